@@ -1,0 +1,41 @@
+# Helpers shared by the test, benchmark and fuzz folders.
+include(GoogleTest)
+
+# kvo_add_gtest(name SOURCES ... LIBS ... [LABELS ...])
+function(kvo_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props "")
+  if(T_LABELS)
+    set(props PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_TIMEOUT 60 ${props})
+endfunction()
+
+# kvo_add_fuzz(name SOURCE file LIBS ... CORPUS dir)
+# With KVO_FUZZ on (clang) it builds a libFuzzer target; otherwise a plain
+# program that replays the corpus, registered as a test.
+function(kvo_add_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  if(KVO_FUZZ)
+    add_executable(${name} ${F_SOURCE})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_test(NAME ${name}_replay COMMAND ${name} ${F_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
+  endif()
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# kvo_add_bench(name SOURCES ... LIBS ...)
+function(kvo_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(TARGET benchmark::benchmark)
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endfunction()

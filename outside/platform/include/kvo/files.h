@@ -1,0 +1,59 @@
+#pragma once
+// File services: sorted directory listings, file copy and whole-file writes.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kvo {
+
+enum class ListKind { All, Files, Dirs };
+
+// Names in dir matching a Windows-style wildcard pattern ('*', '?'),
+// compared case-insensitively. "." and ".." are never listed. Sorted
+// case-insensitively (ties in byte order), so callers never depend on the
+// order the file system happens to keep.
+std::vector<std::string> listDirectory(const std::string& dir, const std::string& pattern = "*",
+                                       ListKind kind = ListKind::All);
+
+bool wildcardMatch(const std::string& pattern, const std::string& name);
+
+bool fileExists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Creates dir and its parents; true when it exists afterwards.
+bool makeDirs(const std::string& dir);
+
+// Copies src to dst through a temporary file: dst is either the old file or
+// the whole copy. With overwrite false an existing dst is kept (false).
+bool copyFile(const std::string& src, const std::string& dst, bool overwrite = true);
+
+// A file written whole or not at all: writes go to a temporary file beside
+// the target, commit() flushes it to disk and renames it over the target.
+// Without a successful commit() the target is untouched and the temporary
+// file is removed.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& path, bool binary = true);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool ok() const { return file_ != nullptr && !failed_; }
+  std::FILE* file() { return file_; }
+  bool write(const void* data, size_t size);
+  bool write(const std::string& text) { return write(text.data(), text.size()); }
+  bool commit();
+  void abandon();
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Whole-file write of data to path; false (old file kept) on any failure.
+bool writeFileAtomic(const std::string& path, const std::string& data);
+// Reads a whole file; false when it cannot be opened or read.
+bool readFile(const std::string& path, std::string& out);
+
+}  // namespace kvo

@@ -1,0 +1,174 @@
+#include "kvo/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+namespace kvo {
+namespace {
+
+char fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool matchFrom(const char* p, const char* n) {
+  // Iterative wildcard match with one backtrack point.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n) {
+    if (*p == '*') {
+      star = p++;
+      resume = n;
+    } else if (*p == '?' || (*p && fold(*p) == fold(*n))) {
+      ++p;
+      ++n;
+    } else if (star) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == '\0';
+}
+
+}  // namespace
+
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+  // "*.*" matches names without a dot too, as on Windows.
+  if (pattern == "*.*" || pattern == "*") return true;
+  return matchFrom(pattern.c_str(), name.c_str());
+}
+
+std::vector<std::string> listDirectory(const std::string& dir, const std::string& pattern,
+                                       ListKind kind) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!wildcardMatch(pattern, name)) continue;
+    if (kind != ListKind::All) {
+      const bool isDir = isDirectory((dir.empty() ? std::string(".") : dir) + "/" + name);
+      if ((kind == ListKind::Dirs) != isDir) continue;
+    }
+    names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      const char x = fold(a[i]), y = fold(b[i]);
+      if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+  });
+  return names;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeDirs(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::string cur;
+  for (size_t i = 0; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == '/') {
+      if (!cur.empty() && !isDirectory(cur) && ::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    }
+    if (i < dir.size()) cur += dir[i];
+  }
+  return isDirectory(dir);
+}
+
+AtomicFile::AtomicFile(const std::string& path, bool binary) : path_(path) {
+  tmp_ = path + ".tmpXXXXXX";
+  const int fd = ::mkstemp(tmp_.data());
+  if (fd < 0) {
+    failed_ = true;
+    tmp_.clear();
+    return;
+  }
+  ::fchmod(fd, 0644);
+  file_ = ::fdopen(fd, binary ? "wb" : "w");
+  if (!file_) {
+    ::close(fd);
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
+    failed_ = true;
+  }
+}
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+bool AtomicFile::write(const void* data, size_t size) {
+  if (!ok()) return false;
+  if (size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  return !failed_;
+}
+
+bool AtomicFile::commit() {
+  if (!file_) return false;
+  bool good = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  good = (std::fclose(file_) == 0) && good;
+  file_ = nullptr;
+  if (good && ::rename(tmp_.c_str(), path_.c_str()) == 0) {
+    tmp_.clear();
+    return true;
+  }
+  ::unlink(tmp_.c_str());
+  tmp_.clear();
+  failed_ = true;
+  return false;
+}
+
+void AtomicFile::abandon() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!tmp_.empty()) {
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
+  }
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& data) {
+  AtomicFile f(path);
+  return f.write(data) && f.commit();
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool good = !std::ferror(f);
+  std::fclose(f);
+  return good;
+}
+
+bool copyFile(const std::string& src, const std::string& dst, bool overwrite) {
+  if (!overwrite && fileExists(dst)) return false;
+  std::string data;
+  if (!readFile(src, data)) return false;
+  return writeFileAtomic(dst, data);
+}
+
+}  // namespace kvo

@@ -1,0 +1,59 @@
+#include "kvo/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace kvo {
+
+pid_t startProcess(const std::string& program, const std::vector<std::string>& args,
+                   const ProcessOptions& opts) {
+  std::vector<std::string> argvStore;
+  argvStore.reserve(args.size() + 1);
+  argvStore.push_back(program);
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!opts.workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opts.workDir.c_str());
+  if (opts.stdoutToNull)
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  else if (!opts.stdoutFile.empty())
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, opts.stdoutFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  pid_t pid = -1;
+  const bool hasSlash = program.find('/') != std::string::npos;
+  const int rc = hasSlash ? posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ)
+                          : posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+int waitProcess(pid_t pid) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int runProcess(const std::string& program, const std::vector<std::string>& args,
+               const ProcessOptions& opts) {
+  const pid_t pid = startProcess(program, args, opts);
+  return pid < 0 ? -1 : waitProcess(pid);
+}
+
+}  // namespace kvo

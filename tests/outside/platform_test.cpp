@@ -1,0 +1,178 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "kvo/clock.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+#include "kvo/process.h"
+#include "kvo/rand15.h"
+#include "test_util.h"
+
+using kvotest::TempDir;
+using kvotest::readText;
+using kvotest::writeText;
+
+namespace {
+
+class PathLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("KVO_HOME", home.path().c_str(), 1);
+    ::setenv("KVO_DRIVE_D", (home / "dd").c_str(), 1);
+    ::unsetenv("KVO_DRIVE_C");
+    kvo::resetPathRoots();
+    kvo::makeDirs(home / "dd/dat_qvkvo/KVO_dat05");
+    writeText(home / "dd/dat_qvkvo/KVO_dat05/1_1BTM00.dnz", "x");
+    kvo::makeDirs(home / "drive_c/sys_pemo");
+    writeText(home / "drive_c/sys_pemo/calib5us.out", "x");
+  }
+  void TearDown() override {
+    ::unsetenv("KVO_HOME");
+    ::unsetenv("KVO_DRIVE_D");
+    kvo::resetPathRoots();
+  }
+  TempDir home;
+};
+
+TEST_F(PathLayer, MapsDrivesAndFindsNamesCaseInsensitively) {
+  const std::string d = home / "dd";
+  const std::string c = home / "drive_c";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // configured root, components matched whatever their case
+      {"D:\\dat_qvkvo\\kvo_dat05\\1_1btm00.dnz", d + "/dat_qvkvo/KVO_dat05/1_1BTM00.dnz"},
+      {"d:/DAT_QVKVO/kvo_DAT05/", d + "/dat_qvkvo/KVO_dat05/"},
+      // default root inside the installation folder
+      {"C:\\sys_pemo\\CALIB5US.OUT", c + "/sys_pemo/calib5us.out"},
+      // a file that does not exist yet keeps the spelling given
+      {"C:\\sys_pemo\\calibkpp.out", c + "/sys_pemo/calibkpp.out"},
+      {"D:\\new_dir\\File.TXT", d + "/new_dir/File.TXT"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(kvo::nativePath(in), want) << in;
+}
+
+TEST_F(PathLayer, RelativeNamesResolveInTheWorkingFolder) {
+  writeText(home / "Scene000.kvo0", "x");
+  const std::string prev = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(home.path().c_str()), 0);
+  EXPECT_EQ(kvo::nativePath("scene000.KVO0"), "Scene000.kvo0");
+  ASSERT_EQ(::chdir(prev.c_str()), 0);
+}
+
+TEST_F(PathLayer, ContentNamesStayInsideTheirRoot) {
+  kvo::makeDirs(home / "dd/scenes/Town");
+  writeText(home / "dd/scenes/Town/Town.sid", "1");
+  EXPECT_EQ(kvo::contentPath("D:\\scenes", "town\\TOWN.SID").value_or("-"),
+            home / "dd/scenes/Town/Town.sid");
+  for (const char* bad : {"", "/etc/passwd", "\\etc\\passwd", "C:\\x.txt", "c:x.txt", "..",
+                          "..\\secret", "a/../../b", "town/..", "a\\..\\b"}) {
+    EXPECT_FALSE(kvo::contentPath("D:\\scenes", bad).has_value()) << bad;
+  }
+}
+
+TEST(Rand15, FirstValuesAfterSeeding) {
+  const std::vector<std::tuple<unsigned, std::vector<int>>> cases = {
+      {0u, {38, 7719, 21238, 2437, 8855}},
+      {1u, {41, 18467, 6334, 26500, 19169}},
+  };
+  for (const auto& [seed, want] : cases) {
+    kvo::srand15(seed);
+    std::vector<int> got;
+    for (size_t i = 0; i < want.size(); ++i) got.push_back(kvo::rand15());
+    EXPECT_EQ(got, want) << "seed " << seed;
+  }
+}
+
+TEST(Rand15, StaysInFifteenBitsAndRepeatsAfterReseed) {
+  kvo::srand15(12345);
+  std::vector<int> first;
+  for (int i = 0; i < 10000; ++i) {
+    const int v = kvo::rand15();
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, kvo::RAND15_MAX);
+    first.push_back(v);
+  }
+  kvo::srand15(12345);
+  for (int v : first) ASSERT_EQ(kvo::rand15(), v);
+}
+
+TEST(AtomicFile, FailedWriteLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string target = dir / "db4.out";
+  writeText(target, "old contents\n");
+  {
+    kvo::AtomicFile f(target);
+    ASSERT_TRUE(f.ok());
+    f.write(std::string("half of the new"));
+    // no commit: the writer failed half-way
+  }
+  EXPECT_EQ(readText(target), "old contents\n");
+  EXPECT_EQ(kvo::listDirectory(dir.path()), std::vector<std::string>{"db4.out"});
+
+  // rename over a folder fails: the folder stays and nothing is left behind
+  kvo::makeDirs(dir / "folder");
+  EXPECT_FALSE(kvo::writeFileAtomic(dir / "folder", "x"));
+  EXPECT_TRUE(kvo::isDirectory(dir / "folder"));
+  // a folder that does not exist
+  EXPECT_FALSE(kvo::writeFileAtomic(dir / "missing/x.txt", "x"));
+  EXPECT_EQ(kvo::listDirectory(dir.path()), (std::vector<std::string>{"db4.out", "folder"}));
+
+  EXPECT_TRUE(kvo::writeFileAtomic(target, "new\n"));
+  EXPECT_EQ(readText(target), "new\n");
+}
+
+TEST(Files, CopyKeepsOrReplacesTheTarget) {
+  TempDir dir;
+  writeText(dir / "a", "AAA");
+  writeText(dir / "b", "BBB");
+  EXPECT_FALSE(kvo::copyFile(dir / "a", dir / "b", false));
+  EXPECT_EQ(readText(dir / "b"), "BBB");
+  EXPECT_TRUE(kvo::copyFile(dir / "a", dir / "b"));
+  EXPECT_EQ(readText(dir / "b"), "AAA");
+  EXPECT_FALSE(kvo::copyFile(dir / "none", dir / "b"));
+  EXPECT_EQ(readText(dir / "b"), "AAA");
+}
+
+TEST(Files, ListingIsSortedFilteredAndHasNoDotEntries) {
+  TempDir dir;
+  for (const char* n : {"b.sid", "A.SID", "c.txt", "a.sid0", "Zeta.sid", ".hidden.sid"})
+    writeText(dir / n, "");
+  kvo::makeDirs(dir / "sub.sid");
+  EXPECT_EQ(kvo::listDirectory(dir.path(), "*.sid", kvo::ListKind::Files),
+            (std::vector<std::string>{".hidden.sid", "A.SID", "b.sid", "Zeta.sid"}));
+  EXPECT_EQ(kvo::listDirectory(dir.path(), "*.sid", kvo::ListKind::Dirs),
+            std::vector<std::string>{"sub.sid"});
+  const auto all = kvo::listDirectory(dir.path(), "*.*");
+  EXPECT_EQ(all, (std::vector<std::string>{".hidden.sid", "A.SID", "a.sid0", "b.sid", "c.txt",
+                                           "sub.sid", "Zeta.sid"}));
+  EXPECT_TRUE(kvo::listDirectory(dir / "none").empty());
+}
+
+TEST(Process, ArgumentsReachTheChildVerbatimWithoutAShell) {
+  TempDir dir;
+  kvo::ProcessOptions opts;
+  opts.workDir = dir.path();
+  opts.stdoutFile = dir / "out.txt";
+  EXPECT_EQ(kvo::runProcess("printf", {"%s|", "a b", "$(touch pwned)", "*;exit 7"}, opts), 0);
+  EXPECT_EQ(readText(dir / "out.txt"), "a b|$(touch pwned)|*;exit 7|");
+  EXPECT_FALSE(kvo::fileExists(dir / "pwned"));
+
+  opts.stdoutFile = dir / "pwd.txt";
+  EXPECT_EQ(kvo::runProcess("pwd", {}, opts), 0);
+  EXPECT_EQ(readText(dir / "pwd.txt"), dir.path() + "\n");
+
+  EXPECT_EQ(kvo::runProcess("false", {}), 1);
+  EXPECT_EQ(kvo::startProcess(dir / "no-such-program", {}), -1);
+}
+
+TEST(Clock, TestsCanFixTheClock) {
+  kvo::setClockForTest(std::time_t{86400 * 365});
+  EXPECT_EQ(kvo::clockNow(), std::time_t{86400 * 365});
+  kvo::setClockForTest(std::nullopt);
+  EXPECT_NEAR(static_cast<double>(kvo::clockNow()), static_cast<double>(std::time(nullptr)), 5.0);
+}
+
+}  // namespace
