@@ -1,0 +1,197 @@
+#include "Kvo1ParmClass.h"
+
+#include <cstring>
+
+#include "Kvo1ParmFile.h"
+#include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+
+namespace kvo1parm {
+namespace {
+
+std::int32_t readI32(const std::string& b, size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return static_cast<std::int32_t>(v);
+}
+
+void putI32(std::string& b, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b += static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+bool parseParmFile(const std::string& bytes, ParmSets& out) {
+  out.clear();
+  size_t at = 0;
+  auto take = [&](std::int32_t& v) {
+    if (bytes.size() - at < 4) return false;
+    v = readI32(bytes, at);
+    at += 4;
+    return true;
+  };
+  std::int32_t tag, k;
+  if (!take(tag) || tag != kFileTag || !take(k) || k < 0 || k > kMaxSets) return false;
+  for (std::int32_t r = 0; r < k; ++r) {
+    std::int32_t id, n;
+    if (!take(id) || id < 0 || id >= kMaxSets || !take(n) || n < 0 || n > kMaxValues) return false;
+    std::vector<std::int32_t> values(static_cast<size_t>(n));
+    for (auto& v : values)
+      if (!take(v)) return false;
+    out[id] = std::move(values);
+  }
+  return at == bytes.size();
+}
+
+std::string formatParmFile(const ParmSets& sets) {
+  std::string b;
+  putI32(b, kFileTag);
+  putI32(b, static_cast<std::int32_t>(sets.size()));
+  for (const auto& [id, values] : sets) {
+    putI32(b, id);
+    putI32(b, static_cast<std::int32_t>(values.size()));
+    for (auto v : values) putI32(b, v);
+  }
+  return b;
+}
+
+}  // namespace kvo1parm
+
+namespace {
+
+void setKindDefaults(Kvo1ParmClass& p) {
+  // Plain boxes with flat roofs, taller in steps, so that a scene without
+  // its own table still shows varied blocks.
+  for (int k = 0; k < 256; ++k) {
+    Kvo1ParmClass::BuildingKind& b = p.bldKind[k];
+    b.bld_len = 24.0f;
+    b.bld_wid = 12.0f;
+    b.bld_band_dx = 0.0f;
+    b.bld_hgt = 9.0f + 3.0f * static_cast<float>(k % 6);
+    b.bld_band_dy = 0.0f;
+    b.bld_band_h = 0.0f;
+    b.bld_roof_h = 0.0f;
+    b.bld_band_rgb[0] = 255;
+    b.bld_band_rgb[1] = 230;
+    b.bld_band_rgb[2] = 160;
+  }
+  for (auto& r : p.roofOverhang) r = {-1, 0, 0};
+  std::memset(p.roofEaveMode, 0, sizeof p.roofEaveMode);
+}
+
+std::string parmFilePath() { return kvo::nativePath(kvo1parm::kFileName); }
+
+}  // namespace
+
+Kvo1ParmClass::Kvo1ParmClass() {
+  KVOdefaParm(0);
+  KVOdefaParm(1);
+  KVOdefaParm(3);
+  runMode = 1;
+  KVOflagParm();
+}
+
+void Kvo1ParmClass::KVOflagParm() {
+  std::strcpy(sceneName, "Scene000");
+  std::memset(fileName, 0, sizeof fileName);
+  c_b = 3;
+  arc_k = 0.33;
+  cut_k1 = 1.0;
+  cut_k2 = 0.5;
+  w_lane = 4.0f;
+  r_cut1 = 10.0;
+  r_cut2 = 4.0;
+  ang_straight = 175.0;
+  ang_arcmax = 160.0;
+  edgeWidth = 0.0;
+  sta_len = 30.0;
+  sta_wid = 10.0;
+  setKindDefaults(*this);
+  helpOff = 0;
+}
+
+void Kvo1ParmClass::KVOdefaParm(int set) {
+  switch (set) {
+    case 0:
+      menuFlag = 0;
+      quitFlag = 0;
+      presetMode = 0;
+      break;
+    case 1:
+      defaultCarCount = 20;
+      break;
+    case 3:
+      sta_len = 30.0;
+      sta_wid = 10.0;
+      bldClassLo[0] = 3; bldClassHi[0] = 6;
+      bldClassLo[1] = 1; bldClassHi[1] = 4;
+      bldClassLo[2] = 2; bldClassHi[2] = 5;
+      break;
+    default:
+      break;
+  }
+}
+
+int Kvo1ParmClass::KVOreadParm(int set) {
+  std::string bytes;
+  if (!kvo::readFile(parmFilePath(), bytes)) return 1;
+  kvo1parm::ParmSets sets;
+  if (!kvo1parm::parseParmFile(bytes, sets)) {
+    TukSysClass::tukBox(5, 0, 0, kvo1parm::kFileName);
+    return 2;
+  }
+  auto it = sets.find(set);
+  if (it == sets.end()) return 1;
+  const std::vector<std::int32_t>& v = it->second;
+  auto at = [&](size_t i, int fallback) { return i < v.size() ? v[i] : fallback; };
+  switch (set) {
+    case 0:
+      menuFlag = at(0, menuFlag) != 0;
+      quitFlag = at(1, quitFlag) != 0;
+      presetMode = at(2, presetMode);
+      return 0;
+    case 1:
+      defaultCarCount = at(0, defaultCarCount);
+      return 0;
+    case 3:
+      if (v.size() < 8) return 2;
+      sta_len = v[0];
+      sta_wid = v[1];
+      for (int c = 0; c < 3; ++c) {
+        bldClassLo[c] = v[2 + 2 * c];
+        bldClassHi[c] = v[3 + 2 * c];
+      }
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+int Kvo1ParmClass::KVOwriteParm(int set) {
+  const std::string path = parmFilePath();
+  kvo1parm::ParmSets sets;
+  std::string bytes;
+  if (kvo::readFile(path, bytes) && !kvo1parm::parseParmFile(bytes, sets)) sets.clear();
+  std::vector<std::int32_t> v;
+  switch (set) {
+    case 0:
+      v = {menuFlag, quitFlag, presetMode};
+      break;
+    case 1:
+      v = {defaultCarCount};
+      break;
+    case 3:
+      v = {static_cast<std::int32_t>(sta_len), static_cast<std::int32_t>(sta_wid)};
+      for (int c = 0; c < 3; ++c) {
+        v.push_back(bldClassLo[c]);
+        v.push_back(bldClassHi[c]);
+      }
+      break;
+    default:
+      return 1;
+  }
+  sets[set] = v;
+  return kvo::writeFileAtomic(path, kvo1parm::formatParmFile(sets)) ? 0 : 1;
+}
