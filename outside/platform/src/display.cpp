@@ -1,9 +1,12 @@
 #include "kvo/display.h"
 
 #include <osg/GraphicsContext>
+#include <osgDB/FileNameUtils>
+#include <osgDB/FileUtils>
 #include <osgDB/Registry>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace kvo {
 
@@ -23,10 +26,39 @@ void monitorSize(int& width, int& height) {
   }
 }
 
+namespace {
+
+// Reads ".dnz" and ".dnw" files with the dds reader: the dds reader itself
+// refuses names whose extension it does not know.
+class DdsSynonymReader : public osgDB::ReaderWriter {
+ public:
+  DdsSynonymReader() {
+    supportsExtension("dnz", "dds image under another name");
+    supportsExtension("dnw", "dds image under another name");
+  }
+  const char* className() const override { return "dds synonyms"; }
+
+  ReadResult readImage(const std::string& file, const Options* options) const override {
+    if (!acceptsExtension(osgDB::getLowerCaseFileExtension(file))) return ReadResult::FILE_NOT_HANDLED;
+    const std::string path = osgDB::findDataFile(file, options);
+    if (path.empty()) return ReadResult::FILE_NOT_FOUND;
+    osgDB::ReaderWriter* dds = osgDB::Registry::instance()->getReaderWriterForExtension("dds");
+    if (!dds) return ReadResult::ERROR_IN_READING_FILE;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ReadResult::ERROR_IN_READING_FILE;
+    ReadResult rr = dds->readImage(in, options);
+    if (rr.validImage()) rr.getImage()->setFileName(file);
+    return rr;
+  }
+};
+
+}  // namespace
+
 void registerImageAliases() {
-  osgDB::Registry* r = osgDB::Registry::instance();
-  r->addFileExtensionAlias("dnz", "dds");
-  r->addFileExtensionAlias("dnw", "dds");
+  static bool done = false;
+  if (done) return;
+  done = true;
+  osgDB::Registry::instance()->addReaderWriter(new DdsSynonymReader);
 }
 
 }  // namespace kvo

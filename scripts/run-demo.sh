@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, generates the demo installation into
+# build/demo/ and runs the simulator (city edition) on it: in a window where
+# there is a display, otherwise under Xvfb, where the run is ended with two
+# Esc presses after a screenshot.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KVO_BUILD_DIR:-$root/build}
+demo=$build/demo
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "${KVO_JOBS:-$(nproc)}"
+
+rm -rf "$demo"
+"$build/bin/kvo_make_demo" "$demo"
+
+sim=$build/bin/_kvo01con
+if [[ ! -x "$sim" ]]; then
+  echo "run-demo: the demo installation is ready in $demo"
+  echo "run-demo: the simulator program is not part of this build yet; nothing to run"
+  exit 0
+fi
+
+export KVO_HOME=$demo
+cd "$demo"
+if [[ -n "${DISPLAY:-}" ]]; then
+  exec "$sim"
+fi
+
+shot=$demo/screenshot.png
+export LIBGL_ALWAYS_SOFTWARE=1
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  sim=$1 shot=$2
+  "$sim" > simulator.out 2>&1 &
+  pid=$!
+  win=
+  for _ in $(seq 1 240); do
+    win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  sleep 8
+  import -window root "$shot" || true
+  if [[ -n "$win" ]]; then
+    xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
+    sleep 0.3
+    xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
+  fi
+  for _ in $(seq 1 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "run-demo: the simulator did not end after Esc Esc; stopping it" >&2
+    kill "$pid"
+  fi
+  wait "$pid"
+' bash "$sim" "$shot" || status=$?
+echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
+echo "run-demo: screenshot: $shot"
+exit $status

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <osg/Image>
+#include <osgDB/ReadFile>
+
+#include "kvo/display.h"
+#include "kvo/files.h"
+#include "kvo/process.h"
+#include "test_util.h"
+
+using kvotest::TempDir;
+using kvotest::readText;
+
+namespace {
+
+TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
+  TempDir dir;
+  const std::string demo = dir / "demo";
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {demo}), 0);
+
+  EXPECT_EQ(readText(demo + "/__monitor.txt"), "1\n0\n0\n");
+  const std::string pcluster = readText(demo + "/pcluster.txt");
+  EXPECT_EQ(std::count(pcluster.begin(), pcluster.end(), '\n'), 10);
+  const std::string kwb09 = readText(demo + "/kwb09.out");
+  ASSERT_EQ(kwb09.size(), 20u);
+  EXPECT_EQ(static_cast<unsigned char>(kwb09[16]) | static_cast<unsigned char>(kwb09[17]) << 8,
+            31248);
+  for (const char* f : {"_iconfig.txt", "kwb01.exe", "kwb02.exe", "kwb03.exe", "vibor.exe",
+                        "carsettings.txt", "drive_c/sys_pemo/calib5us.out",
+                        "drive_c/sys_pemo/calibkpp.out", "_kvo_font/arialcyr.ttf"})
+    EXPECT_TRUE(kvo::fileExists(demo + "/" + f)) << f;
+  for (const char* d : {"_kvo_data", "_kvo_texu", "_kvo_shad/day", "_kvo_shad/night", "_kvo_snd",
+                        "_kvo_font", "vornData/vornCarData/usercars"})
+    EXPECT_TRUE(kvo::isDirectory(demo + "/" + d)) << d;
+
+  // images under the dds synonym and the models read back
+  kvo::registerImageAliases();
+  osg::ref_ptr<osg::Image> atlas =
+      osgDB::readImageFile(demo + "/drive_d/dat_qvkvo/kvo_dat05/1/_1btm00.dnz");
+  ASSERT_TRUE(atlas.valid());
+  EXPECT_EQ(atlas->s(), 256);
+  EXPECT_TRUE(osgDB::readRefNodeFile(demo + "/_kvo_data/sky1000.ive").valid());
+
+  // the dialog stand-ins answer as the simulator expects
+  kvo::ProcessOptions in;
+  in.workDir = demo;
+  EXPECT_EQ(kvo::runProcess(demo + "/vibor.exe", {}, in), 0);
+  EXPECT_EQ(readText(demo + "/_vibor.out"), "1\n");
+  EXPECT_EQ(kvo::runProcess(demo + "/kwb01.exe", {}, in), 0);
+}
+
+TEST(Display, MonitorSizeWithoutADisplayIs1024By768) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string keep = saved ? saved : "";
+  ::unsetenv("DISPLAY");
+  int w = 0, h = 0;
+  kvo::monitorSize(w, h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+  if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
+}
+
+}  // namespace

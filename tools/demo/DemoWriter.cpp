@@ -1,0 +1,116 @@
+#include "DemoWriter.h"
+
+#include <sys/stat.h>
+
+#include <osg/Geode>
+#include <osg/Image>
+#include <osg/ShapeDrawable>
+#include <osgDB/FileNameUtils>
+#include <osgDB/WriteFile>
+
+#include <cstdio>
+#include <cstring>
+
+#include "kvo/files.h"
+
+namespace demo {
+
+DemoWriter::DemoWriter(std::string root) : root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  kvo::makeDirs(root_);
+}
+
+std::string DemoWriter::path(const std::string& rel) const { return root_ + "/" + rel; }
+
+void DemoWriter::fail(const std::string& what) {
+  std::fprintf(stderr, "kvo_make_demo: cannot write %s\n", what.c_str());
+  ok_ = false;
+}
+
+void DemoWriter::dir(const std::string& rel) {
+  if (!kvo::makeDirs(path(rel))) fail(rel);
+}
+
+void DemoWriter::binary(const std::string& rel, const std::string& bytes) {
+  const std::string p = path(rel);
+  const std::string parent = osgDB::getFilePath(p);
+  if (!parent.empty()) kvo::makeDirs(parent);
+  if (!kvo::writeFileAtomic(p, bytes)) return fail(rel);
+  ++files_;
+}
+
+void DemoWriter::text(const std::string& rel, const std::string& contents) { binary(rel, contents); }
+
+void DemoWriter::int32s(const std::string& rel, const std::vector<std::int32_t>& values) {
+  std::string bytes;
+  for (auto v : values) putI32(bytes, v);
+  binary(rel, bytes);
+}
+
+void DemoWriter::image(const std::string& rel, int w, int h, const osg::Vec4& colour) {
+  osg::ref_ptr<osg::Image> img = new osg::Image;
+  img->allocateImage(w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+  unsigned char* d = img->data();
+  for (int i = 0; i < w * h; ++i) {
+    d[4 * i + 0] = static_cast<unsigned char>(colour.r() * 255.0f);
+    d[4 * i + 1] = static_cast<unsigned char>(colour.g() * 255.0f);
+    d[4 * i + 2] = static_cast<unsigned char>(colour.b() * 255.0f);
+    d[4 * i + 3] = static_cast<unsigned char>(colour.a() * 255.0f);
+  }
+  std::string p = path(rel);
+  kvo::makeDirs(osgDB::getFilePath(p));
+  const std::string ext = osgDB::getLowerCaseFileExtension(p);
+  const bool alias = ext == "dnz" || ext == "dnw";
+  const bool noAlpha = ext == "jpg" || ext == "jpeg" || ext == "bmp";
+  if (noAlpha) {
+    osg::ref_ptr<osg::Image> rgb = new osg::Image;
+    rgb->allocateImage(w, h, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    for (int i = 0; i < w * h; ++i) std::memcpy(rgb->data() + 3 * i, d + 4 * i, 3);
+    img = rgb;
+  }
+  const std::string target = alias ? p + ".dds" : p;
+  if (!osgDB::writeImageFile(*img, target)) return fail(rel);
+  if (alias && std::rename(target.c_str(), p.c_str()) != 0) return fail(rel);
+  ++files_;
+}
+
+void DemoWriter::model(const std::string& rel, osg::Node* node) {
+  const std::string p = path(rel);
+  kvo::makeDirs(osgDB::getFilePath(p));
+  if (!node || !osgDB::writeNodeFile(*node, p)) return fail(rel);
+  ++files_;
+}
+
+void DemoWriter::copy(const std::string& rel, const std::string& from) {
+  const std::string p = path(rel);
+  kvo::makeDirs(osgDB::getFilePath(p));
+  if (!kvo::copyFile(from, p)) return fail(rel + " (from " + from + ")");
+  ++files_;
+}
+
+void DemoWriter::executable(const std::string& rel, const std::string& from) {
+  copy(rel, from);
+  ::chmod(path(rel).c_str(), 0755);
+}
+
+osg::ref_ptr<osg::Node> boxModel(float sx, float sy, float sz, const osg::Vec4& colour) {
+  osg::ref_ptr<osg::ShapeDrawable> box =
+      new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0, sz / 2), sx, sy, sz));
+  box->setColor(colour);
+  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+  geode->addDrawable(box);
+  return geode;
+}
+
+void putI32(std::string& out, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+void putF32(std::string& out, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  putI32(out, static_cast<std::int32_t>(u));
+}
+
+}  // namespace demo

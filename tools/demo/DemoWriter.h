@@ -1,0 +1,49 @@
+#pragma once
+// Building blocks of the demo-installation generator: text, binary,
+// image and model files written under one installation folder.
+#include <osg/Node>
+#include <osg/Vec4>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+class DemoWriter {
+ public:
+  explicit DemoWriter(std::string root);
+
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& rel) const;
+
+  // Every writer creates the folders it needs and counts what it wrote.
+  void dir(const std::string& rel);
+  void text(const std::string& rel, const std::string& contents);
+  void binary(const std::string& rel, const std::string& bytes);
+  void int32s(const std::string& rel, const std::vector<std::int32_t>& values);
+  // A solid image of size w x h, in the format the extension names; ".dnz"
+  // and ".dnw" are written as dds.
+  void image(const std::string& rel, int w, int h, const osg::Vec4& colour);
+  void model(const std::string& rel, osg::Node* node);
+  void copy(const std::string& rel, const std::string& from);
+  void executable(const std::string& rel, const std::string& from);
+
+  int filesWritten() const { return files_; }
+  bool ok() const { return ok_; }
+
+ private:
+  void fail(const std::string& what);
+  std::string root_;
+  int files_ = 0;
+  bool ok_ = true;
+};
+
+// A box of the given size standing on the ground at its centre.
+osg::ref_ptr<osg::Node> boxModel(float sx, float sy, float sz, const osg::Vec4& colour);
+
+// Little-endian bytes of 32-bit values.
+void putI32(std::string& out, std::int32_t v);
+void putF32(std::string& out, float v);
+
+}  // namespace demo
