@@ -13,8 +13,8 @@ cmake --build "$build" -j "$jobs"
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
 if [[ -n "${DISPLAY:-}" ]]; then
-  exec ctest --output-on-failure -j "$jobs" --timeout 600
+  exec ctest --output-on-failure --no-label-summary -j "$jobs" --timeout 600
 else
   exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure -j "$jobs" --timeout 600
+    ctest --output-on-failure --no-label-summary -j "$jobs" --timeout 600
 fi
