@@ -1,3 +1,4 @@
+// fuzz-libs: _kvo1parm
 // The parameter-set file must never crash its reader, and what it accepts
 // must write back to the same bytes.
 #include <cstdint>

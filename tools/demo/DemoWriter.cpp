@@ -8,6 +8,9 @@
 #include <osgDB/FileNameUtils>
 #include <osgDB/WriteFile>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -91,6 +94,42 @@ void DemoWriter::copy(const std::string& rel, const std::string& from) {
 void DemoWriter::executable(const std::string& rel, const std::string& from) {
   copy(rel, from);
   ::chmod(path(rel).c_str(), 0755);
+}
+
+namespace {
+struct Step {
+  const char* name;
+  int order;
+  StepFunction fn;
+};
+std::vector<Step>& steps() {
+  static std::vector<Step> s;
+  return s;
+}
+}  // namespace
+
+bool registerStep(const char* name, int order, StepFunction fn) {
+  steps().push_back({name, order, fn});
+  return true;
+}
+
+bool runSteps(DemoWriter& w) {
+  std::vector<Step> s = steps();
+  std::stable_sort(s.begin(), s.end(), [](const Step& a, const Step& b) { return a.order < b.order; });
+  for (const Step& step : s) {
+    const int before = w.filesWritten();
+    step.fn(w);
+    std::printf("kvo_make_demo: %-12s %d files\n", step.name, w.filesWritten() - before);
+  }
+  return w.ok();
+}
+
+std::string programDir() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string p(buf, static_cast<size_t>(n));
+  return p.substr(0, p.rfind('/'));
 }
 
 osg::ref_ptr<osg::Node> boxModel(float sx, float sy, float sz, const osg::Vec4& colour) {

@@ -39,6 +39,18 @@ class DemoWriter {
   bool ok_ = true;
 };
 
+// A part of the demo installation. Each subsystem's part lives in its own
+// "<area>_demo.cpp" and registers itself:
+//   static const bool registered = demo::registerStep("town", 20, &writeTown);
+// Steps run in ascending order.
+using StepFunction = void (*)(DemoWriter&);
+bool registerStep(const char* name, int order, StepFunction fn);
+// Runs every registered step; false when a step could not write its files.
+bool runSteps(DemoWriter& w);
+
+// The folder of the running program (where the stand-ins lie beside it).
+std::string programDir();
+
 // A box of the given size standing on the ground at its centre.
 osg::ref_ptr<osg::Node> boxModel(float sx, float sy, float sz, const osg::Vec4& colour);
 

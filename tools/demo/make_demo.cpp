@@ -5,96 +5,10 @@
 //
 // The folder then serves as the installation folder ($KVO_HOME): the drive
 // roots are its "drive_d" and "drive_c" folders.
-#include <unistd.h>
-
 #include <cstdio>
-#include <string>
 
 #include "DemoWriter.h"
 #include "kvo/display.h"
-#include "kvo/files.h"
-
-namespace {
-
-std::string selfDir() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string p(buf, static_cast<size_t>(n));
-  return p.substr(0, p.rfind('/'));
-}
-
-std::string findFont(const char* name) {
-  for (const std::string dir : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/"})
-    if (kvo::fileExists(dir + name)) return dir + name;
-  return "";
-}
-
-// Start-up files of a single master that drives in the city edition.
-void writeStartupFiles(demo::DemoWriter& w) {
-  w.text("__monitor.txt", "1\n0\n0\n");
-  // role, mode, master address, port, -, -, screen table, slaves, -, panel
-  w.text("pcluster.txt", "single\nS\n127.0.0.1\n5560\n0\n0\n1\n0\n0\n0\n");
-  // window of monitor size, screen 0, no information panel
-  w.text("_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");
-  w.text("_____bat.txt", "");
-  // car 0, moving and parked traffic level 3, no pedestrians
-  w.int32s("kwb09.out", {0, 3, 3, 1, 31248});
-  w.text("tkrmode3.out", "0\n0\n");
-  w.text("tkrmode4.out", "0\n");
-  w.text("winter.out", "0\n");
-  w.text("_figdrxy.txt", "0\n");
-  w.text("__vernum.dat", "3.0\n");
-  w.text("Scene000.sgp", "300 300 300 700\n");
-  w.text("carsettings.txt",
-         "SafetyBelt\n0\nCheckSpeed\n1\nCheckLights\n1\nShowAutoTransmissionIndicator\n1\n"
-         "ShowGearNumIndicator\n1\nYellowLightDuration\n2\nBipedOnRoadProbability\n0\n"
-         "ExamMode\n0\nHasBipedTrafficLightStep\n1\n");
-  w.text("_p_dat02.txt", "D\n");
-  w.text("_p_dat03.txt", "D\n");
-  w.text("_p_dat04.txt", "D\n");
-}
-
-// The outside dialog programs a master requires.
-void writeStandIns(demo::DemoWriter& w) {
-  const std::string standin = selfDir() + "/kvo_standin";
-  for (const char* name : {"kwb01.exe", "kwb02.exe", "kwb03.exe", "vibor.exe"})
-    w.executable(name, standin);
-}
-
-// Calibration of the cabin controls, as the calibration programs leave it.
-void writeCalibration(demo::DemoWriter& w) {
-  // wheel, accelerator, brake, clutch, hand brake: maximum then minimum
-  w.text("drive_c/sys_pemo/calib5us.out",
-         "900\n100\n800\n200\n800\n200\n800\n200\n800\n200\n");
-  // lever X, Y of neutral, gears 1..5, reverse
-  w.text("drive_c/sys_pemo/calibkpp.out",
-         "500\n500\n800\n800\n500\n800\n500\n200\n200\n800\n200\n200\n800\n200\n");
-}
-
-void writeDataFolders(demo::DemoWriter& w) {
-  for (const char* d : {"_kvo_data", "_kvo_dds", "_kvo_texu", "_kvo_shad/day", "_kvo_shad/night",
-                        "_kvo_snd", "_kvo_font", "vornData/vornCarData/usercars",
-                        "vornData/carSounds", "drive_d/zelvarin", "drive_d/dat_qvkvo/kvo_scene/Scenes",
-                        "drive_d/dat_qvkvo/kvo_dbase"})
-    w.dir(d);
-  const std::string sans = findFont("DejaVuSans.ttf");
-  const std::string mono = findFont("DejaVuSansMono-Bold.ttf");
-  if (!sans.empty()) w.copy("_kvo_font/arialcyr.ttf", sans);
-  if (!mono.empty()) w.copy("_kvo_font/courbd.ttf", mono);
-
-  // Fallback ground texture and the asphalt.
-  w.image("_kvo_texu/outland1.bmp", 64, 64, {0.35f, 0.55f, 0.25f, 1.0f});
-  w.image("_kvo_texu/asphalt.jpg", 64, 64, {0.30f, 0.30f, 0.32f, 1.0f});
-  w.image("_kvo_texu/asphalz.jpg", 64, 64, {0.75f, 0.75f, 0.80f, 1.0f});
-  // Building texture atlases, day and night.
-  w.image("drive_d/dat_qvkvo/kvo_dat05/1/_1btm00.dnz", 256, 256, {0.80f, 0.72f, 0.60f, 1.0f});
-  w.image("drive_d/dat_qvkvo/kvo_dat05/2/_2btm00.dnz", 256, 256, {0.25f, 0.22f, 0.30f, 1.0f});
-  // A sky dome stand-in: a large flat-topped box seen from inside.
-  w.model("_kvo_data/sky1000.ive", demo::boxModel(2000, 2000, 400, {0.55f, 0.70f, 0.95f, 1.0f}));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -103,11 +17,7 @@ int main(int argc, char** argv) {
   }
   kvo::registerImageAliases();
   demo::DemoWriter w(argv[1]);
-  writeStartupFiles(w);
-  writeStandIns(w);
-  writeCalibration(w);
-  writeDataFolders(w);
-  if (!w.ok()) {
+  if (!demo::runSteps(w)) {
     std::fprintf(stderr, "kvo_make_demo: the demo installation in %s is incomplete\n", argv[1]);
     return 2;
   }
