@@ -61,7 +61,7 @@ std::string fileFilterString(const std::string& extensions) {
 std::vector<std::string> SceneFileDialog::listFiles(const std::string& nativeRoot,
                                                     const std::string& pattern) {
   std::vector<std::string> out;
-  if (kvo::isDirectory(nativeRoot)) collect(nativeRoot, "", pattern, 1, out);
+  if (kvo::isDirectory(nativeRoot)) collect(nativeRoot, "", pattern, 0, out);
   return out;
 }
 
