@@ -9,6 +9,8 @@
 
 #include "Cp1251.h"
 #include "MainPanelDlg.h"
+#include "crout.h"
+#include "n51.h"
 #include "tkr_fixture.h"
 
 namespace {
@@ -44,6 +46,19 @@ TEST(PanelOnScreen, ShowsAndSavesAPicture) {
     for (int x = 0; x < img.width() && !varied; x += 7) varied = img.pixel(x, y) != first;
   EXPECT_TRUE(varied);
   std::printf("panel picture: %s\n", file.toUtf8().constData());
+
+  // The two dialogs behind the exercise button, for a look as well.
+  kvotest::writeText(dir / "tkrmode1.out", "3\n10100\n");
+  kvotest::writeText(dir / "sce_name.txt", "town\n");
+  kvotest::writeText(dir / "routevar.txt", "1\n1");
+  tkr::n51 exercise(dir.path(), &dlg);
+  exercise.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&exercise, 10000));
+  ASSERT_TRUE(exercise.grab().save(QString(KVO_ARTIFACT_DIR) + "/tkr05_exercise.png", "PNG"));
+  tkr::crout route(dir.path(), &exercise);
+  route.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&route, 10000));
+  ASSERT_TRUE(route.grab().save(QString(KVO_ARTIFACT_DIR) + "/tkr05_route.png", "PNG"));
 }
 
 }  // namespace
