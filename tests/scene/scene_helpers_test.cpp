@@ -275,6 +275,29 @@ TEST_F(SceneHelpers, SignTestAtThreeWayJunctions) {
   EXPECT_TRUE(model.KVOchk90tsvet(3, 1));  // no signs: 13 everywhere
 }
 
+TEST_F(SceneHelpers, ConstructorSetsTheTuningValuesAndTheGridSwitch) {
+  kvo1make::w_lane = 9;
+  kvo1make::sg_on = false;
+  Kvo1MakeClass fresh;
+  EXPECT_EQ(kvo1make::w_lane, 4.0);
+  EXPECT_EQ(kvo1make::c_b, 3);
+  EXPECT_EQ(kvo1make::mod2, 1001);
+  EXPECT_FLOAT_EQ(kvo1make::trap_ratio, 3.0f);
+  EXPECT_EQ(kvo1make::tmv_rail, '0');
+  EXPECT_TRUE(kvo1make::sg_on);
+  EXPECT_EQ(fresh.l_st, -1);
+  EXPECT_EQ(fresh.x1st, nullptr);
+  EXPECT_FALSE(fresh.b_allo_isla);
+
+  put("___sg.txt", "");
+  Kvo1MakeClass noGrid;
+  EXPECT_FALSE(kvo1make::sg_on);
+  EXPECT_EQ(noGrid.getSceneGrid(), nullptr);
+  std::remove(path("___sg.txt").c_str());
+  Kvo1MakeClass again;
+  EXPECT_TRUE(kvo1make::sg_on);
+}
+
 // ---- Junction analysis ----------------------------------------------------
 
 struct Uzel {

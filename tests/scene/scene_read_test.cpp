@@ -7,7 +7,7 @@
 
 #include "Kvo1MakeModule.h"
 #include "kvo/files.h"
-#include "parm_link.h"
+#include "Kvo2ParmClass.h"
 #include "scene_fixture.h"
 
 using scenegen::Network;
@@ -15,6 +15,8 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
+
+int tramFlag() { return Kvo2ParmClass().is_tram(); }
 
 // Segments 1 and 2 along x, 3 leaving north from their joint: a T junction.
 // Codes on 1 and 3, appended interleaved as an editor would.
@@ -98,7 +100,7 @@ TEST_F(SceneRead, OneFreeSegmentWithoutCodes) {
   EXPECT_EQ(m.hdr_sx, net.sx);
   EXPECT_FLOAT_EQ(m.hdr_f5, 0.15f);
   EXPECT_EQ(kvo1make::scene_x, net.sx);
-  EXPECT_EQ(kvo1make::parmTram(), 0);
+  EXPECT_EQ(tramFlag(), 0);
   m.KVOfreeSt();
 }
 
@@ -122,7 +124,7 @@ TEST_F(SceneRead, JunctionListsCodesAndPool) {
   EXPECT_EQ(m.t4st[2], -1);
   EXPECT_EQ(m.wtip[1], -3);
   EXPECT_EQ(m.KVOchkW4(1, -939, -910), -912);
-  EXPECT_EQ(kvo1make::parmTram(), 1);
+  EXPECT_EQ(tramFlag(), 1);
   m.KVOfreeSt();
 }
 
@@ -133,7 +135,7 @@ TEST_F(SceneRead, FileEndingAfterTheNodeListHasNoCodes) {
   EXPECT_EQ(m.l_stip, -1);
   for (int i = 0; i <= m.l_st; ++i) EXPECT_EQ(m.t4st[i], -1);
   EXPECT_EQ(m.KVOchkW4(1, 950, -1), -1);
-  EXPECT_EQ(kvo1make::parmTram(), 0);
+  EXPECT_EQ(tramFlag(), 0);
   m.KVOfreeSt();
 }
 
@@ -148,7 +150,7 @@ TEST_F(SceneRead, TramFlagFollowsCodes2001To2100) {
     net.code(3, c.code);
     Kvo1MakeClass m;
     ASSERT_EQ(read(m, net), 0);
-    EXPECT_EQ(kvo1make::parmTram(), c.flag) << c.code;
+    EXPECT_EQ(tramFlag(), c.flag) << c.code;
     m.KVOfreeSt();
   }
 }
@@ -263,6 +265,7 @@ TEST_F(SceneRead, CorruptFilesAreRefusedWithTheirMessage) {
     EXPECT_NE(err.find("message " + std::to_string(c.box) + ":"), std::string::npos)
         << c.what << ": " << err;
     expectEmpty(m);
+    EXPECT_EQ(tramFlag(), -1) << c.what;
   }
 }
 
@@ -480,7 +483,7 @@ TEST_F(SceneRead, DemoTownReads) {
   Kvo1MakeClass m;
   ASSERT_EQ(read(m, town), 0);
   expectSame(m, town);
-  EXPECT_EQ(kvo1make::parmTram(), 1);
+  EXPECT_EQ(tramFlag(), 1);
   int fourWay = 0, threeWay = 0, bends = 0, freeEnds = 0;
   for (int i = 1; i <= m.l_st; ++i)
     for (int c : {m.c1st[i], m.c2st[i]}) {
