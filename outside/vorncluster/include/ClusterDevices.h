@@ -146,6 +146,7 @@ class Device : public osg::Referenced {
   int instanceId_;
   Config config_;
   int mode_;
+  bool fromFile_ = false;
   std::vector<osg::ref_ptr<DeviceEvent>> pending_;
   osg::ref_ptr<DeviceEvent> state_;
   std::vector<osg::ref_ptr<DXEffect>> effects_;

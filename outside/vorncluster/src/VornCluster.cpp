@@ -231,7 +231,7 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       t->monitor = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::pair);
       t->monitor->connect(t->monitorAddress);
       std::string ep = "tcp://";
-      if (!s.localAddress.empty()) ep += s.localAddress + ";";
+      if (!s.localAddress.empty()) ep += s.localAddress + ":0;";
       ep += s.masterAddress + ":" + std::to_string(s.port);
       t->sub->connect(ep);
     }
