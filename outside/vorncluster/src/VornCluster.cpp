@@ -283,10 +283,11 @@ void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
     f.actions.push_back(std::move(fa));
   }
   sent_.clear();
+  const bool send = isPrimaryMaster() && transport_;
   for (auto& e : objects_) {
     e->converter.reset();
     e->object->write(&e->converter);
-    f.objects.push_back(e->converter.bytes());
+    if (send) f.objects.push_back(e->converter.bytes());
   }
   f.panel = dataConverter.bytes();
   dataConverter.reset();
@@ -296,7 +297,7 @@ void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
   }
   ++frame_;
   f.frame = frame_;
-  if (!isPrimaryMaster() || !transport_) return;
+  if (!send) return;
 
   Transport& t = *transport_;
   if (!joined_) {
