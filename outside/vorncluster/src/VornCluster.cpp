@@ -214,12 +214,12 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       t->pub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::xpub);
       t->pub->set(zmq::sockopt::xpub_verbose, 1);
       t->pub->set(zmq::sockopt::zap_domain, "kvo");
-      t->pub->set(zmq::sockopt::sndhwm, 10000);
+      t->pub->set(zmq::sockopt::sndhwm, 1000);
       t->pub->set(zmq::sockopt::linger, 2000);
       t->pub->bind(endpoint(s.masterAddress, s.port));
     } else {
       t->sub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::sub);
-      t->sub->set(zmq::sockopt::rcvhwm, 10000);
+      t->sub->set(zmq::sockopt::rcvhwm, 1000);
       t->sub->set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(vorn::kMaxFrameBytes));
       t->sub->set(zmq::sockopt::linger, 0);
       t->sub->set(zmq::sockopt::subscribe, "");
@@ -302,12 +302,12 @@ void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
   Transport& t = *transport_;
   if (!joined_) {
     joined_ = true;
-    const int expected = settings_.slaves + settings_.panels;
+    const int expected = settings_.slaves + settings_.panels + settings_.secondaries;
     const auto deadline = Clock::now() + std::chrono::milliseconds(joinTimeoutMs);
     while (t.joined < expected && msLeft(deadline) > 0) t.drainJoins(std::min(50, msLeft(deadline)));
     if (t.joined < expected)
       report(std::to_string(t.joined) + " of " + std::to_string(expected) +
-             " slaves and panels joined; the run goes on without the others");
+             " processes joined; the run goes on without the others");
   } else {
     t.drainJoins(0);
   }
