@@ -169,7 +169,7 @@ class DeviceManager {
   // attached.
   Device* createDeviceFromFile(void* window, int clusterId, const char* file);
   std::vector<osg::ref_ptr<Device>>& getDeviceList();
-  std::vector<osg::ref_ptr<ForceFeedbackRecord>>& getRecordList() { return records_; }
+  std::vector<osg::ref_ptr<ForceFeedbackRecord>>& getRecordList();
   Device* getDeviceById(int nodeId, int index);
   // Closes every device; the next use finds them again.
   void release();

@@ -399,6 +399,11 @@ std::vector<osg::ref_ptr<Device>>& DeviceManager::getDeviceList() {
   return devices_;
 }
 
+std::vector<osg::ref_ptr<ForceFeedbackRecord>>& DeviceManager::getRecordList() {
+  if (!discovered_) discover();
+  return records_;
+}
+
 Device* DeviceManager::getDeviceById(int nodeId, int index) {
   if (!discovered_) discover();
   for (auto& d : devices_)

@@ -273,28 +273,32 @@ void VornCluster::runActions(osgViewer::CompositeViewer* viewer) {
 }
 
 void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
+  // Every master writes its objects each frame, so a writer behaves the
+  // same with or without listeners; only the primary sends the bytes.
+  const bool send = isPrimaryMaster() && transport_;
   vorn::FramePayload f;
   f.kind = vorn::FrameKind::Frame;
   f.time = time;
-  for (const osg::ref_ptr<ClusterAction>& a : sent_) {
-    vorn::FrameAction fa;
-    fa.id = a->id;
-    fa.data.assign(a->data ? a->data : "", static_cast<size_t>(a->size));
-    f.actions.push_back(std::move(fa));
-  }
-  sent_.clear();
-  const bool send = isPrimaryMaster() && transport_;
   for (auto& e : objects_) {
     e->converter.reset();
     e->object->write(&e->converter);
     if (send) f.objects.push_back(e->converter.bytes());
   }
-  f.panel = dataConverter.bytes();
-  dataConverter.reset();
-  if (view) {
-    f.hasView = true;
-    std::memcpy(f.view, view->ptr(), sizeof f.view);
+  if (send) {
+    for (const osg::ref_ptr<ClusterAction>& a : sent_) {
+      vorn::FrameAction fa;
+      fa.id = a->id;
+      fa.data.assign(a->data ? a->data : "", static_cast<size_t>(a->size));
+      f.actions.push_back(std::move(fa));
+    }
+    f.panel = dataConverter.bytes();
+    if (view) {
+      f.hasView = true;
+      std::memcpy(f.view, view->ptr(), sizeof f.view);
+    }
   }
+  sent_.clear();
+  dataConverter.reset();
   ++frame_;
   f.frame = frame_;
   if (!send) return;
@@ -351,12 +355,17 @@ VornCluster::Receive VornCluster::receiveFrame(osgViewer::CompositeViewer* viewe
     if (items[1].revents & ZMQ_POLLIN) {
       zmq::message_t ev;
       (void)t.monitor->recv(ev, zmq::recv_flags::dontwait);
+      std::uint16_t event = 0;
+      if (ev.size() >= 2) std::memcpy(&event, ev.data(), 2);
       while (ev.more()) {
         zmq::message_t rest;
         if (!t.monitor->recv(rest, zmq::recv_flags::dontwait)) break;
         ev.move(rest);
       }
-      report("refused by the master at " + endpoint(settings_.masterAddress, settings_.port));
+      const std::string at = endpoint(settings_.masterAddress, settings_.port);
+      report(event == ZMQ_EVENT_HANDSHAKE_FAILED_AUTH
+                 ? "refused by the master at " + at
+                 : "the peer at " + at + " is not a cluster master");
       ended_ = true;
       return Receive::Lost;
     }
