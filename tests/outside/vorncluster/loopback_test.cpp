@@ -79,7 +79,7 @@ struct Master {
     EXPECT_TRUE(cluster.configure(s)) << cluster.lastReport();
     cluster.joinTimeoutMs = joinMs;
     for (int k = 0; k < objectCount; ++k) {
-      objects.push_back(std::make_unique<loop::Object>(&cluster, k, true, &log));
+      objects.push_back(std::make_unique<loop::Object>(&cluster, k, &log));
       cluster.addActiveObject(objects.back().get(), false);
     }
     int argc = 1;
