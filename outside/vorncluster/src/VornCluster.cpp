@@ -201,7 +201,9 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
   auto t = std::make_unique<Transport>();
   try {
     if (s.role == vorn::Role::Primary) {
-      t->allowed = s.peers;
+      // Without a list only processes on the master's own computer (its
+      // configured address) may join.
+      t->allowed = s.peers.empty() ? std::vector<std::string>{s.masterAddress} : s.peers;
       // The handshake handler must be listening before any peer connects.
       auto rep = std::make_shared<zmq::socket_t>(t->ctx, zmq::socket_type::rep);
       rep->bind("inproc://zeromq.zap.01");

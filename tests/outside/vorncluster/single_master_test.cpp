@@ -215,8 +215,7 @@ TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
   s.role = vorn::Role::Primary;
   s.port = port;
   s.panels = 1;
-  s.secondaries = 1;
-  s.peers = {"127.0.0.1"};
+  s.secondaries = 1;  // no peer list: the master's own address may join
   ASSERT_TRUE(primary.configure(s));
   s.role = vorn::Role::Secondary;
   ASSERT_TRUE(secondary.configure(s));
