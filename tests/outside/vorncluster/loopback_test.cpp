@@ -162,6 +162,8 @@ TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
   EXPECT_TRUE(lines(log, 'A').empty());
   EXPECT_TRUE(lines(log, 'O').empty());
   EXPECT_NE(log.find("refused"), std::string::npos) << log;
+  m.frames(2);
+  EXPECT_EQ(m.cluster.lastReport(), "refused a peer at 127.0.0.2: not configured");
   m.cluster.endRun();
 }
 
