@@ -97,10 +97,20 @@ TEST_F(Log, ReopeningStartsANewLogAndTheResultKeepsSixDecimals) {
 TEST_F(Log, RecordPaddingIsZero) {
   unsigned char r[24];
   std::memset(r, 0xAB, sizeof r);
-  kvo2parm::encodeLogRecord(-1, -1, -1, -1, -1, r);
+  ExerciseEventRecord e;
+  std::memset(&e, 0xCD, sizeof e);  // whatever the padding field holds
+  e.msg_nom = e.exs_nom = e.delta = -1;
+  e.n_start = -1;
+  e.time = -1;
+  kvo2parm::encodeLogRecord(e, r);
   EXPECT_EQ(r[10], 0);
   EXPECT_EQ(r[11], 0);
   for (int i : {0, 3, 4, 7, 8, 9, 12, 19, 20, 23}) EXPECT_EQ(r[i], 0xFF) << i;
+  const ExerciseEventRecord back = kvo2parm::decodeLogRecord(r);
+  EXPECT_EQ(back.msg_nom, -1);
+  EXPECT_EQ(back.n_start, -1);
+  EXPECT_EQ(back.time, -1);
+  EXPECT_EQ(back.padding, 0);
 }
 
 TEST_F(Log, ExamTraceLine) {

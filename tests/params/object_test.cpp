@@ -1,10 +1,19 @@
 // The parameter object: tables, constants, flags, atlases, shared state.
+#include <cstdio>
 #include <vector>
 
 #include "ParmFixture.h"
 #include "kvo/rand15.h"
 
 using parmtest::ParmTest;
+
+extern "C" {
+void peerSetSceneType(int type);
+int peerSceneType();
+bool peerIsZima();
+void peerTreeArr();
+float peerTreeDist();
+}
 
 namespace {
 
@@ -150,6 +159,25 @@ TEST_F(Object, FlagsAreSharedAndASecondConstructionResetsNothing) {
   EXPECT_TRUE(b.getJoy3ok());
   b.putPelgan(false);
   EXPECT_FALSE(a.chkPelgan());
+}
+
+TEST_F(Object, AnotherLibraryOfTheProcessSharesTheStateButNotTheGroups) {
+  Kvo2ParmClass here;
+  peerSetSceneType(2);
+  EXPECT_EQ(here.KVO2getSceneType(), 2);
+  here.KVO2setSceneType(1);
+  EXPECT_EQ(peerSceneType(), 1);
+  write("winter.out", "1\n");
+  EXPECT_TRUE(here.isZima());
+  std::remove("winter.out");
+  EXPECT_TRUE(peerIsZima());  // the cache of the process
+
+  peerTreeArr();  // defaults: no settings file
+  EXPECT_FLOAT_EQ(peerTreeDist(), 10.0f);
+  write("__tr_par.out", "1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n25\n");
+  here.KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(here.treeDist, 25.0f);
+  EXPECT_FLOAT_EQ(peerTreeDist(), 10.0f);  // the peer's group keeps what its own call filled
 }
 
 TEST_F(Object, CopyAssignmentCopiesTheInstanceGroups) {
