@@ -66,6 +66,7 @@ class Env : public ::testing::Environment {
     kvo::resetPathRoots();
     gridenv::buildingFolder() = "bld\\";
     writeImage("bld/1/_1btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
+    writeImage("bld/2/_2btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
     writeImage("_kvo_texu/gazon/gazon.jpg", 128, 128, 60, 140, 50);
     for (int i = 1; i <= 6; ++i) {
       char name[40];
