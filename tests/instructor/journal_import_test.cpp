@@ -13,6 +13,7 @@
 #include "ExerciseLog.h"
 #include "JournalDb.h"
 #include "Messages.h"
+#include "Program.h"
 #include "ResultImport.h"
 #include "TrainerPassword.h"
 #include "kvo/files.h"
@@ -41,18 +42,20 @@ class ImportTest : public ::testing::Test {
     setenv("KVO_DRIVE_D", (tmp / "drive_d").c_str(), 1);
     setenv("KVO_DRIVE_C", (tmp / "drive_c").c_str(), 1);
     kvo::resetPathRoots();
-    tkr::setBoxSink([this](const QString&, const QString& text, tkr::BoxIcon) {
-      boxes.push_back(text.toStdString());
-    });
-    tkr::setWorkFolder(tmp.path());
-    tkr::setEndHook([this](int code) { endCode = code; });
+    tkr::resetUiHooks();
+    tkr::uiHooks().showBox = [this](QWidget*, const tkr::Box& b) {
+      boxes.push_back(b.text.toStdString());
+    };
+    // The process would end here: note the code the launcher would read.
+    tkr::uiHooks().endProcess = [this](int status) {
+      EXPECT_EQ(status, 0);
+      endCode = std::atoi(readText(tmp / "tkr_out.txt").c_str());
+    };
     writeText(tmp / "__monitor.txt", "1024\n768\n0\n");
     writeText(tmp / "db1.out", "Иванов Иван\n7\nА-12\nx\n42\n3\n");
   }
   void TearDown() override {
-    tkr::setBoxSink({});
-    tkr::setEndHook({});
-    tkr::setWorkFolder(".");
+    tkr::resetUiHooks();
     unsetenv("KVO_DRIVE_D");
     unsetenv("KVO_DRIVE_C");
     kvo::resetPathRoots();

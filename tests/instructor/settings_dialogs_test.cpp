@@ -25,6 +25,7 @@
 #include "DynamicsDialog.h"
 #include "Messages.h"
 #include "PasswordDialog.h"
+#include "Program.h"
 #include "SettingsDialog.h"
 #include "TrafficDialog.h"
 #include "TrainerPassword.h"
@@ -47,18 +48,20 @@ class DialogTest : public ::testing::Test {
     setenv("KVO_DRIVE_D", (tmp / "drive_d").c_str(), 1);
     setenv("KVO_DRIVE_C", (tmp / "drive_c").c_str(), 1);
     kvo::resetPathRoots();
-    tkr::setBoxSink([this](const QString& caption, const QString& text, tkr::BoxIcon icon) {
-      boxes.push_back(text.toStdString());
-      captions.push_back(caption.toStdString());
-      icons.push_back(icon);
-    });
-    tkr::setWorkFolder(tmp.path());
-    tkr::setEndHook([this](int code) { endCodes.push_back(code); });
+    tkr::resetUiHooks();
+    tkr::uiHooks().showBox = [this](QWidget*, const tkr::Box& b) {
+      boxes.push_back(b.text.toStdString());
+      captions.push_back(b.caption.toStdString());
+      icons.push_back(b.icon);
+    };
+    // The process would end here: note the code the launcher would read.
+    tkr::uiHooks().endProcess = [this](int status) {
+      EXPECT_EQ(status, 0);
+      endCodes.push_back(std::atoi(readText(tmp / "tkr_out.txt").c_str()));
+    };
   }
   void TearDown() override {
-    tkr::setBoxSink({});
-    tkr::setEndHook({});
-    tkr::setWorkFolder(".");
+    tkr::resetUiHooks();
     unsetenv("KVO_DRIVE_D");
     unsetenv("KVO_DRIVE_C");
     kvo::resetPathRoots();
@@ -70,7 +73,7 @@ class DialogTest : public ::testing::Test {
 
   template <class W>
   W* child(QWidget& d, int id) {
-    W* w = d.findChild<W*>(QStringLiteral("c%1").arg(id));
+    W* w = d.findChild<W*>(QString::number(id));
     EXPECT_NE(w, nullptr) << id;
     return w;
   }

@@ -10,7 +10,7 @@
 
 #include "CarChoiceDialog.h"
 #include "Messages.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 #include "kvo/files.h"
 
 namespace tkr {
@@ -48,14 +48,14 @@ SettingsDialog::SettingsDialog(const std::string& dir, QWidget* parent) : QDialo
   }
   if (auto lines = readLines(inDir(dir_, "carsettings.txt"), 75, 18)) {
     if (lines->size() < 18) {
-      showBox(badStructure("carsettings.txt (by file)"));
+      messageBox(badStructure("carsettings.txt (by file)"));
       usable_ = false;
     } else {
       for (int i = 0; i < 9; ++i) {
         keys_[i] = (*lines)[2 * i];
         const long long v = decimalPrefix((*lines)[2 * i + 1]);
         if (v < kPairs[i].lo || v > kPairs[i].hi) {
-          if (usable_) showBox(badStructure("carsettings.txt (by value)"));
+          if (usable_) messageBox(badStructure("carsettings.txt (by value)"));
           usable_ = false;
         }
         values_[i] = static_cast<int>(v);
@@ -67,27 +67,27 @@ SettingsDialog::SettingsDialog(const std::string& dir, QWidget* parent) : QDialo
   auto* lay = new QVBoxLayout(this);
   auto check = [&](int pair, const QString& text, QLayout* into) {
     auto* c = new QCheckBox(text, this);
-    c->setObjectName(QStringLiteral("c%1").arg(kPairs[pair].control));
+    c->setObjectName(QString::number(kPairs[pair].control));
     c->setChecked(values_[pair] == 1);
     checks_[pair] = c;
     into->addWidget(c);
   };
   auto group = [&](const QString& title, int id) {
     auto* g = new QGroupBox(title, this);
-    g->setObjectName(QStringLiteral("c%1").arg(id));
+    g->setObjectName(QString::number(id));
     lay->addWidget(g);
     return new QVBoxLayout(g);
   };
   auto spinRow = [&](QVBoxLayout* into, int pair, int spinId, int labelId, const QString& text) {
     auto* row = new QHBoxLayout;
     auto* s = new QSpinBox(this);
-    s->setObjectName(QStringLiteral("c%1").arg(kPairs[pair].control));
+    s->setObjectName(QString::number(kPairs[pair].control));
     s->setRange(kPairs[pair].lo, kPairs[pair].hi);
     s->setValue(std::min(kPairs[pair].hi, std::max(kPairs[pair].lo, values_[pair])));
     s->setProperty("spin", spinId);
     s->setMaximumWidth(50);
     auto* l = new QLabel(text, this);
-    l->setObjectName(QStringLiteral("c%1").arg(labelId));
+    l->setObjectName(QString::number(labelId));
     l->setWordWrap(true);
     row->addWidget(s);
     row->addWidget(l, 1);
@@ -111,14 +111,14 @@ SettingsDialog::SettingsDialog(const std::string& dir, QWidget* parent) : QDialo
   check(7, QStringLiteral(" Экзаменационный режим (ограничение 5 штрафных баллов)"), lay);
 
   auto* dyn = new QPushButton(QStringLiteral("Динамические настройки учебных автомобилей"), this);
-  dyn->setObjectName(QStringLiteral("c1000"));
+  dyn->setObjectName(QStringLiteral("1000"));
   lay->addWidget(dyn);
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("c1"));
+  ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("c2"));
+  cancel->setObjectName(QStringLiteral("2"));
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);
@@ -130,7 +130,7 @@ SettingsDialog::SettingsDialog(const std::string& dir, QWidget* parent) : QDialo
   });
 
   // A refused settings file ends the program with the failure code.
-  if (!usable_) endProgram(3);
+  if (!usable_) endProgram(dir_, 3);
 }
 
 int SettingsDialog::exec() {
@@ -149,8 +149,8 @@ void SettingsDialog::accept() {
     text += std::to_string(values_[i]) + "\n";
   }
   if (!kvo::writeFileAtomic(inDir(dir_, "carsettings.txt"), text)) {
-    showBox(QStringLiteral("ОШИБКА! Программа не может открыть для записи файл <carsettings.txt>    "));
-    endProgram(3);
+    messageBox(QStringLiteral("ОШИБКА! Программа не может открыть для записи файл <carsettings.txt>    "));
+    endProgram(dir_, 3);
     QDialog::reject();
     return;
   }

@@ -8,28 +8,29 @@
 #include <QVBoxLayout>
 
 #include "Messages.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
+#include "Texts.h"
 #include "TrainerPassword.h"
 
 namespace tkr {
 
 PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Ввод пароля тренера"));
+  setWindowTitle(GetMessageText(13));
   auto* lay = new QVBoxLayout(this);
-  auto* l = new QLabel(QStringLiteral("Пожалуйста, введите пароль:"), this);
-  l->setObjectName(QStringLiteral("c1003"));
+  auto* l = new QLabel(GetMessageText(14), this);
+  l->setObjectName(QStringLiteral("1003"));
   lay->addWidget(l);
   edit_ = new QLineEdit(this);
-  edit_->setObjectName(QStringLiteral("c1014"));
+  edit_->setObjectName(QStringLiteral("1014"));
   edit_->setEchoMode(QLineEdit::Password);
   edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
   lay->addWidget(edit_);
   auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-  ok->setObjectName(QStringLiteral("c1"));
+  auto* ok = new QPushButton(GetMessageText(12), this);
+  ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("c2"));
+  auto* cancel = new QPushButton(GetMessageText(11), this);
+  cancel->setObjectName(QStringLiteral("2"));
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);
@@ -43,16 +44,16 @@ bool PasswordDialog::pass(const std::string& dir, QWidget* parent) {
     case TrainerPassword::Status::Ok:
       break;
     case TrainerPassword::Status::CannotOpen:
-      showBox(QStringLiteral("ОШИБКА\nПрограмма не может открыть для чтения файл \"tkrdat01.bin\".   "));
-      endProgram(0);
+      messageBox(GetMessageText(23));
+      endProgram(dir, 0);
       return false;
     case TrainerPassword::Status::CannotRead:
-      showBox(QStringLiteral("ОШИБКА\nПрограмма не может прочитать файл \"tkrdat01.bin\".   "));
-      endProgram(0);
+      messageBox(GetMessageText(24));
+      endProgram(dir, 0);
       return false;
     case TrainerPassword::Status::BadTag:
-      showBox(QStringLiteral("ОШИБКА\nНарушена структура файла \"tkrdat01.bin\".   "));
-      endProgram(0);
+      messageBox(GetMessageText(25));
+      endProgram(dir, 0);
       return false;
   }
   PasswordDialog d(parent);
@@ -61,8 +62,8 @@ bool PasswordDialog::pass(const std::string& dir, QWidget* parent) {
   const bool right = accepted && pw.matches(d.edit_->text());
   d.edit_->clear();
   if (right) return true;
-  if (accepted) showBox(QStringLiteral("Пароль неправильный"));
-  endProgram(0);
+  if (accepted) messageBox(GetMessageText(15));
+  endProgram(dir, 0);
   return false;
 }
 

@@ -25,7 +25,7 @@ class ChoiceList : public QTreeWidget {
   void setHot(int row);
   int hot() const;
 
- signals:
+ Q_SIGNALS:
   // The user selected a row (a click on the empty area announces nothing).
   void chosen(int row);
 

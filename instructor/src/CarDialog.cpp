@@ -11,7 +11,7 @@
 
 #include "ChoiceList.h"
 #include "Messages.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 
 namespace tkr {
 
@@ -40,12 +40,12 @@ CarDialog::CarDialog(const std::string& dir, QWidget* parent) : QDialog(parent),
   auto* left = new QVBoxLayout;
   top->addLayout(left, 3);
   auto* l1003 = new QLabel(QStringLiteral("Легковые"), this);
-  l1003->setObjectName(QStringLiteral("c1003"));
+  l1003->setObjectName(QStringLiteral("1003"));
   left->addWidget(l1003);
   list_ = new ChoiceList({QStringLiteral("Модель"), QStringLiteral("Привод"),
                           QStringLiteral("Тип кузова"), QStringLiteral("Цвет")},
                          {0.25, 0.33, 0.25, 0.17}, this);
-  list_->setObjectName(QStringLiteral("c1030"));
+  list_->setObjectName(QStringLiteral("1030"));
   std::vector<QStringList> rows;
   for (const Car& c : kCars)
     rows.push_back({QString::fromUtf8(c.model), QString::fromUtf8(c.drive),
@@ -53,18 +53,18 @@ CarDialog::CarDialog(const std::string& dir, QWidget* parent) : QDialog(parent),
   list_->setRows(rows);
   left->addWidget(list_);
   auto* l1004 = new QLabel(QStringLiteral("Выбранная модель автомобиля:"), this);
-  l1004->setObjectName(QStringLiteral("c1004"));
+  l1004->setObjectName(QStringLiteral("1004"));
   left->addWidget(l1004);
   edit_ = new QLineEdit(this);
-  edit_->setObjectName(QStringLiteral("c1014"));
+  edit_->setObjectName(QStringLiteral("1014"));
   edit_->setReadOnly(true);
   left->addWidget(edit_);
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("c1"));
+  ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("c2"));
+  cancel->setObjectName(QStringLiteral("2"));
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   left->addLayout(buttons);
@@ -76,7 +76,7 @@ CarDialog::CarDialog(const std::string& dir, QWidget* parent) : QDialog(parent),
     pictures_[i] = new QLabel(QString::fromUtf8(kCars[i].model) + QStringLiteral("\n") +
                                   QString::fromUtf8(kCars[i].colour),
                               this);
-    pictures_[i]->setObjectName(QStringLiteral("c%1").arg(kCars[i].picture));
+    pictures_[i]->setObjectName(QString::number(kCars[i].picture));
     pictures_[i]->setAlignment(Qt::AlignCenter);
     pictures_[i]->setFrameShape(QFrame::Box);
     pictures_[i]->setMinimumSize(200, 265);
@@ -88,7 +88,7 @@ CarDialog::CarDialog(const std::string& dir, QWidget* parent) : QDialog(parent),
   const SettingsValues v = readSettingsValues(path, 2);
   // A car number without a car folder would start the simulator with none.
   if (v.bad || (v.values.size() > 1 && v.values[1] > 6)) {
-    showBox(QStringLiteral("ОШИБКА\nНеправильная структура файла \"tkrmode2.out\".   "));
+    messageBox(QStringLiteral("ОШИБКА\nНеправильная структура файла \"tkrmode2.out\".   "));
     std::remove(path.c_str());
     show(-1);
   } else {

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ChoiceList.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 
 namespace tkr {
 
@@ -24,23 +24,23 @@ DayTimeDialog::DayTimeDialog(const std::string& dir, QWidget* parent) : QDialog(
   setWindowTitle(QStringLiteral("Время суток"));
   auto* lay = new QVBoxLayout(this);
   list_ = new ChoiceList({}, {1.0}, this);
-  list_->setObjectName(QStringLiteral("c1030"));
+  list_->setObjectName(QStringLiteral("1030"));
   list_->setRows({{QString::fromUtf8(kTimes[0])}, {QString::fromUtf8(kTimes[1])},
                   {QString::fromUtf8(kTimes[2])}});
   lay->addWidget(list_);
   auto* l1003 = new QLabel(QStringLiteral("Выбранный режим:"), this);
-  l1003->setObjectName(QStringLiteral("c1003"));
+  l1003->setObjectName(QStringLiteral("1003"));
   lay->addWidget(l1003);
   edit_ = new QLineEdit(this);
-  edit_->setObjectName(QStringLiteral("c1014"));
+  edit_->setObjectName(QStringLiteral("1014"));
   edit_->setReadOnly(true);
   lay->addWidget(edit_);
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("c1"));
+  ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("c2"));
+  cancel->setObjectName(QStringLiteral("2"));
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Messages.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 #include "kvo/files.h"
 
 namespace tkr {
@@ -35,7 +35,7 @@ ChoiceList::ChoiceList(const QStringList& columns, const std::vector<double>& wi
     const auto items = selectedItems();
     if (items.isEmpty()) return;
     const int row = indexOfTopLevelItem(items.front());
-    emit chosen(row);
+    Q_EMIT chosen(row);
     setFocus();
   });
 }
@@ -95,7 +95,7 @@ bool writeSettingsValues(const std::string& path, const std::string& name,
   std::string text;
   for (int v : values) text += std::to_string(v) + "\n";
   if (kvo::writeFileAtomic(path, text)) return true;
-  showBox(QStringLiteral("ОШИБКА\nПрограмма не может открыть для записи файл   \n\n") +
+  messageBox(QStringLiteral("ОШИБКА\nПрограмма не может открыть для записи файл   \n\n") +
           QString::fromStdString(name));
   return false;
 }

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 #include "kvo/paths.h"
 
 namespace tkr {

@@ -11,7 +11,7 @@
 
 #include "ChoiceList.h"
 #include "Messages.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 
 namespace tkr {
 
@@ -27,7 +27,7 @@ QStringList gripTexts(bool winter) {
 }
 QLabel* label(const QString& text, int id, QWidget* parent) {
   auto* l = new QLabel(text, parent);
-  l->setObjectName(QStringLiteral("c%1").arg(id));
+  l->setObjectName(QString::number(id));
   return l;
 }
 }  // namespace
@@ -38,37 +38,37 @@ WeatherDialog::WeatherDialog(const std::string& dir, QWidget* parent) : QDialog(
   lay->addWidget(label(QStringLiteral("Время года:"), 1069, this));
   auto* radios = new QHBoxLayout;
   summerRadio_ = new QRadioButton(QStringLiteral(" лето"), this);
-  summerRadio_->setObjectName(QStringLiteral("c1067"));
+  summerRadio_->setObjectName(QStringLiteral("1067"));
   winterRadio_ = new QRadioButton(QStringLiteral(" зима"), this);
-  winterRadio_->setObjectName(QStringLiteral("c1068"));
+  winterRadio_->setObjectName(QStringLiteral("1068"));
   radios->addWidget(summerRadio_);
   radios->addWidget(winterRadio_);
   lay->addLayout(radios);
   weatherList_ = new ChoiceList({}, {1.0}, this);
-  weatherList_->setObjectName(QStringLiteral("c1030"));
+  weatherList_->setObjectName(QStringLiteral("1030"));
   lay->addWidget(weatherList_);
   lay->addWidget(label(QStringLiteral("Выбранный режим:"), 1004, this));
   weatherEdit_ = new QLineEdit(this);
-  weatherEdit_->setObjectName(QStringLiteral("c1014"));
+  weatherEdit_->setObjectName(QStringLiteral("1014"));
   weatherEdit_->setReadOnly(true);
   lay->addWidget(weatherEdit_);
   info_ = label(QString(), 1070, this);
   lay->addWidget(info_);
   lay->addWidget(label(QStringLiteral("Коэффициент сцепления с дорогой"), 1003, this));
   gripList_ = new ChoiceList({}, {1.0}, this);
-  gripList_->setObjectName(QStringLiteral("c1031"));
+  gripList_->setObjectName(QStringLiteral("1031"));
   lay->addWidget(gripList_);
   lay->addWidget(label(QStringLiteral("Выбранный режим:"), 1005, this));
   gripEdit_ = new QLineEdit(this);
-  gripEdit_->setObjectName(QStringLiteral("c1015"));
+  gripEdit_->setObjectName(QStringLiteral("1015"));
   gripEdit_->setReadOnly(true);
   lay->addWidget(gripEdit_);
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("c1"));
+  ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("c2"));
+  cancel->setObjectName(QStringLiteral("2"));
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);
@@ -86,7 +86,7 @@ WeatherDialog::WeatherDialog(const std::string& dir, QWidget* parent) : QDialog(
   const long long fileWeather = v.values.size() > 0 ? v.values[0] : 0;
   const long long fileGrip = v.values.size() > 1 ? v.values[1] : 0;
   if (v.bad || fileWeather > 1 || fileGrip > 2) {
-    showBox(QStringLiteral("ОШИБКА\nНеправильная структура файла \"tkrmode3.out\".   "));
+    messageBox(QStringLiteral("ОШИБКА\nНеправильная структура файла \"tkrmode3.out\".   "));
     std::remove(path.c_str());
   } else if (v.present) {
     if (!winter_) {

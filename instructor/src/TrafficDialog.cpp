@@ -11,7 +11,7 @@
 
 #include "ChoiceList.h"
 #include "Messages.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 
 namespace tkr {
 
@@ -31,34 +31,34 @@ TrafficDialog::TrafficDialog(const std::string& dir, QWidget* parent) : QDialog(
             editIds[3] = {1014, 1015, 1016}, editLabelIds[3] = {1004, 1006, 1008};
   for (int i = 0; i < 3; ++i) {
     auto* title = new QLabel(QString::fromUtf8(titles[i]), this);
-    title->setObjectName(QStringLiteral("c%1").arg(labelIds[i]));
+    title->setObjectName(QString::number(labelIds[i]));
     grid->addWidget(title, 0, i);
     lists_[i] = new ChoiceList({}, {1.0}, this);
-    lists_[i]->setObjectName(QStringLiteral("c%1").arg(listIds[i]));
+    lists_[i]->setObjectName(QString::number(listIds[i]));
     std::vector<QStringList> rows;
     for (int k = 0; k <= kTop[i]; ++k) rows.push_back({QString::fromUtf8(kLevels[k])});
     lists_[i]->setRows(rows);
     grid->addWidget(lists_[i], 1, i);
     auto* el = new QLabel(QStringLiteral("Выбранный режим:"), this);
-    el->setObjectName(QStringLiteral("c%1").arg(editLabelIds[i]));
+    el->setObjectName(QString::number(editLabelIds[i]));
     grid->addWidget(el, 2, i);
     edits_[i] = new QLineEdit(this);
-    edits_[i]->setObjectName(QStringLiteral("c%1").arg(editIds[i]));
+    edits_[i]->setObjectName(QString::number(editIds[i]));
     edits_[i]->setReadOnly(true);
     grid->addWidget(edits_[i], 3, i);
   }
   auto* note = new QLabel(QStringLiteral("Примечание: припаркованные автомобили расставляются "
                                          "только на улицах с 1 и 2-рядным движением."),
                           this);
-  note->setObjectName(QStringLiteral("c1044"));
+  note->setObjectName(QStringLiteral("1044"));
   note->setWordWrap(true);
   lay->addWidget(note);
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("c1"));
+  ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("c2"));
+  cancel->setObjectName(QStringLiteral("2"));
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);
@@ -72,7 +72,7 @@ TrafficDialog::TrafficDialog(const std::string& dir, QWidget* parent) : QDialog(
   const bool outOfRange = (v.values.size() > 1 && v.values[1] > kTop[1]) ||
                           (v.values.size() > 2 && v.values[2] > kTop[2]);
   if (v.bad || outOfRange) {
-    showBox(QStringLiteral("ОШИБКА\nНеправильная структура файла \"tkrmode5.out\".   "));
+    messageBox(QStringLiteral("ОШИБКА\nНеправильная структура файла \"tkrmode5.out\".   "));
     std::remove(path.c_str());
     for (bool& s : shown_) s = false;
   } else {

@@ -6,7 +6,7 @@
 #include "ExerciseLog.h"
 #include "JournalDb.h"
 #include "Messages.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 #include "kvo/files.h"
 
 namespace tkr {
@@ -87,11 +87,16 @@ ResultImport::ResultImport(std::string dir, std::string journal)
     : dir_(std::move(dir)), journal_(std::move(journal)) {}
 
 ResultImport::Outcome ResultImport::fail(const QString& text) {
-  showBox(text);
+  messageBox(text, BoxIcon::Exclamation, QString(), true);
   return Outcome::Failed;
 }
 
 ResultImport::Outcome ResultImport::run() {
+  // 2. Without a run description there is nothing to import; the trainee's
+  // keys are asked for only when there is a run to file under them.
+  auto db2 = readLines(inDir(dir_, "db2.out"), 258, 8);
+  if (!db2) return Outcome::NothingToImport;
+
   // 1. Trainee and group keys.
   auto db1 = readLines(inDir(dir_, "db1.out"), 258, 6);
   if (!db1) return fail(errorCode(5010));
@@ -99,9 +104,7 @@ ResultImport::Outcome ResultImport::run() {
   const int stCount = static_cast<int>(decimalPrefix((*db1)[4]));
   const int grCount = static_cast<int>(decimalPrefix((*db1)[5]));
 
-  // 2-3. The run description.
-  auto db2 = readLines(inDir(dir_, "db2.out"), 258, 8);
-  if (!db2) return Outcome::NothingToImport;
+  // 3. The run description.
   if (db2->size() < 8) return fail(errorCode(5001 + static_cast<int>(db2->size())));
   JournalDb::RunRow row;
   row.grCount = grCount;
@@ -229,7 +232,7 @@ ResultImport::Outcome ResultImport::run() {
 }
 
 void importRunResults(const std::string& dir) {
-  if (ResultImport(dir).run() == ResultImport::Outcome::Failed) endProgram(3);
+  if (ResultImport(dir).run() == ResultImport::Outcome::Failed) endProgram(dir, 3);
 }
 
 }  // namespace tkr

@@ -24,10 +24,6 @@ struct LineReader {
   std::FILE* file_ = nullptr;
 };
 
-// Removes the line end ("\n", "\r\n", "\r") and nothing else: a last line
-// without a line end keeps its last character.
-std::string stripLineEnd(std::string line);
-
 // Up to maxLines lines of path, each stripped of its line end. Nothing when
 // the file cannot be opened.
 std::optional<std::vector<std::string>> readLines(const std::string& path, int limit,

@@ -20,7 +20,7 @@ CarChoiceDialog::CarChoiceDialog(const std::string& dir, QWidget* parent) : QDia
                {1011, " Мазда6 1.8 синий"}};
   for (int i = 0; i < 7; ++i) {
     auto* b = new QPushButton(QString::fromUtf8(cars[i].text), this);
-    b->setObjectName(QStringLiteral("c%1").arg(cars[i].id));
+    b->setObjectName(QString::number(cars[i].id));
     lay->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, i] {
       car_ = i + 1;
@@ -29,7 +29,7 @@ CarChoiceDialog::CarChoiceDialog(const std::string& dir, QWidget* parent) : QDia
     });
   }
   auto* back = new QPushButton(QStringLiteral("Возврат"), this);
-  back->setObjectName(QStringLiteral("c2"));
+  back->setObjectName(QStringLiteral("2"));
   lay->addWidget(back);
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
 }

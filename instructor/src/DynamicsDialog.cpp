@@ -13,7 +13,7 @@
 #include "ChoiceList.h"
 #include "Messages.h"
 #include "ResultImport.h"
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -43,25 +43,25 @@ const char* trainingCarFolder(int car) { return car >= 1 && car <= 7 ? kFolders[
 DynamicsDialog::DynamicsDialog(int car, const std::string& dir, QWidget* parent)
     : QDialog(parent), dir_(dir) {
   if (car < 1 || car > 7) {
-    showBox(QStringLiteral("DYNPAR: error value cartype=%1").arg(car), BoxIcon::Exclamation,
+    messageBox(QStringLiteral("DYNPAR: error value cartype=%1").arg(car), BoxIcon::Exclamation,
             QStringLiteral("DYNPAR cartype error"));
     usable_ = false;
-    endProgram(3);
+    endProgram(dir_, 3);
     return;
   }
   setWindowTitle(QStringLiteral("Динамические настройки учебных автомобилей"));
   auto* lay = new QVBoxLayout(this);
   auto* note = new QLabel(QStringLiteral("ПРИМЕЧАНИЕ: 100% соответствует настройкам по умолчанию."), this);
-  note->setObjectName(QStringLiteral("c1045"));
+  note->setObjectName(QStringLiteral("1045"));
   lay->addWidget(note);
   auto row = [&](int i, QGridLayout* grid, int r) {
     edits_[i] = new QLineEdit(this);
-    edits_[i]->setObjectName(QStringLiteral("c%1").arg(kRows[i].edit));
+    edits_[i]->setObjectName(QString::number(kRows[i].edit));
     edits_[i]->setMaxLength(3);
     edits_[i]->setMaximumWidth(50);
     edits_[i]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edits_[i]));
     spins_[i] = new BuddySpin(edits_[i], kLo, kHi, this);
-    spins_[i]->setObjectName(QStringLiteral("c%1").arg(kRows[i].spin));
+    spins_[i]->setObjectName(QString::number(kRows[i].spin));
     auto* l = new QLabel(QStringLiteral("%1. ").arg(i + 1) + QString::fromUtf8(kRows[i].label), this);
     grid->addWidget(edits_[i], r, 0);
     grid->addWidget(spins_[i], r, 1);
@@ -71,10 +71,10 @@ DynamicsDialog::DynamicsDialog(int car, const std::string& dir, QWidget* parent)
   row(0, top, 0);
   lay->addLayout(top);
   auto* gears = new QGroupBox(this);
-  gears->setObjectName(QStringLiteral("c1022"));
+  gears->setObjectName(QStringLiteral("1022"));
   auto* gl = new QVBoxLayout(gears);
   perGear_ = new QCheckBox(QStringLiteral("Настройка скорости разгона по отдельным передачам (50% ... 200%)"), gears);
-  perGear_->setObjectName(QStringLiteral("c1017"));
+  perGear_->setObjectName(QStringLiteral("1017"));
   gl->addWidget(perGear_);
   auto* gearGrid = new QGridLayout;
   for (int i = 1; i <= 5; ++i) row(i, gearGrid, i - 1);
@@ -84,29 +84,29 @@ DynamicsDialog::DynamicsDialog(int car, const std::string& dir, QWidget* parent)
   row(6, brake, 0);
   lay->addLayout(brake);
   auto* manual = new QGroupBox(QStringLiteral(" (для ручной коробки передач) "), this);
-  manual->setObjectName(QStringLiteral("c1023"));
+  manual->setObjectName(QStringLiteral("1023"));
   auto* ml = new QVBoxLayout(manual);
   auto* s1063 = new QLabel(QStringLiteral("Если на 1-ой передаче машина стоит и не нажаты ни педаль сцепления, ни газа:"), manual);
-  s1063->setObjectName(QStringLiteral("c1063"));
+  s1063->setObjectName(QStringLiteral("1063"));
   ml->addWidget(s1063);
   stalls_ = new QCheckBox(QStringLiteral("двигатель глохнет"), manual);
-  stalls_->setObjectName(QStringLiteral("c1018"));
+  stalls_->setObjectName(QStringLiteral("1018"));
   ml->addWidget(stalls_);
   lay->addWidget(manual);
   auto* w1 = new QLabel(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ: если при вождении изменения не сработают, нажмите Insert"), this);
-  w1->setObjectName(QStringLiteral("c1065"));
+  w1->setObjectName(QStringLiteral("1065"));
   auto* w2 = new QLabel(QStringLiteral("на клавиатуре, так как в памяти могли остаться старые значения параметров."), this);
-  w2->setObjectName(QStringLiteral("c1066"));
+  w2->setObjectName(QStringLiteral("1066"));
   lay->addWidget(w1);
   lay->addWidget(w2);
   auto* buttons = new QHBoxLayout;
   auto* saveButton = new QPushButton(QStringLiteral("Сохранить изменения"), this);
-  saveButton->setObjectName(QStringLiteral("c1"));
+  saveButton->setObjectName(QStringLiteral("1"));
   saveButton->setDefault(true);
   back_ = new QPushButton(QStringLiteral("Возврат"), this);
-  back_->setObjectName(QStringLiteral("c1000"));
+  back_->setObjectName(QStringLiteral("1000"));
   cancel_ = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel_->setObjectName(QStringLiteral("c2"));
+  cancel_->setObjectName(QStringLiteral("2"));
   buttons->addWidget(saveButton);
   buttons->addWidget(back_);
   buttons->addWidget(cancel_);
@@ -119,9 +119,9 @@ DynamicsDialog::DynamicsDialog(int car, const std::string& dir, QWidget* parent)
   // Where the car's files lie.
   const MonitorDrive md = readMonitorDrive(dir_);
   if (!md.drive) {
-    showBox(md.error);
+    messageBox(md.error);
     usable_ = false;
-    endProgram(3);
+    endProgram(dir_, 3);
     return;
   }
   folder_ = kvo::nativePath(std::string(1, md.drive) + ":\\zelvarin\\master\\vornData\\vornCarData\\usercars\\" +
@@ -179,8 +179,9 @@ bool DynamicsDialog::save() {
   for (int i = 0; i < 7; ++i) {
     const long long x = decimalPrefix(edits_[i]->text().left(4).toStdString());
     if (x < kLo || x > kHi) {
-      showBox(QStringLiteral("Ошибочное значение в параметре номер") +
-              QString::asprintf(" %1d    ", i + 1));
+      messageBox(QStringLiteral("Ошибочное значение в параметре номер") +
+                     QString::asprintf(" %1d    ", i + 1),
+                 BoxIcon::Exclamation, QString(), true);
       return false;
     }
     v[i] = static_cast<int>(x);
@@ -197,12 +198,13 @@ bool DynamicsDialog::save() {
   }
   if (limited && !warned_) {
     warned_ = true;
-    showBox(QStringLiteral(
+    messageBox(QStringLiteral(
         "ПРЕДУПРЕЖДЕНИЕ\n\nНе рекомендуется устанавливать коэффициент скорости разгона для "
         "первой передачи больше 100% и для второй передачи больше 150%.\n\nЭти коэффициенты "
         "будут автоматически скорректированы. Если для 1 или 2 передачи необходимо установить "
         "коэффициенты с большим значением, перейдите к настройка скорости разгона по "
-        "отдельным передачам."));
+        "отдельным передачам."),
+               BoxIcon::Exclamation, QString(), true);
   }
   for (int g = 0; g < 5; ++g) {
     spins_[g + 1]->setPosition(gear[g]);
@@ -216,15 +218,15 @@ bool DynamicsDialog::save() {
   const QString openFail = QStringLiteral("ОШИБКА\n\nПрограмма не может открыть для записи следующий файл:    \n\n");
   // Whole-file writes: a failure keeps the car's old file.
   if (!kvo::writeFileAtomic(forcesPath, forces)) {
-    showBox(openFail + QString::fromStdString(forcesPath));
+    messageBox(openFail + QString::fromStdString(forcesPath), BoxIcon::Exclamation, QString(), true);
     return false;
   }
   const std::string data3Path = inDir(folder_, "data3.txt");
   if (!kvo::writeFileAtomic(data3Path, std::string(stalls_->isChecked() ? "0" : "1") + "\n1\n")) {
-    showBox(openFail + QString::fromStdString(data3Path));
+    messageBox(openFail + QString::fromStdString(data3Path), BoxIcon::Exclamation, QString(), true);
     return false;
   }
-  showBox(QStringLiteral("+++ Изменения успешно сохранены. +++    "), BoxIcon::Information);
+  messageBox(QStringLiteral("+++ Изменения успешно сохранены. +++    "), BoxIcon::Information, QString(), true);
   back_->setEnabled(true);
   cancel_->setEnabled(false);
   return true;

@@ -1,12 +1,20 @@
-#include "TextFiles.h"
+#include "ExchangeFiles.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "Cp1251.h"
+#include "TextFiles.h"
+#include "kvo/files.h"
+
 namespace tkr {
 
-LineReader::LineReader(const std::string& path) { file_ = std::fopen(path.c_str(), "rb"); }
+LineReader::LineReader(const std::string& path) {
+  // A folder of that name is no file to read, as on the system the files
+  // come from.
+  if (!kvo::isDirectory(path)) file_ = std::fopen(path.c_str(), "rb");
+}
 
 LineReader::~LineReader() {
   if (file_) std::fclose(file_);
@@ -22,11 +30,6 @@ std::optional<std::string> LineReader::next(int limit) {
     if (c == '\n') break;
   }
   if (line.empty()) return std::nullopt;
-  return line;
-}
-
-std::string stripLineEnd(std::string line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line;
 }
 
@@ -66,15 +69,6 @@ std::optional<double> decimalNumberPrefix(const std::string& text) {
 }
 
 namespace {
-// Windows-1251, bytes 0x80..0xBF (0xC0..0xFF are U+0410..U+044F).
-const char16_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
-    0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
-    0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB,
-    0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,
-    0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-
 bool validUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -91,17 +85,7 @@ bool validUtf8(const std::string& s) {
 
 QString fromFileBytes(const std::string& bytes) {
   if (validUtf8(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (unsigned char c : bytes) {
-    if (c < 0x80)
-      out.append(QChar(c));
-    else if (c >= 0xC0)
-      out.append(QChar(char16_t(0x0410 + (c - 0xC0))));
-    else
-      out.append(QChar(kCp1251High[c - 0x80]));
-  }
-  return out;
+  return fromCp1251(bytes);
 }
 
 std::string inDir(const std::string& dir, const std::string& name) {

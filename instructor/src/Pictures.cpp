@@ -1,0 +1,113 @@
+#include "Pictures.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace tkr {
+namespace {
+
+// A road running towards the horizon, under a sky.
+void drawRoad(QPainter& p, const QRectF& r, double horizon) {
+  const double hy = r.top() + r.height() * horizon;
+  QLinearGradient sky(r.topLeft(), QPointF(r.left(), hy));
+  sky.setColorAt(0, QColor(70, 110, 170));
+  sky.setColorAt(1, QColor(190, 210, 230));
+  p.fillRect(QRectF(r.left(), r.top(), r.width(), hy - r.top()), sky);
+  QLinearGradient ground(QPointF(r.left(), hy), r.bottomLeft());
+  ground.setColorAt(0, QColor(120, 150, 90));
+  ground.setColorAt(1, QColor(70, 100, 50));
+  p.fillRect(QRectF(r.left(), hy, r.width(), r.bottom() - hy), ground);
+
+  const double cx = r.center().x();
+  QPolygonF road;
+  road << QPointF(cx - r.width() * 0.02, hy) << QPointF(cx + r.width() * 0.02, hy)
+       << QPointF(r.right() - r.width() * 0.05, r.bottom())
+       << QPointF(r.left() + r.width() * 0.05, r.bottom());
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(80, 80, 85));
+  p.drawPolygon(road);
+  // Dashes of the centre line, longer towards the viewer.
+  p.setBrush(QColor(235, 235, 235));
+  for (double t = 0.05; t < 1.0; t += 0.12) {
+    const double t2 = t + 0.05;
+    const double y1 = hy + (r.bottom() - hy) * t * t;
+    const double y2 = hy + (r.bottom() - hy) * t2 * t2;
+    const double w1 = r.width() * 0.004 * (1 + 6 * t);
+    const double w2 = r.width() * 0.004 * (1 + 6 * t2);
+    QPolygonF dash;
+    dash << QPointF(cx - w1, y1) << QPointF(cx + w1, y1) << QPointF(cx + w2, y2)
+         << QPointF(cx - w2, y2);
+    p.drawPolygon(dash);
+  }
+}
+
+}  // namespace
+
+QPixmap panelBackground(int width, int height) {
+  QPixmap pm(width, height);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  drawRoad(p, QRectF(0, 0, width, height), 0.45);
+  p.fillRect(QRectF(0, 0, width, height), QColor(20, 30, 50, 90));
+  return pm;
+}
+
+QPixmap panelPicture(int width, int height) {
+  QPixmap pm(width, height);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  drawRoad(p, QRectF(0, 0, width, height), 0.4);
+  // A car seen from behind.
+  const double w = width * 0.22, h = height * 0.12;
+  const QRectF body(width * 0.5 - w / 2, height * 0.72, w, h);
+  p.setBrush(QColor(180, 30, 30));
+  p.drawRoundedRect(body, 6, 6);
+  p.setBrush(QColor(60, 70, 90));
+  p.drawRoundedRect(QRectF(body.left() + w * 0.15, body.top() - h * 0.55, w * 0.7, h * 0.6), 5, 5);
+  p.setBrush(QColor(255, 200, 60));
+  p.drawRect(QRectF(body.left() + 4, body.top() + h * 0.3, w * 0.12, h * 0.25));
+  p.drawRect(QRectF(body.right() - 4 - w * 0.12, body.top() + h * 0.3, w * 0.12, h * 0.25));
+  return pm;
+}
+
+QPixmap exerciseIllustration(int width, int height) {
+  QPixmap pm(width, height);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(pm.rect(), QColor(110, 140, 85));
+  // The exam ground from above: a hill ramp, a box and a row of cones.
+  p.setBrush(QColor(85, 85, 90));
+  p.setPen(Qt::NoPen);
+  p.drawRect(QRectF(width * 0.1, height * 0.05, width * 0.8, height * 0.9));
+  p.setBrush(QColor(240, 240, 240));
+  p.drawRect(QRectF(width * 0.2, height * 0.1, width * 0.25, height * 0.18));
+  p.setBrush(QColor(255, 140, 0));
+  for (int i = 0; i < 5; ++i)
+    p.drawEllipse(QPointF(width * 0.7, height * (0.15 + 0.14 * i)), width * 0.025, width * 0.025);
+  p.setPen(QPen(QColor(240, 240, 240), 3, Qt::DashLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(width * 0.2, height * 0.6, width * 0.35, height * 0.25));
+  return pm;
+}
+
+QIcon programIcon() {
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  // A steering wheel.
+  p.setPen(QPen(QColor(40, 40, 40), 4));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(16, 16), 12, 12);
+  p.setPen(QPen(QColor(40, 40, 40), 3));
+  p.drawLine(QPointF(4, 16), QPointF(28, 16));
+  p.drawLine(QPointF(16, 16), QPointF(16, 28));
+  p.setBrush(QColor(200, 30, 30));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(16, 16), 4, 4);
+  return QIcon(pm);
+}
+
+}  // namespace tkr

@@ -1,0 +1,98 @@
+#include "Program.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "SceneFileDialog.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+
+namespace tkr {
+
+ProgramState& programState() {
+  static ProgramState state;
+  return state;
+}
+
+void resetProgramState() { programState() = ProgramState(); }
+
+namespace {
+
+UiHooks defaultHooks() {
+  UiHooks h;
+  h.showBox = [](QWidget* parent, const Box& b) {
+    QMessageBox box(b.icon == BoxIcon::Error         ? QMessageBox::Critical
+                    : b.icon == BoxIcon::Information ? QMessageBox::Information
+                                                     : QMessageBox::Warning,
+                    b.caption, b.text, QMessageBox::Ok, parent);
+    if (b.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+  };
+  h.endProcess = [](int status) {
+    std::fflush(nullptr);
+    // Every file that matters is already written whole; leave at once, from
+    // whatever dialog is open.
+    std::_Exit(status);
+  };
+  h.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  h.chooseFile = [](QWidget* parent, const std::string& root, const QString& title,
+                    const std::string& extensions) {
+    return SceneFileDialog::choose(parent, root, title, extensions);
+  };
+  return h;
+}
+
+}  // namespace
+
+UiHooks& uiHooks() {
+  static UiHooks hooks = defaultHooks();
+  return hooks;
+}
+
+void resetUiHooks() { uiHooks() = defaultHooks(); }
+
+void showBox(QWidget* parent, BoxIcon icon, const QString& caption, const QString& text,
+             bool topmost) {
+  Box b;
+  b.icon = icon;
+  b.caption = caption;
+  b.text = text;
+  b.topmost = topmost;
+  uiHooks().showBox(parent, b);
+}
+
+WorkFolder::WorkFolder(std::string dir) : dir_(std::move(dir)) {
+  while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+}
+
+std::string WorkFolder::path(const std::string& name) const {
+  return kvo::findCaseInsensitive(dir_ + "/" + name);
+}
+
+bool WorkFolder::readable(const std::string& name) const {
+  const std::string p = path(name);
+  if (kvo::isDirectory(p)) return false;
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool WorkFolder::exists(const std::string& name) const { return kvo::fileExists(path(name)); }
+
+void WorkFolder::remove(const std::string& name) const {
+  const std::string p = path(name);
+  if (!kvo::isDirectory(p)) std::remove(p.c_str());
+}
+
+WriteResult writeWhole(const std::string& path, const std::string& data) {
+  kvo::AtomicFile f(path);
+  if (!f.ok()) return WriteResult::OpenFailed;
+  if (!f.write(data) || !f.commit()) return WriteResult::WriteFailed;
+  return WriteResult::Ok;
+}
+
+}  // namespace tkr

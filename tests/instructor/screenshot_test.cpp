@@ -1,0 +1,64 @@
+// The panel on an X display: shown, drawn and saved as a picture.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "Cp1251.h"
+#include "MainPanelDlg.h"
+#include "crout.h"
+#include "n51.h"
+#include "tkr_fixture.h"
+
+namespace {
+
+TEST(PanelOnScreen, ShowsAndSavesAPicture) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  kvotest::ensureQtApp("xcb");
+  kvotest::TempDir dir;
+  kvotest::writeText(dir / "db1.out",
+                     tkr::toCp1251(QString::fromUtf8("Иванов Пётр Сергеевич\n17\nВечерняя 3\n")));
+  tkr::resetProgramState();
+
+  tkr::MainPanelDlg dlg(dir.path());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 10000));
+  QTest::qWait(200);
+  EXPECT_EQ(dlg.pos(), QPoint(0, 0));
+
+  const QPixmap shot = dlg.grab();
+  ASSERT_FALSE(shot.isNull());
+  QDir().mkpath(KVO_ARTIFACT_DIR);
+  const QString file = QString(KVO_ARTIFACT_DIR) + "/tkr05_panel.png";
+  ASSERT_TRUE(shot.save(file, "PNG"));
+
+  const QImage img(file);
+  ASSERT_FALSE(img.isNull());
+  EXPECT_GE(img.width(), 600);
+  EXPECT_GE(img.height(), 450);
+  // Something is drawn: the picture is not one colour.
+  const QRgb first = img.pixel(0, 0);
+  bool varied = false;
+  for (int y = 0; y < img.height() && !varied; y += 7)
+    for (int x = 0; x < img.width() && !varied; x += 7) varied = img.pixel(x, y) != first;
+  EXPECT_TRUE(varied);
+  std::printf("panel picture: %s\n", file.toUtf8().constData());
+
+  // The two dialogs behind the exercise button, for a look as well.
+  kvotest::writeText(dir / "tkrmode1.out", "3\n10100\n");
+  kvotest::writeText(dir / "sce_name.txt", "town\n");
+  kvotest::writeText(dir / "routevar.txt", "1\n1");
+  tkr::n51 exercise(dir.path(), &dlg);
+  exercise.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&exercise, 10000));
+  ASSERT_TRUE(exercise.grab().save(QString(KVO_ARTIFACT_DIR) + "/tkr05_exercise.png", "PNG"));
+  tkr::crout route(dir.path(), &exercise);
+  route.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&route, 10000));
+  ASSERT_TRUE(route.grab().save(QString(KVO_ARTIFACT_DIR) + "/tkr05_route.png", "PNG"));
+}
+
+}  // namespace
