@@ -12,6 +12,7 @@
 
 #include "ExerciseLog.h"
 #include "JournalDb.h"
+#include "MainPanelDlg.h"
 #include "Messages.h"
 #include "Program.h"
 #include "ResultImport.h"
@@ -340,6 +341,31 @@ TEST_F(ImportTest, AnotherProgramHoldingTheJournalIsWaitedFor) {
   EXPECT_EQ(import(), tkr::ResultImport::Outcome::Imported);
   other.join();
   EXPECT_EQ(sql("SELECT count(*) FROM E3table"), "4\n");
+}
+
+// The panel of a trainee's run imports the run before it shows.
+TEST_F(ImportTest, ThePanelImportsTheRunAsItOpens) {
+  cityRun();
+  {
+    tkr::MainPanelDlg panel(tmp.path());
+    EXPECT_TRUE(tkr::programState().traineeRun);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(endCode, -1);
+  }
+  EXPECT_EQ(sql("SELECT StCount, GrCount, ExScene FROM Excersize"), "42|3|town\n");
+  EXPECT_FALSE(runFilesPresent());
+  // Opened again: nothing left to import.
+  tkr::MainPanelDlg again(tmp.path());
+  EXPECT_EQ(sql("SELECT count(*) FROM Excersize"), "1\n");
+}
+
+TEST_F(ImportTest, ThePanelEndsWithCodeThreeWhenTheImportFails) {
+  cityRun();
+  writeText(tmp / "__monitor.txt", "1\n2\n");
+  tkr::MainPanelDlg panel(tmp.path());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(endCode, 3);
+  EXPECT_TRUE(kvo::fileExists(tmp / "db2.out"));
 }
 
 TEST(RouteCode, FollowsTheRouteFiles) {

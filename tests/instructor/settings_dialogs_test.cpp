@@ -23,6 +23,7 @@
 #include "ChoiceList.h"
 #include "DayTimeDialog.h"
 #include "DynamicsDialog.h"
+#include "MainPanelDlg.h"
 #include "Messages.h"
 #include "PasswordDialog.h"
 #include "Program.h"
@@ -675,6 +676,34 @@ TEST_F(DialogTest, DynamicsRefusesABadCarOrMonitorFile) {
     EXPECT_NE(boxes[0].find("__monitor.txt"), std::string::npos);
     EXPECT_EQ(endCodes, std::vector<int>{3});
   }
+}
+
+// The panel's buttons open the dialogs modally.
+TEST_F(DialogTest, PanelButtonsOpenTheDialogs) {
+  tkr::MainPanelDlg panel(dir());
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const struct {
+    const char* button;
+    const char* title;
+    const char* file;  // written by OK
+  } cases[] = {{"1007", "Автомобили", "tkrmode2.out"},
+               {"1009", "Погодные условия", "tkrmode3.out"},
+               {"1011", "Время суток", "tkrmode4.out"},
+               {"1013", "Трафик", "tkrmode5.out"},
+               {"1039", "Панель общих настроек", "carsettings.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    QString title;
+    onModal([&](QWidget* w) {
+      title = w->windowTitle();
+      click(*w, 1);
+    }, &panel);
+    panel.findChild<QPushButton*>(c.button)->click();
+    EXPECT_EQ(title, QString::fromUtf8(c.title));
+    EXPECT_TRUE(exists(c.file));
+  }
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DialogTest, SettingsDialogOpensTheCarDynamicsBehindThePassword) {
