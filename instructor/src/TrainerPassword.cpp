@@ -32,12 +32,13 @@ std::optional<std::int64_t> enteredPasswordValue(const QString& text) {
 }
 
 TrainerPassword TrainerPassword::load(const std::string& path) {
-  TrainerPassword p;
   std::string b;
-  if (!kvo::readFile(path, b)) {
-    p.status_ = Status::CannotOpen;
-    return p;
-  }
+  if (kvo::isDirectory(path) || !kvo::readFile(path, b)) return TrainerPassword();
+  return parse(b);
+}
+
+TrainerPassword TrainerPassword::parse(const std::string& b) {
+  TrainerPassword p;
   if (b.size() < 8) {
     p.status_ = Status::CannotRead;
     return p;

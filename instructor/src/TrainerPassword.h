@@ -27,6 +27,9 @@ class TrainerPassword {
 
   // Reads the file; status tells which refusal applies.
   static TrainerPassword load(const std::string& path);
+  // The same from the file's bytes.
+  static TrainerPassword parse(const std::string& bytes);
+  int iterations() const { return iterations_; }
 
   Status status() const { return status_; }
   bool hashed() const { return hashed_; }
