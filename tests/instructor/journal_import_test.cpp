@@ -318,7 +318,9 @@ TEST_P(ImportRefusalTest, RefusesWithItsBoxAndCodeThreeWritingNothing) {
   EXPECT_EQ(readText(tmp / "tkr_out.txt"), "3");
   EXPECT_TRUE(kvo::fileExists(tmp / "db2.out"));
   // Refused before the journal was touched (the foreign journal stays as it was).
-  if (std::string(r.name) != "journal tables foreign") EXPECT_FALSE(kvo::fileExists(journal()));
+  if (std::string(r.name) != "journal tables foreign") {
+    EXPECT_FALSE(kvo::fileExists(journal()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImportRefusalTest, ::testing::Range(0, 12));
