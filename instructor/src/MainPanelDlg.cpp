@@ -11,12 +11,19 @@
 #include <QVBoxLayout>
 
 #include <cctype>
+#include <memory>
 
+#include "CarDialog.h"
 #include "Cp1251.h"
+#include "DayTimeDialog.h"
 #include "Pictures.h"
+#include "ResultImport.h"
 #include "RunStart.h"
+#include "SettingsDialog.h"
 #include "TextFiles.h"
 #include "Texts.h"
+#include "TrafficDialog.h"
+#include "WeatherDialog.h"
 #include "kvo/files.h"
 #include "n51.h"
 
@@ -172,10 +179,17 @@ void MainPanelDlg::buildControls() {
     n51 dlg(wf_.dir(), this);
     dlg.exec();
   });
-  // The car, weather, time-of-day, traffic and general settings dialogs
-  // are not part of this program yet.
-  for (const char* id : {"1039", "1007", "1009", "1011", "1013"})
-    findChild<QPushButton*>(id)->setEnabled(false);
+  auto openOnClick = [this](const char* id, auto makeDialog) {
+    connect(findChild<QPushButton*>(id), &QPushButton::clicked, this, [this, makeDialog] {
+      auto dlg = makeDialog(wf_.dir(), this);
+      dlg->exec();
+    });
+  };
+  openOnClick("1039", [](const std::string& d, QWidget* p) { return std::make_unique<SettingsDialog>(d, p); });
+  openOnClick("1007", [](const std::string& d, QWidget* p) { return std::make_unique<CarDialog>(d, p); });
+  openOnClick("1009", [](const std::string& d, QWidget* p) { return std::make_unique<WeatherDialog>(d, p); });
+  openOnClick("1011", [](const std::string& d, QWidget* p) { return std::make_unique<DayTimeDialog>(d, p); });
+  openOnClick("1013", [](const std::string& d, QWidget* p) { return std::make_unique<TrafficDialog>(d, p); });
 }
 
 void MainPanelDlg::readTrainee() {
@@ -202,7 +216,7 @@ void MainPanelDlg::OnInitDialog() {
             true);
 
   readTrainee();
-  // The journal import of a trainee's run joins here.
+  if (programState().traineeRun) importRunResults(wf_.dir());
 
   programState().runCode = 0;
   trainee_->setText(traineeLine_);

@@ -24,7 +24,9 @@ namespace {
 UiHooks defaultHooks() {
   UiHooks h;
   h.showBox = [](QWidget* parent, const Box& b) {
-    QMessageBox box(b.icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
+    QMessageBox box(b.icon == BoxIcon::Error         ? QMessageBox::Critical
+                    : b.icon == BoxIcon::Information ? QMessageBox::Information
+                                                     : QMessageBox::Warning,
                     b.caption, b.text, QMessageBox::Ok, parent);
     if (b.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();

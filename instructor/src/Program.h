@@ -28,7 +28,7 @@ struct ProgramState {
 ProgramState& programState();
 void resetProgramState();
 
-enum class BoxIcon { Exclamation, Error };
+enum class BoxIcon { Exclamation, Error, Information };
 
 struct Box {
   BoxIcon icon = BoxIcon::Exclamation;

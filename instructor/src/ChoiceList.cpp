@@ -1,0 +1,149 @@
+#include "ChoiceList.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Messages.h"
+#include "ExchangeFiles.h"
+#include "kvo/files.h"
+
+namespace tkr {
+
+ChoiceList::ChoiceList(const QStringList& columns, const std::vector<double>& widths,
+                       QWidget* parent)
+    : QTreeWidget(parent), widths_(widths) {
+  setColumnCount(std::max<int>(1, static_cast<int>(columns.size())));
+  if (columns.isEmpty())
+    setHeaderHidden(true);
+  else
+    setHeaderLabels(columns);
+  setRootIsDecorated(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setAllColumnsShowFocus(true);
+  setUniformRowHeights(true);
+  setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
+                               "QTreeView::item:hover { text-decoration: underline; }"));
+  setMouseTracking(true);
+  connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (quiet_) return;
+    const auto items = selectedItems();
+    if (items.isEmpty()) return;
+    const int row = indexOfTopLevelItem(items.front());
+    Q_EMIT chosen(row);
+    setFocus();
+  });
+}
+
+void ChoiceList::setRows(const std::vector<QStringList>& rows) {
+  quiet_ = true;
+  clear();
+  for (const QStringList& r : rows) addTopLevelItem(new QTreeWidgetItem(r));
+  quiet_ = false;
+}
+
+void ChoiceList::setHot(int row) {
+  quiet_ = true;
+  clearSelection();
+  if (row >= 0 && row < topLevelItemCount()) {
+    setCurrentItem(topLevelItem(row));
+    topLevelItem(row)->setSelected(true);
+  } else {
+    setCurrentItem(nullptr);
+  }
+  quiet_ = false;
+}
+
+int ChoiceList::hot() const {
+  const auto items = selectedItems();
+  return items.isEmpty() ? -1 : indexOfTopLevelItem(items.front());
+}
+
+void ChoiceList::resizeEvent(QResizeEvent* e) {
+  QTreeWidget::resizeEvent(e);
+  const int w = viewport()->width();
+  for (size_t i = 0; i < widths_.size() && static_cast<int>(i) < columnCount(); ++i)
+    setColumnWidth(static_cast<int>(i), static_cast<int>(w * widths_[i]));
+}
+
+SettingsValues readSettingsValues(const std::string& path, int maxLines) {
+  SettingsValues out;
+  auto lines = readLines(path, 75, maxLines);
+  if (!lines) return out;
+  out.present = true;
+  for (const std::string& l : *lines) {
+    long long v = 0;
+    for (char c : l) {
+      if (c < '0' || c > '9' || v > 1000000) {
+        out.bad = true;
+        return out;
+      }
+      v = v * 10 + (c - '0');
+    }
+    out.values.push_back(v);
+  }
+  return out;
+}
+
+bool writeSettingsValues(const std::string& path, const std::string& name,
+                         const std::vector<int>& values) {
+  std::string text;
+  for (int v : values) text += std::to_string(v) + "\n";
+  if (kvo::writeFileAtomic(path, text)) return true;
+  messageBox(QStringLiteral("ОШИБКА\nПрограмма не может открыть для записи файл   \n\n") +
+          QString::fromStdString(name));
+  return false;
+}
+
+BuddySpin::BuddySpin(QLineEdit* buddy, int lo, int hi, QWidget* parent)
+    : QWidget(parent), buddy_(buddy), lo_(lo), hi_(hi) {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  auto* up = new QToolButton(this);
+  up->setArrowType(Qt::UpArrow);
+  up->setObjectName(QStringLiteral("up"));
+  auto* down = new QToolButton(this);
+  down->setArrowType(Qt::DownArrow);
+  down->setObjectName(QStringLiteral("down"));
+  up->setFixedSize(16, 11);
+  down->setFixedSize(16, 11);
+  lay->addWidget(up);
+  lay->addWidget(down);
+  connect(up, &QToolButton::clicked, this, [this] { step(1); });
+  connect(down, &QToolButton::clicked, this, [this] { step(-1); });
+  buddy_->installEventFilter(this);
+}
+
+void BuddySpin::setPosition(int v) {
+  v = std::min(hi_, std::max(lo_, v));
+  buddy_->setText(QString::number(v));
+}
+
+void BuddySpin::step(int delta) {
+  if (!isEnabled()) return;
+  const long long v = decimalPrefix(buddy_->text().toStdString());
+  setPosition(static_cast<int>(std::min<long long>(hi_, std::max<long long>(lo_, v)) + delta));
+}
+
+bool BuddySpin::eventFilter(QObject* o, QEvent* e) {
+  if (o == buddy_ && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Up) {
+      step(1);
+      return true;
+    }
+    if (k->key() == Qt::Key_Down) {
+      step(-1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+}  // namespace tkr

@@ -1,0 +1,111 @@
+#include "TrainerPassword.h"
+
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include "kvo/files.h"
+
+namespace tkr {
+
+namespace {
+std::int32_t le32(const std::string& b, size_t at) {
+  return static_cast<std::int32_t>(std::uint32_t(std::uint8_t(b[at])) |
+                                   std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+                                   std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
+                                   std::uint32_t(std::uint8_t(b[at + 3])) << 24);
+}
+void put32(QByteArray& out, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) out.append(static_cast<char>((std::uint32_t(v) >> (8 * i)) & 0xFF));
+}
+constexpr int kHashedSize = 8 + kPasswordSaltSize + kPasswordHashSize;
+constexpr int kMaxIterations = 10000000;
+}  // namespace
+
+std::optional<std::int64_t> enteredPasswordValue(const QString& text) {
+  std::int64_t v = 0;
+  for (QChar c : text) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+    v = v * 10 + (c.unicode() - '0');
+    if (v > 2147483647) return std::nullopt;
+  }
+  return v;
+}
+
+TrainerPassword TrainerPassword::load(const std::string& path) {
+  std::string b;
+  if (kvo::isDirectory(path) || !kvo::readFile(path, b)) return TrainerPassword();
+  return parse(b);
+}
+
+TrainerPassword TrainerPassword::parse(const std::string& b) {
+  TrainerPassword p;
+  if (b.size() < 8) {
+    p.status_ = Status::CannotRead;
+    return p;
+  }
+  const std::int32_t tag = le32(b, 0);
+  if (tag == kPasswordTagClear) {
+    p.clear_ = le32(b, 4);
+    p.status_ = Status::Ok;
+  } else if (tag == kPasswordTagHashed) {
+    if (b.size() < static_cast<size_t>(kHashedSize)) {
+      p.status_ = Status::CannotRead;
+      return p;
+    }
+    p.iterations_ = le32(b, 4);
+    if (p.iterations_ < 1 || p.iterations_ > kMaxIterations) {
+      p.status_ = Status::BadTag;
+      return p;
+    }
+    p.salt_ = QByteArray(b.data() + 8, kPasswordSaltSize);
+    p.hash_ = QByteArray(b.data() + 8 + kPasswordSaltSize, kPasswordHashSize);
+    p.hashed_ = true;
+    p.status_ = Status::Ok;
+  } else {
+    p.status_ = Status::BadTag;
+  }
+  return p;
+}
+
+bool TrainerPassword::matches(const QString& entered) const {
+  if (status_ != Status::Ok) return false;
+  const auto v = enteredPasswordValue(entered);
+  if (!v) return false;
+  if (!hashed_) return *v == clear_;
+  const QByteArray h = pbkdf2(QByteArray::number(static_cast<qlonglong>(*v)), salt_, iterations_);
+  // Compare every byte, so the time says nothing about the match.
+  unsigned char diff = 0;
+  for (int i = 0; i < kPasswordHashSize; ++i) diff |= static_cast<unsigned char>(h[i] ^ hash_[i]);
+  return diff == 0;
+}
+
+QByteArray TrainerPassword::pbkdf2(const QByteArray& text, const QByteArray& salt, int iterations) {
+  // One 32-byte block of PBKDF2 with HMAC-SHA256.
+  QMessageAuthenticationCode mac(QCryptographicHash::Sha256, text);
+  QByteArray block = salt;
+  block.append('\0').append('\0').append('\0').append('\1');
+  mac.addData(block);
+  QByteArray u = mac.result();
+  QByteArray t = u;
+  for (int i = 1; i < iterations; ++i) {
+    mac.reset();
+    mac.addData(u);
+    u = mac.result();
+    for (int k = 0; k < t.size(); ++k) t[k] = static_cast<char>(t[k] ^ u[k]);
+  }
+  return t;
+}
+
+QByteArray TrainerPassword::hashedFile(std::int32_t password, int iterations) {
+  QByteArray salt(kPasswordSaltSize, '\0');
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
+                                        kPasswordSaltSize / 4);
+  QByteArray out;
+  put32(out, kPasswordTagHashed);
+  put32(out, iterations);
+  out.append(salt);
+  out.append(pbkdf2(QByteArray::number(password), salt, iterations));
+  return out;
+}
+
+}  // namespace tkr

@@ -1,0 +1,717 @@
+// The car, weather, time-of-day, traffic, general settings, trainer password
+// and car dynamics dialogs, driven with QTest on the offscreen platform.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "CarChoiceDialog.h"
+#include "CarDialog.h"
+#include "ChoiceList.h"
+#include "DayTimeDialog.h"
+#include "DynamicsDialog.h"
+#include "MainPanelDlg.h"
+#include "Messages.h"
+#include "PasswordDialog.h"
+#include "Program.h"
+#include "SettingsDialog.h"
+#include "TrafficDialog.h"
+#include "TrainerPassword.h"
+#include "WeatherDialog.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+#include "kvo/process.h"
+#include "qt_test_app.h"
+#include "test_util.h"
+
+using kvotest::readText;
+using kvotest::writeText;
+
+namespace {
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kvotest::qtApp();
+    setenv("KVO_DRIVE_D", (tmp / "drive_d").c_str(), 1);
+    setenv("KVO_DRIVE_C", (tmp / "drive_c").c_str(), 1);
+    kvo::resetPathRoots();
+    tkr::resetUiHooks();
+    tkr::uiHooks().showBox = [this](QWidget*, const tkr::Box& b) {
+      boxes.push_back(b.text.toStdString());
+      captions.push_back(b.caption.toStdString());
+      icons.push_back(b.icon);
+    };
+    // The process would end here: note the code the launcher would read.
+    tkr::uiHooks().endProcess = [this](int status) {
+      EXPECT_EQ(status, 0);
+      endCodes.push_back(std::atoi(readText(tmp / "tkr_out.txt").c_str()));
+    };
+  }
+  void TearDown() override {
+    tkr::resetUiHooks();
+    unsetenv("KVO_DRIVE_D");
+    unsetenv("KVO_DRIVE_C");
+    kvo::resetPathRoots();
+  }
+
+  std::string dir() const { return tmp.path(); }
+  std::string file(const char* name) { return readText(tmp / name); }
+  bool exists(const char* name) { return kvo::fileExists(tmp / name); }
+
+  template <class W>
+  W* child(QWidget& d, int id) {
+    W* w = d.findChild<W*>(QString::number(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+  }
+  // Check boxes and radio buttons react on their indicator and text.
+  void tick(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+  }
+  void click(QWidget& d, int id) { QTest::mouseClick(child<QPushButton>(d, id), Qt::LeftButton); }
+  // Clicks a row of a choice list as the user does.
+  void clickRow(QWidget& d, int id, int row) {
+    auto* list = child<tkr::ChoiceList>(d, id);
+    const QRect r = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  }
+  void show(QWidget& d) {
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  }
+  // Runs fn on the next modal window once it is up (for dialogs that open
+  // their own modal children).
+  void onModal(std::function<void(QWidget*)> fn, QWidget* notThis = nullptr) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, fn, notThis] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || w == notThis || !w->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      fn(w);
+    });
+    poll->start();
+  }
+
+  void monitor(char drive) { writeText(tmp / "__monitor.txt", std::string("1\n2\n") + drive + "\n"); }
+  std::string carFile(const char* folder, const char* name) {
+    return tmp / (std::string("drive_d/zelvarin/master/vornData/vornCarData/usercars/") + folder + "/" + name);
+  }
+  void makeCarFolder(const char* folder) {
+    kvo::makeDirs(tmp / (std::string("drive_d/zelvarin/master/vornData/vornCarData/usercars/") + folder));
+  }
+  void clearPassword() {
+    std::string b;
+    for (std::int32_t v : {tkr::kPasswordTagClear, 1234})
+      for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((std::uint32_t(v) >> (8 * i)) & 0xFF));
+    kvo::writeFileAtomic(tmp / "tkrdat01.bin", b);
+  }
+
+  kvotest::TempDir tmp;
+  std::vector<std::string> boxes, captions;
+  std::vector<tkr::BoxIcon> icons;
+  std::vector<int> endCodes;
+};
+
+// ---- car dialog
+
+TEST_F(DialogTest, CarDialogOpensOnTheFirstCarAndWritesTheChosenOne) {
+  tkr::CarDialog d(dir());
+  show(d);
+  EXPECT_EQ(child<tkr::ChoiceList>(d, 1030)->hot(), 0);
+  EXPECT_EQ(child<QLineEdit>(d, 1014)->text(),
+            QStringLiteral("ВАЗ 2107,  заднеприводный,  седан,  белый"));
+  EXPECT_TRUE(child<QLabel>(d, 1034)->isVisible());
+  clickRow(d, 1030, 4);
+  EXPECT_EQ(d.choice(), 4);
+  EXPECT_EQ(child<QLineEdit>(d, 1014)->text(),
+            QStringLiteral("VW Туарег  TDI,  полноприводный,  внедорожник,  вишня"));
+  const int pictures[7] = {1034, 1033, 1035, 1036, 1037, 1038, 1039};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(child<QLabel>(d, pictures[i])->isVisible(), i == 4) << i;
+  // A click on the empty area keeps the choice.
+  auto* list = child<tkr::ChoiceList>(d, 1030);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
+  EXPECT_EQ(d.choice(), 4);
+  click(d, 1);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(file("tkrmode2.out"), "1\n4\n");
+}
+
+TEST_F(DialogTest, CarDialogReadsTheCarAndCancelWritesNothing) {
+  writeText(tmp / "tkrmode2.out", "1\n5");  // no line end: the digit is kept
+  tkr::CarDialog d(dir());
+  show(d);
+  EXPECT_EQ(d.choice(), 5);
+  EXPECT_EQ(child<tkr::ChoiceList>(d, 1030)->hot(), 5);
+  clickRow(d, 1030, 2);
+  click(d, 2);
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  EXPECT_EQ(file("tkrmode2.out"), "1\n5");
+}
+
+TEST_F(DialogTest, CarDialogRefusesABadFile) {
+  for (const char* bad : {"a\n3\n", "1\n7\n", "1\n-1\n"}) {
+    SCOPED_TRACE(bad);
+    boxes.clear();
+    writeText(tmp / "tkrmode2.out", bad);
+    tkr::CarDialog d(dir());
+    show(d);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "ОШИБКА\nНеправильная структура файла \"tkrmode2.out\".   ");
+    EXPECT_FALSE(exists("tkrmode2.out"));
+    EXPECT_EQ(child<tkr::ChoiceList>(d, 1030)->hot(), -1);
+    EXPECT_TRUE(child<QLineEdit>(d, 1014)->text().isEmpty());
+    for (int id = 1033; id <= 1039; ++id) EXPECT_FALSE(child<QLabel>(d, id)->isVisible());
+    click(d, 1);
+    EXPECT_EQ(file("tkrmode2.out"), "1\n0\n");
+  }
+}
+
+// ---- weather dialog
+
+TEST_F(DialogTest, WeatherDialogSummerFollowsTheRain) {
+  tkr::WeatherDialog d(dir());
+  show(d);
+  EXPECT_TRUE(child<QRadioButton>(d, 1067)->isChecked());
+  EXPECT_TRUE(child<tkr::ChoiceList>(d, 1030)->isEnabled());
+  EXPECT_FALSE(child<tkr::ChoiceList>(d, 1031)->isEnabled());
+  EXPECT_TRUE(child<QLabel>(d, 1070)->text().isEmpty());
+  clickRow(d, 1030, 1);
+  EXPECT_EQ(child<QLineEdit>(d, 1014)->text(), QStringLiteral("Дождь"));
+  EXPECT_EQ(child<QLineEdit>(d, 1015)->text(), QStringLiteral("Мокрая дорога"));
+  click(d, 1);
+  EXPECT_EQ(file("tkrmode3.out"), "1\n1\n");
+  EXPECT_EQ(file("winter.out"), "0\n");
+}
+
+TEST_F(DialogTest, WeatherDialogWinterHasNoRain) {
+  writeText(tmp / "tkrmode3.out", "1\n1\n");
+  tkr::WeatherDialog d(dir());
+  show(d);
+  EXPECT_EQ(d.weather(), 1);
+  tick(child<QRadioButton>(d, 1068));
+  EXPECT_TRUE(d.winter());
+  EXPECT_FALSE(child<tkr::ChoiceList>(d, 1030)->isEnabled());
+  EXPECT_EQ(child<QLabel>(d, 1070)->text(), QStringLiteral("(Инфо: для зимы режима дождя нет)"));
+  clickRow(d, 1031, 2);
+  EXPECT_EQ(child<QLineEdit>(d, 1015)->text(), QStringLiteral("Гололед"));
+  click(d, 1);
+  EXPECT_EQ(file("tkrmode3.out"), "0\n2\n");
+  EXPECT_EQ(file("winter.out"), "1\n");
+
+  // Opened again: winter with the grip of the file.
+  tkr::WeatherDialog again(dir());
+  show(again);
+  EXPECT_TRUE(child<QRadioButton>(again, 1068)->isChecked());
+  EXPECT_EQ(again.grip(), 2);
+  EXPECT_EQ(child<tkr::ChoiceList>(again, 1031)->hot(), 2);
+}
+
+TEST_F(DialogTest, WeatherDialogRefusesABadFile) {
+  for (const char* bad : {"x\n0\n", "2\n0\n", "0\n3\n"}) {
+    SCOPED_TRACE(bad);
+    boxes.clear();
+    writeText(tmp / "tkrmode3.out", bad);
+    tkr::WeatherDialog d(dir());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "ОШИБКА\nНеправильная структура файла \"tkrmode3.out\".   ");
+    EXPECT_FALSE(exists("tkrmode3.out"));
+    EXPECT_EQ(d.weather(), 0);
+    EXPECT_EQ(d.grip(), 0);
+  }
+}
+
+// ---- time of day
+
+TEST_F(DialogTest, DayTimeDialogWritesBothFiles) {
+  struct Case {
+    int row;
+    const char *mode4, *mode4a;  // nullptr: not written
+  } cases[] = {{1, "1\n", "1\n"}, {2, "1\n", "0\n"}, {0, "0\n", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    std::remove((tmp / "tkrmode4.out").c_str());
+    writeText(tmp / "tkrmod4a.out", "untouched");
+    tkr::DayTimeDialog d(dir());
+    show(d);
+    clickRow(d, 1030, c.row);
+    click(d, 1);
+    EXPECT_EQ(file("tkrmode4.out"), c.mode4);
+    EXPECT_EQ(file("tkrmod4a.out"), c.mode4a ? c.mode4a : "untouched");
+  }
+}
+
+TEST_F(DialogTest, DayTimeDialogReadsTheChoice) {
+  struct Case {
+    const char *mode4, *mode4a;
+    int choice;
+  } cases[] = {{nullptr, nullptr, 0}, {"0\n", "1\n", 0}, {"1\n", nullptr, 2}, {"1\n", "0\n", 2},
+               {"1\n", "1\n", 1}};
+  for (const Case& c : cases) {
+    std::remove((tmp / "tkrmode4.out").c_str());
+    std::remove((tmp / "tkrmod4a.out").c_str());
+    if (c.mode4) writeText(tmp / "tkrmode4.out", c.mode4);
+    if (c.mode4a) writeText(tmp / "tkrmod4a.out", c.mode4a);
+    tkr::DayTimeDialog d(dir());
+    EXPECT_EQ(d.choice(), c.choice);
+    EXPECT_EQ(child<tkr::ChoiceList>(d, 1030)->hot(), c.choice);
+  }
+}
+
+// ---- traffic
+
+TEST_F(DialogTest, TrafficDialogDefaultsAndChoices) {
+  tkr::TrafficDialog d(dir());
+  show(d);
+  for (int id : {1014, 1015, 1016}) EXPECT_EQ(child<QLineEdit>(d, id)->text(), QStringLiteral("отсутствуют"));
+  click(d, 1);
+  EXPECT_EQ(file("tkrmode5.out"), "0\n0\n0\n");
+  tkr::TrafficDialog e(dir());
+  show(e);
+  clickRow(e, 1030, 5);
+  clickRow(e, 1031, 3);
+  clickRow(e, 1032, 4);
+  EXPECT_EQ(child<QLineEdit>(e, 1014)->text(), QStringLiteral("много"));
+  click(e, 1);
+  EXPECT_EQ(file("tkrmode5.out"), "5\n3\n4\n");
+}
+
+TEST_F(DialogTest, TrafficDialogLimitsMovingCarsAndRefusesOtherLevelsOutOfRange) {
+  writeText(tmp / "tkrmode5.out", "9\n2\n1\n");
+  {
+    tkr::TrafficDialog d(dir());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(d.level(0), 5);
+    EXPECT_EQ(child<QLineEdit>(d, 1014)->text(), QStringLiteral("много"));
+    EXPECT_EQ(child<QLineEdit>(d, 1015)->text(), QStringLiteral("ниже среднего"));
+  }
+  for (const char* bad : {"1\n7\n0\n", "1\n0\n5\n", "1\n0\nz\n"}) {
+    SCOPED_TRACE(bad);
+    boxes.clear();
+    writeText(tmp / "tkrmode5.out", bad);
+    tkr::TrafficDialog d(dir());
+    show(d);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "ОШИБКА\nНеправильная структура файла \"tkrmode5.out\".   ");
+    EXPECT_FALSE(exists("tkrmode5.out"));
+    EXPECT_TRUE(child<QLineEdit>(d, 1015)->text().isEmpty());
+    click(d, 1);
+    EXPECT_EQ(file("tkrmode5.out"), "0\n0\n0\n");
+  }
+}
+
+// ---- general settings
+
+const char* kDefaultSettings =
+    "SafetyBelt\n0\nCheckSpeed\n1\nCheckLights\n1\nShowAutoTransmissionIndicator\n1\n"
+    "ShowGearNumIndicator\n1\nYellowLightDuration\n2\nBipedOnRoadProbability\n0\nExamMode\n0\n"
+    "HasBipedTrafficLightStep\n1\n";
+
+TEST_F(DialogTest, SettingsDialogDefaultsAndOk) {
+  tkr::SettingsDialog d(dir());
+  show(d);
+  EXPECT_FALSE(child<QCheckBox>(d, 1018)->isChecked());
+  EXPECT_TRUE(child<QCheckBox>(d, 1019)->isChecked());
+  EXPECT_TRUE(child<QCheckBox>(d, 1038)->isChecked());
+  EXPECT_EQ(child<QSpinBox>(d, 1029)->value(), 2);
+  EXPECT_EQ(child<QSpinBox>(d, 1014)->value(), 0);
+  click(d, 1);
+  EXPECT_EQ(file("carsettings.txt"), kDefaultSettings);
+}
+
+TEST_F(DialogTest, SettingsDialogKeepsKeyLinesAndWritesTheControls) {
+  std::string text = kDefaultSettings;
+  text.replace(text.find("ExamMode"), 8, "ExamModeX");
+  writeText(tmp / "carsettings.txt", text + "Extra\n1\n");
+  tkr::SettingsDialog d(dir());
+  show(d);
+  ASSERT_TRUE(d.usable());
+  auto* yellow = child<QSpinBox>(d, 1029);
+  yellow->setFocus();
+  QTest::keyClick(yellow, Qt::Key_Up);
+  QTest::keyClick(yellow, Qt::Key_Up);
+  tick(child<QCheckBox>(d, 1018));
+  // The spin keeps its range whatever is typed.
+  auto* biped = child<QSpinBox>(d, 1014);
+  biped->selectAll();
+  QTest::keyClicks(biped, "9");
+  click(d, 1);
+  const std::string out = file("carsettings.txt");
+  EXPECT_EQ(out,
+            "SafetyBelt\n1\nCheckSpeed\n1\nCheckLights\n1\nShowAutoTransmissionIndicator\n1\n"
+            "ShowGearNumIndicator\n1\nYellowLightDuration\n4\nBipedOnRoadProbability\n9\n"
+            "ExamModeX\n0\nHasBipedTrafficLightStep\n1\n");
+}
+
+TEST_F(DialogTest, SettingsDialogRefusalsEndTheProgramWithCodeThree) {
+  struct Case {
+    std::string text;
+    const char* box;
+  } cases[] = {
+      {"SafetyBelt\n0\nCheckSpeed\n1\n", "carsettings.txt (by file)"},
+      {std::string(kDefaultSettings).replace(std::string(kDefaultSettings).find("Duration\n2") + 9, 1, "6"),
+       "carsettings.txt (by value)"},
+      {std::string(kDefaultSettings).replace(std::string(kDefaultSettings).find("CheckSpeed\n1") + 11, 1, "2"),
+       "carsettings.txt (by value)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    boxes.clear();
+    endCodes.clear();
+    std::remove((tmp / "tkr_out.txt").c_str());
+    writeText(tmp / "carsettings.txt", c.text);
+    tkr::SettingsDialog d(dir());
+    EXPECT_FALSE(d.usable());
+    EXPECT_EQ(d.exec(), QDialog::Rejected);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::string("ОШИБКА\n\nСледующий файл имеет неправильную структуру:    \n\n") + c.box);
+    EXPECT_EQ(endCodes, std::vector<int>{3});
+    EXPECT_EQ(file("tkr_out.txt"), "3");
+    EXPECT_EQ(file("carsettings.txt"), c.text);
+  }
+}
+
+// ---- trainer password
+
+TEST_F(DialogTest, PasswordGateAcceptsTheNumberWithLeadingZeros) {
+  clearPassword();
+  writeText(tmp / "tkr_out.txt", "102");
+  onModal([this](QWidget* w) {
+    QTest::keyClicks(child<QLineEdit>(*w, 1014), "001234x");
+    EXPECT_EQ(child<QLineEdit>(*w, 1014)->echoMode(), QLineEdit::Password);
+    click(*w, 1);
+  });
+  EXPECT_TRUE(tkr::PasswordDialog::pass(dir(), nullptr));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(endCodes.empty());
+  EXPECT_EQ(file("tkr_out.txt"), "102");
+}
+
+TEST_F(DialogTest, WrongPasswordOrCancelLeavesWithCodeZero) {
+  clearPassword();
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    boxes.clear();
+    endCodes.clear();
+    writeText(tmp / "tkr_out.txt", "101");  // a stale run code must not start a run
+    onModal([this, cancel](QWidget* w) {
+      QTest::keyClicks(child<QLineEdit>(*w, 1014), "1235");
+      click(*w, cancel ? 2 : 1);
+    });
+    EXPECT_FALSE(tkr::PasswordDialog::pass(dir(), nullptr));
+    EXPECT_EQ(boxes, cancel ? std::vector<std::string>{} : std::vector<std::string>{"Пароль неправильный"});
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+    EXPECT_EQ(file("tkr_out.txt"), "0");
+  }
+}
+
+TEST_F(DialogTest, PasswordFileRefusals) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty name: no file
+    const char* box;
+  } cases[] = {
+      {"missing", "", "ОШИБКА\nПрограмма не может открыть для чтения файл \"tkrdat01.bin\".   "},
+      {"short", std::string("\x3e\x89\x00\x00\x01", 5), "ОШИБКА\nПрограмма не может прочитать файл \"tkrdat01.bin\".   "},
+      {"tag", std::string("\x3f\x89\x00\x00\x01\x00\x00\x00", 8), "ОШИБКА\nНарушена структура файла \"tkrdat01.bin\".   "},
+      {"hashed short", std::string("\x40\x89\x00\x00\x01\x00\x00\x00", 8), "ОШИБКА\nПрограмма не может прочитать файл \"tkrdat01.bin\".   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    endCodes.clear();
+    std::remove((tmp / "tkrdat01.bin").c_str());
+    if (!c.bytes.empty()) kvo::writeFileAtomic(tmp / "tkrdat01.bin", c.bytes);
+    EXPECT_FALSE(tkr::PasswordDialog::pass(dir(), nullptr));
+    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+    EXPECT_EQ(file("tkr_out.txt"), "0");
+  }
+}
+
+TEST(TrainerPassword, ClearAndHashedFormsCompareTheNumber) {
+  kvotest::TempDir tmp;
+  std::string clear;
+  for (std::int32_t v : {tkr::kPasswordTagClear, 0})
+    for (int i = 0; i < 4; ++i) clear.push_back(static_cast<char>((std::uint32_t(v) >> (8 * i)) & 0xFF));
+  kvo::writeFileAtomic(tmp / "clear.bin", clear);
+  const auto c = tkr::TrainerPassword::load(tmp / "clear.bin");
+  ASSERT_EQ(c.status(), tkr::TrainerPassword::Status::Ok);
+  EXPECT_TRUE(c.matches(QString()));  // empty is 0
+  EXPECT_TRUE(c.matches(QStringLiteral("000")));
+  EXPECT_FALSE(c.matches(QStringLiteral("1")));
+
+  const QByteArray h = tkr::TrainerPassword::hashedFile(90817, 1000);
+  ASSERT_EQ(h.size(), 56);
+  EXPECT_EQ(h.indexOf(QByteArray("90817")), -1);
+  kvo::writeFileAtomic(tmp / "hashed.bin", std::string(h.constData(), 56));
+  const auto p = tkr::TrainerPassword::load(tmp / "hashed.bin");
+  ASSERT_EQ(p.status(), tkr::TrainerPassword::Status::Ok);
+  EXPECT_TRUE(p.hashed());
+  EXPECT_TRUE(p.matches(QStringLiteral("90817")));
+  EXPECT_TRUE(p.matches(QStringLiteral("0090817")));
+  EXPECT_FALSE(p.matches(QStringLiteral("90818")));
+  EXPECT_FALSE(p.matches(QStringLiteral("99999999999999")));
+  // Two files of one password differ by their salt.
+  EXPECT_NE(tkr::TrainerPassword::hashedFile(90817, 1000), h);
+}
+
+TEST(TrainerPassword, Pbkdf2MatchesTheKnownVector) {
+  // PBKDF2-HMAC-SHA256("password", "salt", 2), RFC 7914 style vector.
+  EXPECT_EQ(tkr::TrainerPassword::pbkdf2("password", "salt", 2).toHex(),
+            QByteArray("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"));
+}
+
+// The installation tool writes the hashed form from standard input.
+TEST_F(DialogTest, PasswordToolWritesAFileTheGateAccepts) {
+  writeText(tmp / "secret.txt", "4711\n");
+  const int saved = dup(STDIN_FILENO);
+  const int in = open((tmp / "secret.txt").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0);
+  dup2(in, STDIN_FILENO);
+  kvo::ProcessOptions o;
+  o.stdoutToNull = true;
+  const int rc = kvo::runProcess(KVO_TRAINER_PASSWORD, {"--iterations", "2000", tmp / "tkrdat01.bin"}, o);
+  dup2(saved, STDIN_FILENO);
+  close(in);
+  close(saved);
+  ASSERT_EQ(rc, 0);
+  const std::string bytes = file("tkrdat01.bin");
+  ASSERT_EQ(bytes.size(), 56u);
+  EXPECT_EQ(bytes.find("4711"), std::string::npos);
+  onModal([this](QWidget* w) {
+    QTest::keyClicks(child<QLineEdit>(*w, 1014), "4711");
+    click(*w, 1);
+  });
+  EXPECT_TRUE(tkr::PasswordDialog::pass(dir(), nullptr));
+  // No password on the command line: refused without writing.
+  EXPECT_NE(kvo::runProcess(KVO_TRAINER_PASSWORD, {}, o), 0);
+}
+
+// ---- car choice and dynamics
+
+TEST_F(DialogTest, CarChoiceOpensBehindThePasswordAndOpensTheCar) {
+  clearPassword();
+  monitor('0');
+  makeCarFolder("vw____02");
+  tkr::CarChoiceDialog choice(dir());
+  bool sawDynamics = false;
+  onModal([&](QWidget* pw) {
+    QTest::keyClicks(child<QLineEdit>(*pw, 1014), "1234");
+    click(*pw, 1);
+    onModal(
+        [&](QWidget* cars) {
+          onModal(
+              [&](QWidget* dyn) {
+                sawDynamics = dyn->windowTitle() == QStringLiteral("Динамические настройки учебных автомобилей");
+                click(*dyn, 1);  // save
+                click(*dyn, 1000);
+                click(*cars, 2);
+              },
+              cars);
+          click(*cars, 1007);
+        },
+        pw);
+  });
+  EXPECT_EQ(choice.exec(), QDialog::Rejected);
+  EXPECT_TRUE(sawDynamics);
+  EXPECT_EQ(choice.car(), 5);
+  EXPECT_EQ(readText(carFile("vw____02", "forces.txt")), "100\n100\n100\n100\n100\n100\n1\n100\n");
+}
+
+TEST_F(DialogTest, CarChoiceWithoutThePasswordIsNotShown) {
+  tkr::CarChoiceDialog choice(dir());
+  EXPECT_EQ(choice.exec(), QDialog::Rejected);
+  EXPECT_EQ(endCodes, std::vector<int>{0});
+  EXPECT_FALSE(choice.isVisible());
+}
+
+TEST_F(DialogTest, DynamicsDefaultsSaveAllHundred) {
+  monitor('0');
+  makeCarFolder("v2107blu");
+  tkr::DynamicsDialog d(1, dir());
+  show(d);
+  ASSERT_TRUE(d.usable());
+  for (int id : {1014, 1015, 1016, 1062, 1031, 1032, 1029}) EXPECT_EQ(child<QLineEdit>(d, id)->text(), "100");
+  EXPECT_FALSE(child<QCheckBox>(d, 1017)->isChecked());
+  EXPECT_TRUE(child<QLineEdit>(d, 1014)->isEnabled());
+  EXPECT_FALSE(child<QLineEdit>(d, 1015)->isEnabled());
+  EXPECT_TRUE(child<QCheckBox>(d, 1018)->isChecked());
+  EXPECT_FALSE(child<QPushButton>(d, 1000)->isEnabled());
+  EXPECT_TRUE(child<QPushButton>(d, 2)->isEnabled());
+  click(d, 1);
+  EXPECT_EQ(readText(carFile("v2107blu", "forces.txt")), "100\n100\n100\n100\n100\n100\n1\n100\n");
+  EXPECT_EQ(readText(carFile("v2107blu", "data3.txt")), "0\n1\n");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "+++ Изменения успешно сохранены. +++    ");
+  EXPECT_EQ(icons[0], tkr::BoxIcon::Information);
+  EXPECT_TRUE(child<QPushButton>(d, 1000)->isEnabled());
+  EXPECT_FALSE(child<QPushButton>(d, 2)->isEnabled());
+  EXPECT_TRUE(d.isVisible());
+}
+
+TEST_F(DialogTest, DynamicsOverallModeCapsTheLowGearsAndWarnsOnce) {
+  monitor('1');  // drive C
+  kvo::makeDirs(tmp / "drive_c/zelvarin/master/vornData/vornCarData/usercars/6mazda02");
+  tkr::DynamicsDialog d(7, dir());
+  show(d);
+  auto* overall = child<QLineEdit>(d, 1014);
+  overall->selectAll();
+  QTest::keyClicks(overall, "180");
+  click(d, 1);
+  click(d, 1);
+  const std::string forces =
+      readText(tmp / "drive_c/zelvarin/master/vornData/vornCarData/usercars/6mazda02/forces.txt");
+  EXPECT_EQ(forces, "100\n100\n150\n180\n180\n180\n1\n180\n");
+  int warnings = 0;
+  for (const auto& b : boxes) warnings += b.rfind("ПРЕДУПРЕЖДЕНИЕ", 0) == 0;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(child<QLineEdit>(d, 1015)->text(), "100");
+  EXPECT_EQ(child<QLineEdit>(d, 1016)->text(), "150");
+  EXPECT_FALSE(child<QLineEdit>(d, 1016)->isEnabled());
+}
+
+TEST_F(DialogTest, DynamicsPerGearModeAndTheSpins) {
+  monitor('0');
+  makeCarFolder("mini__01");
+  writeText(carFile("mini__01", "forces.txt"), "90\n120\n130\n140\n150\n160\n0\n250\n");
+  writeText(carFile("mini__01", "data3.txt"), "1\n1\n");
+  tkr::DynamicsDialog d(2, dir());
+  show(d);
+  EXPECT_TRUE(child<QCheckBox>(d, 1017)->isChecked());
+  EXPECT_EQ(child<QLineEdit>(d, 1014)->text(), "100");  // 250 is out of range
+  EXPECT_EQ(child<QLineEdit>(d, 1029)->text(), "90");
+  EXPECT_FALSE(child<QCheckBox>(d, 1018)->isChecked());
+  EXPECT_TRUE(child<QLineEdit>(d, 1015)->isEnabled());
+  // The spin of gear 1 steps its edit; the up arrow on the edit too.
+  QTest::mouseClick(child<tkr::BuddySpin>(d, 1044)->findChild<QToolButton*>("up"), Qt::LeftButton);
+  child<QLineEdit>(d, 1016)->setFocus();
+  QTest::keyClick(child<QLineEdit>(d, 1016), Qt::Key_Down);
+  tick(child<QCheckBox>(d, 1018));
+  click(d, 1);
+  EXPECT_EQ(readText(carFile("mini__01", "forces.txt")), "90\n121\n129\n140\n150\n160\n0\n100\n");
+  EXPECT_EQ(readText(carFile("mini__01", "data3.txt")), "0\n1\n");
+}
+
+TEST_F(DialogTest, DynamicsRefusesAValueOutsideItsRange) {
+  monitor('0');
+  makeCarFolder("vw____01");
+  writeText(carFile("vw____01", "forces.txt"), "old\n");
+  tkr::DynamicsDialog d(4, dir());
+  show(d);
+  tick(child<QCheckBox>(d, 1017));  // per gear
+  auto* gear3 = child<QLineEdit>(d, 1062);
+  gear3->selectAll();
+  QTest::keyClicks(gear3, "49");
+  auto* brake = child<QLineEdit>(d, 1029);
+  brake->selectAll();
+  QTest::keyClicks(brake, "201");
+  EXPECT_FALSE(d.save());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Ошибочное значение в параметре номер 4    "});
+  gear3->selectAll();
+  QTest::keyClicks(gear3, "50");
+  EXPECT_FALSE(d.save());
+  EXPECT_EQ(boxes.back(), "Ошибочное значение в параметре номер 7    ");
+  EXPECT_EQ(readText(carFile("vw____01", "forces.txt")), "old\n");
+  EXPECT_FALSE(kvo::fileExists(carFile("vw____01", "data3.txt")));
+}
+
+TEST_F(DialogTest, DynamicsFailedWritesKeepTheOldFiles) {
+  monitor('0');
+  makeCarFolder("mini__02");
+  // forces.txt cannot be replaced: data3.txt is then not touched.
+  kvo::makeDirs(carFile("mini__02", "forces.txt"));
+  writeText(carFile("mini__02", "data3.txt"), "1\n1\n");
+  {
+    tkr::DynamicsDialog d(3, dir());
+    EXPECT_FALSE(d.save());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("ОШИБКА\n\nПрограмма не может открыть для записи следующий файл:", 0), 0u);
+    EXPECT_EQ(readText(carFile("mini__02", "data3.txt")), "1\n1\n");
+    EXPECT_FALSE(child<QPushButton>(d, 1000)->isEnabled());
+  }
+  // data3.txt cannot be replaced: the new forces.txt stays.
+  std::system(("rmdir '" + carFile("mini__02", "forces.txt") + "'").c_str());
+  std::remove(carFile("mini__02", "data3.txt").c_str());
+  kvo::makeDirs(carFile("mini__02", "data3.txt"));
+  boxes.clear();
+  tkr::DynamicsDialog d(3, dir());
+  EXPECT_FALSE(d.save());
+  EXPECT_EQ(readText(carFile("mini__02", "forces.txt")), "100\n100\n100\n100\n100\n100\n1\n100\n");
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(DialogTest, DynamicsRefusesABadCarOrMonitorFile) {
+  {
+    tkr::DynamicsDialog d(8, dir());
+    EXPECT_FALSE(d.usable());
+    EXPECT_EQ(d.exec(), QDialog::Rejected);
+    EXPECT_EQ(boxes, std::vector<std::string>{"DYNPAR: error value cartype=8"});
+    EXPECT_EQ(captions.back(), "DYNPAR cartype error");
+    EXPECT_EQ(file("tkr_out.txt"), "3");
+  }
+  for (const char* monitorText : {(const char*)nullptr, "1\n2\n", "1\n2\n9\n"}) {
+    boxes.clear();
+    endCodes.clear();
+    std::remove((tmp / "__monitor.txt").c_str());
+    if (monitorText) writeText(tmp / "__monitor.txt", monitorText);
+    tkr::DynamicsDialog d(1, dir());
+    EXPECT_FALSE(d.usable());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("__monitor.txt"), std::string::npos);
+    EXPECT_EQ(endCodes, std::vector<int>{3});
+  }
+}
+
+// The panel's buttons open the dialogs modally.
+TEST_F(DialogTest, PanelButtonsOpenTheDialogs) {
+  tkr::MainPanelDlg panel(dir());
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const struct {
+    const char* button;
+    const char* title;
+    const char* file;  // written by OK
+  } cases[] = {{"1007", "Автомобили", "tkrmode2.out"},
+               {"1009", "Погодные условия", "tkrmode3.out"},
+               {"1011", "Время суток", "tkrmode4.out"},
+               {"1013", "Трафик", "tkrmode5.out"},
+               {"1039", "Панель общих настроек", "carsettings.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    QString title;
+    onModal([&](QWidget* w) {
+      title = w->windowTitle();
+      click(*w, 1);
+    }, &panel);
+    panel.findChild<QPushButton*>(c.button)->click();
+    EXPECT_EQ(title, QString::fromUtf8(c.title));
+    EXPECT_TRUE(exists(c.file));
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DialogTest, SettingsDialogOpensTheCarDynamicsBehindThePassword) {
+  tkr::SettingsDialog d(dir());
+  show(d);
+  click(d, 1000);  // no password file: the program is left with code 0
+  EXPECT_EQ(endCodes, std::vector<int>{0});
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+}  // namespace
