@@ -11,7 +11,7 @@ function(kvo_add_gtest name)
     set(props PROPERTIES LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 ${props})
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${props})
 endfunction()
 
 # kvo_add_fuzz(name SOURCE file LIBS ... CORPUS dir)
