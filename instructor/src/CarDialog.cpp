@@ -59,17 +59,7 @@ CarDialog::CarDialog(const std::string& dir, QWidget* parent) : QDialog(parent),
   edit_->setObjectName(QStringLiteral("1014"));
   edit_->setReadOnly(true);
   left->addWidget(edit_);
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("2"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  left->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &CarDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &CarDialog::reject);
+  addOkCancel(this, left, QStringLiteral("Выбрать"));
 
   // The car pictures: one frame per car, only the chosen one shown.
   for (int i = 0; i < 7; ++i) {

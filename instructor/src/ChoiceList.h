@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
+class QDialog;
 class QLineEdit;
 class QSpinBox;
 class QToolButton;
@@ -70,5 +72,9 @@ class BuddySpin : public QWidget {
   QLineEdit* buddy_;
   int lo_, hi_;
 };
+
+// OK and Cancel (control ids 1 and 2) in a row at the end of lay, wired to
+// the dialog's accept and reject; OK is the default button.
+void addOkCancel(QDialog* dialog, QBoxLayout* lay, const QString& okText);
 
 }  // namespace tkr

@@ -35,17 +35,7 @@ DayTimeDialog::DayTimeDialog(const std::string& dir, QWidget* parent) : QDialog(
   edit_->setObjectName(QStringLiteral("1014"));
   edit_->setReadOnly(true);
   lay->addWidget(edit_);
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("2"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  lay->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &DayTimeDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &DayTimeDialog::reject);
+  addOkCancel(this, lay, QStringLiteral("Выбрать"));
 
   if (firstCharIsOne(inDir(dir_, "tkrmode4.out"))) {
     choice_ = 2;

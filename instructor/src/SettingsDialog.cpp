@@ -1,3 +1,4 @@
+#include "ChoiceList.h"
 #include "SettingsDialog.h"
 
 #include <QCheckBox>
@@ -113,17 +114,7 @@ SettingsDialog::SettingsDialog(const std::string& dir, QWidget* parent) : QDialo
   auto* dyn = new QPushButton(QStringLiteral("Динамические настройки учебных автомобилей"), this);
   dyn->setObjectName(QStringLiteral("1000"));
   lay->addWidget(dyn);
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("2"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  lay->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &SettingsDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
+  addOkCancel(this, lay, QStringLiteral("OK"));
   connect(dyn, &QPushButton::clicked, this, [this] {
     CarChoiceDialog d(dir_, this);
     d.exec();

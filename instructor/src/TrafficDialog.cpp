@@ -53,17 +53,7 @@ TrafficDialog::TrafficDialog(const std::string& dir, QWidget* parent) : QDialog(
   note->setObjectName(QStringLiteral("1044"));
   note->setWordWrap(true);
   lay->addWidget(note);
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("2"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  lay->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &TrafficDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &TrafficDialog::reject);
+  addOkCancel(this, lay, QStringLiteral("Выбрать"));
 
   const std::string path = inDir(dir_, "tkrmode5.out");
   const SettingsValues v = readSettingsValues(path, 3);

@@ -63,17 +63,7 @@ WeatherDialog::WeatherDialog(const std::string& dir, QWidget* parent) : QDialog(
   gripEdit_->setObjectName(QStringLiteral("1015"));
   gripEdit_->setReadOnly(true);
   lay->addWidget(gripEdit_);
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("Выбрать"), this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("2"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  lay->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &WeatherDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &WeatherDialog::reject);
+  addOkCancel(this, lay, QStringLiteral("Выбрать"));
 
   auto winterFile = readLines(inDir(dir_, "winter.out"), 75, 1);
   winter_ = winterFile && !winterFile->empty() && !(*winterFile)[0].empty() && (*winterFile)[0][0] == '1';
