@@ -61,8 +61,8 @@ SystemKeysHandler::SystemKeysHandler(osgViewer::View* v, DebugModeSink s)
   stateSetManipulator =
       new osgGA::StateSetManipulator(view ? view->getCamera()->getOrCreateStateSet() : nullptr);
   windowSizeHandler = new osgViewer::WindowSizeHandler;
-  windowSizeHandler->setKeyEventChangeWindowResolutionUp(0);
-  windowSizeHandler->setKeyEventChangeWindowResolutionDown(0);
+  windowSizeHandler->setKeyEventWindowedResolutionUp(0);
+  windowSizeHandler->setKeyEventWindowedResolutionDown(0);
 }
 
 // The view owns this handler, so it may already be going away here: only
