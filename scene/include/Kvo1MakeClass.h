@@ -1,0 +1,251 @@
+#pragma once
+// The scene model: the street network of the current scene in parallel
+// arrays, the derived arrays of signs, crossings, stops, medians and
+// islands, and the methods that read the network and build the scene.
+//
+// One plain object, no base class, no virtual functions. Several libraries
+// hold a global instance; the other libraries read the public arrays of the
+// instance that read the scene.
+//
+// Conventions: members named l_* hold the LAST valid index of their group
+// (-1 = empty). Segment and node arrays are 1-based (entry 0 unused); the
+// attribute-code pool and the record arrays are 0-based. Arrays are
+// zero-filled heap blocks owned by the object and released by KVOfreeSt or
+// the group's own release.
+#include <cstdint>
+#include <cstdio>
+
+class SceneGrid;
+namespace osg {
+class MatrixTransform;
+}
+
+class Kvo1MakeClass {
+ public:
+  Kvo1MakeClass();
+  ~Kvo1MakeClass();
+  // Copies every member: the copy shares the arrays of its source and must
+  // not release them.
+  Kvo1MakeClass(const Kvo1MakeClass&) = default;
+  Kvo1MakeClass& operator=(const Kvo1MakeClass&) = default;
+
+  // ---- Street network -------------------------------------------------
+  // mode 1 reads the ".kvo1" file open at its start; name is used in
+  // messages. 0 = read; 1 = refused after a numbered message, with nothing
+  // of the file kept. The caller closes the file.
+  int KVOreadScene(int mode, const char* name, std::FILE* file);
+  // True when the decimal text of value begins with "35160".
+  static bool KVOchkPref(std::int32_t value);
+  int KVOalloSt();
+  void KVOalloStip();
+  void KVOfreeSt();
+  void KVOprintUref();
+
+  // Counts of the scene's sign file (".kvo4"): answers the last sign
+  // record index, nT1 and nZref get the other two; -1 when the file cannot
+  // be opened or its header does not fit the file.
+  int KVOreadLenZ1(int* nT1, int* nZref);
+
+  // Stops and courtyard entrances ("Scene000.tas").
+  void KVOreadTAS();
+  void KVOprintTAS();
+  void KVOfreeTAS();
+
+  // Solid pieces of split dashed lines.
+  void AlloXsol();
+  void FreeXsol();
+  void PrintXsol();
+
+  // Islands.
+  void AlloIsla();
+  void FreeIsla();
+  void PrintIsla();
+
+  // ---- Geometry and attribute-code helpers ----------------------------
+  static double KVOangle1(double x1, double y1, double x2, double y2, double x3, double y3,
+                          double x4, double y4);
+  static bool KVOperesLines(double x1, double y1, double x2, double y2, double x3, double y3,
+                            double x4, double y4, double* px, double* py);
+  bool KVOfindUzelPair(int end, int seg, int* m1, int* m2);
+  std::int16_t KVOchkW4(int seg, std::int16_t lo, std::int16_t hi) const;
+  std::int16_t KVOchkW4last(int seg, std::int16_t lo, std::int16_t hi) const;
+  bool KVOchkW4all(int seg, std::int16_t lo, std::int16_t hi, std::int16_t capacity,
+                   std::int16_t* count, std::int16_t* found) const;
+  void KVOsetGazType(int seg);
+  int KVOchk90otr(int seg, int end) const;
+  bool KVOchk90tsvet(int seg, int end) const;
+
+  // ---- Junction analysis ------------------------------------------------
+  void KVOgetUzelAngles(int seg, int end, double* ang1, double* ang2, double* ang3) const;
+  int KVOanalizWholeUzel(int seg, int end, int legs[4], int legEnds[4], int* legNeg, int* legPos,
+                         int* legOpp, int* endOpp, int* sideSign, double* angMin, double* angMax,
+                         double* angNeg, double* angPos, double* angOpp) const;
+
+  // ---- Scene grid -----------------------------------------------------
+  SceneGrid* getSceneGrid() const;
+
+  void KVOput_tuk12(int) {}
+  std::int16_t KVOget_tuk12() const { return 0; }
+
+  // ======================================================================
+  // Public data, in declaration order.
+
+  // Switch bytes at the start of the object, set by the simulator program.
+  bool lodScene;           // byte 0: levels of detail of the builders
+  bool sceneFlag1;         // byte 1: not read by the scene library
+  bool lawnsOn;            // byte 2: road builder switch, lawns allowed
+  bool buildingGroupFlag;  // byte 3: the buildings builder builds buildings
+  bool objectGroupFlag;    // byte 4: the objects builder builds objects
+
+  // Header of the street-network file (metres).
+  float hdr_sx, hdr_sy;  // half extents: -hdr_sx..hdr_sx by -hdr_sy..hdr_sy
+  float hdr_f3;          // third header value (ground height)
+  float hdr_zb;          // base height: pavement level, foot of fences
+  float hdr_f5;          // curb height
+
+  // Segments 1..l_st.
+  std::int32_t l_st;
+  float* x1st;
+  float* y1st;
+  float* x2st;
+  float* y2st;
+  std::int16_t* c1st;  // k >= 1 node reference, -j continues into j, 0 free
+  std::int16_t* c2st;
+  std::int8_t* t1st;   // lanes per direction
+  std::int8_t* t2st;   // -k: central partition of kind k
+  std::int8_t* t3st;   // segment class
+  std::int16_t* t4st;  // first pool entry of the segment's codes, -1 none
+
+  // Attribute-code pool 0..l_stip.
+  std::int16_t* wtip;  // next entry; <= 0 ends the list
+  std::int16_t* stip;  // code; negative = side 2
+  std::int32_t l_stip;
+
+  // Sign references of the segments.
+  std::int16_t* zbeg;
+  std::int16_t* zend;
+  std::uint16_t* zref;
+  std::int32_t l_zref;
+
+  // Street names of the scene objects.
+  std::int32_t stnmData[4];
+  std::int32_t l_stnm;
+
+  // Sign-type table.
+  std::int8_t* t1_g;
+  std::int8_t* t1_n;
+  std::int32_t l_t1arr;
+
+  // Sign posts 0..l_z1arr.
+  std::int32_t* z1_s;
+  float* z1_x;
+  float* z1_y;
+  std::int8_t* z1g1;
+  std::int8_t* z1n1;
+  std::int8_t* z1g2;
+  std::int8_t* z1n2;
+  std::int8_t* z1g3;
+  std::int8_t* z1n3;
+  std::int8_t* z1_b;
+  std::int8_t* z1_r;
+  float* z1_a;
+  std::int16_t* z1_n;
+  std::int32_t l_z1arr;
+
+  // Lane arrows and markings 0..l_mac.
+  std::int16_t* mac_s;
+  std::int8_t* mac_k;
+  float* mac_x;
+  float* mac_y;
+  std::int8_t* mac_t;
+  std::int8_t* mac_b;
+  std::int32_t l_mac;
+
+  // Stops and courtyard entrances 0..l_tas.
+  std::uint8_t* tas_tip;  // 1..4 stop kinds, 20 courtyard entrance
+  std::uint8_t* tas_dbl;  // non-zero: second point valid
+  std::int16_t* tas_nst;
+  float* tas_x1;
+  float* tas_y1;
+  float* tas_x2;
+  float* tas_y2;
+  std::int32_t l_tas;
+  bool tasAllocated;
+  bool tasRead;
+
+  // Crossing lines of the central-partition lawn file 0..l_mms.
+  std::int16_t* mms_s;
+  float* mms_x1;
+  float* mms_y1;
+  float* mms_x2;
+  float* mms_y2;
+  std::int32_t l_mms;
+
+  // Speed bumps 0..l_mdn.
+  std::int16_t* mdn_s;
+  float* mdn_x1;
+  float* mdn_y1;
+  float* mdn_x2;
+  float* mdn_y2;
+  std::int32_t l_mdn;
+
+  std::int32_t reserved32[12];
+
+  // Node references 1..l_uref and the node list 1..l_uzel.
+  std::int32_t l_uref;
+  std::int16_t* ubeg;  // first and last index in uzel of the OTHER
+  std::int16_t* uend;  // segments at the end carrying the reference
+  std::int32_t l_uzel;
+  std::int16_t* uzel;  // segment numbers
+
+  // Solid pieces of split dashed lines.
+  std::int32_t* asol;
+  std::int32_t* fsol;
+  std::int32_t* lsol;
+  std::int32_t l_asol, m_asol;
+  std::int8_t* ksol;
+  float* x1sol;
+  float* y1sol;
+  float* x2sol;
+  float* y2sol;
+  std::int32_t l_xsol, m_xsol;
+
+  // Islands 0..l_isla.
+  std::int16_t* isla_n;
+  std::uint8_t* isla_b;
+  float *isla1x, *isla1y, *isla2x, *isla2y, *isla3x, *isla3y;
+  float *isla4x, *isla4y, *isla5x, *isla5y, *isla6x, *isla6y;
+  std::int32_t l_isla, m_isla;
+  std::int16_t* k1_isla;
+  std::int16_t* k2_isla;
+  bool b_allo_isla;
+  bool islaRefs;     // segment-to-island references wanted
+  bool islaLastFlag;
+
+  // Training area (own frame, origin at xFD, yFD).
+  float xFD, yFD;
+  float zmei_x[4], zmei_y[4];
+  osg::MatrixTransform* zmei_t[4];
+  std::int32_t zmei_f[4];
+  std::int32_t l_zmei;
+  float duga1_x[20], duga1_y[20];
+  osg::MatrixTransform* duga1_t[20];
+  std::int32_t duga1_f[20];
+  float duga2_x[20], duga2_y[20];
+  osg::MatrixTransform* duga2_t[20];
+  std::int32_t duga2_f[20];
+  std::int32_t l_duga;
+  float rdos_x[8], rdos_y[8], rdos_z[8];
+  std::int32_t l_rdos;
+  float fgat_x[4], fgat_y[4], fgat_a[4];
+  osg::MatrixTransform* fgat_t[4];
+  float fgat_r, fgat_r2;
+  std::int32_t l_fgat;
+  float bgat_x[4], bgat_y[4], bgat_a[4];
+  osg::MatrixTransform* bgat_t[4];
+  float bgat_r, bgat_r2;
+  std::int32_t l_bgat;
+
+ private:
+  void readLawnFile();
+};

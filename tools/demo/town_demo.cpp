@@ -1,0 +1,19 @@
+// The town of the demo installation: the street network "Scene000.kvo1" in
+// the working folder, with empty but valid companions (crossing lines, stops
+// and the sign file) that the scene model reads beside it.
+#include "DemoWriter.h"
+#include "SceneGen.h"
+
+namespace {
+
+void writeTown(demo::DemoWriter& w) {
+  const scenegen::Network net = scenegen::town();
+  w.binary("Scene000.kvo1", net.bytes());
+  w.binary("Scene000.cms", scenegen::cmsFile({}));
+  w.binary("Scene000.tas", scenegen::tasFile({}));
+  w.binary("Scene000.kvo4", scenegen::emptySignFile(net.count()));
+}
+
+const bool registered = demo::registerStep("town", 20, &writeTown);
+
+}  // namespace

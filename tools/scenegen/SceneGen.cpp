@@ -1,0 +1,233 @@
+#include "SceneGen.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "kvo/files.h"
+
+namespace scenegen {
+
+void putI32(std::string& out, std::int32_t v) {
+  const std::uint32_t u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
+}
+void putI16(std::string& out, std::int16_t v) {
+  const std::uint16_t u = static_cast<std::uint16_t>(v);
+  out.push_back(static_cast<char>(u & 0xff));
+  out.push_back(static_cast<char>(u >> 8));
+}
+void putF32(std::string& out, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  putI32(out, static_cast<std::int32_t>(u));
+}
+
+int Network::add(float x1, float y1, float x2, float y2, int lanes, int t2, int t3) {
+  Segment s;
+  s.x1 = x1;
+  s.y1 = y1;
+  s.x2 = x2;
+  s.y2 = y2;
+  s.lanes = static_cast<std::int8_t>(lanes);
+  s.t2 = static_cast<std::int8_t>(t2);
+  s.t3 = static_cast<std::int8_t>(t3);
+  segs.push_back(s);
+  return count();
+}
+
+int Network::addOneWayPair(float x1, float y1, float x2, float y2, float gap, int lanes) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  // Offsets to the left and right of the direction of the pair.
+  const float ox = -dy / len * gap / 2, oy = dx / len * gap / 2;
+  const int first = add(x1 - ox, y1 - oy, x2 - ox, y2 - oy, lanes, 0, 100);
+  add(x2 + ox, y2 + oy, x1 + ox, y1 + oy, lanes, 0, 100);
+  return first;
+}
+
+void Network::code(int id, std::int16_t value) {
+  if (id < 1 || id > count()) throw std::out_of_range("scenegen: no such segment");
+  pool_.push_back({id, value});
+}
+
+std::vector<std::int16_t> Network::codesOf(int id) const {
+  std::vector<std::int16_t> out;
+  for (const Entry& e : pool_)
+    if (e.seg == id) out.push_back(e.value);
+  return out;
+}
+
+namespace {
+std::uint64_t pointKey(float x, float y) {
+  std::uint32_t a, b;
+  // +0.0f folds -0.0f onto the same key.
+  x += 0.0f;
+  y += 0.0f;
+  std::memcpy(&a, &x, 4);
+  std::memcpy(&b, &y, 4);
+  return static_cast<std::uint64_t>(a) << 32 | b;
+}
+}  // namespace
+
+void Network::link() {
+  refs.clear();
+  nodes.clear();
+  // Segment ends by point.
+  std::unordered_map<std::uint64_t, std::vector<int>> at;
+  at.reserve(segs.size() * 2);
+  for (int i = 1; i <= count(); ++i) {
+    const Segment& s = segs[i - 1];
+    at[pointKey(s.x1, s.y1)].push_back(i);
+    if (pointKey(s.x2, s.y2) != pointKey(s.x1, s.y1)) at[pointKey(s.x2, s.y2)].push_back(i);
+  }
+  for (int i = 1; i <= count(); ++i) {
+    Segment& s = segs[i - 1];
+    for (int e = 1; e <= 2; ++e) {
+      const std::uint64_t key = e == 1 ? pointKey(s.x1, s.y1) : pointKey(s.x2, s.y2);
+      std::vector<int> others;
+      for (int j : at[key])
+        if (j != i) others.push_back(j);  // already in increasing order
+      std::int16_t c = 0;
+      if (others.size() == 1) {
+        c = static_cast<std::int16_t>(-others[0]);
+      } else if (others.size() > 1) {
+        NodeRef r;
+        r.beg = static_cast<std::int16_t>(nodes.size() + 1);
+        for (int j : others) nodes.push_back(static_cast<std::int16_t>(j));
+        r.end = static_cast<std::int16_t>(nodes.size());
+        refs.push_back(r);
+        c = static_cast<std::int16_t>(refs.size());
+      }
+      (e == 1 ? s.c1 : s.c2) = c;
+    }
+  }
+}
+
+std::string Network::bytes(Codes mode) const {
+  std::string out;
+  out.reserve(36 + segs.size() * 25 + refs.size() * 4 + nodes.size() * 2 + pool_.size() * 4 + 4);
+  putI32(out, kTag);
+  for (float v : {sx, sy, f3, zb, f5}) putF32(out, v);
+  putI32(out, count());
+  putI32(out, static_cast<std::int32_t>(refs.size()));
+  putI32(out, static_cast<std::int32_t>(nodes.size()));
+  for (const Segment& s : segs) {
+    for (float v : {s.x1, s.y1, s.x2, s.y2}) putF32(out, v);
+    out.push_back(static_cast<char>(s.lanes));
+    out.push_back(static_cast<char>(s.t2));
+    out.push_back(static_cast<char>(s.t3));
+    putI16(out, s.c1);
+    putI16(out, s.c2);
+  }
+  for (const NodeRef& r : refs) {
+    putI16(out, r.beg);
+    putI16(out, r.end);
+  }
+  for (std::int16_t n : nodes) putI16(out, n);
+  if (mode == Codes::NoCount) return out;
+  putI32(out, static_cast<std::int32_t>(pool_.size()) - 1);
+  if (pool_.empty()) return out;
+
+  // Chains in insertion order: each entry links to the next entry of its
+  // segment; the last holds minus the segment's number.
+  std::vector<std::int16_t> first(segs.size() + 1, -1), link(pool_.size(), 0);
+  std::vector<int> last(segs.size() + 1, -1);
+  for (std::size_t k = 0; k < pool_.size(); ++k) {
+    const int s = pool_[k].seg;
+    if (first[s] < 0) first[s] = static_cast<std::int16_t>(k);
+    if (last[s] >= 0) link[last[s]] = static_cast<std::int16_t>(k);
+    last[s] = static_cast<int>(k);
+    link[k] = static_cast<std::int16_t>(-s);
+  }
+  for (int i = 1; i <= count(); ++i) putI16(out, first[i]);
+  for (std::size_t k = 0; k < pool_.size(); ++k) {
+    putI16(out, link[k]);
+    putI16(out, pool_[k].value);
+  }
+  return out;
+}
+
+bool Network::write(const std::string& path, Codes mode) const {
+  return kvo::writeFileAtomic(path, bytes(mode));
+}
+
+Network straightRoad(int n, float length) {
+  Network net;
+  for (int i = 0; i < n; ++i) net.add(i * length, 0, (i + 1) * length, 0);
+  net.sx = std::max(1000.0f, n * length);
+  net.sy = 1000;
+  net.link();
+  return net;
+}
+
+Network gridNetwork(int n, float spacing) {
+  Network net;
+  int m = 2;
+  while (2 * m * (m - 1) < n) ++m;
+  const float half = (m - 1) * spacing / 2;
+  for (int row = 0; row < m && net.count() < n; ++row)
+    for (int col = 0; col + 1 < m && net.count() < n; ++col)
+      net.add(col * spacing - half, row * spacing - half, (col + 1) * spacing - half,
+              row * spacing - half);
+  for (int col = 0; col < m && net.count() < n; ++col)
+    for (int row = 0; row + 1 < m && net.count() < n; ++row)
+      net.add(col * spacing - half, row * spacing - half, col * spacing - half,
+              (row + 1) * spacing - half);
+  net.sx = net.sy = half + 100;
+  net.link();
+  return net;
+}
+
+std::string cmsFile(const std::vector<CmsLine>& lines) {
+  std::string out;
+  putI32(out, kTag);
+  putI32(out, static_cast<std::int32_t>(lines.size()) - 1);
+  for (const CmsLine& l : lines) {
+    std::string rec(76, '\0');
+    std::string head;
+    putI16(head, l.seg);
+    rec.replace(0, 2, head);
+    std::string pts;
+    for (float v : {l.x1, l.y1, l.x2, l.y2}) putF32(pts, v);
+    rec.replace(8, 16, pts);
+    out += rec;
+  }
+  return out;
+}
+
+std::string tasFile(const std::vector<TasRecord>& records) {
+  std::string out;
+  putI32(out, kTag);
+  putI32(out, static_cast<std::int32_t>(records.size()) - 1);
+  for (const TasRecord& r : records) {
+    out.push_back(static_cast<char>(r.tip));
+    out.push_back(static_cast<char>(r.dbl));
+    putI16(out, r.seg);
+    for (float v : {r.x1, r.y1, r.x2, r.y2}) putF32(out, v);
+  }
+  return out;
+}
+
+std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef) {
+  std::string out;
+  putI32(out, kSignTag);
+  putI32(out, lastPost);
+  putI32(out, lastPair);
+  putI32(out, lastRef);
+  return out;
+}
+
+std::string emptySignFile(int segments) {
+  std::string out = signFileHead(-1, -1, -1);
+  for (int i = 0; i < segments; ++i) {
+    putI16(out, 1);  // an empty range: 1..0
+    putI16(out, 0);
+  }
+  putI32(out, -1);  // no overhead signs
+  return out;
+}
+
+}  // namespace scenegen

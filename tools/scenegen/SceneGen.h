@@ -1,0 +1,110 @@
+#pragma once
+// Street networks for tests, benchmarks and the demo installation, written
+// byte for byte in the street-network file format, with the companion
+// files the scene model reads: crossing lines (".cms"), stops (".tas") and
+// the sign file (".kvo4").
+//
+// Segments are numbered from 1. link() derives what meets each segment end
+// from coinciding end points: nothing (free end), exactly one other segment
+// (a joint, straight or bent: -j), or two or more (a junction: each end
+// gets its own node reference listing the OTHER segments there, in
+// increasing number).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scenegen {
+
+constexpr std::int32_t kTag = 3516034;
+constexpr std::int32_t kSignTag = 3516035;
+
+struct Segment {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::int8_t lanes = 1;  // lanes per direction
+  std::int8_t t2 = 0;     // 0..3 centre line; -k central partition of kind k
+  std::int8_t t3 = 0;     // class
+  std::int16_t c1 = 0, c2 = 0;
+};
+
+struct NodeRef {
+  std::int16_t beg = 0, end = 0;
+};
+
+class Network {
+ public:
+  // Header: half extents, third value, base height, curb height.
+  float sx = 1000, sy = 1000, f3 = 0, zb = 0.12f, f5 = 0.15f;
+
+  std::vector<Segment> segs;     // segment i is segs[i - 1]
+  std::vector<NodeRef> refs;     // reference k is refs[k - 1]
+  std::vector<std::int16_t> nodes;  // entry k is nodes[k - 1]
+
+  int count() const { return static_cast<int>(segs.size()); }
+  Segment& at(int id) { return segs.at(id - 1); }
+  const Segment& at(int id) const { return segs.at(id - 1); }
+
+  // Adds a segment; answers its number.
+  int add(float x1, float y1, float x2, float y2, int lanes = 1, int t2 = 0, int t3 = 0);
+  // Two parallel one-way segments (class 100), gap metres apart, driven in
+  // opposite directions. Answers the first one's number.
+  int addOneWayPair(float x1, float y1, float x2, float y2, float gap, int lanes = 1);
+  // Appends an attribute code to the segment's list (in call order across
+  // the network, as the editor appends them).
+  void code(int id, std::int16_t value);
+  // The codes of a segment, in list order.
+  std::vector<std::int16_t> codesOf(int id) const;
+  bool hasCodes() const { return !pool_.empty(); }
+
+  // Derives c1/c2, node references and node lists from the geometry.
+  void link();
+
+  enum class Codes {
+    Auto,      // the code count (-1 when there are none) and the codes
+    NoCount,   // the file ends after the node list
+  };
+  std::string bytes(Codes mode = Codes::Auto) const;
+  bool write(const std::string& path, Codes mode = Codes::Auto) const;
+
+ private:
+  struct Entry {
+    int seg;
+    std::int16_t value;
+  };
+  std::vector<Entry> pool_;
+};
+
+// A straight road of n segments of the given length along x, each joined
+// straight to the next.
+Network straightRoad(int n, float length = 50);
+// A lattice of streets cut to exactly n segments (spacing metres apart):
+// four-way junctions inside, T junctions and bends at the rim.
+Network gridNetwork(int n, float spacing = 40);
+// The demo town: about 1.2 km x 0.8 km of blocks (see town_demo.cpp).
+Network town();
+
+struct CmsLine {
+  std::int16_t seg;
+  float x1, y1, x2, y2;
+};
+// "Scene000.cms": tag, last index, 76-byte records.
+std::string cmsFile(const std::vector<CmsLine>& lines);
+
+struct TasRecord {
+  std::uint8_t tip;  // 1..4 stop kinds, 20 courtyard entrance
+  std::uint8_t dbl;
+  std::int16_t seg;
+  float x1, y1, x2, y2;
+};
+// "Scene000.tas": tag, last index, 20-byte records.
+std::string tasFile(const std::vector<TasRecord>& records);
+
+// A sign file without signs for a network of segments segments.
+std::string emptySignFile(int segments);
+// Just the 16-byte head of a sign file.
+std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef);
+
+void putI32(std::string& out, std::int32_t v);
+void putI16(std::string& out, std::int16_t v);
+void putF32(std::string& out, float v);
+
+}  // namespace scenegen
