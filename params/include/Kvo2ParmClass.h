@@ -1,7 +1,7 @@
 #pragma once
 // The simulator's parameter object.
 //
-// Every program and library constructs its own instance. Part of the state
+// Every program and library constructs its own instance. Some of the state
 // belongs to the library and is shared by every instance of a process: the
 // central-partition tables, the edition, scene-type, navigation, joystick
 // and tram flags, the cached answers of the settings and marker files and

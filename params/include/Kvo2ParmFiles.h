@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ExerciseEventRecord.h"
+
 namespace kvo2parm {
 
 // Reads text as the C run-time line reader does: each call takes at most
@@ -78,10 +80,5 @@ struct GearThresholds {
 };
 // "calibkpp.out" (the file exists): the thresholds when the verdict is ok.
 Verdict checkCalibKpp(const std::string& text, GearThresholds& out);
-
-// The 24-byte event record of the exercise logs, little-endian; the two
-// padding bytes are zero.
-void encodeLogRecord(std::int32_t msg_nom, std::int32_t exs_nom, std::int16_t n_start,
-                     std::int64_t time, std::int32_t delta, unsigned char out[24]);
 
 }  // namespace kvo2parm

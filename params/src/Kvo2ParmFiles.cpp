@@ -296,17 +296,31 @@ Verdict checkCalibKpp(const std::string& text, GearThresholds& out) {
   return {};
 }
 
-void encodeLogRecord(std::int32_t msg_nom, std::int32_t exs_nom, std::int16_t n_start,
-                     std::int64_t time, std::int32_t delta, unsigned char out[24]) {
+void encodeLogRecord(const ExerciseEventRecord& r, unsigned char out[24]) {
   std::memset(out, 0, 24);
   auto put = [&](int at, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i));
   };
-  put(0, static_cast<std::uint32_t>(msg_nom), 4);
-  put(4, static_cast<std::uint32_t>(exs_nom), 4);
-  put(8, static_cast<std::uint16_t>(n_start), 2);
-  put(12, static_cast<std::uint64_t>(time), 8);
-  put(20, static_cast<std::uint32_t>(delta), 4);
+  put(0, static_cast<std::uint32_t>(r.msg_nom), 4);
+  put(4, static_cast<std::uint32_t>(r.exs_nom), 4);
+  put(8, static_cast<std::uint16_t>(r.n_start), 2);
+  put(12, static_cast<std::uint64_t>(r.time), 8);
+  put(20, static_cast<std::uint32_t>(r.delta), 4);
+}
+
+ExerciseEventRecord decodeLogRecord(const unsigned char in[24]) {
+  auto get = [&](int at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | in[at + i];
+    return v;
+  };
+  ExerciseEventRecord r{};
+  r.msg_nom = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(0, 4)));
+  r.exs_nom = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(4, 4)));
+  r.n_start = static_cast<std::int16_t>(static_cast<std::uint16_t>(get(8, 2)));
+  r.time = static_cast<std::int64_t>(get(12, 8));
+  r.delta = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(20, 4)));
+  return r;
 }
 
 }  // namespace kvo2parm

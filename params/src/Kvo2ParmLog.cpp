@@ -40,8 +40,13 @@ void writeLog(ExerciseLog& log, const char* name, std::int32_t msg_nom, std::int
   s.dtPrev = std::difftime(now, s.tPrev);
   s.tPrev = now;
   unsigned char rec[24];
-  kvo2parm::encodeLogRecord(msg_nom, exs_nom, n_start, static_cast<std::int64_t>(kvo::clockNow()),
-                            static_cast<std::int32_t>(s.dtPrev), rec);
+  ExerciseEventRecord r{};
+  r.msg_nom = msg_nom;
+  r.exs_nom = exs_nom;
+  r.n_start = n_start;
+  r.time = static_cast<std::int64_t>(kvo::clockNow());
+  r.delta = static_cast<std::int32_t>(s.dtPrev);
+  kvo2parm::encodeLogRecord(r, rec);
   // Flushed at once: the set-up program reads the log even after a crash.
   if (std::fwrite(rec, 1, sizeof rec, log.file) != sizeof rec || std::fflush(log.file) != 0)
     TukSysClass::fatal(4, name);

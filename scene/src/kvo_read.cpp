@@ -16,6 +16,8 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo1MakeModule.h"
 #include "Kvo1ParmClass.h"
+#include "SceneFiles.h"
+#include "kvo/files.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
 #include "le_bytes.h"
@@ -336,62 +338,36 @@ int Kvo1MakeClass::KVOalloSt() {
 // "Scene000.cms": the crossing lines of the central-partition lawns. A
 // damaged file ends the process, as the builders cannot do without it.
 void Kvo1MakeClass::readLawnFile() {
-  std::FILE* f = std::fopen(kvo::nativePath("Scene000.cms").c_str(), "rb");
-  if (!f) return;
-  auto die = [f](int number, const char* text) {
-    std::fclose(f);
-    TukSysClass::fatal(number, text);
-  };
-  std::string buf;
-  if (!readBytes(f, 4, buf)) die(5, "Scene000.cms");
-  const std::int32_t tag = getI32(buf.data());
-  if (!KVOchkPref(tag)) die(7, "Scene000.cms (1-1)");
-  if (tag != kTag) die(7, "Scene000.cms (1-2)");
-  if (!readBytes(f, 4, buf)) die(5, "Scene000.cms");
-  const std::int32_t last = getI32(buf.data());
-  if (last < 0) {
-    std::fclose(f);
-    mmsFileRead = true;
-    return;
+  std::string bytes;
+  if (!kvo::readFile(kvo::nativePath("Scene000.cms"), bytes)) return;
+  std::vector<CmsLine> lines;
+  FileFault fault;
+  if (!parseCms(bytes, l_st, lines, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  if (!lines.empty()) {
+    if (mmsAllocated) {
+      release(mms_s);
+      release(mms_x1);
+      release(mms_y1);
+      release(mms_x2);
+      release(mms_y2);
+    }
+    const std::size_t n = lines.size() + 1;
+    mms_s = allocOrDie<std::int16_t>(n, "KVOmakeGr008: bad calloc mms_s");
+    mms_x1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x1");
+    mms_y1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y1");
+    mms_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x2");
+    mms_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y2");
+    l_mms = -1;
+    mmsAllocated = true;
+    for (const CmsLine& c : lines) {
+      ++l_mms;
+      mms_s[l_mms] = c.seg;
+      mms_x1[l_mms] = c.x1;
+      mms_y1[l_mms] = c.y1;
+      mms_x2[l_mms] = c.x2;
+      mms_y2[l_mms] = c.y2;
+    }
   }
-  // The records must be in the file before anything is allocated for them.
-  constexpr std::size_t kRecord = 76;
-  const long here = std::ftell(f);
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, here, SEEK_SET);
-  if (here < 0 || size < here ||
-      static_cast<std::uint64_t>(last) + 1 > static_cast<std::uint64_t>(size - here) / kRecord)
-    die(5, "Scene000.cms");
-
-  if (mmsAllocated) {
-    release(mms_s);
-    release(mms_x1);
-    release(mms_y1);
-    release(mms_x2);
-    release(mms_y2);
-  }
-  const std::size_t n = static_cast<std::size_t>(last) + 2;
-  mms_s = allocOrDie<std::int16_t>(n, "KVOmakeGr008: bad calloc mms_s");
-  mms_x1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x1");
-  mms_y1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y1");
-  mms_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x2");
-  mms_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y2");
-  l_mms = -1;
-  mmsAllocated = true;
-  for (std::int32_t i = 0; i <= last; ++i) {
-    if (!readBytes(f, kRecord, buf)) die(5, "Scene000.cms");
-    const std::int16_t seg = getI16(buf.data());
-    // A crossing line names the segment it crosses.
-    if (seg < 1 || seg > l_st) die(7, "Scene000.cms");
-    ++l_mms;
-    mms_s[l_mms] = seg;
-    mms_x1[l_mms] = getF32(buf.data() + 8);
-    mms_y1[l_mms] = getF32(buf.data() + 12);
-    mms_x2[l_mms] = getF32(buf.data() + 16);
-    mms_y2[l_mms] = getF32(buf.data() + 20);
-  }
-  std::fclose(f);
   mmsFileRead = true;
 }
 

@@ -6,53 +6,31 @@
 #include "TukSysClass.h"
 #include "kvo/paths.h"
 #include "le_bytes.h"
+#include "SceneFiles.h"
+#include "kvo/files.h"
 #include "model_alloc.h"
+#include <vector>
 
 using namespace kvo1make;
-
-namespace {
-constexpr std::int32_t kTag = 3516034;
-constexpr std::size_t kRecord = 20;
-}  // namespace
 
 void Kvo1MakeClass::KVOreadTAS() {
   // A second read replaces the arrays of the first.
   KVOfreeTAS();
   tasRead = false;
   l_tas = -1;
-  std::FILE* f = std::fopen(kvo::nativePath("Scene000.tas").c_str(), "rb");
-  if (!f) {
+  std::string bytes;
+  if (!kvo::readFile(kvo::nativePath("Scene000.tas"), bytes)) {
     KVOprintTAS();
     return;
   }
-  auto die = [f](int number, const char* text) {
-    std::fclose(f);
-    TukSysClass::fatal(number, text);
-  };
-  std::string buf;
-  if (!readBytes(f, 4, buf)) die(5, "Scene000.tas");
-  const std::int32_t tag = getI32(buf.data());
-  if (!KVOchkPref(tag)) die(7, "Scene000.tas (1-1)");
-  if (tag != kTag) die(7, "Scene000.tas (1-2)");
-  if (!readBytes(f, 4, buf)) die(5, "Scene000.tas");
-  const std::int32_t last = getI32(buf.data());
-  if (last < 0) {
-    std::fclose(f);
+  std::vector<TasRecord> records;
+  FileFault fault;
+  if (!parseTas(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  if (records.empty()) {
     KVOprintTAS();
     return;
   }
-  // Read the records before allocating for them: the count must fit the file.
-  std::string records;
-  const std::uint64_t want = (static_cast<std::uint64_t>(last) + 1) * kRecord;
-  const long here = std::ftell(f);
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, here, SEEK_SET);
-  if (here < 0 || size < here || want > static_cast<std::uint64_t>(size - here) ||
-      !readBytes(f, static_cast<std::size_t>(want), records))
-    die(5, "Scene000.tas");
-
-  const std::size_t n = static_cast<std::size_t>(last) + 2;
+  const std::size_t n = records.size() + 1;
   tas_tip = allocOrDie<std::uint8_t>(n, "KVOmakeGr008: bad calloc tas_tip");
   tas_dbl = allocOrDie<std::uint8_t>(n, "KVOmakeGr008: bad calloc tas_dbl");
   tas_nst = allocOrDie<std::int16_t>(n, "KVOmakeGr008: bad calloc tas_nst");
@@ -61,18 +39,16 @@ void Kvo1MakeClass::KVOreadTAS() {
   tas_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_x2");
   tas_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_y2");
   tasAllocated = true;
-  for (std::int32_t i = 0; i <= last; ++i) {
-    const char* r = records.data() + static_cast<std::size_t>(i) * kRecord;
-    tas_tip[i] = static_cast<std::uint8_t>(r[0]);
-    tas_dbl[i] = static_cast<std::uint8_t>(r[1]);
-    tas_nst[i] = getI16(r + 2);
-    tas_x1[i] = getF32(r + 4);
-    tas_y1[i] = getF32(r + 8);
-    tas_x2[i] = getF32(r + 12);
-    tas_y2[i] = getF32(r + 16);
-    l_tas = i;
+  for (const TasRecord& r : records) {
+    ++l_tas;
+    tas_tip[l_tas] = r.tip;
+    tas_dbl[l_tas] = r.dbl;
+    tas_nst[l_tas] = r.nst;
+    tas_x1[l_tas] = r.x1;
+    tas_y1[l_tas] = r.y1;
+    tas_x2[l_tas] = r.x2;
+    tas_y2[l_tas] = r.y2;
   }
-  std::fclose(f);
   tasRead = true;
   KVOprintTAS();
 }

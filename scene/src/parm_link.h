@@ -1,13 +1,14 @@
 #pragma once
-// The few answers of the parameter object that the scene model needs.
+// The parameter objects the scene model consults.
+class Kvo1ParmClass;
+class Kvo2ParmClass;
+
 namespace kvo1make {
+// The scene library's own parameter object (its answers and the flags it
+// sets are shared by the whole process).
+Kvo2ParmClass& parm();
 float parmTrapRatio();
 void parmSetTram(int value);
-int parmTram();
-}  // namespace kvo1make
-
-class Kvo1ParmClass;
-namespace kvo1make {
 // The scene library's road-parameter object.
 Kvo1ParmClass& roadParm();
 }  // namespace kvo1make

@@ -163,19 +163,21 @@ Network straightRoad(int n, float length) {
   return net;
 }
 
-Network gridNetwork(int n, float spacing) {
+Network gridNetwork(int n, float spacing, int split) {
   Network net;
+  if (split < 1) split = 1;
   int m = 2;
-  while (2 * m * (m - 1) < n) ++m;
+  while (2 * m * (m - 1) * split < n) ++m;
   const float half = (m - 1) * spacing / 2;
-  for (int row = 0; row < m && net.count() < n; ++row)
-    for (int col = 0; col + 1 < m && net.count() < n; ++col)
-      net.add(col * spacing - half, row * spacing - half, (col + 1) * spacing - half,
-              row * spacing - half);
-  for (int col = 0; col < m && net.count() < n; ++col)
-    for (int row = 0; row + 1 < m && net.count() < n; ++row)
-      net.add(col * spacing - half, row * spacing - half, col * spacing - half,
-              (row + 1) * spacing - half);
+  const float step = spacing / split;
+  auto street = [&](float x, float y, float dx, float dy) {
+    for (int k = 0; k < split && net.count() < n; ++k)
+      net.add(x + k * step * dx, y + k * step * dy, x + (k + 1) * step * dx, y + (k + 1) * step * dy);
+  };
+  for (int row = 0; row < m; ++row)
+    for (int col = 0; col + 1 < m; ++col) street(col * spacing - half, row * spacing - half, 1, 0);
+  for (int col = 0; col < m; ++col)
+    for (int row = 0; row + 1 < m; ++row) street(col * spacing - half, row * spacing - half, 0, 1);
   net.sx = net.sy = half + 100;
   net.link();
   return net;

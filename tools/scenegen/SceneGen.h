@@ -76,9 +76,12 @@ class Network {
 // A straight road of n segments of the given length along x, each joined
 // straight to the next.
 Network straightRoad(int n, float length = 50);
-// A lattice of streets cut to exactly n segments (spacing metres apart):
-// four-way junctions inside, T junctions and bends at the rim.
-Network gridNetwork(int n, float spacing = 40);
+// A lattice of streets cut to exactly n segments: four-way junctions
+// inside, T junctions and bends at the rim. Junctions lie spacing metres
+// apart; each street between two junctions is made of split segments joined
+// straight (a network of 16000 segments needs split >= 3 for its node lists
+// to fit their 16-bit indices).
+Network gridNetwork(int n, float spacing = 40, int split = 1);
 // The demo town: about 1.2 km x 0.8 km of blocks (see town_demo.cpp).
 Network town();
 

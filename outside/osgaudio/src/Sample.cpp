@@ -66,7 +66,7 @@ static std::string decode(SNDFILE* f, const SF_INFO& info, std::vector<std::int1
     sf_count_t got = sf_readf_short(f, block.data(), 4096);
     if (got <= 0) break;
     total += got;
-    if (total > limit) {
+    if (total > limit || out.size() + static_cast<std::size_t>(got) * (inCh <= 2 ? inCh : 1) > Sample::kMaxValues) {
       sf_close(f);
       out.clear();
       return "sound too long";

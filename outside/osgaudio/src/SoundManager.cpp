@@ -23,9 +23,11 @@ struct DeviceState {
   std::set<Sample*> buffers;
 };
 
+// Never destroyed: samples held by static objects may give back their
+// buffers after main().
 DeviceState& dev() {
-  static DeviceState d;
-  return d;
+  static DeviceState* d = new DeviceState;
+  return *d;
 }
 
 bool audioDisabled() {
@@ -156,7 +158,9 @@ bool SoundManager::init(unsigned numSources, float soundVelocity, bool displayIn
     ALuint s = 0;
     alGenSources(1, &s);
     if (alGetError() != AL_NO_ERROR) break;
+    // Gains above 1 keep their proportions (the mix is clamped later).
     alSourcef(s, AL_MAX_GAIN, 16.0f);
+    alGetError();
     voices_.push_back(Voice{s, nullptr});
   }
   if (voices_.empty()) {

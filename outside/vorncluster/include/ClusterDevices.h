@@ -156,6 +156,7 @@ struct ForceFeedbackRecord : public osg::Referenced {
   int side = 0;
   bool pending = false;
   osg::observer_ptr<Device> device;
+  osg::ref_ptr<DXEffect> effect;  // made on the first bump
 };
 
 class DeviceManager {

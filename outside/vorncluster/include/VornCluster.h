@@ -54,8 +54,10 @@ class ClusterAction : public osg::Referenced {
   char* data = nullptr;  // null when size is 0
   int size = 0;
 
- protected:
+  // Public: an action may also be built on the stack and queued by copy.
   ~ClusterAction() override;
+
+ protected:
   void assign(int id, const char* data, int size);
 };
 
@@ -137,7 +139,9 @@ class VornCluster {
   std::uint64_t frameNumber() const { return frame_; }
   // Peers that joined a primary master.
   int joinedPeers() const;
-  // The last thing reported (for callers and tests).
+  // Reports a cluster event on standard error and in the log; the last
+  // one stays readable.
+  void report(const std::string& text);
   const std::string& lastReport() const { return report_; }
 
   float screenAngle = 0.0f;
@@ -162,7 +166,6 @@ class VornCluster {
     DataConverter converter;
     bool reported = false;
   };
-  void report(const std::string& text);
   void applyFrame(osgViewer::CompositeViewer* viewer, vorn::FramePayload& frame);
 
   vorn::ClusterSettings settings_;

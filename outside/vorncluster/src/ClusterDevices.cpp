@@ -477,11 +477,12 @@ void DeviceManager::update() {
     r->pending = false;
     Device* d = r->device.get();
     if (d == nullptr || !d->supportsForceFeedback()) continue;
-    DXEffect* bump = d->createConstantEffect();
+    if (!r->effect) r->effect = d->createConstantEffect();
+    DXEffect* bump = r->effect.get();
     if (bump == nullptr) continue;
     bump->magnitude = r->side == 1 ? 5000 : -5000;
     bump->duration = 0.3;
-    bump->apply();
+    bump->update();
     bump->start();
   }
 }

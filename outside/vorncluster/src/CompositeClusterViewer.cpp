@@ -153,7 +153,9 @@ void CompositeClusterViewer::frame(double simulationTime) {
     const double sinceLast = osg::Timer::instance()->delta_s(0, now) - lastFrameSeen_;
     const double limit = (c.frameNumber() == 0 ? c.firstFrameTimeoutMs : c.lossTimeoutMs) / 1000.0;
     if (!_done && sinceLast > limit) {
-      std::fprintf(stderr, "message: cluster: no frame from the primary master for %.0f s\n", sinceLast);
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", sinceLast);
+      c.report(std::string("no frame from the primary master for ") + seconds + " s");
       _done = true;
     }
     if (!_done) drawFrame(simulationTime);
@@ -205,11 +207,10 @@ int CompositeClusterViewer::run() {
       case VornCluster::Receive::Lost:
         return 1;
       case VornCluster::Receive::Nothing: {
-        const std::string what = std::string("no frame from the master for ") +
-                                 std::to_string(wait / 1000.0).substr(0, 4) + " s" +
-                                 (first ? " (not running, or this process is not allowed)" : "");
-        std::fprintf(stderr, "message: cluster: %s\n", what.c_str());
-        TukSysClass::log("cluster: " + what);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1000.0);
+        c.report(std::string("no frame from the master for ") + seconds + " s" +
+                 (first ? " (not running, or this process is not allowed)" : ""));
         return 1;
       }
     }

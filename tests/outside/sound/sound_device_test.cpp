@@ -28,6 +28,7 @@ TEST(SoundDevice, PlayedToneReachesTheWaveWriter) {
   SoundManager* m = SoundManager::instance();
   ASSERT_TRUE(m->init(16, 343.0f, false));
   if (!m->hasDevice()) GTEST_SKIP() << "this OpenAL has no wave-writer backend";
+  EXPECT_EQ(m->numSources(), 16u);
   m->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
   m->getEnvironment()->setDopplerFactor(1.0f);
 

@@ -34,7 +34,9 @@ class Sample : public osg::Referenced {
   void releaseBuffer();
 
   // Longest sound accepted: longer files are refused, not truncated.
-  static constexpr double kMaxSeconds = 900.0;
+  static constexpr double kMaxSeconds = 600.0;
+  // Most 16-bit values held (ten minutes of 48 kHz stereo).
+  static constexpr std::size_t kMaxValues = 600u * 48000u * 2u;
 
  protected:
   ~Sample() override;

@@ -1,0 +1,14 @@
+// fuzz-libs: _kvo2parm
+// The information-panel file: mode 0..2.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "Kvo2ParmFiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const int v = kvo2parm::parseInfop(bytes);
+  if (v < 0 || v > 2) std::abort();
+  return 0;
+}

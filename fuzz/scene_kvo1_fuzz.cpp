@@ -1,0 +1,54 @@
+// fuzz-libs: _kvo1make
+// The street-network reader must refuse any damaged file with its message
+// and never read or write outside its arrays; what it accepts must walk.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Kvo1MakeClass.h"
+
+namespace {
+// An empty private working folder: no companion files, no dumps.
+void enterEmptyFolder() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char tmpl[] = "/tmp/kvofuzz.XXXXXX";
+  if (const char* dir = ::mkdtemp(tmpl)) {
+    if (::chdir(dir) != 0) std::abort();
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  enterEmptyFolder();
+  // A tag of the file family other than the network's own ends the process
+  // by design; that path has its own test.
+  if (size >= 4) {
+    std::int32_t tag;
+    std::memcpy(&tag, data, 4);
+    if (tag != 3516034 && Kvo1MakeClass::KVOchkPref(tag)) return 0;
+  }
+  std::FILE* f = size ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::tmpfile();
+  if (!f) return 0;
+  static Kvo1MakeClass model;
+  const int r = model.KVOreadScene(1, "fuzz.kvo1", f);
+  std::fclose(f);
+  if (r == 0) {
+    if (model.l_st < 1 || model.l_st > 16000) std::abort();
+    for (int i = 1; i <= model.l_st; ++i) {
+      model.KVOchkW4last(i, -32768, 32767);
+      int a, b;
+      if (model.c1st[i] > 0) model.KVOfindUzelPair(1, i, &a, &b);
+      model.KVOchk90otr(i, 1);
+      model.KVOchk90otr(i, 2);
+    }
+  } else if (model.l_st != -1) {
+    std::abort();  // a refused file leaves nothing behind
+  }
+  model.KVOfreeSt();
+  return 0;
+}

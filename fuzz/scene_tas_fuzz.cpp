@@ -1,0 +1,20 @@
+// fuzz-libs: _kvo1make
+// The stop file parser: refuses or answers records that lie in the file.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SceneFiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<kvo1make::TasRecord> out;
+  kvo1make::FileFault fault;
+  if (kvo1make::parseTas(bytes, out, fault)) {
+    if (fault.box != 0 || 8 + out.size() * 20 > size) std::abort();
+  } else if (fault.box != 5 && fault.box != 7) {
+    std::abort();
+  }
+  return 0;
+}

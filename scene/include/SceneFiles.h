@@ -1,0 +1,31 @@
+#pragma once
+// The small companion files of a street network, parsed from their bytes.
+// A parse answers false with the numbered message and text that refuse the
+// file; the scene model's readers show it and end the process.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvo1make {
+
+struct FileFault {
+  int box = 0;  // message number, 0 = none
+  std::string text;
+};
+
+// "Scene000.tas": stops and courtyard entrances.
+struct TasRecord {
+  std::uint8_t tip, dbl;
+  std::int16_t nst;
+  float x1, y1, x2, y2;
+};
+bool parseTas(const std::string& bytes, std::vector<TasRecord>& out, FileFault& fault);
+
+// "Scene000.cms": straight crossing lines across the segments 1..segments.
+struct CmsLine {
+  std::int16_t seg;
+  float x1, y1, x2, y2;
+};
+bool parseCms(const std::string& bytes, int segments, std::vector<CmsLine>& out, FileFault& fault);
+
+}  // namespace kvo1make

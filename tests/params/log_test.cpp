@@ -1,0 +1,143 @@
+// Exercise log and run result files.
+#include <cstring>
+#include <ctime>
+
+#include "Kvo2ParmFiles.h"
+#include "ParmFixture.h"
+
+using parmtest::ParmTest;
+
+namespace {
+
+std::string record(std::int32_t msg, std::int32_t exs, std::int16_t start, std::int64_t t,
+                   std::int32_t delta) {
+  std::string r(24, '\0');
+  std::memcpy(&r[0], &msg, 4);
+  std::memcpy(&r[4], &exs, 4);
+  std::memcpy(&r[8], &start, 2);
+  std::memcpy(&r[12], &t, 8);
+  std::memcpy(&r[20], &delta, 4);
+  return r;
+}
+
+class Log : public ParmTest {
+ protected:
+  const std::time_t t0 = 1700000000;
+};
+
+TEST_F(Log, CityRunRecordsStartEventsAndEnd) {
+  write("db2.out", ">\n");
+  Kvo2ParmClass sim, rules;  // the simulator and the rule checker share the log
+  kvo::setClockForTest(t0);
+  sim.KVO2_opn_fdbc();
+  sim.KVO2_wrt_fdbc(-101, 0, 0);
+  kvo::setClockForTest(t0 + 3);
+  rules.KVO2_wrt_fdbc(17, 0, 2);
+  kvo::setClockForTest(t0 + 65);
+  rules.KVO2_wrt_fdbc(-3, 4, -1);
+  kvo::setClockForTest(t0 + 75 * 60 + 5);
+  sim.KVO2_wrt_fdbc(-102, 0, 0);
+  sim.KVO2_clo_fdbc(1234.5);
+  EXPECT_EQ(read("db3c.out"), record(-101, 0, 0, t0, 0) + record(17, 0, 2, t0 + 3, 3) +
+                                  record(-3, 4, -1, t0 + 65, 62) +
+                                  record(-102, 0, 0, t0 + 4505, 4440));
+  EXPECT_EQ(read("db4.out"), "75:05\n");
+  EXPECT_EQ(read("db5.out"), "1234.500000\n");
+  EXPECT_FALSE(exists("db3a.out"));
+  // closed: further events are dropped
+  sim.KVO2_wrt_fdbc(5, 0, 0);
+  EXPECT_EQ(read("db3c.out").size(), 96u);
+}
+
+TEST_F(Log, FirstDeltaCountsFromTheOpening) {
+  write("db2.out", "");
+  Kvo2ParmClass p;
+  p.KVO2_opn_fdba();
+  kvo::setClockForTest(t0 + 42);
+  p.KVO2_wrt_fdba(-7, 3, 1);
+  kvo::setClockForTest(t0 + 59);
+  p.KVO2_clo_fdba();
+  EXPECT_EQ(read("db3a.out"), record(-7, 3, 1, t0 + 42, 42));
+  EXPECT_EQ(read("db4.out"), "00:59\n");
+  EXPECT_FALSE(exists("db5.out"));  // the exam-ground log has no result
+}
+
+TEST_F(Log, NoLogWithoutTheRunMarker) {
+  Kvo2ParmClass p;
+  p.KVO2_opn_fdbc();
+  p.KVO2_opn_fdba();
+  write("db2.out", "");  // too late: looked up once per process
+  p.KVO2_opn_fdbc();
+  p.KVO2_wrt_fdbc(-101, 0, 0);
+  p.KVO2_wrt_fdba(-101, 0, 0);
+  p.KVO2_clo_fdbc(10.0);
+  p.KVO2_clo_fdba();
+  for (const char* f : {"db3a.out", "db3c.out", "db4.out", "db5.out"}) EXPECT_FALSE(exists(f)) << f;
+}
+
+TEST_F(Log, ReopeningStartsANewLogAndTheResultKeepsSixDecimals) {
+  write("db2.out", "");
+  Kvo2ParmClass p;
+  p.KVO2_opn_fdbc();
+  p.KVO2_wrt_fdbc(-101, 0, 0);
+  p.KVO2_opn_fdbc();  // already open: nothing happens
+  p.KVO2_wrt_fdbc(-102, 0, 0);
+  p.KVO2_clo_fdbc(1e20);
+  EXPECT_EQ(read("db3c.out").size(), 48u);
+  EXPECT_EQ(read("db5.out"), "100000000000000000000.000000\n");
+  std::remove("db2.out");  // the answer of the first look stays
+  kvo::setClockForTest(t0 + 10);
+  p.KVO2_opn_fdbc();
+  p.KVO2_wrt_fdbc(-101, 0, 0);
+  p.KVO2_clo_fdbc(-0.25);
+  EXPECT_EQ(read("db3c.out"), record(-101, 0, 0, t0 + 10, 0));
+  EXPECT_EQ(read("db5.out"), "-0.250000\n");
+}
+
+TEST_F(Log, RecordPaddingIsZero) {
+  unsigned char r[24];
+  std::memset(r, 0xAB, sizeof r);
+  ExerciseEventRecord e;
+  std::memset(&e, 0xCD, sizeof e);  // whatever the padding field holds
+  e.msg_nom = e.exs_nom = e.delta = -1;
+  e.n_start = -1;
+  e.time = -1;
+  kvo2parm::encodeLogRecord(e, r);
+  EXPECT_EQ(r[10], 0);
+  EXPECT_EQ(r[11], 0);
+  for (int i : {0, 3, 4, 7, 8, 9, 12, 19, 20, 23}) EXPECT_EQ(r[i], 0xFF) << i;
+  const ExerciseEventRecord back = kvo2parm::decodeLogRecord(r);
+  EXPECT_EQ(back.msg_nom, -1);
+  EXPECT_EQ(back.n_start, -1);
+  EXPECT_EQ(back.time, -1);
+  EXPECT_EQ(back.padding, 0);
+}
+
+TEST_F(Log, ExamTraceLine) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  write("db2.out", "<");
+  Kvo2ParmClass p;
+  p.KVO2_opn_fdba();
+  ::testing::internal::CaptureStdout();
+  p.KVO2_wrt_fdba(12, 3, 1);  // trace off by default
+  p.KVO2setLogTrace(true);
+  p.KVO2_wrt_fdba(-36, 5, 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "msg_nom= -36 exs_nom=  5 n_start=  2  time=<14.11.2023 22:13:20>\n");
+  p.KVO2_clo_fdba();
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST_F(Log, ALogThatCannotBeCreatedIsFatal) {
+  write("db2.out", "");
+  ::mkdir("db3c.out", 0755);  // a folder in the way
+  Kvo2ParmClass p;
+  EXPECT_EXIT(p.KVO2_opn_fdbc(), ::testing::ExitedWithCode(2), "message 3: .*db3c.out");
+  const TukSysClass::Box b = fatalBox([&] { p.KVO2_opn_fdbc(); });
+  EXPECT_EQ(b.number, 3);
+  EXPECT_EQ(b.text, boxText(3, "db3c.out"));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// A test running in a fresh working folder, with a scene model and the
+// means to read generated files into it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Kvo1MakeClass.h"
+#include "SceneGen.h"
+#include "test_util.h"
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string path(const std::string& name) const { return dir_ / name; }
+  void put(const std::string& name, const std::string& bytes) const;
+  // Writes bytes as "Scene000.kvo1" and reads them into model.
+  int read(Kvo1MakeClass& model, const std::string& bytes) const;
+  int read(Kvo1MakeClass& model, const scenegen::Network& net) const { return read(model, net.bytes()); }
+
+  kvotest::TempDir dir_;
+  std::string oldDir_;
+};
+
+void patchI16(std::string& b, std::size_t at, std::int16_t v);
+void patchI32(std::string& b, std::size_t at, std::int32_t v);
+void patchF32(std::string& b, std::size_t at, float v);
