@@ -333,6 +333,7 @@ int runSimulator(int argc, char** argv) {
   viewer->realize();
   osgViewer::ViewerBase::Windows windows;
   viewer->getWindows(windows, true);
+  for (osgViewer::GraphicsWindow* window : windows) window->setWindowName("_kvo01con");
   if (!windows.empty()) TukSysClass::setMainWindowHWND(windows.front());
 
   // 44-45: cabin devices and sound of the primary master's drive.
