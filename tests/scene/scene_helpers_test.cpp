@@ -273,6 +273,24 @@ TEST_F(SceneHelpers, SignTestAtThreeWayJunctions) {
   t.link();
   load(t);
   EXPECT_TRUE(model.KVOchk90tsvet(3, 1));  // no signs: 13 everywhere
+  model.KVOfreeSt();
+
+  // 1 runs north into a junction; 2 continues straight on, 3 (one-way)
+  // leaves east with a 3.1 sign near its far, free end.
+  Network y;
+  y.add(0, -100, 0, 0, 1, 0, 10);
+  y.add(0, 0, 0, 100, 1, 0, 10);
+  y.add(0, 0, 100, 0, 1, 0, 100);
+  y.link();
+  load(y);
+  Signs signs;
+  signs.add(3, 95, 3, 3, 1);
+  signs.install(model);
+  EXPECT_EQ(model.KVOchk90otr(3, 1), 1);
+  EXPECT_FALSE(model.KVOchk90tsvet(1, 2));
+  // Seen from the east leg the straight-on pair gives no such class.
+  EXPECT_TRUE(model.KVOchk90tsvet(3, 1));
+  Signs::remove(model);
 }
 
 TEST_F(SceneHelpers, ConstructorSetsTheTuningValuesAndTheGridSwitch) {

@@ -146,6 +146,7 @@ class Device : public osg::Referenced {
   int instanceId_;
   Config config_;
   int mode_;
+  bool fromFile_ = false;
   std::vector<osg::ref_ptr<DeviceEvent>> pending_;
   osg::ref_ptr<DeviceEvent> state_;
   std::vector<osg::ref_ptr<DXEffect>> effects_;
@@ -168,7 +169,7 @@ class DeviceManager {
   // attached.
   Device* createDeviceFromFile(void* window, int clusterId, const char* file);
   std::vector<osg::ref_ptr<Device>>& getDeviceList();
-  std::vector<osg::ref_ptr<ForceFeedbackRecord>>& getRecordList() { return records_; }
+  std::vector<osg::ref_ptr<ForceFeedbackRecord>>& getRecordList();
   Device* getDeviceById(int nodeId, int index);
   // Closes every device; the next use finds them again.
   void release();

@@ -1,6 +1,7 @@
 #pragma once
 // "pcluster.txt": ten lines, each read from its start.
-//   1  role: single, primary, secondary, slave or panel
+//   1  role: single, primary, secondary, slave or panel; the primary may
+//      add how many secondary masters join it (0 or 1): "primary 1"
 //   2  'M'/'m': mode M (read by the program)
 //   3  the primary master's IPv4 address (it publishes there)
 //   4  port (1..65535)
@@ -29,6 +30,7 @@ struct ClusterSettings {
   int clusterMode = 0;
   int slaves = 0;
   int panels = 0;
+  int secondaries = 0;  // secondary masters that join the primary
   std::vector<std::string> peers;  // master: allowed peers
   std::string localAddress;        // others: address to connect from
 };

@@ -399,6 +399,11 @@ std::vector<osg::ref_ptr<Device>>& DeviceManager::getDeviceList() {
   return devices_;
 }
 
+std::vector<osg::ref_ptr<ForceFeedbackRecord>>& DeviceManager::getRecordList() {
+  if (!discovered_) discover();
+  return records_;
+}
+
 Device* DeviceManager::getDeviceById(int nodeId, int index) {
   if (!discovered_) discover();
   for (auto& d : devices_)
@@ -423,21 +428,43 @@ Device* DeviceManager::createDeviceFromFile(void*, int clusterId, const char* fi
   }
   if (!discovered_) discover();
   if (!initialised_) return nullptr;
-  // A device already bound to this place is replaced by the one the file names.
-  for (auto it = devices_.begin(); it != devices_.end(); ++it)
-    if ((*it)->nodeId_ == clusterId && (*it)->index_ == c.index) {
-      for (auto r = records_.begin(); r != records_.end();)
-        r = (*r)->device == it->get() ? records_.erase(r) : r + 1;
-      (*it)->close();
-      devices_.erase(it);
-      break;
-    }
+  // The controller the file names; without a name, the one found for the
+  // same place, else the first one not yet in use.
+  int pick = -1;
   const int n = SDL_NumJoysticks();
   for (int i = 0; i < n; ++i) {
-    if (findByInstance(SDL_JoystickGetDeviceInstanceID(i))) continue;
-    const char* nm = SDL_JoystickNameForIndex(i);
-    if (!c.name.empty() && lower(nm ? nm : "").find(lower(c.name)) == std::string::npos) continue;
-    if (Device* d = open(i, c, clusterId)) return d;
+    Device* held = findByInstance(SDL_JoystickGetDeviceInstanceID(i));
+    if (held && held->fromFile_) continue;
+    if (!c.name.empty()) {
+      const char* nm = SDL_JoystickNameForIndex(i);
+      if (lower(nm ? nm : "").find(lower(c.name)) == std::string::npos) continue;
+      pick = i;
+      break;
+    }
+    if (held && held->index_ == c.index) {
+      pick = i;
+      break;
+    }
+    if (!held && pick < 0) pick = i;
+  }
+  if (pick >= 0) {
+    // The place and the controller are bound anew.
+    Device* held = findByInstance(SDL_JoystickGetDeviceInstanceID(pick));
+    for (auto it = devices_.begin(); it != devices_.end();) {
+      Device* d = it->get();
+      if (d == held || (d->nodeId_ == clusterId && d->index_ == c.index)) {
+        for (auto r = records_.begin(); r != records_.end();)
+          r = (*r)->device == d ? records_.erase(r) : r + 1;
+        d->close();
+        it = devices_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (Device* d = open(pick, c, clusterId)) {
+      d->fromFile_ = true;
+      return d;
+    }
   }
   note(std::string("no controller for ") + file);
   return nullptr;

@@ -69,8 +69,11 @@ bool parseClusterSettings(const std::string& text, ClusterSettings& out, int& li
   };
   if (lines.size() < 10) return bad(static_cast<int>(lines.size()) + 1, "missing line");
 
-  std::string role = lines[0];
+  std::vector<std::string> w1 = words(lines[0]);
+  std::string role = w1.empty() ? "" : w1[0];
   for (char& c : role) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (w1.size() > 2 || (w1.size() == 2 && role != "primary")) return bad(1, "unexpected text after the role");
+  if (w1.size() == 2 && !toInt(w1[1], 0, 1, s.secondaries)) return bad(1, "secondary masters not 0 or 1");
   if (role == "single") s.role = Role::Single;
   else if (role == "primary") s.role = Role::Primary;
   else if (role == "secondary") s.role = Role::Secondary;

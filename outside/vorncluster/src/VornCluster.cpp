@@ -214,12 +214,12 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       t->pub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::xpub);
       t->pub->set(zmq::sockopt::xpub_verbose, 1);
       t->pub->set(zmq::sockopt::zap_domain, "kvo");
-      t->pub->set(zmq::sockopt::sndhwm, 10000);
+      t->pub->set(zmq::sockopt::sndhwm, 1000);
       t->pub->set(zmq::sockopt::linger, 2000);
       t->pub->bind(endpoint(s.masterAddress, s.port));
     } else {
       t->sub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::sub);
-      t->sub->set(zmq::sockopt::rcvhwm, 10000);
+      t->sub->set(zmq::sockopt::rcvhwm, 1000);
       t->sub->set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(vorn::kMaxFrameBytes));
       t->sub->set(zmq::sockopt::linger, 0);
       t->sub->set(zmq::sockopt::subscribe, "");
@@ -231,7 +231,7 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       t->monitor = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::pair);
       t->monitor->connect(t->monitorAddress);
       std::string ep = "tcp://";
-      if (!s.localAddress.empty()) ep += s.localAddress + ";";
+      if (!s.localAddress.empty()) ep += s.localAddress + ":0;";
       ep += s.masterAddress + ":" + std::to_string(s.port);
       t->sub->connect(ep);
     }
@@ -273,40 +273,45 @@ void VornCluster::runActions(osgViewer::CompositeViewer* viewer) {
 }
 
 void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
+  // Every master writes its objects each frame, so a writer behaves the
+  // same with or without listeners; only the primary sends the bytes.
+  const bool send = isPrimaryMaster() && transport_;
   vorn::FramePayload f;
   f.kind = vorn::FrameKind::Frame;
   f.time = time;
-  for (const osg::ref_ptr<ClusterAction>& a : sent_) {
-    vorn::FrameAction fa;
-    fa.id = a->id;
-    fa.data.assign(a->data ? a->data : "", static_cast<size_t>(a->size));
-    f.actions.push_back(std::move(fa));
-  }
-  sent_.clear();
   for (auto& e : objects_) {
     e->converter.reset();
     e->object->write(&e->converter);
-    f.objects.push_back(e->converter.bytes());
+    if (send) f.objects.push_back(e->converter.bytes());
   }
-  f.panel = dataConverter.bytes();
+  if (send) {
+    for (const osg::ref_ptr<ClusterAction>& a : sent_) {
+      vorn::FrameAction fa;
+      fa.id = a->id;
+      fa.data.assign(a->data ? a->data : "", static_cast<size_t>(a->size));
+      f.actions.push_back(std::move(fa));
+    }
+    f.panel = dataConverter.bytes();
+    if (view) {
+      f.hasView = true;
+      std::memcpy(f.view, view->ptr(), sizeof f.view);
+    }
+  }
+  sent_.clear();
   dataConverter.reset();
-  if (view) {
-    f.hasView = true;
-    std::memcpy(f.view, view->ptr(), sizeof f.view);
-  }
   ++frame_;
   f.frame = frame_;
-  if (!isPrimaryMaster() || !transport_) return;
+  if (!send) return;
 
   Transport& t = *transport_;
   if (!joined_) {
     joined_ = true;
-    const int expected = settings_.slaves + settings_.panels;
+    const int expected = settings_.slaves + settings_.panels + settings_.secondaries;
     const auto deadline = Clock::now() + std::chrono::milliseconds(joinTimeoutMs);
     while (t.joined < expected && msLeft(deadline) > 0) t.drainJoins(std::min(50, msLeft(deadline)));
     if (t.joined < expected)
       report(std::to_string(t.joined) + " of " + std::to_string(expected) +
-             " slaves and panels joined; the run goes on without the others");
+             " processes joined; the run goes on without the others");
   } else {
     t.drainJoins(0);
   }
@@ -350,12 +355,17 @@ VornCluster::Receive VornCluster::receiveFrame(osgViewer::CompositeViewer* viewe
     if (items[1].revents & ZMQ_POLLIN) {
       zmq::message_t ev;
       (void)t.monitor->recv(ev, zmq::recv_flags::dontwait);
+      std::uint16_t event = 0;
+      if (ev.size() >= 2) std::memcpy(&event, ev.data(), 2);
       while (ev.more()) {
         zmq::message_t rest;
         if (!t.monitor->recv(rest, zmq::recv_flags::dontwait)) break;
         ev.move(rest);
       }
-      report("refused by the master at " + endpoint(settings_.masterAddress, settings_.port));
+      const std::string at = endpoint(settings_.masterAddress, settings_.port);
+      report(event == ZMQ_EVENT_HANDSHAKE_FAILED_AUTH
+                 ? "refused by the master at " + at
+                 : "the peer at " + at + " is not a cluster master");
       ended_ = true;
       return Receive::Lost;
     }

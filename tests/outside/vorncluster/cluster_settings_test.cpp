@@ -30,9 +30,10 @@ TEST(ClusterSettings, RolesAddressesAngleAndMode) {
   int line = 0;
   std::string why;
   ASSERT_TRUE(vorn::parseClusterSettings(
-      file("Primary", "10.0.0.1", "6000", "0", "0 2", "3", "10.0.0.2, 10.0.0.3 10.0.0.4", "1"), s,
+      file("Primary 1", "10.0.0.1", "6000", "0", "0 2", "3", "10.0.0.2, 10.0.0.3 10.0.0.4", "1"), s,
       line, why));
   EXPECT_EQ(s.role, vorn::Role::Primary);
+  EXPECT_EQ(s.secondaries, 1);
   EXPECT_EQ(s.clusterMode, 2);
   EXPECT_EQ(s.slaves, 3);
   EXPECT_EQ(s.panels, 1);
@@ -59,6 +60,8 @@ TEST(ClusterSettings, FaultsNameTheirLine) {
       {"", 1},
       {"single\nS\n127.0.0.1\n", 4},
       {file("boss", "127.0.0.1", "1", "0", "0", "0", "0", "0"), 1},
+      {file("slave 1", "127.0.0.1", "1", "0", "0", "0", "0", "0"), 1},
+      {file("primary 2", "127.0.0.1", "1", "0", "0", "0", "0", "0"), 1},
       {file("single", "localhost", "1", "0", "0", "0", "0", "0"), 3},
       {file("single", "127.0.0.1; rm", "1", "0", "0", "0", "0", "0"), 3},
       {file("single", "127.0.0.1", "0", "0", "0", "0", "0", "0"), 4},

@@ -152,12 +152,15 @@ TEST_F(VirtualDevices, EventsInOrderWithRawAxes) {
   EXPECT_EQ(w->getAccumulatedState()->throttle, 65535);
   w->takeEvents();
 
+  // Three reads of the controllers, then the events of all three.
   SDL_JoystickSetVirtualButton(wheel_, 8, SDL_PRESSED);  // button 9: first gear
-  SDL_JoystickSetVirtualAxis(wheel_, 0, -32768);          // wheel full left
-  SDL_JoystickSetVirtualAxis(wheel_, 1, 0);               // throttle half way
+  m->update();
+  SDL_JoystickSetVirtualAxis(wheel_, 0, -32768);  // wheel full left
+  SDL_JoystickSetVirtualAxis(wheel_, 1, 0);       // throttle half way
+  m->update();
   SDL_JoystickSetVirtualHat(wheel_, 0, SDL_HAT_RIGHT);
   auto events = w->takeEvents();
-  ASSERT_GE(events.size(), 3u);
+  ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0]->type, DeviceEvent::Pressed);
   EXPECT_EQ(events[0]->button, 9);
   EXPECT_TRUE(events[0]->isButtonPressed(9));

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "CompositeClusterViewer.h"
@@ -199,6 +202,67 @@ TEST(ClusterInProcessDeathTest, AMalformedSettingsFileIsFatal) {
         c.readSettings(dir / "pcluster.txt");
       },
       testing::ExitedWithCode(2), "pcluster.txt \\(line 3");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
+  const int port = freePort();
+  VornCluster primary, secondary, panel;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = port;
+  s.panels = 1;
+  s.secondaries = 1;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(primary.configure(s));
+  s.role = vorn::Role::Secondary;
+  ASSERT_TRUE(secondary.configure(s));
+  s.role = vorn::Role::Panel;
+  s.id = 4;
+  ASSERT_TRUE(panel.configure(s));
+  EXPECT_TRUE(secondary.isMaster() && secondary.isSecondaryMaster() && !secondary.isPrimaryMaster());
+  EXPECT_TRUE(panel.isPanel() && !panel.isMaster());
+  primary.joinTimeoutMs = 5000;
+
+  Log plog, slog;
+  auto pv = makeViewer(&primary);
+  pv->setClusterHandler(new Handler(&primary, &plog));
+  auto sv = makeViewer(&secondary);
+  sv->setClusterHandler(new Handler(&secondary, &slog));
+  auto panelViewer = makeViewer(&panel);
+
+  primary.addAction(new ClusterAction(5, "go", 2));
+  for (int i = 0; i < 5; ++i) {
+    primary.dataConverter.write8(10.0 * i);
+    primary.dataConverter.write8(1000.0 * i);
+    pv->frame();
+  }
+  EXPECT_EQ(primary.joinedPeers(), 2);
+  // The secondary runs its own loop and takes what has come.
+  for (int i = 0; i < 400 && secondary.frameNumber() < 5; ++i) {
+    sv->frame();
+    if (secondary.frameNumber() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(secondary.frameNumber(), 5u);
+  EXPECT_EQ(slog.lines, (std::vector<std::string>{"frame 1 action 5 go"}));
+  // The panel reads its two values in each frame.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(panel.receiveFrame(panelViewer.get(), 5000), VornCluster::Receive::Frame);
+    EXPECT_EQ(panel.dataConverter.read8(), 10.0 * i);
+    EXPECT_EQ(panel.dataConverter.read8(), 1000.0 * i);
+  }
+  pv->setDone(true);
+  pv->frame();  // a done viewer does nothing more
+  primary.endRun();
+  for (int i = 0; i < 400 && !sv->done(); ++i) {
+    sv->frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(sv->done());
+  EXPECT_EQ(panel.receiveFrame(panelViewer.get(), 5000), VornCluster::Receive::End);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// The demo installation's town reads with its companion files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Kvo1MakeClass.h"
+#include "SceneGen.h"
+#include "kvo/files.h"
+#include "kvo/process.h"
+#include "scene_fixture.h"
+
+namespace {
+
+class DemoTown : public SceneTest {};
+
+TEST_F(DemoTown, ReadsWithItsCompanions) {
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  std::string bytes;
+  ASSERT_TRUE(kvo::readFile(path("Scene000.kvo1"), bytes));
+  EXPECT_EQ(bytes, scenegen::town().bytes());
+  for (const char* f : {"Scene000.cms", "Scene000.tas", "Scene000.kvo4"})
+    EXPECT_TRUE(kvo::fileExists(path(f))) << f;
+
+  Kvo1MakeClass m;
+  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  EXPECT_EQ(m.l_st, scenegen::town().count());
+  EXPECT_EQ(m.l_mms, -1);
+  EXPECT_EQ(m.l_tas, -1);
+  int t1, zr;
+  EXPECT_EQ(m.KVOreadLenZ1(&t1, &zr), -1);  // a sign file without signs
+  EXPECT_EQ(t1, -1);
+  // About 1.2 km by 0.8 km inside the scene extents.
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  for (int i = 1; i <= m.l_st; ++i)
+    for (float x : {m.x1st[i], m.x2st[i]}) minX = std::min(minX, x), maxX = std::max(maxX, x);
+  for (int i = 1; i <= m.l_st; ++i)
+    for (float y : {m.y1st[i], m.y2st[i]}) minY = std::min(minY, y), maxY = std::max(maxY, y);
+  EXPECT_NEAR(maxX - minX, 1220, 30);
+  EXPECT_NEAR(maxY - minY, 800, 10);
+  EXPECT_LE(maxX, m.hdr_sx);
+  EXPECT_LE(maxY, m.hdr_sy);
+  m.KVOfreeSt();
+}
+
+}  // namespace
