@@ -115,8 +115,8 @@ void writeHudText(const std::string& name, double x, double y, const std::string
 #endif
 }
 
-// The black backdrop that hides the scene while the world is built. A view
-// without a viewport (no layout) takes the monitor's size.
+// The black backdrop that hides the scene while the world is built, as
+// large as the main camera's viewport.
 void addBackdrop(osg::Camera* camera) {
   double width = kvo2Parm.KVO2monX(), height = kvo2Parm.KVO2monY();
   if (const osg::Viewport* vp = camera->getViewport()) {
@@ -311,6 +311,10 @@ int runSimulator(int argc, char** argv) {
         kvo::writeFileAtomic(kvo::nativePath("_figdrxy.txt"), "0\n");
       }
       applyLayout(view, s, false);
+    } else {
+      // Any other run mode would leave the main view without a viewport:
+      // it gets a window of the monitor's size.
+      view.setUpViewInWindow(0, 0, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), 0);
     }
     break;
   }

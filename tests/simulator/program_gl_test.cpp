@@ -2,6 +2,7 @@
 // ends with two Esc presses handed to its event queue.
 #include <gtest/gtest.h>
 
+#include "Kvo1ParmFile.h"
 #include "program_util.h"
 
 class ProgramRun : public simtest::DemoInstall {};
@@ -21,4 +22,17 @@ TEST_F(ProgramRun, BrokenClusterFileEndsWithItsMessage) {
   EXPECT_EQ(run(), 2);
   EXPECT_NE(logText().find("message 7: "), std::string::npos) << logText();
   EXPECT_NE(logText().find("pcluster.txt (line 4"), std::string::npos) << logText();
+}
+
+// A run mode that makes no layout still gets a window and a backdrop.
+TEST_F(ProgramRun, RunModeWithoutLayout) {
+  kvotest::writeText(file(kvo1parm::kFileName),
+                     kvo1parm::formatParmFile({{0, {0, 0, 2}}}));  // preset run mode 2
+  EXPECT_EQ(run("", 90, {"0", "0", "0"}), 0) << logText();
+}
+
+// A negative screen number in the single-screen layout: screen 0 is used.
+TEST_F(ProgramRun, NegativeScreenNumber) {
+  kvotest::writeText(file("_iconfig.txt"), "2\n-2\n-1\n-1\n2\n0\n");
+  EXPECT_EQ(run(), 0) << logText();
 }

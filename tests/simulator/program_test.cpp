@@ -69,3 +69,10 @@ TEST_F(ProgramStart, ChoiceProgramQuits) {
   ::unsetenv("KVO_VIBOR_ANSWER");
   EXPECT_EQ(kvotest::readText(file("_vibor.out")), "0\n");
 }
+
+// Started with one argument, the parameter dialog may ask to quit.
+TEST_F(ProgramStart, ParameterDialogQuits) {
+  kvotest::writeText(file(kvo1parm::kFileName),
+                     kvo1parm::formatParmFile({{0, {1, 1, 0}}}));  // menu, quit
+  EXPECT_EQ(run("", 90, {"1"}), 1);
+}

@@ -41,10 +41,11 @@ class DemoInstall : public ::testing::Test {
   }
   // Starts the program in folder (default: the installation) and waits at
   // most timeoutS seconds; -2 when it had to be stopped.
-  int run(const std::string& folder = "", int timeoutS = 90) {
+  int run(const std::string& folder = "", int timeoutS = 90,
+          const std::vector<std::string>& args = {}) {
     kvo::ProcessOptions o = quiet();
     o.workDir = folder.empty() ? demo_ : folder;
-    const pid_t pid = kvo::startProcess(std::string(KVO_BIN_DIR) + "/_kvo01con", {}, o);
+    const pid_t pid = kvo::startProcess(std::string(KVO_BIN_DIR) + "/_kvo01con", args, o);
     if (pid < 0) return -1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
     int status = 0;
