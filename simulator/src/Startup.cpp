@@ -160,8 +160,13 @@ int runPanel(StartState& s, int argc, char** argv) {
   osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(arguments);
   viewer->viewerArg1 = s.viewer_arg1;
   viewer->viewerArg2 = s.viewer_arg2;
+  // The panel's own view and its handler are not part of this build yet:
+  // an empty view shows where the panel will be.
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
-  applyLayout(*view, s, false);
+  if (s.view_mode == 3)
+    view->setUpViewInWindow(0, 0, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), 0);
+  else
+    applyLayout(*view, s, false);
   view->setSceneData(new osg::Group);
   viewer->addView(view.get());
   viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);

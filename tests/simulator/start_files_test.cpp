@@ -37,13 +37,10 @@ TEST_F(ConditionsFile, Contents) {
   }
 }
 
-TEST_F(ConditionsFile, UnwritableFolderWritesNothing) {
-  ASSERT_EQ(::chmod(root().c_str(), 0500), 0);
-  const bool written = writeConditions(Conditions{1, 1, 1, 2});
-  ::chmod(root().c_str(), 0700);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  EXPECT_FALSE(written);
-  EXPECT_FALSE(has("_conds.txt"));
+TEST_F(ConditionsFile, UnwritableTargetWritesNothing) {
+  ASSERT_TRUE(kvo::makeDirs(root() + "/_conds.txt/inside"));  // a folder in the way
+  EXPECT_FALSE(writeConditions(Conditions{1, 1, 1, 2}));
+  EXPECT_TRUE(kvo::isDirectory(root() + "/_conds.txt/inside"));
 }
 
 TEST_F(ConditionsFile, ModeMAndScreenTableSwitch) {
