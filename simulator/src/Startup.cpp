@@ -47,6 +47,12 @@ struct SceneState {
 };
 SceneState scene;
 
+// The process that leads the run: the primary master, or a single master,
+// which is the primary of a run of one.
+bool leadsRun(const VornCluster* cluster) {
+  return cluster->isPrimaryMaster() || cluster->isSingleMaster();
+}
+
 char systemDrive() { return kvo2Parm.vista() ? 'c' : 'd'; }
 
 bool canOpen(const std::string& path) {
@@ -201,7 +207,7 @@ int runSimulator(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   removeFile("routshow.txt");
   removeFile("SceneTerrain.ive");
-  if (cluster->isPrimaryMaster()) FileCopy::copy(cluster->getIP(), cluster->copyPort);
+  if (leadsRun(cluster)) FileCopy::copy(cluster->getIP(), cluster->copyPort);
   kvo2Parm.KVO2_opn_fdbc();
   kvo2Parm.KVO2_wrt_fdbc(-101, 0, 0);
   s.args_mode = false;
@@ -346,7 +352,7 @@ int runSimulator(int argc, char** argv) {
   if (!windows.empty()) TukSysClass::setMainWindowHWND(windows.front());
 
   // 44-45: cabin devices and sound of the primary master's drive.
-  const bool primaryDrive = kvo1Parm.runMode == 1 && cluster->isPrimaryMaster();
+  const bool primaryDrive = kvo1Parm.runMode == 1 && leadsRun(cluster);
   if (primaryDrive && hasCalibrationProgram()) {
     void* handle = windows.empty() ? nullptr : windows.front();
     cluster::DeviceManager::instance()->createDeviceFromFile(handle, cluster->getId(),
@@ -391,7 +397,7 @@ int runSimulator(int argc, char** argv) {
     kvo1Make.KVOfreeSt();
     yxe1.FreeAmc1();
     cluster::DeviceManager::instance()->release();
-    if (cluster->isPrimaryMaster()) {
+    if (leadsRun(cluster)) {
       if (osg::DeleteHandler* dh = osg::Referenced::getDeleteHandler()) {
         dh->setNumFramesToRetainObjects(0);
         dh->flushAll();
