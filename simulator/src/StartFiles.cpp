@@ -1,0 +1,129 @@
+#include "StartFiles.h"
+
+#include <cstdio>
+
+#include "TextLines.h"
+#include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+#include "kvo/process.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& path, int count) {
+  auto lines = readTextLines(path, 80, count);
+  return lines ? *lines : std::vector<std::string>{};
+}
+
+std::string folderOf(const std::string& windowsDir) {
+  std::string p = kvo::nativePath(windowsDir);
+  if (!p.empty() && p.back() != '/') p += '/';
+  return p;
+}
+
+[[noreturn]] void missingFile(const std::string& path) {
+  const std::string text =
+      "Программа не может найти файл <" + path + ">.\nДальнейшая работа невозможна...";
+  TukSysClass::fatal0(text.c_str());
+}
+
+}  // namespace
+
+Conditions readConditionInputs() {
+  Conditions c;
+  const auto night = linesOf("tkrmode4.out", 1);
+  const auto lamps = linesOf("_fonari.txt", 1);
+  const auto rain = linesOf("tkrmode3.out", 2);
+  c.night = firstChar(night, 0) == '1' ? 1 : 0;
+  c.lamps = firstChar(lamps, 0) == '1' ? 1 : 0;
+  c.rain = firstChar(rain, 0) == '1' ? 1 : 0;
+  const char road = firstChar(rain, 1);
+  c.road = road == '1' ? 1 : (road == '2' ? 2 : 0);
+  return c;
+}
+
+std::string conditionsText(const Conditions& c) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d\n%d\n%d\n%1d", c.night, c.lamps, c.rain, c.road);
+  return buf;
+}
+
+bool writeConditions(const Conditions& c) {
+  return kvo::writeFileAtomic(kvo::nativePath("_conds.txt"), conditionsText(c));
+}
+
+bool clusterModeM(const std::string& config_dir) {
+  const char c = firstChar(linesOf(config_dir + "pcluster.txt", 2), 1);
+  return c == 'M' || c == 'm';
+}
+
+bool noScreenConfig(const std::string& config_dir) {
+  const auto lines = linesOf(config_dir + "pcluster.txt", 7);
+  const char mode = firstChar(lines, 1);
+  return (mode == 'M' || mode == 'm') && firstChar(lines, 6) == '0';
+}
+
+std::vector<SlaveLaunch> planSlaveStart(StartState& s, char drive) {
+  std::vector<SlaveLaunch> plan;
+  if (kvo::fileExists(kvo::nativePath("_____bat.txt"))) return plan;
+
+  const auto lines = readTextLines(s.config_dir + "pcluster.txt", 200, 10);
+  if (!lines) TukSysClass::fatal(1, "pcluster.txt");
+  if (lines->size() < 10) TukSysClass::fatal(5, "pcluster.txt");
+  const int slaves = digitOf(*lines, 7);
+  const int panels = digitOf(*lines, 9);
+  if (panels != 0 && panels != 1) TukSysClass::fatal(7, "pcluster.txt (num_panels)");
+
+  s.one_folder = !findProgram(".", "_kvo01con_r.exe").empty();
+  const std::string letter(1, drive);
+
+  if (!s.one_folder) {
+    // Folder-per-role: each role runs the plain program in its own folder.
+    auto add = [&](const char* role) {
+      const std::string dir = folderOf(letter + ":\\PEMO\\" + role);
+      std::string program = findProgram(dir, "_kvo01con.exe");
+      if (program.empty()) program = dir + "_kvo01con.exe";
+      plan.push_back({role, program, dir});
+    };
+    switch (slaves) {
+      case 1: add("slave_r"); break;
+      case 2: add("slave_l"); add("slave_r"); break;
+      case 3: add("slave_f"); add("slave_l"); add("slave_r"); break;
+      default: break;
+    }
+    if (panels == 1) add("panel");
+    return plan;
+  }
+
+  // One folder: the slave programs lie beside each other in "master".
+  const std::string system = systemFolder(drive);
+  if (slaves >= 1 && !kvo::fileExists(system + "screen_config.txt"))
+    missingFile(system + "screen_config.txt");
+  const std::string master = system + "master/";
+  struct Need { char role; bool wanted; bool flag; };
+  const Need needs[] = {{'l', slaves == 2 || slaves == 3, s.isit_l},
+                        {'r', slaves >= 1 && slaves <= 3, s.isit_r},
+                        {'f', slaves == 3, s.isit_f}};
+  std::string programs[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!needs[i].wanted) continue;
+    const std::string name = std::string("_kvo01con_") + needs[i].role + ".exe";
+    programs[i] = findProgram(master, name);
+    if (programs[i].empty()) missingFile(master + name);
+  }
+  for (int i = 0; i < 3; ++i)
+    if (needs[i].wanted && needs[i].flag)
+      plan.push_back({std::string("slave_") + needs[i].role, programs[i], master});
+  return plan;
+}
+
+void startSlaves(const std::vector<SlaveLaunch>& plan) {
+  for (const SlaveLaunch& launch : plan) {
+    kvo::ProcessOptions opts;
+    opts.workDir = launch.workDir;
+    const pid_t pid = kvo::startProcess(launch.program, {}, opts);
+    if (pid < 0)
+      std::fprintf(stderr, "cannot start %s (%s in %s)\n", launch.role.c_str(),
+                   launch.program.c_str(), launch.workDir.c_str());
+  }
+}

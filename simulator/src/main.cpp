@@ -1,0 +1,4 @@
+// The simulator program: one executable for every role of the cluster.
+#include "Startup.h"
+
+int main(int argc, char** argv) { return runSimulator(argc, argv); }
