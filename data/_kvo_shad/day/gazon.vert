@@ -1,0 +1,11 @@
+#version 120
+// Lawns and fences: the third texture coordinate picks the layer of the
+// array texture.
+varying vec3 layerUV;
+varying vec4 baseColour;
+
+void main() {
+  layerUV = gl_MultiTexCoord0.stp;
+  baseColour = gl_Color;
+  gl_Position = ftransform();
+}
