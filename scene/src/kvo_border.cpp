@@ -386,8 +386,9 @@ bool Kvo1MakeClass::KVOcountBrdUzel(int kon, int iii, int j, int k) {
     copyLine(kon == 1 ? u1k1 : u1k2, kon == 1 ? br1c : br2c);
   }
   if (c_b >= 2) {
-    for (double* L : kon == 1 ? std::initializer_list<double*>{br1a, br1c, br3c}
-                              : std::initializer_list<double*>{br2a, br2c, br4c})
+    double* const end1[3] = {br1a, br1c, br3c};
+    double* const end2[3] = {br2a, br2c, br4c};
+    for (double* L : kon == 1 ? end1 : end2)
       for (int q = 0; q < 4; ++q) L[q] = 0;
   }
   return true;
