@@ -12,9 +12,9 @@
 class Kvo2ParmClass;
 
 namespace kvo1make {
-// The scene library's parameter object: the road builder fills its tree and
-// condition groups (KVO2treeArr, KVO2conditions) before it builds; the
-// grid, its geodes and the tree placer read them.
+// The scene library's parameter object (the scene model's own): the road
+// builder fills its tree and condition groups (KVO2treeArr, KVO2conditions)
+// before it builds; the grid, its geodes and the tree placer read them.
 Kvo2ParmClass& moduleParm();
 }  // namespace kvo1make
 

@@ -24,6 +24,7 @@ class Geometry;
 class Group;
 class MatrixTransform;
 class Node;
+class StateSet;
 }
 
 class Kvo1MakeClass {
@@ -86,6 +87,9 @@ class Kvo1MakeClass {
   int KVOanalizWholeUzel(int seg, int end, int legs[4], int legEnds[4], int* legNeg, int* legPos,
                          int* legOpp, int* endOpp, int* sideSign, double* angMin, double* angMax,
                          double* angNeg, double* angPos, double* angOpp) const;
+
+  // New lawn state set of segment i: its texture runs along the segment.
+  osg::StateSet* initGazonCreation(int i) const;
 
   // ---- Scene grid -----------------------------------------------------
   SceneGrid* getSceneGrid() const;

@@ -2,13 +2,11 @@
 #include "GridEnv.h"
 
 #include "Kvo2ParmClass.h"
+#include "parm_link.h"
 
 namespace kvo1make {
 
-Kvo2ParmClass& moduleParm() {
-  static Kvo2ParmClass* p = new Kvo2ParmClass;
-  return *p;
-}
+Kvo2ParmClass& moduleParm() { return parm(); }
 
 }  // namespace kvo1make
 

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "GridEnv.h"
+#include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
 #include "kvo/display.h"
 #include "kvo/files.h"
@@ -203,4 +204,9 @@ osg::StateSet* makeGazonStateSet(float angle, bool flat, const std::string& texN
                                                  "_kvo_shad/night/gazon.frag"),
                              osg::StateAttribute::ON);
   return ss;
+}
+
+osg::StateSet* Kvo1MakeClass::initGazonCreation(int i) const {
+  const float a = static_cast<float>(std::atan2(y2st[i] - y1st[i], x2st[i] - x1st[i]));
+  return makeGazonStateSet(a, ga_flat, gazTexName);
 }

@@ -402,13 +402,14 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
   z_gazon = hdr_zb + dz_gazon;
   const float along = static_cast<float>(std::atan2(y2 - y1, x2 - x1));
   {
-    osg::ref_ptr<osg::StateSet> s = makeGazonStateSet(along, false, gazTexName);
+    // The new set is held before the old one is let go.
+    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
     lawnStateSetRef = s;
   }
   if (t3st[i] >= 60 && t3st[i] <= 69) {
     z_gazon = 0.01;
     ga_flat = true;
-    osg::ref_ptr<osg::StateSet> s = makeGazonStateSet(along, true, gazTexName);
+    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
     lawnStateSetRef = s;
   }
   lawnStateSet = lawnStateSetRef.get();
