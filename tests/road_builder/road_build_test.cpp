@@ -12,6 +12,7 @@
 #include "Kvo1MakeModule.h"
 #include "SceneGrid.h"
 #include "kvo/files.h"
+#include "kvo/process.h"
 #include "kvo/rand15.h"
 #include "road_fixture.h"
 
@@ -283,4 +284,27 @@ TEST_F(Build, CodeListThatRunsIntoItselfEndsTheRouteWalk) {
   m->stip[second] = 1007;
   m->KVOsegmentSetup(1);
   EXPECT_TRUE(onShownRoute);
+}
+
+TEST_F(Build, DemoTownBuildsEverySegment) {
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  Kvo1MakeClass m;
+  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  m.lawnsOn = true;
+  boxes_.clear();
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = build(m, done);
+  EXPECT_TRUE(done);
+  ASSERT_NE(m.getSceneGrid(), nullptr);
+  int strips = 0;
+  for (auto& t : m.getSceneGrid()->trotuarCells) strips += static_cast<int>(t->trotuar.verts->size()) / 4;
+  EXPECT_EQ(strips, 2 * m.l_st);
+  // No joint failed and nothing was refused on the way.
+  for (const std::string& b : boxes_) {
+    EXPECT_EQ(b.find("KVOcountBrd"), std::string::npos) << b;
+    EXPECT_EQ(b.find("KVOgetFarCut"), std::string::npos) << b;
+  }
 }

@@ -12,6 +12,7 @@
 #include "Kvo1MakeModule.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
+#include "kvo/process.h"
 #include "road_fixture.h"
 
 using namespace kvo1make;
@@ -107,10 +108,14 @@ class RoadRender : public RoadTest {
 };
 
 TEST_F(RoadRender, DemoTownFromAbove) {
-  const scenegen::Network net = scenegen::town();
-  put("Scene000.kvo1", net.bytes());
+  // The demo installation in the working folder: its town and the data
+  // files the grid reads.
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
   Kvo1MakeClass m;
-  ASSERT_EQ(read(m, net), 0);
+  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
   m.lawnsOn = true;
   osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
   bool done = false;
