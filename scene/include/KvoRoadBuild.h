@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace osg {
 class Geode;
@@ -93,6 +95,14 @@ extern std::int32_t* x05b;
 extern std::int32_t* x05c;
 void readX05();
 void freeX05();
+// The records of the file's bytes (segment, end 1, end 2); a count beyond
+// the records held is cut to them. False with the numbered message that
+// refuses the file: no count (5, "Scene000.x05 (1)") or a positive count
+// and no record (5, "Scene000.x05 (2)").
+struct X05Entry {
+  std::int32_t seg, end1, end2;
+};
+bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box, std::string& text);
 
 // ---- plane geometry ----
 // Side value of Q on the directed line A -> B: > 0 left, < 0 right.

@@ -1,11 +1,13 @@
 // End checks of two-way segments ("Scene000.x05", written by the sign
 // builder) and the one-way answer of a segment end.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Kvo1MakeClass.h"
 #include "KvoRoadBuild.h"
 #include "TukSysClass.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 #include "le_bytes.h"
 
@@ -16,29 +18,47 @@ std::int32_t* x05a = nullptr;
 std::int32_t* x05b = nullptr;
 std::int32_t* x05c = nullptr;
 
-void readX05() {
-  freeX05();
-  std::FILE* f = std::fopen(kvo::nativePath("Scene000.x05").c_str(), "rb");
-  if (!f) return;
-  char b[12];
-  if (std::fread(b, 1, 4, f) != 4) {
-    std::fclose(f);
-    TukSysClass::fatal(5, "Scene000.x05 (1)");
+bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
+              std::string& text) {
+  out.clear();
+  box = 0;
+  text.clear();
+  if (bytes.size() < 4) {
+    box = 5;
+    text = "Scene000.x05 (1)";
+    return false;
   }
-  std::int32_t count = getI32(b);
+  const std::int32_t count = getI32(bytes.data());
+  if (count <= 0) return true;
   // The count is the writer's word only: the arrays are sized by the
   // records the file really holds, so a bad count cannot ask for a huge
-  // block. Missing records would have stayed zero and matched nothing.
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 4, SEEK_SET);
-  const long held = size > 4 ? (size - 4) / 12 : 0;
-  if (count > 0 && held < count) count = held > 0 ? static_cast<std::int32_t>(held) : 1;
-  if (count <= 0) {
-    std::fclose(f);
-    return;
+  // block. Entries beyond the records would have stayed zero and matched
+  // nothing.
+  const std::size_t held = (bytes.size() - 4) / 12;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), held);
+  if (n == 0) {
+    box = 5;
+    text = "Scene000.x05 (2)";
+    return false;
   }
-  n_x05 = count;
+  out.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const char* r = bytes.data() + 4 + 12 * k;
+    out[k] = X05Entry{getI32(r), getI32(r + 4), getI32(r + 8)};
+  }
+  return true;
+}
+
+void readX05() {
+  freeX05();
+  std::string bytes;
+  if (!kvo::readFile(kvo::nativePath("Scene000.x05"), bytes)) return;
+  std::vector<X05Entry> recs;
+  int box;
+  std::string text;
+  if (!parseX05(bytes, recs, box, text)) TukSysClass::fatal(box, text.c_str());
+  if (recs.empty()) return;
+  n_x05 = static_cast<std::int32_t>(recs.size());
   x05a = static_cast<std::int32_t*>(std::calloc(n_x05 + 3, sizeof(std::int32_t)));
   if (!x05a) TukSysClass::fatal0("KVOMAKE04: bad calloc x05a");
   x05b = static_cast<std::int32_t*>(std::calloc(n_x05 + 3, sizeof(std::int32_t)));
@@ -46,18 +66,10 @@ void readX05() {
   x05c = static_cast<std::int32_t*>(std::calloc(n_x05 + 3, sizeof(std::int32_t)));
   if (!x05c) TukSysClass::fatal0("KVOMAKE04: bad calloc x05c");
   for (std::int32_t k = 0; k < n_x05; ++k) {
-    if (std::fread(b, 1, 12, f) != 12) {
-      if (k == 0) {
-        std::fclose(f);
-        TukSysClass::fatal(5, "Scene000.x05 (2)");
-      }
-      break;
-    }
-    x05a[k] = getI32(b);
-    x05b[k] = getI32(b + 4);
-    x05c[k] = getI32(b + 8);
+    x05a[k] = recs[k].seg;
+    x05b[k] = recs[k].end1;
+    x05c[k] = recs[k].end2;
   }
-  std::fclose(f);
 }
 
 void freeX05() {
