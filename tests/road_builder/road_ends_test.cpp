@@ -104,3 +104,135 @@ TEST_F(RoadTest, JointThatDoesNotMeetAbandons) {
   ASSERT_FALSE(boxes_.empty());
   EXPECT_NE(boxes_.back().find("(smeg)"), std::string::npos);
 }
+
+namespace {
+
+// Segment 1 east into (100, 0); two arms leave to side 1 (north of the
+// axis): 2 gently (to (200, 50)), 3 steeply (to (150, 100)).
+scenegen::Network fNode() {
+  scenegen::Network net;
+  net.add(0, 0, 100, 0, 1, 0, 4);
+  net.add(100, 0, 200, 50, 1, 0, 4);
+  net.add(100, 0, 150, 100, 1, 0, 4);
+  net.link();
+  return net;
+}
+
+}  // namespace
+
+TEST_F(RoadTest, FNodeGentleArmFirstPutsSide1Back) {
+  // j turns less sharply than k (ang_j > ang_k): the side facing j (side 1)
+  // is put back, side 2 keeps its fit to j and its corner moves to u2k2.
+  load(fNode(), 3);
+  model_.KVOsegmentSetup(1);
+  ASSERT_TRUE(model_.KVOcountBrdUzel(2, 1, 2, 3));
+  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));
+  EXPECT_TRUE(lineNear(tr1i, 0, 14, 100, 14));
+  EXPECT_LT(tr2i[2], 110.0);
+  EXPECT_GT(tr2i[2], 100.0);
+  EXPECT_FALSE(lineNear(u2k2, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(u1k2, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(br2c, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(br4c, 0, 0, 0, 0));
+}
+
+TEST_F(RoadTest, FNodeSteepArmFirstKeepsSide1) {
+  load(fNode(), 3);
+  model_.KVOsegmentSetup(1);
+  ASSERT_TRUE(model_.KVOcountBrdUzel(2, 1, 3, 2));
+  // Side 1 keeps its fit to the steep arm; side 2 is put back.
+  EXPECT_LT(tr1i[2], 100.0);
+  EXPECT_TRUE(lineNear(tr2i, 0, -14, 100, -14));
+  EXPECT_FALSE(lineNear(u1k2, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(u2k2, 0, 0, 0, 0));
+}
+
+TEST_F(RoadTest, FNodeCornerStyle1ClearsNoCornerLine) {
+  load(fNode(), 1);
+  model_.KVOsegmentSetup(1);
+  const double mark[4] = {1, 2, 3, 4};
+  for (int k = 0; k < 4; ++k) br2a[k] = mark[k];
+  ASSERT_TRUE(model_.KVOcountBrdUzel(2, 1, 2, 3));
+  EXPECT_TRUE(lineNear(br2a, 1, 2, 3, 4));
+  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));  // put back
+  EXPECT_GT(br2i[2], 100.0);                  // ends on j's right curb
+}
+
+TEST_F(RoadTest, JunctionEndThatIsNotCommonIsRefused) {
+  load(fNode(), 3);
+  model_.KVOsegmentSetup(1);
+  EXPECT_FALSE(model_.KVOcountBrdUzel(1, 1, 2, 3));  // end 1 is free
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.back().find("(uzel step 1)"), std::string::npos);
+  EXPECT_FALSE(model_.KVOcountBrdUzel(3, 1, 2, 3));
+}
+
+namespace {
+
+struct SetupCase {
+  const char* name;
+  int lanes, t2, t3;
+  std::vector<std::int16_t> codes;
+  float length;
+  bool lawns;
+  // expectations
+  bool s1ge2, s1ge3, s1is4, s2ge2, s2ge3;
+  int mod2, gaZab;
+  bool flat, pocket, partition;
+};
+
+const SetupCase kSetups[] = {
+    // 925 is also a bus-pocket code, and 50 m is short enough for one.
+    {"code925OnOneLane", 1, 3, 4, {925}, 50, true, true, true, false, false, false, 1, 4, false,
+     true, false},
+    {"code939KeepsSide2", 1, 3, 4, {-939}, 50, true, false, false, false, false, false, 1, 4,
+     false, false, false},
+    {"twoLanesClass3Unchanged", 2, 2, 4, {935}, 150, true, true, false, false, true, false, 1002,
+     4, false, false, false},
+    {"busPocketAtTheLimit", 1, 1, 4, {915}, 100, true, true, false, false, false, false, 1001, 4,
+     false, true, false},
+    {"busPocketBeyondTheLimit", 1, 1, 4, {915}, 100.5f, true, true, false, false, false, false,
+     1001, 4, false, false, false},
+    {"partitionKind3", 1, -3, 4, {}, 50, true, false, false, false, false, false, 0, 4, false,
+     false, true},
+    {"flatLawn", 1, 0, 64, {}, 50, true, false, false, false, false, false, 0, 4, true, false,
+     false},
+    {"lawnsOff", 1, 0, 64, {}, 50, false, false, false, false, false, false, 0, 0, true, false,
+     false},
+    {"decadeClass", 4, 3, 117, {}, 50, true, true, true, true, true, true, 1, 7, false, false,
+     false},
+};
+
+}  // namespace
+
+class SegmentSetup : public RoadTest, public ::testing::WithParamInterface<SetupCase> {};
+
+TEST_P(SegmentSetup, FlagsAndModes) {
+  const SetupCase& c = GetParam();
+  scenegen::Network net;
+  net.add(0, 0, c.length, 0, c.lanes, c.t2, c.t3);
+  for (std::int16_t code : c.codes) net.code(1, code);
+  net.link();
+  load(net, 3);
+  model_.lawnsOn = c.lawns;
+  model_.KVOsegmentSetup(1);
+  EXPECT_EQ(lanes1ge2, c.s1ge2);
+  EXPECT_EQ(lanes1ge3, c.s1ge3);
+  EXPECT_EQ(lanes1is4, c.s1is4);
+  EXPECT_EQ(lanes2ge2, c.s2ge2);
+  EXPECT_EQ(lanes2ge3, c.s2ge3);
+  EXPECT_EQ(mod2, c.mod2);
+  EXPECT_EQ(ga_zab, c.gaZab);
+  EXPECT_EQ(ga_flat, c.flat);
+  if (c.flat) EXPECT_DOUBLE_EQ(z_gazon, 0.01);
+  EXPECT_EQ(busPocket, c.pocket);
+  EXPECT_EQ(partitionSeg, c.partition);
+  // The curb line of side 1 lies ww plus the widening off the axis.
+  const double off = ww + doplen_p;
+  EXPECT_TRUE(lineNear(br1i, 0, off, c.length, off));
+  EXPECT_TRUE(lineNear(tr1i, 0, off + 10, c.length, off + 10));
+  EXPECT_TRUE(lineNear(ga2i, 0, -(ww + doplen_m) - 4, c.length, -(ww + doplen_m) - 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SegmentSetup, ::testing::ValuesIn(kSetups),
+                         [](const ::testing::TestParamInfo<SetupCase>& p) { return p.param.name; });
