@@ -12,12 +12,18 @@
 // attribute-code pool and the record arrays are 0-based. Arrays are
 // zero-filled heap blocks owned by the object and released by KVOfreeSt or
 // the group's own release.
+#include <osg/Vec4ub>
+
 #include <cstdint>
 #include <cstdio>
 
 class SceneGrid;
 namespace osg {
+class Geode;
+class Geometry;
+class Group;
 class MatrixTransform;
+class Node;
 class StateSet;
 }
 
@@ -87,6 +93,67 @@ class Kvo1MakeClass {
 
   // ---- Scene grid -----------------------------------------------------
   SceneGrid* getSceneGrid() const;
+
+  // ---- Road builder --------------------------------------------------
+  // Builds the roads of the street network read last: returns the road
+  // transform; the marking and lawn transforms go under their parents.
+  // *done is false when a segment end could not be fitted (partial scene).
+  osg::Node* KVOmakeGr002(bool* done, osg::Group* markingParent, osg::Group* lawnParent);
+  // Phases of one segment pass, in the order the builder runs them.
+  void KVOsegmentSetup(int i);
+  bool KVOsegmentEnds(int i);
+  void KVOaxisLines(int i);
+  void KVOtramCutRecord(int i);
+  void KVOsegmentGeode(int i);
+  void KVOpavementPieces(int i);
+  void KVOlawnStrips(int i);
+  void KVOsegmentCurbs(int i);
+  void KVOlaneDividers(int i);
+
+  // Border lines at joints and junctions.
+  float KVOww(int seg) const;
+  bool KVOcutOneBrd(int mod, int nfar, int num, int kon, double wcut, double xper, double yper,
+                    double xib1, double yib1, double xib2, double yib2, double xjb1, double yjb1,
+                    double xjb2, double yjb2);
+  int KVOgetFarCut(int kon, int iii, int index);
+  bool KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfar);
+  bool KVOcountBrdUzel(int kon, int iii, int j, int k);
+
+  // Curbs (null with the scene grid) and the curb, pavement and lawn points
+  // of a segment end: side-2 curb, side-1 curb, side-2 pavement, side-1
+  // pavement, side-2 lawn, side-1 lawn (x, y each).
+  osg::Geometry* KVOprepBordSides(osg::Vec4ub colour, double x1, double y1, double x2, double y2);
+  osg::Geometry* KVOprepBordTop(osg::Vec4ub colour, double x1, double y1, double x2, double y2);
+  osg::Geometry* KVOprepBordSides1(osg::Vec4ub colour, double x1, double y1, double x2, double y2);
+  osg::Geometry* KVOprepBordTop1(osg::Vec4ub colour, double x1, double y1, double x2, double y2);
+  osg::Geometry* KVOprepBordSides2(osg::Vec4ub colour, double x1, double y1, double x2, double y2);
+  osg::Geometry* KVOprepBordTop2(osg::Vec4ub colour, double x1, double y1, double x2, double y2);
+  void KVOgetSTsides(int seg, short kon, double* r);
+  // Pavement strip (null with the scene grid).
+  osg::Geometry* kvoPrepareTrotRect(double x1, double y1, double x2, double y2, double x3,
+                                    double y3, double x4, double y4);
+
+  // How the centre line and dividers end at a segment end: 0, 1 or 2.
+  int KVOoneWayST(int seg, int end) const;
+
+  // Services of the later phases and of the scene objects, called by the
+  // builder (see kvo_make02_later.cpp).
+  void KVOallowcp();
+  void freewcp();
+  void KVOreorgWCP();
+  osg::Node* KVOdrawWCP();
+  void AlloTMVstCut();
+  void FreeTMVstCut();
+  void KVOtmvAddOneSTways(int seg, osg::MatrixTransform* transform);
+  void KVOattachG00(int mode);
+  void KVOattachT00(int mode);
+  osg::Node* KVOputTASobjects(int seg);
+  osg::Node* KVOdrawLD12();
+  void KVOtrapCount(int n_st, short tip_m, short tip_p, osg::Geode* geode,
+                    osg::MatrixTransform* transform);
+  bool KVOdvorSplitBord(const double line[4], double out1[4], double out2[4]);
+  bool KVOprepareTrotRectDvor(double x0, double y0, double x1, double y1, double x2, double y2,
+                              double x3, double y3);
 
   void KVOput_tuk12(int) {}
   std::int16_t KVOget_tuk12() const { return 0; }
