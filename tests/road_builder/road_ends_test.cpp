@@ -224,7 +224,9 @@ TEST_P(SegmentSetup, FlagsAndModes) {
   EXPECT_EQ(mod2, c.mod2);
   EXPECT_EQ(ga_zab, c.gaZab);
   EXPECT_EQ(ga_flat, c.flat);
-  if (c.flat) EXPECT_DOUBLE_EQ(z_gazon, 0.01);
+  if (c.flat) {
+    EXPECT_DOUBLE_EQ(z_gazon, 0.01);
+  }
   EXPECT_EQ(busPocket, c.pocket);
   EXPECT_EQ(partitionSeg, c.partition);
   // The curb line of side 1 lies ww plus the widening off the axis.
