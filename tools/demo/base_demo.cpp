@@ -15,7 +15,8 @@ std::string findFont(const char* name) {
 
 void writeStartupFiles(demo::DemoWriter& w) {
   w.text("__monitor.txt", "1\n0\n0\n");
-  // role, mode, master address, port, -, -, screen table, slaves, -, panel
+  // role, mode, master address, port, cluster id, screen angle [cluster mode],
+  // screen table, slaves, allowed peers ("0" none), panel
   w.text("pcluster.txt", "single\nS\n127.0.0.1\n5560\n0\n0\n1\n0\n0\n0\n");
   // window of monitor size, screen 0, no information panel
   w.text("_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");

@@ -1,0 +1,224 @@
+#include "CompositeClusterViewer.h"
+
+#include <osg/Math>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+
+CompositeClusterViewer::CompositeClusterViewer(osg::ArgumentParser& arguments, VornCluster* cluster)
+    : osgViewer::CompositeViewer(arguments), cluster_(cluster ? cluster : VornCluster::instance()) {}
+
+void CompositeClusterViewer::setClusterHandler(ClusterActionHandler* handler) {
+  cluster_->setActionHandler(handler);
+}
+
+void CompositeClusterViewer::addClusterView(osgViewer::View* view) {
+  if (view == nullptr) return;
+  addView(view);
+  mainView_ = view;
+  // The screen's turn applies even without a projection file.
+  osg::Camera* camera = view->getCamera();
+  if (camera && yaw_.find(camera) == yaw_.end() && cluster_->screenAngle != 0.0f)
+    yaw_[camera] = cluster_->screenAngle;
+}
+
+bool CompositeClusterViewer::setupCameraProjection(osg::Camera* camera, const std::string& path) {
+  if (camera == nullptr) return false;
+  if (cluster_->screenAngle != 0.0f && yaw_.find(camera) == yaw_.end())
+    yaw_[camera] = cluster_->screenAngle;
+  std::string text;
+  if (!kvo::readFile(kvo::nativePath(path), text)) return false;
+
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  bool hasProjection = false;
+  osg::Matrixd projection;
+  double yaw = cluster_->screenAngle;
+  bool hasYaw = false;
+  auto bad = [&](const char* why) {
+    const std::string msg = "_camconfig.txt (line " + std::to_string(n) + ": " + why + ")";
+    TukSysClass::tukBox(7, 0, 1, msg.c_str());
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++n;
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key) || key[0] == '#') continue;
+    std::vector<double> v;
+    for (double x; words >> x;) v.push_back(x);
+    if (!words.eof()) return bad("not a number");
+    for (double x : v)
+      if (!std::isfinite(x)) return bad("not a number");
+    if (key == "frustum") {
+      if (v.size() != 6) return bad("frustum needs six values");
+      if (v[0] >= v[1] || v[2] >= v[3] || v[4] <= 0 || v[5] <= v[4]) return bad("empty frustum");
+      projection.makeFrustum(v[0], v[1], v[2], v[3], v[4], v[5]);
+      hasProjection = true;
+    } else if (key == "perspective") {
+      if (v.size() != 4) return bad("perspective needs four values");
+      if (v[0] <= 0 || v[0] >= 180 || v[1] <= 0 || v[2] <= 0 || v[3] <= v[2])
+        return bad("bad perspective");
+      projection.makePerspective(v[0], v[1], v[2], v[3]);
+      hasProjection = true;
+    } else if (key == "yaw") {
+      if (v.size() != 1 || v[0] < -180 || v[0] > 180) return bad("yaw needs one angle in -180..180");
+      yaw = v[0];
+      hasYaw = true;
+    } else {
+      return bad("unknown key");
+    }
+  }
+  if (hasProjection) camera->setProjectionMatrix(projection);
+  if (hasYaw || yaw != 0.0) yaw_[camera] = yaw;
+  return true;
+}
+
+double CompositeClusterViewer::cameraYaw(osg::Camera* camera) const {
+  auto it = yaw_.find(camera);
+  return it == yaw_.end() ? 0.0 : it->second;
+}
+
+
+// Turns each configured camera by its screen's angle after its manipulator
+// has set it; a camera that nobody moved keeps its unturned view as base.
+void CompositeClusterViewer::applyYaw() {
+  for (const auto& [camera, degrees] : yaw_) {
+    if (degrees == 0.0) continue;
+    osg::Camera* cam = const_cast<osg::Camera*>(camera);
+    YawState& s = yawState_[camera];
+    const osg::Matrixd current = cam->getViewMatrix();
+    const osg::Matrixd base = (s.valid && current == s.out) ? s.base : current;
+    s.base = base;
+    s.out = base * osg::Matrixd::rotate(osg::DegreesToRadians(degrees), 0.0, 1.0, 0.0);
+    s.valid = true;
+    cam->setViewMatrix(s.out);
+  }
+}
+
+void CompositeClusterViewer::drawFrame(double simulationTime) {
+  if (getNumViews() == 0) {
+    advance(simulationTime);
+    return;
+  }
+  if (_firstFrame) {
+    viewerInit();
+    if (!isRealized()) realize();
+    _firstFrame = false;
+  }
+  advance(simulationTime);
+  eventTraversal();
+  updateTraversal();
+  applyYaw();
+  renderingTraversals();
+}
+
+void CompositeClusterViewer::frame(double simulationTime) {
+  if (_done) return;
+  VornCluster& c = *cluster_;
+  if (c.isSlave() || c.isPanel()) {
+    // One step of run().
+    double t = 0;
+    osg::Matrixd view;
+    const int wait = c.frameNumber() == 0 ? c.firstFrameTimeoutMs : c.lossTimeoutMs;
+    const VornCluster::Receive r = c.receiveFrame(this, wait, &t, &view);
+    if (r != VornCluster::Receive::Frame) {
+      _done = true;
+      return;
+    }
+    if (mainView_.valid() && !mainView_->getCameraManipulator())
+      mainView_->getCamera()->setViewMatrix(view);
+    drawFrame(t);
+    return;
+  }
+  if (c.isSecondaryMaster()) {
+    // Its own loop; the primary's frames are applied as they come.
+    const osg::Timer_t now = osg::Timer::instance()->tick();
+    if (lastFrameSeen_ == 0.0) lastFrameSeen_ = osg::Timer::instance()->delta_s(0, now);
+    for (;;) {
+      const VornCluster::Receive r = c.receiveFrame(this, 0);
+      if (r == VornCluster::Receive::Frame) {
+        lastFrameSeen_ = osg::Timer::instance()->delta_s(0, now);
+        continue;
+      }
+      if (r == VornCluster::Receive::End || r == VornCluster::Receive::Lost) _done = true;
+      break;
+    }
+    const double sinceLast = osg::Timer::instance()->delta_s(0, now) - lastFrameSeen_;
+    const double limit = (c.frameNumber() == 0 ? c.firstFrameTimeoutMs : c.lossTimeoutMs) / 1000.0;
+    if (!_done && sinceLast > limit) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", sinceLast);
+      c.report(std::string("no frame from the primary master for ") + seconds + " s");
+      _done = true;
+    }
+    if (!_done) drawFrame(simulationTime);
+    return;
+  }
+  // Single or primary master.
+  const bool views = getNumViews() > 0;
+  if (views && _firstFrame) {
+    viewerInit();
+    if (!isRealized()) realize();
+    _firstFrame = false;
+  }
+  advance(simulationTime);
+  c.runActions(this);
+  if (views) {
+    eventTraversal();
+    updateTraversal();
+    applyYaw();
+  }
+  osg::Matrixd view;
+  const bool hasView = mainView_.valid() && mainView_->getCamera();
+  if (hasView) view = mainView_->getCamera()->getViewMatrix();
+  c.publishFrame(getFrameStamp() ? getFrameStamp()->getSimulationTime() : 0.0,
+                 hasView ? &view : nullptr);
+  if (views) renderingTraversals();
+  if (_done) c.endRun();
+}
+
+int CompositeClusterViewer::run() {
+  VornCluster& c = *cluster_;
+  if (!(c.isSlave() || c.isPanel())) {
+    while (!done()) frame();
+    if (c.isPrimaryMaster()) c.endRun();
+    return 0;
+  }
+  while (!done()) {
+    double t = 0;
+    osg::Matrixd view;
+    const bool first = c.frameNumber() == 0;
+    const int wait = first ? c.firstFrameTimeoutMs : c.lossTimeoutMs;
+    switch (c.receiveFrame(this, wait, &t, &view)) {
+      case VornCluster::Receive::Frame:
+        if (mainView_.valid() && !mainView_->getCameraManipulator())
+          mainView_->getCamera()->setViewMatrix(view);
+        drawFrame(t);
+        break;
+      case VornCluster::Receive::End:
+        return 0;
+      case VornCluster::Receive::Lost:
+        return 1;
+      case VornCluster::Receive::Nothing: {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1000.0);
+        c.report(std::string("no frame from the master for ") + seconds + " s" +
+                 (first ? " (not running, or this process is not allowed)" : ""));
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+bool ClusterEventCollector::handle(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter&) {
+  ++events_;
+  return false;
+}

@@ -1,0 +1,426 @@
+#include "VornCluster.h"
+
+#include <zmq.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "ClusterFrame.h"
+#include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+
+// ---------------------------------------------------------------- actions
+
+ClusterAction::ClusterAction(int id_, const char* data_, int size_) { assign(id_, data_, size_); }
+
+ClusterAction::ClusterAction(const ClusterAction& other) : osg::Referenced() {
+  assign(other.id, other.data, other.size);
+}
+
+ClusterAction::~ClusterAction() { delete[] data; }
+
+void ClusterAction::assign(int id_, const char* data_, int size_) {
+  delete[] data;
+  data = nullptr;
+  size = 0;
+  id = id_;
+  if (data_ != nullptr && size_ > 0) {
+    data = new char[size_];
+    std::memcpy(data, data_, size_);
+    size = size_;
+  }
+}
+
+void ClusterAction::write(DataConverter* c) {
+  c->write4(static_cast<std::int32_t>(id));
+  c->write4(static_cast<std::int32_t>(size));
+  c->writeBytes(data, static_cast<size_t>(size));
+}
+
+bool ClusterAction::read(DataConverter* c) {
+  std::int32_t newId = 0, n = 0;
+  if (!c->read4(newId) || !c->read4(n)) return false;
+  if (n < 0 || static_cast<size_t>(n) > c->remaining()) return false;
+  std::string bytes(static_cast<size_t>(n), '\0');
+  if (n > 0 && !c->readBytes(&bytes[0], bytes.size())) return false;
+  assign(newId, bytes.data(), n);
+  return true;
+}
+
+bool FileCopy::copy(std::string, unsigned int) { return true; }
+
+// -------------------------------------------------------------- transport
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+std::string endpoint(const std::string& address, int port) {
+  return "tcp://" + address + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+struct VornCluster::Transport {
+  zmq::context_t ctx{1};
+  // primary
+  std::unique_ptr<zmq::socket_t> pub;
+  std::thread zap;
+  std::atomic<bool> stop{false};
+  std::mutex refusedLock;
+  std::vector<std::string> refused;  // addresses refused since last look
+  std::vector<std::string> allowed;
+  int joined = 0;
+  // receivers
+  std::unique_ptr<zmq::socket_t> sub;
+  std::unique_ptr<zmq::socket_t> monitor;
+  std::string monitorAddress;
+
+  ~Transport() {
+    stop = true;
+    if (zap.joinable()) zap.join();
+    if (sub) zmq_socket_monitor(sub->handle(), nullptr, 0);
+    monitor.reset();
+    sub.reset();
+    pub.reset();
+    ctx.close();
+  }
+
+  // Answers the handshake of every peer: only the configured addresses.
+  void serveZap(zmq::socket_t* rep) {
+    while (!stop) {
+      zmq::pollitem_t item{rep->handle(), 0, ZMQ_POLLIN, 0};
+      zmq::poll(&item, 1, std::chrono::milliseconds(50));
+      if (!(item.revents & ZMQ_POLLIN)) continue;
+      std::vector<zmq::message_t> parts;
+      for (;;) {
+        zmq::message_t m;
+        if (!rep->recv(m, zmq::recv_flags::none)) break;
+        const bool more = m.more();
+        parts.push_back(std::move(m));
+        if (!more) break;
+      }
+      if (parts.size() < 6) continue;
+      const std::string requestId = parts[1].to_string();
+      const std::string address = parts[3].to_string();
+      bool ok = false;
+      for (const std::string& a : allowed) ok = ok || a == address;
+      if (!ok) {
+        std::lock_guard<std::mutex> lock(refusedLock);
+        refused.push_back(address);
+      }
+      const char* status = ok ? "200" : "400";
+      const char* text = ok ? "OK" : "peer not configured";
+      rep->send(zmq::buffer(std::string("1.0")), zmq::send_flags::sndmore);
+      rep->send(zmq::buffer(requestId), zmq::send_flags::sndmore);
+      rep->send(zmq::buffer(std::string(status)), zmq::send_flags::sndmore);
+      rep->send(zmq::buffer(std::string(text)), zmq::send_flags::sndmore);
+      rep->send(zmq::buffer(std::string()), zmq::send_flags::sndmore);
+      rep->send(zmq::buffer(std::string()), zmq::send_flags::none);
+    }
+  }
+
+  // Counts subscriptions that reached the publisher.
+  void drainJoins(int timeoutMs) {
+    zmq::pollitem_t item{pub->handle(), 0, ZMQ_POLLIN, 0};
+    zmq::poll(&item, 1, std::chrono::milliseconds(timeoutMs));
+    while (item.revents & ZMQ_POLLIN) {
+      zmq::message_t m;
+      if (!pub->recv(m, zmq::recv_flags::dontwait)) break;
+      if (m.size() >= 1 && static_cast<const unsigned char*>(m.data())[0] == 1) ++joined;
+    }
+  }
+};
+
+// ---------------------------------------------------------------- cluster
+
+VornCluster* VornCluster::instance() {
+  static VornCluster cluster;
+  return &cluster;
+}
+
+VornCluster::VornCluster() = default;
+
+VornCluster::~VornCluster() {
+  if (isPrimaryMaster() && !ended_) endRun();
+  transport_.reset();
+}
+
+bool VornCluster::isMaster() const {
+  return settings_.role == vorn::Role::Single || settings_.role == vorn::Role::Primary ||
+         settings_.role == vorn::Role::Secondary;
+}
+bool VornCluster::isPrimaryMaster() const { return settings_.role == vorn::Role::Primary; }
+bool VornCluster::isSecondaryMaster() const { return settings_.role == vorn::Role::Secondary; }
+bool VornCluster::isSingleMaster() const { return settings_.role == vorn::Role::Single; }
+bool VornCluster::isSlave() const { return settings_.role == vorn::Role::Slave; }
+bool VornCluster::isPanel() const { return settings_.role == vorn::Role::Panel; }
+
+void VornCluster::report(const std::string& text) {
+  report_ = text;
+  std::fprintf(stderr, "message: cluster: %s\n", text.c_str());
+  TukSysClass::log("cluster: " + text);
+}
+
+void VornCluster::readSettings(const char* path) {
+  std::string text;
+  if (path == nullptr || !kvo::readFile(kvo::nativePath(path), text)) {
+    configure(vorn::ClusterSettings());
+    return;
+  }
+  vorn::ClusterSettings s;
+  int line = 0;
+  std::string why;
+  if (!vorn::parseClusterSettings(text, s, line, why))
+    TukSysClass::fatal(7, ("pcluster.txt (line " + std::to_string(line) + ": " + why + ")").c_str());
+  if (!configure(s)) TukSysClass::fatal(55, ("pcluster.txt: " + report_).c_str());
+}
+
+bool VornCluster::configure(const vorn::ClusterSettings& s) {
+  transport_.reset();
+  settings_ = s;
+  screenAngle = s.screenAngle;
+  clusterMode = s.clusterMode;
+  copyPort = static_cast<unsigned int>(s.port) + 1;
+  frame_ = 0;
+  ended_ = false;
+  joined_ = false;
+  if (s.role == vorn::Role::Single) return true;
+
+  auto t = std::make_unique<Transport>();
+  try {
+    if (s.role == vorn::Role::Primary) {
+      t->allowed = s.peers;
+      // The handshake handler must be listening before any peer connects.
+      auto rep = std::make_shared<zmq::socket_t>(t->ctx, zmq::socket_type::rep);
+      rep->bind("inproc://zeromq.zap.01");
+      Transport* tp = t.get();
+      t->zap = std::thread([tp, rep]() mutable {
+        tp->serveZap(rep.get());
+        rep->set(zmq::sockopt::linger, 0);
+        rep.reset();
+      });
+      t->pub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::xpub);
+      t->pub->set(zmq::sockopt::xpub_verbose, 1);
+      t->pub->set(zmq::sockopt::zap_domain, "kvo");
+      t->pub->set(zmq::sockopt::sndhwm, 1000);
+      t->pub->set(zmq::sockopt::linger, 2000);
+      t->pub->bind(endpoint(s.masterAddress, s.port));
+    } else {
+      t->sub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::sub);
+      t->sub->set(zmq::sockopt::rcvhwm, 1000);
+      t->sub->set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(vorn::kMaxFrameBytes));
+      t->sub->set(zmq::sockopt::linger, 0);
+      t->sub->set(zmq::sockopt::subscribe, "");
+      t->monitorAddress = "inproc://kvo-cluster-monitor-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+      if (zmq_socket_monitor(t->sub->handle(), t->monitorAddress.c_str(),
+                             ZMQ_EVENT_HANDSHAKE_FAILED_AUTH | ZMQ_EVENT_HANDSHAKE_FAILED_PROTOCOL |
+                                 ZMQ_EVENT_HANDSHAKE_FAILED_NO_DETAIL) != 0)
+        throw zmq::error_t();
+      t->monitor = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::pair);
+      t->monitor->connect(t->monitorAddress);
+      std::string ep = "tcp://";
+      if (!s.localAddress.empty()) ep += s.localAddress + ":0;";
+      ep += s.masterAddress + ":" + std::to_string(s.port);
+      t->sub->connect(ep);
+    }
+  } catch (const zmq::error_t& e) {
+    report(std::string("cannot open ") + endpoint(s.masterAddress, s.port) + ": " + e.what());
+    t.reset();
+    return false;
+  }
+  transport_ = std::move(t);
+  return true;
+}
+
+int VornCluster::joinedPeers() const { return transport_ ? transport_->joined : 0; }
+
+void VornCluster::addAction(ClusterAction* action) {
+  if (action == nullptr) return;
+  osg::ref_ptr<ClusterAction> keep(action);
+  if (!isSingleMaster() && !isPrimaryMaster()) return;
+  queue_.push_back(keep);
+}
+
+void VornCluster::addAction(const ClusterAction& action) { addAction(new ClusterAction(action)); }
+
+void VornCluster::addActiveObject(ISerializable* object, bool flag) {
+  if (object == nullptr) return;
+  auto e = std::make_unique<Entry>();
+  e->object = object;
+  e->flag = flag;
+  e->converter.setName("object " + std::to_string(objects_.size()));
+  objects_.push_back(std::move(e));
+}
+
+void VornCluster::runActions(osgViewer::CompositeViewer* viewer) {
+  sent_.clear();
+  sent_.swap(queue_);
+  // Actions queued while these run go to the next frame.
+  for (const osg::ref_ptr<ClusterAction>& a : sent_)
+    if (handler_.valid()) handler_->handleAction(viewer, a.get());
+}
+
+void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
+  // Every master writes its objects each frame, so a writer behaves the
+  // same with or without listeners; only the primary sends the bytes.
+  const bool send = isPrimaryMaster() && transport_;
+  vorn::FramePayload f;
+  f.kind = vorn::FrameKind::Frame;
+  f.time = time;
+  for (auto& e : objects_) {
+    e->converter.reset();
+    e->object->write(&e->converter);
+    if (send) f.objects.push_back(e->converter.bytes());
+  }
+  if (send) {
+    for (const osg::ref_ptr<ClusterAction>& a : sent_) {
+      vorn::FrameAction fa;
+      fa.id = a->id;
+      fa.data.assign(a->data ? a->data : "", static_cast<size_t>(a->size));
+      f.actions.push_back(std::move(fa));
+    }
+    f.panel = dataConverter.bytes();
+    if (view) {
+      f.hasView = true;
+      std::memcpy(f.view, view->ptr(), sizeof f.view);
+    }
+  }
+  sent_.clear();
+  dataConverter.reset();
+  ++frame_;
+  f.frame = frame_;
+  if (!send) return;
+
+  Transport& t = *transport_;
+  if (!joined_) {
+    joined_ = true;
+    const int expected = settings_.slaves + settings_.panels + settings_.secondaries;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(joinTimeoutMs);
+    while (t.joined < expected && msLeft(deadline) > 0) t.drainJoins(std::min(50, msLeft(deadline)));
+    if (t.joined < expected)
+      report(std::to_string(t.joined) + " of " + std::to_string(expected) +
+             " processes joined; the run goes on without the others");
+  } else {
+    t.drainJoins(0);
+  }
+  {
+    std::lock_guard<std::mutex> lock(t.refusedLock);
+    for (const std::string& a : t.refused) report("refused a peer at " + a + ": not configured");
+    t.refused.clear();
+  }
+  const std::string bytes = vorn::encodeFrame(f);
+  // Never blocks: a slave that is gone or too slow only loses frames.
+  try {
+    t.pub->send(zmq::buffer(bytes), zmq::send_flags::dontwait);
+  } catch (const zmq::error_t&) {
+  }
+}
+
+void VornCluster::endRun() {
+  if (ended_) return;
+  ended_ = true;
+  if (!isPrimaryMaster() || !transport_) return;
+  vorn::FramePayload f;
+  f.kind = vorn::FrameKind::End;
+  f.frame = frame_ + 1;
+  const std::string bytes = vorn::encodeFrame(f);
+  try {
+    transport_->pub->send(zmq::buffer(bytes), zmq::send_flags::dontwait);
+  } catch (const zmq::error_t&) {
+  }
+}
+
+VornCluster::Receive VornCluster::receiveFrame(osgViewer::CompositeViewer* viewer, int timeoutMs,
+                                               double* time, osg::Matrixd* view) {
+  if (ended_) return Receive::End;
+  if (!transport_ || !transport_->sub) return Receive::Nothing;
+  Transport& t = *transport_;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    zmq::pollitem_t items[2] = {{t.sub->handle(), 0, ZMQ_POLLIN, 0},
+                                {t.monitor->handle(), 0, ZMQ_POLLIN, 0}};
+    zmq::poll(items, 2, std::chrono::milliseconds(msLeft(deadline)));
+    if (items[1].revents & ZMQ_POLLIN) {
+      zmq::message_t ev;
+      (void)t.monitor->recv(ev, zmq::recv_flags::dontwait);
+      std::uint16_t event = 0;
+      if (ev.size() >= 2) std::memcpy(&event, ev.data(), 2);
+      while (ev.more()) {
+        zmq::message_t rest;
+        if (!t.monitor->recv(rest, zmq::recv_flags::dontwait)) break;
+        ev.move(rest);
+      }
+      const std::string at = endpoint(settings_.masterAddress, settings_.port);
+      report(event == ZMQ_EVENT_HANDSHAKE_FAILED_AUTH
+                 ? "refused by the master at " + at
+                 : "the peer at " + at + " is not a cluster master");
+      ended_ = true;
+      return Receive::Lost;
+    }
+    if (items[0].revents & ZMQ_POLLIN) {
+      zmq::message_t m;
+      if (!t.sub->recv(m, zmq::recv_flags::dontwait)) continue;
+      vorn::FramePayload f;
+      std::string why;
+      if (!vorn::decodeFrame(m.data(), m.size(), f, &why)) {
+        report("bad frame from the master: " + why);
+        ended_ = true;
+        return Receive::Lost;
+      }
+      if (f.kind == vorn::FrameKind::End) {
+        report("the master ended the run");
+        ended_ = true;
+        return Receive::End;
+      }
+      if (frame_ == 0 && f.frame != 1) {
+        report("joined late: the first frame received is " + std::to_string(f.frame));
+        ended_ = true;
+        return Receive::Lost;
+      }
+      if (frame_ != 0 && f.frame != frame_ + 1) {
+        report("frames lost: expected " + std::to_string(frame_ + 1) + ", received " +
+               std::to_string(f.frame));
+        ended_ = true;
+        return Receive::Lost;
+      }
+      frame_ = f.frame;
+      applyFrame(viewer, f);
+      if (time) *time = f.time;
+      if (view && f.hasView) *view = osg::Matrixd(f.view);
+      return Receive::Frame;
+    }
+    if (msLeft(deadline) == 0) return Receive::Nothing;
+  }
+}
+
+void VornCluster::applyFrame(osgViewer::CompositeViewer* viewer, vorn::FramePayload& f) {
+  for (const vorn::FrameAction& fa : f.actions) {
+    osg::ref_ptr<ClusterAction> a =
+        new ClusterAction(fa.id, fa.data.data(), static_cast<int>(fa.data.size()));
+    if (handler_.valid()) handler_->handleAction(viewer, a.get());
+  }
+  if (f.objects.size() != objects_.size() && f.objects.size() != lastObjectMismatch_) {
+    lastObjectMismatch_ = f.objects.size();
+    report("the master sends " + std::to_string(f.objects.size()) + " active objects, " +
+           std::to_string(objects_.size()) + " are registered here");
+  }
+  static const std::string empty;
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    Entry& e = *objects_[i];
+    e.converter.load(i < f.objects.size() ? f.objects[i] : empty);
+    e.object->read(&e.converter);
+  }
+  dataConverter.load(f.panel);
+}

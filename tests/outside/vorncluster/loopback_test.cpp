@@ -1,0 +1,218 @@
+// A primary master in this process and slave processes on 127.0.0.1.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "CompositeClusterViewer.h"
+#include "kvo/files.h"
+#include "kvo/process.h"
+#include "loopback_common.h"
+#include "test_util.h"
+
+namespace {
+
+int freePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  const int port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+std::string pcluster(const std::string& role, int port, const std::string& addresses, int slaves,
+                     int id = 1) {
+  return role + "\nS\n127.0.0.1\n" + std::to_string(port) + "\n" + std::to_string(id) + "\n0\n1\n" +
+         std::to_string(slaves) + "\n" + addresses + "\n0\n";
+}
+
+// Lines of kind ("A" or "O") from a log.
+std::vector<std::string> lines(const std::string& log, char kind) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty() && l[0] == kind) out.push_back(l);
+  return out;
+}
+
+// Waits for a child, at most timeout; kills it after that.
+int waitFor(pid_t pid, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+struct Master {
+  VornCluster cluster;
+  std::string log;
+  std::vector<std::unique_ptr<loop::Object>> objects;
+  osg::ref_ptr<CompositeClusterViewer> viewer;
+
+  Master(int port, int slaves, int objectCount, int joinMs) {
+    vorn::ClusterSettings s;
+    s.role = vorn::Role::Primary;
+    s.port = port;
+    s.slaves = slaves;
+    s.peers = {"127.0.0.1"};
+    EXPECT_TRUE(cluster.configure(s)) << cluster.lastReport();
+    cluster.joinTimeoutMs = joinMs;
+    for (int k = 0; k < objectCount; ++k) {
+      objects.push_back(std::make_unique<loop::Object>(&cluster, k, true, &log));
+      cluster.addActiveObject(objects.back().get(), false);
+    }
+    int argc = 1;
+    char name[] = "master";
+    char* argv[] = {name, nullptr};
+    osg::ArgumentParser args(&argc, argv);
+    viewer = new CompositeClusterViewer(args, &cluster);
+    viewer->setClusterHandler(new loop::Recorder(&cluster, true, &log));
+  }
+
+  // Queues the actions of frame f+1 like a master's handlers would.
+  void queue(std::uint64_t f) {
+    if (f % 10 == 0) {
+      const std::string payload = "frame " + std::to_string(f);
+      cluster.addAction(new ClusterAction(static_cast<int>(f % 30) + 1, payload.data(),
+                                          static_cast<int>(payload.size())));
+      cluster.addAction(new ClusterAction(9, nullptr, 0));
+    }
+    if (f == 5) {
+      std::int32_t n = 4;
+      cluster.addAction(new ClusterAction(26, reinterpret_cast<const char*>(&n), 4));
+    }
+  }
+
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      queue(cluster.frameNumber());
+      viewer->frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+};
+
+pid_t startSlave(const kvotest::TempDir& dir, const std::string& name, const std::string& settings,
+                 int objects, int firstMs = 10000, int lossMs = 10000) {
+  kvotest::writeText(dir / (name + ".txt"), settings);
+  return kvo::startProcess(CLUSTER_SLAVE_HELPER,
+                           {dir / (name + ".txt"), std::to_string(objects), dir / (name + ".log"),
+                            std::to_string(firstMs), std::to_string(lossMs)});
+}
+
+TEST(ClusterLoopback, TwoSlavesGetTheSameActionsAndBytesInTheSameFrames) {
+  kvotest::TempDir dir;
+  const int port = freePort();
+  Master m(port, 2, 3, 10000);
+  const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 3);
+  const pid_t b = startSlave(dir, "b", pcluster("slave", port, "127.0.0.1", 2, 2), 3);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  m.frames(400);
+  EXPECT_EQ(m.cluster.joinedPeers(), 2);
+  m.cluster.endRun();
+  EXPECT_EQ(waitFor(a, 20000), 0);
+  EXPECT_EQ(waitFor(b, 20000), 0);
+
+  const std::vector<std::string> actions = lines(m.log, 'A');
+  const std::vector<std::string> objects = lines(m.log, 'O');
+  ASSERT_EQ(objects.size(), 400u * 3);
+  // Every 10th frame two actions, and the countdown 4, 3, 2, 1, 0.
+  ASSERT_EQ(actions.size(), 40u * 2 + 5);
+  for (const char* name : {"a", "b"}) {
+    const std::string log = kvotest::readText(dir / (std::string(name) + ".log"));
+    EXPECT_EQ(lines(log, 'A'), actions) << name;
+    EXPECT_EQ(lines(log, 'O'), objects) << name;
+    EXPECT_NE(log.find("R the master ended the run"), std::string::npos) << name;
+  }
+}
+
+TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
+  kvotest::TempDir dir;
+  const int port = freePort();
+  Master m(port, 1, 1, 1500);
+  // Its own address 127.0.0.2 is a loopback address the master does not allow.
+  const pid_t s = startSlave(dir, "s", pcluster("slave", port, "127.0.0.2", 1), 1, 4000, 4000);
+  ASSERT_GT(s, 0);
+  m.frames(20);
+  EXPECT_EQ(m.cluster.joinedPeers(), 0);
+  EXPECT_EQ(waitFor(s, 20000), 1);
+  const std::string log = kvotest::readText(dir / "s.log");
+  EXPECT_TRUE(lines(log, 'A').empty());
+  EXPECT_TRUE(lines(log, 'O').empty());
+  EXPECT_NE(log.find("refused"), std::string::npos) << log;
+  m.cluster.endRun();
+}
+
+TEST(ClusterLoopback, AKilledSlaveDoesNotStopTheMaster) {
+  kvotest::TempDir dir;
+  const int port = freePort();
+  Master m(port, 2, 2, 10000);
+  const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 2);
+  const pid_t b = startSlave(dir, "b", pcluster("slave", port, "0", 2, 2), 2);
+  m.frames(50);
+  ::kill(a, SIGKILL);
+  EXPECT_EQ(waitFor(a, 5000), 128 + SIGKILL);
+  m.frames(250);
+  EXPECT_EQ(m.cluster.frameNumber(), 300u);
+  m.cluster.endRun();
+  EXPECT_EQ(waitFor(b, 20000), 0);
+  const std::string log = kvotest::readText(dir / "b.log");
+  EXPECT_EQ(lines(log, 'O'), lines(m.log, 'O'));
+}
+
+TEST(ClusterLoopback, ALateSlaveReportsItAndEnds) {
+  kvotest::TempDir dir;
+  const int port = freePort();
+  Master m(port, 0, 1, 0);
+  m.frames(20);
+  const pid_t s = startSlave(dir, "s", pcluster("slave", port, "0", 0), 1, 5000, 5000);
+  int rc = -1;
+  for (int i = 0; i < 2000 && rc < 0; ++i) {
+    m.frames(1);
+    int status = 0;
+    if (::waitpid(s, &status, WNOHANG) == s) rc = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+  }
+  if (rc < 0) rc = waitFor(s, 100);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(kvotest::readText(dir / "s.log").find("joined late"), std::string::npos);
+}
+
+TEST(ClusterLoopback, ASlaveThatLosesTheMasterEnds) {
+  kvotest::TempDir dir;
+  const int port = freePort();
+  auto m = std::make_unique<Master>(port, 1, 1, 10000);
+  const pid_t s = startSlave(dir, "s", pcluster("slave", port, "0", 1), 1, 10000, 800);
+  m->frames(10);
+  // Gone without a word: the process is cut off, not ended.
+  m->cluster.lossTimeoutMs = 0;
+  m->viewer = nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  // Keep the socket open but silent.
+  EXPECT_EQ(waitFor(s, 20000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_NE(kvotest::readText(dir / "s.log").find("no frame from the master"), std::string::npos);
+}
+
+}  // namespace
