@@ -185,9 +185,3 @@ void TrafficLight::replay() {
 
 }  // namespace zelvutils
 
-#ifdef KVO_NO_STREET_NETWORK
-// Built without the street network: no segment carries an arrow code.
-namespace zelvutils {
-TrafficLight::ArrowFlags TrafficLight::gatherArrowFlags() const { return ArrowFlags(); }
-}  // namespace zelvutils
-#endif
