@@ -10,8 +10,9 @@
 //   7  (read by the program)
 //   8  number of slaves, first character
 //   9  a master: the addresses allowed to join, separated by blanks or
-//      commas; another process: its own address to connect from; "0" or
-//      empty: none / any
+//      commas ("0" or empty: only the master's own address, line 3);
+//      another process: its own address to connect from ("0" or empty:
+//      the system chooses)
 //  10  panel flag, first character (0 or 1)
 #include <string>
 #include <vector>

@@ -56,8 +56,6 @@ class CompositeClusterViewer : public osgViewer::CompositeViewer {
   };
   std::map<const osg::Camera*, double> yaw_;
   std::map<const osg::Camera*, YawState> yawState_;
-  bool yawSet_ = false;
-  bool ended_ = false;
   double lastFrameSeen_ = 0.0;
 };
 

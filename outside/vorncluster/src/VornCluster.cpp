@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "ClusterFrame.h"
@@ -81,6 +82,7 @@ struct VornCluster::Transport {
   std::mutex refusedLock;
   std::vector<std::string> refused;  // addresses refused since last look
   std::vector<std::string> allowed;
+  std::set<std::string> reported;
   int joined = 0;
   // receivers
   std::unique_ptr<zmq::socket_t> sub;
@@ -201,7 +203,9 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
   auto t = std::make_unique<Transport>();
   try {
     if (s.role == vorn::Role::Primary) {
-      t->allowed = s.peers;
+      // Without a list only processes on the master's own computer (its
+      // configured address) may join.
+      t->allowed = s.peers.empty() ? std::vector<std::string>{s.masterAddress} : s.peers;
       // The handshake handler must be listening before any peer connects.
       auto rep = std::make_shared<zmq::socket_t>(t->ctx, zmq::socket_type::rep);
       rep->bind("inproc://zeromq.zap.01");
@@ -317,7 +321,9 @@ void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
   }
   {
     std::lock_guard<std::mutex> lock(t.refusedLock);
-    for (const std::string& a : t.refused) report("refused a peer at " + a + ": not configured");
+    // Each address once: a refused peer may keep knocking.
+    for (const std::string& a : t.refused)
+      if (t.reported.insert(a).second) report("refused a peer at " + a + ": not configured");
     t.refused.clear();
   }
   const std::string bytes = vorn::encodeFrame(f);

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   std::string log;
   std::vector<std::unique_ptr<loop::Object>> objects;
   for (int k = 0; k < std::atoi(argv[2]); ++k) {
-    objects.push_back(std::make_unique<loop::Object>(cluster, k, false, &log));
+    objects.push_back(std::make_unique<loop::Object>(cluster, k, &log));
     cluster->addActiveObject(objects.back().get(), false);
   }
   int viewerArgc = 1;

@@ -71,8 +71,7 @@ class Recorder : public ClusterActionHandler {
 
 class Object : public ISerializable {
  public:
-  Object(VornCluster* cluster, int k, bool sender, std::string* log)
-      : cluster_(cluster), k_(k), sender_(sender), log_(log) {}
+  Object(VornCluster* cluster, int k, std::string* log) : cluster_(cluster), k_(k), log_(log) {}
   void write(DataConverter* c) override {
     const size_t before = c->size();
     writeObject(c, cluster_->frameNumber() + 1, k_);
@@ -87,7 +86,6 @@ class Object : public ISerializable {
  private:
   VornCluster* cluster_;
   int k_;
-  bool sender_;
   std::string* log_;
 };
 

@@ -79,7 +79,7 @@ struct Master {
     EXPECT_TRUE(cluster.configure(s)) << cluster.lastReport();
     cluster.joinTimeoutMs = joinMs;
     for (int k = 0; k < objectCount; ++k) {
-      objects.push_back(std::make_unique<loop::Object>(&cluster, k, true, &log));
+      objects.push_back(std::make_unique<loop::Object>(&cluster, k, &log));
       cluster.addActiveObject(objects.back().get(), false);
     }
     int argc = 1;
@@ -162,6 +162,8 @@ TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
   EXPECT_TRUE(lines(log, 'A').empty());
   EXPECT_TRUE(lines(log, 'O').empty());
   EXPECT_NE(log.find("refused"), std::string::npos) << log;
+  m.frames(2);
+  EXPECT_EQ(m.cluster.lastReport(), "refused a peer at 127.0.0.2: not configured");
   m.cluster.endRun();
 }
 
@@ -202,17 +204,17 @@ TEST(ClusterLoopback, ALateSlaveReportsItAndEnds) {
 TEST(ClusterLoopback, ASlaveThatLosesTheMasterEnds) {
   kvotest::TempDir dir;
   const int port = freePort();
-  auto m = std::make_unique<Master>(port, 1, 1, 10000);
+  Master m(port, 1, 1, 10000);
   const pid_t s = startSlave(dir, "s", pcluster("slave", port, "0", 1), 1, 10000, 800);
-  m->frames(10);
-  // Gone without a word: the process is cut off, not ended.
-  m->cluster.lossTimeoutMs = 0;
-  m->viewer = nullptr;
+  m.frames(10);
+  // The master stops sending without ending the run, as a hung or cut-off
+  // master would: the slave gives up after its loss time.
   const auto start = std::chrono::steady_clock::now();
-  // Keep the socket open but silent.
   EXPECT_EQ(waitFor(s, 20000), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-  EXPECT_NE(kvotest::readText(dir / "s.log").find("no frame from the master"), std::string::npos);
+  const std::string log = kvotest::readText(dir / "s.log");
+  EXPECT_EQ(lines(log, 'O').size(), 10u);
+  EXPECT_NE(log.find("no frame from the master"), std::string::npos);
 }
 
 }  // namespace

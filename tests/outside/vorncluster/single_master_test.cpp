@@ -215,8 +215,7 @@ TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
   s.role = vorn::Role::Primary;
   s.port = port;
   s.panels = 1;
-  s.secondaries = 1;
-  s.peers = {"127.0.0.1"};
+  s.secondaries = 1;  // no peer list: the master's own address may join
   ASSERT_TRUE(primary.configure(s));
   s.role = vorn::Role::Secondary;
   ASSERT_TRUE(secondary.configure(s));
@@ -263,6 +262,33 @@ TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
   }
   EXPECT_TRUE(sv->done());
   EXPECT_EQ(panel.receiveFrame(panelViewer.get(), 5000), VornCluster::Receive::End);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClusterInProcess, TheMastersTimeAndViewReachTheSlave) {
+  const int port = freePort();
+  VornCluster master, slave;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = port;
+  s.slaves = 1;
+  ASSERT_TRUE(master.configure(s));
+  s.role = vorn::Role::Slave;
+  ASSERT_TRUE(slave.configure(s));
+  master.joinTimeoutMs = 5000;
+  const osg::Matrixd view = osg::Matrixd::lookAt(osg::Vec3d(1, 2, 3), osg::Vec3d(), osg::Vec3d(0, 0, 1));
+  master.runActions(nullptr);
+  master.publishFrame(2.5, &view);
+  double t = 0;
+  osg::Matrixd got;
+  ASSERT_EQ(slave.receiveFrame(nullptr, 5000, &t, &got), VornCluster::Receive::Frame);
+  EXPECT_EQ(t, 2.5);
+  EXPECT_EQ(got, view);
+  // Nothing more has come: the wait ends empty-handed.
+  EXPECT_EQ(slave.receiveFrame(nullptr, 50, &t, &got), VornCluster::Receive::Nothing);
 }
 
 }  // namespace
