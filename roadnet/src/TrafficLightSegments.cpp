@@ -1,4 +1,4 @@
-// The parts of the phase controller that read the street segments.
+// What the phase controller reads of the street segments.
 #include "TrafficLight.h"
 #include "VornStreetSegment.h"
 

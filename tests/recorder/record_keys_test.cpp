@@ -183,3 +183,21 @@ TEST_F(KeysTest, UncopyableDemonstrationRecordIsAnError) {
   EXPECT_EQ("ОШИБКА(2): программа не может скопировать файл для демонстрационного режима", text("demoStartText"));
   EXPECT_EQ("data", kvotest::readText("recordf2.b"));
 }
+
+TEST_F(KeysTest, TimedTextsLastTheirSeconds) {
+  double clock = 1000.0;
+  VornHUD::setClockForTest([&clock] { return clock; });
+  release(F2);  // not started: 3 s
+  StateRecordHandler::prepareDemonstration(4);  // no record: 5 s
+  clock += 2.9;
+  hud_->expireTexts();
+  EXPECT_NE("<none>", text("stateRecorderText"));
+  clock += 0.2;
+  hud_->expireTexts();
+  EXPECT_EQ("<none>", text("stateRecorderText"));
+  EXPECT_NE("<none>", text("demoStartText"));
+  clock += 2.0;
+  hud_->expireTexts();
+  EXPECT_EQ("<none>", text("demoStartText"));
+  VornHUD::setClockForTest(nullptr);
+}
