@@ -125,13 +125,15 @@ int StreetIndex::cellY(double y) const {
   return static_cast<int>(std::max(0.0, std::min(double(ny_ - 1), f)));
 }
 
-void StreetIndex::addPolygon(Poly poly, int seg, Cells& cells) const {
+bool StreetIndex::addPolygon(Poly poly, int seg, Cells& cells) const {
   const double gx1 = ox_ + nx_ * cell_, gy1 = oy_ + ny_ * cell_;
+  bool beyond = false;
+  for (const V& v : poly) beyond = beyond || v.x() < ox_ || v.y() < oy_ || v.x() > gx1 || v.y() > gy1;
   poly = clip(poly, V(-1, 0), -ox_);
   poly = clip(poly, V(1, 0), gx1);
   poly = clip(poly, V(0, -1), -oy_);
   poly = clip(poly, V(0, 1), gy1);
-  if (poly.empty()) return;
+  if (poly.empty()) return beyond;
   double ymin = poly[0].y(), ymax = ymin;
   for (const V& v : poly) {
     ymin = std::min(ymin, v.y());
@@ -153,13 +155,17 @@ void StreetIndex::addPolygon(Poly poly, int seg, Cells& cells) const {
       if (list.empty() || list.back() != seg) list.push_back(seg);
     }
   }
+  return beyond;
 }
 
 // The turn wedges at the segment's end corners (see the header).
-void StreetIndex::addZones(int i, Cells& cells) const {
+void StreetIndex::addZones(int i, Cells& cells) {
   const VornStreetSegment* s = segs_[i];
-  const double gx1 = ox_ + nx_ * cell_, gy1 = oy_ + ny_ * cell_;
-  const Poly box = {V(ox_, oy_), V(gx1, oy_), V(gx1, gy1), V(ox_, gy1)};
+  // Far beyond any scene: the wedges are clipped to the grid when listed.
+  const double far = 1e8;
+  const Poly box = {V(-far, -far), V(far, -far), V(far, far), V(-far, far)};
+  bool beyond = false;
+  auto add = [&](const Poly& poly) { beyond = addPolygon(poly, i, cells) || beyond; };
   for (int oi = 0; oi < 2; ++oi) {
     const bool o = oi == 0;
     const VornStreetCorner* c = s->getEndCorner(o);
@@ -199,7 +205,7 @@ void StreetIndex::addZones(int i, Cells& cells) const {
         const SegmentConnectionArc& b = a1.counterClockwise ? a1 : a2;
         if (!finite(b.center) || !std::isfinite(b.radius) || b.radius > 1e6 ||
             !std::isfinite(b.startAngle) || !std::isfinite(b.endAngle)) {
-          addPolygon(wedge, i, cells);
+          add(wedge);
           continue;
         }
         const V C(b.center.x(), b.center.y());
@@ -208,24 +214,25 @@ void StreetIndex::addZones(int i, Cells& cells) const {
         Poly disc = clip(clip(clip(clip(wedge, V(-1, 0), -(C.x() - R)), V(1, 0), C.x() + R),
                               V(0, -1), -(C.y() - R)),
                          V(0, 1), C.y() + R);
-        if (!disc.empty()) addPolygon(disc, i, cells);
+        if (!disc.empty()) add(disc);
         // Outside its sweep.
         double lo = b.counterClockwise ? b.startAngle : b.endAngle;
         double hi = b.counterClockwise ? b.endAngle : b.startAngle;
         while (hi < lo) hi += 2 * kPi;
         if (hi - lo > kPi - 1e-6) {
-          addPolygon(wedge, i, cells);
+          add(wedge);
           continue;
         }
         const V ulo(std::cos(lo), std::sin(lo)), uhi(std::cos(hi), std::sin(hi));
         const V nA(-ulo.y(), ulo.x()), nB(uhi.y(), -uhi.x());
         Poly pa = clip(wedge, nA, nA * C + eps_);
-        if (!pa.empty()) addPolygon(pa, i, cells);
+        if (!pa.empty()) add(pa);
         Poly pb = clip(wedge, nB, nB * C + eps_);
-        if (!pb.empty()) addPolygon(pb, i, cells);
+        if (!pb.empty()) add(pb);
       }
     }
   }
+  if (beyond) beyond_.push_back(i);
 }
 
 bool StreetIndex::covers(osg::Vec2f p) const {
@@ -234,9 +241,16 @@ bool StreetIndex::covers(osg::Vec2f p) const {
 }
 
 VornStreetSegment* StreetIndex::locate(osg::Vec2f p, bool& dir) const {
-  const std::size_t c = static_cast<std::size_t>(cellY(p.y())) * nx_ + cellX(p.x());
-  const std::int32_t* a = zoneItems_.data() + zoneStart_[c];
-  const std::int32_t* ae = zoneItems_.data() + zoneStart_[c + 1];
+  const std::int32_t* a;
+  const std::int32_t* ae;
+  if (covers(p)) {
+    const std::size_t c = static_cast<std::size_t>(cellY(p.y())) * nx_ + cellX(p.x());
+    a = zoneItems_.data() + zoneStart_[c];
+    ae = zoneItems_.data() + zoneStart_[c + 1];
+  } else {
+    a = beyond_.data();
+    ae = a + beyond_.size();
+  }
   const std::int32_t* b = always_.data();
   const std::int32_t* be = b + always_.size();
   while (a != ae || b != be) {
@@ -299,12 +313,19 @@ VornStreetSegment* StreetIndex::nearest(osg::Vec2f p, bool& dir) const {
         }
       }
       if (xa <= 0 && ya <= 0 && xb >= nx_ - 1 && yb >= ny_ - 1) break;
-      // Every unseen segment lies outside the block of cells visited so far.
-      const double bx0 = ox_ + xa * cell_, bx1 = ox_ + (xb + 1) * cell_;
-      const double by0 = oy_ + ya * cell_, by1 = oy_ + (yb + 1) * cell_;
-      double bound = 0;
-      if (p.x() >= bx0 && p.x() <= bx1 && p.y() >= by0 && p.y() <= by1)
-        bound = std::min({p.x() - bx0, bx1 - p.x(), p.y() - by0, by1 - p.y()});
+      // Every unseen segment lies in the cells outside the block visited
+      // so far: at least as far from p as the nearest of those cells.
+      const double gx0 = ox_, gx1 = ox_ + nx_ * cell_, gy0 = oy_, gy1 = oy_ + ny_ * cell_;
+      const double bx0 = ox_ + std::max(0, xa) * cell_, bx1 = ox_ + (std::min(nx_ - 1, xb) + 1) * cell_;
+      const double by0 = oy_ + std::max(0, ya) * cell_, by1 = oy_ + (std::min(ny_ - 1, yb) + 1) * cell_;
+      auto rectDist = [&](double x0, double y0, double x1, double y1) {
+        if (x0 >= x1 || y0 >= y1) return std::numeric_limits<double>::max();
+        const double dx = std::max({x0 - p.x(), 0.0, p.x() - x1});
+        const double dy = std::max({y0 - p.y(), 0.0, p.y() - y1});
+        return std::sqrt(dx * dx + dy * dy);
+      };
+      const double bound = std::min({rectDist(gx0, gy0, bx0, gy1), rectDist(bx1, gy0, gx1, gy1),
+                                     rectDist(bx0, gy0, bx1, by0), rectDist(bx0, by1, bx1, gy1)});
       // Ties must be seen too: the earlier segment of equal distance wins.
       if (kept >= 0 && bound > best + tol) break;
     }

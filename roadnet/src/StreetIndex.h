@@ -10,8 +10,9 @@
 // (checkPointEverywhere with side -1, either direction) may hold: its
 // carriageway rectangle and, per end corner, side and next segment, the
 // part of the turn wedge (start line, bisector) that the bounding turn arc
-// leaves open (inside its circle, or outside its sweep). Points outside the
-// grid, and segments whose figures are not finite, fall back to the scan.
+// leaves open (inside its circle, or outside its sweep). A point outside the
+// grid is tested against the segments whose zones reach beyond it; segments
+// whose figures are not finite are tested for every point.
 #include <osg/Vec2d>
 #include <osg/Vec2f>
 
@@ -27,7 +28,6 @@ class StreetIndex {
   explicit StreetIndex(const std::vector<VornStreetSegment*>& segments);
 
   VornStreetSegment* nearest(osg::Vec2f p, bool& dir) const;
-  // Only for points the grid covers (covers(p)); others need the scan.
   bool covers(osg::Vec2f p) const;
   VornStreetSegment* locate(osg::Vec2f p, bool& dir) const;
 
@@ -40,8 +40,10 @@ class StreetIndex {
   using Poly = std::vector<osg::Vec2d>;
 
   using Cells = std::vector<std::vector<std::int32_t>>;
-  void addPolygon(Poly poly, int seg, Cells& cells) const;
-  void addZones(int i, Cells& cells) const;
+  // Lists seg in every cell the polygon may touch; answers whether the
+  // polygon reaches beyond the grid.
+  bool addPolygon(Poly poly, int seg, Cells& cells) const;
+  void addZones(int i, Cells& cells);
   static void pack(const Cells& cells, std::vector<std::uint32_t>& start, std::vector<std::int32_t>& items);
   int cellX(double x) const;
   int cellY(double y) const;
@@ -53,6 +55,7 @@ class StreetIndex {
   std::vector<std::uint32_t> lineStart_, zoneStart_;
   std::vector<std::int32_t> lineItems_, zoneItems_;
   std::vector<std::int32_t> always_;  // checked on every search, in list order
+  std::vector<std::int32_t> beyond_;  // zones reaching past the grid, in list order
   mutable std::vector<std::uint32_t> seen_;
   mutable std::uint32_t stamp_ = 0;
 };

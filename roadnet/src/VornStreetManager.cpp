@@ -22,8 +22,9 @@ namespace zelvutils {
 // ---- module attribute-code tables --------------------------------------------
 
 StipTables& stipTables() {
-  static StipTables t;
-  return t;
+  // Never destroyed: the manager singleton releases it during exit.
+  static StipTables* t = new StipTables;
+  return *t;
 }
 
 namespace {
@@ -292,9 +293,7 @@ VornStreetSegment* VornStreetManager::findSegment(const VornStreetSegment* hint,
                                                   bool& dir) const {
   if (hint)
     if (VornStreetSegment* s = fromHint(hint, p, dir)) return s;
-  const StreetIndex& ix = index();
-  if (!ix.covers(p)) return findSegmentLinear(nullptr, p, dir);
-  return ix.locate(p, dir);
+  return index().locate(p, dir);
 }
 
 bool VornStreetManager::getLinesCross(osg::Vec2f p1, osg::Vec2f p2, osg::Vec2f d1, osg::Vec2f d2,
