@@ -250,8 +250,8 @@ osg::Node* VornMakeClass::makeFontans() {
 
   osgParticle::FluidProgram* program = new osgParticle::FluidProgram;
   program->setParticleSystem(ps);
+  program->setFluidToAir();  // sets its own gravity: ours goes after it
   program->setAcceleration(osg::Vec3(0, 0, -9.80665f));
-  program->setFluidToAir();
   root->addChild(program);
 
   osg::Geode* geode = new osg::Geode;

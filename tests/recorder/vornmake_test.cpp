@@ -12,6 +12,11 @@
 #include <kvo/files.h>
 #include <osg/FrameStamp>
 #include <osg/Geode>
+#include <osgParticle/FluidProgram>
+#include <osgParticle/ModularEmitter>
+#include <osgParticle/ParticleSystemUpdater>
+#include <osgParticle/RadialShooter>
+#include <osgParticle/RandomRateCounter>
 #include <osgUtil/UpdateVisitor>
 #include <unistd.h>
 
@@ -259,4 +264,30 @@ TEST_F(VornMakeTest, AJunctionWithoutSignalsGetsNoLight) {
   std::vector<std::int32_t> expected(1 + 2 * n, 0);
   expected[0] = std::int32_t(n);
   EXPECT_EQ(expected, ints(out.bytes()));
+}
+
+TEST(Fountain, EmitterProgramSystemAndUpdater) {
+  VornMakeClass vm;
+  osg::ref_ptr<osg::Node> node = vm.makeFontans();
+  osg::Group* g = node->asGroup();
+  ASSERT_EQ(4u, g->getNumChildren());
+  auto* emitter = dynamic_cast<osgParticle::ModularEmitter*>(g->getChild(0));
+  ASSERT_NE(nullptr, emitter);
+  auto* counter = dynamic_cast<osgParticle::RandomRateCounter*>(emitter->getCounter());
+  ASSERT_NE(nullptr, counter);
+  EXPECT_EQ(100.f, counter->getRateRange().minimum);
+  EXPECT_EQ(100.f, counter->getRateRange().maximum);
+  auto* shooter = dynamic_cast<osgParticle::RadialShooter*>(emitter->getShooter());
+  ASSERT_NE(nullptr, shooter);
+  EXPECT_FLOAT_EQ(0.19635f, shooter->getThetaRange().maximum);
+  EXPECT_EQ(9.f, shooter->getInitialSpeedRange().minimum);
+  osgParticle::ParticleSystem* ps = emitter->getParticleSystem();
+  ASSERT_NE(nullptr, ps);
+  EXPECT_EQ(2.0, ps->getDefaultParticleTemplate().getLifeTime());
+  EXPECT_FLOAT_EQ(0.05f, ps->getDefaultParticleTemplate().getMass());
+  auto* program = dynamic_cast<osgParticle::FluidProgram*>(g->getChild(1));
+  ASSERT_NE(nullptr, program);
+  EXPECT_FLOAT_EQ(-9.80665f, program->getAcceleration().z());
+  EXPECT_NE(nullptr, g->getChild(2)->asGeode());
+  EXPECT_NE(nullptr, dynamic_cast<osgParticle::ParticleSystemUpdater*>(g->getChild(3)));
 }
