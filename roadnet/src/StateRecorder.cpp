@@ -1,0 +1,731 @@
+#include "StateRecorder.h"
+
+#include <VornHUD.h>
+#include <kvo/files.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+const char* const kRecordFile = "record.b";
+const char* const kRecordMarker = "record.b1";
+const char* const kManualFile = "recordf2.b";
+const char* const kManualMarker = "recordf2.b1";
+
+const std::int32_t kCarsMarker = 0x11111111;
+const std::int32_t kStaticCarsMarker = 0x22222222;
+const std::int32_t kBipedsMarker = 0x33333333;
+const std::int32_t kSoundsMarker = 0x44444444;
+const std::int32_t kFramesMarker = 0x55555555;
+const std::int32_t kFrameMarker = 0x66666666;
+
+const size_t kSoundBytes = 32;
+const size_t kStaticCarBytes = 56;
+const size_t kFrameHeadBytes = 16;  // marker, time, size
+
+const osg::Vec4f kYellow(1.f, 1.f, 0.f, 1.f);
+const double kTextSize = 24.0;
+
+const char* const kNoInfo = "Нет информации для просмотра";
+
+osg::ref_ptr<StateRecorder>& theInstance() {
+  static osg::ref_ptr<StateRecorder> recorder;
+  return recorder;
+}
+
+// ---- little-endian byte writer and reader of the record file ----
+
+void putBytes(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
+void putI32(std::string& out, std::int32_t v) { putBytes(out, &v, 4); }
+void putF64(std::string& out, double v) { putBytes(out, &v, 8); }
+void putF32(std::string& out, float v) { putBytes(out, &v, 4); }
+void putZeros(std::string& out, size_t n) { out.append(n, '\0'); }
+
+class Cursor {
+ public:
+  explicit Cursor(const std::string& bytes) : b_(bytes) {}
+  size_t remaining() const { return b_.size() - pos_; }
+  // Reads n bytes; false (out untouched, nothing consumed) when fewer remain.
+  bool take(void* out, size_t n) {
+    if (remaining() < n) {
+      pos_ = b_.size();
+      return false;
+    }
+    std::memcpy(out, b_.data() + pos_, n);
+    pos_ += n;
+    return true;
+  }
+  // An int32 that cannot be read reads as 0.
+  std::int32_t i32() {
+    std::int32_t v = 0;
+    if (!take(&v, 4)) v = 0;
+    return v;
+  }
+  double f64() {
+    double v = 0.0;
+    if (!take(&v, 8)) v = 0.0;
+    return v;
+  }
+  const char* here() const { return b_.data() + pos_; }
+  void skip(size_t n) { pos_ += n < remaining() ? n : remaining(); }
+
+ private:
+  const std::string& b_;
+  size_t pos_ = 0;
+};
+
+// A count of items of itemBytes each must fit in what is left of the file.
+bool countFits(Cursor& c, std::int32_t count, size_t itemBytes, const std::string& name, const char* what) {
+  if (count <= 0) return true;
+  if (static_cast<std::uint64_t>(count) * itemBytes <= c.remaining()) return true;
+  std::cerr << "ERROR: Record file " << name << ": " << what << " " << count
+            << " exceeds the rest of the file" << std::endl;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// FrameState
+
+FrameState::FrameState(double t) : time(t), data(kRecordSize, 0), position(0) {}
+
+FrameState::FrameState(double t, const void* bytes, size_t size)
+    : time(t), data(size + kSpare, 0), position(0), written(static_cast<std::int32_t>(size)) {
+  if (size > 0) std::memcpy(data.data(), bytes, size);
+}
+
+void FrameState::shrinkToWritten() {
+  written = position;
+  const size_t keep = static_cast<size_t>(position) + kSpare;
+  if (data.size() <= keep) return;
+  std::vector<std::uint8_t> smaller(keep, 0);
+  std::memcpy(smaller.data(), data.data(), static_cast<size_t>(position));
+  data.swap(smaller);
+}
+
+bool FrameState::put(const void* bytes, size_t size, const char* failLine) {
+  if (position < 0 || static_cast<size_t>(position) + size > data.size()) {
+    std::cerr << failLine << std::endl;
+    return false;
+  }
+  std::memcpy(data.data() + position, bytes, size);
+  position += static_cast<std::int32_t>(size);
+  return true;
+}
+
+bool FrameState::get(void* bytes, size_t size, const char* failLine) {
+  if (position < 0 || static_cast<size_t>(position) + size > data.size()) {
+    std::cerr << failLine << std::endl;
+    return false;
+  }
+  std::memcpy(bytes, data.data() + position, size);
+  position += static_cast<std::int32_t>(size);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+StateRecorder* StateRecorder::instance() {
+  osg::ref_ptr<StateRecorder>& r = theInstance();
+  if (!r) r = new StateRecorder();
+  return r.get();
+}
+
+void StateRecorder::setInstanceForTest(StateRecorder* recorder) { theInstance() = recorder; }
+
+StateRecorder::StateRecorder() {
+  if (kvo::fileExists(kRecordFile) && kvo::fileExists(kRecordMarker)) {
+    // Only a file that was actually read makes the continuous recording the
+    // loaded one; a refused file leaves the recorder as if it were absent.
+    continuousFromFile = readFromFile(kRecordFile, continuousFrames);
+  }
+  if (kvo::fileExists(kManualFile) && kvo::fileExists(kManualMarker) && !continuousFromFile) {
+    manualFromFile = readFromFile(kManualFile, manualFrames);
+  }
+}
+
+StateRecorder::StateRecorder(const StateRecorder& other) : osg::Referenced() { *this = other; }
+
+StateRecorder& StateRecorder::operator=(const StateRecorder& o) {
+  if (this == &o) return *this;
+  manualRecording = o.manualRecording;
+  manualReplaying = o.manualReplaying;
+  continuousRecording = o.continuousRecording;
+  continuousReplaying = o.continuousReplaying;
+  flushPending = o.flushPending;
+  justStartRecord = o.justStartRecord;
+  justStopRecord = o.justStopRecord;
+  justStartReplay = o.justStartReplay;
+  justStopReplay = o.justStopReplay;
+  prevFrame = o.prevFrame;
+  nextFrame = o.nextFrame;
+  hud = o.hud;
+  currentSound = o.currentSound;
+  soundPending = o.soundPending;
+  ignoreFrame = o.ignoreFrame;
+  started = o.started;
+  keyboardEnabled = o.keyboardEnabled;
+  now = o.now;
+  manualFrame = o.manualFrame;
+  manualFrames = o.manualFrames;
+  manualRecordStart = o.manualRecordStart;
+  manualReplayStart = o.manualReplayStart;
+  manualFromFile = o.manualFromFile;
+  manualSaved = o.manualSaved;
+  endMessageShown = o.endMessageShown;
+  manualSounds = o.manualSounds;
+  continuousFrame = o.continuousFrame;
+  continuousFrames = o.continuousFrames;
+  continuousReplayStart = o.continuousReplayStart;
+  continuousFromFile = o.continuousFromFile;
+  continuousSaved = o.continuousSaved;
+  continuousSounds = o.continuousSounds;
+  carTypes = o.carTypes;
+  staticCars = o.staticCars;
+  numBipeds = o.numBipeds;
+  return *this;
+}
+
+StateRecorder::~StateRecorder() = default;
+
+void StateRecorder::setHUD(VornHUD* h) { hud = h; }
+VornHUD* StateRecorder::getHUD() const { return hud.get(); }
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void StateRecorder::showTimed(const std::string& text) {
+  if (hud)
+    hud->addTextTimeout(3.0, "stateRecorderText", 512, 350, text, kYellow, kTextSize,
+                        osgText::TextBase::CENTER_CENTER, osgText::Text::NONE);
+}
+
+void StateRecorder::clearReplayText() {
+  if (hud)
+    hud->addText("stateReplayText", 512, 350, "", kYellow, kTextSize, osgText::TextBase::LEFT_BASE_LINE,
+                 osgText::Text::NONE);
+}
+
+void StateRecorder::showEndOfReplay() {
+  std::string text;
+  if (manualReplaying)
+    text = "Конец повтора\nДля возврата в режим вождения нажмите клавишу 'q'\n или повторите просмотр (клавиша F3)";
+  else if (continuousReplaying)
+    text = "Конец повтора\nДля возврата в режим вождения нажмите клавишу 'q'\n или повторите просмотр (клавиша z)";
+  else
+    text = "Конец повтора\nДля возврата в режим вождения нажмите клавишу 'q'\n или повторите просмотр еще раз";
+  if (hud)
+    hud->addText("stateReplayText", 512, 450, text, kYellow, kTextSize, osgText::TextBase::CENTER_CENTER,
+                 osgText::Text::NONE);
+}
+
+// ---------------------------------------------------------------------------
+// Frame step
+
+void StateRecorder::selectReplayFrames(const FrameList& frames, double r) {
+  FrameState* prev = nullptr;
+  FrameState* next = nullptr;
+  for (const osg::ref_ptr<FrameState>& f : frames) {
+    if (f->time <= r) prev = f.get();
+    if (!next && f->time >= r) next = f.get();
+  }
+  if (prev && next) {
+    prevFrame = prev;
+    nextFrame = next;
+  }
+}
+
+void StateRecorder::handOutSound(std::vector<RecordedSound>& sounds, double r) {
+  soundPending = false;
+  for (auto it = sounds.rbegin(); it != sounds.rend(); ++it) {
+    if (!it->played && it->time < r) {
+      it->played = 1;
+      currentSound = *it;
+      soundPending = true;
+      break;
+    }
+  }
+}
+
+void StateRecorder::startFrame(double t) {
+  now = t;
+
+  if (manualRecording) {
+    if (manualFrame && !ignoreFrame && started) {
+      manualFrame->shrinkToWritten();
+      manualFrames.push_back(manualFrame);
+    }
+    manualFrame = new FrameState(now - manualRecordStart);
+  } else if (manualReplaying) {
+    const double r = now - manualReplayStart;
+    if (!manualFrames.empty() && r >= 0 && manualFrames.back()->time >= r) {
+      selectReplayFrames(manualFrames, r);
+    } else if (!endMessageShown) {
+      showEndOfReplay();
+      endMessageShown = true;
+    }
+    if (prevFrame) prevFrame->position = 0;
+    if (nextFrame) nextFrame->position = 0;
+    handOutSound(manualSounds, r);
+  }
+
+  if (continuousRecording) {
+    if (continuousFrame && !ignoreFrame && started) {
+      continuousFrame->shrinkToWritten();
+      continuousFrames.push_back(continuousFrame);
+      const double cut = now - kContinuousWindow;
+      while (!continuousFrames.empty() && continuousFrames.front()->time < cut) continuousFrames.pop_front();
+      for (auto it = continuousSounds.begin(); it != continuousSounds.end(); ++it) {
+        if (it->time < cut) {
+          continuousSounds.erase(it);
+          break;
+        }
+      }
+    }
+    continuousFrame = new FrameState(now);
+  } else if (continuousReplaying) {
+    const double r = now - continuousReplayStart;
+    const double first = continuousFrames.empty() ? 0.0 : continuousFrames.front()->time;
+    const double last = continuousFrames.empty() ? 0.0 : continuousFrames.back()->time;
+    const double T = first + r;
+    if (!continuousFrames.empty() && r >= 0 && r < last - first) {
+      selectReplayFrames(continuousFrames, T);
+    } else if (!endMessageShown) {
+      showEndOfReplay();
+      endMessageShown = true;
+    }
+    if (prevFrame) prevFrame->position = 0;
+    if (nextFrame) nextFrame->position = 0;
+    handOutSound(continuousSounds, T);
+  }
+
+  if (flushPending) {
+    flushContinuousRecording();
+    flushPending = false;
+  }
+  justStartRecord = justStopRecord = justStartReplay = justStopReplay = false;
+  ignoreFrame = false;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+void StateRecorder::writeValue(const void* bytes, size_t size, const char* failLine) {
+  if (manualRecording && manualFrame) manualFrame->put(bytes, size, failLine);
+  if (continuousRecording && continuousFrame) continuousFrame->put(bytes, size, failLine);
+}
+
+void StateRecorder::putInt(std::int32_t v) { writeValue(&v, 4, "write4: out of bounds"); }
+
+void StateRecorder::putDouble(double v) { writeValue(&v, 8, "write8: out of bounds"); }
+
+void StateRecorder::putVec3(const osg::Vec3f& v) {
+  const double d[3] = {v.z(), v.y(), v.x()};
+  writeValue(d, sizeof d, "write vec: out of bounds");
+}
+
+void StateRecorder::putQuat(const osg::Quat& q) {
+  const double d[4] = {q.w(), q.z(), q.y(), q.x()};
+  writeValue(d, sizeof d, "write quat: out of bounds");
+}
+
+bool StateRecorder::replayFramesMissing(const char* failLine) const {
+  if (prevFrame && nextFrame) return false;
+  std::cout << failLine << std::endl;
+  return true;
+}
+
+double StateRecorder::replayTime() const {
+  if (manualReplaying) return now - manualReplayStart;
+  const double first = continuousFrames.empty() ? 0.0 : continuousFrames.front()->time;
+  return first + (now - continuousReplayStart);
+}
+
+double StateRecorder::replayWeight() const {
+  const double span = nextFrame->time - prevFrame->time;
+  // Two frames with the same time stamp: the earlier one's value holds.
+  if (!(span > 0.0)) return 0.0;
+  double w = (replayTime() - prevFrame->time) / span;
+  if (w < 0.0) w = 0.0;
+  if (w > 1.0) w = 1.0;
+  return w;
+}
+
+std::int32_t StateRecorder::getInt() {
+  if (replayFramesMissing("Failed read int")) return 0;
+  std::int32_t a = 0;
+  if (!prevFrame->get(&a, 4, "read4: out of bounds")) a = 0;
+  if (nextFrame != prevFrame) {
+    std::int32_t b = 0;
+    nextFrame->get(&b, 4, "read4: out of bounds");
+  }
+  return a;
+}
+
+double StateRecorder::getInterpolatedDouble() {
+  if (replayFramesMissing("Failed read double")) return 0.0;
+  double a = 0.0;
+  if (!prevFrame->get(&a, 8, "read8: out of bounds")) a = 0.0;
+  if (nextFrame == prevFrame) return a;
+  double b = 0.0;
+  if (!nextFrame->get(&b, 8, "read8: out of bounds")) b = 0.0;
+  const double w = replayWeight();
+  return (1.0 - w) * a + w * b;
+}
+
+namespace {
+osg::Vec3f readVec(FrameState* f) {
+  double d[3];
+  if (!f->get(d, sizeof d, "read vec: out of bounds")) return osg::Vec3f(0.f, 0.f, 0.f);
+  return osg::Vec3f(static_cast<float>(d[2]), static_cast<float>(d[1]), static_cast<float>(d[0]));
+}
+osg::Quat readQuat(FrameState* f) {
+  double d[4];
+  if (!f->get(d, sizeof d, "read quat: out of bounds")) return osg::Quat(0, 0, 0, 1);
+  return osg::Quat(d[3], d[2], d[1], d[0]);
+}
+}  // namespace
+
+osg::Vec3f StateRecorder::getInterpolatedVec3() {
+  if (replayFramesMissing("Failed read vec3")) return osg::Vec3f(0.f, 0.f, 0.f);
+  const osg::Vec3f a = readVec(prevFrame.get());
+  if (nextFrame == prevFrame) return a;
+  const osg::Vec3f b = readVec(nextFrame.get());
+  const float w = static_cast<float>(replayWeight());
+  return a * (1.0f - w) + b * w;
+}
+
+osg::Quat StateRecorder::getInterpolatedQuat() {
+  if (replayFramesMissing("Failed read quat")) return osg::Quat(0, 0, 0, 1);
+  const osg::Quat a = readQuat(prevFrame.get());
+  if (nextFrame == prevFrame) return a;
+  const osg::Quat b = readQuat(nextFrame.get());
+  osg::Quat r;
+  r.slerp(replayWeight(), a, b);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Header and sounds
+
+void StateRecorder::putCarType(const std::string& name) { carTypes.push_back(name); }
+
+std::string StateRecorder::getCarType(int i) const {
+  if (i < 0 || i >= static_cast<int>(carTypes.size())) return std::string();
+  return carTypes[static_cast<size_t>(i)];
+}
+
+void StateRecorder::putStaticCarData(const osg::Vec3f& pos, const osg::Quat& rot, int type) {
+  RecordedStaticCar c;
+  for (int k = 0; k < 3; ++k) c.pos[k] = pos[k];
+  for (int k = 0; k < 4; ++k) c.rot[k] = rot[k];
+  c.type = type;
+  staticCars.push_back(c);
+}
+
+bool StateRecorder::getStaticCarData(int i, osg::Vec3f& pos, osg::Quat& rot, int& type) const {
+  if (i < 0 || i >= static_cast<int>(staticCars.size())) return false;
+  const RecordedStaticCar& c = staticCars[static_cast<size_t>(i)];
+  pos.set(c.pos[0], c.pos[1], c.pos[2]);
+  rot.set(c.rot[0], c.rot[1], c.rot[2], c.rot[3]);
+  type = c.type;
+  return true;
+}
+
+void StateRecorder::putSound(double time, int id, int parameter, const osg::Vec3f& pos) {
+  RecordedSound s;
+  s.id = id;
+  s.parameter = parameter;
+  for (int k = 0; k < 3; ++k) s.pos[k] = pos[k];
+  s.played = 0;
+  if (manualRecording) {
+    s.time = time - manualRecordStart;
+    manualSounds.push_back(s);
+  }
+  if (continuousRecording) {
+    s.time = time;
+    continuousSounds.push_back(s);
+  }
+}
+
+bool StateRecorder::getCurrentSound(int& id, int& parameter, osg::Vec3f& pos) {
+  if (!soundPending) return false;
+  id = currentSound.id;
+  parameter = currentSound.parameter;
+  pos.set(currentSound.pos[0], currentSound.pos[1], currentSound.pos[2]);
+  soundPending = false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Manual recording and replay
+
+void StateRecorder::startManualRecord() {
+  if (manualRecording) return;
+  manualRecordStart = now;
+  manualRecording = true;
+  manualFrames.clear();
+  manualFrame = new FrameState(0.0);
+  manualSounds.clear();
+  justStartRecord = true;
+  manualSaved = false;
+  std::remove(kRecordFile);
+  std::remove(kRecordMarker);
+  std::remove(kManualFile);
+  std::remove(kManualMarker);
+}
+
+void StateRecorder::stopManualRecord() {
+  if (!manualRecording) return;
+  manualRecording = false;
+  manualFrame = nullptr;
+  justStopRecord = true;
+}
+
+void StateRecorder::startManualReplay() {
+  if (continuousReplaying) return;
+  if (manualFrames.empty()) {
+    showTimed(kNoInfo);
+    return;
+  }
+  clearReplayText();
+  manualReplayStart = now;
+  manualReplaying = true;
+  endMessageShown = false;
+  prevFrame = nextFrame = manualFrames.front();
+  prevFrame->position = 0;
+  for (RecordedSound& s : manualSounds) s.played = 0;
+  if (!manualSaved) manualSaved = writeToFile(kManualFile, manualFrames);
+  justStartReplay = true;
+}
+
+void StateRecorder::stopManualReplay() {
+  if (!manualReplaying) return;
+  manualReplaying = false;
+  justStopReplay = true;
+  flushPending = true;
+  clearReplayText();
+}
+
+double StateRecorder::getCurrentManualRecordTime() const { return manualRecording ? now - manualRecordStart : 0.0; }
+
+double StateRecorder::getCurrentManualReplayTime() const { return manualReplaying ? now - manualReplayStart : 0.0; }
+
+double StateRecorder::getManualRecordLength() const {
+  if (manualFrames.size() < 2) return 0.0;
+  return manualFrames.back()->time - manualFrames.front()->time;
+}
+
+// ---------------------------------------------------------------------------
+// Continuous recording and replay
+
+void StateRecorder::startContinuousRecording() {
+  clearReplayText();
+  if (continuousRecording || continuousFromFile) return;
+  continuousRecording = true;
+  continuousFrame = new FrameState(now);
+}
+
+void StateRecorder::stopContinuousRecording() {
+  continuousRecording = false;
+  continuousFrame = nullptr;
+}
+
+void StateRecorder::flushContinuousRecording() {
+  continuousReplaying = false;
+  continuousRecording = false;
+  if (!continuousFromFile) continuousFrames.clear();
+  continuousSounds.clear();
+  continuousSaved = false;
+  startContinuousRecording();
+}
+
+void StateRecorder::startContinuousReplaying() {
+  if (manualReplaying) return;
+  if (continuousFrames.empty()) {
+    showTimed(kNoInfo);
+    return;
+  }
+  clearReplayText();
+  stopContinuousRecording();
+  continuousReplayStart = now;
+  continuousReplaying = true;
+  endMessageShown = false;
+  prevFrame = nextFrame = continuousFrames.front();
+  prevFrame->position = 0;
+  for (RecordedSound& s : continuousSounds) s.played = 0;
+  if (!continuousSaved && !continuousFromFile) continuousSaved = writeToFile(kRecordFile, continuousFrames);
+  justStartReplay = true;
+  std::cout << "set cont replay on" << std::endl;
+}
+
+void StateRecorder::stopContinuousReplaying() {
+  if (!continuousReplaying) return;
+  continuousReplaying = false;
+  justStopReplay = true;
+  flushContinuousRecording();
+}
+
+void StateRecorder::updateRecordFromFile() {
+  if (kvo::fileExists(kManualFile) && kvo::fileExists(kManualMarker) && !continuousFromFile) {
+    manualFrames.clear();
+    manualFromFile = readFromFile(kManualFile, manualFrames);
+  } else {
+    std::cout << "Can't load recordf2.b because of record.b and record.b1 files" << std::endl;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Record files
+
+std::string StateRecorder::serialize(const FrameList& frames) const {
+  std::string out;
+  putI32(out, kVersion);
+  putI32(out, kCarsMarker);
+  putI32(out, static_cast<std::int32_t>(carTypes.size()));
+  for (const std::string& name : carTypes) {
+    putI32(out, static_cast<std::int32_t>(name.size() + 1));
+    putBytes(out, name.c_str(), name.size() + 1);
+  }
+  putI32(out, kStaticCarsMarker);
+  putI32(out, static_cast<std::int32_t>(staticCars.size()));
+  for (const RecordedStaticCar& c : staticCars) {
+    for (float v : c.pos) putF32(out, v);
+    putZeros(out, 4);
+    for (double v : c.rot) putF64(out, v);
+    putI32(out, c.type);
+    putZeros(out, 4);
+  }
+  putI32(out, kBipedsMarker);
+  putI32(out, numBipeds);
+  putI32(out, kSoundsMarker);
+  putI32(out, static_cast<std::int32_t>(continuousSounds.size()));
+  for (const RecordedSound& s : continuousSounds) {
+    putI32(out, s.id);
+    putI32(out, s.parameter);
+    putF64(out, s.time);
+    for (float v : s.pos) putF32(out, v);
+    out.push_back(static_cast<char>(s.played));
+    putZeros(out, 3);
+  }
+  putI32(out, kFramesMarker);
+  putI32(out, static_cast<std::int32_t>(frames.size()));
+  for (const osg::ref_ptr<FrameState>& f : frames) {
+    putI32(out, kFrameMarker);
+    putF64(out, f->time);
+    const std::int32_t size = f->written;
+    putI32(out, size);
+    if (size > 0) putBytes(out, f->data.data(), static_cast<size_t>(size));
+  }
+  return out;
+}
+
+bool StateRecorder::writeToFile(const std::string& name, const FrameList& frames) {
+  if (!kvo::writeFileAtomic(name, serialize(frames))) {
+    std::cout << "Failed open file " << name << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool StateRecorder::parse(const std::string& bytes, const std::string& name, FrameList& frames) {
+  Cursor c(bytes);
+  const std::int32_t version = c.i32();
+  if (version != kVersion) {
+    std::cerr << "ERROR: Wrong version of record file. File version: " << version << ". Need version " << kVersion
+              << std::endl;
+    return false;
+  }
+
+  if (c.i32() != kCarsMarker) std::cerr << "ERROR: Wrong cars marker in record file" << std::endl;
+  carTypes.clear();
+  const std::int32_t n = c.i32();
+  std::cout << "Record file: " << n << " cars read" << std::endl;
+  if (!countFits(c, n, 4, name, "car-type count")) return true;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t len = c.i32();
+    if (len > 0 && static_cast<size_t>(len) > c.remaining()) {
+      std::cerr << "ERROR: Record file " << name << ": car-type length " << len << " exceeds the rest of the file"
+                << std::endl;
+      return true;
+    }
+    std::string text;
+    if (len > 0) {
+      const char* p = c.here();
+      text.assign(p, strnlen(p, static_cast<size_t>(len)));
+      c.skip(static_cast<size_t>(len));
+    }
+    carTypes.push_back(text);
+  }
+
+  if (c.i32() != kStaticCarsMarker) std::cerr << "ERROR: Wrong static cars marker in record file" << std::endl;
+  const std::int32_t m = c.i32();
+  std::cout << "Record file: " << m << " static cars read" << std::endl;
+  staticCars.clear();
+  if (!countFits(c, m, kStaticCarBytes, name, "static-car count")) return true;
+  for (std::int32_t i = 0; i < m; ++i) {
+    RecordedStaticCar car;
+    c.take(car.pos, 12);
+    c.skip(4);
+    c.take(car.rot, 32);
+    c.take(&car.type, 4);
+    c.skip(4);
+    staticCars.push_back(car);
+  }
+
+  if (c.i32() != kBipedsMarker) std::cerr << "ERROR: Wrong bipeds marker in record file" << std::endl;
+  {
+    std::int32_t b = 0;
+    if (c.take(&b, 4)) numBipeds = b;
+  }
+  std::cout << "Record file: " << numBipeds << " bipeds read" << std::endl;
+
+  if (c.i32() != kSoundsMarker) std::cerr << "ERROR: Wrong messages marker in record file" << std::endl;
+  const std::int32_t k = c.i32();
+  std::cout << "Record file: " << k << " messages read" << std::endl;
+  continuousSounds.clear();
+  if (!countFits(c, k, kSoundBytes, name, "message count")) return true;
+  for (std::int32_t i = 0; i < k; ++i) {
+    RecordedSound s;
+    c.take(&s.id, 4);
+    c.take(&s.parameter, 4);
+    c.take(&s.time, 8);
+    c.take(s.pos, 12);
+    c.take(&s.played, 1);
+    c.skip(3);
+    continuousSounds.push_back(s);
+  }
+
+  if (c.i32() != kFramesMarker) std::cerr << "ERROR: Wrong frames marker in record file" << std::endl;
+  const std::int32_t f = c.i32();
+  std::cout << "Record file: " << f << " frames read" << std::endl;
+  if (!countFits(c, f, kFrameHeadBytes, name, "frame count")) return true;
+  for (std::int32_t i = 0; i < f; ++i) {
+    if (c.i32() != kFrameMarker) std::cerr << "ERROR: Wrong single frame marker in record file" << std::endl;
+    const double time = c.f64();
+    std::int32_t size = 0;
+    if (!c.take(&size, 4)) continue;  // a frame whose size cannot be read is skipped
+    if (size <= 0) continue;
+    if (static_cast<size_t>(size) > c.remaining()) {
+      std::cerr << "ERROR: Record file " << name << ": frame size " << size << " exceeds the rest of the file"
+                << std::endl;
+      return true;
+    }
+    frames.push_back(new FrameState(time, c.here(), static_cast<size_t>(size)));
+    c.skip(static_cast<size_t>(size));
+  }
+  return true;
+}
+
+bool StateRecorder::readFromFile(const std::string& name, FrameList& frames) {
+  std::string bytes;
+  if (!kvo::readFile(name, bytes)) {
+    std::cout << "Failed open file " << name << std::endl;
+    return false;
+  }
+  return parse(bytes, name, frames);
+}
