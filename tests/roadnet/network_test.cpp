@@ -272,7 +272,9 @@ TEST_F(NetworkTest, GridAnswersEqualTheScan) {
     }
     VornStreetSegment* b = m().findNearestSegment(p, d1);
     ASSERT_EQ(b, m().findNearestSegmentLinear(p, d2)) << p.x() << "," << p.y();
-    if (b) ASSERT_EQ(d1, d2);
+    if (b) {
+      ASSERT_EQ(d1, d2);
+    }
   }
   EXPECT_GT(found, 300);
 }
