@@ -130,4 +130,9 @@ osg::Geometry* kvoPrepareTrotPol3(const double A[5][2], const double B[5][2]);
 // Scene half extents the builder accepts before it sizes its grid.
 bool sceneExtentsUsable(double sx, double sy);
 
+// Widening class of an attribute code (either sign): 1, 2 or 3 lanes, 0 none.
+int widenClass(int code);
+// Partition width of kind k; kinds outside the tables have none.
+float cpWidth(int k);
+
 }  // namespace kvo1make

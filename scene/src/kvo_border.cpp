@@ -24,6 +24,15 @@ int sideOf(double ax, double ay, double bx, double by, double qx, double qy) {
   return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
+int widenClass(int code) {
+  const int c = code < 0 ? -code : code;
+  if (c >= 910 && c <= 919) return 1;
+  if (c >= 920 && c <= 929) return 2;
+  if (c >= 930 && c <= 938) return 3;
+  return 0;
+}
+
+float cpWidth(int k) { return k >= 0 && k <= 8 ? parm().KVO2widthCP(k) : 0.0f; }
 }  // namespace kvo1make
 
 namespace {
@@ -33,18 +42,6 @@ void copyLine(double dst[4], const double src[4]) {
 }
 
 bool lineEmpty(const double L[4]) { return L[0] == 0 && L[1] == 0 && L[2] == 0 && L[3] == 0; }
-
-// Widening class of a code (either sign): 1, 2, 3 or 0.
-int widenClass(int code) {
-  const int c = code < 0 ? -code : code;
-  if (c >= 910 && c <= 919) return 1;
-  if (c >= 920 && c <= 929) return 2;
-  if (c >= 930 && c <= 938) return 3;
-  return 0;
-}
-
-// Partition width of kind k; kinds outside the tables have none.
-float cpWidth(int k) { return k >= 0 && k <= 8 ? parm().KVO2widthCP(k) : 0.0f; }
 
 double* cornerLine(int num, int kon) {
   if (num == 1) return kon == 1 ? br1c : br2c;

@@ -40,14 +40,6 @@ osg::Vec3 at(double x, double y, double z) {
   return osg::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
 }
 
-int widenClass(int code) {
-  const int c = code < 0 ? -code : code;
-  if (c >= 910 && c <= 919) return 1;
-  if (c >= 920 && c <= 929) return 2;
-  if (c >= 930 && c <= 938) return 3;
-  return 0;
-}
-
 }  // namespace
 
 // ---- curbs ----

@@ -101,16 +101,6 @@ namespace {
 
 void zero(double L[4]) { L[0] = L[1] = L[2] = L[3] = 0; }
 
-int widenClass(int code) {
-  const int c = code < 0 ? -code : code;
-  if (c >= 910 && c <= 919) return 1;
-  if (c >= 920 && c <= 929) return 2;
-  if (c >= 930 && c <= 938) return 3;
-  return 0;
-}
-
-float cpWidth(int k) { return k >= 0 && k <= 8 ? parm().KVO2widthCP(k) : 0.0f; }
-
 bool fileExists(const char* name) {
   std::FILE* f = std::fopen(kvo::nativePath(name).c_str(), "rb");
   if (!f) return false;
