@@ -5,7 +5,6 @@
 #include <osg/Geometry>
 #include <osg/Image>
 #include <osgDB/WriteFile>
-#include <osgViewer/Viewer>
 
 #include <cstdlib>
 
@@ -13,6 +12,7 @@
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
 #include "kvo/process.h"
+#include "offscreen.h"
 #include "road_fixture.h"
 
 using namespace kvo1make;
@@ -46,55 +46,18 @@ class RoadRender : public RoadTest {
   // Renders root from above over [x0, x1] x [y0, y1]; null without a
   // graphics context.
   osg::ref_ptr<osg::Image> render(osg::Node* root, double x0, double x1, double y0, double y1) {
-    static osg::ref_ptr<osgViewer::Viewer> viewer;
-    static osg::ref_ptr<osg::Image> image;
-    static bool tried = false;
-    if (!tried) {
-      tried = true;
-      osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-      traits->readDISPLAY();
-      traits->setUndefinedScreenDetailsToDefaultScreen();
-      traits->width = kW;
-      traits->height = kH;
-      traits->pbuffer = true;
-      traits->doubleBuffer = false;
-      traits->red = traits->green = traits->blue = 8;
-      traits->depth = 24;
-      osg::ref_ptr<osg::GraphicsContext> gc =
-          osg::GraphicsContext::createGraphicsContext(traits.get());
-      if (!gc) {
-        traits->pbuffer = false;
-        gc = osg::GraphicsContext::createGraphicsContext(traits.get());
-      }
-      if (!gc) return nullptr;
-      viewer = new osgViewer::Viewer;
-      viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
-      osg::Camera* cam = viewer->getCamera();
-      cam->setGraphicsContext(gc.get());
-      cam->setViewport(0, 0, kW, kH);
-      cam->setClearColor(osg::Vec4(0, 0, 1, 1));
-      cam->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
-      image = new osg::Image;
-      image->allocateImage(kW, kH, 1, GL_RGBA, GL_UNSIGNED_BYTE);
-      cam->attach(osg::Camera::COLOR_BUFFER, image.get());
-      cam->setDrawBuffer(GL_FRONT);
-      cam->setReadBuffer(GL_FRONT);
-      viewer->setCameraManipulator(nullptr);
-    }
-    if (!viewer) return nullptr;
-    osg::Camera* cam = viewer->getCamera();
+    kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+    if (!view) return nullptr;
+    osg::Camera* cam = view->camera();
     const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     cam->setProjectionMatrixAsOrtho(x0 - cx, x1 - cx, y0 - cy, y1 - cy, 1, 1000);
     cam->setViewMatrixAsLookAt(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0),
                                osg::Vec3d(0, 1, 0));
-    viewer->setSceneData(root);
-    for (int i = 0; i < 2; ++i) viewer->frame();
-    return new osg::Image(*image, osg::CopyOp::DEEP_COPY_ALL);
+    return view->render(root);
   }
 
   static osg::Vec4ub at(const osg::Image& img, int x, int y) {
-    const unsigned char* p = img.data(x, y);
-    return osg::Vec4ub(p[0], p[1], p[2], p[3]);
+    return kvotest::Offscreen::pixel(img, x, y);
   }
   static bool near(const osg::Vec4ub& c, int r, int g, int b) {
     return std::abs(c.r() - r) < 8 && std::abs(c.g() - g) < 8 && std::abs(c.b() - b) < 8;

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <osg/Image>
-#include <osgViewer/Viewer>
 
 #include <cstdlib>
 
 #include "SceneGrid.h"
 #include "grid_env.h"
+#include "offscreen.h"
 
 namespace {
 
@@ -68,60 +68,22 @@ class GridRender : public ::testing::Test {
   static constexpr int kW = 300, kH = 150;
 
   // Renders root with the camera at eye looking at centre; answers the image
-  // or null when no graphics context can be made here. One viewer serves
-  // every render of the program, as one viewer serves a whole run.
+  // or null when no graphics context can be made here.
   osg::ref_ptr<osg::Image> render(osg::Node* root, const osg::Vec3d& eye, const osg::Vec3d& centre,
                                   const osg::Vec3d& up, bool ortho) {
-    static osg::ref_ptr<osgViewer::Viewer> viewer;
-    static osg::ref_ptr<osg::Image> image;
-    static bool tried = false;
-    if (!tried) {
-      tried = true;
-      osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-      traits->readDISPLAY();
-      traits->setUndefinedScreenDetailsToDefaultScreen();
-      traits->width = kW;
-      traits->height = kH;
-      traits->pbuffer = true;
-      traits->doubleBuffer = false;
-      traits->red = traits->green = traits->blue = 8;
-      traits->depth = 24;
-      osg::ref_ptr<osg::GraphicsContext> gc =
-          osg::GraphicsContext::createGraphicsContext(traits.get());
-      if (!gc) {
-        traits->pbuffer = false;
-        gc = osg::GraphicsContext::createGraphicsContext(traits.get());
-      }
-      if (!gc) return nullptr;
-      viewer = new osgViewer::Viewer;
-      viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
-      osg::Camera* cam = viewer->getCamera();
-      cam->setGraphicsContext(gc.get());
-      cam->setViewport(0, 0, kW, kH);
-      cam->setClearColor(osg::Vec4(0, 0, 1, 1));
-      cam->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
-      image = new osg::Image;
-      image->allocateImage(kW, kH, 1, GL_RGBA, GL_UNSIGNED_BYTE);
-      cam->attach(osg::Camera::COLOR_BUFFER, image.get());
-      cam->setDrawBuffer(GL_FRONT);
-      cam->setReadBuffer(GL_FRONT);
-      viewer->setCameraManipulator(nullptr);
-    }
-    if (!viewer) return nullptr;
-    osg::Camera* cam = viewer->getCamera();
+    kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+    if (!view) return nullptr;
+    osg::Camera* cam = view->camera();
     if (ortho)
       cam->setProjectionMatrixAsOrtho(-1500, 1500, -750, 750, 1, 1000);
     else
       cam->setProjectionMatrixAsPerspective(30.0, double(kW) / kH, 1.0, 5000.0);
     cam->setViewMatrixAsLookAt(eye, centre, up);
-    viewer->setSceneData(root);
-    for (int i = 0; i < 2; ++i) viewer->frame();
-    return new osg::Image(*image, osg::CopyOp::DEEP_COPY_ALL);
+    return view->render(root);
   }
 
   static osg::Vec4ub at(const osg::Image& img, int x, int y) {
-    const unsigned char* p = img.data(x, y);
-    return osg::Vec4ub(p[0], p[1], p[2], p[3]);
+    return kvotest::Offscreen::pixel(img, x, y);
   }
   static bool background(const osg::Vec4ub& c) { return c.r() < 30 && c.g() < 30 && c.b() > 220; }
   static bool grey(const osg::Vec4ub& c) {
