@@ -38,6 +38,11 @@ bool LaneGraphTest::load(const scenegen::Network& net) {
   VornStreetManager* m = VornStreetManager::instance();
   m->init(model_.get());
   m->initTramRoutes(model_.get());
+  // As the crossing loader does once the stop lines are known.
+  for (VornStreetSegment* s : m->getSegments()) {
+    s->computeStreetEnd(true);
+    s->computeStreetEnd(false);
+  }
   return static_cast<int>(m->getSegments().size()) == net.count();
 }
 
