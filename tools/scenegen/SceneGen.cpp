@@ -25,6 +25,12 @@ void putF32(std::string& out, float v) {
   putI32(out, static_cast<std::int32_t>(u));
 }
 
+void putF64(std::string& out, double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
+}
+
 int Network::add(float x1, float y1, float x2, float y2, int lanes, int t2, int t3) {
   Segment s;
   s.x1 = x1;
@@ -209,6 +215,84 @@ std::string tasFile(const std::vector<TasRecord>& records) {
     out.push_back(static_cast<char>(r.dbl));
     putI16(out, r.seg);
     for (float v : {r.x1, r.y1, r.x2, r.y2}) putF32(out, v);
+  }
+  return out;
+}
+
+namespace {
+void putPlate(std::string& out, const PlateRecord& p, bool overhead) {
+  if (overhead) {
+    out.push_back(static_cast<char>(p.brev));
+    out.push_back(static_cast<char>(p.mod));
+  } else {
+    out.push_back(static_cast<char>(p.mod));
+    out.push_back(0);
+  }
+  putI16(out, p.seg);
+  for (float v : {p.x, p.y, p.a}) putF32(out, v);
+  out.push_back(static_cast<char>(p.state));
+  for (std::uint8_t f : p.flags) out.push_back(static_cast<char>(f));
+  putI16(out, p.nom);
+  putI16(out, p.nt[0]);
+  putI16(out, p.nt[1]);
+  putI16(out, overhead ? p.nt[2] : 0);
+}
+}  // namespace
+
+std::string snameFile(const StreetNames& n, int segments) {
+  std::string chars;
+  std::vector<std::int16_t> ends;
+  for (const std::string& name : n.names) {
+    chars += name;
+    ends.push_back(static_cast<std::int16_t>(chars.size()) - 1);
+  }
+  auto live = [](const std::vector<PlateRecord>& v) {
+    int k = 0;
+    for (const PlateRecord& p : v) k += p.state != 13;
+    return k;
+  };
+  std::string out;
+  putI32(out, kSnameTag);
+  putI32(out, static_cast<std::int32_t>(ends.size()) - 1);
+  putI32(out, static_cast<std::int32_t>(chars.size()) - 1);
+  putI32(out, live(n.overhead) - 1);
+  putI32(out, live(n.standalone) - 1);
+  for (std::int16_t e : ends) putI16(out, e);
+  out += chars;
+  for (const PlateRecord& p : n.overhead)
+    if (p.state != 13) putPlate(out, p, true);
+  for (const PlateRecord& p : n.standalone)
+    if (p.state != 13) putPlate(out, p, false);
+  for (std::size_t k = 0; k < ends.size(); ++k) putI16(out, k < n.second.size() ? n.second[k] : -1);
+  for (int i = 0; i < segments; ++i) putI16(out, i < static_cast<int>(n.stid.size()) ? n.stid[i] : -1);
+  auto labels = [&](const std::vector<Label>& v) {
+    for (int i = 0; i < segments; ++i) {
+      const Label l = i < static_cast<int>(v.size()) ? v[i] : Label();
+      for (float x : {l.f, l.a, l.x, l.y}) putF32(out, x);
+    }
+  };
+  labels(n.first);
+  if (n.writeSecondLabels) labels(n.secondLabels);
+  return out;
+}
+
+std::string bldFile(double staLen, double staWid, const std::vector<Building>& buildings) {
+  int live = 0;
+  for (const Building& b : buildings) live += b.state != 13;
+  std::string out;
+  putI32(out, kBldTag);
+  putF64(out, staLen);
+  putF64(out, staWid);
+  putI32(out, live - 1);
+  for (const Building& b : buildings) {
+    if (b.state == 13) continue;
+    putI16(out, static_cast<std::int16_t>(b.type));
+    putI16(out, static_cast<std::int16_t>(b.seg));
+    out.push_back(b.pov);
+    out.push_back(static_cast<char>(b.state));
+    out.push_back(0);
+    out.push_back(0);
+    for (float v : {b.x1, b.y1, b.x2, b.y2}) putF32(out, v);
   }
   return out;
 }

@@ -101,6 +101,45 @@ struct TasRecord {
 // "Scene000.tas": tag, last index, 20-byte records.
 std::string tasFile(const std::vector<TasRecord>& records);
 
+// Street-name file (".kvo5"), as the plan editor saves it: names, the
+// plates, the name shown per segment and two label placements per segment.
+struct PlateRecord {  // either plate table, 32 bytes as stored
+  std::uint8_t mod = 1;
+  std::uint8_t brev = 0;  // overhead plates only
+  std::int16_t seg = 0;
+  float x = 0, y = 0, a = 0;
+  std::uint8_t state = 1;  // 13 = deleted, not written
+  std::uint8_t flags[7] = {0, 0, 0, 0, 0, 0, 0};
+  std::int16_t nom = 0, nt[3] = {-1, -1, -1};
+};
+struct Label {
+  float f = -1, a = -1, x = -1, y = -1;
+};
+struct StreetNames {
+  std::vector<std::string> names;    // Windows-1251 bytes
+  std::vector<std::int16_t> second;  // per name; -1 when shorter than names
+  std::vector<PlateRecord> overhead, standalone;
+  // Per segment 1..n at index i - 1; missing entries are -1 / unset.
+  std::vector<std::int16_t> stid;
+  std::vector<Label> first, secondLabels;
+  bool writeSecondLabels = true;
+};
+std::string snameFile(const StreetNames& names, int segments);
+
+// Building file (".kvo2"): margins, then one 24-byte record per building
+// that is not deleted (state 13), in table order.
+struct Building {
+  std::uint16_t type = 1;
+  std::uint16_t seg = 0;
+  char pov = 'l';
+  std::uint8_t state = 1;
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+std::string bldFile(double staLen, double staWid, const std::vector<Building>& buildings);
+
+constexpr std::int32_t kSnameTag = 3516036;
+constexpr std::int32_t kBldTag = 3516037;
+
 // A sign file without signs for a network of segments segments.
 std::string emptySignFile(int segments);
 // Just the 16-byte head of a sign file.
@@ -109,5 +148,6 @@ std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int3
 void putI32(std::string& out, std::int32_t v);
 void putI16(std::string& out, std::int16_t v);
 void putF32(std::string& out, float v);
+void putF64(std::string& out, double v);
 
 }  // namespace scenegen

@@ -1,0 +1,63 @@
+#pragma once
+// Uniform grids over the street network that answer the manager's two
+// point searches exactly as the scan over every segment in list order does.
+//
+// Line grid: each segment is listed in the cells its axis crosses; the
+// nearest-segment search visits rings of cells around the point until no
+// unseen segment can be nearer than the best one found.
+//
+// Zone grid: each segment is listed in every cell where its point test
+// (checkPointEverywhere with side -1, either direction) may hold: its
+// carriageway rectangle and, per end corner, side and next segment, the
+// part of the turn wedge (start line, bisector) that the bounding turn arc
+// leaves open (inside its circle, or outside its sweep). A point outside the
+// grid is tested against the segments whose zones reach beyond it; segments
+// whose figures are not finite are tested for every point.
+#include <osg/Vec2d>
+#include <osg/Vec2f>
+
+#include <cstdint>
+#include <vector>
+
+namespace zelvutils {
+
+class VornStreetSegment;
+
+class StreetIndex {
+ public:
+  explicit StreetIndex(const std::vector<VornStreetSegment*>& segments);
+
+  VornStreetSegment* nearest(osg::Vec2f p, bool& dir) const;
+  bool covers(osg::Vec2f p) const;
+  VornStreetSegment* locate(osg::Vec2f p, bool& dir) const;
+
+  // For tests and the benchmark.
+  int columns() const { return nx_; }
+  int rows() const { return ny_; }
+  std::size_t zoneEntries() const { return zoneItems_.size(); }
+
+ private:
+  using Poly = std::vector<osg::Vec2d>;
+
+  using Cells = std::vector<std::vector<std::int32_t>>;
+  // Lists seg in every cell the polygon may touch; answers whether the
+  // polygon reaches beyond the grid.
+  bool addPolygon(Poly poly, int seg, Cells& cells) const;
+  void addZones(int i, Cells& cells);
+  static void pack(const Cells& cells, std::vector<std::uint32_t>& start, std::vector<std::int32_t>& items);
+  int cellX(double x) const;
+  int cellY(double y) const;
+
+  const std::vector<VornStreetSegment*>& segs_;
+  double ox_ = 0, oy_ = 0, cell_ = 1;
+  int nx_ = 0, ny_ = 0;
+  double eps_ = 0.01;
+  std::vector<std::uint32_t> lineStart_, zoneStart_;
+  std::vector<std::int32_t> lineItems_, zoneItems_;
+  std::vector<std::int32_t> always_;  // checked on every search, in list order
+  std::vector<std::int32_t> beyond_;  // zones reaching past the grid, in list order
+  mutable std::vector<std::uint32_t> seen_;
+  mutable std::uint32_t stamp_ = 0;
+};
+
+}  // namespace zelvutils

@@ -1,0 +1,97 @@
+#pragma once
+// A test in a fresh working folder with a scene model read from a
+// generated street network and the street network built from it. Arrays
+// the street-network file does not carry (signs, arrows, stops, islands,
+// crossings, bumps, solid pieces) are filled in memory through Arrays and
+// handed back to the model's own state at the end.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kvo1MakeClass.h"
+#include "SceneGen.h"
+#include "VornStreetManager.h"
+#include "test_util.h"
+
+struct SignEntry {
+  int seg;
+  float x, y;
+  int g1, n1, g2 = 0, n2 = 0, g3 = 0, n3 = 0;
+  int r = 0;  // lane position; -1 temporary
+  int b = 0;
+};
+struct ArrowEntry {
+  int seg, k;
+  float x, y;
+  int t, b;
+};
+struct IslandEntry {
+  int n;  // signed segment number
+  int b;
+  float pts[12];
+};
+struct LineEntry {
+  int seg;
+  float x1, y1, x2, y2;
+};
+
+class RoadnetTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string path(const std::string& name) const { return dir_ / name; }
+  void put(const std::string& name, const std::string& bytes) const;
+  // Reads the network into model_ and runs init.
+  void build(const scenegen::Network& net);
+  zelvutils::VornStreetManager& m() { return *zelvutils::VornStreetManager::instance(); }
+  zelvutils::VornStreetSegment* seg(int id) { return m().getSegmentById(id); }
+
+  void setSigns(const std::vector<SignEntry>& signs);
+  void setArrows(const std::vector<ArrowEntry>& arrows);
+  void setStops(const std::vector<scenegen::TasRecord>& stops);
+  void setIslands(const std::vector<IslandEntry>& islands);
+  void setCrossings(const std::vector<LineEntry>& lines);
+  void setBumps(const std::vector<LineEntry>& lines);
+  // Solid pieces: one group per entry.
+  void setSolids(const std::vector<LineEntry>& lines);
+
+  // Storage that outlives the arrays pointing into it.
+  template <class T>
+  T* store(std::vector<T> v) {
+    keep_.emplace_back(new Holder<T>(std::move(v)));
+    return static_cast<Holder<T>*>(keep_.back().get())->v.data();
+  }
+
+  kvotest::TempDir dir_;
+  std::string oldDir_;
+  Kvo1MakeClass model_;
+  Kvo1MakeClass saved_;
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+  };
+  template <class T>
+  struct Holder : Base {
+    explicit Holder(std::vector<T> x) : v(std::move(x)) {}
+    std::vector<T> v;
+  };
+  std::deque<std::unique_ptr<Base>> keep_;
+  bool read_ = false;
+};
+
+// Layouts (metres; lane width 4).
+// Four arms of 100 from the origin: 1 east, 2 north, 3 west, 4 south.
+scenegen::Network fourWay(int lanes = 1);
+// Arms 1 east, 2 north, 3 west.
+scenegen::Network tJunction();
+// Two segments joined at (100, 0), the second turned by deg degrees.
+scenegen::Network bend(double deg);
+// Roundabout: pieces 1..4 counter-clockwise around a square of half side
+// 20 (class 90), exits 5..8 leaving each corner outward.
+scenegen::Network roundabout(bool exits = true);

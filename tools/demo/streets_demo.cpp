@@ -1,0 +1,81 @@
+// Street names and buildings of the demo town: "Scene000.kvo5" (names in
+// Windows-1251, the name each segment shows) and "Scene000.kvo2" (a row of
+// buildings along the long sides of every block).
+#include <string>
+#include <vector>
+
+#include "DemoWriter.h"
+#include "SceneGen.h"
+
+namespace {
+
+// Russian names are kept in UTF-8 here; the file holds Windows-1251.
+std::string cp1251(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80 || i + 1 >= utf8.size()) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    const unsigned cp = ((c & 0x1fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3fu);
+    if (cp >= 0x410 && cp <= 0x44f)
+      out.push_back(static_cast<char>(0xc0 + (cp - 0x410)));
+    else if (cp == 0x401)
+      out.push_back(static_cast<char>(0xa8));
+    else if (cp == 0x451)
+      out.push_back(static_cast<char>(0xb8));
+    else
+      out.push_back('?');
+  }
+  return out;
+}
+
+void writeStreets(demo::DemoWriter& w) {
+  const scenegen::Network net = scenegen::town();
+  scenegen::StreetNames names;
+  for (const char* n : {"Проспект Мира", "Северная улица", "Южная улица", "Западная улица",
+                        "Садовая улица", "Школьная улица", "Улица Ленина", "Восточная улица",
+                        "Тупиковый переулок"})
+    names.names.push_back(cp1251(n));
+  // Segments in the town's order: avenue 1-4, north rim 5-8, south rim
+  // 9-13, west side and cross streets 14-21 (two each), east side 22-24,
+  // the dead end 25.
+  names.stid.assign(net.count(), -1);
+  for (int i = 1; i <= net.count(); ++i) {
+    int k = 0;
+    if (i <= 4) k = 0;
+    else if (i <= 8) k = 1;
+    else if (i <= 13) k = 2;
+    else if (i <= 21) k = 3 + (i - 14) / 2;
+    else if (i <= 24) k = 7;
+    else k = 8;
+    names.stid[i - 1] = static_cast<std::int16_t>(k);
+  }
+  w.binary("Scene000.kvo5", scenegen::snameFile(names, net.count()));
+
+  // Five buildings along the north and south side of each block, set back
+  // from the streets; kinds cycle so that heights vary.
+  std::vector<scenegen::Building> blds;
+  const float xs[] = {-600, -300, 0, 300, 600};
+  const float rows[][2] = {{-400, 0}, {0, 400}};
+  int kind = 1;
+  for (int c = 0; c < 4; ++c)
+    for (const auto& r : rows)
+      for (float y : {r[0] + 30, r[1] - 30})
+        for (int k = 0; k < 5; ++k) {
+          scenegen::Building b;
+          b.type = static_cast<std::uint16_t>(kind);
+          kind = kind % 6 + 1;
+          b.pov = 'l';
+          b.x1 = xs[c] + 40 + 46 * k;
+          b.x2 = b.x1 + 40;
+          b.y1 = b.y2 = y;
+          blds.push_back(b);
+        }
+  w.binary("Scene000.kvo2", scenegen::bldFile(8, 4, blds));
+}
+
+const bool registered = demo::registerStep("streets", 25, &writeStreets);
+
+}  // namespace
