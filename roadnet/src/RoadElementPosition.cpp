@@ -115,14 +115,14 @@ bool RoadElementPosition::tryLaneChange(double changeLength, TurnType turnType) 
   double s = s0 + changeLength + 0.5;
   track.push_back(p->getXYPosition(s, h * w));
 
-  const double step = 2.0 * w / changeLength;
-  double o = w;
-  for (bool last = false; !last;) {
+  // The offset falls by 2w/length per point; counted from the step number
+  // rather than summed, so it reaches 0 exactly after `length` units.
+  for (int k = 1, last = 0; !last; ++k) {
     s += 2.0;
-    o -= step;
+    double o = w * (1.0 - 2.0 * k / changeLength);
     if (o <= 0) {
       o = 0;
-      last = true;
+      last = 1;
     }
     while (s > p->getLength()) {
       RoadElement* after = p->nextSize() > 0 ? p->next(0) : nullptr;
