@@ -53,21 +53,54 @@ bool kindForbids(int kind, TurnType turn, bool roadside) {
 const int kAllKinds[] = {1, 2, 3, 4, 5, 6};
 }  // namespace
 
+// Elements by segment: a slot per segment number holding the few lane
+// entries of that segment, so a look-up touches one small array. A segment
+// whose number is taken by another segment object (or out of range) goes to
+// a hash map instead.
 class RoadElementManager::Index {
  public:
   RoadElement* find(const Key& k) const {
-    const auto it = map_.find(k);
-    return it == map_.end() ? nullptr : it->second;
+    const int id = k.segment ? k.segment->getId() : -1;
+    if (id >= 0 && id < static_cast<int>(slots_.size()) && slots_[id].segment == k.segment) {
+      for (const Entry& e : slots_[id].entries)
+        if (e.lane == k.lane && e.order == k.order && e.line == k.line) return e.element;
+      return nullptr;
+    }
+    if (overflow_.empty()) return nullptr;
+    const auto it = overflow_.find(k);
+    return it == overflow_.end() ? nullptr : it->second;
   }
   void add(RoadElement* e) {
     if (e->isIntersection()) return;
     const Key k{e->segment(), e->lane(), e->order(), e->toLine() != nullptr};
-    map_.emplace(k, e);  // keeps the first one built
+    if (find(k)) return;  // the first one built answers
+    const int id = k.segment ? k.segment->getId() : -1;
+    if (id >= 0 && id < kMaxSlots) {
+      if (id >= static_cast<int>(slots_.size())) slots_.resize(id + 1);
+      Slot& slot = slots_[id];
+      if (!slot.segment) slot.segment = k.segment;
+      if (slot.segment == k.segment) {
+        slot.entries.push_back(Entry{k.lane, k.order, k.line, e});
+        return;
+      }
+    }
+    overflow_.emplace(k, e);
   }
-  void clear() { map_.clear(); }
 
  private:
-  std::unordered_map<Key, RoadElement*, KeyHash> map_;
+  static constexpr int kMaxSlots = 1 << 20;
+  struct Entry {
+    int lane;
+    bool order;
+    bool line;
+    RoadElement* element;
+  };
+  struct Slot {
+    const VornStreetSegment* segment = nullptr;
+    std::vector<Entry> entries;
+  };
+  std::vector<Slot> slots_;
+  std::unordered_map<Key, RoadElement*, KeyHash> overflow_;
 };
 
 RoadElementManager* RoadElementManager::instance() {
