@@ -61,6 +61,9 @@ class VornStreetManager : public osg::Referenced {
   void getAllRouteSegments(const VornStreetSegment* start, bool dir, int route,
                            std::vector<const VornStreetSegment*>& segs, std::vector<bool>& dirs) const;
   osg::Node* makeDebugNode() const;
+  // The searches' grid is rebuilt on the next search: for callers that
+  // change a segment's geometry, lanes or islands through info().
+  void geometryChanged() const { dropIndex(); }
 
   // Attribute steps.
   void initTrafficLights(Kvo1MakeClass* scene);

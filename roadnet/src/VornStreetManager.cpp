@@ -168,15 +168,27 @@ void VornStreetManager::init(Kvo1MakeClass* sc) {
         }
       }
       VornStreetCorner* corner = new VornStreetCorner(static_cast<int>(corners.size()), P);
-      corner->setSegments(list);
-      corners.push_back(corner);
       (end == 0 ? si.beginCorner : si.endCorner) = corner;
+      // Every listed segment gets the corner at its end nearer to P. A
+      // segment whose end already belongs to another corner (node lists
+      // that contradict each other) is left out, so that every corner holds
+      // only segments that end at it.
+      std::vector<VornStreetSegment*> kept{s};
       for (std::size_t k = 1; k < list.size(); ++k) {
         SegmentInfo& oi = list[k]->info();
         if (list[k] == s) continue;
         const float dEnd = (P - oi.endPoint).length2(), dBeg = (P - oi.beginPoint).length2();
-        (dEnd > dBeg ? oi.beginCorner : oi.endCorner) = corner;
+        VornStreetCorner*& at = dEnd > dBeg ? oi.beginCorner : oi.endCorner;
+        if (at && at != corner) {
+          std::printf("StrManag: segment %d already ends at corner %d; left out of corner %d\n", oi.id,
+                      at->getId(), corner->getId());
+          continue;
+        }
+        at = corner;
+        kept.push_back(list[k]);
       }
+      corner->setSegments(kept);
+      corners.push_back(corner);
     }
   }
 

@@ -405,6 +405,26 @@ TEST_F(NetworkTest, SegmentNumbersOutsideTheNetworkAreSkipped) {
   EXPECT_EQ(m().getSegments().size(), 4u);
 }
 
+TEST_F(NetworkTest, LinksAndKindsOutsideTheTablesAreSkipped) {
+  build(fourWay());
+  model_.c2st[1] = -99;
+  model_.uzel[1] = 500;
+  model_.t2st[3] = -20;
+  CaptureStdout();
+  m().init(&model_);  // segment 2 then makes a second corner at the origin
+  const std::string out = GetCapturedStdout();
+  EXPECT_NE(out.find("segment 1 joins segment 99, which does not exist"), std::string::npos) << out;
+  EXPECT_NE(out.find("lists segment 500, which does not exist"), std::string::npos) << out;
+  EXPECT_NE(out.find("segment 3 has median kind 20 outside the table"), std::string::npos) << out;
+  EXPECT_EQ(seg(3)->getDemarcationHalfWidth(), 0);
+  EXPECT_NE(out.find("segment 1 already ends at corner 0; left out of corner 1"), std::string::npos) << out;
+  EXPECT_EQ(seg(1)->getEndCorner(true), nullptr);
+  ASSERT_EQ(m().getCorners().size(), 2u);
+  EXPECT_EQ(m().getCorners()[0]->getSegments().size(), 3u);
+  for (const VornStreetCorner* c : m().getCorners())
+    for (const VornStreetSegment* s : c->getSegments()) EXPECT_NO_THROW(c->getOutOrder(s));
+}
+
 TEST_F(NetworkTest, IslandsAndTheirSigns) {
   build(fourWay());
   // Outlines run clockwise.
