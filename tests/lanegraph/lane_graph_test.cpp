@@ -3,7 +3,9 @@
 
 #include <map>
 
+#include "RoadElementPosition.h"
 #include "VornStreetRecords.h"
+#include "kvo/rand15.h"
 #include "VornStreetSegment.h"
 #include "lanegraph_fixture.h"
 
@@ -501,4 +503,78 @@ TEST_F(LaneGraphTest, CopySharesTheElements) {
   ASSERT_EQ(copy->getElements().size(), g->getElements().size());
   EXPECT_EQ(copy->getElements()[3], g->getElements()[3]);
   EXPECT_EQ(copy->findElement(seg(2), false, 1, true), g->findElement(seg(2), false, 1, true));
+}
+
+TEST_F(LaneGraphTest, TramTurnWithoutArcIsReportedAndLeftOut) {
+  // Arms no longer than the tram's cut length at the junction: no tram arc.
+  scenegen::Network net;
+  net.add(-10, 0, 0, 0, 1);
+  net.add(0, 0, 10, 0, 1);
+  net.add(0, -10, 0, 0, 1);
+  net.add(0, 0, 0, 10, 1);
+  net.link();
+  net.code(1, 2001);
+  net.code(2, 2001);
+  net.code(4, 2001);
+  ASSERT_TRUE(load(net));
+  testing::internal::CaptureStderr();
+  osg::ref_ptr<Graph> g = build();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Failed to construct intersection element\n"), std::string::npos);
+  // The straight track needs no arc and is there; the left turn is not.
+  EXPECT_EQ(turnsFrom(*g, seg(1), true, 100), (std::set<Turn>{{S, 2, 100}}));
+  EXPECT_TRUE(g->isInitialized());
+}
+
+// ---- positions moving over the graph ----------------------------------------------
+
+TEST_F(LaneGraphTest, TramRunsAlongItsRouteThroughTheJunction) {
+  scenegen::Network net = fourWay();
+  net.code(1, 2001);
+  net.code(2, 2001);
+  ASSERT_TRUE(load(net));
+  osg::ref_ptr<Graph> g = build();
+  osg::ref_ptr<RoadElementPosition> p = new RoadElementPosition(1, 10, 2.5);
+  p->setRoadElement(g->findElement(seg(1), true, 100, true), 0);
+  osg::Vec3f last = p->getPosition(0);
+  int entered = 0;
+  for (int i = 0; i < 100 && p->getRoadElement()->segment() != seg(2); ++i) {
+    entered += p->progress(10, 0.5);
+    const osg::Vec3f now = p->getPosition(0);
+    EXPECT_NEAR((now - last).length(), 5.0, 1e-3);
+    EXPECT_NEAR(now.y(), 0.0, 1e-4);  // the track keeps to the centre line
+    last = now;
+  }
+  EXPECT_EQ(p->getRoadElement(), g->findElement(seg(2), true, 100, true));
+  EXPECT_EQ(entered, 3);  // two junction halves, then the next street
+}
+
+// Cars wander over a lattice, choosing at forks with the process's
+// generator: they move steadily, with no jump, until a free end.
+TEST_F(LaneGraphTest, PositionsProgressOverALattice) {
+  ASSERT_TRUE(load(scenegen::gridNetwork(200, 60, 2)));
+  osg::ref_ptr<Graph> g = build();
+  kvo::srand15(11);
+  int forks = 0, junctions = 0;
+  for (int car = 0; car < 4; ++car) {
+    osg::ref_ptr<RoadElementPosition> p = new RoadElementPosition(car, 4, 2);
+    p->setRoadElement(g->findElement(seg(1 + 37 * car), car % 2 == 0, 0, true), 0);
+    osg::Vec3f last = p->getPosition(0);
+    for (int step = 0; step < 400; ++step) {
+      if (p->needNextElement()) {
+        RoadElement* e = p->getRoadElement();
+        if (e->isDeadEnd()) break;
+        ++forks;
+        p->setNextElement(e->next(static_cast<unsigned>(kvo::rand15()) % e->nextSize()));
+      }
+      p->progress(8, 0.25);
+      junctions += p->getRoadElement()->isIntersection();
+      const osg::Vec3f now = p->getPosition(0);
+      ASSERT_LE((now - last).length(), 2.0 + 1e-3) << "car " << car << " step " << step;
+      ASSERT_GT((now - last).length(), 0.5) << "car " << car << " step " << step;
+      last = now;
+    }
+  }
+  EXPECT_GT(forks, 10);
+  EXPECT_GT(junctions, 10);
 }
