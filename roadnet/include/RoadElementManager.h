@@ -59,7 +59,8 @@ class RoadElementManager : public osg::Referenced {
   static double laneOffset(const VornStreetSegment* s, int lane);
   void addElement(RoadElement* e);
   void addTramElement(RoadElement* e);
-  // Bends at both ends of the lane just built (line), into `list`.
+  // Links the lane just built through the bends at both of its ends; the
+  // bend arcs go to the tram list when tram is set.
   void linkBends(LineRoadElement* line, const VornStreetSegment* segment, bool order, double d, int lane,
                  bool tram);
   // One junction turn from `in` to `out` into the car or the tram list.
