@@ -578,3 +578,24 @@ TEST_F(LaneGraphTest, PositionsProgressOverALattice) {
   EXPECT_GT(forks, 10);
   EXPECT_GT(junctions, 10);
 }
+
+TEST_F(LaneGraphTest, ParkedCarsPassTouchesOnlyStreetLines) {
+  ASSERT_TRUE(load(fourWay(1)));
+  // Cars parked along arm 1 towards the junction.
+  SegmentInfo& i = seg(1)->info();
+  i.rightObstacles = true;
+  i.rightObstaclesBegin = 30;
+  i.rightObstaclesEnd = 50;
+  osg::ref_ptr<Graph> g = build();
+  LineRoadElement* l = g->findElement(seg(1), true, 0, true)->toLine();
+  ASSERT_TRUE(l);
+  EXPECT_TRUE(l->hasIndent());
+  EXPECT_FALSE(l->hasObstacles());
+  EXPECT_TRUE(l->hasConnection());
+  for (const auto& e : g->getElements()) {
+    LineRoadElement* line = e->toLine();
+    if (!line || line == l) continue;
+    EXPECT_FALSE(line->hasIndent()) << e->id();
+  }
+  EXPECT_FALSE(g->findElement(seg(1), false, 0, true)->toLine()->hasIndent());
+}
