@@ -3,7 +3,8 @@
 // the nearest-segment search and the segment search through the grid
 // against the scan over every segment. Both must give the same answers
 // (the program aborts if not); the counters give the time per point of
-// each and the speed-up of the grid.
+// each and the speed-up of the grid. The reference scan of the segment
+// search is slow by nature: at 16000 segments it takes several minutes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
