@@ -1,0 +1,412 @@
+#include "RoadElementManager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <unordered_map>
+
+#include "Kvo2ParmClass.h"
+#include "VornStreetCorner.h"
+#include "VornStreetManager.h"
+#include "VornStreetSegment.h"
+
+namespace zelvutils {
+
+namespace {
+constexpr int kTramLane = 100;  // VornStreetSegment::centerLane
+constexpr char kSuspendedGroup = 20;
+constexpr char kRoadsideGroup = 4;
+
+struct Key {
+  const VornStreetSegment* segment;
+  int lane;
+  bool order;
+  bool line;
+  bool operator==(const Key& o) const {
+    return segment == o.segment && lane == o.lane && order == o.order && line == o.line;
+  }
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    std::size_t h = std::hash<const void*>()(k.segment);
+    h ^= std::hash<int>()(k.lane) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h ^ (static_cast<std::size_t>(k.order) << 1 | static_cast<std::size_t>(k.line));
+  }
+};
+
+// The arrow and sign kinds that close each turn (the kind numbers are the
+// same for lane arrows, suspended lane signs and roadside direction signs).
+bool kindForbids(int kind, TurnType turn, bool roadside) {
+  switch (turn) {
+    case TurnStraight:
+      return kind == 2 || kind == 3 || (roadside && kind == 6);
+    case TurnLeft:
+      return kind == 1 || kind == 2 || kind == 4;
+    case TurnRight:
+      return kind == 1 || kind == 3 || kind == 5;
+  }
+  return false;
+}
+
+const int kAllKinds[] = {1, 2, 3, 4, 5, 6};
+}  // namespace
+
+// Elements by segment: a slot per segment number holding the few lane
+// entries of that segment, so a look-up touches one small array. A segment
+// whose number is taken by another segment object (or out of range) goes to
+// a hash map instead.
+class RoadElementManager::Index {
+ public:
+  RoadElement* find(const Key& k) const {
+    const int id = k.segment ? k.segment->getId() : -1;
+    if (id >= 0 && id < static_cast<int>(slots_.size()) && slots_[id].segment == k.segment) {
+      for (const Entry& e : slots_[id].entries)
+        if (e.lane == k.lane && e.order == k.order && e.line == k.line) return e.element;
+      return nullptr;
+    }
+    if (overflow_.empty()) return nullptr;
+    const auto it = overflow_.find(k);
+    return it == overflow_.end() ? nullptr : it->second;
+  }
+  void add(RoadElement* e) {
+    if (e->isIntersection()) return;
+    const Key k{e->segment(), e->lane(), e->order(), e->toLine() != nullptr};
+    if (find(k)) return;  // the first one built answers
+    const int id = k.segment ? k.segment->getId() : -1;
+    if (id >= 0 && id < kMaxSlots) {
+      if (id >= static_cast<int>(slots_.size())) slots_.resize(id + 1);
+      Slot& slot = slots_[id];
+      if (!slot.segment) slot.segment = k.segment;
+      if (slot.segment == k.segment) {
+        slot.entries.push_back(Entry{k.lane, k.order, k.line, e});
+        return;
+      }
+    }
+    overflow_.emplace(k, e);
+  }
+
+ private:
+  static constexpr int kMaxSlots = 1 << 20;
+  struct Entry {
+    int lane;
+    bool order;
+    bool line;
+    RoadElement* element;
+  };
+  struct Slot {
+    const VornStreetSegment* segment = nullptr;
+    std::vector<Entry> entries;
+  };
+  std::vector<Slot> slots_;
+  std::unordered_map<Key, RoadElement*, KeyHash> overflow_;
+};
+
+RoadElementManager* RoadElementManager::instance() {
+  static osg::ref_ptr<RoadElementManager> theManager = new RoadElementManager;
+  return theManager.get();
+}
+
+RoadElementManager::RoadElementManager() : index_(std::make_shared<Index>()) {}
+RoadElementManager::~RoadElementManager() = default;
+
+RoadElementManager::RoadElementManager(const RoadElementManager& other)
+    : osg::Referenced(),
+      initialized(other.initialized),
+      elements(other.elements),
+      tramElements(other.tramElements),
+      index_(std::make_shared<Index>(*other.index_)) {}
+
+RoadElementManager& RoadElementManager::operator=(const RoadElementManager& other) {
+  if (this != &other) {
+    initialized = other.initialized;
+    elements = other.elements;
+    tramElements = other.tramElements;
+    index_ = std::make_shared<Index>(*other.index_);
+  }
+  return *this;
+}
+
+void RoadElementManager::init() {
+  if (initialized) return;
+  initElements();
+  initTramElements();
+  initialized = true;
+}
+
+RoadElement* RoadElementManager::findElement(const VornStreetSegment* segment, bool order, int lane,
+                                             bool line) const {
+  return index_->find(Key{segment, lane, order, line});
+}
+
+double RoadElementManager::laneOffset(const VornStreetSegment* s, int lane) {
+  return -(lane + 0.5) * s->getLaneWidth() - s->getDemarcationHalfWidth();
+}
+
+// Car lanes never carry the tram lane number, so one index serves both
+// lists: lane 100 finds tram elements only.
+void RoadElementManager::addElement(RoadElement* e) {
+  elements.emplace_back(e);
+  index_->add(e);
+}
+
+void RoadElementManager::addTramElement(RoadElement* e) {
+  tramElements.emplace_back(e);
+  index_->add(e);
+}
+
+// ---- car lanes and bends ---------------------------------------------------
+
+void RoadElementManager::initElements() {
+  VornStreetManager* net = VornStreetManager::instance();
+  Kvo2ParmClass parm;
+  const double r = parm.GetTrapRatio();
+
+  for (VornStreetSegment* seg : net->getSegments()) {
+    if (!seg || seg->isBadSegment()) continue;
+    for (bool order : {false, true}) {
+      if (seg->isOneWay() && order != seg->getOneWayOrder()) continue;
+      const double w = seg->getLaneWidth();
+      for (int L = seg->getLeftLaneNumber(order); L <= seg->getRightLaneNumber(order); ++L) {
+        const double d = laneOffset(seg, L);
+        double startIndent = 0, endIndent = 0;
+        if (L + 1 == seg->getTotalLanes(order) && seg->hasExtraLaneExit(order)) endIndent = r * w * 0.5;
+        if (L == -1) {
+          if (seg->hasLeftLaneEntry(order)) startIndent = r * w * 0.5;
+          if (seg->hasLeftLaneExit(order)) endIndent = r * w * 0.5;
+        }
+        LineRoadElement* line =
+            new LineRoadElement(seg, order, d, L, false, TurnStraight, startIndent, endIndent);
+        addElement(line);
+        linkBends(line, seg, order, d, L, false);
+      }
+    }
+  }
+
+  // Junction turns.
+  for (VornStreetCorner* corner : net->getCorners()) {
+    if (!corner || !corner->isCross()) continue;
+    for (VornStreetSegment* s : corner->getSegments()) {
+      const bool h = !corner->getOutOrder(s);
+      if (s->isBadSegment() || (s->isOneWay() && s->getOneWayOrder() != h)) continue;
+      for (int L = s->getLeftLaneNumber(h); L <= s->getRightLaneNumber(h); ++L) {
+        for (TurnType turn : {TurnStraight, TurnLeft, TurnRight}) {
+          const VornStreetSegment* t = corner->getSegment(s, turn);
+          if (!t) continue;
+          const bool m = corner->getOutOrder(t);
+          if (t->isOneWay() && t->getOneWayOrder() != m) continue;
+          switch (turn) {
+            case TurnStraight: {
+              const int target = std::max(t->getLeftLaneNumber(m), std::min(L, t->getRightLaneNumber(m)));
+              if (!turnForbidden(s, h, L, turn, t->isCircus()))
+                initIntersection(s, h, L, t, m, target, turn);
+              break;
+            }
+            case TurnLeft: {
+              if (s->isCircus() && t->isCircus())
+                initIntersection(s, h, L, t, m, L, turn);  // round the roundabout lane by lane
+              else if (!turnForbidden(s, h, L, turn, t->isCircus()))
+                initIntersection(s, h, L, t, m, t->getLeftLaneNumber(m), turn);
+              break;
+            }
+            case TurnRight: {
+              const int target =
+                  std::max(t->getLeftLaneNumber(m), L + t->getTotalLanes(m) - s->getTotalLanes(h));
+              if (!turnForbidden(s, h, L, turn, t->isCircus()))
+                initIntersection(s, h, L, t, m, target, turn);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+
+  // Parked cars along the lanes.
+  for (const osg::ref_ptr<RoadElement>& e : elements) {
+    if (e->isIntersection()) continue;
+    if (LineRoadElement* l = e->toLine()) l->initStaticCarsIndent();
+  }
+}
+
+void RoadElementManager::linkBends(LineRoadElement* line, const VornStreetSegment* seg, bool order,
+                                   double d, int lane, bool tram) {
+  // End of the lane at a bend.
+  if (const VornStreetCorner* c = seg->getEndCorner(order); c && !c->isCross()) {
+    if (const VornStreetSegment* other = c->getAnotherSegment(seg)) {
+      const bool otherOrder = c->getOutOrder(other);
+      osg::ref_ptr<ArcRoadElement> arc =
+          new ArcRoadElement(seg, order, d, lane, other, otherOrder, d, lane, false, TurnStraight, false);
+      RoadElement* e = findElement(other, otherOrder, lane, true);
+      LineRoadElement* el = e ? e->toLine() : nullptr;
+      if (arc->isValidArc()) {
+        if (tram)
+          addTramElement(arc.get());
+        else
+          addElement(arc.get());
+        line->addNextConnection(arc.get());
+        arc->addPrevConnection(line);
+        if (el) {
+          el->addPrevConnection(arc.get());
+          arc->addNextConnection(el);
+        }
+      } else if (el) {
+        line->addNextConnection(el);
+        el->addPrevConnection(line);
+      }
+    }
+  }
+  // Start of the lane at a bend.
+  if (const VornStreetCorner* c = seg->getBeginCorner(order); c && !c->isCross()) {
+    if (const VornStreetSegment* other = c->getAnotherSegment(seg)) {
+      const bool o = !c->getOutOrder(other);
+      RoadElement* pe = findElement(other, o, lane, true);
+      if (LineRoadElement* p = pe ? pe->toLine() : nullptr) {
+        RoadElement* first = p->nextSize() > 0 ? p->next(0) : nullptr;
+        if (ArcRoadElement* a = first ? first->toArc() : nullptr) {
+          line->addPrevConnection(a);
+          a->addNextConnection(line);
+        } else {
+          p->addNextConnection(line);
+          line->addPrevConnection(p);
+        }
+      }
+    }
+  }
+}
+
+bool RoadElementManager::turnForbidden(const VornStreetSegment* s, bool h, int lane, TurnType turn,
+                                       bool targetCircus) const {
+  // Lane arrows painted on this lane decide alone.
+  bool laneArrows = false;
+  if (s->hasArrows()) {
+    bool forbidden = false;
+    for (const VornStreetArrow* a : s->getArrows(h)) {
+      if (!a || a->lane != lane) continue;
+      laneArrows = true;
+      forbidden = forbidden || kindForbids(a->type, turn, false);
+    }
+    if (laneArrows) return forbidden;
+  }
+  const osg::Vec2f from = s->getBeginPoint(h);
+  // Then signs hanging over this lane.
+  if (s->hasSuspendedSigns(h, lane)) {
+    for (int k : kAllKinds)
+      if (kindForbids(k, turn, false) &&
+          s->findSuspendedSign(from, h, kSuspendedGroup, static_cast<char>(k), lane))
+        return true;
+    return false;
+  }
+  // Then roadside direction signs, and the outer lanes' rule.
+  for (int k : kAllKinds)
+    if (kindForbids(k, turn, true) && s->findSign(from, h, kRoadsideGroup, static_cast<char>(k)))
+      return true;
+  if (turn == TurnLeft) return lane != s->getLeftLaneNumber(h);
+  if (turn == TurnRight) return lane != s->getRightLaneNumber(h) && !targetCircus;
+  return false;
+}
+
+void RoadElementManager::initIntersection(const VornStreetSegment* inSegment, bool inOrder, int inLane,
+                                          const VornStreetSegment* outSegment, bool outOrder, int outLane,
+                                          TurnType turnType) {
+  buildTurn(inSegment, inOrder, laneOffset(inSegment, inLane), inLane, outSegment, outOrder,
+            laneOffset(outSegment, outLane), outLane, turnType, false);
+}
+
+void RoadElementManager::initTramIntersection(const VornStreetSegment* inSegment, bool inOrder,
+                                              const VornStreetSegment* outSegment, bool outOrder,
+                                              TurnType turnType) {
+  buildTurn(inSegment, inOrder, 0.0, kTramLane, outSegment, outOrder, 0.0, kTramLane, turnType, true);
+}
+
+void RoadElementManager::buildTurn(const VornStreetSegment* inSegment, bool inOrder, double dIn, int inLane,
+                                   const VornStreetSegment* outSegment, bool outOrder, double dOut,
+                                   int outLane, TurnType turnType, bool tram) {
+  RoadElement* inE = findElement(inSegment, inOrder, inLane, true);
+  RoadElement* outE = findElement(outSegment, outOrder, outLane, true);
+  LineRoadElement* in = inE ? inE->toLine() : nullptr;
+  LineRoadElement* out = outE ? outE->toLine() : nullptr;
+  if (!in || !out) return;
+  auto add = [&](RoadElement* e) {
+    if (tram)
+      addTramElement(e);
+    else
+      addElement(e);
+  };
+
+  if (in->getDir(0) * out->getDir(0) >= 0.999) {
+    // Practically the same heading: two straight pieces meeting half way.
+    const osg::Vec3f m = (in->endPoint() + out->startPoint()) * 0.5f;
+    LineRoadElement* first =
+        new LineRoadElement(inSegment, inOrder, dIn, inLane, true, turnType, in->endPoint(), m);
+    LineRoadElement* second =
+        new LineRoadElement(inSegment, inOrder, dIn, inLane, true, turnType, m, out->startPoint());
+    add(first);
+    add(second);
+    in->addNextConnection(first);
+    first->addPrevConnection(in);
+    first->addNextConnection(second);
+    second->addPrevConnection(first);
+    second->addNextConnection(out);
+    out->addPrevConnection(second);
+    return;
+  }
+
+  osg::ref_ptr<ArcRoadElement> arc = new ArcRoadElement(inSegment, inOrder, dIn, inLane, outSegment, outOrder,
+                                                        dOut, outLane, true, turnType, tram);
+  if (!arc->isValidArc()) {
+    std::cerr << "Failed to construct intersection element" << std::endl;
+    return;
+  }
+  LineRoadElement* before =
+      new LineRoadElement(inSegment, inOrder, dIn, inLane, true, turnType, in->endPoint(), arc->startPoint());
+  LineRoadElement* after =
+      new LineRoadElement(inSegment, inOrder, dIn, inLane, true, turnType, arc->endPoint(), out->startPoint());
+  add(before);
+  add(arc.get());
+  add(after);
+  in->addNextConnection(before);
+  before->addPrevConnection(in);
+  before->addNextConnection(arc.get());
+  arc->addPrevConnection(before);
+  arc->addNextConnection(after);
+  after->addPrevConnection(arc.get());
+  after->addNextConnection(out);
+  out->addPrevConnection(after);
+}
+
+// ---- trams -----------------------------------------------------------------
+
+void RoadElementManager::initTramElements() {
+  VornStreetManager* net = VornStreetManager::instance();
+  for (VornStreetSegment* seg : net->getSegments()) {
+    if (!seg || seg->getNumTramRoutes() <= 0) continue;
+    for (bool order : {false, true}) {
+      LineRoadElement* line = new LineRoadElement(seg, order, 0.0, kTramLane, false, TurnStraight, 0.0, 0.0);
+      addTramElement(line);
+      linkBends(line, seg, order, 0.0, kTramLane, true);
+    }
+  }
+
+  const int maxRoutes = static_cast<int>(net->getMaxTramRoutes());
+  for (VornStreetCorner* corner : net->getCorners()) {
+    if (!corner || !corner->isCross()) continue;
+    for (VornStreetSegment* s : corner->getSegments()) {
+      const bool h = !corner->getOutOrder(s);
+      for (TurnType turn : {TurnStraight, TurnLeft, TurnRight}) {
+        const VornStreetSegment* t = corner->getSegment(s, turn);
+        if (!t) continue;
+        bool shared = false;
+        for (int j : s->getTramRoutes())
+          if (j >= 0 && j < maxRoutes && t->hasTramRoute(j)) {
+            shared = true;
+            break;
+          }
+        if (shared) initTramIntersection(s, h, t, corner->getOutOrder(t), turn);
+      }
+    }
+  }
+}
+
+}  // namespace zelvutils

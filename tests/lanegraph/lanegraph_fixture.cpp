@@ -1,0 +1,101 @@
+#include "lanegraph_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+
+#include "VornStreetSegment.h"
+#include "kvo/files.h"
+
+namespace lanegraph {
+
+using zelvutils::RoadElement;
+using zelvutils::VornStreetManager;
+using zelvutils::VornStreetSegment;
+
+std::ostream& operator<<(std::ostream& os, const Turn& t) {
+  return os << "{turn " << t.turn << " into " << t.outSegment << " lane " << t.outLane << "}";
+}
+
+void LaneGraphTest::SetUp() {
+  char buf[4096];
+  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+}
+
+void LaneGraphTest::TearDown() { (void)::chdir(oldDir_.c_str()); }
+
+bool LaneGraphTest::load(const scenegen::Network& net) {
+  const std::string file = dir_ / "Scene000.kvo1";
+  if (!kvo::writeFileAtomic(file, net.bytes())) return false;
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  model_ = std::make_unique<Kvo1MakeClass>();
+  const int r = model_->KVOreadScene(1, "Scene000.kvo1", f);
+  std::fclose(f);
+  if (r != 0) return false;
+  VornStreetManager* m = VornStreetManager::instance();
+  m->init(model_.get());
+  m->initTramRoutes(model_.get());
+  // As the crossing loader does once the stop lines are known.
+  for (VornStreetSegment* s : m->getSegments()) {
+    s->computeStreetEnd(true);
+    s->computeStreetEnd(false);
+  }
+  return static_cast<int>(m->getSegments().size()) == net.count();
+}
+
+VornStreetSegment* LaneGraphTest::seg(int id) const {
+  return VornStreetManager::instance()->getSegmentById(static_cast<unsigned>(id));
+}
+
+osg::ref_ptr<Graph> LaneGraphTest::build() {
+  osg::ref_ptr<Graph> g = new Graph;
+  g->init();
+  return g;
+}
+
+std::set<Turn> LaneGraphTest::turnsFrom(const Graph& g, const VornStreetSegment* s, bool order, int lane) {
+  std::set<Turn> out;
+  const RoadElement* in = const_cast<Graph&>(g).findElement(s, order, lane, true);
+  if (!in) return out;
+  for (unsigned i = 0; i < in->nextSize(); ++i) {
+    const RoadElement* e = in->next(i);
+    if (!e || !e->isIntersection()) continue;
+    const int turn = e->intersectionTurnType();
+    while (e && e->isIntersection()) e = e->nextSize() == 1 ? e->next(0) : nullptr;
+    if (e) out.insert(Turn{turn, e->segment()->getId(), e->lane()});
+  }
+  return out;
+}
+
+std::vector<RoadElement*> LaneGraphTest::laneElements(const std::vector<osg::ref_ptr<RoadElement>>& all,
+                                                      const VornStreetSegment* s, bool order, int lane) {
+  std::vector<RoadElement*> out;
+  for (const auto& e : all)
+    if (e->segment() == s && e->order() == order && e->lane() == lane && !e->isIntersection())
+      out.push_back(e.get());
+  return out;
+}
+
+scenegen::Network fourWay(int lanes) {
+  scenegen::Network net;
+  net.add(-100, 0, 0, 0, lanes);
+  net.add(0, 0, 100, 0, lanes);
+  net.add(0, -100, 0, 0, lanes);
+  net.add(0, 0, 0, 100, lanes);
+  net.link();
+  return net;
+}
+
+scenegen::Network tJunction(int lanes) {
+  scenegen::Network net;
+  net.add(-100, 0, 0, 0, lanes);
+  net.add(0, 0, 100, 0, lanes);
+  net.add(0, -100, 0, 0, lanes);
+  net.link();
+  return net;
+}
+
+}  // namespace lanegraph
