@@ -81,6 +81,11 @@ class VornStreetCorner {
   VornStreetSegment* getStraightSegment(const VornStreetSegment* s) const;
 
  private:
+  // The other segment whose score of the turn angle from s is lowest and
+  // below bound (first one on ties); null at a corner of fewer than three.
+  VornStreetSegment* pickTurn(const VornStreetSegment* s, double (*score)(double),
+                              double bound) const;
+
   using TurnMap = std::map<const VornStreetSegment*, VornStreetSegment*>;
   TurnMap leftTurns_;
   TurnMap straightTurns_;

@@ -56,49 +56,32 @@ double VornStreetCorner::turnAngle(const VornStreetSegment* s, const VornStreetS
   return sign * angle;
 }
 
-VornStreetSegment* VornStreetCorner::getStraightSegment(const VornStreetSegment* s) const {
+VornStreetSegment* VornStreetCorner::pickTurn(const VornStreetSegment* s, double (*score)(double),
+                                              double bound) const {
   if (segments_.size() < 3) return nullptr;
   VornStreetSegment* kept = nullptr;
-  double best = 0.1 * kPi;
+  double best = bound;
   for (VornStreetSegment* t : segments_) {
     if (t == s) continue;
-    const double a = std::fabs(turnAngle(s, t));
-    if (a < best) {
-      best = a;
+    const double v = score(turnAngle(s, t));
+    if (v < best) {
+      best = v;
       kept = t;
     }
   }
   return kept;
+}
+
+VornStreetSegment* VornStreetCorner::getStraightSegment(const VornStreetSegment* s) const {
+  return pickTurn(s, [](double a) { return std::fabs(a); }, 0.1 * kPi);
 }
 
 VornStreetSegment* VornStreetCorner::getLeftSegment(const VornStreetSegment* s) const {
-  if (segments_.size() < 3) return nullptr;
-  VornStreetSegment* kept = nullptr;
-  double best = 0.1 * kPi;
-  for (VornStreetSegment* t : segments_) {
-    if (t == s) continue;
-    const double a = turnAngle(s, t);
-    if (a > best) {
-      best = a;
-      kept = t;
-    }
-  }
-  return kept;
+  return pickTurn(s, [](double a) { return -a; }, -0.1 * kPi);
 }
 
 VornStreetSegment* VornStreetCorner::getRightSegment(const VornStreetSegment* s) const {
-  if (segments_.size() < 3) return nullptr;
-  VornStreetSegment* kept = nullptr;
-  double best = -0.1 * kPi;
-  for (VornStreetSegment* t : segments_) {
-    if (t == s) continue;
-    const double a = turnAngle(s, t);
-    if (a < best) {
-      best = a;
-      kept = t;
-    }
-  }
-  return kept;
+  return pickTurn(s, [](double a) { return a; }, -0.1 * kPi);
 }
 
 void VornStreetCorner::initTurns() {

@@ -390,13 +390,7 @@ void SceneGrid::createWldSide(int n, int, double x1, double y1, double x2, doubl
 
 void SceneGrid::createBldRoof(int n, double z, double x1, double y1, double x2, double y2,
                               double x3, double y3, double x4, double y4, osg::Vec4ub colour) {
-  if (!modelSlot(n)) return;
-  osg::Vec3Array* v = modelRoofVerts[n].get();
-  put(v, x1, y1, z);
-  put(v, x2, y2, z);
-  put(v, x3, y3, z);
-  put(v, x4, y4, z);
-  modelRoofColors[n]->push_back(colour);
+  createBldRect(n, x1, y1, z, x2, y2, z, x3, y3, z, x4, y4, z, colour);
 }
 
 void SceneGrid::createBldRect(int n, double x1, double y1, double z1, double x2, double y2,
