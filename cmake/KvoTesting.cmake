@@ -2,16 +2,24 @@
 include(GoogleTest)
 
 # kvo_add_gtest(name SOURCES ... LIBS ... [LABELS ...])
+# A test folder's program. It reuses the tests' precompiled header (the Qt
+# one when it links Qt), and its tests are listed when ctest runs, so a
+# build does not wait for every program to start once.
 function(kvo_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if("${T_LIBS}" MATCHES "tkr05lib")
+    kvo_use_pch(${name} kvo_pch_gtest_qt)
+  else()
+    kvo_use_pch(${name} kvo_pch_gtest)
+  endif()
   set(props "")
   if(T_LABELS)
     set(props PROPERTIES LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${props})
+                       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${props})
 endfunction()
 
 # kvo_add_fuzz(name SOURCE file LIBS ... CORPUS dir)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache
+  build-essential cmake ninja-build ccache mold
   libopenscenegraph-dev openscenegraph
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xauth xdotool imagemagick fonts-dejavu-core

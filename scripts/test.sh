@@ -11,6 +11,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j "$jobs"
 
 export LIBGL_ALWAYS_SOFTWARE=1
+# Xvfb is provided below: a GL suite without a context is a failure here.
+export KVO_REQUIRE_GL=1
 cd "$build"
 if [[ -n "${DISPLAY:-}" ]]; then
   exec ctest --output-on-failure --no-label-summary -j "$jobs" --timeout 600

@@ -1,5 +1,7 @@
 #include "test_util.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +16,11 @@ std::string readText(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool glRequired() {
+  const char* v = std::getenv("KVO_REQUIRE_GL");
+  return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
 }  // namespace kvotest

@@ -1,7 +1,9 @@
 #pragma once
 // A fresh temporary folder per test, removed afterwards.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,8 @@ class TempDir {
     path_ = p ? p : "";
   }
   ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
@@ -27,4 +30,17 @@ class TempDir {
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 
+// True when the test run promises a graphics context (scripts/test.sh sets
+// KVO_REQUIRE_GL=1 and runs under Xvfb): a GL suite that cannot open one
+// then fails instead of skipping.
+bool glRequired();
+
 }  // namespace kvotest
+
+// Ends a GL test that has no graphics context: a failure where one was
+// promised, a skip elsewhere.
+#define KVO_NO_GL(why)                                                      \
+  do {                                                                       \
+    if (::kvotest::glRequired()) FAIL() << (why) << " (KVO_REQUIRE_GL=1)"; \
+    GTEST_SKIP() << (why);                                                   \
+  } while (0)

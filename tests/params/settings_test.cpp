@@ -1,6 +1,7 @@
 // Settings and marker files of the working folder.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "Kvo2ParmFiles.h"
@@ -276,8 +277,10 @@ TEST_F(Settings, PedestriansFromTrafficFileAndTrainingArea) {
     SCOPED_TRACE(testing::Message() << (c.kwb.empty() ? -1 : c.kwb[3]) << " folder " << c.folder);
     std::remove("kwb09.out");
     std::remove("_figdrxy.txt");
-    std::system("rm -rf drive_d/*");
-    if (c.folder) std::system("mkdir -p drive_d/DAT_QVKVO/kvo_dat02");
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("drive_d", ec))
+      std::filesystem::remove_all(e.path(), ec);
+    if (c.folder) std::filesystem::create_directories("drive_d/DAT_QVKVO/kvo_dat02");
     if (!c.kwb.empty())
       write("kwb09.out", std::string(reinterpret_cast<const char*>(c.kwb.data()), 20));
     if (c.figdrxy) write("_figdrxy.txt", c.figdrxy);
