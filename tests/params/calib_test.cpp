@@ -1,5 +1,7 @@
 // Calibration checks of the cabin controls.
 #include <array>
+#include <cstdio>
+#include <string>
 
 #include "ParmFixture.h"
 
@@ -27,13 +29,33 @@ class Calib : public ParmTest {
 };
 
 TEST_F(Calib, PedalFileAccepted) {
+  // Each file is sound only when its values are read as the file holds
+  // them: ten 16-bit lines, each pair's minimum below its maximum.
+  const std::string accepted[] = {
+      "900\n100\n800\n200\n800\n200\n800\n200\n800\n200\n",
+      "900\n100\n800\n200\n800\n200\n800\n200\n800\n200\n-5\n",  // an 11th line is ignored
+      "900\r\n100\r\n800\r\n200\r\n800\r\n200\r\n800\r\n200\r\n800\r\n200\r\n",  // DOS line ends
+      "1\n0\n1\n0\n1\n0\n1\n0\n1\n0\n",              // one apart is enough
+      "1\n65535\n0\n32768\n1\n0\n1\n0\n1\n0\n",      // 65535 is -1, 32768 is -32768
+      "-100\n-900\n1\n0\n32767\n-32768\n2\n1\n0\n-1",  // no line end after the last
+  };
   Kvo2ParmClass p;
-  write(pedals, "900\n100\n800\n200\n800\n200\n800\n200\n800\n200\n");
-  p.check_calib5us_file();
-  write(pedals, "900\n100\n800\n200\n800\n200\n800\n200\n800\n200\n-5\n");  // an 11th line
-  p.check_calib5us_file();
-  write(pedals, "-100\n-900\n1\n0\n32767\n-32768\n2\n1\n0\n-1");
-  p.check_calib5us_file();
+  for (const std::string& text : accepted) {
+    SCOPED_TRACE(text);
+    write(pedals, text);
+    std::remove("test.log");
+    TukSysClass::setPresenter([](const TukSysClass::Box& b) -> int { throw parmtest::Shown{b}; });
+    ::testing::internal::CaptureStderr();
+    try {
+      p.check_calib5us_file();
+    } catch (const parmtest::Shown& s) {
+      ADD_FAILURE() << "message " << s.box.number << ": " << s.box.text;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    TukSysClass::setPresenter({});
+    EXPECT_FALSE(exists("test.log"));  // no message reached the log either
+    EXPECT_EQ(read(pedals), text);     // and the file is left as it was
+  }
 }
 
 TEST_F(Calib, PedalFileRefused) {

@@ -27,7 +27,9 @@ TEST(SoundDevice, PlayedToneReachesTheWaveWriter) {
 
   SoundManager* m = SoundManager::instance();
   ASSERT_TRUE(m->init(16, 343.0f, false));
-  if (!m->hasDevice()) GTEST_SKIP() << "this OpenAL has no wave-writer backend";
+  // OpenAL reads its drivers once per process: an earlier test may have
+  // picked another backend.
+  if (!m->hasDevice()) GTEST_SKIP() << "no wave-writer backend in this process";
   EXPECT_EQ(m->numSources(), 16u);
   m->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
   m->getEnvironment()->setDopplerFactor(1.0f);
