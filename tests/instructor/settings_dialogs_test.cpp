@@ -559,14 +559,19 @@ TEST_F(DialogTest, AnEmptyEntryNeverOpensTheGate) {
   EXPECT_EQ(endCodes, std::vector<int>{0});
 }
 
-// A stored iteration count is bounded, so a check stays short.
+// A stored iteration count is bounded, so a check never takes seconds (a
+// million rounds do here); the tool's own count reads.
 TEST(TrainerPassword, IterationCountIsBounded) {
   QByteArray h = tkr::TrainerPassword::hashedFile(4711, 10);
-  for (int n : {tkr::kPasswordMaxIterations, tkr::kPasswordMaxIterations + 1, 0x7fffffff}) {
+  const std::pair<int, bool> counts[] = {{tkr::kPasswordDefaultIterations, true},
+                                         {tkr::kPasswordMaxIterations, true},
+                                         {tkr::kPasswordMaxIterations + 1, false},
+                                         {1000000, false},
+                                         {0x7fffffff, false}};
+  for (const auto& [n, reads] : counts) {
     for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((std::uint32_t(n) >> (8 * i)) & 0xFF);
     const auto p = tkr::TrainerPassword::parse(std::string(h.constData(), static_cast<size_t>(h.size())));
-    EXPECT_EQ(p.status(), n <= tkr::kPasswordMaxIterations ? tkr::TrainerPassword::Status::Ok
-                                                           : tkr::TrainerPassword::Status::BadTag)
+    EXPECT_EQ(p.status(), reads ? tkr::TrainerPassword::Status::Ok : tkr::TrainerPassword::Status::BadTag)
         << n;
   }
 }
