@@ -88,7 +88,7 @@ bool JournalDb::failed(const QSqlQuery& q) {
   // SQLITE_BUSY and SQLITE_LOCKED: another connection holds the lock.
   const QString code = e.nativeErrorCode();
   busy_ = code == QLatin1String("5") || code == QLatin1String("6") ||
-          code.startsWith(QLatin1String("5 ")) || e.databaseText().contains(QLatin1String("locked"));
+          e.databaseText().contains(QLatin1String("locked"));
   return false;
 }
 

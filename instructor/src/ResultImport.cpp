@@ -57,7 +57,8 @@ std::string datedFolder(const std::string& parent) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &t);
   std::string path = inDir(parent, stamp);
-  for (int n = 2; kvo::fileExists(path); ++n) path = inDir(parent, stamp + ("_" + std::to_string(n)));
+  for (int n = 2; kvo::fileExists(path); ++n)
+    path = inDir(parent, stamp + ("_" + std::to_string(n)));
   return path;
 }
 
@@ -138,14 +139,18 @@ ResultImport::Outcome ResultImport::setAside(const QString& why) {
   }
   // The trainee's identity goes with them, so the run can still be filed.
   const std::string db1 = inDir(dir_, "db1.out");
-  if (moved && kvo::fileExists(db1) && !kvo::isDirectory(db1)) kvo::copyFile(db1, inDir(folder, "db1.out"));
+  if (moved && kvo::fileExists(db1) && !kvo::isDirectory(db1))
+    kvo::copyFile(db1, inDir(folder, "db1.out"));
   setAsideFolder_ = folder;
   keepRunFiles_ = !moved;
   const QString qFolder = QString::fromStdString(folder);
-  messageBox(why + (moved ? QStringLiteral("\n\nЗаезд не занесен в журнал. Файлы заезда перенесены в папку:    \n\n") + qFolder
-                          : QStringLiteral("\n\nЗаезд не занесен в журнал. Файлы заезда не удалось перенести в папку:    \n\n") +
-                                qFolder + QStringLiteral("\n\nОни оставлены в рабочей папке.")),
-             BoxIcon::Exclamation, QString(), true);
+  const QString where =
+      moved ? QStringLiteral("\n\nЗаезд не занесен в журнал. Файлы заезда перенесены в папку:    \n\n") +
+                  qFolder
+            : QStringLiteral("\n\nЗаезд не занесен в журнал. Файлы заезда не удалось перенести в "
+                             "папку:    \n\n") +
+                  qFolder + QStringLiteral("\n\nОни оставлены в рабочей папке.");
+  messageBox(why + where, BoxIcon::Exclamation, QString(), true);
   return Outcome::SetAside;
 }
 
@@ -213,7 +218,7 @@ ResultImport::Outcome ResultImport::run() {
   {
     FileCloser log{kvo::isDirectory(logPath) ? nullptr : std::fopen(logPath.c_str(), "rb")};
     if (!log.f)
-      return kvo::fileExists(logPath) ? setAside(fileUnreadable(qLogName)) : setAside(fileMissing(qLogName));
+      return setAside(kvo::fileExists(logPath) ? fileUnreadable(qLogName) : fileMissing(qLogName));
     EventRecord r;
     while ((records.empty() || records.back().msg != kLogClosing) && readRecord(log.f, r))
       records.push_back(r);
@@ -266,7 +271,10 @@ ResultImport::Outcome ResultImport::run() {
     db.rollback();
     return fail(shown);
   };
-  const QString notOpen = QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему пути:      \n\n") + qPath;
+  const QString notOpen =
+      QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему "
+                     "пути:      \n\n") +
+      qPath;
   if (!db.open(path, waitMs_)) {
     if (!kvo::fileExists(path))
       return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти файл базы данных по следующему пути:      \n\n") + qPath);
