@@ -1,4 +1,4 @@
-// fuzz-libs: tkrPassword
+// fuzz-libs: kvoTrainerPassword
 // Any bytes as the trainer password file: refused or read, never a crash;
 // a file that reads compares a typed number without trouble.
 #include <cstdint>

@@ -182,7 +182,17 @@ bool UpdateCheck::runUpdater(const std::string& program) {
     showBox(QStringLiteral("TUKTEM"), QStringLiteral("CreateProcess failed (%1)").arg(err), Icon::Error);
     return false;
   }
-  kvo::waitProcess(pid);
+  // An updater that fails or is killed has not updated the installation:
+  // that is no success, and the manual of the new version is not copied.
+  const int status = kvo::waitProcess(pid);
+  if (status != 0) {
+    showBox(kRefusalCaption,
+            QStringLiteral("Программа обновления %1 завершилась с ошибкой (код %2).   ")
+                .arg(QString::fromStdString(program))
+                .arg(status),
+            Icon::Exclamation);
+    return false;
+  }
   return true;
 }
 

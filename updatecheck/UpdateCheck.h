@@ -22,13 +22,14 @@ class UpdateCheck {
   // packageDir: the update package (the program's current folder).
   explicit UpdateCheck(std::string packageDir = ".");
 
-  // Runs the checks and the updater. True when the updater ran (and, for a
-  // drive-D installation, the manual was copied); false after a refusal or a
-  // failed start, with its box shown and nothing changed.
+  // Runs the checks and the updater. True when the updater ran and ended
+  // with 0 (and, for a drive-D installation, the manual was copied); false
+  // after a refusal or a failed updater, with its box shown.
   bool run();
 
-  // Starts the updater program of the package and waits for it; false when
-  // it could not be started.
+  // Starts the updater program of the package and waits for it; false, with
+  // its box, when it could not be started, ended with a status other than 0
+  // or was killed.
   bool runUpdater(const std::string& program);
 
  private:

@@ -80,14 +80,18 @@ SettingsValues readSettingsValues(const std::string& path, int maxLines) {
   out.present = true;
   for (const std::string& l : *lines) {
     long long v = 0;
+    bool bad = false;
     for (char c : l) {
       if (c < '0' || c > '9' || v > 1000000) {
-        out.bad = true;
-        return out;
+        bad = true;
+        v = 0;
+        break;
       }
       v = v * 10 + (c - '0');
     }
+    out.bad = out.bad || bad;
     out.values.push_back(v);
+    out.badLine.push_back(bad);
   }
   return out;
 }

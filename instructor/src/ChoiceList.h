@@ -41,11 +41,13 @@ class ChoiceList : public QTreeWidget {
 
 // A settings file of one decimal value per line: lines of at most 75
 // characters, each either empty (0) or digits only. Nothing when the file is
-// missing; bad set when a line holds anything else.
+// missing; bad set when a line holds anything else, and that line's place in
+// badLine (its value 0), so a reader may ignore a line it does not use.
 struct SettingsValues {
   bool present = false;
   bool bad = false;
   std::vector<long long> values;
+  std::vector<bool> badLine;
 };
 SettingsValues readSettingsValues(const std::string& path, int maxLines);
 

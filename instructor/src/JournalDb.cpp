@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 
 #include "ExchangeFiles.h"
@@ -38,12 +39,14 @@ JournalDb::JournalDb() : conn_(QStringLiteral("tkr_journal_%1").arg(g_connection
 
 JournalDb::~JournalDb() { close(); }
 
-bool JournalDb::open(const std::string& path, int busyMs) {
+bool JournalDb::open(const std::string& path, int waitMs) {
   close();
+  busy_ = false;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn_);
     db.setDatabaseName(QString::fromStdString(path));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(0, waitMs)));
     if (!db.open()) {
       error_ = db.lastError().text();
       return false;
@@ -51,6 +54,7 @@ bool JournalDb::open(const std::string& path, int busyMs) {
   }
   bool any = false;
   for (const char* t : kTables) any = any || hasTable(QString::fromLatin1(t));
+  if (busy_) return false;
   if (!any && !createSchema()) return false;
   return true;
 }
@@ -68,25 +72,40 @@ void JournalDb::close() {
   QSqlDatabase::removeDatabase(conn_);
 }
 
-bool JournalDb::hasTable(const QString& name) const {
-  if (!isOpen()) return false;
+QSqlQuery JournalDb::query() {
   QSqlQuery q(QSqlDatabase::database(conn_, false));
+  // One wait for the whole import, not one per statement.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline_ - std::chrono::steady_clock::now())
+                        .count();
+  q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max<long long>(0, left)));
+  return q;
+}
+
+bool JournalDb::failed(const QSqlQuery& q) {
+  const QSqlError e = q.lastError();
+  error_ = e.text();
+  // SQLITE_BUSY and SQLITE_LOCKED: another connection holds the lock.
+  const QString code = e.nativeErrorCode();
+  busy_ = code == QLatin1String("5") || code == QLatin1String("6") ||
+          e.databaseText().contains(QLatin1String("locked"));
+  return false;
+}
+
+bool JournalDb::hasTable(const QString& name) {
+  if (!isOpen()) return false;
+  QSqlQuery q = query();
   q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
   q.addBindValue(name);
-  return q.exec() && q.next();
+  if (!q.exec()) return failed(q);
+  return q.next();
 }
 
 bool JournalDb::exec(const QString& sql, const QVariantList& values) {
-  QSqlQuery q(QSqlDatabase::database(conn_, false));
-  if (!q.prepare(sql)) {
-    error_ = q.lastError().text();
-    return false;
-  }
+  QSqlQuery q = query();
+  if (!q.prepare(sql)) return failed(q);
   for (const QVariant& v : values) q.addBindValue(v);
-  if (!q.exec()) {
-    error_ = q.lastError().text();
-    return false;
-  }
+  if (!q.exec()) return failed(q);
   return true;
 }
 
@@ -108,16 +127,32 @@ void JournalDb::rollback() {
 }
 
 std::optional<int> JournalDb::lastRunNumber(int stCount) {
-  QSqlQuery q(QSqlDatabase::database(conn_, false));
+  QSqlQuery q = query();
   q.prepare(QStringLiteral(
       "SELECT ExNum FROM Excersize WHERE StCount = ? ORDER BY rowid DESC LIMIT 1"));
   q.addBindValue(stCount);
-  if (!q.exec() || !q.next()) return std::nullopt;
+  if (!q.exec()) {
+    failed(q);
+    return std::nullopt;
+  }
+  if (!q.next()) return std::nullopt;
   return q.value(0).toInt();
 }
 
+std::optional<bool> JournalDb::hasRun(int stCount, const QString& date) {
+  QSqlQuery q = query();
+  q.prepare(QStringLiteral("SELECT 1 FROM Excersize WHERE StCount = ? AND ExDate = ? LIMIT 1"));
+  q.addBindValue(stCount);
+  q.addBindValue(date);
+  if (!q.exec()) {
+    failed(q);
+    return std::nullopt;
+  }
+  return q.next();
+}
+
 std::optional<qint64> JournalDb::addRun(const RunRow& r) {
-  QSqlQuery q(QSqlDatabase::database(conn_, false));
+  QSqlQuery q = query();
   q.prepare(QStringLiteral(
       "INSERT INTO Excersize (GrCount, StCount, ExNum, ExScene, ExDate, ExDura, ExBall, ExCar, "
       "ExDay, ExRain, ExCoeff, ExTraf1, ExTraf2, ExTraf3, ExRzv1) "
@@ -128,7 +163,7 @@ std::optional<qint64> JournalDb::addRun(const RunRow& r) {
                     r.rzv1 ? QVariant(*r.rzv1) : QVariant(QMetaType(QMetaType::QString))})
     q.addBindValue(v);
   if (!q.exec()) {
-    error_ = q.lastError().text();
+    failed(q);
     return std::nullopt;
   }
   const QVariant id = q.lastInsertId();
@@ -155,14 +190,11 @@ bool JournalDb::finishRun(qint64 exCount, const RunResult& r) {
 }
 
 bool JournalDb::countRun(int stCount) {
-  QSqlQuery q(QSqlDatabase::database(conn_, false));
+  QSqlQuery q = query();
   q.prepare(QStringLiteral(
       "SELECT rowid, StKolEx FROM Students WHERE StCount = ? ORDER BY rowid LIMIT 1"));
   q.addBindValue(stCount);
-  if (!q.exec()) {
-    error_ = q.lastError().text();
-    return false;
-  }
+  if (!q.exec()) return failed(q);
   if (!q.next()) return true;
   const qint64 rowid = q.value(0).toLongLong();
   const long long count = decimalPrefix(q.value(1).toString().toStdString()) + 1;

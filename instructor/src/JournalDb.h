@@ -5,8 +5,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <optional>
 #include <string>
+
+class QSqlQuery;
 
 namespace tkr {
 
@@ -23,13 +26,16 @@ class JournalDb {
   JournalDb& operator=(const JournalDb&) = delete;
 
   // Opens the database at path, creating it with the journal's tables when it
-  // is new (or holds none of them). Other programs may have it open: writers
-  // wait up to busyMs for each other. False when it cannot be opened.
-  bool open(const std::string& path, int busyMs = 10000);
+  // is new (or holds none of them). Other programs may have it open: every
+  // statement from here on waits for them, but all of them together at most
+  // waitMs. False when it cannot be opened.
+  bool open(const std::string& path, int waitMs = 10000);
   bool isOpen() const;
   void close();
-  bool hasTable(const QString& name) const;
+  bool hasTable(const QString& name);
   QString lastError() const { return error_; }
+  // The last failure was another program holding the journal past the wait.
+  bool busy() const { return busy_; }
 
   // One write transaction (taken at once, so two importers queue up).
   bool begin();
@@ -38,6 +44,9 @@ class JournalDb {
 
   // `ExNum` of the trainee's last row in table order; nothing without rows.
   std::optional<int> lastRunNumber(int stCount);
+  // Whether the trainee has a run that began at date (`ExDate`); nothing
+  // when the table cannot be read.
+  std::optional<bool> hasRun(int stCount, const QString& date);
 
   struct RunRow {
     int grCount = 0, stCount = 0, exNum = 0;
@@ -67,9 +76,14 @@ class JournalDb {
 
  private:
   bool exec(const QString& sql, const QVariantList& values = {});
+  // A query on the connection, the busy wait cut to what is left of it.
+  QSqlQuery query();
+  bool failed(const QSqlQuery& q);
   bool createSchema();
   QString conn_;
   QString error_;
+  bool busy_ = false;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace tkr

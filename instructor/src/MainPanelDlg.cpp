@@ -216,7 +216,15 @@ void MainPanelDlg::OnInitDialog() {
             true);
 
   readTrainee();
-  if (programState().traineeRun) importRunResults(wf_.dir());
+  // Run files are filed under the trainee of db1.out; without one they
+  // cannot be, and are set aside rather than left to be deleted.
+  if (programState().traineeRun) {
+    keepRunFiles_ = importRunResults(wf_.dir());
+  } else {
+    ResultImport aside(wf_.dir());
+    aside.setAsideWithoutTrainee();
+    keepRunFiles_ = aside.keepRunFiles();
+  }
 
   programState().runCode = 0;
   trainee_->setText(traineeLine_);
@@ -232,9 +240,9 @@ void MainPanelDlg::finishPanel(PanelEnd end) {
   if (end == PanelEnd::Close) reject();
 }
 
-void MainPanelDlg::OnExitButton() { finishPanel(leavePanel(wf_, 0, this)); }
+void MainPanelDlg::OnExitButton() { finishPanel(leavePanel(wf_, 0, this, keepRunFiles_)); }
 
-void MainPanelDlg::OnReturnButton() { finishPanel(leavePanel(wf_, 1, this)); }
+void MainPanelDlg::OnReturnButton() { finishPanel(leavePanel(wf_, 1, this, keepRunFiles_)); }
 
 void MainPanelDlg::OnHelpButton() {
   // The desktop's viewer opens the help file; no command interpreter.

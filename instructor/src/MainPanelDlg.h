@@ -44,6 +44,8 @@ class MainPanelDlg : public QDialog {
   void finishPanel(PanelEnd end);
 
   WorkFolder wf_;
+  // The files of a run that could not be filed are still in the folder.
+  bool keepRunFiles_ = false;
   QString traineeLine_;
   QLineEdit* trainee_ = nullptr;
   QLabel* status_ = nullptr;

@@ -1,12 +1,17 @@
 #include "ResultImport.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 #include "ExerciseLog.h"
 #include "JournalDb.h"
 #include "Messages.h"
 #include "ExchangeFiles.h"
+#include "kvo/clock.h"
 #include "kvo/files.h"
 
 namespace tkr {
@@ -26,6 +31,35 @@ QString badStructure(const QString& name) {
 }
 QString errorCode(int code) {
   return QStringLiteral("Ошибка при выполнении программы. Код ошибки=") + QString::number(code);
+}
+QString journalInUse(const QString& path) {
+  return QStringLiteral("ОШИБКА\n\nБаза данных занята другой программой:      \n\n") + path +
+         QStringLiteral("\n\nРезультаты заезда сохранены и будут занесены в журнал при следующем "
+                        "запуске программы.");
+}
+
+// A trainee or group key of "db1.out": a positive 32-bit number, nothing else.
+std::optional<int> journalKey(const std::string& line) {
+  size_t b = line.find_first_not_of(" \t");
+  size_t e = line.find_last_not_of(" \t");
+  if (b == std::string::npos) return std::nullopt;
+  const std::string digits = line.substr(b, e - b + 1);
+  if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const long long v = std::stoll(digits);
+  if (v < 1 || v > 2147483647) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+// A name for the folder of a set-aside run: its date and time, made unique.
+std::string datedFolder(const std::string& parent) {
+  const std::tm t = kvo::clockLocal();
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &t);
+  std::string path = inDir(parent, stamp);
+  for (int n = 2; kvo::fileExists(path); ++n)
+    path = inDir(parent, stamp + ("_" + std::to_string(n)));
+  return path;
 }
 
 // Reads whole records from an open log; false at the end or on a short read.
@@ -83,12 +117,63 @@ MonitorDrive readMonitorDrive(const std::string& dir) {
   return out;
 }
 
-ResultImport::ResultImport(std::string dir, std::string journal)
-    : dir_(std::move(dir)), journal_(std::move(journal)) {}
+ResultImport::ResultImport(std::string dir, std::string journal, int waitMs)
+    : dir_(std::move(dir)), journal_(std::move(journal)), waitMs_(waitMs) {}
 
 ResultImport::Outcome ResultImport::fail(const QString& text) {
   messageBox(text, BoxIcon::Exclamation, QString(), true);
   return Outcome::Failed;
+}
+
+ResultImport::Outcome ResultImport::setAside(const QString& why) {
+  // Moved, not deleted: nothing of a run is lost, and the next run neither
+  // overwrites its log nor gets filed with its files.
+  const std::string parent = inDir(dir_, kUnfiledRunsFolder);
+  const std::string folder = datedFolder(parent);
+  bool moved = kvo::makeDirs(folder);
+  for (const char* f : kResultFiles) {
+    const std::string from = inDir(dir_, f);
+    struct stat st;
+    if (!moved || ::lstat(from.c_str(), &st) != 0) continue;
+    moved = std::rename(from.c_str(), inDir(folder, f).c_str()) == 0;
+  }
+  // The trainee's identity goes with them, so the run can still be filed.
+  const std::string db1 = inDir(dir_, "db1.out");
+  if (moved && kvo::fileExists(db1) && !kvo::isDirectory(db1))
+    kvo::copyFile(db1, inDir(folder, "db1.out"));
+  setAsideFolder_ = folder;
+  keepRunFiles_ = !moved;
+  const QString qFolder = QString::fromStdString(folder);
+  const QString where =
+      moved ? QStringLiteral("\n\nЗаезд не занесен в журнал. Файлы заезда перенесены в папку:    \n\n") +
+                  qFolder
+            : QStringLiteral("\n\nЗаезд не занесен в журнал. Файлы заезда не удалось перенести в "
+                             "папку:    \n\n") +
+                  qFolder + QStringLiteral("\n\nОни оставлены в рабочей папке.");
+  messageBox(why + where, BoxIcon::Exclamation, QString(), true);
+  return Outcome::SetAside;
+}
+
+ResultImport::Outcome ResultImport::setAsideWithoutTrainee() {
+  if (!readLines(inDir(dir_, "db2.out"), 258, 1)) return Outcome::NothingToImport;
+  return setAside(QStringLiteral("ОШИБКА\n\nФайл db1.out не содержит данных курсанта, которому "
+                                 "принадлежит заезд.    "));
+}
+
+void ResultImport::removeRunFiles() {
+  // A run already in the journal: its files go. Those that cannot be
+  // removed are reported; the next start finds the run stored and files it
+  // no second time.
+  QStringList left;
+  for (const char* f : kResultFiles) {
+    const std::string path = inDir(dir_, f);
+    if (std::remove(path.c_str()) != 0 && kvo::fileExists(path)) left << QString::fromLatin1(f);
+  }
+  if (!left.isEmpty())
+    messageBox(QStringLiteral("ВНИМАНИЕ\n\nЗаезд занесен в журнал, но программа не может удалить "
+                              "следующие файлы заезда:    \n\n") +
+                   left.join(QStringLiteral("\n")),
+               BoxIcon::Exclamation, QString(), true);
 }
 
 ResultImport::Outcome ResultImport::run() {
@@ -97,12 +182,15 @@ ResultImport::Outcome ResultImport::run() {
   auto db2 = readLines(inDir(dir_, "db2.out"), 258, 8);
   if (!db2) return Outcome::NothingToImport;
 
-  // 1. Trainee and group keys.
+  // 1. Trainee and group keys. A run without both is filed under nobody:
+  // it is set aside, never stored under key 0 or a wrapped number.
   auto db1 = readLines(inDir(dir_, "db1.out"), 258, 6);
-  if (!db1) return fail(errorCode(5010));
-  if (db1->size() < 6) return fail(errorCode(5011));
-  const int stCount = static_cast<int>(decimalPrefix((*db1)[4]));
-  const int grCount = static_cast<int>(decimalPrefix((*db1)[5]));
+  if (!db1) return setAside(errorCode(5010));
+  const std::optional<int> stKey = db1->size() >= 6 ? journalKey((*db1)[4]) : std::nullopt;
+  const std::optional<int> grKey = db1->size() >= 6 ? journalKey((*db1)[5]) : std::nullopt;
+  if (!stKey || !grKey) return setAside(errorCode(5011));
+  const int stCount = *stKey;
+  const int grCount = *grKey;
 
   // 3. The run description.
   if (db2->size() < 8) return fail(errorCode(5001 + static_cast<int>(db2->size())));
@@ -120,22 +208,28 @@ ResultImport::Outcome ResultImport::run() {
   if (kind == 2 || kind == 4) return fail(badStructure(QStringLiteral("db2.out")));
   if (kind == 1) row.traf1 = row.traf2 = row.traf3 = QString();
 
-  // 4. The exercise log.
+  // 4. The exercise log. Without its opening record there is nothing to
+  // file; a log that ends before its closing record (a refused start, a
+  // crash, a kill) is an aborted run, filed with the records it holds.
   const std::string logName = kind == 1 ? "db3a.out" : "db3c.out";
   const QString qLogName = QString::fromStdString(logName);
   const std::string logPath = inDir(dir_, logName);
-  QString beginTime;
+  std::vector<EventRecord> records;
   {
-    FileCloser log{std::fopen(logPath.c_str(), "rb")};
-    if (!log.f) return fail(fileMissing(qLogName));
+    FileCloser log{kvo::isDirectory(logPath) ? nullptr : std::fopen(logPath.c_str(), "rb")};
+    if (!log.f)
+      return setAside(kvo::fileExists(logPath) ? fileUnreadable(qLogName) : fileMissing(qLogName));
     EventRecord r;
-    if (!readRecord(log.f, r)) return fail(fileUnreadable(qLogName));
-    if (r.msg != kLogOpening) return fail(badStructure(qLogName));
-    beginTime = formatEventTime(r.time);
-    if (!readRecord(log.f, r)) return fail(fileUnreadable(qLogName));
-    // An exam-ground run that ended without any event: nothing to keep.
-    if (kind == 1 && r.msg == kLogClosing) return Outcome::NothingToImport;
+    while ((records.empty() || records.back().msg != kLogClosing) && readRecord(log.f, r))
+      records.push_back(r);
   }
+  if (records.empty()) return setAside(fileUnreadable(qLogName));
+  if (records.front().msg != kLogOpening) return setAside(badStructure(qLogName));
+  const bool aborted = records.back().msg != kLogClosing;
+  const QString beginTime = formatEventTime(records.front().time);
+  // An exam-ground run without any event: nothing to keep.
+  if (kind == 1 && (records.size() == 1 || records[1].msg == kLogClosing))
+    return Outcome::NothingToImport;
 
   // 5. Run time and distance.
   row.dura = QStringLiteral("00:00");
@@ -169,70 +263,91 @@ ResultImport::Outcome ResultImport::run() {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) kvo::makeDirs(path.substr(0, slash));
   JournalDb db;
-  if (!db.open(path)) {
+  // Any step may find the journal held by another program: after the one
+  // bounded wait that is what the box says, and the files stay for the next
+  // start.
+  auto dbFail = [&](const QString& text) {
+    const QString shown = db.busy() ? journalInUse(qPath) : text;
+    db.rollback();
+    return fail(shown);
+  };
+  const QString notOpen =
+      QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему "
+                     "пути:      \n\n") +
+      qPath;
+  if (!db.open(path, waitMs_)) {
     if (!kvo::fileExists(path))
       return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти файл базы данных по следующему пути:      \n\n") + qPath);
-    return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему пути:      \n\n") + qPath);
+    return dbFail(notOpen);
   }
   if (!db.hasTable(QStringLiteral("Excersize")))
-    return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу упражнений в базе данных.      "));
+    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу упражнений в базе данных.      "));
   const JournalDb::EventTable table = kind == 1 ? JournalDb::EventTable::Exam : JournalDb::EventTable::City;
   if (!db.hasTable(JournalDb::tableName(table)))
-    return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу для площадки ПЕРАК в базе данных.      "));
+    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу для площадки ПЕРАК в базе данных.      "));
   if (!db.hasTable(QStringLiteral("Students")))
-    return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу курсантов в базе данных.      "));
+    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу курсантов в базе данных.      "));
 
-  if (!db.begin())
-    return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему пути:      \n\n") + qPath);
-  auto abort = [&](const QString& text) {
-    db.rollback();
-    return fail(text);
-  };
+  if (!db.begin()) return dbFail(notOpen);
   const QString exTableNotOpen = QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу упражнений в базе данных.      ");
+
+  // A run already stored (its files could not be removed after the import)
+  // is not stored again.
+  const std::optional<bool> stored = db.hasRun(stCount, beginTime);
+  if (!stored) return dbFail(exTableNotOpen);
+  if (*stored) {
+    db.rollback();
+    db.close();
+    removeRunFiles();
+    return Outcome::Imported;
+  }
 
   // 9-10. The run's row.
   row.exNum = db.lastRunNumber(stCount).value_or(0) + 1;
   const auto exCount = db.addRun(row);
-  if (!exCount) return abort(exTableNotOpen);
+  if (!exCount) return dbFail(exTableNotOpen);
 
   // 11-12. The events, scored on the way.
   LogScorer scorer(kind == 1);
-  {
-    FileCloser log{std::fopen(logPath.c_str(), "rb")};
-    if (!log.f) return abort(fileMissing(qLogName));
-    EventRecord r;
-    while (readRecord(log.f, r)) {
-      scorer.score(r);
-      JournalDb::EventRow e{QString::number(r.msg), QString::number(r.exs),
-                            QString::number(r.start), formatEventTime(r.time),
-                            QString::number(r.delta)};
-      if (!db.addEvent(table, *exCount, grCount, stCount, e))
-        return abort(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу для площадки ПЕРАК в базе данных.      "));
-      if (r.msg == kLogClosing) break;
-    }
+  for (const EventRecord& r : records) {
+    scorer.score(r);
+    JournalDb::EventRow e{QString::number(r.msg), QString::number(r.exs),
+                          QString::number(r.start), formatEventTime(r.time),
+                          QString::number(r.delta)};
+    if (!db.addEvent(table, *exCount, grCount, stCount, e))
+      return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу для площадки ПЕРАК в базе данных.      "));
   }
 
-  // 13. Final values of the run.
-  const LogScorer::Result s = scorer.result();
+  // 13. Final values of the run. An aborted run completed nothing, whatever
+  // its log holds; its score says it was aborted.
+  LogScorer::Result s = scorer.result();
+  if (aborted) {
+    s.ball = QStringLiteral("прерв/") + QString::asprintf("%3d", s.toterr.toInt());
+    s.otkaz = QStringLiteral("-1");
+  }
   JournalDb::RunResult res{beginTime, s.ball, QString::number(dist), s.toterr,
                            s.curerr,  s.kstart, QString::number(route), s.otkaz};
-  if (!db.finishRun(*exCount, res)) return abort(exTableNotOpen);
+  if (!db.finishRun(*exCount, res)) return dbFail(exTableNotOpen);
 
   // 14. The trainee's run counter.
   if (!db.countRun(stCount))
-    return abort(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу курсантов в базе данных.      "));
+    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу курсантов в базе данных.      "));
 
-  if (!db.commit())
-    return abort(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему пути:      \n\n") + qPath);
+  if (!db.commit()) return dbFail(notOpen);
   db.close();
 
   // 15. The run is in the journal: its files go.
-  for (const char* f : kResultFiles) std::remove(inDir(dir_, f).c_str());
+  removeRunFiles();
   return Outcome::Imported;
 }
 
-void importRunResults(const std::string& dir) {
-  if (ResultImport(dir).run() == ResultImport::Outcome::Failed) endProgram(dir, 3);
+bool importRunResults(const std::string& dir) {
+  ResultImport import(dir);
+  if (import.run() == ResultImport::Outcome::Failed) {
+    endProgram(dir, 3);
+    return true;
+  }
+  return import.keepRunFiles();
 }
 
 }  // namespace tkr

@@ -123,13 +123,13 @@ RunDescription buildRunDescription(const WorkFolder& wf, int code) {
   return d;
 }
 
-PanelEnd leavePanel(const WorkFolder& wf, int code, QWidget* parent) {
+PanelEnd leavePanel(const WorkFolder& wf, int code, QWidget* parent, bool keepRunFiles) {
   if (!writeExitCode(wf, code)) {
     errorBox(parent, 5);
     ExitAfterError(wf);
     return PanelEnd::ErrorExit;
   }
-  deleteResultFiles(wf);
+  if (!keepRunFiles) deleteResultFiles(wf);
   return PanelEnd::Close;
 }
 

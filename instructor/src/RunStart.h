@@ -39,8 +39,9 @@ struct RunDescription {
 };
 RunDescription buildRunDescription(const WorkFolder& wf, int code);
 
-// "В Ы Х О Д" (code 0) and "В о з в р а т" (code 1).
-PanelEnd leavePanel(const WorkFolder& wf, int code, QWidget* parent);
+// "В Ы Х О Д" (code 0) and "В о з в р а т" (code 1). The result files go,
+// unless they belong to a run that was not filed (keepRunFiles).
+PanelEnd leavePanel(const WorkFolder& wf, int code, QWidget* parent, bool keepRunFiles = false);
 // "С Т А Р Т".
 PanelEnd startRun(const WorkFolder& wf, QWidget* parent);
 

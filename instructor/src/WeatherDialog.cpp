@@ -71,27 +71,24 @@ WeatherDialog::WeatherDialog(const std::string& dir, QWidget* parent) : QDialog(
   seasonSetup();
   fillLists();
 
+  // Only the value the season uses is checked: a grip left in the file in
+  // summer, or a weather value in winter, does not spoil it.
   const std::string path = inDir(dir_, "tkrmode3.out");
   const SettingsValues v = readSettingsValues(path, 2);
-  const long long fileWeather = v.values.size() > 0 ? v.values[0] : 0;
-  const long long fileGrip = v.values.size() > 1 ? v.values[1] : 0;
-  if (v.bad || fileWeather > 1 || fileGrip > 2) {
+  const size_t used = winter_ ? 1 : 0;
+  const long long fileValue = v.values.size() > used ? v.values[used] : 0;
+  const bool badLine = v.badLine.size() > used && v.badLine[used];
+  if (badLine || fileValue > (winter_ ? 2 : 1)) {
     messageBox(QStringLiteral("ОШИБКА\nНеправильная структура файла \"tkrmode3.out\".   "));
     std::remove(path.c_str());
-  } else if (v.present) {
-    if (!winter_) {
-      weather_ = static_cast<int>(fileWeather);
-      grip_ = weather_;
-      weatherEdit_->setText(weatherText(weather_));
-      weatherList_->setHot(weather_);
-      gripEdit_->setText(gripTexts(false)[grip_]);
-    } else {
-      // In winter there is no rain: the weather stays 0.
-      grip_ = static_cast<int>(fileGrip);
-      gripEdit_->setText(gripTexts(true)[grip_]);
-      gripList_->setHot(grip_);
-    }
+  } else if (!winter_) {
+    weather_ = grip_ = static_cast<int>(fileValue);
+  } else {
+    // In winter there is no rain: the weather stays 0.
+    grip_ = static_cast<int>(fileValue);
   }
+  // Both lists show the current choice, the first row without a file.
+  showChoices();
 
   connect(summerRadio_, &QRadioButton::clicked, this, [this] { setSeason(false); });
   connect(winterRadio_, &QRadioButton::clicked, this, [this] { setSeason(true); });
@@ -100,6 +97,7 @@ WeatherDialog::WeatherDialog(const std::string& dir, QWidget* parent) : QDialog(
     if (!winter_) {
       grip_ = row == 1 ? 1 : 0;
       gripEdit_->setText(gripTexts(false)[grip_]);
+      gripList_->setHot(grip_);
     }
     weatherEdit_->setText(weatherText(weather_));
   });
@@ -132,6 +130,13 @@ void WeatherDialog::seasonSetup() {
   gripEdit_->setText(gripTexts(winter_)[grip_]);
 }
 
+void WeatherDialog::showChoices() {
+  weatherEdit_->setText(weatherText(weather_));
+  gripEdit_->setText(gripTexts(winter_)[grip_]);
+  weatherList_->setHot(weather_);
+  gripList_->setHot(grip_);
+}
+
 void WeatherDialog::fillLists() {
   weatherList_->setRows({{weatherText(0)}, {weatherText(1)}});
   std::vector<QStringList> rows;
@@ -145,6 +150,7 @@ void WeatherDialog::setSeason(bool winter) {
   winter_ = winter;
   seasonSetup();
   fillLists();
+  showChoices();
 }
 
 void WeatherDialog::accept() {

@@ -25,6 +25,7 @@ class WeatherDialog : public QDialog {
  private:
   void seasonSetup();
   void fillLists();
+  void showChoices();
   void setSeason(bool winter);
   std::string dir_;
   int weather_ = 0, grip_ = 0;

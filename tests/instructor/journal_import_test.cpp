@@ -6,8 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QPushButton>
+
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "ExerciseLog.h"
@@ -16,11 +27,10 @@
 #include "Messages.h"
 #include "Program.h"
 #include "ResultImport.h"
-#include "TrainerPassword.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 #include "kvo/process.h"
-#include "qt_test_app.h"
+#include "tkr_fixture.h"
 #include "test_util.h"
 
 using kvotest::readText;
@@ -37,7 +47,7 @@ struct Rec {
 class ImportTest : public ::testing::Test {
  public:
   void SetUp() override {
-    kvotest::qtApp();
+    kvotest::ensureQtApp("offscreen");
     setenv("TZ", "UTC", 1);
     tzset();
     setenv("KVO_DRIVE_D", (tmp / "drive_d").c_str(), 1);
@@ -112,6 +122,16 @@ class ImportTest : public ::testing::Test {
   }
 
   tkr::ResultImport::Outcome import() { return tkr::ResultImport(tmp.path()).run(); }
+
+  // The dated folders that runs were set aside into.
+  std::vector<std::string> setAside() const {
+    return kvo::listDirectory(tmp / tkr::kUnfiledRunsFolder, "*", kvo::ListKind::Dirs);
+  }
+  std::string asideFile(const std::string& name) const {
+    const auto dirs = setAside();
+    return dirs.size() == 1 ? tmp / (std::string(tkr::kUnfiledRunsFolder) + "/" + dirs[0] + "/" + name)
+                            : std::string();
+  }
 
  public:
 
@@ -272,8 +292,6 @@ const std::vector<Refusal>& refusals() {
       {"db2 seven lines",
        [](ImportTest& t) { writeText(t.tmp / "db2.out", "<10000\n1=a\n2=b\n3=c\n4=d\n5=e\n6=f\n"); },
        "Код ошибки=5008"},
-      {"db1 five lines", [](ImportTest& t) { writeText(t.tmp / "db1.out", "a\nb\nc\nd\n42\n"); },
-       "Код ошибки=5011"},
       {"db4 empty", [](ImportTest& t) { writeText(t.tmp / "db4.out", ""); }, "Код ошибки=5009"},
       {"db5 empty", [](ImportTest& t) { writeText(t.tmp / "db5.out", ""); }, "Код ошибки=5012"},
       {"monitor drive 2", [](ImportTest& t) { writeText(t.tmp / "__monitor.txt", "1\n2\n2\n"); },
@@ -282,13 +300,6 @@ const std::vector<Refusal>& refusals() {
        "для чтения следующий файл:    \n\n__monitor.txt"},
       {"monitor two lines", [](ImportTest& t) { writeText(t.tmp / "__monitor.txt", "1\n2\n"); },
        "не может прочитать следующий файл:    \n\n__monitor.txt"},
-      {"log missing", [](ImportTest& t) { std::remove((t.tmp / "db3a.out").c_str()); },
-       "для чтения следующий файл:    \n\ndb3a.out"},
-      {"log opening wrong",
-       [](ImportTest& t) { t.writeLog("db3a.out", {{5, 0, 1, 0}, {-102, 0, 1, 1}}); },
-       "неправильную структуру:    \n\ndb3a.out"},
-      {"log one record", [](ImportTest& t) { t.writeLog("db3a.out", {{-101, 0, 1, 0}}); },
-       "не может прочитать следующий файл:    \n\ndb3a.out"},
       {"run kind 2",
        [](ImportTest& t) {
          writeText(t.tmp / "db2.out", ">x\n1=a\n2=b\n3=c\n4=d\n5=e\n6=f\n7=g\n");
@@ -323,7 +334,8 @@ TEST_P(ImportRefusalTest, RefusesWithItsBoxAndCodeThreeWritingNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImportRefusalTest, ::testing::Range(0, 12));
+INSTANTIATE_TEST_SUITE_P(Cases, ImportRefusalTest,
+                         ::testing::Range(0, static_cast<int>(refusals().size())));
 
 TEST_F(ImportTest, AnotherProgramHoldingTheJournalIsWaitedFor) {
   cityRun();
@@ -368,6 +380,266 @@ TEST_F(ImportTest, ThePanelEndsWithCodeThreeWhenTheImportFails) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(endCode, 3);
   EXPECT_TRUE(kvo::fileExists(tmp / "db2.out"));
+}
+
+// A run whose log ends before its closing record (a refused start, a crash,
+// a kill) is filed as an aborted run with what its log holds.
+TEST_F(ImportTest, AnInterruptedRunIsFiledAsAborted) {
+  struct Case {
+    const char* name;
+    bool exam;
+    std::vector<Rec> recs;
+    std::string tail;  // bytes after the whole records
+    const char *ball, *events;
+  } cases[] = {
+      {"city, refused start", false, {{-101, 0, 0, 0}}, "", "прерв/  0", "-101\n"},
+      {"city, killed", false, {{-101, 0, 0, 0}, {3, 0, 0, 10}, {8, 0, 0, 20}}, "", "прерв/  6",
+       "-101\n3\n8\n"},
+      {"city, killed while writing", false, {{-101, 0, 0, 0}, {3, 0, 0, 10}},
+       std::string(10, '\x01'), "прерв/  5", "-101\n3\n"},
+      {"exam ground, killed after an exercise", true, {{-101, 0, 1, 0}, {13, 1, 1, 5}, {-1, 1, 1, 7}},
+       "", "прерв/  3", "-101\n13\n-1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(journal().c_str());
+    boxes.clear();
+    if (c.exam) {
+      examRun();
+      writeLog("db3a.out", c.recs);
+    } else {
+      cityRun();
+      writeLog("db3c.out", c.recs);
+      std::remove((tmp / "db5.out").c_str());
+    }
+    std::remove((tmp / "db4.out").c_str());
+    const std::string log = tmp / (c.exam ? "db3a.out" : "db3c.out");
+    writeText(log, readText(log) + c.tail);
+    ASSERT_EQ(import(), tkr::ResultImport::Outcome::Imported) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(sql("SELECT StCount, ExDate, ExDura, ExBall, ExOtkaz FROM Excersize"),
+              std::string("42|14.11.23 22:13:20|00:00|") + c.ball + "|-1\n");
+    EXPECT_EQ(sql(std::string("SELECT ") + (c.exam ? "E1msgn FROM E1table" : "E3msgn FROM E3table") +
+                  " ORDER BY rowid"),
+              c.events);
+    EXPECT_FALSE(runFilesPresent());
+  }
+}
+
+// A run files nothing usable (no log, an empty one, a folder, no opening
+// record): the instructor is told, the files are moved into a dated folder,
+// and the panel opens, now and at every later start.
+TEST_F(ImportTest, ARunWithoutAUsableLogIsSetAsideAndThePanelOpens) {
+  struct Case {
+    const char* name;
+    std::function<void(ImportTest&)> spoil;
+    const char* box;
+  } cases[] = {
+      {"missing", [](ImportTest& t) { std::remove((t.tmp / "db3c.out").c_str()); },
+       "для чтения следующий файл:    \n\ndb3c.out"},
+      {"empty", [](ImportTest& t) { writeText(t.tmp / "db3c.out", ""); },
+       "не может прочитать следующий файл:    \n\ndb3c.out"},
+      {"folder",
+       [](ImportTest& t) {
+         std::remove((t.tmp / "db3c.out").c_str());
+         kvo::makeDirs(t.tmp / "db3c.out");
+       },
+       "не может прочитать следующий файл:    \n\ndb3c.out"},
+      {"short first record", [](ImportTest& t) { writeText(t.tmp / "db3c.out", std::string(23, 'x')); },
+       "не может прочитать следующий файл:    \n\ndb3c.out"},
+      {"no opening record",
+       [](ImportTest& t) { t.writeLog("db3c.out", {{3, 0, 0, 0}, {-102, 0, 0, 1}}); },
+       "неправильную структуру:    \n\ndb3c.out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tmp / tkr::kUnfiledRunsFolder);
+    boxes.clear();
+    cityRun();
+    c.spoil(*this);
+    const std::string db2 = readText(tmp / "db2.out");
+    {
+      tkr::MainPanelDlg panel(tmp.path());
+      EXPECT_EQ(endCode, -1);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+      ASSERT_EQ(setAside().size(), 1u);
+      EXPECT_NE(boxes[0].find("Файлы заезда перенесены в папку:    \n\n" + tmp / tkr::kUnfiledRunsFolder + "/" +
+                              setAside()[0]),
+                std::string::npos)
+          << boxes[0];
+      // Leaving the panel deletes nothing of the run.
+      panel.findChild<QPushButton*>("1000")->click();
+    }
+    EXPECT_EQ(readText(tmp / "tkr_out.txt"), "0");
+    EXPECT_FALSE(runFilesPresent());
+    EXPECT_EQ(readText(asideFile("db2.out")), db2);
+    EXPECT_EQ(readText(asideFile("db4.out")), "12:01\n");
+    EXPECT_EQ(readText(asideFile("db1.out")), readText(tmp / "db1.out"));
+    EXPECT_EQ(kvo::fileExists(asideFile("db3c.out")), std::string(c.name) != "missing");
+    EXPECT_FALSE(kvo::fileExists(journal()));
+    // The next start finds nothing to file.
+    boxes.clear();
+    tkr::MainPanelDlg again(tmp.path());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(endCode, -1);
+  }
+}
+
+// Without a trainee in db1.out the run cannot be filed: said, and its files
+// are kept (set aside), never deleted by leaving the panel.
+TEST_F(ImportTest, ARunWithoutItsTraineeIsKeptNotDeleted) {
+  const char* const identities[] = {nullptr, "", "Ivanov\n7\n"};
+  for (const char* db1 : identities) {
+    SCOPED_TRACE(db1 ? db1 : "no db1.out");
+    std::filesystem::remove_all(tmp / tkr::kUnfiledRunsFolder);
+    boxes.clear();
+    cityRun();
+    std::remove((tmp / "db1.out").c_str());
+    if (db1) writeText(tmp / "db1.out", db1);
+    {
+      tkr::MainPanelDlg panel(tmp.path());
+      EXPECT_FALSE(tkr::programState().traineeRun);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("db1.out"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find("Заезд не занесен в журнал"), std::string::npos) << boxes[0];
+      panel.findChild<QPushButton*>("1001")->click();
+    }
+    EXPECT_EQ(readText(tmp / "tkr_out.txt"), "1");
+    EXPECT_FALSE(runFilesPresent());
+    for (const char* f : {"db2.out", "db3c.out", "db4.out", "db5.out"})
+      EXPECT_TRUE(kvo::fileExists(asideFile(f))) << f;
+    EXPECT_FALSE(kvo::fileExists(journal()));
+  }
+}
+
+// A trainee or group key that is no positive 32-bit number is refused with
+// code 5011, never filed under key 0 or a wrapped number.
+TEST_F(ImportTest, BadTraineeKeysAreRefusedWithCode5011) {
+  const std::pair<const char*, const char*> keys[] = {
+      {"abc", "3"}, {"42", "x7"}, {"0", "3"}, {"-42", "3"}, {"4294967338", "3"}, {"42", ""}};
+  for (const auto& [st, gr] : keys) {
+    SCOPED_TRACE(std::string(st) + "/" + gr);
+    std::filesystem::remove_all(tmp / tkr::kUnfiledRunsFolder);
+    boxes.clear();
+    cityRun();
+    writeText(tmp / "db1.out", std::string("Ivanov\n7\nA\n\n") + st + "\n" + gr + "\n");
+    EXPECT_EQ(import(), tkr::ResultImport::Outcome::SetAside);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Ошибка при выполнении программы. Код ошибки=5011\n\n", 0), 0u) << boxes[0];
+    EXPECT_FALSE(kvo::fileExists(journal()));
+    EXPECT_FALSE(runFilesPresent());
+    EXPECT_TRUE(kvo::fileExists(asideFile("db3c.out")));
+  }
+  // Too few lines: the same refusal.
+  boxes.clear();
+  cityRun();
+  writeText(tmp / "db1.out", "a\nb\nc\nd\n42\n");
+  std::filesystem::remove_all(tmp / tkr::kUnfiledRunsFolder);
+  EXPECT_EQ(import(), tkr::ResultImport::Outcome::SetAside);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Код ошибки=5011"), std::string::npos);
+}
+
+// Makes a folder read-only, for root too (there through the immutable flag,
+// as plain permissions do not hold); false when that cannot be done here.
+bool setImmutable(const std::string& dir, bool on) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::string dir) : dir_(std::move(dir)) {
+    ::chmod(dir_.c_str(), 0555);
+    const std::string probe = dir_ + "/.probe";
+    std::FILE* f = std::fopen(probe.c_str(), "w");
+    if (!f) {
+      ok_ = true;
+      return;
+    }
+    std::fclose(f);
+    std::remove(probe.c_str());
+    ok_ = immutable_ = setImmutable(dir_, true);
+  }
+  ~ReadOnlyFolder() {
+    if (immutable_) setImmutable(dir_, false);
+    ::chmod(dir_.c_str(), 0755);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string dir_;
+  bool ok_ = false, immutable_ = false;
+};
+
+// Run files that cannot be removed after the import (a read-only working
+// folder) are reported, and the run is not filed again at the next start.
+TEST_F(ImportTest, ARunAlreadyFiledIsNotFiledAgain) {
+  cityRun();
+  kvo::makeDirs(tmp / "drive_d/dat_qvkvo/kvo_dbase/trener/01");
+  { tkr::JournalDb db; ASSERT_TRUE(db.open(journal())); }
+  sql("INSERT INTO Students (StCount, StKolEx) VALUES (42, '5')");
+  {
+    ReadOnlyFolder readOnly(tmp.path());
+    if (!readOnly.ok()) GTEST_SKIP() << "a folder cannot be made read-only here";
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start);
+      boxes.clear();
+      ASSERT_EQ(import(), tkr::ResultImport::Outcome::Imported);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0],
+                "ВНИМАНИЕ\n\nЗаезд занесен в журнал, но программа не может удалить следующие "
+                "файлы заезда:    \n\ndb5.out\ndb4.out\ndb3c.out\ndb2.out");
+      EXPECT_TRUE(runFilesPresent());
+    }
+  }
+  EXPECT_EQ(sql("SELECT count(*), max(ExNum) FROM Excersize"), "1|1\n");
+  EXPECT_EQ(sql("SELECT count(*) FROM E3table"), "4\n");
+  EXPECT_EQ(sql("SELECT StKolEx FROM Students"), "6\n");
+}
+
+// Another program holding the journal: one bounded wait, then a box that
+// says so; the run files stay for the next start.
+TEST_F(ImportTest, AJournalHeldByAnotherProgramIsReportedAfterOneWait) {
+  cityRun();
+  kvo::makeDirs(tmp / "drive_d/dat_qvkvo/kvo_dbase/trener/01");
+  { tkr::JournalDb db; ASSERT_TRUE(db.open(journal())); }
+  for (const char* lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+    SCOPED_TRACE(lock);
+    boxes.clear();
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(QString::fromStdString(journal()));
+    ASSERT_TRUE(other.open());
+    QSqlQuery(other).exec(QString::fromLatin1(lock));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(tkr::ResultImport(tmp.path(), {}, 1000).run(), tkr::ResultImport::Outcome::Failed);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    // One wait, not one per statement.
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "ОШИБКА\n\nБаза данных занята другой программой:      \n\n" + journal() +
+                            "\n\nРезультаты заезда сохранены и будут занесены в журнал при следующем "
+                            "запуске программы.");
+    EXPECT_TRUE(runFilesPresent());
+    EXPECT_TRUE(kvo::fileExists(tmp / "db5.out"));
+  }
+  EXPECT_EQ(sql("SELECT count(*) FROM Excersize"), "0\n");
+  // Once the journal is free the run goes in.
+  EXPECT_EQ(import(), tkr::ResultImport::Outcome::Imported);
+  EXPECT_EQ(sql("SELECT count(*) FROM Excersize"), "1\n");
 }
 
 TEST(RouteCode, FollowsTheRouteFiles) {

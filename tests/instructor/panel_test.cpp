@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Cp1251.h"
+#include "ExerciseLog.h"
 #include "kvo/files.h"
 #include "MainPanelDlg.h"
 #include "RunStart.h"
@@ -143,7 +144,17 @@ TEST_F(Panel, LeaveAndBackWriteTheirCodeAndDeleteTheRunFiles) {
   for (const auto& [id, code] : buttons) {
     SCOPED_TRACE(id);
     put("tkr_out.txt", "101");
+    // The files of an exam-ground run that holds no event: nothing to file.
+    putTrainee();
     for (const char* f : tkr::kResultFiles) put(f, "x");
+    put("db2.out", kDefaultDescription);
+    std::string log;
+    for (int msg : {-101, -102}) {
+      tkr::EventRecord r;
+      r.msg = msg;
+      log += tkr::encodeEventRecord(r);
+    }
+    put("db3a.out", log);
     put("db7.out", "keep");
     auto dlg = open();
     button(*dlg, id)->click();
@@ -157,12 +168,12 @@ TEST_F(Panel, LeaveAndBackWriteTheirCodeAndDeleteTheRunFiles) {
 }
 
 TEST_F(Panel, EscClosesWithoutWriting) {
-  put("db2.out", "keep\n");
+  put("db3c.out", "keep\n");
   auto dlg = open();
   QTest::keyClick(dlg.get(), Qt::Key_Escape);
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_FALSE(has("tkr_out.txt"));
-  EXPECT_EQ(get("db2.out"), "keep\n");
+  EXPECT_EQ(get("db3c.out"), "keep\n");
 }
 
 TEST_F(Panel, EnterActsAsStartWhereverTheFocusIs) {
@@ -261,17 +272,16 @@ TEST_F(Panel, StartWritesTheCodeAndTheRunDescription) {
     kvotest::TempDir fresh;
     for (const auto& [name, text] : c.files) kvotest::writeText(fresh / name, text);
     if (c.trainee) kvotest::writeText(fresh / "db1.out", "Ivanov\n7\nA\n");
-    // Outside a trainee's run an old description is neither written nor deleted.
-    if (!c.trainee) kvotest::writeText(fresh / "db2.out", "old\n");
     tkr::MainPanelDlg dlg(fresh.path());
     dlg.show();
     dlg.findChild<QPushButton*>("1015")->click();
     EXPECT_EQ(kvotest::readText(fresh / "tkr_out.txt"), c.code);
     EXPECT_EQ(tkr::programState().runCode, std::stoi(c.code));
+    // Outside a trainee's run no description is written.
     if (c.description) {
       EXPECT_EQ(kvotest::readText(fresh / "db2.out"), c.description);
     } else {
-      EXPECT_EQ(kvotest::readText(fresh / "db2.out"), "old\n");
+      EXPECT_FALSE(kvo::fileExists(fresh / "db2.out"));
     }
     EXPECT_FALSE(dlg.isVisible());
   }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "CarChoiceDialog.h"
@@ -34,7 +35,7 @@
 #include "kvo/files.h"
 #include "kvo/paths.h"
 #include "kvo/process.h"
-#include "qt_test_app.h"
+#include "tkr_fixture.h"
 #include "test_util.h"
 
 using kvotest::readText;
@@ -45,7 +46,7 @@ namespace {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kvotest::qtApp();
+    kvotest::ensureQtApp("offscreen");
     setenv("KVO_DRIVE_D", (tmp / "drive_d").c_str(), 1);
     setenv("KVO_DRIVE_C", (tmp / "drive_c").c_str(), 1);
     kvo::resetPathRoots();
@@ -223,9 +224,13 @@ TEST_F(DialogTest, WeatherDialogWinterHasNoRain) {
 }
 
 TEST_F(DialogTest, WeatherDialogRefusesABadFile) {
-  for (const char* bad : {"x\n0\n", "2\n0\n", "0\n3\n"}) {
+  // Summer uses the weather (line 1), winter the grip (line 2).
+  const std::pair<bool, const char*> cases[] = {
+      {false, "x\n0\n"}, {false, "2\n0\n"}, {true, "0\n3\n"}, {true, "0\ny\n"}};
+  for (const auto& [winter, bad] : cases) {
     SCOPED_TRACE(bad);
     boxes.clear();
+    writeText(tmp / "winter.out", winter ? "1\n" : "0\n");
     writeText(tmp / "tkrmode3.out", bad);
     tkr::WeatherDialog d(dir());
     ASSERT_EQ(boxes.size(), 1u);
@@ -233,6 +238,45 @@ TEST_F(DialogTest, WeatherDialogRefusesABadFile) {
     EXPECT_FALSE(exists("tkrmode3.out"));
     EXPECT_EQ(d.weather(), 0);
     EXPECT_EQ(d.grip(), 0);
+  }
+}
+
+// Like the other three dialogs, both lists open on a row: the first one
+// without a file.
+TEST_F(DialogTest, WeatherDialogOpensOnTheFirstRows) {
+  for (const char* season : {"0\n", "1\n"}) {
+    SCOPED_TRACE(season);
+    writeText(tmp / "winter.out", season);
+    tkr::WeatherDialog d(dir());
+    show(d);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(child<tkr::ChoiceList>(d, 1030)->hot(), 0);
+    EXPECT_EQ(child<tkr::ChoiceList>(d, 1031)->hot(), 0);
+    EXPECT_EQ(child<QLineEdit>(d, 1014)->text(), QStringLiteral("Без осадков"));
+    EXPECT_FALSE(child<QLineEdit>(d, 1015)->text().isEmpty());
+  }
+}
+
+// A value the season ignores (the grip in summer, the weather in winter)
+// leaves the file alone.
+TEST_F(DialogTest, WeatherDialogChecksOnlyTheValueTheSeasonUses) {
+  struct Case {
+    bool winter;
+    const char* file;
+    int weather, grip;
+  } cases[] = {{false, "1\n2\n", 1, 1}, {false, "0\nx\n", 0, 0}, {false, "1\n7\n", 1, 1},
+               {true, "1\n2\n", 0, 2}, {true, "x\n1\n", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeText(tmp / "winter.out", c.winter ? "1\n" : "0\n");
+    writeText(tmp / "tkrmode3.out", c.file);
+    tkr::WeatherDialog d(dir());
+    show(d);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(file("tkrmode3.out"), c.file);
+    EXPECT_EQ(d.weather(), c.weather);
+    EXPECT_EQ(d.grip(), c.grip);
+    EXPECT_EQ(child<tkr::ChoiceList>(d, c.winter ? 1031 : 1030)->hot(), c.winter ? c.grip : c.weather);
   }
 }
 
@@ -452,7 +496,7 @@ TEST(TrainerPassword, ClearAndHashedFormsCompareTheNumber) {
   kvo::writeFileAtomic(tmp / "clear.bin", clear);
   const auto c = tkr::TrainerPassword::load(tmp / "clear.bin");
   ASSERT_EQ(c.status(), tkr::TrainerPassword::Status::Ok);
-  EXPECT_TRUE(c.matches(QString()));  // empty is 0
+  EXPECT_FALSE(c.matches(QString()));  // an empty entry never matches
   EXPECT_TRUE(c.matches(QStringLiteral("000")));
   EXPECT_FALSE(c.matches(QStringLiteral("1")));
 
@@ -501,6 +545,65 @@ TEST_F(DialogTest, PasswordToolWritesAFileTheGateAccepts) {
   EXPECT_TRUE(tkr::PasswordDialog::pass(dir(), nullptr));
   // No password on the command line: refused without writing.
   EXPECT_NE(kvo::runProcess(KVO_TRAINER_PASSWORD, {}, o), 0);
+}
+
+// An empty entry never opens the gate, even when the stored password is 0.
+TEST_F(DialogTest, AnEmptyEntryNeverOpensTheGate) {
+  std::string b;
+  for (std::int32_t v : {tkr::kPasswordTagClear, 0})
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((std::uint32_t(v) >> (8 * i)) & 0xFF));
+  kvo::writeFileAtomic(tmp / "tkrdat01.bin", b);
+  onModal([this](QWidget* w) { click(*w, 1); });
+  EXPECT_FALSE(tkr::PasswordDialog::pass(dir(), nullptr));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Пароль неправильный"});
+  EXPECT_EQ(endCodes, std::vector<int>{0});
+}
+
+// A stored iteration count is bounded, so a check never takes seconds (a
+// million rounds do here); the tool's own count reads.
+TEST(TrainerPassword, IterationCountIsBounded) {
+  QByteArray h = tkr::TrainerPassword::hashedFile(4711, 10);
+  const std::pair<int, bool> counts[] = {{tkr::kPasswordDefaultIterations, true},
+                                         {tkr::kPasswordMaxIterations, true},
+                                         {tkr::kPasswordMaxIterations + 1, false},
+                                         {1000000, false},
+                                         {0x7fffffff, false}};
+  for (const auto& [n, reads] : counts) {
+    for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((std::uint32_t(n) >> (8 * i)) & 0xFF);
+    const auto p = tkr::TrainerPassword::parse(std::string(h.constData(), static_cast<size_t>(h.size())));
+    EXPECT_EQ(p.status(), reads ? tkr::TrainerPassword::Status::Ok : tkr::TrainerPassword::Status::BadTag)
+        << n;
+  }
+}
+
+// The tool refuses a password the gate would not see as typed: stored as 0,
+// or with leading zeros the number drops; it says why and writes nothing.
+TEST_F(DialogTest, PasswordToolRefusesZeroAndLeadingZeros) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "must not be 0"},        {"00", "must not be 0"},
+      {"0000", "must not be 0"},     {"0123", "leading zeros would be lost"},
+      {"", "1 to 10 digits"},        {"12a", "1 to 10 digits"},
+      {"2147483648", "at most 2147483647"}};
+  for (const auto& [secret, why] : cases) {
+    SCOPED_TRACE(secret);
+    writeText(tmp / "secret.txt", std::string(secret) + "\n");
+    const int savedIn = dup(STDIN_FILENO), savedErr = dup(STDERR_FILENO);
+    const int in = open((tmp / "secret.txt").c_str(), O_RDONLY);
+    const int err = open((tmp / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(err, 0);
+    dup2(in, STDIN_FILENO);
+    dup2(err, STDERR_FILENO);
+    kvo::ProcessOptions o;
+    o.stdoutToNull = true;
+    const int rc = kvo::runProcess(KVO_TRAINER_PASSWORD, {"--iterations", "10", tmp / "tkrdat01.bin"}, o);
+    dup2(savedIn, STDIN_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    for (int fd : {in, err, savedIn, savedErr}) close(fd);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(file("stderr.txt").find(why), std::string::npos) << file("stderr.txt");
+    EXPECT_FALSE(exists("tkrdat01.bin"));
+  }
 }
 
 // ---- car choice and dynamics
@@ -646,7 +749,7 @@ TEST_F(DialogTest, DynamicsFailedWritesKeepTheOldFiles) {
     EXPECT_FALSE(child<QPushButton>(d, 1000)->isEnabled());
   }
   // data3.txt cannot be replaced: the new forces.txt stays.
-  std::system(("rmdir '" + carFile("mini__02", "forces.txt") + "'").c_str());
+  std::filesystem::remove(carFile("mini__02", "forces.txt"));
   std::remove(carFile("mini__02", "data3.txt").c_str());
   kvo::makeDirs(carFile("mini__02", "data3.txt"));
   boxes.clear();

@@ -1,11 +1,19 @@
 #include "tkr_fixture.h"
 
 #include <QApplication>
+#include <QPushButton>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "MainPanelDlg.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
+#include "kvo/process.h"
 
 namespace kvotest {
 
@@ -57,5 +65,69 @@ std::string Tkr05Test::get(const std::string& name) const { return readText(dir_
 bool Tkr05Test::has(const std::string& name) const { return kvo::fileExists(dir_ / name); }
 
 void Tkr05Test::block(const std::string& name) const { kvo::makeDirs(dir_ / name); }
+
+void DemoSession::startSession(const std::string& programDir) {
+  programDir_ = programDir;
+  demo_ = work() + "/demo";
+  ASSERT_EQ(kvo::runProcess(programDir + "/kvo_make_demo", {demo_}, {"", "", true}), 0);
+  // The panel, the simulator and the journal share the installation's roots.
+  ::setenv("KVO_HOME", demo_.c_str(), 1);
+  ::setenv("KVO_DRIVE_D", (demo_ + "/drive_d").c_str(), 1);
+  ::setenv("KVO_DRIVE_C", (demo_ + "/drive_c").c_str(), 1);
+  kvo::resetPathRoots();
+}
+
+void DemoSession::TearDown() {
+  ::unsetenv("KVO_HOME");
+  Tkr05Test::TearDown();
+}
+
+std::string DemoSession::pressStart() {
+  // A city run in the demo town, chosen as the exercise dialog leaves it.
+  writeText(at("tkrmode1.out"), "3\n00000\n");
+  writeText(at("tkr_name.out"), "D:\\dat_qvkvo\\kvo_scene\\town.sid\n");
+  tkr::resetProgramState();
+  tkr::MainPanelDlg panel(demo_);
+  panel.findChild<QPushButton*>("1015")->click();
+  return readText(at("tkr_out.txt"));
+}
+
+void DemoSession::openAndLeave() {
+  tkr::resetProgramState();
+  tkr::MainPanelDlg panel(demo_);
+  panel.findChild<QPushButton*>("1000")->click();
+}
+
+int DemoSession::runSimulator(int timeoutS) {
+  ::setenv("KVO_LOG", (work() + "/sim.log").c_str(), 1);
+  ::setenv("KVO_NO_AUDIO", "1", 1);
+  kvo::ProcessOptions o;
+  o.workDir = demo_;
+  o.stdoutFile = work() + "/sim.out";
+  const pid_t pid = kvo::startProcess(programDir_ + "/_kvo01con", {}, o);
+  if (pid < 0) return -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string DemoSession::journalPath() const {
+  return demo_ + "/drive_d/dat_qvkvo/kvo_dbase/trener/01/dbtrener.sqlite";
+}
+
+std::string DemoSession::journal(const std::string& query) const {
+  kvo::ProcessOptions o;
+  o.stdoutFile = work() + "/sql.out";
+  EXPECT_EQ(kvo::runProcess("sqlite3", {"-separator", "|", journalPath(), query}, o), 0) << query;
+  return readText(work() + "/sql.out");
+}
 
 }  // namespace kvotest

@@ -41,4 +41,32 @@ class Tkr05Test : public ::testing::Test {
   TempDir dir_;
 };
 
+// A trainee's session on a generated demo installation: the panel and the
+// simulator program work in its folder, as the launcher runs them.
+class DemoSession : public Tkr05Test {
+ protected:
+  // programDir: where kvo_make_demo and _kvo01con are.
+  void startSession(const std::string& programDir);
+  void TearDown() override;
+
+  const std::string& demo() const { return demo_; }
+  std::string at(const std::string& name) const { return demo_ + "/" + name; }
+  // The panel opens (filing the last run), START is pressed for a city run;
+  // answers the code the launcher reads.
+  std::string pressStart();
+  // The panel opens and is left with "В Ы Х О Д".
+  void openAndLeave();
+  // Runs the city simulator there; its exit status, -2 when it had to be
+  // stopped after timeoutS.
+  int runSimulator(int timeoutS = 120);
+  std::string simulatorLog() const { return readText(work() + "/sim.log"); }
+  // One query on the trainee journal through the sqlite3 client.
+  std::string journal(const std::string& query) const;
+  std::string journalPath() const;
+
+ private:
+  std::string programDir_;
+  std::string demo_;
+};
+
 }  // namespace kvotest

@@ -249,6 +249,37 @@ TEST_F(KazrtTest, AFailedUpdaterStartReportsFailureAndCopiesNothing) {
   }
 }
 
+// An updater that fails or dies has not updated anything: the program ends
+// as after a refusal (status 2) and the manual is not copied.
+TEST_F(KazrtTest, AFailedOrKilledUpdaterIsNoSuccess) {
+  kvo::makeDirs(tmp / "drive_c/sys_pemo/qv_pdf");
+  struct Case {
+    const char* script;
+    const char* code;
+  } cases[] = {{"#!/bin/sh\necho ran >> updater_ran.txt\nexit 3\n", "(код 3)"},
+               {"#!/bin/sh\necho ran >> updater_ran.txt\nkill -KILL $$\n", "(код 137)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    boxes.clear();
+    captions.clear();
+    std::remove((pkg() + "/updater_ran.txt").c_str());
+    writeText(pkg() + "/qv-update.exe", c.script);
+    chmod((pkg() + "/qv-update.exe").c_str(), 0755);
+    kazrt::KazrtDialog d(pkg());
+    int refusals = 0;
+    d.setRefusalHandler([&] { ++refusals; });
+    d.okButton()->click();
+    EXPECT_EQ(refusals, 1);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(ran(), "ran\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::string("Программа обновления qv-update.exe завершилась с ошибкой ") +
+                            c.code + ".   ");
+    EXPECT_EQ(captions[0], "   ОШИБКА в программе установки   ");
+    EXPECT_FALSE(kvo::fileExists(manualCopy()));
+  }
+}
+
 TEST_F(KazrtTest, ConsoleMarkerRunsTheUpdaterToo) {
   writeText(pkg() + "/_____con.txt", "");
   EXPECT_TRUE(kazrt::UpdateCheck(pkg()).run());

@@ -19,7 +19,8 @@
 namespace {
 int usage() {
   std::fprintf(stderr, "usage: kvo_trainer_password [--iterations N] <file>\n"
-                       "       the password is read from standard input\n");
+                       "       the password is read from standard input\n"
+                       "       N is 1 to %d\n", tkr::kPasswordMaxIterations);
   return 2;
 }
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
       iterations = std::atoi(argv[++i]);
-      if (iterations < 1 || iterations > 10000000) return usage();
+      if (iterations < 1 || iterations > tkr::kPasswordMaxIterations) return usage();
     } else if (file.empty() && argv[i][0] != '-') {
       file = argv[i];
     } else {
@@ -59,13 +60,13 @@ int main(int argc, char** argv) {
   }
   if (file.empty()) return usage();
   std::string secret = readSecret();
-  const bool digits = !secret.empty() && secret.size() <= 10 &&
-                      secret.find_first_not_of("0123456789") == std::string::npos;
-  const long long value = digits ? std::atoll(secret.c_str()) : -1;
+  // The gate compares numbers: a password of zeros or with leading zeros
+  // would not be the one the trainer types.
+  const std::string refusal = tkr::newPasswordRefusal(secret);
+  const long long value = refusal.empty() ? std::atoll(secret.c_str()) : -1;
   std::fill(secret.begin(), secret.end(), '\0');
-  if (value < 0 || value > 2147483647) {
-    std::fprintf(stderr, "kvo_trainer_password: the password must be a number of up to 10 digits "
-                         "(at most 2147483647)\n");
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "kvo_trainer_password: %s\n", refusal.c_str());
     return 2;
   }
   const QByteArray bytes = tkr::TrainerPassword::hashedFile(static_cast<std::int32_t>(value), iterations);

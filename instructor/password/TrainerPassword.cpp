@@ -18,17 +18,31 @@ void put32(QByteArray& out, std::int32_t v) {
   for (int i = 0; i < 4; ++i) out.append(static_cast<char>((std::uint32_t(v) >> (8 * i)) & 0xFF));
 }
 constexpr int kHashedSize = 8 + kPasswordSaltSize + kPasswordHashSize;
-constexpr int kMaxIterations = 10000000;
 }  // namespace
 
 std::optional<std::int64_t> enteredPasswordValue(const QString& text) {
   std::int64_t v = 0;
+  int digits = 0;
   for (QChar c : text) {
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
     v = v * 10 + (c.unicode() - '0');
+    ++digits;
     if (v > 2147483647) return std::nullopt;
   }
+  if (digits == 0) return std::nullopt;
   return v;
+}
+
+std::string newPasswordRefusal(const std::string& text) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return "the password must be a number of 1 to 10 digits";
+  if (text.find_first_not_of('0') == std::string::npos)
+    return "the password must not be 0: it would be stored as the number 0";
+  if (text[0] == '0')
+    return "the password must not begin with 0: it is stored as a number, so its leading zeros "
+           "would be lost";
+  if (std::stoll(text) > 2147483647) return "the password must be at most 2147483647";
+  return std::string();
 }
 
 TrainerPassword TrainerPassword::load(const std::string& path) {
@@ -53,7 +67,7 @@ TrainerPassword TrainerPassword::parse(const std::string& b) {
       return p;
     }
     p.iterations_ = le32(b, 4);
-    if (p.iterations_ < 1 || p.iterations_ > kMaxIterations) {
+    if (p.iterations_ < 1 || p.iterations_ > kPasswordMaxIterations) {
       p.status_ = Status::BadTag;
       return p;
     }

@@ -1,0 +1,103 @@
+// A trainee's session with the real simulator on an X display: the panel
+// starts a city run, the simulator drives frames and ends (or is killed),
+// and the panel, opened again, files the run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ExerciseLog.h"
+#include "ResultImport.h"
+#include "kvo/files.h"
+#include "tkr_fixture.h"
+
+namespace {
+
+using kvotest::readText;
+
+class SimulatorRun : public kvotest::DemoSession {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    Tkr05Test::SetUp();
+    startSession(KVO_BIN_DIR);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  }
+  bool runFilesLeft() const {
+    for (const char* f : {"db2.out", "db3c.out", "db4.out", "db5.out"})
+      if (kvo::fileExists(at(f))) return true;
+    return false;
+  }
+  // The message numbers of the log's records.
+  std::string logMessages(const std::string& path) const {
+    const std::string bytes = readText(path);
+    std::string out;
+    for (size_t at = 0; at + tkr::kEventRecordSize <= bytes.size(); at += tkr::kEventRecordSize)
+      out += std::to_string(
+                 tkr::decodeEventRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at)).msg) +
+             "\n";
+    return out;
+  }
+};
+
+// Ended with Esc: a whole log, the run time and the distance; filed, and
+// its files go.
+TEST_F(SimulatorRun, AFinishedRunIsFiled) {
+  ASSERT_EQ(pressStart(), "101");
+  ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "20", 1);
+  ASSERT_EQ(runSimulator(), 0) << simulatorLog();
+  const std::string messages = logMessages(at("db3c.out"));
+  ASSERT_EQ(messages.substr(0, 5), "-101\n");
+  ASSERT_EQ(messages.substr(messages.size() - 5), "-102\n");
+  const std::string dura = readText(at("db4.out"));
+  ASSERT_TRUE(kvo::fileExists(at("db5.out")));
+
+  openAndLeave();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
+  EXPECT_EQ(journal("SELECT StCount, ExNum, ExScene, ExDura || char(10), ExOtkaz FROM Excersize"),
+            "1|1|town|" + dura + "|-1\n");
+  EXPECT_EQ(journal("SELECT substr(ExBall, 1, 1) <> 'п' FROM Excersize"), "1\n");
+  EXPECT_EQ(journal("SELECT E3msgn FROM E3table ORDER BY rowid"), messages);
+  EXPECT_FALSE(runFilesLeft());
+}
+
+// Killed while it drives: the log ends before its closing record. The run
+// is filed as aborted with what its log holds, and the panel opens.
+TEST_F(SimulatorRun, AKilledRunIsFiledAsAborted) {
+  ASSERT_EQ(pressStart(), "101");
+  ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "1000000", 1);
+  ASSERT_EQ(runSimulator(8), -2) << simulatorLog();
+  const std::string messages = logMessages(at("db3c.out"));
+  ASSERT_EQ(messages.substr(0, 5), "-101\n");
+  ASSERT_EQ(messages.find("-102"), std::string::npos);
+
+  openAndLeave();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
+  EXPECT_TRUE(exits.empty());
+  EXPECT_EQ(journal("SELECT substr(ExBall, 1, 6), ExOtkaz FROM Excersize"), "прерв/|-1\n");
+  EXPECT_EQ(journal("SELECT E3msgn FROM E3table ORDER BY rowid"), messages);
+  EXPECT_FALSE(runFilesLeft());
+}
+
+// A finished run whose trainee is gone from db1.out: not filed, said, and
+// kept in a dated folder; leaving the panel deletes none of it.
+TEST_F(SimulatorRun, AFinishedRunWithoutItsTraineeIsKept) {
+  ASSERT_EQ(pressStart(), "101");
+  ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "20", 1);
+  ASSERT_EQ(runSimulator(), 0) << simulatorLog();
+  const std::string log = readText(at("db3c.out"));
+  std::remove(at("db1.out").c_str());
+
+  openAndLeave();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.indexOf(QStringLiteral("db1.out")), -1) << boxes[0].text.toStdString();
+  EXPECT_FALSE(runFilesLeft());
+  const auto dirs = kvo::listDirectory(at(tkr::kUnfiledRunsFolder), "*", kvo::ListKind::Dirs);
+  ASSERT_EQ(dirs.size(), 1u);
+  const std::string aside = at(std::string(tkr::kUnfiledRunsFolder) + "/" + dirs[0]);
+  EXPECT_EQ(readText(aside + "/db3c.out"), log);
+  for (const char* f : {"db2.out", "db4.out", "db5.out"}) EXPECT_TRUE(kvo::fileExists(aside + "/" + f)) << f;
+  EXPECT_FALSE(kvo::fileExists(journalPath()));
+}
+
+}  // namespace
