@@ -1,4 +1,4 @@
-// bench-libs: vornMake kvoSceneGen kvoPlatform
+// bench-libs: vornMake _kvo1make kvoSceneGen kvoPlatform
 // Locating random points on street networks of 1000 and 16000 segments:
 // the nearest-segment search and the segment search through the grid
 // against the scan over every segment. Both must give the same answers

@@ -1,11 +1,11 @@
-// fuzz-libs: vornMake
+// fuzz-libs: vornMake_internal
 // The building file parser: refuses with its numbered message or keeps
 // exactly the records the file holds.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "PlanTables.h"
+#include "PlanFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -1,11 +1,11 @@
-// fuzz-libs: vornMake
+// fuzz-libs: vornMake_internal
 // The street-name file parser: refuses with its numbered message or fills
 // tables that match the counts it read; names never run past the tables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "PlanTables.h"
+#include "PlanFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

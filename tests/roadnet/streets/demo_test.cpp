@@ -6,7 +6,7 @@
 #include "Kvo1MakeClass.h"
 #include "VornStreetManager.h"
 #include "kvo/process.h"
-#include "roadnet_fixture.h"
+#include "streets_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "VornStreetRecords.h"
 #include "kvo/rand15.h"
 #include "VornStreetSegment.h"
-#include "lanegraph_fixture.h"
+#include "lanes_fixture.h"
 
 using namespace zelvutils;
 using namespace lanegraph;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Kvo1MakeClass.h"
 #include "RoadElement.h"
@@ -156,26 +158,45 @@ TEST(LanePosition, CopySharesTheElements) {
 
 // One straight street with two lanes per direction, 3.5 wide, and a short
 // street with two lanes per direction joined straight to it.
+//
+// The process's lane graph is built once (a second init does nothing), so
+// this network is read once per program and its segments are kept here:
+// suites that load other networks into the street network later leave these
+// segments, and the graph built over them, as they are.
 class LaneChange : public ::testing::Test {
  protected:
+  struct Network {
+    kvotest::TempDir dir;
+    Kvo1MakeClass model;
+    std::vector<VornStreetSegment*> segments;
+  };
+
   static void SetUpTestSuite() {
-    dir_ = new kvotest::TempDir;
-    char buf[4096];
-    oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-    ASSERT_EQ(::chdir(dir_->path().c_str()), 0);
+    if (!network_) build();
+  }
+  void SetUp() override { ASSERT_TRUE(network_) << "the lane-change network was not built"; }
+
+  static void build() {
+    ASSERT_FALSE(RoadElementManager::instance()->isInitialized())
+        << "the process's lane graph was built before this suite";
+    auto n = std::make_unique<Network>();
     scenegen::Network net;
     net.add(0, 0, 300, 0, 2);
     net.add(300, 0, 330, 0, 2);
     net.link();
-    const std::string file = *dir_ / "Scene000.kvo1";
+    const std::string file = n->dir / "Scene000.kvo1";
     ASSERT_TRUE(kvo::writeFileAtomic(file, net.bytes()));
     std::FILE* f = std::fopen(file.c_str(), "rb");
     ASSERT_TRUE(f);
-    model_ = new Kvo1MakeClass;
-    ASSERT_EQ(model_->KVOreadScene(1, "Scene000.kvo1", f), 0);
+    char buf[4096];
+    const std::string oldDir = ::getcwd(buf, sizeof buf) ? buf : ".";
+    ASSERT_EQ(::chdir(n->dir.path().c_str()), 0);
+    const int read = n->model.KVOreadScene(1, "Scene000.kvo1", f);
     std::fclose(f);
+    (void)::chdir(oldDir.c_str());
+    ASSERT_EQ(read, 0);
     VornStreetManager* m = VornStreetManager::instance();
-    m->init(model_);
+    m->init(&n->model);
     ASSERT_EQ(m->getSegments().size(), 2u);
     for (VornStreetSegment* s : m->getSegments()) {
       s->info().laneWidth = 3.5;
@@ -183,22 +204,23 @@ class LaneChange : public ::testing::Test {
       s->computeStreetEnd(false);
     }
     RoadElementManager::instance()->init();
+    n->segments = m->getSegments();
+    network_ = std::move(n);
   }
-  static void TearDownTestSuite() { (void)::chdir(oldDir_.c_str()); }
 
-  static VornStreetSegment* seg(int id) { return VornStreetManager::instance()->getSegmentById(id); }
+  static VornStreetSegment* seg(int id) {
+    for (VornStreetSegment* s : network_->segments)
+      if (s->getId() == id) return s;
+    return nullptr;
+  }
   static RoadElement* lane(int id, bool order, int lane) {
     return RoadElementManager::instance()->findElement(seg(id), order, lane, true);
   }
 
-  static kvotest::TempDir* dir_;
-  static std::string oldDir_;
-  static Kvo1MakeClass* model_;
+  static std::unique_ptr<Network> network_;
 };
 
-kvotest::TempDir* LaneChange::dir_ = nullptr;
-std::string LaneChange::oldDir_;
-Kvo1MakeClass* LaneChange::model_ = nullptr;
+std::unique_ptr<LaneChange::Network> LaneChange::network_;
 
 TEST_F(LaneChange, TrackRunsStraightThenEasesIntoTheLane) {
   RoadElement* from = lane(1, true, 0);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Kvo1MakeClass.h"
-#include "roadnet_fixture.h"
+#include "streets_fixture.h"
 
 using namespace zelvutils;
 using testing::internal::CaptureStdout;

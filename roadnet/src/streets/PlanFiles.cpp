@@ -1,4 +1,4 @@
-#include "PlanTables.h"
+#include "PlanFiles.h"
 
 #include <cmath>
 #include <cstring>

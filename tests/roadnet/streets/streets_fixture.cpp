@@ -1,4 +1,4 @@
-#include "roadnet_fixture.h"
+#include "streets_fixture.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,16 @@
 
 #include "kvo/files.h"
 
+namespace {
+
+struct EmptyNetwork : zelvutils::VornStreetManager {};
+
+}  // namespace
+
 void RoadnetTest::SetUp() {
+  // The process's street network keeps what earlier tests added to it (the
+  // buildings accumulate), so each test starts from an empty one.
+  m() = EmptyNetwork();
   char buf[4096];
   oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
   ASSERT_EQ(::chdir(dir_.path().c_str()), 0);

@@ -1,4 +1,4 @@
-#include "lanegraph_fixture.h"
+#include "lanes_fixture.h"
 
 #include <unistd.h>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "PlanTables.h"
-#include "roadnet_fixture.h"
+#include "PlanFiles.h"
+#include "streets_fixture.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;

@@ -5,7 +5,7 @@
 
 #include "RoadElement.h"
 #include "VornStreetSegment.h"
-#include "lanegraph_fixture.h"
+#include "lanes_fixture.h"
 
 using namespace zelvutils;
 using lanegraph::LaneGraphTest;

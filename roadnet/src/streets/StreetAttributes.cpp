@@ -8,8 +8,8 @@
 
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
-#include "PlanTables.h"
-#include "StreetTables.h"
+#include "PlanFiles.h"
+#include "StipTables.h"
 #include "VornStreetManager.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"

@@ -9,7 +9,7 @@
 #include <osg/Group>
 
 #include "Kvo1MakeClass.h"
-#include "roadnet_fixture.h"
+#include "streets_fixture.h"
 #include "kvo/rand15.h"
 
 using namespace zelvutils;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "recorder_fixture.h"
 

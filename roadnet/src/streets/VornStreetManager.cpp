@@ -13,8 +13,8 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
+#include "StipTables.h"
 #include "StreetIndex.h"
-#include "StreetTables.h"
 #include "TukSysClass.h"
 
 namespace zelvutils {

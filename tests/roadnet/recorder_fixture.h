@@ -1,0 +1,28 @@
+#pragma once
+// Each test runs in a fresh working folder with a fresh recorder that
+// writes its texts to a display of its own.
+#include "StateRecorder.h"
+
+#include <VornHUD.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <kvo/files.h>
+
+#include <string>
+
+#include "test_util.h"
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A recorder made now (it loads what the folder holds).
+  StateRecorder* fresh();
+  StateRecorder* rec() { return StateRecorder::instance(); }
+  std::string text(const std::string& id) const;
+  std::string path(const std::string& name) const { return dir_ / name; }
+
+  kvotest::TempDir dir_;
+  std::string oldDir_;
+  osg::ref_ptr<VornHUD> hud_;
+};
