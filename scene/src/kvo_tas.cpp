@@ -5,7 +5,6 @@
 #include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
-#include "le_bytes.h"
 #include "SceneFiles.h"
 #include "kvo/files.h"
 #include "model_alloc.h"
