@@ -18,7 +18,9 @@ void Kvo1MakeClass::KVOreadTAS() {
   tasRead = false;
   l_tas = -1;
   std::string bytes;
-  if (!kvo::readFile(kvo::nativePath("Scene000.tas"), bytes)) {
+  kvo::ReadFault read;
+  if (!kvo::readFile(kvo::nativePath("Scene000.tas"), bytes, kvo::kReadLimit, &read)) {
+    if (kvo::refused(read)) TukSysClass::fatal(5, "Scene000.tas");
     KVOprintTAS();
     return;
   }

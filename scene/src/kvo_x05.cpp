@@ -54,7 +54,11 @@ bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
 void readX05() {
   freeX05();
   std::string bytes;
-  if (!kvo::readFile(kvo::nativePath("Scene000.x05"), bytes)) return;
+  kvo::ReadFault read;
+  if (!kvo::readFile(kvo::nativePath("Scene000.x05"), bytes, kvo::kReadLimit, &read)) {
+    if (kvo::refused(read)) TukSysClass::fatal(5, "Scene000.x05");
+    return;
+  }
   std::vector<X05Entry> recs;
   int box;
   std::string text;

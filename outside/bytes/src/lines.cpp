@@ -2,9 +2,11 @@
 
 namespace kvo {
 
-LineReader::LineReader(std::string_view text) : text_(text) {
-  if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+std::string_view skipByteOrderMark(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
 }
+
+LineReader::LineReader(std::string_view text) : text_(skipByteOrderMark(text)) {}
 
 bool LineReader::next(std::size_t size, std::string& line) {
   line.clear();

@@ -25,6 +25,7 @@ class LineReader {
  public:
   // The text must outlive the reader.
   explicit LineReader(std::string_view text);
+  LineReader() = default;
 
   bool next(std::size_t size, std::string& line);
   bool atEnd() const { return pos_ >= text_.size(); }
@@ -34,6 +35,9 @@ class LineReader {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// text without a UTF-8 byte-order mark at its start.
+std::string_view skipByteOrderMark(std::string_view text);
 
 // Takes the trailing '\n' and '\r' bytes off, nothing else.
 std::string stripLineEnd(std::string line);
