@@ -28,6 +28,27 @@ bool readWhole(const char* path, std::string& bytes) {
   return false;
 }
 
+// Bytes 2..29 of both plate records: position, angle, the eight lamp and
+// arrow bytes and three number fields.
+template <typename Plate>
+void readPlateBody(kvo::ByteReader& in, Plate& r) {
+  r.ist = in.i16();
+  r.x = in.f32();
+  r.y = in.f32();
+  r.a = in.f32();
+  r.b = in.u8();
+  r.fl = in.u8();
+  r.tl = in.u8();
+  r.tr = in.u8();
+  r.ml = in.u8();
+  r.mr = in.u8();
+  r.bl = in.u8();
+  r.br = in.u8();
+  r.nom = in.i16();
+  r.nt1 = in.i16();
+  r.nt2 = in.i16();
+}
+
 void box(int n, const std::string& text) { TukSysClass::tukBox(n, 0, 1, text.c_str()); }
 
 int segmentCount(const Kvo1MakeClass* scene) { return scene && scene->l_st > 0 ? scene->l_st : 0; }
@@ -106,21 +127,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   for (PlOverheadPlate& r : t.pts) {
     r.brev = in.u8();
     r.mod = in.u8();
-    r.ist = in.i16();
-    r.x = in.f32();
-    r.y = in.f32();
-    r.a = in.f32();
-    r.b = in.u8();
-    r.fl = in.u8();
-    r.tl = in.u8();
-    r.tr = in.u8();
-    r.ml = in.u8();
-    r.mr = in.u8();
-    r.bl = in.u8();
-    r.br = in.u8();
-    r.nom = in.i16();
-    r.nt1 = in.i16();
-    r.nt2 = in.i16();
+    readPlateBody(in, r);
     r.nt3 = in.i16();
   }
 
@@ -130,21 +137,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   for (PlStandPlate& r : t.nts) {
     r.mod = in.u8();
     in.skip(1);
-    r.ist = in.i16();
-    r.x = in.f32();
-    r.y = in.f32();
-    r.a = in.f32();
-    r.b = in.u8();
-    r.fl = in.u8();
-    r.tl = in.u8();
-    r.tr = in.u8();
-    r.ml = in.u8();
-    r.mr = in.u8();
-    r.bl = in.u8();
-    r.br = in.u8();
-    r.nom = in.i16();
-    r.nt1 = in.i16();
-    r.nt2 = in.i16();
+    readPlateBody(in, r);
     in.skip(2);
   }
 

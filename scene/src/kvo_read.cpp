@@ -342,11 +342,7 @@ int Kvo1MakeClass::KVOalloSt() {
 // damaged file ends the process, as the builders cannot do without it.
 void Kvo1MakeClass::readLawnFile() {
   std::string bytes;
-  kvo::ReadFault read;
-  if (!kvo::readFile(kvo::nativePath("Scene000.cms"), bytes, kvo::kReadLimit, &read)) {
-    if (kvo::refused(read)) TukSysClass::fatal(5, "Scene000.cms");
-    return;
-  }
+  if (!readCompanionFile("Scene000.cms", bytes)) return;
   std::vector<CmsLine> lines;
   FileFault fault;
   if (!parseCms(bytes, l_st, lines, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());

@@ -18,9 +18,7 @@ void Kvo1MakeClass::KVOreadTAS() {
   tasRead = false;
   l_tas = -1;
   std::string bytes;
-  kvo::ReadFault read;
-  if (!kvo::readFile(kvo::nativePath("Scene000.tas"), bytes, kvo::kReadLimit, &read)) {
-    if (kvo::refused(read)) TukSysClass::fatal(5, "Scene000.tas");
+  if (!readCompanionFile("Scene000.tas", bytes)) {
     KVOprintTAS();
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "Kvo1MakeClass.h"
 #include "KvoRoadBuild.h"
+#include "SceneFiles.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
@@ -54,11 +55,7 @@ bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
 void readX05() {
   freeX05();
   std::string bytes;
-  kvo::ReadFault read;
-  if (!kvo::readFile(kvo::nativePath("Scene000.x05"), bytes, kvo::kReadLimit, &read)) {
-    if (kvo::refused(read)) TukSysClass::fatal(5, "Scene000.x05");
-    return;
-  }
+  if (!readCompanionFile("Scene000.x05", bytes)) return;
   std::vector<X05Entry> recs;
   int box;
   std::string text;

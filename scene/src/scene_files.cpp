@@ -1,7 +1,10 @@
 #include "SceneFiles.h"
 
 #include "Kvo1MakeClass.h"
+#include "TukSysClass.h"
 #include "kvo/bytes.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
 
 namespace kvo1make {
 
@@ -30,6 +33,13 @@ bool head(const std::string& b, const char* name, const char* badPrefix, const c
   return true;
 }
 }  // namespace
+
+bool readCompanionFile(const char* name, std::string& bytes) {
+  kvo::ReadFault read;
+  if (kvo::readFile(kvo::nativePath(name), bytes, kvo::kReadLimit, &read)) return true;
+  if (kvo::refused(read)) TukSysClass::fatal(5, name);
+  return false;
+}
 
 bool parseTas(const std::string& b, std::vector<TasRecord>& out, FileFault& fault) {
   out.clear();
