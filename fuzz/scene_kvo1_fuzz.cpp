@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo1make
+// fuzz-libs: _kvo1make kvoBytes
 // The street-network reader must refuse any damaged file with its message
 // and never read or write outside its arrays; what it accepts must walk.
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Kvo1MakeClass.h"
+#include "kvo/bytes.h"
 
 namespace {
 // An empty private working folder: no companion files, no dumps.
@@ -28,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A tag of the file family other than the network's own ends the process
   // by design; that path has its own test.
   if (size >= 4) {
-    std::int32_t tag;
-    std::memcpy(&tag, data, 4);
+    const std::int32_t tag = kvo::ByteReader(data, size).i32();
     if (tag != 3516034 && Kvo1MakeClass::KVOchkPref(tag)) return 0;
   }
   std::FILE* f = size ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::tmpfile();

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 #include "kvo/process.h"
 
@@ -33,23 +34,14 @@ std::string inDir(const std::string& dir, const char* name) {
   return dir.empty() || dir == "." ? std::string(name) : dir + "/" + name;
 }
 
-// A line as a C stream hands it out with a buffer of `limit` bytes.
-std::optional<std::string> nextLine(std::FILE* f, int limit) {
+// A line as a C stream hands it out with a buffer of 258 bytes.
+std::optional<std::string> nextLine(kvo::LineReader& in) {
   std::string line;
-  while (static_cast<int>(line.size()) < limit - 1) {
-    const int c = std::fgetc(f);
-    if (c == EOF) break;
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  if (line.empty()) return std::nullopt;
+  if (!in.next(258, line)) return std::nullopt;
   return line;
 }
 
-std::string stripLineEnd(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+using kvo::stripLineEnd;
 
 std::optional<double> decimalPrefix(const std::string& s) {
   char* end = nullptr;
@@ -99,12 +91,17 @@ bool UpdateCheck::refuse(const QString& text) {
 }
 
 bool UpdateCheck::run() {
-  std::FILE* f = std::fopen(inDir(pkg_, "checker.txt").c_str(), "rb");
-  if (!f) return refuse(QStringLiteral("Программа не может найти установочный файл.   "));
-  const auto r1 = nextLine(f, 258);
-  const auto r2 = r1 ? nextLine(f, 258) : std::nullopt;
-  const auto r3 = r2 ? nextLine(f, 258) : std::nullopt;
-  std::fclose(f);
+  std::string checker;
+  kvo::ReadFault fault;
+  // A file that is there but refused unread (no regular file, too large)
+  // has no record to read.
+  if (!kvo::readFile(inDir(pkg_, "checker.txt"), checker, kvo::kTextFileLimit, &fault) &&
+      fault == kvo::ReadFault::Missing)
+    return refuse(QStringLiteral("Программа не может найти установочный файл.   "));
+  kvo::LineReader lines(checker);
+  const auto r1 = nextLine(lines);
+  const auto r2 = r1 ? nextLine(lines) : std::nullopt;
+  const auto r3 = r2 ? nextLine(lines) : std::nullopt;
   if (!r1) return refuse(QStringLiteral("Программа не может прочитать запись №1 из установочного файла.   "));
   if (r1->size() >= 76) return refuse(QStringLiteral("Неправильная структура записи №1 в установочном файле.   "));
   const std::string folder = stripLineEnd(*r1);
@@ -141,10 +138,12 @@ bool UpdateCheck::run() {
                   QStringLiteral("было обнаружено два несовместимых устройства соединения: "
                                  "us4analogdll.dll и usbdll.dll   "));
 
-  std::FILE* v = std::fopen(inFolder("__vernum.dat").c_str(), "rb");
-  if (!v) return refuse(cannot.arg(qFolder) + QStringLiteral("не найден файл __vernum.dat   "));
-  const auto verLine = nextLine(v, 258);
-  std::fclose(v);
+  std::string vernum;
+  if (!kvo::readFile(inFolder("__vernum.dat"), vernum, kvo::kTextFileLimit, &fault) &&
+      fault == kvo::ReadFault::Missing)
+    return refuse(cannot.arg(qFolder) + QStringLiteral("не найден файл __vernum.dat   "));
+  kvo::LineReader verLines(vernum);
+  const auto verLine = nextLine(verLines);
   if (!verLine)
     return refuse(cannot.arg(qFolder) + QStringLiteral("возникла ошибка при чтении файла __vernum.dat   "));
   const auto installed = decimalPrefix(stripLineEnd(*verLine));

@@ -3,20 +3,12 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 
 namespace tkr {
 
 namespace {
-std::int32_t le32(const std::string& b, size_t at) {
-  return static_cast<std::int32_t>(std::uint32_t(std::uint8_t(b[at])) |
-                                   std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-                                   std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
-                                   std::uint32_t(std::uint8_t(b[at + 3])) << 24);
-}
-void put32(QByteArray& out, std::int32_t v) {
-  for (int i = 0; i < 4; ++i) out.append(static_cast<char>((std::uint32_t(v) >> (8 * i)) & 0xFF));
-}
 constexpr int kHashedSize = 8 + kPasswordSaltSize + kPasswordHashSize;
 }  // namespace
 
@@ -47,26 +39,28 @@ std::string newPasswordRefusal(const std::string& text) {
 
 TrainerPassword TrainerPassword::load(const std::string& path) {
   std::string b;
-  if (kvo::isDirectory(path) || !kvo::readFile(path, b)) return TrainerPassword();
+  if (kvo::isDirectory(path) || !kvo::readFile(path, b, kvo::kTextFileLimit)) return TrainerPassword();
   return parse(b);
 }
 
 TrainerPassword TrainerPassword::parse(const std::string& b) {
   TrainerPassword p;
-  if (b.size() < 8) {
+  kvo::ByteReader in(b);
+  const std::int32_t tag = in.i32();
+  const std::int32_t second = in.i32();
+  if (!in.ok()) {
     p.status_ = Status::CannotRead;
     return p;
   }
-  const std::int32_t tag = le32(b, 0);
   if (tag == kPasswordTagClear) {
-    p.clear_ = le32(b, 4);
+    p.clear_ = second;
     p.status_ = Status::Ok;
   } else if (tag == kPasswordTagHashed) {
     if (b.size() < static_cast<size_t>(kHashedSize)) {
       p.status_ = Status::CannotRead;
       return p;
     }
-    p.iterations_ = le32(b, 4);
+    p.iterations_ = second;
     if (p.iterations_ < 1 || p.iterations_ > kPasswordMaxIterations) {
       p.status_ = Status::BadTag;
       return p;
@@ -114,9 +108,11 @@ QByteArray TrainerPassword::hashedFile(std::int32_t password, int iterations) {
   QByteArray salt(kPasswordSaltSize, '\0');
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
                                         kPasswordSaltSize / 4);
-  QByteArray out;
-  put32(out, kPasswordTagHashed);
-  put32(out, iterations);
+  std::string head;
+  kvo::ByteWriter w(head);
+  w.i32(kPasswordTagHashed);
+  w.i32(iterations);
+  QByteArray out(head.data(), static_cast<qsizetype>(head.size()));
   out.append(salt);
   out.append(pbkdf2(QByteArray::number(password), salt, iterations));
   return out;

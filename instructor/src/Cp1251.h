@@ -1,7 +1,7 @@
 #pragma once
 // Windows-1251, the 8-bit Cyrillic code page of files that outside programs
-// write for the set-up program (the trainee's identity). Qt has no codec for
-// it, so a table does the work.
+// write for the set-up program (the trainee's identity), as Qt text; the
+// bytes layer converts.
 #include <QString>
 
 #include <string>

@@ -10,39 +10,15 @@
 
 namespace tkr {
 
-LineReader::LineReader(const std::string& path) {
-  // A folder of that name is no file to read, as on the system the files
-  // come from.
-  if (!kvo::isDirectory(path)) file_ = std::fopen(path.c_str(), "rb");
-}
-
-LineReader::~LineReader() {
-  if (file_) std::fclose(file_);
-}
-
-std::optional<std::string> LineReader::next(int limit) {
-  if (!file_ || limit < 2) return std::nullopt;
-  std::string line;
-  while (static_cast<int>(line.size()) < limit - 1) {
-    const int c = std::fgetc(file_);
-    if (c == EOF) break;
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  if (line.empty()) return std::nullopt;
-  return line;
-}
-
 std::optional<std::vector<std::string>> readLines(const std::string& path, int limit,
                                                   int maxLines) {
-  LineReader r(path);
-  if (!r.isOpen()) return std::nullopt;
+  LineFile f(path);
+  if (!f.isOpen()) return std::nullopt;
   std::vector<std::string> lines;
-  while (static_cast<int>(lines.size()) < maxLines) {
-    auto l = r.next(limit);
-    if (!l) break;
-    lines.push_back(stripLineEnd(*l));
-  }
+  std::string line;
+  while (static_cast<int>(lines.size()) < maxLines && limit >= 2 &&
+         f.next(static_cast<std::size_t>(limit - 1), line))
+    lines.push_back(line);
   return lines;
 }
 

@@ -9,23 +9,9 @@
 
 namespace tkr {
 
-// One line as a C stream hands it out with a buffer of `limit` bytes: at most
-// limit-1 characters, the line end included when it fits.
-struct LineReader {
-  explicit LineReader(const std::string& path);
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-  bool isOpen() const { return file_ != nullptr; }
-  // The next raw line (line end kept), or nothing at the end of the file.
-  std::optional<std::string> next(int limit);
-
- private:
-  std::FILE* file_ = nullptr;
-};
-
-// Up to maxLines lines of path, each stripped of its line end. Nothing when
-// the file cannot be opened.
+// Up to maxLines lines of path, each read as a C stream hands it out with a
+// buffer of `limit` bytes and stripped of its line end. Nothing when the
+// file cannot be opened.
 std::optional<std::vector<std::string>> readLines(const std::string& path, int limit,
                                                   int maxLines);
 

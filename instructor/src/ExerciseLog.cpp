@@ -2,16 +2,11 @@
 
 #include <ctime>
 
+#include "kvo/exercise_record.h"
+
 namespace tkr {
 
 namespace {
-std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-void put(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
 
 // Exam-ground weights by message number 0..49.
 const int kExamWeights[50] = {
@@ -31,24 +26,26 @@ const int kCityPoints[50] = {
 }  // namespace
 
 EventRecord decodeEventRecord(const unsigned char* b) {
+  kvo::ByteReader in(b, kEventRecordSize);
+  ExerciseEventRecord e{};
+  kvo::decodeExerciseRecord(in, e);
   EventRecord r;
-  r.msg = static_cast<std::int32_t>(le32(b));
-  r.exs = static_cast<std::int32_t>(le32(b + 4));
-  r.start = static_cast<std::int16_t>(std::uint16_t(b[8]) | std::uint16_t(b[9]) << 8);
-  r.time = static_cast<std::int64_t>(std::uint64_t(le32(b + 12)) | std::uint64_t(le32(b + 16)) << 32);
-  r.delta = static_cast<std::int32_t>(le32(b + 20));
+  r.msg = e.msg_nom;
+  r.exs = e.exs_nom;
+  r.start = e.n_start;
+  r.time = e.time;
+  r.delta = e.delta;
   return r;
 }
 
 std::string encodeEventRecord(const EventRecord& r) {
-  std::string out;
-  put(out, static_cast<std::uint32_t>(r.msg), 4);
-  put(out, static_cast<std::uint32_t>(r.exs), 4);
-  put(out, static_cast<std::uint16_t>(r.start), 2);
-  put(out, 0, 2);
-  put(out, static_cast<std::uint64_t>(r.time), 8);
-  put(out, static_cast<std::uint32_t>(r.delta), 4);
-  return out;
+  ExerciseEventRecord e{};
+  e.msg_nom = r.msg;
+  e.exs_nom = r.exs;
+  e.n_start = r.start;
+  e.time = r.time;
+  e.delta = r.delta;
+  return kvo::encodeExerciseRecord(e);
 }
 
 QString formatEventTime(std::int64_t t) {

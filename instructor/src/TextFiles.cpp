@@ -6,20 +6,15 @@
 
 namespace tkr {
 
-LineFile::LineFile(const std::string& path) { open_ = kvo::readFile(path, data_); }
+LineFile::LineFile(const std::string& path) : in_(std::string_view()) {
+  open_ = kvo::readFile(path, data_, kvo::kTextFileLimit);
+  in_ = kvo::LineReader(data_);
+}
 
 bool LineFile::next(std::size_t limit, std::string& line) {
   line.clear();
-  if (!open_ || pos_ >= data_.size() || limit == 0) return false;
-  std::size_t end = pos_;
-  while (end < data_.size() && end - pos_ < limit) {
-    if (data_[end++] == '\n') break;
-  }
-  line = data_.substr(pos_, end - pos_);
-  pos_ = end;
-  // A text line ends at a NUL byte, as the C library reads it.
-  const std::size_t nul = line.find('\0');
-  if (nul != std::string::npos) line.resize(nul);
+  // `limit` characters are what a buffer of limit + 1 bytes holds.
+  if (!open_ || limit == 0 || !in_.next(limit + 1, line)) return false;
   line = stripLineEnd(line);
   return true;
 }
@@ -28,11 +23,6 @@ bool LineFile::line(int n, std::size_t limit, std::string& out) {
   for (int i = 1; i <= n; ++i)
     if (!next(limit, out)) return false;
   return true;
-}
-
-std::string stripLineEnd(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
 }
 
 PathParts splitPath(const std::string& path) {

@@ -6,12 +6,16 @@
 #include <cstddef>
 #include <string>
 
+#include "kvo/lines.h"
+
 namespace tkr {
 
 class LineFile {
  public:
   // Reads the whole file; isOpen() is false when it cannot be read.
   explicit LineFile(const std::string& path);
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
 
   bool isOpen() const { return open_; }
   // The next line, at most `limit` characters including its line end,
@@ -22,12 +26,12 @@ class LineFile {
 
  private:
   std::string data_;
-  std::size_t pos_ = 0;
+  kvo::LineReader in_;
   bool open_ = false;
 };
 
 // Takes trailing "\n" and "\r" off, nothing else.
-std::string stripLineEnd(std::string s);
+using kvo::stripLineEnd;
 
 // A path split as Windows splits it: drive ("D:"), folder (with its last
 // separator), file name and extension (with its dot). '\' and '/' both

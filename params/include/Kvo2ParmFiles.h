@@ -10,18 +10,6 @@
 
 namespace kvo2parm {
 
-// Reads text as the C run-time line reader does: each call takes at most
-// size - 1 characters, up to and including a line end; false at the end.
-class LineReader {
- public:
-  explicit LineReader(const std::string& text) : text_(text) {}
-  bool gets(std::size_t size, std::string& out);
-
- private:
-  const std::string& text_;
-  std::size_t pos_ = 0;
-};
-
 // The C run-time conversions: leading blanks, sign and digits; 0 when none.
 // Out-of-range whole numbers saturate instead of being undefined.
 int cInt(const std::string& s);

@@ -1,30 +1,23 @@
 #include "Kvo2ParmFiles.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "kvo/bytes.h"
+#include "kvo/lines.h"
+
 namespace kvo2parm {
 
-bool LineReader::gets(std::size_t size, std::string& out) {
-  out.clear();
-  if (size < 2 || pos_ >= text_.size()) return false;
-  while (out.size() + 1 < size && pos_ < text_.size()) {
-    const char c = text_[pos_++];
-    out += c;
-    if (c == '\n') break;
-  }
-  return true;
-}
+using kvo::LineReader;
 
 int cInt(const std::string& s) {
-  // strtol stops at the first NUL like the C reader's buffer would.
-  errno = 0;
-  const long v = std::strtol(s.c_str(), nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
+  int v = 0;
+  switch (kvo::parseInt(s, INT_MIN, INT_MAX, v)) {
+    case kvo::NumberParse::TooLarge: return INT_MAX;
+    case kvo::NumberParse::TooSmall: return INT_MIN;
+    default: return v;
+  }
 }
 
 double cDouble(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
@@ -32,7 +25,7 @@ double cDouble(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 int parseG25(const std::string& text) {
   LineReader in(text);
   std::string line;
-  if (!in.gets(3, line)) return 1;
+  if (!in.next(3, line)) return 1;
   const int v = cInt(line);
   return (v < 2 || v > 99) ? -1 : v;
 }
@@ -40,7 +33,7 @@ int parseG25(const std::string& text) {
 double parseSwLuft(const std::string& text) {
   LineReader in(text);
   std::string line;
-  if (!in.gets(80, line)) return 30.0;
+  if (!in.next(80, line)) return 30.0;
   const double v = cDouble(line.substr(0, 2));
   return (v >= 1.0 && v <= 90.0) ? v : 30.0;
 }
@@ -51,7 +44,7 @@ Conditions parseConds(const std::string& text) {
   int v[4] = {0, 0, 0, 0};
   int last = 0;
   for (int i = 0; i < 4; ++i) {
-    if (in.gets(200, line)) last = cInt(line);
+    if (in.next(200, line)) last = cInt(line);
     v[i] = last;  // a missing line repeats the one before
   }
   Conditions c;
@@ -66,7 +59,7 @@ Conditions parseConds(const std::string& text) {
 int parseWinter(const std::string& text) {
   LineReader in(text);
   std::string line;
-  if (!in.gets(3, line)) return -1;
+  if (!in.next(3, line)) return -1;
   return line[0] == '1' ? 1 : 0;
 }
 
@@ -74,7 +67,7 @@ void parseTreeFile(const std::string& text, TreeFile& out) {
   LineReader in(text);
   std::string line;
   for (int n = 1; n <= 25; ++n) {
-    if (!in.gets(80, line)) return;
+    if (!in.next(80, line)) return;
     const bool on = line[0] == '1';
     if (n <= 4) {
       out.kindOn[n - 1] = on;
@@ -106,14 +99,10 @@ void parseTreeFile(const std::string& text, TreeFile& out) {
 }
 
 bool parseKwb09(const std::string& bytes, std::int32_t record[5]) {
-  if (bytes.size() < 20) return false;
+  kvo::ByteReader in(bytes);
   std::int32_t r[5];
-  for (int i = 0; i < 5; ++i) {
-    std::uint32_t u = 0;
-    for (int b = 3; b >= 0; --b) u = (u << 8) | static_cast<unsigned char>(bytes[i * 4 + b]);
-    r[i] = static_cast<std::int32_t>(u);
-  }
-  if (r[4] != 31248) return false;
+  for (std::int32_t& v : r) v = in.i32();
+  if (!in.ok() || r[4] != 31248) return false;
   std::memcpy(record, r, sizeof r);
   return true;
 }
@@ -121,13 +110,13 @@ bool parseKwb09(const std::string& bytes, std::int32_t record[5]) {
 bool parseFigdrxy(const std::string& text) {
   LineReader in(text);
   std::string line;
-  return in.gets(3, line) && line[0] == '1';
+  return in.next(3, line) && line[0] == '1';
 }
 
 int parseInfop(const std::string& text) {
   LineReader in(text);
   std::string line;
-  if (!in.gets(5, line)) return 0;
+  if (!in.next(5, line)) return 0;
   const int d = line[0] - '0';
   return (d >= 0 && d <= 2) ? d : 0;
 }
@@ -135,7 +124,7 @@ int parseInfop(const std::string& text) {
 int parseTkrmode1(const std::string& text) {
   LineReader in(text);
   std::string line;
-  if (!in.gets(75, line) || !in.gets(75, line)) return 0;
+  if (!in.next(75, line) || !in.next(75, line)) return 0;
   const int v = cInt(line);
   return (v >= 1 && v <= 5) ? v : 0;
 }
@@ -144,7 +133,7 @@ Verdict checkMonitor(const std::string& text) {
   LineReader in(text);
   std::string line;
   for (int n = 1; n <= 3; ++n) {
-    if (!in.gets(80, line)) return {5, "__monitor.txt (line " + std::to_string(n) + ")"};
+    if (!in.next(80, line)) return {5, "__monitor.txt (line " + std::to_string(n) + ")"};
   }
   // line 3 "0": the scene data lies on drive D:
   if (line[0] != '0') return {55, "__monitor.txt (line 3 != 0)"};
@@ -169,7 +158,7 @@ Verdict checkCalib5us(const std::string& text) {
   std::string line;
   std::int16_t v[10];
   for (int i = 0; i < 10; ++i) {
-    if (!in.gets(80, line)) {
+    if (!in.next(80, line)) {
       return {55, "\nПрограмма не может считать строку №" + std::to_string(i + 1) +
                       " из калибровочного файла  " + kCalib5usFile + calibAgain()};
     }
@@ -217,12 +206,12 @@ Verdict checkCalibKpp(const std::string& text, GearThresholds& out) {
   std::string line;
   int x[7], y[7];  // neutral, gears 1..5, reverse
   for (int i = 0; i < 7; ++i) {
-    if (!in.gets(80, line)) {
+    if (!in.next(80, line)) {
       return {55, std::string("\nПрограмма не может считать X-строку из калибровочного файла  ") +
                       kCalibKppFile + gearAgain()};
     }
     x[i] = static_cast<std::int16_t>(cInt(line));
-    if (!in.gets(80, line)) {
+    if (!in.next(80, line)) {
       return {55, std::string("\nПрограмма не может считать Y-строку из калибровочного файла  ") +
                       kCalibKppFile + gearAgain()};
     }
@@ -294,33 +283,6 @@ Verdict checkCalibKpp(const std::string& text, GearThresholds& out) {
   out.xMax = xMax;
   out.yMax = yMax;
   return {};
-}
-
-void encodeLogRecord(const ExerciseEventRecord& r, unsigned char out[24]) {
-  std::memset(out, 0, 24);
-  auto put = [&](int at, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  put(0, static_cast<std::uint32_t>(r.msg_nom), 4);
-  put(4, static_cast<std::uint32_t>(r.exs_nom), 4);
-  put(8, static_cast<std::uint16_t>(r.n_start), 2);
-  put(12, static_cast<std::uint64_t>(r.time), 8);
-  put(20, static_cast<std::uint32_t>(r.delta), 4);
-}
-
-ExerciseEventRecord decodeLogRecord(const unsigned char in[24]) {
-  auto get = [&](int at, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | in[at + i];
-    return v;
-  };
-  ExerciseEventRecord r{};
-  r.msg_nom = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(0, 4)));
-  r.exs_nom = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(4, 4)));
-  r.n_start = static_cast<std::int16_t>(static_cast<std::uint16_t>(get(8, 2)));
-  r.time = static_cast<std::int64_t>(get(12, 8));
-  r.delta = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(20, 4)));
-  return r;
 }
 
 }  // namespace kvo2parm

@@ -39,16 +39,15 @@ void writeLog(ExerciseLog& log, const char* name, std::int32_t msg_nom, std::int
   const std::time_t now = kvo::clockNow();
   s.dtPrev = std::difftime(now, s.tPrev);
   s.tPrev = now;
-  unsigned char rec[24];
   ExerciseEventRecord r{};
   r.msg_nom = msg_nom;
   r.exs_nom = exs_nom;
   r.n_start = n_start;
   r.time = static_cast<std::int64_t>(kvo::clockNow());
   r.delta = static_cast<std::int32_t>(s.dtPrev);
-  kvo2parm::encodeLogRecord(r, rec);
+  const std::string rec = kvo::encodeExerciseRecord(r);
   // Flushed at once: the set-up program reads the log even after a crash.
-  if (std::fwrite(rec, 1, sizeof rec, log.file) != sizeof rec || std::fflush(log.file) != 0)
+  if (std::fwrite(rec.data(), 1, rec.size(), log.file) != rec.size() || std::fflush(log.file) != 0)
     TukSysClass::fatal(4, name);
   if (trace) {
     const std::tm t = kvo::clockLocal();

@@ -28,4 +28,9 @@ struct CmsLine {
 };
 bool parseCms(const std::string& bytes, int segments, std::vector<CmsLine>& out, FileFault& fault);
 
+// Reads a companion file of the working folder whole; false when it is
+// missing. One that is there but no regular file, or too large, ends the
+// process with message 5.
+bool readCompanionFile(const char* name, std::string& bytes);
+
 }  // namespace kvo1make

@@ -4,8 +4,8 @@
 
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
+#include "kvo/bytes.h"
 #include "kvo/paths.h"
-#include "le_bytes.h"
 #include "parm_link.h"
 
 using namespace kvo1make;
@@ -31,15 +31,16 @@ int Kvo1MakeClass::KVOreadLenZ1(int* nT1, int* nZref) {
   if (!signFilePath(parm.sceneName, path)) return -1;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return -1;
-  std::string head;
-  const bool ok = readBytes(f, 16, head);
+  unsigned char head[16];
+  const bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;
   std::fseek(f, 0, SEEK_END);
   const long size = std::ftell(f);
   std::fclose(f);
   if (!ok) return -1;
-  const std::int64_t z1 = getI32(head.data() + 4);
-  const std::int64_t t1 = getI32(head.data() + 8);
-  const std::int64_t zr = getI32(head.data() + 12);
+  kvo::ByteReader in(head, sizeof head);
+  const std::int64_t z1 = in.i32At(4);
+  const std::int64_t t1 = in.i32At(8);
+  const std::int64_t zr = in.i32At(12);
   // The counts size the sign arrays: they must describe records that fit
   // in the file (pairs of 2 bytes, references of 2, posts of 32).
   if (z1 < -1 || t1 < -1 || zr < -1) return -1;

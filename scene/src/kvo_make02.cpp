@@ -8,6 +8,7 @@
 #include <osg/Switch>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include "SceneStateSets.h"
 #include "TreePlacement.h"
 #include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 #include "kvo/rand15.h"
 #include "parm_link.h"
@@ -108,13 +111,30 @@ bool fileExists(const char* name) {
   return true;
 }
 
-// First line of a text file of the working folder; false when missing.
-bool firstLine(const char* name, char* buf, int size) {
-  std::FILE* f = std::fopen(kvo::nativePath(name).c_str(), "r");
-  if (!f) return false;
-  const bool ok = std::fgets(buf, size, f) != nullptr;
-  std::fclose(f);
-  return ok;
+// First line of a text file of the working folder, as fgets reads it with
+// a buffer of 81 bytes; false when missing (or refused, after message 5).
+bool firstLine(const char* name, std::string& line) {
+  std::string text;
+  kvo::ReadFault fault;
+  if (!kvo::readFile(kvo::nativePath(name), text, kvo::kTextFileLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
+    return false;
+  }
+  return kvo::LineReader(text).next(81, line);
+}
+
+// The route shown: a number as atoi reads it; one no int holds is refused
+// (message 7) and shows no route.
+std::int32_t readShownRoute() {
+  std::string line;
+  if (!firstLine("routshow.txt", line)) return 0;
+  int n = 0;
+  const kvo::NumberParse r = kvo::parseInt(line, INT32_MIN, INT32_MAX, n);
+  if (r == kvo::NumberParse::TooSmall || r == kvo::NumberParse::TooLarge) {
+    TukSysClass::tukBox(7, 0, 1, "routshow.txt");
+    return 0;
+  }
+  return n;
 }
 
 void removeFile(const char* name) { std::remove(kvo::nativePath(name).c_str()); }
@@ -151,9 +171,9 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   lawnTransform = lawn.get();
 
   // 2.-3. Conditions and the route shown.
-  char line[81];
-  nightScene = firstLine("_conds.txt", line, sizeof line) && line[0] == '1';
-  shownRoute = firstLine("routshow.txt", line, sizeof line) ? std::atoi(line) : 0;
+  std::string line;
+  nightScene = firstLine("_conds.txt", line) && line[0] == '1';
+  shownRoute = readShownRoute();
 
   // 4.-5. Generator and trees.
   kvo::srand15(0);
@@ -417,7 +437,7 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
     for (int k = t4st[i]; k >= 0 && k <= l_stip && !seen[k];) {
       seen[k] = true;
       const int c = stip[k];
-      if (c >= 1001 && c <= 1099 && c == 1000 + shownRoute) onShownRoute = true;
+      if (c >= 1001 && c <= 1099 && c - 1000 == shownRoute) onShownRoute = true;
       const int next = wtip[k];
       if (next < 1) break;
       k = next;

@@ -19,15 +19,16 @@
 #include "SceneFiles.h"
 #include "kvo/files.h"
 #include "TukSysClass.h"
+#include "kvo/bytes.h"
 #include "kvo/paths.h"
-#include "le_bytes.h"
 #include "model_alloc.h"
 #include "parm_link.h"
 
 using namespace kvo1make;
 
-namespace kvo1make {
+namespace {
 
+// Reads exactly n bytes from f into out; false on a short read.
 bool readBytes(std::FILE* f, std::size_t n, std::string& out) {
   out.resize(n);
   if (n == 0) return true;
@@ -35,10 +36,6 @@ bool readBytes(std::FILE* f, std::size_t n, std::string& out) {
   out.resize(got);
   return got == n;
 }
-
-}  // namespace kvo1make
-
-namespace {
 
 constexpr std::int32_t kTag = 3516034;
 constexpr int kMaxSegments = 16000;
@@ -63,8 +60,9 @@ bool poolListsEnd(const Network& n) {
   // 0 unknown, 1 on the current walk, 2 known to end
   std::vector<std::uint8_t> state(count, 0);
   std::vector<int> path;
+  kvo::ByteReader firsts(n.firsts), pool(n.pool);
   for (int i = 0; i < n.l_st; ++i) {
-    int k = getI16(n.firsts.data() + 2 * i);
+    int k = firsts.i16At(2 * i);
     if (k < 0) continue;
     path.clear();
     while (k > 0 || (k == 0 && path.empty())) {
@@ -73,7 +71,7 @@ bool poolListsEnd(const Network& n) {
       if (state[k] == 1) return false;  // a cycle
       state[k] = 1;
       path.push_back(k);
-      k = getI16(n.pool.data() + 4 * k);
+      k = pool.i16At(4 * k);
     }
     if (k >= count) return false;
     for (int p : path) state[p] = 2;
@@ -88,33 +86,34 @@ std::string checkNetwork(const Network& n) {
   for (int i = 0; i < 2; ++i)
     if (!(n.hdr[i] > 0.0f) || n.hdr[i] > kMaxExtent) return "scene extent out of range";
 
+  kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes), firsts(n.firsts);
   for (int i = 0; i < n.l_st; ++i) {
-    const char* r = n.segs.data() + i * kSegmentBytes;
+    const std::size_t r = static_cast<std::size_t>(i) * kSegmentBytes;
     for (int c = 0; c < 4; ++c)
-      if (!std::isfinite(getF32(r + 4 * c))) return "segment end not finite";
-    const int lanes = static_cast<std::int8_t>(r[16]);
+      if (!std::isfinite(segs.f32At(r + 4 * c))) return "segment end not finite";
+    const int lanes = segs.i8At(r + 16);
     if (lanes < 1 || lanes > kMaxLanes) return "lane count out of range";
-    const int t2 = static_cast<std::int8_t>(r[17]);
+    const int t2 = segs.i8At(r + 17);
     if (t2 < -kMaxPartitionKind) return "unknown partition kind";
     for (int e = 0; e < 2; ++e) {
-      const int c = getI16(r + 19 + 2 * e);
+      const int c = segs.i16At(r + 19 + 2 * e);
       if (c > n.l_uref) return "node reference out of range";
       if (c < 0 && (-c > n.l_st || -c == i + 1)) return "continuation out of range";
     }
   }
   for (int k = 0; k < n.l_uref; ++k) {
-    const int b = getI16(n.refs.data() + 4 * k);
-    const int e = getI16(n.refs.data() + 4 * k + 2);
+    const int b = refs.i16At(4 * k);
+    const int e = refs.i16At(4 * k + 2);
     // An empty list is b = e + 1.
     if (b < 1 || e < 0 || e > n.l_uzel || e < b - 1) return "node list range out of range";
   }
   for (int k = 0; k < n.l_uzel; ++k) {
-    const int s = getI16(n.nodes.data() + 2 * k);
+    const int s = nodes.i16At(2 * k);
     if (s < 1 || s > n.l_st) return "node list entry out of range";
   }
   if (n.l_stip >= 0) {
     for (int i = 0; i < n.l_st; ++i) {
-      const int k = getI16(n.firsts.data() + 2 * i);
+      const int k = firsts.i16At(2 * i);
       if (k < -1 || k > n.l_stip) return "first code index out of range";
     }
     if (!poolListsEnd(n)) return "code list link out of range or cyclic";
@@ -150,7 +149,7 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
     refuse(5, name, "");
     return 1;
   }
-  const std::int32_t tag = getI32(buf.data());
+  const std::int32_t tag = kvo::ByteReader(buf).i32();
   if (!KVOchkPref(tag)) {
     refuse(7, "Scene000.kvo1", "");
     return 1;
@@ -161,10 +160,13 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
     refuse(5, name, "");
     return 1;
   }
-  for (int i = 0; i < 5; ++i) n.hdr[i] = getF32(buf.data() + 4 * i);
-  n.l_st = getI32(buf.data() + 20);
-  n.l_uref = getI32(buf.data() + 24);
-  n.l_uzel = getI32(buf.data() + 28);
+  {
+    kvo::ByteReader head(buf);
+    for (float& h : n.hdr) h = head.f32();
+    n.l_st = head.i32();
+    n.l_uref = head.i32();
+    n.l_uzel = head.i32();
+  }
   if (n.l_st <= 0 || n.l_st > kMaxSegments) {
     refuse(7, name, "");
     return 1;
@@ -186,7 +188,7 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   }
   // The code count may be missing: a network without attribute codes.
   if (readBytes(file, 4, buf)) {
-    n.l_stip = getI32(buf.data());
+    n.l_stip = kvo::ByteReader(buf).i32();
     if (n.l_stip < 0) n.l_stip = -1;
   }
   if (n.l_stip >= 0) {
@@ -219,30 +221,31 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   l_uref = n.l_uref;
   l_uzel = n.l_uzel;
   KVOalloSt();
+  kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes);
   for (int i = 1; i <= l_st; ++i) {
-    const char* r = n.segs.data() + (i - 1) * kSegmentBytes;
-    x1st[i] = getF32(r);
-    y1st[i] = getF32(r + 4);
-    x2st[i] = getF32(r + 8);
-    y2st[i] = getF32(r + 12);
-    t1st[i] = static_cast<std::int8_t>(r[16]);
-    t2st[i] = static_cast<std::int8_t>(r[17]);
-    t3st[i] = static_cast<std::int8_t>(r[18]);
-    c1st[i] = getI16(r + 19);
-    c2st[i] = getI16(r + 21);
+    x1st[i] = segs.f32();
+    y1st[i] = segs.f32();
+    x2st[i] = segs.f32();
+    y2st[i] = segs.f32();
+    t1st[i] = segs.i8();
+    t2st[i] = segs.i8();
+    t3st[i] = segs.i8();
+    c1st[i] = segs.i16();
+    c2st[i] = segs.i16();
   }
   for (int k = 1; k <= l_uref; ++k) {
-    ubeg[k] = getI16(n.refs.data() + 4 * (k - 1));
-    uend[k] = getI16(n.refs.data() + 4 * (k - 1) + 2);
+    ubeg[k] = refs.i16();
+    uend[k] = refs.i16();
   }
-  for (int k = 1; k <= l_uzel; ++k) uzel[k] = getI16(n.nodes.data() + 2 * (k - 1));
+  for (int k = 1; k <= l_uzel; ++k) uzel[k] = nodes.i16();
   if (n.l_stip >= 0) {
     l_stip = n.l_stip;
     KVOalloStip();
-    for (int i = 1; i <= l_st; ++i) t4st[i] = getI16(n.firsts.data() + 2 * (i - 1));
+    kvo::ByteReader firsts(n.firsts), pool(n.pool);
+    for (int i = 1; i <= l_st; ++i) t4st[i] = firsts.i16();
     for (int k = 0; k <= l_stip; ++k) {
-      wtip[k] = getI16(n.pool.data() + 4 * k);
-      stip[k] = getI16(n.pool.data() + 4 * k + 2);
+      wtip[k] = pool.i16();
+      stip[k] = pool.i16();
     }
   }
   AlloXsol();
@@ -339,7 +342,7 @@ int Kvo1MakeClass::KVOalloSt() {
 // damaged file ends the process, as the builders cannot do without it.
 void Kvo1MakeClass::readLawnFile() {
   std::string bytes;
-  if (!kvo::readFile(kvo::nativePath("Scene000.cms"), bytes)) return;
+  if (!readCompanionFile("Scene000.cms", bytes)) return;
   std::vector<CmsLine> lines;
   FileFault fault;
   if (!parseCms(bytes, l_st, lines, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());

@@ -5,7 +5,6 @@
 #include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
-#include "le_bytes.h"
 #include "SceneFiles.h"
 #include "kvo/files.h"
 #include "model_alloc.h"
@@ -19,7 +18,7 @@ void Kvo1MakeClass::KVOreadTAS() {
   tasRead = false;
   l_tas = -1;
   std::string bytes;
-  if (!kvo::readFile(kvo::nativePath("Scene000.tas"), bytes)) {
+  if (!readCompanionFile("Scene000.tas", bytes)) {
     KVOprintTAS();
     return;
   }

@@ -6,10 +6,11 @@
 
 #include "Kvo1MakeClass.h"
 #include "KvoRoadBuild.h"
+#include "SceneFiles.h"
 #include "TukSysClass.h"
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
-#include "le_bytes.h"
 
 namespace kvo1make {
 
@@ -23,18 +24,19 @@ bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
   out.clear();
   box = 0;
   text.clear();
-  if (bytes.size() < 4) {
+  kvo::ByteReader in(bytes);
+  const std::int32_t count = in.i32();
+  if (!in.ok()) {
     box = 5;
     text = "Scene000.x05 (1)";
     return false;
   }
-  const std::int32_t count = getI32(bytes.data());
   if (count <= 0) return true;
   // The count is the writer's word only: the arrays are sized by the
   // records the file really holds, so a bad count cannot ask for a huge
   // block. Entries beyond the records would have stayed zero and matched
   // nothing.
-  const std::size_t held = (bytes.size() - 4) / 12;
+  const std::size_t held = in.remaining() / 12;
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), held);
   if (n == 0) {
     box = 5;
@@ -42,9 +44,10 @@ bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
     return false;
   }
   out.resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const char* r = bytes.data() + 4 + 12 * k;
-    out[k] = X05Entry{getI32(r), getI32(r + 4), getI32(r + 8)};
+  for (X05Entry& e : out) {
+    e.seg = in.i32();
+    e.end1 = in.i32();
+    e.end2 = in.i32();
   }
   return true;
 }
@@ -52,7 +55,7 @@ bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
 void readX05() {
   freeX05();
   std::string bytes;
-  if (!kvo::readFile(kvo::nativePath("Scene000.x05"), bytes)) return;
+  if (!readCompanionFile("Scene000.x05", bytes)) return;
   std::vector<X05Entry> recs;
   int box;
   std::string text;

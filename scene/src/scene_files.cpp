@@ -1,7 +1,10 @@
 #include "SceneFiles.h"
 
 #include "Kvo1MakeClass.h"
-#include "le_bytes.h"
+#include "TukSysClass.h"
+#include "kvo/bytes.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
 
 namespace kvo1make {
 
@@ -17,12 +20,13 @@ bool fail(FileFault& fault, int box, const char* text) {
 // Tag and last index of a tagged record file; answers the record count.
 bool head(const std::string& b, const char* name, const char* badPrefix, const char* badTag,
           std::size_t record, std::int64_t& count, FileFault& fault) {
-  if (b.size() < 4) return fail(fault, 5, name);
-  const std::int32_t tag = getI32(b.data());
+  kvo::ByteReader in(b);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) return fail(fault, 5, name);
   if (!Kvo1MakeClass::KVOchkPref(tag)) return fail(fault, 7, badPrefix);
   if (tag != kTag) return fail(fault, 7, badTag);
-  if (b.size() < 8) return fail(fault, 5, name);
-  const std::int32_t last = getI32(b.data() + 4);
+  const std::int32_t last = in.i32();
+  if (!in.ok()) return fail(fault, 5, name);
   count = last < 0 ? 0 : static_cast<std::int64_t>(last) + 1;
   // Every record the count announces must be in the file.
   if (count > static_cast<std::int64_t>((b.size() - 8) / record)) return fail(fault, 5, name);
@@ -30,21 +34,28 @@ bool head(const std::string& b, const char* name, const char* badPrefix, const c
 }
 }  // namespace
 
+bool readCompanionFile(const char* name, std::string& bytes) {
+  kvo::ReadFault read;
+  if (kvo::readFile(kvo::nativePath(name), bytes, kvo::kReadLimit, &read)) return true;
+  if (kvo::refused(read)) TukSysClass::fatal(5, name);
+  return false;
+}
+
 bool parseTas(const std::string& b, std::vector<TasRecord>& out, FileFault& fault) {
   out.clear();
   std::int64_t n;
   if (!head(b, "Scene000.tas", "Scene000.tas (1-1)", "Scene000.tas (1-2)", 20, n, fault)) return false;
   out.resize(static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const char* r = b.data() + 8 + i * 20;
-    TasRecord& t = out[i];
-    t.tip = static_cast<std::uint8_t>(r[0]);
-    t.dbl = static_cast<std::uint8_t>(r[1]);
-    t.nst = getI16(r + 2);
-    t.x1 = getF32(r + 4);
-    t.y1 = getF32(r + 8);
-    t.x2 = getF32(r + 12);
-    t.y2 = getF32(r + 16);
+  kvo::ByteReader in(b);
+  in.skip(8);
+  for (TasRecord& t : out) {
+    t.tip = in.u8();
+    t.dbl = in.u8();
+    t.nst = in.i16();
+    t.x1 = in.f32();
+    t.y1 = in.f32();
+    t.x2 = in.f32();
+    t.y2 = in.f32();
   }
   return true;
 }
@@ -54,16 +65,18 @@ bool parseCms(const std::string& b, int segments, std::vector<CmsLine>& out, Fil
   std::int64_t n;
   if (!head(b, "Scene000.cms", "Scene000.cms (1-1)", "Scene000.cms (1-2)", 76, n, fault)) return false;
   out.resize(static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const char* r = b.data() + 8 + i * 76;
-    CmsLine& c = out[i];
-    c.seg = getI16(r);
+  kvo::ByteReader in(b);
+  in.skip(8);
+  for (CmsLine& c : out) {
+    kvo::ByteReader r = in.sub(76);
+    c.seg = r.i16();
     // A crossing line names the segment it crosses.
     if (c.seg < 1 || c.seg > segments) return fail(fault, 7, "Scene000.cms");
-    c.x1 = getF32(r + 8);
-    c.y1 = getF32(r + 12);
-    c.x2 = getF32(r + 16);
-    c.y2 = getF32(r + 20);
+    r.skip(6);
+    c.x1 = r.f32();
+    c.y1 = r.f32();
+    c.x2 = r.f32();
+    c.y2 = r.f32();
   }
   return true;
 }

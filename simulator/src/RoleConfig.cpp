@@ -6,6 +6,7 @@
 #include "TextLines.h"
 #include "TukSysClass.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 
 namespace {
@@ -29,11 +30,23 @@ void checkFrontSlave(const char* text) {
   if (digitOf(*lines, 7) == 1) TukSysClass::fatal(55, text);
 }
 
-// '0'..'3' count the monitors directly; any other text is a 16-bit number.
+// A monitor count of a text line, for a caller that refuses what lies
+// outside 1..4: no number reads as 0, and a number of any size lands on the
+// side it lies (0 below, 5 above), never wrapped into the range.
+int monitorNumber(const std::string& line) {
+  int v = 0;
+  switch (kvo::parseInt(line, 1, 4, v)) {
+    case kvo::NumberParse::Ok: return v;
+    case kvo::NumberParse::TooLarge: return 5;
+    default: return 0;
+  }
+}
+
+// '0'..'3' count the monitors directly; any other text is a number.
 int monitorsOfLine8(const std::string& line) {
   const char c = line.empty() ? '\0' : line[0];
   if (c >= '0' && c <= '3') return c - '0' + 1;
-  return static_cast<short>(std::atoi(line.c_str()));
+  return monitorNumber(line);
 }
 
 void rewriteSlaveCount(int monitors) {
@@ -132,7 +145,7 @@ void tukMonCfg(StartState& s, const std::function<int()>& monitorWidth) {
   if (third != '0' && third != '1') TukSysClass::fatal(7, "__monitor.txt, line 3 ");
   const char c1 = firstChar(*mon, 0);
   const int monitors =
-      (c1 >= '1' && c1 <= '4') ? c1 - '0' : static_cast<short>(std::atoi((*mon)[0].c_str()));
+      (c1 >= '1' && c1 <= '4') ? c1 - '0' : monitorNumber((*mon)[0]);
   if (monitors < 1) TukSysClass::fatal(7, "LEMT_CON1: __monitor.txt (line 1 < 1)");
   if (monitors > 4) TukSysClass::fatal(7, "LEMT_CON1: __monitor.txt (line 1 > 4)");
 

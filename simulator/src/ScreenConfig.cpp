@@ -3,13 +3,16 @@
 #include <osg/GraphicsContext>
 #include <osg/Notify>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "TextLines.h"
 #include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 
 void readInterfaceConfig(StartState& s, char drive) {
@@ -18,7 +21,15 @@ void readInterfaceConfig(StartState& s, char drive) {
     TukSysClass::fatal0(
         "Программа не может найти файл <_iconfig.txt>.\nДальнейшая работа невозможна...");
   int value[6] = {2, 0, 0, -1, 2, 0};
-  for (size_t i = 0; i < lines->size() && i < 6; ++i) value[i] = std::atoi((*lines)[i].c_str());
+  for (size_t i = 0; i < lines->size() && i < 6; ++i) {
+    // Read as atoi reads it (no number is 0), but a value no int holds is
+    // refused rather than wrapped.
+    int v = 0;
+    const kvo::NumberParse r = kvo::parseInt((*lines)[i], INT_MIN, INT_MAX, v);
+    if (r == kvo::NumberParse::TooSmall || r == kvo::NumberParse::TooLarge)
+      TukSysClass::fatal(7, ("_iconfig.txt, line " + std::to_string(i + 1)).c_str());
+    value[i] = v;
+  }
   s.view_mode = value[0] < 0 ? 0 : (value[0] > 3 ? 3 : value[0]);
   s.iscreen_num = value[1];
   s.info_screen = value[2];
@@ -28,14 +39,29 @@ void readInterfaceConfig(StartState& s, char drive) {
   if (entry < 1 || entry > 4 || s.no_screen_config) return;
 
   const std::string table = systemFolder(drive) + "screen_config.txt";
-  std::FILE* f = std::fopen(kvo::nativePath(table).c_str(), "r");
-  if (!f)
+  std::string text;
+  kvo::ReadFault fault;
+  if (!kvo::readFile(kvo::nativePath(table), text, kvo::kTextFileLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::fatal(5, table.c_str());
     TukSysClass::fatal0(
         "Программа не может найти файл <screen_config.txt>.\nДальнейшая работа невозможна...");
+  }
+  // Integers separated by white space, read as "%d" reads them; a screen
+  // number is stored less one, so the smallest int is refused too.
+  std::string_view rest = kvo::skipByteOrderMark(text);
   int screen = -1;
   int read = 0;
-  while (read < entry && std::fscanf(f, "%d", &screen) == 1) ++read;
-  std::fclose(f);
+  while (read < entry) {
+    std::size_t used = 0;
+    int v = 0;
+    const kvo::NumberParse r = kvo::parseInt(rest, INT_MIN + 1, INT_MAX, v, &used);
+    if (r == kvo::NumberParse::NoNumber) break;
+    if (r != kvo::NumberParse::Ok)
+      TukSysClass::fatal(7, ("screen_config.txt, entry " + std::to_string(read + 1)).c_str());
+    screen = v;
+    rest.remove_prefix(used);
+    ++read;
+  }
   if (read < entry) {
     // A table shorter than the entry asked for gives no screen for this
     // process: it keeps the one of its interface file.

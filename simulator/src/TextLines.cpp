@@ -1,20 +1,24 @@
 #include "TextLines.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 
 std::optional<std::vector<std::string>> readTextLines(const std::string& path, int bufSize,
                                                       int maxLines) {
-  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "r");
-  if (!f) return std::nullopt;
-  std::vector<std::string> lines;
-  std::vector<char> buf(static_cast<size_t>(bufSize), '\0');
-  while (static_cast<int>(lines.size()) < maxLines && std::fgets(buf.data(), bufSize, f))
-    lines.emplace_back(buf.data());
-  std::fclose(f);
-  return lines;
+  std::string text;
+  kvo::ReadFault fault;
+  if (!kvo::readFile(kvo::nativePath(path), text, kvo::kTextFileLimit, &fault)) {
+    // A device, FIFO or oversized file in a text file's place is read as
+    // missing, after its message.
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());
+    return std::nullopt;
+  }
+  if (bufSize < 2 || maxLines <= 0) return std::vector<std::string>();
+  return kvo::splitLines(text, static_cast<std::size_t>(bufSize), static_cast<std::size_t>(maxLines));
 }
 
 int digitOf(const std::vector<std::string>& lines, size_t index) {

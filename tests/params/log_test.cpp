@@ -95,18 +95,19 @@ TEST_F(Log, ReopeningStartsANewLogAndTheResultKeepsSixDecimals) {
 }
 
 TEST_F(Log, RecordPaddingIsZero) {
-  unsigned char r[24];
-  std::memset(r, 0xAB, sizeof r);
   ExerciseEventRecord e;
   std::memset(&e, 0xCD, sizeof e);  // whatever the padding field holds
   e.msg_nom = e.exs_nom = e.delta = -1;
   e.n_start = -1;
   e.time = -1;
-  kvo2parm::encodeLogRecord(e, r);
+  const std::string r = kvo::encodeExerciseRecord(e);
+  ASSERT_EQ(r.size(), 24u);
   EXPECT_EQ(r[10], 0);
   EXPECT_EQ(r[11], 0);
-  for (int i : {0, 3, 4, 7, 8, 9, 12, 19, 20, 23}) EXPECT_EQ(r[i], 0xFF) << i;
-  const ExerciseEventRecord back = kvo2parm::decodeLogRecord(r);
+  for (int i : {0, 3, 4, 7, 8, 9, 12, 19, 20, 23}) EXPECT_EQ(static_cast<unsigned char>(r[i]), 0xFF) << i;
+  kvo::ByteReader in(r);
+  ExerciseEventRecord back{};
+  ASSERT_TRUE(kvo::decodeExerciseRecord(in, back));
   EXPECT_EQ(back.msg_nom, -1);
   EXPECT_EQ(back.n_start, -1);
   EXPECT_EQ(back.time, -1);

@@ -419,23 +419,7 @@ TEST_F(Settings, SpecialControlNumber) {
   }
 }
 
-TEST(LineReader, ReadsAsTheCLineReader) {
-  const std::string text = "abcdef\nxy\n\nlast";
-  kvo2parm::LineReader in(text);
-  std::string s;
-  ASSERT_TRUE(in.gets(4, s));
-  EXPECT_EQ(s, "abc");
-  ASSERT_TRUE(in.gets(80, s));
-  EXPECT_EQ(s, "def\n");
-  ASSERT_TRUE(in.gets(3, s));
-  EXPECT_EQ(s, "xy");
-  ASSERT_TRUE(in.gets(3, s));
-  EXPECT_EQ(s, "\n");
-  ASSERT_TRUE(in.gets(3, s));
-  EXPECT_EQ(s, "\n");
-  ASSERT_TRUE(in.gets(80, s));
-  EXPECT_EQ(s, "last");
-  EXPECT_FALSE(in.gets(80, s));
+TEST(CInt, ReadsAsTheCLibraryAndSaturates) {
   EXPECT_EQ(kvo2parm::cInt("  -12x"), -12);
   EXPECT_EQ(kvo2parm::cInt("99999999999999"), 2147483647);
   EXPECT_EQ(kvo2parm::cInt("abc"), 0);

@@ -266,6 +266,36 @@ TEST_F(Build, ShownRouteMarksTheSegmentsOfItsCode) {
   }
 }
 
+// The route number is read as atoi reads it, a byte-order mark skipped; a
+// number no int holds is refused (message 7) and shows no route.
+TEST_F(Build, ShownRouteNumberIsRangeChecked) {
+  struct Case {
+    const char* text;
+    int route;
+    bool refused;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "3\n", 3, false},
+      {"", 0, false},
+      {"x\n", 0, false},
+      {"4294968299\n", 0, true},  // 1003 once wrapped into an int
+      {"-99999999999\n", 0, true},
+  };
+  scenegen::Network net = scenegen::straightRoad(1);
+  net.code(1, 1003);
+  for (const Case& c : cases) {
+    put("routshow.txt", c.text);
+    auto m = model(net);
+    bool done = false;
+    ::testing::internal::CaptureStderr();
+    build(*m, done);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shownRoute, c.route) << c.text;
+    EXPECT_EQ(err.find("message 7: ") != std::string::npos && err.find("routshow.txt") != std::string::npos,
+              c.refused)
+        << c.text << err;
+  }
+}
+
 TEST_F(Build, CodeListThatRunsIntoItselfEndsTheRouteWalk) {
   scenegen::Network net = scenegen::straightRoad(1);
   net.code(1, 5);

@@ -2,6 +2,11 @@
 // freeing and reading again.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <cmath>
 #include <limits>
 
@@ -329,6 +334,21 @@ TEST_F(SceneRead, DamagedLawnFileEndsTheProcess) {
     put("Scene000.cms", c.bytes);
     Kvo1MakeClass m;
     EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), c.message) << c.what;
+  }
+}
+
+// A companion file that is a device or a FIFO is refused unread.
+TEST_F(SceneRead, CompanionFileThatIsNoRegularFileEndsTheProcess) {
+  const std::string net = tJunction().bytes();
+  for (const char* name : {"Scene000.cms", "Scene000.tas"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(::symlink("/dev/zero", path(name).c_str()), 0);
+    Kvo1MakeClass m;
+    EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), std::string("message 5:.*") + name);
+    std::remove(path(name).c_str());
+    ASSERT_EQ(::mkfifo(path(name).c_str(), 0600), 0);
+    EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), std::string("message 5:.*") + name);
+    std::remove(path(name).c_str());
   }
 }
 

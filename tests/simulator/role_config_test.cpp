@@ -133,6 +133,16 @@ TEST_F(MonitorConfig, RefusedForms) {
        "message 7: .*LEMT_CON1: __monitor.txt \\(line 1 < 1\\)"},
       {"single\nM\n1\n1\n1\n1\n1\n0\n0\n0\n", "7\n0\n0\n", 2,
        "message 7: .*LEMT_CON1: __monitor.txt \\(line 1 > 4\\)"},
+      // Numbers of any size stay on their side of the range, never wrapped
+      // into it (65537 as a 16-bit number is 1).
+      {"single\nM\n1\n1\n1\n1\n1\n65537\n0\n0\n", "1\n0\n0\n", 2,
+       "message 7: .*LEMT_CON1: pcluster.txt \\(line 8 > 4\\)"},
+      {"single\nM\n1\n1\n1\n1\n1\n-4294967295\n0\n0\n", "1\n0\n0\n", 2,
+       "message 7: .*LEMT_CON1: pcluster.txt \\(line 8 < 1\\)"},
+      {"single\nM\n1\n1\n1\n1\n1\n0\n0\n0\n", "65537\n0\n0\n", 2,
+       "message 7: .*LEMT_CON1: __monitor.txt \\(line 1 > 4\\)"},
+      {"single\nM\n1\n1\n1\n1\n1\n0\n0\n0\n", "-65535\n0\n0\n", 2,
+       "message 7: .*LEMT_CON1: __monitor.txt \\(line 1 < 1\\)"},
       // No car folders: the first copy fails.
       {"single\nM\n1\n1\n1\n1\n1\n0\n0\n0\n", "1\n0\n0\n", 2,
        "message 153: .*usercars/mini__01/data_m1n.txt"},
@@ -146,6 +156,15 @@ TEST_F(MonitorConfig, RefusedForms) {
     EXPECT_EXIT(tukMonCfg(s, narrow), ::testing::ExitedWithCode(c.code), c.message)
         << (c.cluster ? c.cluster : "-") << " / " << (c.monitor ? c.monitor : "-");
   }
+}
+
+TEST_F(MonitorConfig, ByteOrderMarksAreSkipped) {
+  putCars();
+  put("pcluster.txt", "\xEF\xBB\xBF" + pcluster("M", "1", "0", "0"));
+  put("__monitor.txt", "\xEF\xBB\xBF" "1\n0\n0\n");
+  StartState s;
+  tukMonCfg(s, narrow);
+  EXPECT_EQ(get("vornData/vornCarData/usercars/6mazda02/data.txt"), "m1n\n");
 }
 
 TEST_F(MonitorConfig, NotModeMTouchesNothing) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "ScreenConfig.h"
 #include "sim_test_util.h"
 
@@ -100,4 +104,45 @@ TEST(ScreenLayout, ThreeCameraOffsets) {
   const osg::Vec3d y = osg::Vec3d(1, 0, 0) * threeCameraViewOffset(2);
   EXPECT_NEAR(x.z(), 1.0, 1e-12);  // -pi/2 about y, row-vector convention
   EXPECT_NEAR(y.z(), -1.0, 1e-12);
+}
+
+// Numbers no int holds are refused with the file's message, not wrapped;
+// a byte-order mark an editor wrote is no part of the first number.
+TEST_F(InterfaceConfig, OutOfRangeNumbersAreRefused) {
+  struct Case {
+    const char* iconfig;
+    const char* table;  // nullptr: none
+    const char* message;
+  } cases[] = {
+      {"2\n4294967297\n", nullptr, "message 7: .*_iconfig.txt, line 2"},
+      {"99999999999999999999\n", nullptr, "message 7: .*_iconfig.txt, line 1"},
+      {"2\n0\n0\n-1\n-2147483649\n", nullptr, "message 7: .*_iconfig.txt, line 5"},
+      {"2\n1\n0\n-1\n2\n2\n", "3 4294967299\n", "message 7: .*screen_config.txt, entry 2"},
+      {"2\n1\n0\n-1\n2\n1\n", "-2147483648\n", "message 7: .*screen_config.txt, entry 1"},
+  };
+  for (const Case& c : cases) {
+    std::remove((root() + "/drive_d/zelvarin/screen_config.txt").c_str());
+    if (c.table) put("drive_d/zelvarin/screen_config.txt", c.table);
+    put("_iconfig.txt", c.iconfig);
+    StartState s;
+    EXPECT_EXIT(readInterfaceConfig(s, 'd'), ::testing::ExitedWithCode(2), c.message) << c.iconfig;
+  }
+}
+
+TEST_F(InterfaceConfig, ByteOrderMarkIsSkipped) {
+  put("_iconfig.txt", "\xEF\xBB\xBF" "1\n0\n0\n-1\n2\n1\n");
+  put("drive_d/zelvarin/screen_config.txt", "\xEF\xBB\xBF" "3 2\n");
+  StartState s;
+  readInterfaceConfig(s, 'd');
+  EXPECT_EQ(s.view_mode, 1);
+  EXPECT_EQ(s.iscreen_num, 2);
+}
+
+TEST_F(InterfaceConfig, ScreenTableThatIsNoFileIsRefused) {
+  put("_iconfig.txt", "2\n1\n0\n-1\n2\n1\n");
+  kvo::makeDirs(root() + "/drive_d/zelvarin");
+  ASSERT_EQ(::mkfifo((root() + "/drive_d/zelvarin/screen_config.txt").c_str(), 0600), 0);
+  StartState s;
+  EXPECT_EXIT(readInterfaceConfig(s, 'd'), ::testing::ExitedWithCode(2),
+              "message 5: .*screen_config.txt");
 }

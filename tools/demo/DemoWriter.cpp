@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 
 namespace demo {
@@ -46,7 +47,8 @@ void DemoWriter::text(const std::string& rel, const std::string& contents) { bin
 
 void DemoWriter::int32s(const std::string& rel, const std::vector<std::int32_t>& values) {
   std::string bytes;
-  for (auto v : values) putI32(bytes, v);
+  kvo::ByteWriter out(bytes);
+  for (auto v : values) out.i32(v);
   binary(rel, bytes);
 }
 
@@ -139,17 +141,6 @@ osg::ref_ptr<osg::Node> boxModel(float sx, float sy, float sz, const osg::Vec4& 
   osg::ref_ptr<osg::Geode> geode = new osg::Geode;
   geode->addDrawable(box);
   return geode;
-}
-
-void putI32(std::string& out, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xff);
-}
-
-void putF32(std::string& out, float v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, 4);
-  putI32(out, static_cast<std::int32_t>(u));
 }
 
 }  // namespace demo

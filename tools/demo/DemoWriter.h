@@ -54,8 +54,4 @@ std::string programDir();
 // A box of the given size standing on the ground at its centre.
 osg::ref_ptr<osg::Node> boxModel(float sx, float sy, float sz, const osg::Vec4& colour);
 
-// Little-endian bytes of 32-bit values.
-void putI32(std::string& out, std::int32_t v);
-void putF32(std::string& out, float v);
-
 }  // namespace demo

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DemoWriter.h"
+#include "kvo/bytes.h"
 #include "kvo/rand15.h"
 
 namespace {
@@ -21,23 +22,26 @@ void writeWav(demo::DemoWriter& w, const std::string& rel, double seconds, const
   const std::uint32_t n = static_cast<std::uint32_t>(seconds * kRate);
   std::string pcm;
   pcm.reserve(n * 2);
+  kvo::ByteWriter samples(pcm);
   for (std::uint32_t i = 0; i < n; ++i) {
     double v = f(double(i) / kRate);
     v = v > 1.0 ? 1.0 : v < -1.0 ? -1.0 : v;
-    const std::int16_t s = static_cast<std::int16_t>(std::lround(v * 32000.0));
-    pcm.push_back(static_cast<char>(s & 0xff));
-    pcm.push_back(static_cast<char>((s >> 8) & 0xff));
+    samples.i16(static_cast<std::int16_t>(std::lround(v * 32000.0)));
   }
-  std::string out = "RIFF";
-  demo::putI32(out, static_cast<std::int32_t>(36 + pcm.size()));
-  out += "WAVEfmt ";
-  demo::putI32(out, 16);
-  out += std::string("\x01\x00\x01\x00", 4);  // PCM, one channel
-  demo::putI32(out, kRate);
-  demo::putI32(out, kRate * 2);
-  out += std::string("\x02\x00\x10\x00", 4);  // 2 bytes a frame, 16 bits
-  out += "data";
-  demo::putI32(out, static_cast<std::int32_t>(pcm.size()));
+  std::string out;
+  kvo::ByteWriter head(out);
+  head.bytes("RIFF");
+  head.u32(static_cast<std::uint32_t>(36 + pcm.size()));
+  head.bytes("WAVEfmt ");
+  head.u32(16);
+  head.u16(1);  // PCM
+  head.u16(1);  // one channel
+  head.u32(kRate);
+  head.u32(kRate * 2);
+  head.u16(2);   // 2 bytes a frame
+  head.u16(16);  // 16 bits
+  head.bytes("data");
+  head.u32(static_cast<std::uint32_t>(pcm.size()));
   w.binary(rel, out + pcm);
 }
 

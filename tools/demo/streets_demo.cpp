@@ -6,30 +6,9 @@
 
 #include "DemoWriter.h"
 #include "SceneGen.h"
+#include "kvo/cp1251.h"
 
 namespace {
-
-// Russian names are kept in UTF-8 here; the file holds Windows-1251.
-std::string cp1251(const std::string& utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 || i + 1 >= utf8.size()) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    const unsigned cp = ((c & 0x1fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3fu);
-    if (cp >= 0x410 && cp <= 0x44f)
-      out.push_back(static_cast<char>(0xc0 + (cp - 0x410)));
-    else if (cp == 0x401)
-      out.push_back(static_cast<char>(0xa8));
-    else if (cp == 0x451)
-      out.push_back(static_cast<char>(0xb8));
-    else
-      out.push_back('?');
-  }
-  return out;
-}
 
 void writeStreets(demo::DemoWriter& w) {
   const scenegen::Network net = scenegen::town();
@@ -37,7 +16,7 @@ void writeStreets(demo::DemoWriter& w) {
   for (const char* n : {"Проспект Мира", "Северная улица", "Южная улица", "Западная улица",
                         "Садовая улица", "Школьная улица", "Улица Ленина", "Восточная улица",
                         "Тупиковый переулок"})
-    names.names.push_back(cp1251(n));
+    names.names.push_back(kvo::utf8ToCp1251(n));  // kept in UTF-8 here
   // Segments in the town's order: avenue 1-4, north rim 5-8, south rim
   // 9-13, west side and cross streets 14-21 (two each), east side 22-24,
   // the dead end 25.

@@ -6,30 +6,15 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 
 namespace scenegen {
 
-void putI32(std::string& out, std::int32_t v) {
-  const std::uint32_t u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
-}
-void putI16(std::string& out, std::int16_t v) {
-  const std::uint16_t u = static_cast<std::uint16_t>(v);
-  out.push_back(static_cast<char>(u & 0xff));
-  out.push_back(static_cast<char>(u >> 8));
-}
-void putF32(std::string& out, float v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, 4);
-  putI32(out, static_cast<std::int32_t>(u));
-}
-
-void putF64(std::string& out, double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, 8);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
-}
+void putI32(std::string& out, std::int32_t v) { kvo::ByteWriter(out).i32(v); }
+void putI16(std::string& out, std::int16_t v) { kvo::ByteWriter(out).i16(v); }
+void putF32(std::string& out, float v) { kvo::ByteWriter(out).f32(v); }
+void putF64(std::string& out, double v) { kvo::ByteWriter(out).f64(v); }
 
 int Network::add(float x1, float y1, float x2, float y2, int lanes, int t2, int t3) {
   Segment s;

@@ -4,33 +4,18 @@
 
 #include "Kvo1ParmFile.h"
 #include "TukSysClass.h"
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
 namespace kvo1parm {
-namespace {
-
-std::int32_t readI32(const std::string& b, size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return static_cast<std::int32_t>(v);
-}
-
-void putI32(std::string& b, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) b += static_cast<char>((u >> (8 * i)) & 0xff);
-}
-
-}  // namespace
 
 bool parseParmFile(const std::string& bytes, ParmSets& out) {
   out.clear();
-  size_t at = 0;
+  kvo::ByteReader in(bytes);
   auto take = [&](std::int32_t& v) {
-    if (bytes.size() - at < 4) return false;
-    v = readI32(bytes, at);
-    at += 4;
-    return true;
+    v = in.i32();
+    return in.ok();
   };
   std::int32_t tag, k;
   if (!take(tag) || tag != kFileTag || !take(k) || k < 0 || k > kMaxSets) return false;
@@ -42,17 +27,18 @@ bool parseParmFile(const std::string& bytes, ParmSets& out) {
       if (!take(v)) return false;
     out[id] = std::move(values);
   }
-  return at == bytes.size();
+  return in.remaining() == 0;
 }
 
 std::string formatParmFile(const ParmSets& sets) {
   std::string b;
-  putI32(b, kFileTag);
-  putI32(b, static_cast<std::int32_t>(sets.size()));
+  kvo::ByteWriter w(b);
+  w.i32(kFileTag);
+  w.i32(static_cast<std::int32_t>(sets.size()));
   for (const auto& [id, values] : sets) {
-    putI32(b, id);
-    putI32(b, static_cast<std::int32_t>(values.size()));
-    for (auto v : values) putI32(b, v);
+    w.i32(id);
+    w.i32(static_cast<std::int32_t>(values.size()));
+    for (auto v : values) w.i32(v);
   }
   return b;
 }
@@ -136,7 +122,12 @@ void Kvo1ParmClass::KVOdefaParm(int set) {
 
 int Kvo1ParmClass::KVOreadParm(int set) {
   std::string bytes;
-  if (!kvo::readFile(parmFilePath(), bytes)) return 1;
+  kvo::ReadFault fault;
+  if (!kvo::readFile(parmFilePath(), bytes, kvo::kTextFileLimit, &fault)) {
+    if (!kvo::refused(fault)) return 1;
+    TukSysClass::tukBox(5, 0, 0, kvo1parm::kFileName);
+    return 2;
+  }
   kvo1parm::ParmSets sets;
   if (!kvo1parm::parseParmFile(bytes, sets)) {
     TukSysClass::tukBox(5, 0, 0, kvo1parm::kFileName);
@@ -173,7 +164,7 @@ int Kvo1ParmClass::KVOwriteParm(int set) {
   const std::string path = parmFilePath();
   kvo1parm::ParmSets sets;
   std::string bytes;
-  if (kvo::readFile(path, bytes) && !kvo1parm::parseParmFile(bytes, sets)) sets.clear();
+  if (kvo::readFile(path, bytes, kvo::kTextFileLimit) && !kvo1parm::parseParmFile(bytes, sets)) sets.clear();
   std::vector<std::int32_t> v;
   switch (set) {
     case 0:

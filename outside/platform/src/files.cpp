@@ -152,16 +152,50 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
   return f.write(data) && f.commit();
 }
 
-bool readFile(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+bool readFile(const std::string& path, std::string& out, std::size_t limit, ReadFault* fault) {
+  ReadFault none;
+  ReadFault& why = fault ? *fault : none;
+  why = ReadFault::None;
   out.clear();
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = ReadFault::Missing;
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = ReadFault::NotRegular;
+    return false;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    why = ReadFault::TooLarge;
+    return false;
+  }
   char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  const bool good = !std::ferror(f);
-  std::fclose(f);
-  return good;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = ReadFault::Failed;
+      break;
+    }
+    if (n == 0) break;
+    // The file may have grown since it was measured.
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      why = ReadFault::TooLarge;
+      break;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (why != ReadFault::None) {
+    out.clear();
+    return false;
+  }
+  return true;
 }
 
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite) {

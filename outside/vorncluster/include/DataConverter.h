@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <string>
 
+namespace kvo {
+class ByteReader;
+}
+
 class DataConverter {
  public:
   // Upper bound of one stream; writes beyond it are dropped and reported.
@@ -66,8 +70,10 @@ class DataConverter {
   bool readBytes(void* out, size_t size);
 
  private:
-  bool take(void* out, size_t size, const char* what);
-  void put(const void* data, size_t size, const char* what);
+  // The next size bytes, or an empty reader (reported once) when fewer are left.
+  kvo::ByteReader next(size_t size, const char* what);
+  // Whether size more bytes stay within kMaxSize (reported once when not).
+  bool room(size_t size, const char* what);
 
   std::string name_;
   std::string buf_;

@@ -2,46 +2,18 @@
 
 #include <cstring>
 
+#include "kvo/bytes.h"
+
 namespace vorn {
 namespace {
 
 const char kMagic[4] = {'K', 'V', 'C', 'F'};
 constexpr std::uint8_t kVersion = 1;
 
-template <typename T>
-void put(std::string& out, T v) {
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+void putBytes(kvo::ByteWriter& w, const std::string& bytes) {
+  w.u32(static_cast<std::uint32_t>(bytes.size()));
+  w.bytes(bytes);
 }
-
-void putBytes(std::string& out, const std::string& bytes) {
-  put(out, static_cast<std::uint32_t>(bytes.size()));
-  out += bytes;
-}
-
-class Reader {
- public:
-  Reader(const void* data, size_t size) : p_(static_cast<const char*>(data)), left_(size) {}
-  template <typename T>
-  bool get(T& v) {
-    if (left_ < sizeof v) return false;
-    std::memcpy(&v, p_, sizeof v);
-    p_ += sizeof v;
-    left_ -= sizeof v;
-    return true;
-  }
-  bool bytes(std::string& out, std::uint32_t n) {
-    if (n > left_) return false;
-    out.assign(p_, n);
-    p_ += n;
-    left_ -= n;
-    return true;
-  }
-  size_t left() const { return left_; }
-
- private:
-  const char* p_;
-  size_t left_;
-};
 
 bool fail(std::string* error, const char* why) {
   if (error) *error = why;
@@ -52,69 +24,80 @@ bool fail(std::string* error, const char* why) {
 
 std::string encodeFrame(const FramePayload& f) {
   std::string out;
-  out.append(kMagic, 4);
-  put(out, kVersion);
-  put(out, static_cast<std::uint8_t>(f.kind));
-  put(out, static_cast<std::uint16_t>(0));
-  put(out, f.frame);
-  put(out, f.time);
-  put(out, static_cast<std::uint32_t>(f.actions.size()));
+  kvo::ByteWriter w(out);
+  w.bytes(kMagic, 4);
+  w.u8(kVersion);
+  w.u8(static_cast<std::uint8_t>(f.kind));
+  w.u16(0);
+  w.u64(f.frame);
+  w.f64(f.time);
+  w.u32(static_cast<std::uint32_t>(f.actions.size()));
   for (const FrameAction& a : f.actions) {
-    put(out, a.id);
-    putBytes(out, a.data);
+    w.i32(a.id);
+    putBytes(w, a.data);
   }
-  put(out, static_cast<std::uint32_t>(f.objects.size()));
-  for (const std::string& o : f.objects) putBytes(out, o);
-  putBytes(out, f.panel);
-  put(out, static_cast<std::uint8_t>(f.hasView ? 1 : 0));
+  w.u32(static_cast<std::uint32_t>(f.objects.size()));
+  for (const std::string& o : f.objects) putBytes(w, o);
+  putBytes(w, f.panel);
+  w.u8(f.hasView ? 1 : 0);
   if (f.hasView)
-    for (double v : f.view) put(out, v);
+    for (double v : f.view) w.f64(v);
   return out;
 }
 
 bool decodeFrame(const void* data, size_t size, FramePayload& out, std::string* error) {
   if (data == nullptr && size != 0) return fail(error, "no data");
   if (size > kMaxFrameBytes) return fail(error, "frame too large");
-  Reader r(data, size);
-  char magic[4];
-  std::uint8_t version = 0, kind = 0;
-  std::uint16_t reserved = 0;
-  if (!r.get(magic) || std::memcmp(magic, kMagic, 4) != 0) return fail(error, "not a frame");
-  if (!r.get(version) || version != kVersion) return fail(error, "unknown frame version");
-  if (!r.get(kind) || (kind != 1 && kind != 2)) return fail(error, "unknown frame kind");
-  if (!r.get(reserved) || reserved != 0) return fail(error, "bad frame header");
+  kvo::ByteReader r(data, size);
+  // A field is read only while the reader holds it: ok() says it was there.
+  auto got = [&r] { return r.ok(); };
+  if (r.view(4) != std::string_view(kMagic, 4)) return fail(error, "not a frame");
+  const std::uint8_t version = r.u8();
+  if (!got() || version != kVersion) return fail(error, "unknown frame version");
+  const std::uint8_t kind = r.u8();
+  if (!got() || (kind != 1 && kind != 2)) return fail(error, "unknown frame kind");
+  const std::uint16_t reserved = r.u16();
+  if (!got() || reserved != 0) return fail(error, "bad frame header");
   FramePayload f;
   f.kind = static_cast<FrameKind>(kind);
-  if (!r.get(f.frame) || !r.get(f.time)) return fail(error, "short frame header");
+  f.frame = r.u64();
+  f.time = r.f64();
+  if (!got()) return fail(error, "short frame header");
 
-  std::uint32_t count = 0;
-  if (!r.get(count)) return fail(error, "short action count");
+  std::uint32_t count = r.u32();
+  if (!got()) return fail(error, "short action count");
   // Each action needs at least 8 bytes: refuse counts the frame cannot hold.
-  if (count > kMaxFrameItems || count > r.left() / 8) return fail(error, "bad action count");
+  if (count > kMaxFrameItems || count > r.remaining() / 8) return fail(error, "bad action count");
   f.actions.resize(count);
   for (FrameAction& a : f.actions) {
-    std::uint32_t n = 0;
-    if (!r.get(a.id) || !r.get(n)) return fail(error, "short action");
-    if (n > r.left() || n > static_cast<std::uint32_t>(INT32_MAX)) return fail(error, "bad action size");
-    r.bytes(a.data, n);
+    a.id = r.i32();
+    const std::uint32_t n = r.u32();
+    if (!got()) return fail(error, "short action");
+    if (n > r.remaining() || n > static_cast<std::uint32_t>(INT32_MAX)) return fail(error, "bad action size");
+    a.data = r.string(n);
   }
-  if (!r.get(count)) return fail(error, "short object count");
-  if (count > kMaxFrameItems || count > r.left() / 4) return fail(error, "bad object count");
+  count = r.u32();
+  if (!got()) return fail(error, "short object count");
+  if (count > kMaxFrameItems || count > r.remaining() / 4) return fail(error, "bad object count");
   f.objects.resize(count);
   for (std::string& o : f.objects) {
-    std::uint32_t n = 0;
-    if (!r.get(n)) return fail(error, "short object");
-    if (!r.bytes(o, n)) return fail(error, "bad object size");
+    const std::uint32_t n = r.u32();
+    if (!got()) return fail(error, "short object");
+    o = r.string(n);
+    if (!got()) return fail(error, "bad object size");
   }
-  std::uint32_t n = 0;
-  if (!r.get(n) || !r.bytes(f.panel, n)) return fail(error, "bad panel stream");
-  std::uint8_t hasView = 0;
-  if (!r.get(hasView) || hasView > 1) return fail(error, "bad view flag");
+  const std::uint32_t n = r.u32();
+  f.panel = r.string(n);
+  if (!got()) return fail(error, "bad panel stream");
+  const std::uint8_t hasView = r.u8();
+  if (!got() || hasView > 1) return fail(error, "bad view flag");
   f.hasView = hasView == 1;
   if (f.hasView)
-    for (double& v : f.view)
-      if (!r.get(v)) return fail(error, "short view");
-  if (r.left() != 0) return fail(error, "trailing bytes after frame");
+    for (double& v : f.view) {
+      v = r.f64();
+      if (!got()) return fail(error, "short view");
+    }
+  if (r.remaining() != 0) return fail(error, "trailing bytes after frame");
   out = std::move(f);
   return true;
 }

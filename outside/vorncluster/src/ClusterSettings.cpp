@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "kvo/lines.h"
+
 namespace vorn {
 namespace {
 
@@ -18,13 +20,12 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool toInt(const std::string& s, long lo, long hi, int& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  out = static_cast<int>(v);
+// The whole word a number in lo..hi.
+bool toInt(const std::string& s, int lo, int hi, int& out) {
+  std::size_t used = 0;
+  int v = 0;
+  if (kvo::parseInt(s, lo, hi, v, &used) != kvo::NumberParse::Ok || used != s.size()) return false;
+  out = v;
   return true;
 }
 
@@ -59,8 +60,9 @@ const char* roleName(Role role) {
 bool parseClusterSettings(const std::string& text, ClusterSettings& out, int& line,
                           std::string& error) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; lines.size() < 10 && std::getline(in, l);) lines.push_back(trim(l));
+  // Lines of any length; a byte-order mark before the first is no part of it.
+  kvo::LineReader in(text);
+  for (std::string l; lines.size() < 10 && in.next(std::string::npos, l);) lines.push_back(trim(l));
   ClusterSettings s;
   auto bad = [&](int n, const std::string& why) {
     line = n;

@@ -32,7 +32,7 @@ bool CompositeClusterViewer::setupCameraProjection(osg::Camera* camera, const st
   if (cluster_->screenAngle != 0.0f && yaw_.find(camera) == yaw_.end())
     yaw_[camera] = cluster_->screenAngle;
   std::string text;
-  if (!kvo::readFile(kvo::nativePath(path), text)) return false;
+  if (!kvo::readFile(kvo::nativePath(path), text, kvo::kTextFileLimit)) return false;
 
   std::istringstream in(text);
   std::string line;

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "TukSysClass.h"
+#include "kvo/bytes.h"
 
 namespace {
-// The machine is little-endian (x86-64, arm64 as configured); the wire
-// form is defined as little-endian, so values are copied as they lie.
-static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE sizes");
+void report(const std::string& line) {
+  std::fprintf(stderr, "message: %s\n", line.c_str());
+  TukSysClass::log(line);
+}
 }  // namespace
 
 void DataConverter::reset() {
@@ -23,107 +25,113 @@ void DataConverter::load(const void* data, size_t size) {
   overrun_ = false;
 }
 
-void DataConverter::put(const void* data, size_t size, const char* what) {
-  if (buf_.size() + size > kMaxSize) {
-    if (!overrun_) {
-      overrun_ = true;
-      const std::string line = "cluster stream \"" + name_ + "\": " + what + " beyond " +
-                               std::to_string(kMaxSize) + " bytes dropped";
-      std::fprintf(stderr, "message: %s\n", line.c_str());
-      TukSysClass::log(line);
-    }
-    return;
+bool DataConverter::room(size_t size, const char* what) {
+  if (buf_.size() + size <= kMaxSize) return true;
+  if (!overrun_) {
+    overrun_ = true;
+    report("cluster stream \"" + name_ + "\": " + what + " beyond " + std::to_string(kMaxSize) +
+           " bytes dropped");
   }
-  buf_.append(static_cast<const char*>(data), size);
+  return false;
 }
 
-bool DataConverter::take(void* out, size_t size, const char* what) {
+kvo::ByteReader DataConverter::next(size_t size, const char* what) {
   if (size > remaining()) {
-    std::memset(out, 0, size);
     if (!overrun_) {
       overrun_ = true;
-      const std::string line = "cluster stream \"" + name_ + "\": " + what + " past the end (" +
-                               std::to_string(size) + " bytes wanted, " +
-                               std::to_string(remaining()) + " left)";
-      std::fprintf(stderr, "message: %s\n", line.c_str());
-      TukSysClass::log(line);
+      report("cluster stream \"" + name_ + "\": " + what + " past the end (" + std::to_string(size) +
+             " bytes wanted, " + std::to_string(remaining()) + " left)");
     }
-    return false;
+    // Every read from an empty reader answers zero.
+    return kvo::ByteReader();
   }
-  std::memcpy(out, buf_.data() + pos_, size);
+  kvo::ByteReader r(buf_.data() + pos_, size);
   pos_ += size;
-  return true;
+  return r;
 }
 
-void DataConverter::write1(std::uint8_t v) { put(&v, 1, "write1"); }
-void DataConverter::write2(std::int16_t v) { put(&v, 2, "write2"); }
-void DataConverter::write4(std::int32_t v) { put(&v, 4, "write4"); }
-void DataConverter::write4(std::uint32_t v) { put(&v, 4, "write4"); }
-void DataConverter::write4(float v) { put(&v, 4, "write4"); }
-void DataConverter::write8(double v) { put(&v, 8, "write8"); }
+void DataConverter::write1(std::uint8_t v) {
+  if (room(1, "write1")) kvo::ByteWriter(buf_).u8(v);
+}
+void DataConverter::write2(std::int16_t v) {
+  if (room(2, "write2")) kvo::ByteWriter(buf_).i16(v);
+}
+void DataConverter::write4(std::int32_t v) {
+  if (room(4, "write4")) kvo::ByteWriter(buf_).i32(v);
+}
+void DataConverter::write4(std::uint32_t v) {
+  if (room(4, "write4")) kvo::ByteWriter(buf_).u32(v);
+}
+void DataConverter::write4(float v) {
+  if (room(4, "write4")) kvo::ByteWriter(buf_).f32(v);
+}
+void DataConverter::write8(double v) {
+  if (room(8, "write8")) kvo::ByteWriter(buf_).f64(v);
+}
 
 void DataConverter::write(const osg::Vec3f& v) {
-  float f[3] = {v.x(), v.y(), v.z()};
-  put(f, sizeof f, "write vec");
+  if (!room(12, "write vec")) return;
+  kvo::ByteWriter w(buf_);
+  for (int i = 0; i < 3; ++i) w.f32(v[i]);
 }
 
 void DataConverter::write(const osg::Quat& q) {
-  double d[4] = {q.x(), q.y(), q.z(), q.w()};
-  put(d, sizeof d, "write quat");
+  if (!room(32, "write quat")) return;
+  kvo::ByteWriter w(buf_);
+  for (double d : {q.x(), q.y(), q.z(), q.w()}) w.f64(d);
 }
 
 void DataConverter::write(const osg::Matrixd& m) {
-  put(m.ptr(), 16 * sizeof(double), "write matrix");
+  if (!room(128, "write matrix")) return;
+  kvo::ByteWriter w(buf_);
+  for (int i = 0; i < 16; ++i) w.f64(m.ptr()[i]);
 }
 
 void DataConverter::writeBytes(const void* data, size_t size) {
-  if (size > 0) put(data, size, "write bytes");
+  if (size > 0 && room(size, "write bytes")) kvo::ByteWriter(buf_).bytes(data, size);
 }
 
-std::uint8_t DataConverter::read1() {
-  std::uint8_t v;
-  take(&v, 1, "read1");
-  return v;
+std::uint8_t DataConverter::read1() { return next(1, "read1").u8(); }
+std::int16_t DataConverter::read2() { return next(2, "read2").i16(); }
+std::int32_t DataConverter::read4() { return next(4, "read4").i32(); }
+float DataConverter::read4f() { return next(4, "read4").f32(); }
+double DataConverter::read8() { return next(8, "read8").f64(); }
+
+bool DataConverter::read4(std::int32_t& out) {
+  kvo::ByteReader r = next(4, "read4");
+  out = r.i32();
+  return r.ok();
 }
-std::int16_t DataConverter::read2() {
-  std::int16_t v;
-  take(&v, 2, "read2");
-  return v;
+bool DataConverter::read4(float& out) {
+  kvo::ByteReader r = next(4, "read4");
+  out = r.f32();
+  return r.ok();
 }
-std::int32_t DataConverter::read4() {
-  std::int32_t v;
-  take(&v, 4, "read4");
-  return v;
+bool DataConverter::read8(double& out) {
+  kvo::ByteReader r = next(8, "read8");
+  out = r.f64();
+  return r.ok();
 }
-float DataConverter::read4f() {
-  float v;
-  take(&v, 4, "read4");
-  return v;
-}
-double DataConverter::read8() {
-  double v;
-  take(&v, 8, "read8");
-  return v;
-}
-bool DataConverter::read4(std::int32_t& out) { return take(&out, 4, "read4"); }
-bool DataConverter::read4(float& out) { return take(&out, 4, "read4"); }
-bool DataConverter::read8(double& out) { return take(&out, 8, "read8"); }
 
 osg::Vec3f DataConverter::readVec3() {
-  float f[3];
-  take(f, sizeof f, "read vec");
-  return osg::Vec3f(f[0], f[1], f[2]);
+  kvo::ByteReader r = next(12, "read vec");
+  const float x = r.f32(), y = r.f32(), z = r.f32();
+  return osg::Vec3f(x, y, z);
 }
 
 osg::Quat DataConverter::readQuat() {
+  kvo::ByteReader r = next(32, "read quat");
   double d[4];
-  if (!take(d, sizeof d, "read quat")) return osg::Quat();
+  for (double& v : d) v = r.f64();
+  if (!r.ok()) return osg::Quat();
   return osg::Quat(d[0], d[1], d[2], d[3]);
 }
 
 osg::Matrixd DataConverter::readMatrix() {
+  kvo::ByteReader r = next(128, "read matrix");
   double d[16];
-  if (!take(d, sizeof d, "read matrix")) return osg::Matrixd::identity();
+  for (double& v : d) v = r.f64();
+  if (!r.ok()) return osg::Matrixd::identity();
   return osg::Matrixd(d);
 }
 
@@ -131,13 +139,10 @@ bool DataConverter::readBytes(void* out, size_t size) {
   if (size > remaining()) {
     if (!overrun_) {
       overrun_ = true;
-      const std::string line = "cluster stream \"" + name_ + "\": read bytes past the end (" +
-                               std::to_string(size) + " bytes wanted, " +
-                               std::to_string(remaining()) + " left)";
-      std::fprintf(stderr, "message: %s\n", line.c_str());
-      TukSysClass::log(line);
+      report("cluster stream \"" + name_ + "\": read bytes past the end (" + std::to_string(size) +
+             " bytes wanted, " + std::to_string(remaining()) + " left)");
     }
     return false;
   }
-  return take(out, size, "read bytes");
+  return next(size, "read bytes").read(out, size);
 }

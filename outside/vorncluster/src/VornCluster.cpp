@@ -13,6 +13,7 @@
 
 #include "ClusterFrame.h"
 #include "TukSysClass.h"
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -177,7 +178,9 @@ void VornCluster::report(const std::string& text) {
 
 void VornCluster::readSettings(const char* path) {
   std::string text;
-  if (path == nullptr || !kvo::readFile(kvo::nativePath(path), text)) {
+  kvo::ReadFault fault = kvo::ReadFault::Missing;
+  if (path == nullptr || !kvo::readFile(kvo::nativePath(path), text, kvo::kTextFileLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::fatal(5, path);
     configure(vorn::ClusterSettings());
     return;
   }
@@ -361,8 +364,7 @@ VornCluster::Receive VornCluster::receiveFrame(osgViewer::CompositeViewer* viewe
     if (items[1].revents & ZMQ_POLLIN) {
       zmq::message_t ev;
       (void)t.monitor->recv(ev, zmq::recv_flags::dontwait);
-      std::uint16_t event = 0;
-      if (ev.size() >= 2) std::memcpy(&event, ev.data(), 2);
+      const std::uint16_t event = kvo::ByteReader(ev.data(), ev.size()).u16();
       while (ev.more()) {
         zmq::message_t rest;
         if (!t.monitor->recv(rest, zmq::recv_flags::dontwait)) break;

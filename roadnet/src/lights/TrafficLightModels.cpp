@@ -1,6 +1,7 @@
 #include "TrafficLightModels.h"
 
 #include <TukSysClass.h>
+#include <kvo/bytes.h>
 #include <osg/LOD>
 #include <osg/MatrixTransform>
 #include <osgDB/ReadFile>
@@ -139,24 +140,18 @@ osg::Node* pedestrianPole(const ModelLoader& load, const osg::Vec3f& at) {
 
 CrossingRecord::CrossingRecord(const void* data) { std::memcpy(bytes.data(), data, kSize); }
 
-std::int32_t CrossingRecord::i32(size_t offset) const {
-  std::int32_t v = 0;
-  if (offset + 4 <= kSize) std::memcpy(&v, bytes.data() + offset, 4);
-  return v;
-}
+std::int32_t CrossingRecord::i32(size_t offset) const { return kvo::ByteReader(bytes.data(), kSize).i32At(offset); }
 
-float CrossingRecord::f32(size_t offset) const {
-  float v = 0.f;
-  if (offset + 4 <= kSize) std::memcpy(&v, bytes.data() + offset, 4);
-  return v;
-}
+float CrossingRecord::f32(size_t offset) const { return kvo::ByteReader(bytes.data(), kSize).f32At(offset); }
 
 void CrossingRecord::setI32(size_t offset, std::int32_t v) {
-  if (offset + 4 <= kSize) std::memcpy(bytes.data() + offset, &v, 4);
+  kvo::ByteWriter w(bytes.data(), kSize);
+  if (w.seek(offset)) w.i32(v);
 }
 
 void CrossingRecord::setF32(size_t offset, float v) {
-  if (offset + 4 <= kSize) std::memcpy(bytes.data() + offset, &v, 4);
+  kvo::ByteWriter w(bytes.data(), kSize);
+  if (w.seek(offset)) w.f32(v);
 }
 
 std::vector<CrossingRecord> readCrossingRecords(std::FILE* file) {

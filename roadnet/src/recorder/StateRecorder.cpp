@@ -1,6 +1,8 @@
 #include "StateRecorder.h"
 
+#include <TukSysClass.h>
 #include <VornHUD.h>
+#include <kvo/bytes.h>
 #include <kvo/files.h>
 
 #include <cstdio>
@@ -35,49 +37,8 @@ osg::ref_ptr<StateRecorder>& theInstance() {
   return recorder;
 }
 
-// ---- little-endian byte writer and reader of the record file ----
-
-void putBytes(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
-void putI32(std::string& out, std::int32_t v) { putBytes(out, &v, 4); }
-void putF64(std::string& out, double v) { putBytes(out, &v, 8); }
-void putF32(std::string& out, float v) { putBytes(out, &v, 4); }
-void putZeros(std::string& out, size_t n) { out.append(n, '\0'); }
-
-class Cursor {
- public:
-  explicit Cursor(const std::string& bytes) : b_(bytes) {}
-  size_t remaining() const { return b_.size() - pos_; }
-  // Reads n bytes; false (out untouched, nothing consumed) when fewer remain.
-  bool take(void* out, size_t n) {
-    if (remaining() < n) {
-      pos_ = b_.size();
-      return false;
-    }
-    std::memcpy(out, b_.data() + pos_, n);
-    pos_ += n;
-    return true;
-  }
-  // An int32 that cannot be read reads as 0.
-  std::int32_t i32() {
-    std::int32_t v = 0;
-    if (!take(&v, 4)) v = 0;
-    return v;
-  }
-  double f64() {
-    double v = 0.0;
-    if (!take(&v, 8)) v = 0.0;
-    return v;
-  }
-  const char* here() const { return b_.data() + pos_; }
-  void skip(size_t n) { pos_ += n < remaining() ? n : remaining(); }
-
- private:
-  const std::string& b_;
-  size_t pos_ = 0;
-};
-
 // A count of items of itemBytes each must fit in what is left of the file.
-bool countFits(Cursor& c, std::int32_t count, size_t itemBytes, const std::string& name, const char* what) {
+bool countFits(const kvo::ByteReader& c, std::int32_t count, size_t itemBytes, const std::string& name, const char* what) {
   if (count <= 0) return true;
   if (static_cast<std::uint64_t>(count) * itemBytes <= c.remaining()) return true;
   std::cerr << "ERROR: Record file " << name << ": " << what << " " << count
@@ -584,42 +545,43 @@ void StateRecorder::updateRecordFromFile() {
 
 std::string StateRecorder::serialize(const FrameList& frames) const {
   std::string out;
-  putI32(out, kVersion);
-  putI32(out, kCarsMarker);
-  putI32(out, static_cast<std::int32_t>(carTypes.size()));
+  kvo::ByteWriter w(out);
+  w.i32(kVersion);
+  w.i32(kCarsMarker);
+  w.i32(static_cast<std::int32_t>(carTypes.size()));
   for (const std::string& name : carTypes) {
-    putI32(out, static_cast<std::int32_t>(name.size() + 1));
-    putBytes(out, name.c_str(), name.size() + 1);
+    w.i32(static_cast<std::int32_t>(name.size() + 1));
+    w.bytes(name.c_str(), name.size() + 1);
   }
-  putI32(out, kStaticCarsMarker);
-  putI32(out, static_cast<std::int32_t>(staticCars.size()));
+  w.i32(kStaticCarsMarker);
+  w.i32(static_cast<std::int32_t>(staticCars.size()));
   for (const RecordedStaticCar& c : staticCars) {
-    for (float v : c.pos) putF32(out, v);
-    putZeros(out, 4);
-    for (double v : c.rot) putF64(out, v);
-    putI32(out, c.type);
-    putZeros(out, 4);
+    for (float v : c.pos) w.f32(v);
+    w.zeros(4);
+    for (double v : c.rot) w.f64(v);
+    w.i32(c.type);
+    w.zeros(4);
   }
-  putI32(out, kBipedsMarker);
-  putI32(out, numBipeds);
-  putI32(out, kSoundsMarker);
-  putI32(out, static_cast<std::int32_t>(continuousSounds.size()));
+  w.i32(kBipedsMarker);
+  w.i32(numBipeds);
+  w.i32(kSoundsMarker);
+  w.i32(static_cast<std::int32_t>(continuousSounds.size()));
   for (const RecordedSound& s : continuousSounds) {
-    putI32(out, s.id);
-    putI32(out, s.parameter);
-    putF64(out, s.time);
-    for (float v : s.pos) putF32(out, v);
-    out.push_back(static_cast<char>(s.played));
-    putZeros(out, 3);
+    w.i32(s.id);
+    w.i32(s.parameter);
+    w.f64(s.time);
+    for (float v : s.pos) w.f32(v);
+    w.u8(s.played);
+    w.zeros(3);
   }
-  putI32(out, kFramesMarker);
-  putI32(out, static_cast<std::int32_t>(frames.size()));
+  w.i32(kFramesMarker);
+  w.i32(static_cast<std::int32_t>(frames.size()));
   for (const osg::ref_ptr<FrameState>& f : frames) {
-    putI32(out, kFrameMarker);
-    putF64(out, f->time);
+    w.i32(kFrameMarker);
+    w.f64(f->time);
     const std::int32_t size = f->written;
-    putI32(out, size);
-    if (size > 0) putBytes(out, f->data.data(), static_cast<size_t>(size));
+    w.i32(size);
+    if (size > 0) w.bytes(f->data.data(), static_cast<size_t>(size));
   }
   return out;
 }
@@ -633,7 +595,7 @@ bool StateRecorder::writeToFile(const std::string& name, const FrameList& frames
 }
 
 bool StateRecorder::parse(const std::string& bytes, const std::string& name, FrameList& frames) {
-  Cursor c(bytes);
+  kvo::ByteReader c(bytes);
   const std::int32_t version = c.i32();
   if (version != kVersion) {
     std::cerr << "ERROR: Wrong version of record file. File version: " << version << ". Need version " << kVersion
@@ -655,9 +617,8 @@ bool StateRecorder::parse(const std::string& bytes, const std::string& name, Fra
     }
     std::string text;
     if (len > 0) {
-      const char* p = c.here();
-      text.assign(p, strnlen(p, static_cast<size_t>(len)));
-      c.skip(static_cast<size_t>(len));
+      const std::string_view v = c.view(static_cast<size_t>(len));
+      text.assign(v.substr(0, v.find('\0')));
     }
     carTypes.push_back(text);
   }
@@ -669,18 +630,18 @@ bool StateRecorder::parse(const std::string& bytes, const std::string& name, Fra
   if (!countFits(c, m, kStaticCarBytes, name, "static-car count")) return true;
   for (std::int32_t i = 0; i < m; ++i) {
     RecordedStaticCar car;
-    c.take(car.pos, 12);
+    for (float& v : car.pos) v = c.f32();
     c.skip(4);
-    c.take(car.rot, 32);
-    c.take(&car.type, 4);
+    for (double& v : car.rot) v = c.f64();
+    car.type = c.i32();
     c.skip(4);
     staticCars.push_back(car);
   }
 
   if (c.i32() != kBipedsMarker) std::cerr << "ERROR: Wrong bipeds marker in record file" << std::endl;
   {
-    std::int32_t b = 0;
-    if (c.take(&b, 4)) numBipeds = b;
+    const std::int32_t b = c.i32();
+    if (c.ok()) numBipeds = b;
   }
   std::cout << "Record file: " << numBipeds << " bipeds read" << std::endl;
 
@@ -691,11 +652,11 @@ bool StateRecorder::parse(const std::string& bytes, const std::string& name, Fra
   if (!countFits(c, k, kSoundBytes, name, "message count")) return true;
   for (std::int32_t i = 0; i < k; ++i) {
     RecordedSound s;
-    c.take(&s.id, 4);
-    c.take(&s.parameter, 4);
-    c.take(&s.time, 8);
-    c.take(s.pos, 12);
-    c.take(&s.played, 1);
+    s.id = c.i32();
+    s.parameter = c.i32();
+    s.time = c.f64();
+    for (float& v : s.pos) v = c.f32();
+    s.played = c.u8();
     c.skip(3);
     continuousSounds.push_back(s);
   }
@@ -707,23 +668,25 @@ bool StateRecorder::parse(const std::string& bytes, const std::string& name, Fra
   for (std::int32_t i = 0; i < f; ++i) {
     if (c.i32() != kFrameMarker) std::cerr << "ERROR: Wrong single frame marker in record file" << std::endl;
     const double time = c.f64();
-    std::int32_t size = 0;
-    if (!c.take(&size, 4)) continue;  // a frame whose size cannot be read is skipped
+    const std::int32_t size = c.i32();
+    if (!c.ok()) continue;  // a frame whose size cannot be read is skipped
     if (size <= 0) continue;
     if (static_cast<size_t>(size) > c.remaining()) {
       std::cerr << "ERROR: Record file " << name << ": frame size " << size << " exceeds the rest of the file"
                 << std::endl;
       return true;
     }
-    frames.push_back(new FrameState(time, c.here(), static_cast<size_t>(size)));
-    c.skip(static_cast<size_t>(size));
+    const std::string_view data = c.view(static_cast<size_t>(size));
+    frames.push_back(new FrameState(time, data.data(), data.size()));
   }
   return true;
 }
 
 bool StateRecorder::readFromFile(const std::string& name, FrameList& frames) {
   std::string bytes;
-  if (!kvo::readFile(name, bytes)) {
+  kvo::ReadFault fault;
+  if (!kvo::readFile(name, bytes, kvo::kReadLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name.c_str());
     std::cout << "Failed open file " << name << std::endl;
     return false;
   }

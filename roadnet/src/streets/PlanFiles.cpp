@@ -6,56 +6,47 @@
 #include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
 #include "VornStreetSegment.h"
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
 namespace {
 
-// Little-endian cursor over a file's bytes.
-class Bytes {
- public:
-  explicit Bytes(const std::string& b) : b_(b) {}
-  std::size_t left() const { return b_.size() - at_; }
-  bool has(std::size_t n) const { return left() >= n; }
-  std::int32_t i32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(u8()) << (8 * i);
-    return static_cast<std::int32_t>(v);
-  }
-  std::int16_t i16() {
-    const std::uint16_t lo = u8(), hi = u8();
-    return static_cast<std::int16_t>(lo | hi << 8);
-  }
-  std::uint8_t u8() { return static_cast<std::uint8_t>(b_[at_++]); }
-  float f32() {
-    const std::int32_t v = i32();
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-  }
-  double f64() {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(u8()) << (8 * i);
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-  }
-  void skip(std::size_t n) { at_ += n; }
-
- private:
-  const std::string& b_;
-  std::size_t at_ = 0;
-};
-
 // Room for count + 1 entries of size bytes each (count -1 = none).
-bool fits(const Bytes& in, std::int32_t last, std::size_t size) {
+bool fits(const kvo::ByteReader& in, std::int32_t last, std::size_t size) {
   if (last < -1) return false;
   return in.has((static_cast<std::size_t>(last) + 1) * size);
 }
 
+// A file that is there but refused unread (no regular file, too large)
+// is reported as unreadable.
 bool readWhole(const char* path, std::string& bytes) {
   if (!path) return false;
-  return kvo::readFile(kvo::nativePath(path), bytes);
+  kvo::ReadFault fault;
+  if (kvo::readFile(kvo::nativePath(path), bytes, kvo::kReadLimit, &fault)) return true;
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path);
+  return false;
+}
+
+// Bytes 2..29 of both plate records: position, angle, the eight lamp and
+// arrow bytes and three number fields.
+template <typename Plate>
+void readPlateBody(kvo::ByteReader& in, Plate& r) {
+  r.ist = in.i16();
+  r.x = in.f32();
+  r.y = in.f32();
+  r.a = in.f32();
+  r.b = in.u8();
+  r.fl = in.u8();
+  r.tl = in.u8();
+  r.tr = in.u8();
+  r.ml = in.u8();
+  r.mr = in.u8();
+  r.bl = in.u8();
+  r.br = in.u8();
+  r.nom = in.i16();
+  r.nt1 = in.i16();
+  r.nt2 = in.i16();
 }
 
 void box(int n, const std::string& text) { TukSysClass::tukBox(n, 0, 1, text.c_str()); }
@@ -101,7 +92,7 @@ void PLfree() {
 int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& boxNo) {
   boxNo = 0;
   resetSname(t, segments);
-  Bytes in(bytes);
+  kvo::ByteReader in(bytes);
   auto shortRead = [&] {
     boxNo = 41;
     return 1;
@@ -136,21 +127,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   for (PlOverheadPlate& r : t.pts) {
     r.brev = in.u8();
     r.mod = in.u8();
-    r.ist = in.i16();
-    r.x = in.f32();
-    r.y = in.f32();
-    r.a = in.f32();
-    r.b = in.u8();
-    r.fl = in.u8();
-    r.tl = in.u8();
-    r.tr = in.u8();
-    r.ml = in.u8();
-    r.mr = in.u8();
-    r.bl = in.u8();
-    r.br = in.u8();
-    r.nom = in.i16();
-    r.nt1 = in.i16();
-    r.nt2 = in.i16();
+    readPlateBody(in, r);
     r.nt3 = in.i16();
   }
 
@@ -160,21 +137,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   for (PlStandPlate& r : t.nts) {
     r.mod = in.u8();
     in.skip(1);
-    r.ist = in.i16();
-    r.x = in.f32();
-    r.y = in.f32();
-    r.a = in.f32();
-    r.b = in.u8();
-    r.fl = in.u8();
-    r.tl = in.u8();
-    r.tr = in.u8();
-    r.ml = in.u8();
-    r.mr = in.u8();
-    r.bl = in.u8();
-    r.br = in.u8();
-    r.nom = in.i16();
-    r.nt1 = in.i16();
-    r.nt2 = in.i16();
+    readPlateBody(in, r);
     in.skip(2);
   }
 
@@ -194,7 +157,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   // The second labels are optional: the file may end at any segment's
   // boundary within them.
   for (int i = 1; i <= segments; ++i) {
-    if (in.left() == 0) return 0;
+    if (in.remaining() == 0) return 0;
     if (!in.has(16)) return shortRead();
     t.mw_f[i] = in.f32();
     t.mw_a[i] = in.f32();
@@ -261,7 +224,7 @@ int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo) {
   boxNo = 0;
   t.records.clear();
   t.last = -1;
-  Bytes in(bytes);
+  kvo::ByteReader in(bytes);
   if (!in.has(4)) {
     boxNo = 5;
     return 1;
@@ -289,7 +252,7 @@ int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo) {
   if (last < 0) return 1;
   // Only the records the file holds are kept.
   const std::size_t declared = static_cast<std::size_t>(last) + 1;
-  const std::size_t present = std::min(declared, in.left() / 24);
+  const std::size_t present = std::min(declared, in.remaining() / 24);
   t.records.resize(present);
   for (PlBuilding& r : t.records) {
     r.type = static_cast<std::uint16_t>(in.i16());

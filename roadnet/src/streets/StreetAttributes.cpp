@@ -10,6 +10,7 @@
 #include "Kvo1ParmClass.h"
 #include "PlanFiles.h"
 #include "StipTables.h"
+#include "VornMakeClass.h"
 #include "VornStreetManager.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
@@ -301,13 +302,7 @@ void VornStreetManager::initSigns(Kvo1MakeClass* sc) {
 }
 
 namespace {
-osg::Vec2f zeboutPoint(const zebout* z, std::size_t at) {
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(z);
-  float x, y;
-  std::memcpy(&x, b + at, 4);
-  std::memcpy(&y, b + at + 4, 4);
-  return osg::Vec2f(x, y);
-}
+osg::Vec2f zeboutPoint(const zebout* z, std::size_t at) { return osg::Vec2f(z->f32(at), z->f32(at + 4)); }
 }  // namespace
 
 void VornStreetManager::initZebras(Kvo1MakeClass* sc) {

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <tuple>
@@ -134,6 +135,41 @@ TEST(Files, CopyKeepsOrReplacesTheTarget) {
   EXPECT_EQ(readText(dir / "b"), "AAA");
   EXPECT_FALSE(kvo::copyFile(dir / "none", dir / "b"));
   EXPECT_EQ(readText(dir / "b"), "AAA");
+}
+
+// Only regular files within the bound are read; the rest are refused
+// unread, so a link to a device cannot exhaust memory and a FIFO without a
+// writer cannot hang the reader.
+TEST(Files, ReadFileRefusesWhatIsNoBoundedRegularFile) {
+  TempDir dir;
+  writeText(dir / "small", "0123456789");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "small").c_str(), (dir / "link").c_str()), 0);
+  ::mkdir((dir / "folder").c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    bool read;
+    kvo::ReadFault fault;
+  } cases[] = {
+      {"small", 10, true, kvo::ReadFault::None},
+      {"link", kvo::kReadLimit, true, kvo::ReadFault::None},
+      {"small", 9, false, kvo::ReadFault::TooLarge},
+      {"fifo", kvo::kReadLimit, false, kvo::ReadFault::NotRegular},
+      {"zero", kvo::kReadLimit, false, kvo::ReadFault::NotRegular},
+      {"folder", kvo::kReadLimit, false, kvo::ReadFault::NotRegular},
+      {"none", kvo::kReadLimit, false, kvo::ReadFault::Missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "old";
+    kvo::ReadFault fault = kvo::ReadFault::Failed;
+    EXPECT_EQ(kvo::readFile(dir / c.name, out, c.limit, &fault), c.read);
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(out, c.read ? "0123456789" : "");
+    EXPECT_EQ(kvo::refused(fault), !c.read && c.fault != kvo::ReadFault::Missing);
+  }
 }
 
 TEST(Files, ListingIsSortedFilteredAndHasNoDotEntries) {

@@ -52,6 +52,17 @@ TEST(ClusterSettings, RolesAddressesAngleAndMode) {
   EXPECT_TRUE(s.modeM);
 }
 
+TEST(ClusterSettings, ByteOrderMarkIsSkipped) {
+  vorn::ClusterSettings s;
+  int line = 0;
+  std::string why;
+  ASSERT_TRUE(vorn::parseClusterSettings("\xEF\xBB\xBF" "single\r\nS\r\n127.0.0.1\r\n5560\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0",
+                                         s, line, why))
+      << why;
+  EXPECT_EQ(s.role, vorn::Role::Single);
+  EXPECT_EQ(s.port, 5560);
+}
+
 TEST(ClusterSettings, FaultsNameTheirLine) {
   struct Case {
     std::string text;
@@ -75,6 +86,10 @@ TEST(ClusterSettings, FaultsNameTheirLine) {
       {file("primary", "127.0.0.1", "1", "0", "0", "1", "*", "0"), 9},
       {file("slave", "127.0.0.1", "1", "0", "0", "1", "10.0.0.1 10.0.0.2", "0"), 9},
       {file("single", "127.0.0.1", "1", "0", "0", "0", "0", "2"), 10},
+      // Numbers beyond any int are out of range too, however long.
+      {file("single", "127.0.0.1", "4294972856", "0", "0", "0", "0", "0"), 4},
+      {file("single", "127.0.0.1", "1", "-99999999999999999999", "0", "0", "0", "0"), 5},
+      {file("primary 18446744073709551617", "127.0.0.1", "1", "0", "0", "0", "0", "0"), 1},
   };
   for (const Case& c : cases) {
     vorn::ClusterSettings s;

@@ -1,5 +1,6 @@
 #pragma once
 // File services: sorted directory listings, file copy and whole-file writes.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,7 +54,26 @@ class AtomicFile {
 
 // Whole-file write of data to path; false (old file kept) on any failure.
 bool writeFileAtomic(const std::string& path, const std::string& data);
-// Reads a whole file; false when it cannot be opened or read.
-bool readFile(const std::string& path, std::string& out);
+// Bounds for readFile by the kind of file: any file, and the text and
+// configuration files, which are small.
+constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+constexpr std::size_t kTextFileLimit = std::size_t{1} << 20;
+
+enum class ReadFault {
+  None,
+  Missing,     // cannot be opened
+  NotRegular,  // a device, FIFO, socket or folder: refused unread
+  TooLarge,    // more than the bound
+  Failed,      // a read error
+};
+
+// Reads a whole regular file of at most `limit` bytes; false when it cannot
+// be opened, is no regular file (nothing is read, so a link to a device
+// cannot exhaust memory and a FIFO cannot block), holds more than `limit`
+// bytes, or cannot be read. fault, when given, says which.
+bool readFile(const std::string& path, std::string& out, std::size_t limit = kReadLimit,
+              ReadFault* fault = nullptr);
+// A file that exists but was refused: the reader reports it (message 5).
+inline bool refused(ReadFault f) { return f == ReadFault::NotRegular || f == ReadFault::TooLarge || f == ReadFault::Failed; }
 
 }  // namespace kvo
