@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The pedal and wheel calibration: sound or message 55.
 #include <cstdint>
 #include <cstdlib>

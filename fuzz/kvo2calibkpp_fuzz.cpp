@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The gear-lever calibration: accepted thresholds keep the positions 10 apart on both sides.
 #include <cstdint>
 #include <cstdlib>

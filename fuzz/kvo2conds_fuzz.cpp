@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The conditions file: rain 0..1, road 0..2, lamps lit at night.
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The training-area marker file.
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The consumer-wheel mode file: an answer of -1, 1 or 2..99, never a crash.
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The information-panel file: mode 0..2.
 #include <cstdint>
 #include <cstdlib>

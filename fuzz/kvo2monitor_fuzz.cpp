@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The monitor file: sound, or message 5 or 55.
 #include <cstdint>
 #include <cstdlib>

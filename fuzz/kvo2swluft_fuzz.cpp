@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The steering free-play file: 1..90 degrees whatever it holds.
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The instructor mode file: special control 0..5.
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The tree settings file: the tree distance and both size steps stay above 0.
 #include <cstdint>
 #include <cstdlib>

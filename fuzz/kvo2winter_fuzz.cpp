@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo2parm
+// fuzz-libs: _kvo2parm _kvo2parm_internal
 // The season file: winter, summer or not answered.
 #include <cstdint>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "test_util.h"
 #include "Cp1251.h"
 #include "MainPanelDlg.h"
 #include "crout.h"
@@ -16,7 +17,7 @@
 namespace {
 
 TEST(PanelOnScreen, ShowsAndSavesAPicture) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  if (!std::getenv("DISPLAY")) KVO_NO_GL("no X display");
   kvotest::ensureQtApp("xcb");
   kvotest::TempDir dir;
   kvotest::writeText(dir / "db1.out",

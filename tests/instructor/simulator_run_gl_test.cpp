@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "test_util.h"
 #include "ExerciseLog.h"
 #include "ResultImport.h"
 #include "kvo/files.h"
@@ -18,7 +19,7 @@ using kvotest::readText;
 class SimulatorRun : public kvotest::DemoSession {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!std::getenv("DISPLAY")) KVO_NO_GL("no X display");
     Tkr05Test::SetUp();
     startSession(KVO_BIN_DIR);
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);

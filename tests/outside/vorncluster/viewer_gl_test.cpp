@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
 #include "CompositeClusterViewer.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(ClusterViewerGl, ActionsBeforeEventsAndTheScreenAngleAfterTheManipulator) {
   viewer->addClusterView(view.get());
   viewer->setupCameraProjection(view->getCamera(), "/nonexistent/_camconfig.txt");
   viewer->realize();
-  if (!viewer->isRealized()) GTEST_SKIP() << "no display";
+  if (!viewer->isRealized()) KVO_NO_GL("no display");
 
   c.addAction(new ClusterAction(2));
   viewer->frame();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "test_util.h"
 #include "VornHUD.h"
 
 namespace {
@@ -24,7 +25,7 @@ class HudPicture : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) KVO_NO_GL("no display");
     osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
     traits->readDISPLAY();
     traits->setUndefinedScreenDetailsToDefaultScreen();
@@ -39,7 +40,7 @@ class HudPicture : public ::testing::Test {
       traits->windowDecoration = false;
       gc_ = osg::GraphicsContext::createGraphicsContext(traits.get());
     }
-    if (!gc_.valid()) GTEST_SKIP() << "no GL context";
+    if (!gc_.valid()) KVO_NO_GL("no GL context");
     viewer_ = new osgViewer::Viewer;
     viewer_->setThreadingModel(osgViewer::Viewer::SingleThreaded);
     osg::Camera* cam = viewer_->getCamera();
