@@ -1,4 +1,4 @@
-// bench-libs: _kvo1make
+// bench-libs: _kvo1make_internal
 // Building a scene grid: cost per primitive at 1000 and at 16000 segments'
 // worth of roadside pieces (the ratio shows whether the build stays
 // linear), and draw calls per visible cell after finishing.
@@ -14,10 +14,16 @@
 #include <map>
 #include <set>
 
+#include "Building.h"
+#include "Gazon.h"
 #include "GridEnv.h"
 #include "Kvo2ParmClass.h"
+#include "RoadLine.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
+#include "StreetLamp.h"
+#include "Trotuar.h"
+#include "VornTrees.h"
 
 namespace {
 

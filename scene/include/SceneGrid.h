@@ -1,6 +1,7 @@
 #pragma once
 // The scene grid: static roadside geometry batched per square cell, one
 // geode of each kind per cell, culled per kind by view range.
+#include <osg/Array>
 #include <osg/Group>
 #include <osg/Matrixd>
 #include <osg/StateSet>
@@ -10,12 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "Building.h"
-#include "Gazon.h"
-#include "RoadLine.h"
-#include "StreetLamp.h"
-#include "Trotuar.h"
-#include "VornTrees.h"
+// The cell geodes are the library's own.
+class Afisha;
+class Building;
+class DopObjects;
+class Gazon;
+class RoadLine;
+class StreetLamp;
+class Trotuar;
+class VornTrees;
+class Zabor;
 
 constexpr int MAX_GEODE_BLD = 100;
 

@@ -21,8 +21,8 @@
 #include "TukSysClass.h"
 #include "kvo/paths.h"
 #include "le_bytes.h"
-#include "model_alloc.h"
-#include "parm_link.h"
+#include "ModelAlloc.h"
+#include "ParmLink.h"
 
 using namespace kvo1make;
 

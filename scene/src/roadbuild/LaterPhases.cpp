@@ -5,7 +5,7 @@
 #include <osg/MatrixTransform>
 
 #include "Kvo1MakeClass.h"
-#include "KvoRoadBuild.h"
+#include "RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -9,12 +9,13 @@
 #include <cmath>
 #include <limits>
 
-#include "Kvo1MakeModule.h"
-#include "SceneGrid.h"
 #include "kvo/files.h"
 #include "kvo/process.h"
 #include "kvo/rand15.h"
+#include "Kvo1MakeModule.h"
 #include "road_fixture.h"
+#include "SceneGrid.h"
+#include "Trotuar.h"
 
 using namespace kvo1make;
 

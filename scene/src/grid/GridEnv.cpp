@@ -2,7 +2,7 @@
 #include "GridEnv.h"
 
 #include "Kvo2ParmClass.h"
-#include "parm_link.h"
+#include "ParmLink.h"
 
 namespace kvo1make {
 

@@ -5,7 +5,7 @@
 #include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
-#include "model_alloc.h"
+#include "ModelAlloc.h"
 
 using namespace kvo1make;
 

@@ -7,9 +7,9 @@
 #include "Kvo1MakeModule.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
-#include "KvoRoadBuild.h"
+#include "RoadBuildState.h"
 #include "TukSysClass.h"
-#include "parm_link.h"
+#include "ParmLink.h"
 
 using namespace kvo1make;
 

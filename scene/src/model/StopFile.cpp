@@ -8,7 +8,7 @@
 #include "le_bytes.h"
 #include "SceneFiles.h"
 #include "kvo/files.h"
-#include "model_alloc.h"
+#include "ModelAlloc.h"
 #include <vector>
 
 using namespace kvo1make;

@@ -5,8 +5,12 @@
 #include <osg/BlendFunc>
 #include <osg/PolygonOffset>
 
-#include "SceneGrid.h"
+#include "Gazon.h"
 #include "grid_env.h"
+#include "RoadLine.h"
+#include "SceneGrid.h"
+#include "StreetLamp.h"
+#include "Trotuar.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -6,7 +6,7 @@
 #include "Kvo1ParmClass.h"
 #include "kvo/paths.h"
 #include "le_bytes.h"
-#include "parm_link.h"
+#include "ParmLink.h"
 
 using namespace kvo1make;
 

@@ -1,8 +1,9 @@
 // Buildings in the grid: model slots, placement and atlas coordinates.
 #include <gtest/gtest.h>
 
-#include "SceneGrid.h"
+#include "Building.h"
 #include "grid_env.h"
+#include "SceneGrid.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -10,8 +10,14 @@
 #include <limits>
 #include <set>
 
-#include "SceneGrid.h"
+#include "Building.h"
+#include "Gazon.h"
 #include "grid_env.h"
+#include "RoadLine.h"
+#include "SceneGrid.h"
+#include "StreetLamp.h"
+#include "Trotuar.h"
+#include "VornTrees.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

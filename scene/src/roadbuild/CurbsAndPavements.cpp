@@ -7,10 +7,10 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo1MakeModule.h"
 #include "Kvo1ParmClass.h"
-#include "KvoRoadBuild.h"
+#include "RoadBuildState.h"
 #include "SceneGrid.h"
 #include "TukSysClass.h"
-#include "parm_link.h"
+#include "ParmLink.h"
 
 using namespace kvo1make;
 

@@ -3,10 +3,12 @@
 
 #include <osg/TexGen>
 
+#include "Gazon.h"
+#include "grid_env.h"
+#include "RoadLine.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
 #include "TukSysClass.h"
-#include "grid_env.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -3,11 +3,16 @@
 
 #include <osg/TexGen>
 
+#include "Building.h"
+#include "Gazon.h"
+#include "grid_env.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo2ParmClass.h"
+#include "RoadLine.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
-#include "grid_env.h"
+#include "Trotuar.h"
+#include "VornTrees.h"
 
 using namespace kvo1make;
 

@@ -4,11 +4,12 @@
 #include <osg/Billboard>
 #include <osg/MatrixTransform>
 
+#include "grid_env.h"
+#include "kvo/rand15.h"
 #include "Kvo2ParmClass.h"
 #include "SceneGrid.h"
 #include "TreePlacement.h"
-#include "grid_env.h"
-#include "kvo/rand15.h"
+#include "VornTrees.h"
 
 using namespace kvo1make;
 

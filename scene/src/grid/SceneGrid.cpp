@@ -8,7 +8,13 @@
 #include <fstream>
 #include <iostream>
 
+#include "Building.h"
+#include "Gazon.h"
 #include "GridEnv.h"
+#include "RoadLine.h"
+#include "StreetLamp.h"
+#include "Trotuar.h"
+#include "VornTrees.h"
 #include "kvo/paths.h"
 
 using namespace kvo1make;

@@ -19,14 +19,14 @@
 #include "Kvo1MakeModule.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
-#include "KvoRoadBuild.h"
+#include "RoadBuildState.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
 #include "TreePlacement.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
 #include "kvo/rand15.h"
-#include "parm_link.h"
+#include "ParmLink.h"
 
 namespace kvo1make {
 

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "Kvo1MakeModule.h"
-#include "SceneGrid.h"
 #include "road_fixture.h"
+#include "SceneGrid.h"
+#include "Trotuar.h"
 
 using namespace kvo1make;
 

@@ -1,4 +1,4 @@
-#include "parm_link.h"
+#include "ParmLink.h"
 
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../scene/scene_fixture.h"
-#include "KvoRoadBuild.h"
+#include "scene_fixture.h"
+#include "RoadBuildState.h"
 #include "TukSysClass.h"
 
 class RoadTest : public SceneTest {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Kvo1MakeClass.h"
-#include "KvoRoadBuild.h"
+#include "RoadBuildState.h"
 #include "TukSysClass.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"

@@ -4,7 +4,7 @@
 
 #include "Kvo1MakeModule.h"
 #include "kvo/paths.h"
-#include "parm_link.h"
+#include "ParmLink.h"
 
 namespace kvo1make {
 
