@@ -32,7 +32,6 @@ void setUp() {
   if (done) return;
   done = true;
   osg::setNotifyLevel(osg::FATAL);
-  kvo1make::setTuningDefaults();
   kvo1make::moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                      nullptr);
 }

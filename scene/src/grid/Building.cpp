@@ -13,8 +13,6 @@
 #include "kvo/display.h"
 #include "kvo/paths.h"
 
-using namespace kvo1make;
-
 namespace {
 
 void refuse(int n, const char* why) {
@@ -65,7 +63,8 @@ Building::Building(const Building& o)
       roofColors(o.roofColors),
       triGeometry(o.triGeometry),
       triVerts(o.triVerts),
-      triColors(o.triColors) {
+      triColors(o.triColors),
+      env(o.env) {
   for (int a = 0; a < kAtlases; ++a) {
     sideGeometry[a] = o.sideGeometry[a];
     sideVerts[a] = o.sideVerts[a];
@@ -87,7 +86,7 @@ void Building::init() {
   setCullingActive(false);
   const bool nightLight = gridenv::night();
   const osg::StateAttribute::Values lightScene =
-      nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF;
+      env->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF;
 
   roofVerts = new osg::Vec3Array;
   roofColors = new osg::Vec4ubArray;
@@ -99,10 +98,10 @@ void Building::init() {
     addDrawable(g);
     osg::StateSet* ss = g->getOrCreateStateSet();
     ss->setMode(GL_LIGHTING, nightLight ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
-    if (nightScene) ss->setRenderBinDetails(6, "DepthSortedBin");
+    if (env->nightScene) ss->setRenderBinDetails(6, "DepthSortedBin");
   }
 
-  if (nightScene) {
+  if (env->nightScene) {
     wldVerts = new osg::Vec3Array;
     wldColors = new osg::Vec4ubArray;
     wldGeometry = newGeometry(wldVerts.get(), wldColors.get());
@@ -119,7 +118,7 @@ void Building::init() {
     tex->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
     tex->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
     char name[600];
-    std::snprintf(name, sizeof name, nightScene ? "%s2\\_2btm%02u.dnz" : "%s1\\_1btm%02u.dnz",
+    std::snprintf(name, sizeof name, env->nightScene ? "%s2\\_2btm%02u.dnz" : "%s1\\_1btm%02u.dnz",
                   gridenv::buildingFolder().c_str(), 0u);
     std::printf("%s\n", name);
     std::fflush(stdout);
@@ -141,7 +140,7 @@ void Building::init() {
     sideColors[a] = new osg::Vec4ubArray;
     sideTexCoords[a] = new osg::Vec2Array;
     sideGeometry[a] = newGeometry(sideVerts[a].get(), sideColors[a].get());
-    if (nightScene) {
+    if (env->nightScene) {
       sideNormals[a] = new osg::Vec3Array;
       sideGeometry[a]->setNormalArray(sideNormals[a].get(), osg::Array::BIND_PER_VERTEX);
     }
@@ -151,7 +150,7 @@ void Building::init() {
     if (atlas) ss->setTextureAttributeAndModes(0, atlas, osg::StateAttribute::ON);
     ss->setMode(GL_CULL_FACE, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
     ss->setMode(GL_LIGHTING, lightScene);
-    if (nightScene) {
+    if (env->nightScene) {
       ss->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
       ss->setAttributeAndModes(new osg::AlphaFunc(osg::AlphaFunc::GREATER, 0.1f),
                                osg::StateAttribute::ON);
@@ -173,7 +172,7 @@ void Building::init() {
       osg::StateSet* ts = g->getOrCreateStateSet();
       if (atlas) ts->setTextureAttributeAndModes(0, atlas, osg::StateAttribute::ON);
       ts->setMode(GL_LIGHTING, lightScene);
-      if (nightScene) ts->setRenderBinDetails(6, "DepthSortedBin");
+      if (env->nightScene) ts->setRenderBinDetails(6, "DepthSortedBin");
     }
   }
 }
@@ -209,7 +208,7 @@ void Building::createBld(int n, const osg::Matrixd& M, const osg::Vec3Array* sid
     return refuse(n, "textured roof incomplete");
   if (count(triTexV) > 0 && (count(triTexV) < 6 || count(triTexC) < 1))
     return refuse(n, "textured gables incomplete");
-  if (nightScene && (count(wldV) < 16 || count(wldC) < 1))
+  if (env->nightScene && (count(wldV) < 16 || count(wldC) < 1))
     return refuse(n, "fewer than four window walls");
 
   const int k = n + 1;
@@ -238,7 +237,7 @@ void Building::createBld(int n, const osg::Matrixd& M, const osg::Vec3Array* sid
     sv.push_back((*sideV)[i] * M);
     sideColors[a]->push_back((*sideC)[0]);
   }
-  if (nightScene) {
+  if (env->nightScene) {
     for (int w = 0; w < 4; ++w) {
       const osg::Vec3 p = sv[first + 4 * w], q = sv[first + 4 * w + 1];
       osg::Vec3 d = p - q;
@@ -269,7 +268,7 @@ void Building::createBld(int n, const osg::Matrixd& M, const osg::Vec3Array* sid
       triVerts->push_back(p * M);
       triColors->push_back((*triC)[0]);
     }
-  if (nightScene)
+  if (env->nightScene)
     for (int i = 0; i < 16; ++i) {
       wldVerts->push_back((*wldV)[i] * M);
       wldColors->push_back((*wldC)[0]);
@@ -310,5 +309,5 @@ void Building::finishInit() {
     finishGeometry(*this, roofTexGeometry[a].get(), roofTexVerts[a].get(), GL_QUADS);
   for (int a = 0; a < kAtlases; ++a)
     finishGeometry(*this, triTexGeometry[a].get(), triTexVerts[a].get(), GL_TRIANGLES);
-  if (nightScene) finishGeometry(*this, wldGeometry.get(), wldVerts.get(), GL_QUADS);
+  if (env->nightScene) finishGeometry(*this, wldGeometry.get(), wldVerts.get(), GL_QUADS);
 }

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "GridEnv.h"
+
 class Building : public osg::Geode {
  public:
   Building() = default;
@@ -53,6 +55,8 @@ class Building : public osg::Geode {
   osg::ref_ptr<osg::Vec3Array> triTexVerts[kAtlases];
   osg::ref_ptr<osg::Vec2Array> triTexCoords[kAtlases];
   osg::ref_ptr<osg::Vec4ubArray> triTexColors[kAtlases];
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
  protected:
   ~Building() override = default;

@@ -9,8 +9,6 @@
 #include "GridEnv.h"
 #include "SceneStateSets.h"
 
-using namespace kvo1make;
-
 namespace {
 
 osg::Program* groundProgram(const char* name) {
@@ -29,7 +27,8 @@ Gazon::Gazon(const Gazon& other)
       gazonGaSec2(other.gazonGaSec2),
       gazonGaSec3(other.gazonGaSec3),
       gazonGaPol2(other.gazonGaPol2),
-      gazonGaPol3(other.gazonGaPol3) {}
+      gazonGaPol3(other.gazonGaPol3),
+      env(other.env) {}
 
 void Gazon::init() {
   currentAngle = 0.0;
@@ -42,7 +41,7 @@ void Gazon::init() {
       "_kvo_texu/gazon/plitka4.jpg"};
   ss->setTextureAttribute(0, scenecache::texture2DArray(layers, 128, 128, osg::Texture::REPEAT,
                                                         osg::Texture::REPEAT));
-  ss->setMode(GL_LIGHTING, nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  ss->setMode(GL_LIGHTING, env->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
   ss->setAttributeAndModes(new osg::PolygonOffset(0.0f, -1.5f), osg::StateAttribute::ON);
   ss->setAttributeAndModes(groundProgram("gazonShader"), osg::StateAttribute::ON);
   ss->addUniform(new osg::Uniform("tex", 0));
@@ -60,51 +59,51 @@ void Gazon::texture(CellKind& k, size_t from) {
   const double c = std::cos(a), s = std::sin(a);
   for (size_t i = from; i < k.verts->size(); ++i) {
     const double x = (*k.verts)[i].x(), y = (*k.verts)[i].y();
-    tc->push_back(osg::Vec3(static_cast<float>((y * c - x * s) / ga_tex2 + 0.7f),
-                            static_cast<float>((x * c + y * s) / ga_tex1),
+    tc->push_back(osg::Vec3(static_cast<float>((y * c - x * s) / env->ga_tex2 + 0.7f),
+                            static_cast<float>((x * c + y * s) / env->ga_tex1),
                             static_cast<float>(gazonType - 1)));
   }
 }
 
 void Gazon::kvoCreateGaRect(const double* a, const double* b) {
   const size_t n = gazonGaRect.verts->size();
-  gazonGaRect.add(a[0], a[1], z_gazon);
-  gazonGaRect.add(a[2], a[3], z_gazon);
-  gazonGaRect.add(b[2], b[3], z_gazon);
-  gazonGaRect.add(b[0], b[1], z_gazon);
+  gazonGaRect.add(a[0], a[1], env->z_gazon);
+  gazonGaRect.add(a[2], a[3], env->z_gazon);
+  gazonGaRect.add(b[2], b[3], env->z_gazon);
+  gazonGaRect.add(b[0], b[1], env->z_gazon);
   texture(gazonGaRect, n);
 }
 
 void Gazon::kvoCreateGaSec2(double xc, double yc, double x1, double y1, double x2, double y2) {
   const size_t n = gazonGaSec2.verts->size();
-  gazonGaSec2.add(x1, y1, z_gazon);
-  gazonGaSec2.add(x2, y2, z_gazon);
-  gazonGaSec2.add(xc, yc, z_gazon);
+  gazonGaSec2.add(x1, y1, env->z_gazon);
+  gazonGaSec2.add(x2, y2, env->z_gazon);
+  gazonGaSec2.add(xc, yc, env->z_gazon);
   texture(gazonGaSec2, n);
 }
 
 void Gazon::kvoCreateGaSec3(double xc, double yc, const double* p) {
   const size_t n = gazonGaSec3.verts->size();
   for (int i = 0; i < 4; ++i) {
-    gazonGaSec3.add(xc, yc, z_gazon);
-    gazonGaSec3.add(p[2 * i], p[2 * i + 1], z_gazon);
-    gazonGaSec3.add(p[2 * i + 2], p[2 * i + 3], z_gazon);
+    gazonGaSec3.add(xc, yc, env->z_gazon);
+    gazonGaSec3.add(p[2 * i], p[2 * i + 1], env->z_gazon);
+    gazonGaSec3.add(p[2 * i + 2], p[2 * i + 3], env->z_gazon);
   }
   texture(gazonGaSec3, n);
 }
 
 void Gazon::kvoCreateGaPol2(const double* a, const double* b) {
   const size_t n = gazonGaPol2.verts->size();
-  gazonGaPol2.add(a[0], a[1], z_gazon);
-  gazonGaPol2.add(b[0], b[1], z_gazon);
-  gazonGaPol2.add(b[2], b[3], z_gazon);
-  gazonGaPol2.add(a[2], a[3], z_gazon);
+  gazonGaPol2.add(a[0], a[1], env->z_gazon);
+  gazonGaPol2.add(b[0], b[1], env->z_gazon);
+  gazonGaPol2.add(b[2], b[3], env->z_gazon);
+  gazonGaPol2.add(a[2], a[3], env->z_gazon);
   texture(gazonGaPol2, n);
 }
 
 void Gazon::kvoCreateGaPol3(const double* a, const double* b) {
   const size_t n = gazonGaPol3.verts->size();
-  fanPolygon10(a, b, [this](double x, double y) { gazonGaPol3.add(x, y, z_gazon); });
+  fanPolygon10(a, b, [this](double x, double y) { gazonGaPol3.add(x, y, env->z_gazon); });
   texture(gazonGaPol3, n);
 }
 
@@ -114,7 +113,10 @@ void Gazon::finishInit() {
 }
 
 Zabor::Zabor(const Zabor& other)
-    : osg::Geode(other), currentAngle(other.currentAngle), zaborZbRect(other.zaborZbRect) {}
+    : osg::Geode(other),
+      currentAngle(other.currentAngle),
+      zaborZbRect(other.zaborZbRect),
+      env(other.env) {}
 
 void Zabor::init() {
   currentAngle = 0.0;
@@ -127,7 +129,7 @@ void Zabor::init() {
       0, scenecache::texture2DArray(layers, 128, 128, osg::Texture::CLAMP_TO_EDGE,
                                     osg::Texture::REPEAT),
       osg::StateAttribute::ON);
-  ss->setMode(GL_LIGHTING, nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  ss->setMode(GL_LIGHTING, env->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
   ss->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
   ss->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
   ss->setAttributeAndModes(groundProgram("zaborShader"), osg::StateAttribute::ON);
@@ -139,11 +141,11 @@ void Zabor::kvoCreateZbRect(double x1, double y1, double x2, double y2, int type
   if (type < 1) type = 1;
   if (type > 6) type = 6;
   const float k = static_cast<float>(type - 1);
-  zaborZbRect.add(x1, y1, z_trot);
-  zaborZbRect.add(x2, y2, z_trot);
-  zaborZbRect.add(x2, y2, zab_h);
-  zaborZbRect.add(x1, y1, zab_h);
-  const float rep = static_cast<float>(std::hypot(x2 - x1, y2 - y1) / zab_texlen);
+  zaborZbRect.add(x1, y1, env->z_trot);
+  zaborZbRect.add(x2, y2, env->z_trot);
+  zaborZbRect.add(x2, y2, env->zab_h);
+  zaborZbRect.add(x1, y1, env->zab_h);
+  const float rep = static_cast<float>(std::hypot(x2 - x1, y2 - y1) / env->zab_texlen);
   auto* tc = static_cast<osg::Vec3Array*>(zaborZbRect.texCoords.get());
   tc->push_back(osg::Vec3(0.0f, 0.0f, k));
   tc->push_back(osg::Vec3(0.0f, rep, k));

@@ -4,6 +4,7 @@
 #include <osg/Geode>
 
 #include "CellKind.h"
+#include "GridEnv.h"
 
 class Gazon : public osg::Geode {
  public:
@@ -23,6 +24,8 @@ class Gazon : public osg::Geode {
   double currentAngle = 0.0;
   int gazonType = 1;
   CellKind gazonGaRect, gazonGaSec2, gazonGaSec3, gazonGaPol2, gazonGaPol3;
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
  protected:
   ~Gazon() override = default;
@@ -44,6 +47,8 @@ class Zabor : public osg::Geode {
 
   double currentAngle = 0.0;
   CellKind zaborZbRect;
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
  protected:
   ~Zabor() override = default;

@@ -8,6 +8,11 @@ namespace kvo1make {
 
 Kvo2ParmClass& moduleParm() { return parm(); }
 
+const SceneEnv& EnvRef::defaults() {
+  static const SceneEnv kDefaults;
+  return kDefaults;
+}
+
 }  // namespace kvo1make
 
 namespace gridenv {

@@ -1,21 +1,56 @@
 #pragma once
-// What the scene grid, its cell geodes and the tree placer read of the
-// scene library's module state and of its parameter object. Every access
-// goes through here, so the geodes do not depend on how the scene model
-// lays that state out.
+// What the scene grid, its cell geodes, the tree placer and the state-set
+// makers read of the scene model that builds into them and of the scene
+// library's parameter object. Every access goes through here, so the
+// geodes do not depend on how the scene model lays that state out.
+#include <cstdint>
+#include <memory>
 #include <string>
-
-// The module state of the scene library lives in kvo1make (the scene
-// model's module header); the geodes read it from there.
-#include "Kvo1MakeModule.h"
 
 class Kvo2ParmClass;
 
 namespace kvo1make {
+
 // The scene library's parameter object (the scene model's own): the road
 // builder fills its tree and condition groups (KVO2treeArr, KVO2conditions)
 // before it builds; the grid, its geodes and the tree placer read them.
 Kvo2ParmClass& moduleParm();
+
+// The drawing settings of a scene model: tuning values, set with the others
+// by its constructor.
+struct DrawingSettings {
+  double z_line = 0.01, z_line0 = 0.02, w_line = 0.15, w_line0 = 0.15;
+  double ga_tex1 = 5.0, ga_tex2 = 5.0;
+  double zab_texlen = 1.0, zab_h = 0.5;
+  float tmv_sx = 0, tmv_sy = 0, tmv_d = 0.01f;
+  char tmv_rail = '0';  // '1' while tram rails are drawn
+};
+
+// The conditions of the model's build in progress.
+struct BuildConditions {
+  bool nightScene = false;    // "_conds.txt" says night
+  double z_trot = 0;          // pavement level, also the foot of fences
+  double z_gazon = 0;         // lawn level of the current segment
+  std::int16_t treeKind = 0;  // tree kind 1..4 of the current segment
+};
+
+// Both, one per model, shared with the grid its road builder makes; a grid
+// or geode made on its own reads the defaults.
+struct SceneEnv : DrawingSettings, BuildConditions {};
+
+// The environment one geode reads: the one it was given, else the defaults.
+class EnvRef {
+ public:
+  void set(std::shared_ptr<const SceneEnv> env) { env_ = std::move(env); }
+  const SceneEnv& operator*() const { return env_ ? *env_ : defaults(); }
+  const SceneEnv* operator->() const { return &**this; }
+  const std::shared_ptr<const SceneEnv>& shared() const { return env_; }
+
+ private:
+  static const SceneEnv& defaults();
+  std::shared_ptr<const SceneEnv> env_;
+};
+
 }  // namespace kvo1make
 
 namespace gridenv {

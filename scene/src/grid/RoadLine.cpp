@@ -10,8 +10,6 @@
 #include "SceneStateSets.h"
 #include "kvo/paths.h"
 
-using namespace kvo1make;
-
 namespace {
 
 const char* const kDashImages[RoadLine::kDashModes] = {
@@ -48,7 +46,8 @@ RoadLine::RoadLine(const RoadLine& o)
       texturedTexCoords(o.texturedTexCoords),
       texOffsetS(o.texOffsetS),
       texOffsetT(o.texOffsetT),
-      lineStateSet(o.lineStateSet) {
+      lineStateSet(o.lineStateSet),
+      env(o.env) {
   for (int m = 0; m < kDashModes; ++m) geomDash[m] = o.geomDash[m];
 }
 
@@ -123,7 +122,7 @@ void RoadLine::KVOoneSolidLine(int type, double width, double x1, double y1, dou
                                double y2) {
   if (tooBig(x1, y1, x2, y2)) return say("RoadLine::KVOoneSolidLine: too big values\n");
   osg::Vec4ub c(150, 150, 150, 255);
-  double z = z_line;
+  double z = env->z_line;
   switch (type) {
     case 2: c = osg::Vec4ub(153, 145, 153, 255); break;
     case 5: c = osg::Vec4ub(40, 40, 40, 255); z = gridenv::tmvK3(); break;
@@ -141,12 +140,14 @@ void RoadLine::KVOdashLine(int mode, double x1, double y1, double x2, double y2)
     std::fflush(stdout);
     return;
   }
-  double w = mode == 0 ? w_line0 : w_line;
-  double z = mode == 0 ? z_line0 : z_line;
-  if (tmv_rail == '1') {
+  const kvo1make::SceneEnv& e = *env;
+  double w = mode == 0 ? e.w_line0 : e.w_line;
+  double z = mode == 0 ? e.z_line0 : e.z_line;
+  if (e.tmv_rail == '1') {
     w = 0.03;
-    z = z_line + 0.005;
-    const double dx = static_cast<double>(tmv_d) * tmv_sx, dy = static_cast<double>(tmv_d) * tmv_sy;
+    z = e.z_line + 0.005;
+    const double dx = static_cast<double>(e.tmv_d) * e.tmv_sx,
+                 dy = static_cast<double>(e.tmv_d) * e.tmv_sy;
     x1 += dx;
     y1 += dy;
     x2 += dx;
@@ -218,7 +219,7 @@ void RoadLine::makeTexturedGeometry(const std::string& name) {
   }
   ss->setTextureAttributeAndModes(0, tex.get(), osg::StateAttribute::ON);
   ss->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
-  ss->setMode(GL_LIGHTING, nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  ss->setMode(GL_LIGHTING, env->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
 }
 
 void RoadLine::kvoPrepareFlatRectTextured(const std::string& texture, double, double, double x1,

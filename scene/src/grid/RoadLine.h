@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CellKind.h"
+#include "GridEnv.h"
 
 class RoadLine : public osg::Geode {
  public:
@@ -41,6 +42,8 @@ class RoadLine : public osg::Geode {
   std::map<std::string, osg::ref_ptr<osg::Vec2Array>> texturedTexCoords;
   double texOffsetS = 0.0, texOffsetT = 0.0;
   osg::ref_ptr<osg::StateSet> lineStateSet;
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
  protected:
   ~RoadLine() override = default;

@@ -17,8 +17,6 @@
 #include "VornTrees.h"
 #include "kvo/paths.h"
 
-using namespace kvo1make;
-
 float SceneGrid::treeRange = 300.0f;
 float SceneGrid::lampRange = 300.0f;
 float SceneGrid::afishaRange = 300.0f;
@@ -79,6 +77,7 @@ SceneGrid::SceneGrid(const SceneGrid& o)
       cellsY(o.cellsY),
       treesOn(o.treesOn),
       rightVecUniform(o.rightVecUniform),
+      sceneEnv(o.sceneEnv),
       buildingPhase(o.buildingPhase),
       lampPhase(o.lampPhase),
       afishaPhase(o.afishaPhase) {
@@ -99,6 +98,10 @@ SceneGrid::SceneGrid(const SceneGrid& o)
 }
 
 SceneGrid::~SceneGrid() = default;
+
+void SceneGrid::setSceneEnv(std::shared_ptr<const kvo1make::SceneEnv> env) {
+  sceneEnv = std::move(env);
+}
 
 void SceneGrid::init(float ox, float oy, float sx, float sy, unsigned nx, unsigned ny) {
   setCullingActive(false);
@@ -122,19 +125,22 @@ void SceneGrid::init(float ox, float oy, float sx, float sy, unsigned nx, unsign
       t->init(simple);
       (simple ? simpleTreeCells : treeCells).push_back(t);
     }
-    trotuarCells.push_back(new Trotuar);
-    trotuarCells.back()->init();
-    gazonCells.push_back(new Gazon);
-    gazonCells.back()->init();
-    zaborCells.push_back(new Zabor);
-    zaborCells.back()->init();
-    roadLineCells.push_back(new RoadLine);
-    roadLineCells.back()->init();
-    dopObjectsCells.push_back(new DopObjects);
-    dopObjectsCells.back()->init();
+    trotuarCells.push_back(newCell<Trotuar>());
+    gazonCells.push_back(newCell<Gazon>());
+    zaborCells.push_back(newCell<Zabor>());
+    roadLineCells.push_back(newCell<RoadLine>());
+    dopObjectsCells.push_back(newCell<DopObjects>());
   }
   rightVecUniform = new osg::Uniform("rightVec", osg::Vec4(1.0f, 0.0f, 0.0f, 0.0f));
   getOrCreateStateSet()->addUniform(rightVecUniform.get(), osg::StateAttribute::ON);
+}
+
+template <class G>
+osg::ref_ptr<G> SceneGrid::newCell() {
+  osg::ref_ptr<G> g = new G;
+  g->env.set(sceneEnv);
+  g->init();
+  return g;
 }
 
 std::uint32_t SceneGrid::getCellNum(double x, double y) const {
@@ -510,8 +516,7 @@ void SceneGrid::mergeStreetLampsStateSet(osg::StateSet* ss) {
 
 void SceneGrid::initBuildings() {
   for (unsigned c = 0; c < numCells(); ++c) {
-    osg::ref_ptr<Building> b = new Building;
-    b->init();
+    osg::ref_ptr<Building> b = newCell<Building>();
     addChild(b.get());
     buildingCells.push_back(b);
   }
@@ -534,8 +539,7 @@ void SceneGrid::initBuildings() {
 
 void SceneGrid::initStreetLamps() {
   for (unsigned c = 0; c < numCells(); ++c) {
-    osg::ref_ptr<StreetLamp> g = new StreetLamp;
-    g->init();
+    osg::ref_ptr<StreetLamp> g = newCell<StreetLamp>();
     addChild(g.get());
     streetLampCells.push_back(g);
   }
@@ -544,8 +548,7 @@ void SceneGrid::initStreetLamps() {
 
 void SceneGrid::initAfsKio() {
   for (unsigned c = 0; c < numCells(); ++c) {
-    osg::ref_ptr<Afisha> g = new Afisha;
-    g->init();
+    osg::ref_ptr<Afisha> g = newCell<Afisha>();
     addChild(g.get());
     afishaCells.push_back(g);
   }

@@ -15,12 +15,11 @@
 
 #include "GridEnv.h"
 #include "Kvo1MakeClass.h"
+#include "RoadBuildState.h"
 #include "TukSysClass.h"
 #include "kvo/display.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
-
-using namespace kvo1make;
 
 namespace scenecache {
 namespace {
@@ -186,18 +185,21 @@ void loadShaderSource(osg::Shader* s, const std::string& name) {
   if (scenecache::shaderSource(name, source) && s) s->setShaderSource(source);
 }
 
-osg::StateSet* makeGazonStateSet(float angle, bool flat, const std::string& texName) {
+osg::StateSet* makeGazonStateSet(const kvo1make::SceneEnv& env, float angle, bool flat,
+                                 const std::string& texName) {
   const double a = angle;
   osg::Texture2D* tex = scenecache::texture2D(flat ? std::string("_kvo_texu/gazmag01.bmp") : texName,
                                               osg::Texture::REPEAT, osg::Texture::REPEAT);
   osg::ref_ptr<osg::TexGen> gen = new osg::TexGen;
   gen->setMode(osg::TexGen::OBJECT_LINEAR);
-  gen->setPlane(osg::TexGen::S, osg::Plane(-std::sin(a) / ga_tex2, std::cos(a) / ga_tex2, 0.0, 0.7));
-  gen->setPlane(osg::TexGen::T, osg::Plane(std::cos(a) / ga_tex1, std::sin(a) / ga_tex1, 0.0, 0.0));
+  gen->setPlane(osg::TexGen::S,
+                osg::Plane(-std::sin(a) / env.ga_tex2, std::cos(a) / env.ga_tex2, 0.0, 0.7));
+  gen->setPlane(osg::TexGen::T,
+                osg::Plane(std::cos(a) / env.ga_tex1, std::sin(a) / env.ga_tex1, 0.0, 0.0));
   osg::StateSet* ss = new osg::StateSet;
   ss->setTextureAttributeAndModes(0, tex, osg::StateAttribute::ON);
   ss->setTextureAttributeAndModes(0, gen.get(), osg::StateAttribute::ON);
-  ss->setMode(GL_LIGHTING, nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  ss->setMode(GL_LIGHTING, env.nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
   ss->setAttributeAndModes(new osg::PolygonOffset(-0.5f, -0.5f), osg::StateAttribute::ON);
   if (gridenv::night())
     ss->setAttributeAndModes(scenecache::program("gazonShader", "_kvo_shad/night/gazon.vert",
@@ -208,5 +210,5 @@ osg::StateSet* makeGazonStateSet(float angle, bool flat, const std::string& texN
 
 osg::StateSet* Kvo1MakeClass::initGazonCreation(int i) const {
   const float a = static_cast<float>(std::atan2(y2st[i] - y1st[i], x2st[i] - x1st[i]));
-  return makeGazonStateSet(a, ga_flat, gazTexName);
+  return makeGazonStateSet(*env_, a, tuning.ga_flat, build_->gazTexName);
 }

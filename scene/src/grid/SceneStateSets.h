@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace kvo1make {
+struct SceneEnv;
+}
+
 // New state sets, lighting off / on.
 osg::StateSet* makeUnlitStateSet();
 osg::StateSet* makeLitStateSet();
@@ -26,9 +30,10 @@ osg::StateSet* makeLitTextureStateSet(const std::string& file);
 void loadShaderSource(osg::Shader* s, const std::string& name);
 
 // The lawn state set of a segment whose direction is angle (radians): the
-// texture runs along the segment. flat: the flat-lawn texture instead of
-// texName.
-osg::StateSet* makeGazonStateSet(float angle, bool flat, const std::string& texName);
+// texture runs along the segment, scaled and lit as env says. flat: the
+// flat-lawn texture instead of texName.
+osg::StateSet* makeGazonStateSet(const kvo1make::SceneEnv& env, float angle, bool flat,
+                                 const std::string& texName);
 
 // Loaded images, textures and shader sources, shared by every cell of every
 // grid of the process: a big scene reads each file once.

@@ -9,8 +9,6 @@
 #include "kvo/display.h"
 #include "kvo/paths.h"
 
-using namespace kvo1make;
-
 namespace {
 void say(const char* line) {
   std::fputs(line, stdout);
@@ -25,7 +23,8 @@ StreetLamp::StreetLamp(const StreetLamp& o)
       standQuads(o.standQuads),
       standPolys(o.standPolys),
       lightQuads(o.lightQuads),
-      lightPolys(o.lightPolys) {}
+      lightPolys(o.lightPolys),
+      env(o.env) {}
 
 void StreetLamp::init() {
   setCullingActive(false);
@@ -110,7 +109,11 @@ const int kKioskTable[34] = {446, 478, 306, 404, 398, 534, 165, 382,   // front 
 }  // namespace
 
 Afisha::Afisha(const Afisha& o)
-    : osg::Geode(o), plainQuads(o.plainQuads), posterQuads(o.posterQuads), kioskQuads(o.kioskQuads) {
+    : osg::Geode(o),
+      plainQuads(o.plainQuads),
+      posterQuads(o.posterQuads),
+      kioskQuads(o.kioskQuads),
+      env(o.env) {
   for (int i = 0; i < 34; ++i) kioskAtlasTable[i] = o.kioskAtlasTable[i];
 }
 
@@ -214,12 +217,13 @@ DopObjects::DopObjects(const DopObjects& o)
     : osg::Geode(o),
       geometries(o.geometries),
       vertexArrays(o.vertexArrays),
-      colorArrays(o.colorArrays) {}
+      colorArrays(o.colorArrays),
+      env(o.env) {}
 
 void DopObjects::init() {
   setCullingActive(false);
-  getOrCreateStateSet()->setMode(GL_LIGHTING,
-                                 nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  getOrCreateStateSet()->setMode(
+      GL_LIGHTING, env->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
   addGeometry();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CellKind.h"
+#include "GridEnv.h"
 
 class StreetLamp : public osg::Geode {
  public:
@@ -21,6 +22,8 @@ class StreetLamp : public osg::Geode {
   void setFonarLight(bool on);
 
   CellKind standQuads, standPolys, lightQuads, lightPolys;
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
  protected:
   ~StreetLamp() override = default;
@@ -44,6 +47,8 @@ class Afisha : public osg::Geode {
 
   CellKind plainQuads, posterQuads, kioskQuads;
   int kioskAtlasTable[34] = {};
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
   // Shared by every billboard geode of the process.
   static osg::ref_ptr<osg::Texture2D>& posterAtlas();
@@ -67,6 +72,8 @@ class DopObjects : public osg::Geode {
   std::vector<osg::ref_ptr<osg::Geometry>> geometries;
   std::vector<osg::ref_ptr<osg::Vec3Array>> vertexArrays;
   std::vector<osg::ref_ptr<osg::Vec4ubArray>> colorArrays;
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
  protected:
   ~DopObjects() override = default;

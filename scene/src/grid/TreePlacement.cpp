@@ -13,8 +13,6 @@
 #include "SceneStateSets.h"
 #include "kvo/rand15.h"
 
-using namespace kvo1make;
-
 namespace {
 
 const osg::Vec4ub kTints[7] = {{50, 50, 50, 255},    {220, 220, 220, 255}, {150, 150, 150, 255},
@@ -76,17 +74,19 @@ osg::Geometry* makeTreeQuad(float w, float h, osg::Vec4ub colour) {
   return g;
 }
 
-osg::StateSet* makeTreeStateSet(int variant, float* width, bool nightProgram) {
+osg::StateSet* makeTreeStateSet(const kvo1make::SceneEnv& env, int variant, float* width,
+                                bool nightProgram) {
   *width = 0.0f;
   osg::Texture2D* tex = nullptr;
-  if (treeKind >= 1 && treeKind <= 4) {
-    tex = loadTreeTexture(treeKind, variant);
-    *width = gridenv::trees().size(treeKind, variant);
+  const int kind = env.treeKind;
+  if (kind >= 1 && kind <= 4) {
+    tex = loadTreeTexture(kind, variant);
+    *width = gridenv::trees().size(kind, variant);
   }
   osg::StateSet* ss = new osg::StateSet;
   if (tex) ss->setTextureAttributeAndModes(0, tex, osg::StateAttribute::ON);
   ss->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
-  ss->setMode(GL_LIGHTING, nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  ss->setMode(GL_LIGHTING, env.nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
   ss->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
   if (gridenv::night() && nightProgram)
     ss->setAttributeAndModes(
@@ -95,13 +95,13 @@ osg::StateSet* makeTreeStateSet(int variant, float* width, bool nightProgram) {
   return ss;
 }
 
-void addTreeToGrid(int kind, int variant, float width, float height, osg::Vec4ub colour,
-                   osg::Vec3f position, bool simple) {
-  if (sceneGrid) sceneGrid->addTree(kind - 1, variant, width, height, colour, position, simple);
+void addTreeToGrid(SceneGrid* grid, int kind, int variant, float width, float height,
+                   osg::Vec4ub colour, osg::Vec3f position, bool simple) {
+  if (grid) grid->addTree(kind - 1, variant, width, height, colour, position, simple);
 }
 
-osg::Node* placeTree(double x, double y, double width, double height, int tint,
-                     osg::StateSet* stateSet) {
+osg::Node* placeTree(kvo1make::SceneEnv& env, SceneGrid* sceneGrid, double x, double y,
+                     double width, double height, int tint, osg::StateSet* stateSet) {
   const bool grid = sceneGrid != nullptr;
   osg::ref_ptr<osg::MatrixTransform> transform;
   osg::ref_ptr<osg::Billboard> billboard;
@@ -111,16 +111,16 @@ osg::Node* placeTree(double x, double y, double width, double height, int tint,
     billboard = new osg::Billboard;
   }
   int variant = 0;
-  pickTreeVariant(&treeKind, &variant);
+  pickTreeVariant(&env.treeKind, &variant);
   const gridenv::TreeSettings& ts = gridenv::trees();
-  const int kind = treeKind;
+  const int kind = env.treeKind;
   const bool anyKind = ts.kindOn[0] || ts.kindOn[1] || ts.kindOn[2] || ts.kindOn[3];
   if (anyKind) {
     if (grid) {
       width = ts.size(kind, variant);
     } else {
       float w = 0.0f;
-      ownState = makeTreeStateSet(variant, &w, true);
+      ownState = makeTreeStateSet(env, variant, &w, true);
       stateSet = ownState.get();
       width = w;
     }
@@ -152,8 +152,8 @@ osg::Node* placeTree(double x, double y, double width, double height, int tint,
   if (tint >= 0 && tint <= 6) {
     const osg::Vec4ub c = kTints[tint];
     if (grid)
-      addTreeToGrid(kind, variant, static_cast<float>(width), static_cast<float>(height), c,
-                    osg::Vec3f(static_cast<float>(x), static_cast<float>(y), 0.0f), false);
+      addTreeToGrid(sceneGrid, kind, variant, static_cast<float>(width), static_cast<float>(height),
+                    c, osg::Vec3f(static_cast<float>(x), static_cast<float>(y), 0.0f), false);
     else
       billboard->addDrawable(makeTreeQuad(static_cast<float>(width), static_cast<float>(height), c),
                              osg::Vec3(static_cast<float>(x), static_cast<float>(y), 0.0f));

@@ -6,16 +6,24 @@
 #include <osg/StateSet>
 #include <osg/Texture2D>
 
-// Plants a tree of the current tree kind at (x, y). Without a grid answers
-// the node "geodeGr06t"; with a grid the grid draws it and the answer is
-// null.
-osg::Node* placeTree(double x, double y, double width, double height, int tint,
-                     osg::StateSet* stateSet);
+class SceneGrid;
+namespace kvo1make {
+struct SceneEnv;
+}
+
+// Plants a tree of the current tree kind (env's, which the variant draw may
+// change) at (x, y). Without a grid answers the node "geodeGr06t"; with a
+// grid the grid draws it and the answer is null.
+osg::Node* placeTree(kvo1make::SceneEnv& env, SceneGrid* grid, double x, double y, double width,
+                     double height, int tint, osg::StateSet* stateSet);
 // A random variant of kind 1..4 (one draw); other kinds keep variant.
 void pickTreeVariant(short* kind, int* variant);
 osg::Geometry* makeTreeQuad(float width, float height, osg::Vec4ub colour);
-osg::StateSet* makeTreeStateSet(int variant, float* width, bool nightProgram);
+// Of env's tree kind, lit as env says.
+osg::StateSet* makeTreeStateSet(const kvo1make::SceneEnv& env, int variant, float* width,
+                                bool nightProgram);
 // Cached texture of (kind 1..4, variant 0..99); null outside.
 osg::Texture2D* loadTreeTexture(int kind, int variant);
-void addTreeToGrid(int kind, int variant, float width, float height, osg::Vec4ub colour,
-                   osg::Vec3f position, bool simple);
+// Into grid, when there is one.
+void addTreeToGrid(SceneGrid* grid, int kind, int variant, float width, float height,
+                   osg::Vec4ub colour, osg::Vec3f position, bool simple);

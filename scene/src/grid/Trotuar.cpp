@@ -5,8 +5,6 @@
 #include "GridEnv.h"
 #include "SceneStateSets.h"
 
-using namespace kvo1make;
-
 Trotuar::Trotuar(const Trotuar& other)
     : osg::Geode(other),
       trotuar(other.trotuar),
@@ -15,7 +13,8 @@ Trotuar::Trotuar(const Trotuar& other)
       trotuarPol2(other.trotuarPol2),
       trotuarPol3(other.trotuarPol3),
       trotuarBordSides(other.trotuarBordSides),
-      trotuarBordTop(other.trotuarBordTop) {}
+      trotuarBordTop(other.trotuarBordTop),
+      env(other.env) {}
 
 void Trotuar::init() {
   setCullingActive(false);
@@ -39,36 +38,36 @@ void Trotuar::init() {
 
 void Trotuar::kvoPrepareTrotRect(double x1, double y1, double x2, double y2, double x3, double y3,
                                  double x4, double y4) {
-  trotuar.add(x1, y1, z_trot);
-  trotuar.add(x2, y2, z_trot);
-  trotuar.add(x3, y3, z_trot);
-  trotuar.add(x4, y4, z_trot);
+  trotuar.add(x1, y1, env->z_trot);
+  trotuar.add(x2, y2, env->z_trot);
+  trotuar.add(x3, y3, env->z_trot);
+  trotuar.add(x4, y4, env->z_trot);
 }
 
 void Trotuar::kvoPrepTrotSec2(double xc, double yc, double x1, double y1, double x2, double y2) {
-  trotuarSec2.add(x1, y1, z_trot);
-  trotuarSec2.add(x2, y2, z_trot);
-  trotuarSec2.add(xc, yc, z_trot);
+  trotuarSec2.add(x1, y1, env->z_trot);
+  trotuarSec2.add(x2, y2, env->z_trot);
+  trotuarSec2.add(xc, yc, env->z_trot);
 }
 
 void Trotuar::kvoPrepTrotSec3(double xc, double yc, const double* p) {
   for (int i = 0; i < 4; ++i) {
-    trotuarSec3.add(xc, yc, z_trot);
-    trotuarSec3.add(p[2 * i], p[2 * i + 1], z_trot);
-    trotuarSec3.add(p[2 * i + 2], p[2 * i + 3], z_trot);
+    trotuarSec3.add(xc, yc, env->z_trot);
+    trotuarSec3.add(p[2 * i], p[2 * i + 1], env->z_trot);
+    trotuarSec3.add(p[2 * i + 2], p[2 * i + 3], env->z_trot);
   }
 }
 
 void Trotuar::kvoPrepTrotPol2(const double* a, const double* b) {
-  trotuarPol2.add(a[0], a[1], z_trot);
-  trotuarPol2.add(b[0], b[1], z_trot);
-  trotuarPol2.add(b[2], b[3], z_trot);
-  trotuarPol2.add(a[2], a[3], z_trot);
+  trotuarPol2.add(a[0], a[1], env->z_trot);
+  trotuarPol2.add(b[0], b[1], env->z_trot);
+  trotuarPol2.add(b[2], b[3], env->z_trot);
+  trotuarPol2.add(a[2], a[3], env->z_trot);
 }
 
 
 void Trotuar::kvoPrepTrotPol3(const double* a, const double* b) {
-  fanPolygon10(a, b, [this](double x, double y) { trotuarPol3.add(x, y, z_trot); });
+  fanPolygon10(a, b, [this](double x, double y) { trotuarPol3.add(x, y, env->z_trot); });
 }
 
 void Trotuar::KVOprepBordSides(osg::Vec4ub colour, double p0x, double p0y, double p1x,

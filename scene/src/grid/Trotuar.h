@@ -3,6 +3,7 @@
 #include <osg/Geode>
 
 #include "CellKind.h"
+#include "GridEnv.h"
 
 class Trotuar : public osg::Geode {
  public:
@@ -26,6 +27,8 @@ class Trotuar : public osg::Geode {
 
   CellKind trotuar, trotuarSec2, trotuarSec3, trotuarPol2, trotuarPol3, trotuarBordSides,
       trotuarBordTop;
+  // What the geode reads of the scene model building into it.
+  kvo1make::EnvRef env;
 
  protected:
   ~Trotuar() override = default;

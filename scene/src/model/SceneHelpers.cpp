@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Kvo1MakeClass.h"
-#include "Kvo1MakeModule.h"
 #include "KvoGeometry.h"
+#include "RoadBuildState.h"
 #include "TukSysClass.h"
 
 using namespace kvo1make;
@@ -198,12 +198,12 @@ bool Kvo1MakeClass::KVOchkW4all(int seg, std::int16_t lo, std::int16_t hi, std::
 }
 
 void Kvo1MakeClass::KVOsetGazType(int seg) {
-  gazTexName = "_kvo_texu/gazon01.png";
+  build_->gazTexName = "_kvo_texu/gazon01.png";
   const int c = KVOchkW4(seg, 951, 989);
   if (c >= 951 && c <= 989) {
     char name[64];
     std::snprintf(name, sizeof name, "_kvo_texu/gazon%02d.png", c - 950);
-    gazTexName = name;
+    build_->gazTexName = name;
   }
 }
 

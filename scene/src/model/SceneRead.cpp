@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Kvo1MakeClass.h"
-#include "Kvo1MakeModule.h"
 #include "Kvo1ParmClass.h"
 #include "SceneFiles.h"
 #include "kvo/files.h"
@@ -207,14 +206,14 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   }
 
   // The file is sound: it replaces whatever network the model held.
-  if (st_alloc) KVOfreeSt();
+  if (modelState.st_alloc) KVOfreeSt();
   hdr_sx = n.hdr[0];
   hdr_sy = n.hdr[1];
   hdr_f3 = n.hdr[2];
   hdr_zb = n.hdr[3];
   hdr_f5 = n.hdr[4];
-  scene_x = hdr_sx;
-  scene_y = hdr_sy;
+  modelState.scene_x = hdr_sx;
+  modelState.scene_y = hdr_sy;
   l_st = n.l_st;
   l_uref = n.l_uref;
   l_uzel = n.l_uzel;
@@ -260,15 +259,15 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
 
 int Kvo1MakeClass::KVOalloSt() {
   l_mac = -1;
-  macAllocated = false;
+  modelState.macAllocated = false;
   l_mms = -1;
-  mmsAllocated = false;
-  mmsFileRead = false;
+  modelState.mmsAllocated = false;
+  modelState.mmsFileRead = false;
   l_mdn = -1;
-  mdnAllocated = false;
+  modelState.mdnAllocated = false;
   l_zref = -1;
   l_z1arr = -1;
-  st_alloc = false;
+  modelState.st_alloc = false;
 
   int nT1 = -1, nZref = -1;
   int nZ1 = KVOreadLenZ1(&nT1, &nZref);
@@ -291,7 +290,7 @@ int Kvo1MakeClass::KVOalloSt() {
   uzel = allocOrDie<std::int16_t>(static_cast<std::size_t>(l_uzel) + 1, "KVOalloSt: bad calloc uzel");
 
   l_stip = -1;
-  stipAllocated = false;
+  modelState.stipAllocated = false;
   t4st = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc t4st");
   for (std::size_t i = 0; i < ns; ++i) t4st[i] = -1;
 
@@ -301,7 +300,7 @@ int Kvo1MakeClass::KVOalloSt() {
     zbeg[i] = 1;
     zend[i] = 0;
   }
-  rangeAllocated = true;
+  modelState.rangeAllocated = true;
 
   if (nZ1 > 1) {
     const std::size_t nz = static_cast<std::size_t>(nZ1);
@@ -318,17 +317,17 @@ int Kvo1MakeClass::KVOalloSt() {
     z1_r = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1_r");
     z1_a = allocOrDie<float>(nz, "KVOalloSt: bad calloc z1_a");
     z1_n = allocOrDie<std::int16_t>(nz, "KVOalloSt: bad calloc z1_n");
-    zrefAllocated = nZref > 1;
-    if (zrefAllocated)
+    modelState.zrefAllocated = nZref > 1;
+    if (modelState.zrefAllocated)
       zref = allocOrDie<std::uint16_t>(static_cast<std::size_t>(nZref), "KVOalloSt: bad calloc zref");
-    t1Allocated = nT1 > 1;
-    if (t1Allocated) {
+    modelState.t1Allocated = nT1 > 1;
+    if (modelState.t1Allocated) {
       t1_g = allocOrDie<std::int8_t>(static_cast<std::size_t>(nT1), "KVOalloSt: bad calloc t1_g");
       t1_n = allocOrDie<std::int8_t>(static_cast<std::size_t>(nT1), "KVOalloSt: bad calloc t1_n");
     }
-    signAllocated = true;
+    modelState.signAllocated = true;
   }
-  st_alloc = true;
+  modelState.st_alloc = true;
 
   readLawnFile();
   KVOreadTAS();
@@ -344,7 +343,7 @@ void Kvo1MakeClass::readLawnFile() {
   FileFault fault;
   if (!parseCms(bytes, l_st, lines, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
   if (!lines.empty()) {
-    if (mmsAllocated) {
+    if (modelState.mmsAllocated) {
       release(mms_s);
       release(mms_x1);
       release(mms_y1);
@@ -358,7 +357,7 @@ void Kvo1MakeClass::readLawnFile() {
     mms_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x2");
     mms_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y2");
     l_mms = -1;
-    mmsAllocated = true;
+    modelState.mmsAllocated = true;
     for (const CmsLine& c : lines) {
       ++l_mms;
       mms_s[l_mms] = c.seg;
@@ -368,20 +367,20 @@ void Kvo1MakeClass::readLawnFile() {
       mms_y2[l_mms] = c.y2;
     }
   }
-  mmsFileRead = true;
+  modelState.mmsFileRead = true;
 }
 
 void Kvo1MakeClass::KVOalloStip() {
-  stipAllocated = false;
+  modelState.stipAllocated = false;
   if (l_stip < 0) return;
   const std::size_t n = static_cast<std::size_t>(l_stip) + 3;
   wtip = allocOrDie<std::int16_t>(n, "KVOalloStip: bad calloc wtip");
   stip = allocOrDie<std::int16_t>(n, "KVOalloStip: bad calloc stip");
-  stipAllocated = true;
+  modelState.stipAllocated = true;
 }
 
 void Kvo1MakeClass::KVOfreeSt() {
-  if (!st_alloc) return;
+  if (!modelState.st_alloc) return;
   release(x1st);
   release(y1st);
   release(x2st);
@@ -398,18 +397,18 @@ void Kvo1MakeClass::KVOfreeSt() {
   l_st = -1;
   l_uref = -1;
   l_uzel = -1;
-  if (stipAllocated) {
+  if (modelState.stipAllocated) {
     release(wtip);
     release(stip);
     l_stip = -1;
-    stipAllocated = false;
+    modelState.stipAllocated = false;
   }
-  if (rangeAllocated) {
+  if (modelState.rangeAllocated) {
     release(zbeg);
     release(zend);
-    rangeAllocated = false;
+    modelState.rangeAllocated = false;
   }
-  if (signAllocated) {
+  if (modelState.signAllocated) {
     release(z1_s);
     release(z1_x);
     release(z1_y);
@@ -423,25 +422,25 @@ void Kvo1MakeClass::KVOfreeSt() {
     release(z1_r);
     release(z1_a);
     release(z1_n);
-    if (zrefAllocated) release(zref);
-    if (t1Allocated) {
+    if (modelState.zrefAllocated) release(zref);
+    if (modelState.t1Allocated) {
       release(t1_g);
       release(t1_n);
     }
-    zrefAllocated = t1Allocated = false;
-    signAllocated = false;
+    modelState.zrefAllocated = modelState.t1Allocated = false;
+    modelState.signAllocated = false;
   }
   l_z1arr = -1;
   l_t1arr = -1;
   l_zref = -1;
-  st_alloc = false;
+  modelState.st_alloc = false;
 
   FreeXsol();
   FreeIsla();
   // The stop arrays belong to the network read with them.
   KVOfreeTAS();
 
-  if (macAllocated) {
+  if (modelState.macAllocated) {
     release(mac_s);
     release(mac_k);
     release(mac_x);
@@ -449,25 +448,25 @@ void Kvo1MakeClass::KVOfreeSt() {
     release(mac_t);
     release(mac_b);
     l_mac = -1;
-    macAllocated = false;
+    modelState.macAllocated = false;
   }
-  if (mmsAllocated) {
+  if (modelState.mmsAllocated) {
     release(mms_s);
     release(mms_x1);
     release(mms_y1);
     release(mms_x2);
     release(mms_y2);
     l_mms = -1;
-    mmsAllocated = false;
+    modelState.mmsAllocated = false;
   }
-  if (mdnAllocated) {
+  if (modelState.mdnAllocated) {
     release(mdn_s);
     release(mdn_x1);
     release(mdn_y1);
     release(mdn_x2);
     release(mdn_y2);
     l_mdn = -1;
-    mdnAllocated = false;
+    modelState.mdnAllocated = false;
   }
 }
 

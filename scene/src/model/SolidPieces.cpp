@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Kvo1MakeClass.h"
-#include "Kvo1MakeModule.h"
 #include "kvo/paths.h"
 #include "ModelAlloc.h"
 
@@ -20,7 +19,7 @@ int dividers(int lanes, bool oneWayClass) {
 }  // namespace
 
 void Kvo1MakeClass::AlloXsol() {
-  if (xsolAllocated) return;
+  if (modelState.xsolAllocated) return;
   l_asol = l_xsol = -1;
   m_asol = 10;
   m_xsol = 30;
@@ -40,11 +39,11 @@ void Kvo1MakeClass::AlloXsol() {
   y1sol = allocOrDie<float>(m_xsol, "KVOMAKE04: bad calloc y1sol");
   x2sol = allocOrDie<float>(m_xsol, "KVOMAKE04: bad calloc x2sol");
   y2sol = allocOrDie<float>(m_xsol, "KVOMAKE04: bad calloc y2sol");
-  xsolAllocated = true;
+  modelState.xsolAllocated = true;
 }
 
 void Kvo1MakeClass::FreeXsol() {
-  if (xsolAllocated) {
+  if (modelState.xsolAllocated) {
     release(asol);
     release(fsol);
     release(lsol);
@@ -55,11 +54,11 @@ void Kvo1MakeClass::FreeXsol() {
     release(y2sol);
   }
   l_asol = l_xsol = -1;
-  xsolAllocated = false;
+  modelState.xsolAllocated = false;
 }
 
 void Kvo1MakeClass::PrintXsol() {
-  if (!xsolAllocated) return;
+  if (!modelState.xsolAllocated) return;
   const std::string path = kvo::nativePath("__xsol.txt");
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Kvo1MakeClass.h"
-#include "Kvo1MakeModule.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
 #include "RoadBuildState.h"
@@ -43,22 +42,22 @@ void copyLine(double dst[4], const double src[4]) {
 
 bool lineEmpty(const double L[4]) { return L[0] == 0 && L[1] == 0 && L[2] == 0 && L[3] == 0; }
 
-double* cornerLine(int num, int kon) {
-  if (num == 1) return kon == 1 ? br1c : br2c;
-  return kon == 1 ? br3c : br4c;
+double* cornerLine(SegmentState& s, int num, int kon) {
+  if (num == 1) return kon == 1 ? s.br1c : s.br2c;
+  return kon == 1 ? s.br3c : s.br4c;
 }
 
-void setCornerFlags(int num, int kon) {
-  if (num == 1 && kon == 1) cut_11a = cut_11b = 1;
-  if (num == 1 && kon == 2) cut_12a = cut_12b = 1;
-  if (num == 2 && kon == 1) cut_21a = cut_21b = 1;
-  if (num == 2 && kon == 2) cut_22a = cut_22b = 1;
+void setCornerFlags(Tuning& t, int num, int kon) {
+  if (num == 1 && kon == 1) t.cut_11a = t.cut_11b = 1;
+  if (num == 1 && kon == 2) t.cut_12a = t.cut_12b = 1;
+  if (num == 2 && kon == 1) t.cut_21a = t.cut_21b = 1;
+  if (num == 2 && kon == 2) t.cut_22a = t.cut_22b = 1;
 }
 
 }  // namespace
 
 float Kvo1MakeClass::KVOww(int seg) const {
-  float w = static_cast<float>(t1st[seg]) * static_cast<float>(w_lane);
+  float w = static_cast<float>(t1st[seg]) * static_cast<float>(tuning.w_lane);
   if (t2st[seg] < 0) w += cpWidth(-t2st[seg]);
   return w;
 }
@@ -74,7 +73,7 @@ bool Kvo1MakeClass::KVOcutOneBrd(int mod, int nfar, int num, int kon, double wcu
   const double half = ang * 3.141592653 / 180.0 * 0.5;
   double K;
   if (nfar == 0) {
-    const double k = mod == 0 ? cut_k1 : cut_k2;
+    const double k = mod == 0 ? tuning.cut_k1 : tuning.cut_k2;
     const double s = std::sin(half);
     if (s == 0.0) {
       TukSysClass::tukBox0("KVOcutOneBrd error: sin==0.0");
@@ -101,16 +100,17 @@ bool Kvo1MakeClass::KVOcutOneBrd(int mod, int nfar, int num, int kon, double wcu
   double cix, ciy, cjx, cjy;
   toward(fix, fiy, cix, ciy);
   toward(fjx, fjy, cjx, cjy);
-  double* C = cornerLine(num, kon);
+  double* C = cornerLine(*build_, num, kon);
   C[0] = cix;
   C[1] = ciy;
   C[2] = (cix + cjx) * 0.5;
   C[3] = (ciy + cjy) * 0.5;
-  setCornerFlags(num, kon);
+  setCornerFlags(tuning, num, kon);
   return true;
 }
 
 int Kvo1MakeClass::KVOgetFarCut(int kon, int iii, int index) {
+  RoadBuildState& rb = *build_;
   const double jx = kon == 1 ? x1st[iii] : x2st[iii];
   const double jy = kon == 1 ? y1st[iii] : y2st[iii];
   double fx, fy;
@@ -125,8 +125,8 @@ int Kvo1MakeClass::KVOgetFarCut(int kon, int iii, int index) {
     return 0;
   }
   const double ax = x1st[iii], ay = y1st[iii], bx = x2st[iii], by = y2st[iii];
-  const double* r1 = kon == 1 ? br1c : br2c;
-  const double* r2 = kon == 1 ? br3c : br4c;
+  const double* r1 = kon == 1 ? rb.br1c : rb.br2c;
+  const double* r2 = kon == 1 ? rb.br3c : rb.br4c;
   const int zf = sideOf(ax, ay, bx, by, fx, fy);
   if (zf == 0) return 0;
   const int z1 = sideOf(ax, ay, bx, by, r1[0], r1[1]);
@@ -143,6 +143,7 @@ int Kvo1MakeClass::KVOgetFarCut(int kon, int iii, int index) {
 }
 
 bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfar) {
+  RoadBuildState& rb = *build_;
   *nfar = 0;
   if (kon != 1 && kon != 2) TukSysClass::fatal(55, "kvomake01(KVOcountBrdSmeg): input kon ne 1 or 2");
   const int c = kon == 1 ? c1st[iii] : c2st[iii];
@@ -162,12 +163,14 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
   const double P1x = x1st[iii], P1y = y1st[iii], P2x = x2st[iii], P2y = y2st[iii];
   const double Ax = kon == 1 ? P2x : P1x, Ay = kon == 1 ? P2y : P1y;
   const double Bx = kon == 1 ? P1x : P2x, By = kon == 1 ? P1y : P2y;
-  const int zi1 = sideOf(Ax, Ay, Bx, By, (br1i[0] + br1i[2]) / 2, (br1i[1] + br1i[3]) / 2);
+  const int zi1 =
+      sideOf(Ax, Ay, Bx, By, (rb.br1i[0] + rb.br1i[2]) / 2, (rb.br1i[1] + rb.br1i[3]) / 2);
   if (zi1 == 0) {
     TukSysClass::tukBox0("KVOcountBrdSmeg error: otk_i_1 is 0.0");
     return false;
   }
-  const int zi2 = sideOf(Ax, Ay, Bx, By, (br2i[0] + br2i[2]) / 2, (br2i[1] + br2i[3]) / 2);
+  const int zi2 =
+      sideOf(Ax, Ay, Bx, By, (rb.br2i[0] + rb.br2i[2]) / 2, (rb.br2i[1] + rb.br2i[3]) / 2);
   if (zi2 == 0) {
     TukSysClass::tukBox0("KVOcountBrdSmeg error: otk_i_2  is 0.0");
     return false;
@@ -199,10 +202,10 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
     curb[l][3] = Jfy + dy;
     const double sg = l == 0 ? 1.0 : -1.0;
     for (int e = 0; e < 2; ++e) {
-      pave[l][2 * e] = curb[l][2 * e] + sg * r_cut1 * s;
-      pave[l][2 * e + 1] = curb[l][2 * e + 1] + sg * r_cut1 * co;
-      lawn[l][2 * e] = curb[l][2 * e] + sg * r_cut2 * s;
-      lawn[l][2 * e + 1] = curb[l][2 * e + 1] + sg * r_cut2 * co;
+      pave[l][2 * e] = curb[l][2 * e] + sg * tuning.r_cut1 * s;
+      pave[l][2 * e + 1] = curb[l][2 * e + 1] + sg * tuning.r_cut1 * co;
+      lawn[l][2 * e] = curb[l][2 * e] + sg * tuning.r_cut2 * s;
+      lawn[l][2 * e + 1] = curb[l][2 * e + 1] + sg * tuning.r_cut2 * co;
     }
   }
   int zj[2];
@@ -217,9 +220,9 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
     return false;
   }
 
-  const double widthI = KVOww(iii) + doplen_m + doplen_p;
+  const double widthI = KVOww(iii) + rb.doplen_m + rb.doplen_p;
   const double widthJ = w + doplen_j_m + doplen_j_p;
-  const double wcut = widthI > widthJ ? KVOww(iii) + 0.5 * doplen_m + 0.5 * doplen_p
+  const double wcut = widthI > widthJ ? KVOww(iii) + 0.5 * rb.doplen_m + 0.5 * rb.doplen_p
                                       : w + 0.5 * doplen_j_m + 0.5 * doplen_j_p;
 
   const int e = kon == 1 ? 0 : 2;  // coordinate index of end kon
@@ -227,9 +230,9 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
   double cross[2][2][2] = {};
   bool crossed[2][2] = {{false, false}, {false, false}};
   const int zi[2] = {zi1, zi2};
-  double* trS[2] = {tr1i, tr2i};
-  double* gaS[2] = {ga1i, ga2i};
-  double* brS[2] = {br1i, br2i};
+  double* trS[2] = {rb.tr1i, rb.tr2i};
+  double* gaS[2] = {rb.ga1i, rb.ga2i};
+  double* brS[2] = {rb.br1i, rb.br2i};
   for (int side = 0; side < 2; ++side) {
     for (int l = 0; l < 2; ++l) {
       if (zj[l] != zi[side]) continue;
@@ -241,7 +244,7 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
         T[e] = px;
         T[e + 1] = py;
       }
-      if (ga_zab > 0) {
+      if (tuning.ga_zab > 0) {
         double* G = gaS[side];
         if (KVOperesLines(G[0], G[1], G[2], G[3], lawn[l][0], lawn[l][1], lawn[l][2], lawn[l][3],
                           &px, &py)) {
@@ -255,7 +258,7 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
         crossed[side][l] = true;
         cross[side][l][0] = px;
         cross[side][l][1] = py;
-        if (c_b <= 1) {
+        if (tuning.c_b <= 1) {
           Bl[e] = px;
           Bl[e + 1] = py;
         } else if (!KVOcutOneBrd(mod, 0, side + 1, kon, wcut, px, py, Bl[0], Bl[1], Bl[2], Bl[3],
@@ -265,14 +268,14 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
       }
     }
   }
-  if (c_b <= 1) return true;
+  if (tuning.c_b <= 1) return true;
   *nfar = KVOgetFarCut(kon, iii, jjj);
   if (mod != 0) return true;
 
   if (*nfar >= 1 && *nfar <= 4) {
     const int r = *nfar;
     const int side = (r == 1 || r == 2) ? 0 : 1;
-    const double* inner = r == 1 ? br3c : r == 2 ? br4c : r == 3 ? br1c : br2c;
+    const double* inner = r == 1 ? rb.br3c : r == 2 ? rb.br4c : r == 3 ? rb.br1c : rb.br2c;
     const double Rx = inner[2], Ry = inner[3];
     for (int l = 0; l < 2; ++l) {
       if (!matched[side][l] || !crossed[side][l]) continue;
@@ -286,25 +289,25 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
   }
 
   // Axis and partition corner lines of this end.
-  double* axis = kon == 1 ? br1a : br2a;
-  const double* s1 = kon == 1 ? br1c : br2c;
-  const double* s2 = kon == 1 ? br3c : br4c;
+  double* axis = kon == 1 ? rb.br1a : rb.br2a;
+  const double* s1 = kon == 1 ? rb.br1c : rb.br2c;
+  const double* s2 = kon == 1 ? rb.br3c : rb.br4c;
   for (int k = 0; k < 4; ++k) axis[k] = (s1[k] + s2[k]) / 2;
-  if (kdop_m != kdop_p && (kdop_m > 0 || kdop_p > 0)) {
-    const double f = static_cast<double>(kdop_p - kdop_m) /
-                     (2.0 * (2.0 * t1st[iii] + kdop_p + kdop_m));
+  if (rb.kdop_m != rb.kdop_p && (rb.kdop_m > 0 || rb.kdop_p > 0)) {
+    const double f = static_cast<double>(rb.kdop_p - rb.kdop_m) /
+                     (2.0 * (2.0 * t1st[iii] + rb.kdop_p + rb.kdop_m));
     for (int k = 0; k < 4; ++k) axis[k] += f * (s2[k] - s1[k]);
   }
-  double* axk = kon == 1 ? ax_k1 : ax_k2;
-  double* cp1 = kon == 1 ? cp1k1 : cp1k2;
-  double* cp2 = kon == 1 ? cp2k1 : cp2k2;
-  double* cq1 = kon == 1 ? cq1k1 : cq1k2;
-  double* cq2 = kon == 1 ? cq2k1 : cq2k2;
+  double* axk = kon == 1 ? rb.ax_k1 : rb.ax_k2;
+  double* cp1 = kon == 1 ? rb.cp1k1 : rb.cp1k2;
+  double* cp2 = kon == 1 ? rb.cp2k1 : rb.cp2k2;
+  double* cq1 = kon == 1 ? rb.cq1k1 : rb.cq1k2;
+  double* cq2 = kon == 1 ? rb.cq2k1 : rb.cq2k2;
   for (double* L : {axk, cp1, cp2, cq1, cq2}) copyLine(L, axis);
   if (t2st[iii] < 0) {
     const double g = cpWidth(-t2st[iii]);
-    const double g1 = is940p != -1 ? g - w_lane : g;
-    const double g2 = is940m != -1 ? g - w_lane : g;
+    const double g1 = rb.is940p != -1 ? g - tuning.w_lane : g;
+    const double g2 = rb.is940m != -1 ? g - tuning.w_lane : g;
     for (int p = 0; p < 4; p += 2) {
       const double dx = s1[p] - axis[p], dy = s1[p + 1] - axis[p + 1];
       const double L = std::sqrt(dx * dx + dy * dy);
@@ -323,13 +326,14 @@ bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfa
 }
 
 bool Kvo1MakeClass::KVOcountBrdUzel(int kon, int iii, int j, int k) {
+  RoadBuildState& rb = *build_;
   double sb1[4], sb2[4], st1[4], st2[4], sg1[4], sg2[4];
-  copyLine(sb1, br1i);
-  copyLine(sb2, br2i);
-  copyLine(st1, tr1i);
-  copyLine(st2, tr2i);
-  copyLine(sg1, ga1i);
-  copyLine(sg2, ga2i);
+  copyLine(sb1, rb.br1i);
+  copyLine(sb2, rb.br2i);
+  copyLine(st1, rb.tr1i);
+  copyLine(st2, rb.tr2i);
+  copyLine(sg1, rb.ga1i);
+  copyLine(sg2, rb.ga2i);
   if (kon != 1 && kon != 2) {
     TukSysClass::tukBox(9, 0, 1, "(uzel step 1)");
     return false;
@@ -347,12 +351,14 @@ bool Kvo1MakeClass::KVOcountBrdUzel(int kon, int iii, int j, int k) {
     return false;
   }
   const double ax = x1st[iii], ay = y1st[iii], bx = x2st[iii], by = y2st[iii];
-  const int z1 = sideOf(ax, ay, bx, by, (br1i[0] + br1i[2]) / 2, (br1i[1] + br1i[3]) / 2);
-  const int z2 = sideOf(ax, ay, bx, by, (br2i[0] + br2i[2]) / 2, (br2i[1] + br2i[3]) / 2);
+  const int z1 =
+      sideOf(ax, ay, bx, by, (rb.br1i[0] + rb.br1i[2]) / 2, (rb.br1i[1] + rb.br1i[3]) / 2);
+  const int z2 =
+      sideOf(ax, ay, bx, by, (rb.br2i[0] + rb.br2i[2]) / 2, (rb.br2i[1] + rb.br2i[3]) / 2);
   const int zj = sideOf(ax, ay, bx, by, fjx, fjy);
   const int zk = sideOf(ax, ay, bx, by, fkx, fky);
 
-  if (!KVOcountBrdSmeg(1, kon, iii, j, &uzelNfar)) return false;
+  if (!KVOcountBrdSmeg(1, kon, iii, j, &rb.uzelNfar)) return false;
 
   bool back1, back2;
   if (zj == 0 || zk == 0 || zj == -zk) {
@@ -371,20 +377,20 @@ bool Kvo1MakeClass::KVOcountBrdUzel(int kon, int iii, int j, int k) {
     }
   }
   if (back1) {
-    copyLine(br1i, sb1);
-    copyLine(tr1i, st1);
-    copyLine(ga1i, sg1);
-    copyLine(kon == 1 ? u2k1 : u2k2, kon == 1 ? br3c : br4c);
+    copyLine(rb.br1i, sb1);
+    copyLine(rb.tr1i, st1);
+    copyLine(rb.ga1i, sg1);
+    copyLine(kon == 1 ? rb.u2k1 : rb.u2k2, kon == 1 ? rb.br3c : rb.br4c);
   }
   if (back2) {
-    copyLine(br2i, sb2);
-    copyLine(tr2i, st2);
-    copyLine(ga2i, sg2);
-    copyLine(kon == 1 ? u1k1 : u1k2, kon == 1 ? br1c : br2c);
+    copyLine(rb.br2i, sb2);
+    copyLine(rb.tr2i, st2);
+    copyLine(rb.ga2i, sg2);
+    copyLine(kon == 1 ? rb.u1k1 : rb.u1k2, kon == 1 ? rb.br1c : rb.br2c);
   }
-  if (c_b >= 2) {
-    double* const end1[3] = {br1a, br1c, br3c};
-    double* const end2[3] = {br2a, br2c, br4c};
+  if (tuning.c_b >= 2) {
+    double* const end1[3] = {rb.br1a, rb.br1c, rb.br3c};
+    double* const end2[3] = {rb.br2a, rb.br2c, rb.br4c};
     for (double* L : kon == 1 ? end1 : end2)
       for (int q = 0; q < 4; ++q) L[q] = 0;
   }
@@ -422,15 +428,20 @@ bool offsetLineCross(char away, double px, double py, double r, const double L0[
   return sp != 0 && so != 0 && sp == so;
 }
 
-bool trimPairAtNodes(int atStart, int atEnd, double A[4], double B[4], double angS1,
-                     double angS2, double angE1, double angE2) {
+}  // namespace kvo1make
+
+bool Kvo1MakeClass::trimPairAtNodes(int atStart, int atEnd, double A[4], double B[4], double angS1,
+                                    double angS2, double angE1, double angE2) const {
+  const Tuning& tu = tuning;
   double sa[4], sb[4];
   copyLine(sa, A);
   copyLine(sb, B);
-  auto len = [](double g1, double g2) {
-    auto t = [](double g) { return g > 0 && g < 180 ? cut_min * cut_f * r_cut2 * 135.0 / g : 0.0; };
+  auto len = [&tu](double g1, double g2) {
+    auto t = [&tu](double g) {
+      return g > 0 && g < 180 ? tu.cut_min * tu.cut_f * tu.r_cut2 * 135.0 / g : 0.0;
+    };
     const double m = std::max(t(g1), t(g2));
-    return m > 0 ? m : cut_min;
+    return m > 0 ? m : tu.cut_min;
   };
   auto fail = [&]() {
     copyLine(A, sa);
@@ -458,5 +469,3 @@ bool trimPairAtNodes(int atStart, int atEnd, double A[4], double B[4], double an
   }
   return true;
 }
-
-}  // namespace kvo1make

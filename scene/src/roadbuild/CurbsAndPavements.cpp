@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "GridEnv.h"
 #include "Kvo1MakeClass.h"
-#include "Kvo1MakeModule.h"
 #include "Kvo1ParmClass.h"
 #include "RoadBuildState.h"
 #include "SceneGrid.h"
@@ -46,10 +46,11 @@ osg::Vec3 at(double x, double y, double z) {
 
 osg::Geometry* Kvo1MakeClass::KVOprepBordSides(osg::Vec4ub colour, double x1, double y1, double x2,
                                                double y2) {
-  if (ga_flat) return nullptr;
-  if (!sceneGrid) return KVOprepBordSides1(colour, x1, y1, x2, y2);
+  RoadBuildState& rb = *build_;
+  if (tuning.ga_flat) return nullptr;
+  if (!rb.sceneGrid) return KVOprepBordSides1(colour, x1, y1, x2, y2);
   double line[4] = {x1, y1, x2, y2}, a[4], b[4];
-  if (dvor_brd && KVOchkW4(iotr, 896, -1) != -1 && KVOdvorSplitBord(line, a, b)) {
+  if (tuning.dvor_brd && KVOchkW4(tuning.iotr, 896, -1) != -1 && KVOdvorSplitBord(line, a, b)) {
     KVOprepBordSides2(colour, a[0], a[1], a[2], a[3]);
     KVOprepBordSides2(colour, b[0], b[1], b[2], b[3]);
   } else {
@@ -60,9 +61,10 @@ osg::Geometry* Kvo1MakeClass::KVOprepBordSides(osg::Vec4ub colour, double x1, do
 
 osg::Geometry* Kvo1MakeClass::KVOprepBordTop(osg::Vec4ub colour, double x1, double y1, double x2,
                                              double y2) {
-  if (!sceneGrid) return KVOprepBordTop1(colour, x1, y1, x2, y2);
+  RoadBuildState& rb = *build_;
+  if (!rb.sceneGrid) return KVOprepBordTop1(colour, x1, y1, x2, y2);
   double line[4] = {x1, y1, x2, y2}, a[4], b[4];
-  if (dvor_brd && KVOchkW4(iotr, 896, -1) != -1 && KVOdvorSplitBord(line, a, b)) {
+  if (tuning.dvor_brd && KVOchkW4(tuning.iotr, 896, -1) != -1 && KVOdvorSplitBord(line, a, b)) {
     KVOprepBordTop2(colour, a[0], a[1], a[2], a[3]);
     KVOprepBordTop2(colour, b[0], b[1], b[2], b[3]);
   } else {
@@ -93,9 +95,9 @@ osg::Geometry* Kvo1MakeClass::KVOprepBordTop1(osg::Vec4ub colour, double x1, dou
   double nx, ny;
   leftNormal(x1, y1, x2, y2, nx, ny);
   double w = 0.21 * hdr_f5, z = hdr_f5;
-  if (ga_flat) {
+  if (tuning.ga_flat) {
     w = 0.42 * hdr_f5;
-    z = z_gazon + 0.01;
+    z = env_->z_gazon + 0.01;
     colour = kFlatTopColour;
   }
   auto* v = new osg::Vec3Array;
@@ -108,28 +110,30 @@ osg::Geometry* Kvo1MakeClass::KVOprepBordTop1(osg::Vec4ub colour, double x1, dou
 
 osg::Geometry* Kvo1MakeClass::KVOprepBordSides2(osg::Vec4ub colour, double x1, double y1,
                                                 double x2, double y2) {
+  RoadBuildState& rb = *build_;
   double nx, ny;
   leftNormal(x1, y1, x2, y2, nx, ny);
   const double h = hdr_f5, f = 0.3 * h, t = 0.21 * h;
-  sceneGrid->KVOprepBordSides(colour, x1 + f * nx, y1 + f * ny, x2 + f * nx, y2 + f * ny,
-                              x1 - f * nx, y1 - f * ny, x2 - f * nx, y2 - f * ny, x1 + t * nx,
-                              y1 + t * ny, x2 + t * nx, y2 + t * ny, x1 - t * nx, y1 - t * ny,
-                              x2 - t * nx, y2 - t * ny, 0.0, h);
+  rb.sceneGrid->KVOprepBordSides(colour, x1 + f * nx, y1 + f * ny, x2 + f * nx, y2 + f * ny,
+                                 x1 - f * nx, y1 - f * ny, x2 - f * nx, y2 - f * ny, x1 + t * nx,
+                                 y1 + t * ny, x2 + t * nx, y2 + t * ny, x1 - t * nx, y1 - t * ny,
+                                 x2 - t * nx, y2 - t * ny, 0.0, h);
   return nullptr;
 }
 
 osg::Geometry* Kvo1MakeClass::KVOprepBordTop2(osg::Vec4ub colour, double x1, double y1, double x2,
                                               double y2) {
+  RoadBuildState& rb = *build_;
   double nx, ny;
   leftNormal(x1, y1, x2, y2, nx, ny);
   double w = 0.21 * hdr_f5, z = hdr_f5;
-  if (ga_flat) {
+  if (tuning.ga_flat) {
     w = 0.42 * hdr_f5;
-    z = z_gazon + 0.01;
+    z = env_->z_gazon + 0.01;
     colour = kFlatTopColour;
   }
-  sceneGrid->KVOprepBordTop(colour, x1 + w * nx, y1 + w * ny, x2 + w * nx, y2 + w * ny,
-                            x1 - w * nx, y1 - w * ny, x2 - w * nx, y2 - w * ny, z);
+  rb.sceneGrid->KVOprepBordTop(colour, x1 + w * nx, y1 + w * ny, x2 + w * nx, y2 + w * ny,
+                               x1 - w * nx, y1 - w * ny, x2 - w * nx, y2 - w * ny, z);
   return nullptr;
 }
 
@@ -145,48 +149,51 @@ void Kvo1MakeClass::KVOgetSTsides(int seg, short kon, double* r) {
   r[1] = py - (w + c2) * ny;
   r[2] = px + (w + c1) * nx;
   r[3] = py + (w + c1) * ny;
-  r[4] = r[0] - r_cut1 * nx;
-  r[5] = r[1] - r_cut1 * ny;
-  r[6] = r[2] + r_cut1 * nx;
-  r[7] = r[3] + r_cut1 * ny;
-  r[8] = r[0] - r_cut2 * nx;
-  r[9] = r[1] - r_cut2 * ny;
-  r[10] = r[2] + r_cut2 * nx;
-  r[11] = r[3] + r_cut2 * ny;
+  r[4] = r[0] - tuning.r_cut1 * nx;
+  r[5] = r[1] - tuning.r_cut1 * ny;
+  r[6] = r[2] + tuning.r_cut1 * nx;
+  r[7] = r[3] + tuning.r_cut1 * ny;
+  r[8] = r[0] - tuning.r_cut2 * nx;
+  r[9] = r[1] - tuning.r_cut2 * ny;
+  r[10] = r[2] + tuning.r_cut2 * nx;
+  r[11] = r[3] + tuning.r_cut2 * ny;
 }
 
 // ---- fillets ----
 
-namespace kvo1make {
-
-bool kvoArc01(int kind, int type, double px, double py, const double line[4], double out[][2]) {
+bool Kvo1MakeClass::kvoArc01(int kind, int type, double px, double py, const double line[4],
+                             double out[][2]) {
+  RoadBuildState& rb = *build_;
   const double dx = line[2] - line[0], dy = line[3] - line[1];
   const double L = std::sqrt(dx * dx + dy * dy);
   const int byLength = L < 5 ? 4 : (L < 10 ? 9 : 19);
   if (kind == 0)
-    nalc = 4;
+    tuning.nalc = 4;
   else if (kind == 1)
-    nalc = partitionSeg ? 14 : byLength;
+    tuning.nalc = rb.partitionSeg ? 14 : byLength;
   else if (kind == 2)
-    nalc = is999 ? byLength : 4;
+    tuning.nalc = tuning.is999 ? byLength : 4;
   return kvoArc00(type, px, py, line, out);
 }
 
-bool kvoArc00(int type, double px, double py, const double line[4], double out[][2]) {
+bool Kvo1MakeClass::kvoArc00(int type, double px, double py, const double line[4],
+                             double out[][2]) {
+  RoadBuildState& rb = *build_;
   const double qx = line[0], qy = line[1], mx = line[2], my = line[3];
   double ang;
-  const bool computeAng = (type == 1 && arc_nb1 == -1) || (type == 2 && arc_nb2 == -1);
+  const bool computeAng =
+      (type == 1 && tuning.arc_nb1 == -1) || (type == 2 && tuning.arc_nb2 == -1);
   if (computeAng) {
     ang = Kvo1MakeClass::KVOangle1(px, py, qx, qy, qx, qy, mx, my);
-    (type == 1 ? arc_ang1 : arc_ang2) = ang;
+    (type == 1 ? rb.arc_ang1 : rb.arc_ang2) = ang;
   } else {
-    ang = type == 1 ? arc_ang1 : arc_ang2;
+    ang = type == 1 ? rb.arc_ang1 : rb.arc_ang2;
   }
-  if (ang == 0 || ang >= ang_arcmax) return false;
+  if (ang == 0 || ang >= tuning.ang_arcmax) return false;
 
-  const int n = nalc;
+  const int n = tuning.nalc;
   double k[20] = {};
-  const double d0 = (180.0 - ang) / 45.0 * arc_k;
+  const double d0 = (180.0 - ang) / 45.0 * tuning.arc_k;
   if (n == 4) {
     const double p[4] = {1, 0.93, 0.75, 0.46};
     for (int m = 0; m < 4; ++m) k[m] = d0 * p[m];
@@ -205,7 +212,8 @@ bool kvoArc00(int type, double px, double py, const double line[4], double out[]
   for (int m = 0; m < 4; ++m) out[m][0] = out[m][1] = 0;
 
   double H;
-  const bool computeSgn = (type == 1 && arc_nb3 == -1) || (type == 2 && arc_nb4 == -1);
+  const bool computeSgn =
+      (type == 1 && tuning.arc_nb3 == -1) || (type == 2 && tuning.arc_nb4 == -1);
   const double vx = my - qy, vy = qx - mx;
   if (computeSgn) {
     const int sp = sideOf(qx, qy, mx, my, px, py);
@@ -213,9 +221,9 @@ bool kvoArc00(int type, double px, double py, const double line[4], double out[]
     const int sMinus = sideOf(qx, qy, mx, my, mx - vx, my - vy);
     if (sp == 0 || sPlus == 0 || sMinus == 0) return false;
     H = sp == sMinus ? -1.0 : 1.0;
-    (type == 1 ? arc_sgn1 : arc_sgn2) = H;
+    (type == 1 ? rb.arc_sgn1 : rb.arc_sgn2) = H;
   } else {
-    H = type == 1 ? arc_sgn1 : arc_sgn2;
+    H = type == 1 ? rb.arc_sgn1 : rb.arc_sgn2;
   }
   out[0][0] = mx - H * k[0] * vx;
   out[0][1] = my - H * k[0] * vy;
@@ -231,83 +239,94 @@ bool kvoArc00(int type, double px, double py, const double line[4], double out[]
 
 // ---- pavement pieces ----
 
-osg::Geometry* kvoPrepareTrotRect1(double x1, double y1, double x2, double y2, double x3,
-                                   double y3, double x4, double y4) {
-  if (sceneGrid) TukSysClass::fatal(55, "kvomake01(kvoPrepareTrotRect1): sceneGrid is ON");
+osg::Geometry* Kvo1MakeClass::kvoPrepareTrotRect1(double x1, double y1, double x2, double y2,
+                                                  double x3, double y3, double x4, double y4) {
+  RoadBuildState& rb = *build_;
+  if (rb.sceneGrid) TukSysClass::fatal(55, "kvomake01(kvoPrepareTrotRect1): sceneGrid is ON");
+  const double z = env_->z_trot;
   auto* v = new osg::Vec3Array;
-  v->push_back(at(x1, y1, z_trot));
-  v->push_back(at(x2, y2, z_trot));
-  v->push_back(at(x3, y3, z_trot));
-  v->push_back(at(x4, y4, z_trot));
+  v->push_back(at(x1, y1, z));
+  v->push_back(at(x2, y2, z));
+  v->push_back(at(x3, y3, z));
+  v->push_back(at(x4, y4, z));
   return flatGeometry(GL_QUADS, v, kTrotColour);
 }
 
-osg::Geometry* kvoPrepareTrotRect2(double x1, double y1, double x2, double y2, double x3,
-                                   double y3, double x4, double y4) {
-  if (!sceneGrid) TukSysClass::fatal(55, "kvomake01(kvoPrepareTrotRect2): !sceneGrid");
-  sceneGrid->kvoPrepareTrotRect(x1, y1, x2, y2, x3, y3, x4, y4);
+osg::Geometry* Kvo1MakeClass::kvoPrepareTrotRect2(double x1, double y1, double x2, double y2,
+                                                  double x3, double y3, double x4, double y4) {
+  RoadBuildState& rb = *build_;
+  if (!rb.sceneGrid) TukSysClass::fatal(55, "kvomake01(kvoPrepareTrotRect2): !sceneGrid");
+  rb.sceneGrid->kvoPrepareTrotRect(x1, y1, x2, y2, x3, y3, x4, y4);
   return nullptr;
 }
 
-osg::Geometry* kvoPrepareTrotSec2(double cx, double cy, double x1, double y1, double x2,
-                                  double y2) {
-  if (ga_flat) return nullptr;
-  if (sceneGrid) {
-    sceneGrid->kvoPrepTrotSec2(cx, cy, x1, y1, x2, y2);
+osg::Geometry* Kvo1MakeClass::kvoPrepareTrotSec2(double cx, double cy, double x1, double y1,
+                                                 double x2, double y2) {
+  RoadBuildState& rb = *build_;
+  if (tuning.ga_flat) return nullptr;
+  if (rb.sceneGrid) {
+    rb.sceneGrid->kvoPrepTrotSec2(cx, cy, x1, y1, x2, y2);
     return nullptr;
   }
+  const double z = env_->z_trot;
   auto* v = new osg::Vec3Array;
-  v->push_back(at(x1, y1, z_trot));
-  v->push_back(at(x2, y2, z_trot));
-  v->push_back(at(cx, cy, z_trot));
+  v->push_back(at(x1, y1, z));
+  v->push_back(at(x2, y2, z));
+  v->push_back(at(cx, cy, z));
   return flatGeometry(GL_TRIANGLES, v, kTrotColour);
 }
 
-osg::Geometry* kvoPrepareTrotSec3(double cx, double cy, const double a[5][2]) {
-  if (ga_flat) return nullptr;
-  if (sceneGrid) {
-    sceneGrid->kvoPrepTrotSec3(cx, cy, &a[0][0]);
+osg::Geometry* Kvo1MakeClass::kvoPrepareTrotSec3(double cx, double cy, const double a[5][2]) {
+  RoadBuildState& rb = *build_;
+  if (tuning.ga_flat) return nullptr;
+  if (rb.sceneGrid) {
+    rb.sceneGrid->kvoPrepTrotSec3(cx, cy, &a[0][0]);
     return nullptr;
   }
+  const double z = env_->z_trot;
   auto* v = new osg::Vec3Array;
-  v->push_back(at(cx, cy, z_trot));
-  for (int i = 0; i < 5; ++i) v->push_back(at(a[i][0], a[i][1], z_trot));
+  v->push_back(at(cx, cy, z));
+  for (int i = 0; i < 5; ++i) v->push_back(at(a[i][0], a[i][1], z));
   return flatGeometry(GL_POLYGON, v, kTrotColour);
 }
 
-osg::Geometry* kvoPrepareTrotPol2(const double L[4], const double M[4]) {
-  if (ga_flat) return nullptr;
-  if (sceneGrid) {
-    sceneGrid->kvoPrepTrotPol2(L, M);
+osg::Geometry* Kvo1MakeClass::kvoPrepareTrotPol2(const double L[4], const double M[4]) {
+  RoadBuildState& rb = *build_;
+  if (tuning.ga_flat) return nullptr;
+  if (rb.sceneGrid) {
+    rb.sceneGrid->kvoPrepTrotPol2(L, M);
     return nullptr;
   }
+  const double z = env_->z_trot;
   auto* v = new osg::Vec3Array;
-  v->push_back(at(L[0], L[1], z_trot));
-  v->push_back(at(M[0], M[1], z_trot));
-  v->push_back(at(M[2], M[3], z_trot));
-  v->push_back(at(L[2], L[3], z_trot));
+  v->push_back(at(L[0], L[1], z));
+  v->push_back(at(M[0], M[1], z));
+  v->push_back(at(M[2], M[3], z));
+  v->push_back(at(L[2], L[3], z));
   return flatGeometry(GL_POLYGON, v, kTrotColour);
 }
 
-osg::Geometry* kvoPrepareTrotPol3(const double A[5][2], const double B[5][2]) {
-  if (ga_flat) return nullptr;
-  if (sceneGrid) {
-    sceneGrid->kvoPrepTrotPol3(&A[0][0], &B[0][0]);
+osg::Geometry* Kvo1MakeClass::kvoPrepareTrotPol3(const double A[5][2], const double B[5][2]) {
+  RoadBuildState& rb = *build_;
+  if (tuning.ga_flat) return nullptr;
+  if (rb.sceneGrid) {
+    rb.sceneGrid->kvoPrepTrotPol3(&A[0][0], &B[0][0]);
     return nullptr;
   }
+  const double z = env_->z_trot;
   auto* v = new osg::Vec3Array;
-  for (int i = 0; i < 5; ++i) v->push_back(at(B[i][0], B[i][1], z_trot));
-  for (int i = 4; i >= 0; --i) v->push_back(at(A[i][0], A[i][1], z_trot));
+  for (int i = 0; i < 5; ++i) v->push_back(at(B[i][0], B[i][1], z));
+  for (int i = 4; i >= 0; --i) v->push_back(at(A[i][0], A[i][1], z));
   return flatGeometry(GL_POLYGON, v, kTrotColour);
 }
-
-}  // namespace kvo1make
 
 osg::Geometry* Kvo1MakeClass::kvoPrepareTrotRect(double x1, double y1, double x2, double y2,
                                                  double x3, double y3, double x4, double y4) {
-  if (ga_flat) return nullptr;
-  if (!sceneGrid) return kvoPrepareTrotRect1(x1, y1, x2, y2, x3, y3, x4, y4);
-  if (KVOchkW4(iotr, 896, -1) != -1 && KVOprepareTrotRectDvor(x1, y1, x2, y2, x3, y3, x4, y4))
+  RoadBuildState& rb = *build_;
+  if (tuning.ga_flat) return nullptr;
+  if (!rb.sceneGrid) return kvoPrepareTrotRect1(x1, y1, x2, y2, x3, y3, x4, y4);
+  if (KVOchkW4(tuning.iotr, 896, -1) != -1 &&
+      KVOprepareTrotRectDvor(x1, y1, x2, y2, x3, y3, x4, y4))
     return nullptr;
   return kvoPrepareTrotRect2(x1, y1, x2, y2, x3, y3, x4, y4);
 }

@@ -13,11 +13,6 @@
 
 namespace kvo1make {
 
-std::int32_t n_x05 = 0;
-std::int32_t* x05a = nullptr;
-std::int32_t* x05b = nullptr;
-std::int32_t* x05c = nullptr;
-
 bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
               std::string& text) {
   out.clear();
@@ -49,7 +44,12 @@ bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box,
   return true;
 }
 
-void readX05() {
+}  // namespace kvo1make
+
+using namespace kvo1make;
+
+void Kvo1MakeClass::readX05() {
+  RoadBuildState& rb = *build_;
   freeX05();
   std::string bytes;
   if (!kvo::readFile(kvo::nativePath("Scene000.x05"), bytes)) return;
@@ -58,41 +58,39 @@ void readX05() {
   std::string text;
   if (!parseX05(bytes, recs, box, text)) TukSysClass::fatal(box, text.c_str());
   if (recs.empty()) return;
-  n_x05 = static_cast<std::int32_t>(recs.size());
-  x05a = static_cast<std::int32_t*>(std::calloc(n_x05 + 3, sizeof(std::int32_t)));
-  if (!x05a) TukSysClass::fatal0("KVOMAKE04: bad calloc x05a");
-  x05b = static_cast<std::int32_t*>(std::calloc(n_x05 + 3, sizeof(std::int32_t)));
-  if (!x05b) TukSysClass::fatal0("KVOMAKE04: bad calloc x05b");
-  x05c = static_cast<std::int32_t*>(std::calloc(n_x05 + 3, sizeof(std::int32_t)));
-  if (!x05c) TukSysClass::fatal0("KVOMAKE04: bad calloc x05c");
-  for (std::int32_t k = 0; k < n_x05; ++k) {
-    x05a[k] = recs[k].seg;
-    x05b[k] = recs[k].end1;
-    x05c[k] = recs[k].end2;
+  rb.n_x05 = static_cast<std::int32_t>(recs.size());
+  rb.x05a = static_cast<std::int32_t*>(std::calloc(rb.n_x05 + 3, sizeof(std::int32_t)));
+  if (!rb.x05a) TukSysClass::fatal0("KVOMAKE04: bad calloc x05a");
+  rb.x05b = static_cast<std::int32_t*>(std::calloc(rb.n_x05 + 3, sizeof(std::int32_t)));
+  if (!rb.x05b) TukSysClass::fatal0("KVOMAKE04: bad calloc x05b");
+  rb.x05c = static_cast<std::int32_t*>(std::calloc(rb.n_x05 + 3, sizeof(std::int32_t)));
+  if (!rb.x05c) TukSysClass::fatal0("KVOMAKE04: bad calloc x05c");
+  for (std::int32_t k = 0; k < rb.n_x05; ++k) {
+    rb.x05a[k] = recs[k].seg;
+    rb.x05b[k] = recs[k].end1;
+    rb.x05c[k] = recs[k].end2;
   }
 }
 
-void freeX05() {
-  std::free(x05a);
-  std::free(x05b);
-  std::free(x05c);
-  x05a = x05b = x05c = nullptr;
-  n_x05 = 0;
+void Kvo1MakeClass::freeX05() {
+  RoadBuildState& rb = *build_;
+  std::free(rb.x05a);
+  std::free(rb.x05b);
+  std::free(rb.x05c);
+  rb.x05a = rb.x05b = rb.x05c = nullptr;
+  rb.n_x05 = 0;
 }
 
-}  // namespace kvo1make
-
-using namespace kvo1make;
-
 int Kvo1MakeClass::KVOoneWayST(int seg, int end) const {
+  const RoadBuildState& rb = *build_;
   if (seg < 1 || seg > l_st) return 0;
   const int c = t3st[seg];
   if (c >= 'Z' && c <= 'c') return 1;
   if (c >= 'd' && c <= 'w') {
-    if (n_x05 <= 0) return 1;
-    for (std::int32_t k = 0; k < n_x05; ++k) {
-      if (x05a[k] != seg) continue;
-      const std::int32_t v = end == 1 ? x05b[k] : x05c[k];
+    if (rb.n_x05 <= 0) return 1;
+    for (std::int32_t k = 0; k < rb.n_x05; ++k) {
+      if (rb.x05a[k] != seg) continue;
+      const std::int32_t v = end == 1 ? rb.x05b[k] : rb.x05c[k];
       if (v <= 0) return 0;
       if (v == 2 || v == 22) return 2;
       return 1;

@@ -21,16 +21,16 @@ void Kvo1MakeClass::KVOlaneDividers(int) {}
 
 // Central-partition records and their drawing.
 void Kvo1MakeClass::KVOallowcp() {
-  partitionPassAllowed = false;
-  l_wcp = -1;
+  build_->partitionPassAllowed = false;
+  build_->l_wcp = -1;
 }
-void Kvo1MakeClass::freewcp() { l_wcp = -1; }
+void Kvo1MakeClass::freewcp() { build_->l_wcp = -1; }
 void Kvo1MakeClass::KVOreorgWCP() {}
 osg::Node* Kvo1MakeClass::KVOdrawWCP() { return nullptr; }
 
 // Tram rails and wires.
-void Kvo1MakeClass::AlloTMVstCut() { l_stcut = -1; }
-void Kvo1MakeClass::FreeTMVstCut() { l_stcut = -1; }
+void Kvo1MakeClass::AlloTMVstCut() { build_->l_stcut = -1; }
+void Kvo1MakeClass::FreeTMVstCut() { build_->l_stcut = -1; }
 void Kvo1MakeClass::KVOtmvAddOneSTways(int, osg::MatrixTransform*) {}
 
 // Lawn and tree attachments.

@@ -20,9 +20,11 @@ namespace {
 
 const bool kEnv = gridtest::Env::add();
 
+// A geode reading env (the defaults without one).
 template <class G>
-osg::ref_ptr<G> made() {
+osg::ref_ptr<G> made(std::shared_ptr<const SceneEnv> env = nullptr) {
   osg::ref_ptr<G> g = new G;
+  g->env.set(std::move(env));
   g->init();
   return g;
 }
@@ -31,13 +33,14 @@ osg::Vec2 tc2(const CellKind& k, size_t i) { return (*static_cast<osg::Vec2Array
 osg::Vec3 tc3(const CellKind& k, size_t i) { return (*static_cast<osg::Vec3Array*>(k.texCoords.get()))[i]; }
 
 TEST(Trotuar, AddersFinishingAndState) {
-  osg::ref_ptr<Trotuar> t = made<Trotuar>();
+  auto env = std::make_shared<SceneEnv>();
+  osg::ref_ptr<Trotuar> t = made<Trotuar>(env);
   EXPECT_FALSE(t->getCullingActive());
   EXPECT_EQ(t->getStateSet()->getMode(GL_LIGHTING), osg::StateAttribute::OFF);
   EXPECT_TRUE(t->getStateSet()->getAttribute(osg::StateAttribute::POLYGONOFFSET));
   t->finishInit();
   EXPECT_EQ(t->getNumDrawables(), 0u);
-  z_trot = 0.25;
+  env->z_trot = 0.25;
   double p[10] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4}, a[10] = {}, b[10] = {};
   t->kvoPrepTrotSec3(0, 0, p);
   t->kvoPrepTrotPol3(a, b);
@@ -47,7 +50,6 @@ TEST(Trotuar, AddersFinishingAndState) {
   t->KVOprepBordTop(osg::Vec4ub(7, 7, 7, 255), 0, 0, 1, 0, 0, 1, 1, 1, 0.15);
   EXPECT_EQ(t->trotuarBordTop.colors->size(), 4u);
   EXPECT_EQ((*t->trotuarBordTop.verts)[2], osg::Vec3(1, 1, 0.15f));  // p3 before p2
-  z_trot = 0;
   for (int i = 0; i < 2; ++i) {
     t->finishInit();
     EXPECT_EQ(t->getNumDrawables(), 3u);
@@ -59,7 +61,9 @@ TEST(Trotuar, AddersFinishingAndState) {
 }
 
 TEST(Gazon, WorldTextureCoordinatesAndLayers) {
-  osg::ref_ptr<Gazon> g = made<Gazon>();
+  auto env = std::make_shared<SceneEnv>();
+  env->z_gazon = 0.05;
+  osg::ref_ptr<Gazon> g = made<Gazon>(env);
   const double a[4] = {10, 20, 30, 20}, b[4] = {10, 25, 30, 25};
   g->kvoCreateGaRect(a, b);
   EXPECT_FLOAT_EQ(tc3(g->gazonGaRect, 0).x(), static_cast<float>(20 / 5.0 + 0.7f));
@@ -68,7 +72,7 @@ TEST(Gazon, WorldTextureCoordinatesAndLayers) {
   g->setGazonType(3);
   g->kvoCreateGaSec2(0, 0, 1, 0, 0, 1);
   EXPECT_EQ(tc3(g->gazonGaSec2, 2).z(), 2.0f);
-  EXPECT_EQ((*g->gazonGaRect.verts)[2], osg::Vec3(30, 25, z_gazon));  // a0, a1, b1, b0
+  EXPECT_EQ((*g->gazonGaRect.verts)[2], osg::Vec3(30, 25, 0.05f));  // a0, a1, b1, b0
   const osg::StateSet* ss = g->getStateSet();
   EXPECT_TRUE(ss->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
   EXPECT_TRUE(ss->getUniform("tex"));
@@ -86,16 +90,17 @@ TEST(Zabor, TypeClampedAndTextureAlongTheFence) {
   EXPECT_EQ(tc3(z->zaborZbRect, 1), osg::Vec3(0, 3, 0));
   EXPECT_EQ(tc3(z->zaborZbRect, 2), osg::Vec3(1, 3, 0));
   EXPECT_EQ(tc3(z->zaborZbRect, 4).z(), 5.0f);
-  EXPECT_FLOAT_EQ((*z->zaborZbRect.verts)[2].z(), static_cast<float>(zab_h));
+  EXPECT_FLOAT_EQ((*z->zaborZbRect.verts)[2].z(), static_cast<float>(SceneEnv{}.zab_h));
   EXPECT_EQ(z->getStateSet()->getRenderingHint(), osg::StateSet::TRANSPARENT_BIN);
   EXPECT_TRUE(z->getStateSet()->getAttribute(osg::StateAttribute::BLENDFUNC));
 }
 
 TEST(RoadLine, DashesSolidLinesAndLimits) {
-  osg::ref_ptr<RoadLine> r = made<RoadLine>();
+  auto env = std::make_shared<SceneEnv>();
+  osg::ref_ptr<RoadLine> r = made<RoadLine>(env);
   r->KVOdashLine(1, 0, 0, 6, 0);
   const osg::Vec3Array& v = *r->geomDash[1].verts;
-  const float zl = static_cast<float>(z_line);
+  const float zl = static_cast<float>(env->z_line);
   EXPECT_TRUE((v[0] - osg::Vec3(0, 0.075f, zl)).length() < 1e-6);
   EXPECT_TRUE((v[1] - osg::Vec3(0, -0.075f, zl)).length() < 1e-6);
   EXPECT_TRUE((v[2] - osg::Vec3(6, -0.075f, zl)).length() < 1e-6);
@@ -106,16 +111,15 @@ TEST(RoadLine, DashesSolidLinesAndLimits) {
   }
   r->KVOdashLine(2, 0, 0, 6, 0);
   EXPECT_EQ(tc2(r->geomDash[2], 2), osg::Vec2(1, 2));
-  tmv_rail = '1';
-  tmv_sx = 1;
-  tmv_sy = 0;
+  env->tmv_rail = '1';
+  env->tmv_sx = 1;
+  env->tmv_sy = 0;
   r->KVOdashLine(3, 0, 0, 6, 0);
-  tmv_rail = '0';
-  tmv_sx = 0;
+  env->tmv_rail = '0';
   const osg::Vec3 rail = (*r->geomDash[3].verts)[0];
   EXPECT_NEAR(rail.x(), 0.01, 1e-6);
   EXPECT_NEAR(rail.y(), 0.015, 1e-6);
-  EXPECT_NEAR(rail.z(), z_line + 0.005, 1e-6);
+  EXPECT_NEAR(rail.z(), env->z_line + 0.005, 1e-6);
 
   CaptureStdout();
   r->KVOoneSolidLine(5, 0.2, 100000, 0, 0, 0);

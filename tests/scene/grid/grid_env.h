@@ -75,7 +75,6 @@ class Env : public ::testing::Environment {
     }
     writeImage("_kvo_texu/dash01.tga", 8, 32, 250, 250, 250);
     kvotest::writeText("__monitor.txt", "1\n0\n0\n");
-    kvo1make::setTuningDefaults();
     kvo1make::moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                        nullptr);
   }

@@ -8,6 +8,7 @@
 #include "grid_env.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo2ParmClass.h"
+#include "RoadBuildState.h"
 #include "RoadLine.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
@@ -25,28 +26,41 @@ const osg::Program* programOf(const osg::StateSet* ss) {
             : nullptr;
 }
 
+// The parameter object's night and a night build's conditions.
 class Night : public ::testing::Test {
  protected:
   void SetUp() override {
     moduleParm().night = true;
-    nightScene = true;
+    env_->nightScene = true;
   }
-  void TearDown() override {
-    moduleParm().night = false;
-    nightScene = false;
+  void TearDown() override { moduleParm().night = false; }
+
+  template <class G>
+  osg::ref_ptr<G> made() {
+    osg::ref_ptr<G> g = new G;
+    g->env.set(env_);
+    g->init();
+    return g;
   }
+  osg::ref_ptr<SceneGrid> grid() {
+    osg::ref_ptr<SceneGrid> g = new SceneGrid;
+    g->setSceneEnv(env_);
+    g->init(-1000, -1000, 1000, 1000, 2, 2);
+    g->initBuildings();
+    return g;
+  }
+
+  std::shared_ptr<SceneEnv> env_ = std::make_shared<SceneEnv>();
 };
 
 TEST_F(Night, PavementLinesAndTreesTakeTheirNightPrograms) {
-  osg::ref_ptr<Trotuar> t = new Trotuar;
-  t->init();
+  osg::ref_ptr<Trotuar> t = made<Trotuar>();
   ASSERT_TRUE(programOf(t->getStateSet()));
   EXPECT_EQ(programOf(t->getStateSet())->getName(), "trotShader");
   EXPECT_EQ(t->getStateSet()->getMode(GL_LIGHTING), osg::StateAttribute::INHERIT);
   EXPECT_TRUE(t->getStateSet()->getAttribute(osg::StateAttribute::POLYGONOFFSET));
 
-  osg::ref_ptr<RoadLine> r = new RoadLine;
-  r->init();
+  osg::ref_ptr<RoadLine> r = made<RoadLine>();
   EXPECT_EQ(programOf(r->lineStateSet.get())->getName(), "trotShader");
   EXPECT_EQ(programOf(r->geomDash[2].geom->getStateSet())->getName(), "gazonShader");
   EXPECT_EQ(r->geomDash[2].geom->getStateSet()->getMode(GL_LIGHTING), osg::StateAttribute::ON);
@@ -64,9 +78,7 @@ TEST_F(Night, PavementLinesAndTreesTakeTheirNightPrograms) {
 }
 
 TEST_F(Night, BuildingsGetWallNormalsAndWindowWalls) {
-  osg::ref_ptr<SceneGrid> g = new SceneGrid;
-  g->init(-1000, -1000, 1000, 1000, 2, 2);
-  g->initBuildings();
+  osg::ref_ptr<SceneGrid> g = grid();
   const osg::Vec4ub c(10, 20, 30, 255), w(250, 240, 100, 255);
   const double pts[5][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
   for (int i = 0; i < 4; ++i) {
@@ -86,9 +98,7 @@ TEST_F(Night, BuildingsGetWallNormalsAndWindowWalls) {
   EXPECT_EQ(b.wldGeometry->getStateSet()->getBinNumber(), 5);
   EXPECT_EQ(b.sideGeometry[0]->getStateSet()->getBinNumber(), 6);
   // A night model without window walls is refused.
-  osg::ref_ptr<SceneGrid> h = new SceneGrid;
-  h->init(-1000, -1000, 1000, 1000, 2, 2);
-  h->initBuildings();
+  osg::ref_ptr<SceneGrid> h = grid();
   for (int i = 0; i < 4; ++i)
     h->createBldSide(0, 0, pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], 0, 9, c);
   testing::internal::CaptureStdout();
@@ -99,13 +109,13 @@ TEST_F(Night, BuildingsGetWallNormalsAndWindowWalls) {
 
 TEST_F(Night, LawnStateSetOfASegmentCarriesTheNightProgram) {
   Kvo1MakeClass model;
+  model.sceneEnv().nightScene = true;
   float x1[3] = {0, 0, 5}, y1[3] = {0, 0, 5}, x2[3] = {0, 10, 5}, y2[3] = {0, 0, 25};
   model.x1st = x1;
   model.y1st = y1;
   model.x2st = x2;
   model.y2st = y2;
-  ga_flat = false;
-  gazTexName = "_kvo_texu/gazon/gazon.jpg";
+  model.roadBuild().gazTexName = "_kvo_texu/gazon/gazon.jpg";
   osg::ref_ptr<osg::StateSet> along = model.initGazonCreation(1);
   osg::ref_ptr<osg::StateSet> up = model.initGazonCreation(2);
   model.x1st = model.y1st = model.x2st = model.y2st = nullptr;

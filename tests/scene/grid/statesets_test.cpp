@@ -54,14 +54,15 @@ TEST(StateSets, ShaderSourcesFoundOrReported) {
 }
 
 TEST(StateSets, LawnStateSetRunsAlongTheSegment) {
-  osg::ref_ptr<osg::StateSet> ss = makeGazonStateSet(0.0f, false, "_kvo_texu/gazon/gazon.jpg");
+  const kvo1make::SceneEnv day;
+  osg::ref_ptr<osg::StateSet> ss = makeGazonStateSet(day, 0.0f, false, "_kvo_texu/gazon/gazon.jpg");
   const auto* gen = dynamic_cast<const osg::TexGen*>(
       ss->getTextureAttribute(0, osg::StateAttribute::TEXGEN));
   ASSERT_TRUE(gen);
   EXPECT_EQ(gen->getPlane(osg::TexGen::S), osg::Plane(0, 1 / 5.0, 0, 0.7));
   EXPECT_EQ(gen->getPlane(osg::TexGen::T), osg::Plane(1 / 5.0, 0, 0, 0));
   EXPECT_EQ(ss->getAttribute(osg::StateAttribute::PROGRAM), nullptr);  // by day
-  osg::ref_ptr<osg::StateSet> up = makeGazonStateSet(static_cast<float>(osg::PI_2), true, "x");
+  osg::ref_ptr<osg::StateSet> up = makeGazonStateSet(day, static_cast<float>(osg::PI_2), true, "x");
   gen = dynamic_cast<const osg::TexGen*>(up->getTextureAttribute(0, osg::StateAttribute::TEXGEN));
   EXPECT_NEAR(gen->getPlane(osg::TexGen::S)[0], -0.2, 1e-6);
   EXPECT_NEAR(gen->getPlane(osg::TexGen::T)[1], 0.2, 1e-6);

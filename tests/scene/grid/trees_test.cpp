@@ -78,12 +78,12 @@ std::vector<osg::ref_ptr<osg::Vec3Array>> plantRow(std::vector<osg::Vec4ub>* col
   kvo::srand15(0);
   osg::ref_ptr<SceneGrid> grid = new SceneGrid;
   grid->init(-1000, -1000, 1000, 1000, 2, 2);
-  sceneGrid = grid.get();
+  SceneEnv env;
   for (int i = 0; i < 200; ++i) {
-    treeKind = static_cast<short>(1 + i % 4);
-    EXPECT_EQ(placeTree(-900 + 9.0 * i, 10.0 * (i % 7) - 30, 3, 8, 1, nullptr), nullptr);
+    env.treeKind = static_cast<short>(1 + i % 4);
+    EXPECT_EQ(placeTree(env, grid.get(), -900 + 9.0 * i, 10.0 * (i % 7) - 30, 3, 8, 1, nullptr),
+              nullptr);
   }
-  sceneGrid = nullptr;
   std::vector<osg::ref_ptr<osg::Vec3Array>> out;
   for (auto& cell : grid->treeCells) {
     auto* g = static_cast<VornTreesGroup*>(cell.get());
@@ -125,10 +125,9 @@ TEST(TreePlacement, TintsPerKind) {
   kvo::srand15(0);
   osg::ref_ptr<SceneGrid> grid = new SceneGrid;
   grid->init(-1000, -1000, 1000, 1000, 2, 2);
-  sceneGrid = grid.get();
-  treeKind = 3;
-  for (int i = 0; i < 100; ++i) placeTree(10, 10, 3, 8, 1, nullptr);
-  sceneGrid = nullptr;
+  SceneEnv env;
+  env.treeKind = 3;
+  for (int i = 0; i < 100; ++i) placeTree(env, grid.get(), 10, 10, 3, 8, 1, nullptr);
   auto* g = static_cast<VornTreesGroup*>(grid->treeCells[3].get());
   size_t n = 0;
   for (auto& c : g->pairColors[2])
@@ -143,11 +142,10 @@ TEST(TreePlacement, KindTwoSizesAndVariationBounds) {
   treeSettings({2}, true, true, false);
   osg::ref_ptr<SceneGrid> grid = new SceneGrid;
   grid->init(-1000, -1000, 1000, 1000, 2, 2);
-  sceneGrid = grid.get();
-  treeKind = 2;
+  SceneEnv env;
+  env.treeKind = 2;
   kvo::srand15(0);
-  for (int i = 0; i < 200; ++i) placeTree(10, 10, 3, 8, 1, nullptr);
-  sceneGrid = nullptr;
+  for (int i = 0; i < 200; ++i) placeTree(env, grid.get(), 10, 10, 3, 8, 1, nullptr);
   auto* g = static_cast<VornTreesGroup*>(grid->treeCells[3].get());
   const Kvo2ParmClass& p = moduleParm();
   for (size_t j = 0; j < g->pairVerts[1].size(); ++j) {
@@ -167,9 +165,9 @@ TEST(TreePlacement, KindTwoSizesAndVariationBounds) {
 
 TEST(TreePlacement, WithoutAGridABillboardNode) {
   treeSettings({1}, false, false, false);
-  sceneGrid = nullptr;
-  treeKind = 1;
-  osg::ref_ptr<osg::Node> n = placeTree(5, 6, 3, 8, 1, nullptr);
+  SceneEnv env;
+  env.treeKind = 1;
+  osg::ref_ptr<osg::Node> n = placeTree(env, nullptr, 5, 6, 3, 8, 1, nullptr);
   ASSERT_TRUE(n);
   EXPECT_EQ(n->getName(), "geodeGr06t");
   auto* t = dynamic_cast<osg::MatrixTransform*>(n.get());

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "Kvo1MakeModule.h"
+#include "GridEnv.h"
 #include "KvoGeometry.h"
+#include "RoadBuildState.h"
 #include "scene_fixture.h"
 
 using scenegen::Network;
@@ -94,9 +95,9 @@ TEST_F(SceneHelpers, AttributeCodeLookups) {
               "message 55:.*v_2==-1");
 
   model.KVOsetGazType(1);
-  EXPECT_EQ(kvo1make::gazTexName, "_kvo_texu/gazon03.png");
+  EXPECT_EQ(model.roadBuild().gazTexName, "_kvo_texu/gazon03.png");
   model.KVOsetGazType(2);
-  EXPECT_EQ(kvo1make::gazTexName, "_kvo_texu/gazon01.png");
+  EXPECT_EQ(model.roadBuild().gazTexName, "_kvo_texu/gazon01.png");
 }
 
 // Segment 1 runs east into a junction at the origin; 2 north, 3 east, 4 south.
@@ -294,26 +295,34 @@ TEST_F(SceneHelpers, SignTestAtThreeWayJunctions) {
 }
 
 TEST_F(SceneHelpers, ConstructorSetsTheTuningValuesAndTheGridSwitch) {
-  kvo1make::w_lane = 9;
-  kvo1make::sg_on = false;
+  model.tuning.w_lane = 9;
+  model.tuning.sg_on = false;
+  model.sceneEnv().tmv_rail = '1';
   Kvo1MakeClass fresh;
-  EXPECT_EQ(kvo1make::w_lane, 4.0);
-  EXPECT_EQ(kvo1make::c_b, 3);
-  EXPECT_EQ(kvo1make::mod2, 1001);
-  EXPECT_FLOAT_EQ(kvo1make::trap_ratio, 3.0f);
-  EXPECT_EQ(kvo1make::tmv_rail, '0');
-  EXPECT_TRUE(kvo1make::sg_on);
+  EXPECT_EQ(fresh.tuning.w_lane, 4.0);
+  EXPECT_EQ(fresh.tuning.c_b, 3);
+  EXPECT_EQ(fresh.tuning.mod2, 1001);
+  EXPECT_FLOAT_EQ(fresh.tuning.trap_ratio, 3.0f);
+  EXPECT_EQ(fresh.sceneEnv().tmv_rail, '0');
+  EXPECT_TRUE(fresh.tuning.sg_on);
   EXPECT_EQ(fresh.l_st, -1);
   EXPECT_EQ(fresh.x1st, nullptr);
   EXPECT_FALSE(fresh.b_allo_isla);
+  // A new model leaves the values of another alone.
+  EXPECT_EQ(model.tuning.w_lane, 9);
+  EXPECT_FALSE(model.tuning.sg_on);
+  EXPECT_EQ(model.sceneEnv().tmv_rail, '1');
+  model.setTuningDefaults();
+  EXPECT_EQ(model.tuning.w_lane, 4.0);
+  EXPECT_EQ(model.sceneEnv().tmv_rail, '0');
 
   put("___sg.txt", "");
   Kvo1MakeClass noGrid;
-  EXPECT_FALSE(kvo1make::sg_on);
+  EXPECT_FALSE(noGrid.tuning.sg_on);
   EXPECT_EQ(noGrid.getSceneGrid(), nullptr);
   std::remove(path("___sg.txt").c_str());
   Kvo1MakeClass again;
-  EXPECT_TRUE(kvo1make::sg_on);
+  EXPECT_TRUE(again.tuning.sg_on);
 }
 
 // ---- Junction analysis ----------------------------------------------------

@@ -49,7 +49,7 @@ void expectEmpty(const Kvo1MakeClass& m) {
   EXPECT_EQ(m.uzel, nullptr);
   EXPECT_EQ(m.stip, nullptr);
   EXPECT_EQ(m.l_stip, -1);
-  EXPECT_FALSE(kvo1make::st_alloc);
+  EXPECT_FALSE(m.modelState.st_alloc);
 }
 
 void expectSame(const Kvo1MakeClass& m, const Network& net) {
@@ -99,7 +99,7 @@ TEST_F(SceneRead, OneFreeSegmentWithoutCodes) {
   EXPECT_EQ(m.t4st[1], -1);
   EXPECT_EQ(m.hdr_sx, net.sx);
   EXPECT_FLOAT_EQ(m.hdr_f5, 0.15f);
-  EXPECT_EQ(kvo1make::scene_x, net.sx);
+  EXPECT_EQ(m.modelState.scene_x, net.sx);
   EXPECT_EQ(tramFlag(), 0);
   m.KVOfreeSt();
 }
@@ -184,6 +184,24 @@ TEST_F(SceneRead, FreeThenReadAgain) {
   ASSERT_EQ(read(m, tJunction()), 0);
   expectSame(m, tJunction());
   m.KVOfreeSt();
+}
+
+TEST_F(SceneRead, TwoModelsKeepTheirOwnAllocationFlags) {
+  // Releasing one model's network leaves the other's to release.
+  Kvo1MakeClass a, b;
+  ASSERT_EQ(read(a, tJunction()), 0);
+  ASSERT_EQ(read(b, scenegen::gridNetwork(60)), 0);
+  b.KVOfreeSt();
+  expectEmpty(b);
+  expectSame(a, tJunction());
+  EXPECT_TRUE(a.modelState.st_alloc);
+  EXPECT_TRUE(a.modelState.stipAllocated);
+  EXPECT_TRUE(a.modelState.rangeAllocated);
+  EXPECT_FALSE(b.modelState.stipAllocated);
+  a.KVOfreeSt();
+  expectEmpty(a);
+  EXPECT_EQ(a.zbeg, nullptr);
+  EXPECT_EQ(a.wtip, nullptr);
 }
 
 TEST_F(SceneRead, RefusedFileKeepsTheNetworkAlreadyRead) {
@@ -287,7 +305,7 @@ TEST_F(SceneRead, LawnFileFillsTheCrossingLines) {
   EXPECT_EQ(m.mms_y2[0], 50);
   EXPECT_EQ(m.mms_s[1], 1);
   EXPECT_EQ(m.mms_y1[1], -10);
-  EXPECT_TRUE(kvo1make::mmsFileRead);
+  EXPECT_TRUE(m.modelState.mmsFileRead);
   m.KVOfreeSt();
   EXPECT_EQ(m.l_mms, -1);
   EXPECT_EQ(m.mms_s, nullptr);

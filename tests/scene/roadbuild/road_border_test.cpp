@@ -59,17 +59,17 @@ TEST_P(BorderLines, StraightJointKeepsTheLinesAndCornerStyle) {
   ASSERT_TRUE(fit(1));
   // 180 degrees counts as one straight road: joined with style 1 whatever
   // the scene uses, and the scene's style is back afterwards.
-  EXPECT_EQ(c_b, cb);
-  EXPECT_NEAR(jointAngle2, 180.0, 0.01);
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));
-  EXPECT_TRUE(lineNear(br2i, 0, -4, 100, -4));
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 100, 14));
-  EXPECT_TRUE(lineNear(ga2i, 0, -8, 100, -8));
-  EXPECT_TRUE(lineNear(br2c, 0, 0, 0, 0));
-  EXPECT_EQ(kfar2, 0);
+  EXPECT_EQ(tu_.c_b, cb);
+  EXPECT_NEAR(rb_.jointAngle2, 180.0, 0.01);
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));
+  EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 100, -4));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 100, 14));
+  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 100, -8));
+  EXPECT_TRUE(lineNear(rb_.br2c, 0, 0, 0, 0));
+  EXPECT_EQ(rb_.kfar2, 0);
   // Segment 2 seen from its end 1.
   ASSERT_TRUE(fit(2));
-  EXPECT_TRUE(lineNear(br1i, 100, 4, 200, 4));
+  EXPECT_TRUE(lineNear(rb_.br1i, 100, 4, 200, 4));
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -77,37 +77,37 @@ TEST_P(BorderLines, BentJoint) {
   const int cb = GetParam();
   load(bentJoint(), cb);
   ASSERT_TRUE(fit(1));
-  EXPECT_NEAR(jointAngle2, 90.0, 0.01);
+  EXPECT_NEAR(rb_.jointAngle2, 90.0, 0.01);
   // Pavement and lawn lines end where they cross those of segment 2
   // (x = 86 / 114 and 92 / 108).
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 86, 14));
-  EXPECT_TRUE(lineNear(tr2i, 0, -14, 114, -14));
-  EXPECT_TRUE(lineNear(ga1i, 0, 8, 92, 8));
-  EXPECT_TRUE(lineNear(ga2i, 0, -8, 108, -8));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
+  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 114, -14));
+  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 92, 8));
+  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 108, -8));
   if (cb == 1) {
-    EXPECT_TRUE(lineNear(br1i, 0, 4, 96, 4));
-    EXPECT_TRUE(lineNear(br2i, 0, -4, 104, -4));
-    EXPECT_TRUE(lineNear(br2c, 0, 0, 0, 0));
-    EXPECT_EQ(kfar2, 0);
+    EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
+    EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 104, -4));
+    EXPECT_TRUE(lineNear(rb_.br2c, 0, 0, 0, 0));
+    EXPECT_EQ(rb_.kfar2, 0);
     return;
   }
   // Inner corner (side 1) at P = (96, 4): cut length 1 x 4 / sin 45.
   const double k = 4.0 / kS45;
-  EXPECT_TRUE(lineNear(br2c, 96 - k, 4, (96 - k + 96) / 2, (4 + 4 + k) / 2));
+  EXPECT_TRUE(lineNear(rb_.br2c, 96 - k, 4, (96 - k + 96) / 2, (4 + 4 + k) / 2));
   // The bend turns to side 1: the outer corner is side 2 at end 2.
-  EXPECT_EQ(kfar2, 4);
+  EXPECT_EQ(rb_.kfar2, 4);
   // Outer corner at P = (104, -4), re-cut with (|R - P| - 8) / cos 45,
   // R the chord middle of the inner corner.
   const double rx = (96 - k + 96) / 2, ry = (8 + k) / 2;
   const double ko = (std::hypot(rx - 104, ry + 4) - 8.0) / kS45;
-  EXPECT_TRUE(lineNear(br4c, 104 - ko, -4, (104 - ko + 104) / 2, (-4 + -4 + ko) / 2));
+  EXPECT_TRUE(lineNear(rb_.br4c, 104 - ko, -4, (104 - ko + 104) / 2, (-4 + -4 + ko) / 2));
   // The curb lines end at the corner cut points.
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 96 - k, 4));
-  EXPECT_TRUE(lineNear(br2i, 0, -4, 104 - ko, -4));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96 - k, 4));
+  EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 104 - ko, -4));
   // Axis corner line: the middle of the two corner lines.
-  EXPECT_TRUE(lineNear(br2a, (br2c[0] + br4c[0]) / 2, (br2c[1] + br4c[1]) / 2,
-                       (br2c[2] + br4c[2]) / 2, (br2c[3] + br4c[3]) / 2));
-  EXPECT_TRUE(lineNear(ax_k2, br2a[0], br2a[1], br2a[2], br2a[3]));
+  EXPECT_TRUE(lineNear(rb_.br2a, (rb_.br2c[0] + rb_.br4c[0]) / 2, (rb_.br2c[1] + rb_.br4c[1]) / 2,
+                       (rb_.br2c[2] + rb_.br4c[2]) / 2, (rb_.br2c[3] + rb_.br4c[3]) / 2));
+  EXPECT_TRUE(lineNear(rb_.ax_k2, rb_.br2a[0], rb_.br2a[1], rb_.br2a[2], rb_.br2a[3]));
 }
 
 TEST_P(BorderLines, TJunction) {
@@ -116,46 +116,46 @@ TEST_P(BorderLines, TJunction) {
   ASSERT_TRUE(fit(1));
   // Side 1 faces the north arm and follows it round; side 2 runs straight
   // on into segment 2.
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 86, 14));
-  EXPECT_TRUE(lineNear(ga1i, 0, 8, 92, 8));
-  EXPECT_TRUE(lineNear(tr2i, 0, -14, 100, -14));
-  EXPECT_TRUE(lineNear(ga2i, 0, -8, 100, -8));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
+  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 92, 8));
+  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 100, -14));
+  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 100, -8));
   // Ordinary corner lines of a junction end are cleared.
-  EXPECT_TRUE(lineNear(br2c, 0, 0, 0, 0));
-  EXPECT_TRUE(lineNear(br4c, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.br2c, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.br4c, 0, 0, 0, 0));
   if (cb == 1) {
-    EXPECT_TRUE(lineNear(br1i, 0, 4, 96, 4));
-    EXPECT_TRUE(lineNear(br2i, 0, -4, 100, -4));
-    EXPECT_TRUE(lineNear(u1k2, 0, 0, 0, 0));
+    EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
+    EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 100, -4));
+    EXPECT_TRUE(lineNear(rb_.u1k2, 0, 0, 0, 0));
     return;
   }
   // Junction pairs cut with factor 0.5: 0.5 x 4 / sin 45 at the bend,
   // 2 x 0.5 x 4 straight on.
   const double k = 2.0 / kS45;
-  EXPECT_TRUE(lineNear(u1k2, 96 - k, 4, (96 - k + 96) / 2, (8 + k) / 2));
-  EXPECT_TRUE(lineNear(u2k2, 96, -4, 100, -4));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 96 - k, 4));
-  EXPECT_TRUE(lineNear(br2i, 0, -4, 96, -4));
+  EXPECT_TRUE(lineNear(rb_.u1k2, 96 - k, 4, (96 - k + 96) / 2, (8 + k) / 2));
+  EXPECT_TRUE(lineNear(rb_.u2k2, 96, -4, 100, -4));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96 - k, 4));
+  EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 96, -4));
 }
 
 TEST_P(BorderLines, FourWayJunction) {
   const int cb = GetParam();
   load(fourWay(), cb);
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 86, 14));
-  EXPECT_TRUE(lineNear(tr2i, 0, -14, 86, -14));
-  EXPECT_TRUE(lineNear(ga1i, 0, 8, 92, 8));
-  EXPECT_TRUE(lineNear(ga2i, 0, -8, 92, -8));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
+  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 86, -14));
+  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 92, 8));
+  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 92, -8));
   if (cb == 1) {
-    EXPECT_TRUE(lineNear(br1i, 0, 4, 96, 4));
-    EXPECT_TRUE(lineNear(br2i, 0, -4, 96, -4));
+    EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
+    EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 96, -4));
     return;
   }
   const double k = 2.0 / kS45;
-  EXPECT_TRUE(lineNear(u1k2, 96 - k, 4, (96 - k + 96) / 2, (8 + k) / 2));
-  EXPECT_TRUE(lineNear(u2k2, 96 - k, -4, (96 - k + 96) / 2, -(8 + k) / 2));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 96 - k, 4));
-  EXPECT_TRUE(lineNear(br2i, 0, -4, 96 - k, -4));
+  EXPECT_TRUE(lineNear(rb_.u1k2, 96 - k, 4, (96 - k + 96) / 2, (8 + k) / 2));
+  EXPECT_TRUE(lineNear(rb_.u2k2, 96 - k, -4, (96 - k + 96) / 2, -(8 + k) / 2));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96 - k, 4));
+  EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 96 - k, -4));
 }
 
 INSTANTIATE_TEST_SUITE_P(CurbKinds, BorderLines, ::testing::Values(1, 2, 3),
@@ -168,12 +168,12 @@ TEST_F(RoadTest, StraightJointWithCornersCutsTwiceTheWidth) {
   // each corner is cut 2 x k x wcut = 8 m back.
   load(straightJoint(), 3);
   model_.KVOsegmentSetup(1);
-  ang_straight = 181;
+  tu_.ang_straight = 181;
   ASSERT_TRUE(model_.KVOsegmentEnds(1));
-  EXPECT_TRUE(lineNear(br2c, 92, 4, 100, 4, 0.01));
-  EXPECT_TRUE(lineNear(br4c, 92, -4, 100, -4, 0.01));
-  EXPECT_TRUE(lineNear(br2a, 92, 0, 100, 0, 0.01));
-  EXPECT_EQ(kfar2, 0);  // the far point lies on the axis
+  EXPECT_TRUE(lineNear(rb_.br2c, 92, 4, 100, 4, 0.01));
+  EXPECT_TRUE(lineNear(rb_.br4c, 92, -4, 100, -4, 0.01));
+  EXPECT_TRUE(lineNear(rb_.br2a, 92, 0, 100, 0, 0.01));
+  EXPECT_EQ(rb_.kfar2, 0);  // the far point lies on the axis
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -184,9 +184,9 @@ TEST_F(RoadTest, JointBetweenDifferentLaneCountsIsLeftAlone) {
   net.link();
   load(net, 3);
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 100, 14));
-  EXPECT_TRUE(lineNear(br2c, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 100, 14));
+  EXPECT_TRUE(lineNear(rb_.br2c, 0, 0, 0, 0));
 }
 
 TEST_F(RoadTest, WideningOfTheNeighbourCountsAboveOneMetre) {
@@ -197,8 +197,8 @@ TEST_F(RoadTest, WideningOfTheNeighbourCountsAboveOneMetre) {
   net.link();
   load(net, 1);
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(br2i, 0, -4, 108, -4));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 96, 4));
+  EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 108, -4));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
 }
 
 TEST_F(RoadTest, LawnLinesKeepTheirEndsWithoutLawns) {
@@ -206,8 +206,8 @@ TEST_F(RoadTest, LawnLinesKeepTheirEndsWithoutLawns) {
   net.at(1).t3 = 0;  // lawn mode 0
   load(net, 1);
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(ga1i, 0, 8, 100, 8));
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 86, 14));
+  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 100, 8));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
 }
 
 TEST_F(RoadTest, ZeroWidthNeighbourFailsTheSideTest) {
@@ -226,15 +226,15 @@ TEST_F(RoadTest, CutOneBrdRightAngleAndStraight) {
   // Inner corner of a right angle: k x wcut / sin 45.
   ASSERT_TRUE(model_.KVOcutOneBrd(0, 0, 1, 1, 4, 0, 0, 50, 0, 0, 0, 0, 0, 0, 50));
   const double k = 4.0 / kS45;
-  EXPECT_TRUE(lineNear(br1c, k, 0, k / 2, k / 2));
-  EXPECT_EQ(cut_11a, 1);
-  EXPECT_EQ(cut_11b, 1);
+  EXPECT_TRUE(lineNear(rb_.br1c, k, 0, k / 2, k / 2));
+  EXPECT_EQ(tu_.cut_11a, 1);
+  EXPECT_EQ(tu_.cut_11b, 1);
   // Outer corner: wcut / cos 45.
   ASSERT_TRUE(model_.KVOcutOneBrd(1, 1, 2, 2, 3, 0, 0, 50, 0, 0, 0, 0, 0, 0, 50));
-  EXPECT_TRUE(lineNear(br4c, 3 / kS45, 0, 1.5 / kS45, 1.5 / kS45));
+  EXPECT_TRUE(lineNear(rb_.br4c, 3 / kS45, 0, 1.5 / kS45, 1.5 / kS45));
   // Straight: 2 x cut_k2 x wcut.
   ASSERT_TRUE(model_.KVOcutOneBrd(1, 0, 1, 2, 4, 0, 0, -50, 0, 0, 0, 0, 0, 50, 0));
-  EXPECT_TRUE(lineNear(br2c, -4, 0, 0, 0, 0.01));
+  EXPECT_TRUE(lineNear(rb_.br2c, -4, 0, 0, 0, 0.01));
 }
 
 TEST_F(RoadTest, OffsetLineCross) {
@@ -266,12 +266,12 @@ TEST_F(RoadTest, TrimPairAtNodes) {
   double A[4] = {0, 0, 100, 0}, B[4] = {0, 4, 100, 4};
   // Right angle at the start: 5 x 1 x 4 x 135 / 90 = 30 m. Angles outside
   // (0, 180) at the end: cut_min = 5 m.
-  ASSERT_TRUE(trimPairAtNodes(1, 1, A, B, 90, 0, 180, 200));
+  ASSERT_TRUE(model_.trimPairAtNodes(1, 1, A, B, 90, 0, 180, 200));
   EXPECT_TRUE(lineNear(A, 30, 0, 95, 0));
   EXPECT_TRUE(lineNear(B, 30, 4, 95, 4));
   // A failure at the end undoes the start: B crossing nothing.
   double A2[4] = {0, 0, 100, 0}, B2[4] = {0, 0, 0, 0};
-  EXPECT_FALSE(trimPairAtNodes(1, 0, A2, B2, 90, 0, 0, 0));
+  EXPECT_FALSE(model_.trimPairAtNodes(1, 0, A2, B2, 90, 0, 0, 0));
   EXPECT_TRUE(lineNear(A2, 0, 0, 100, 0));
 }
 

@@ -118,7 +118,7 @@ TEST_F(Build, NodeTreeWithoutTheGrid) {
   osg::ref_ptr<osg::Node> road = build(*m, done);
   EXPECT_TRUE(done);
   EXPECT_EQ(m->getSceneGrid(), nullptr);
-  EXPECT_EQ(sceneGrid, nullptr);
+  EXPECT_EQ(m->roadBuild().sceneGrid, nullptr);
   auto* lawnT = dynamic_cast<osg::Group*>(lawn_->getChild(0));
   ASSERT_NE(lawnT, nullptr);
   EXPECT_EQ(lawnT->getNumChildren(), 0u);  // no switch, no grid
@@ -150,6 +150,19 @@ TEST_F(Build, LevelsOfDetailWithoutTheGrid) {
   EXPECT_NEAR(lod->getMaxRange(0), 350.0, 0.01);
 }
 
+TEST_F(Build, EachModelKeepsItsOwnGridAndSettings) {
+  auto a = model(scenegen::straightRoad(2));
+  Kvo1MakeClass b;
+  b.tuning.w_lane = 3.0;
+  bool done = false;
+  build(*a, done);
+  ASSERT_TRUE(done);
+  EXPECT_NE(a->getSceneGrid(), nullptr);
+  EXPECT_EQ(b.getSceneGrid(), nullptr);
+  EXPECT_EQ(b.tuning.w_lane, 3.0);
+  EXPECT_EQ(b.roadBuild().treeStateSet, nullptr);
+}
+
 TEST_F(Build, RecordFilesAreTruncatedAndStaleDumpsRemoved) {
   put("aux_file.x01", "old plate records");
   put("aux_file.x02", "old crossing records");
@@ -162,8 +175,8 @@ TEST_F(Build, RecordFilesAreTruncatedAndStaleDumpsRemoved) {
   EXPECT_EQ(fileSize(path("aux_file.x02")), 0u);
   EXPECT_FALSE(kvo::fileExists(path("-_-prt90.txt")));
   EXPECT_FALSE(kvo::fileExists(path("-_-wcp.txt")));
-  EXPECT_EQ(aux_x01, nullptr);
-  EXPECT_EQ(aux_x02, nullptr);
+  EXPECT_EQ(m->roadBuild().aux_x01, nullptr);
+  EXPECT_EQ(m->roadBuild().aux_x02, nullptr);
 }
 
 TEST_F(Build, NightConditionsLightTheSegments) {
@@ -210,9 +223,9 @@ TEST_F(Build, FailingJointAbandonsTheRest) {
   EXPECT_EQ(c.roadGeodes, 2);  // segments 1 and 2 only
   EXPECT_EQ(marking_->getNumChildren(), 1u);
   EXPECT_EQ(lawn_->getNumChildren(), 1u);
-  EXPECT_EQ(aux_x01, nullptr);
-  EXPECT_EQ(aux_x02, nullptr);
-  EXPECT_EQ(n_x05, 0);
+  EXPECT_EQ(m->roadBuild().aux_x01, nullptr);
+  EXPECT_EQ(m->roadBuild().aux_x02, nullptr);
+  EXPECT_EQ(m->roadBuild().n_x05, 0);
 }
 
 TEST_F(Build, BadSceneExtentsAreRefusedBeforeTheGrid) {
@@ -259,11 +272,11 @@ TEST_F(Build, ShownRouteMarksTheSegmentsOfItsCode) {
   auto m = model(net);
   bool done = false;
   build(*m, done);
-  EXPECT_EQ(shownRoute, 3);
+  EXPECT_EQ(m->roadBuild().shownRoute, 3);
   const bool want[] = {true, false, true, false};
   for (int i = 1; i <= 4; ++i) {
     m->KVOsegmentSetup(i);
-    EXPECT_EQ(onShownRoute, want[i - 1]) << i;
+    EXPECT_EQ(m->roadBuild().onShownRoute, want[i - 1]) << i;
   }
 }
 
@@ -279,12 +292,12 @@ TEST_F(Build, CodeListThatRunsIntoItselfEndsTheRouteWalk) {
   const int second = m->wtip[head];
   ASSERT_GE(second, 1);
   m->wtip[second] = static_cast<std::int16_t>(second);
-  shownRoute = 7;
+  m->roadBuild().shownRoute = 7;
   m->KVOsegmentSetup(1);
-  EXPECT_FALSE(onShownRoute);
+  EXPECT_FALSE(m->roadBuild().onShownRoute);
   m->stip[second] = 1007;
   m->KVOsegmentSetup(1);
-  EXPECT_TRUE(onShownRoute);
+  EXPECT_TRUE(m->roadBuild().onShownRoute);
 }
 
 TEST_F(Build, DemoTownBuildsEverySegment) {

@@ -42,10 +42,10 @@ TEST_P(SegmentEnds, ClassAndAngle) {
   net.link();
   load(net, 3);
   ASSERT_TRUE(fit(1));
-  EXPECT_EQ(c.end == 1 ? kfar1 : kfar2, c.kfar);
-  EXPECT_EQ(c.end == 1 ? kfar2 : kfar1, 0);
-  EXPECT_NEAR(c.end == 1 ? jointAngle1 : jointAngle2, c.angle, 0.5);
-  EXPECT_EQ(c_b, 3);  // lowered only while a straight joint is computed
+  EXPECT_EQ(c.end == 1 ? rb_.kfar1 : rb_.kfar2, c.kfar);
+  EXPECT_EQ(c.end == 1 ? rb_.kfar2 : rb_.kfar1, 0);
+  EXPECT_NEAR(c.end == 1 ? rb_.jointAngle1 : rb_.jointAngle2, c.angle, 0.5);
+  EXPECT_EQ(tu_.c_b, 3);  // lowered only while a straight joint is computed
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -58,11 +58,11 @@ TEST_F(RoadTest, FreeEndsComputeNothing) {
   net.link();
   load(net, 3);
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));
-  EXPECT_TRUE(lineNear(br2i, 0, -4, 100, -4));
-  EXPECT_TRUE(lineNear(tr2i, 0, -14, 100, -14));
-  EXPECT_EQ(jointAngle1, 0);
-  EXPECT_EQ(jointAngle2, 0);
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));
+  EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 100, -4));
+  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 100, -14));
+  EXPECT_EQ(rb_.jointAngle1, 0);
+  EXPECT_EQ(rb_.jointAngle2, 0);
 }
 
 TEST_F(RoadTest, JunctionWithOneArmComputesNothing) {
@@ -78,19 +78,19 @@ TEST_F(RoadTest, JunctionWithOneArmComputesNothing) {
   ASSERT_GE(k, 1);
   model_.uend[k] = model_.ubeg[k];
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));
-  EXPECT_TRUE(lineNear(br2i, 0, -4, 100, -4));
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 100, 14));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));
+  EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 100, -4));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 100, 14));
 }
 
 TEST_F(RoadTest, CornerStyle1DoesNotMoveCurbEndsToRecords) {
   load(scenegen::straightRoad(2, 100), 1);
   model_.KVOsegmentSetup(1);
   const double rec[4] = {50, 50, 60, 60};
-  for (int k = 0; k < 4; ++k) br2c[k] = u1k2[k] = rec[k];
+  for (int k = 0; k < 4; ++k) rb_.br2c[k] = rb_.u1k2[k] = rec[k];
   // Free end 1, joint at end 2 (straight, already style 1).
   ASSERT_TRUE(model_.KVOsegmentEnds(1));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));
 }
 
 TEST_F(RoadTest, JointThatDoesNotMeetAbandons) {
@@ -126,14 +126,14 @@ TEST_F(RoadTest, FNodeGentleArmFirstPutsSide1Back) {
   load(fNode(), 3);
   model_.KVOsegmentSetup(1);
   ASSERT_TRUE(model_.KVOcountBrdUzel(2, 1, 2, 3));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));
-  EXPECT_TRUE(lineNear(tr1i, 0, 14, 100, 14));
-  EXPECT_LT(tr2i[2], 110.0);
-  EXPECT_GT(tr2i[2], 100.0);
-  EXPECT_FALSE(lineNear(u2k2, 0, 0, 0, 0));
-  EXPECT_TRUE(lineNear(u1k2, 0, 0, 0, 0));
-  EXPECT_TRUE(lineNear(br2c, 0, 0, 0, 0));
-  EXPECT_TRUE(lineNear(br4c, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 100, 14));
+  EXPECT_LT(rb_.tr2i[2], 110.0);
+  EXPECT_GT(rb_.tr2i[2], 100.0);
+  EXPECT_FALSE(lineNear(rb_.u2k2, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.u1k2, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.br2c, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.br4c, 0, 0, 0, 0));
 }
 
 TEST_F(RoadTest, FNodeSteepArmFirstKeepsSide1) {
@@ -141,21 +141,21 @@ TEST_F(RoadTest, FNodeSteepArmFirstKeepsSide1) {
   model_.KVOsegmentSetup(1);
   ASSERT_TRUE(model_.KVOcountBrdUzel(2, 1, 3, 2));
   // Side 1 keeps its fit to the steep arm; side 2 is put back.
-  EXPECT_LT(tr1i[2], 100.0);
-  EXPECT_TRUE(lineNear(tr2i, 0, -14, 100, -14));
-  EXPECT_FALSE(lineNear(u1k2, 0, 0, 0, 0));
-  EXPECT_TRUE(lineNear(u2k2, 0, 0, 0, 0));
+  EXPECT_LT(rb_.tr1i[2], 100.0);
+  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 100, -14));
+  EXPECT_FALSE(lineNear(rb_.u1k2, 0, 0, 0, 0));
+  EXPECT_TRUE(lineNear(rb_.u2k2, 0, 0, 0, 0));
 }
 
 TEST_F(RoadTest, FNodeCornerStyle1ClearsNoCornerLine) {
   load(fNode(), 1);
   model_.KVOsegmentSetup(1);
   const double mark[4] = {1, 2, 3, 4};
-  for (int k = 0; k < 4; ++k) br2a[k] = mark[k];
+  for (int k = 0; k < 4; ++k) rb_.br2a[k] = mark[k];
   ASSERT_TRUE(model_.KVOcountBrdUzel(2, 1, 2, 3));
-  EXPECT_TRUE(lineNear(br2a, 1, 2, 3, 4));
-  EXPECT_TRUE(lineNear(br1i, 0, 4, 100, 4));  // put back
-  EXPECT_GT(br2i[2], 100.0);                  // ends on j's right curb
+  EXPECT_TRUE(lineNear(rb_.br2a, 1, 2, 3, 4));
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));  // put back
+  EXPECT_GT(rb_.br2i[2], 100.0);                  // ends on j's right curb
 }
 
 TEST_F(RoadTest, JunctionEndThatIsNotCommonIsRefused) {
@@ -216,24 +216,25 @@ TEST_P(SegmentSetup, FlagsAndModes) {
   load(net, 3);
   model_.lawnsOn = c.lawns;
   model_.KVOsegmentSetup(1);
-  EXPECT_EQ(lanes1ge2, c.s1ge2);
-  EXPECT_EQ(lanes1ge3, c.s1ge3);
-  EXPECT_EQ(lanes1is4, c.s1is4);
-  EXPECT_EQ(lanes2ge2, c.s2ge2);
-  EXPECT_EQ(lanes2ge3, c.s2ge3);
-  EXPECT_EQ(mod2, c.mod2);
-  EXPECT_EQ(ga_zab, c.gaZab);
-  EXPECT_EQ(ga_flat, c.flat);
+  EXPECT_EQ(rb_.lanes1ge2, c.s1ge2);
+  EXPECT_EQ(rb_.lanes1ge3, c.s1ge3);
+  EXPECT_EQ(rb_.lanes1is4, c.s1is4);
+  EXPECT_EQ(rb_.lanes2ge2, c.s2ge2);
+  EXPECT_EQ(rb_.lanes2ge3, c.s2ge3);
+  EXPECT_EQ(tu_.mod2, c.mod2);
+  EXPECT_EQ(tu_.ga_zab, c.gaZab);
+  EXPECT_EQ(tu_.ga_flat, c.flat);
   if (c.flat) {
-    EXPECT_DOUBLE_EQ(z_gazon, 0.01);
+    EXPECT_DOUBLE_EQ(env_.z_gazon, 0.01);
   }
-  EXPECT_EQ(busPocket, c.pocket);
-  EXPECT_EQ(partitionSeg, c.partition);
+  EXPECT_EQ(rb_.busPocket, c.pocket);
+  EXPECT_EQ(rb_.partitionSeg, c.partition);
   // The curb line of side 1 lies ww plus the widening off the axis.
-  const double off = ww + doplen_p;
-  EXPECT_TRUE(lineNear(br1i, 0, off, c.length, off));
-  EXPECT_TRUE(lineNear(tr1i, 0, off + 10, c.length, off + 10));
-  EXPECT_TRUE(lineNear(ga2i, 0, -(ww + doplen_m) - 4, c.length, -(ww + doplen_m) - 4));
+  const double off = rb_.ww + rb_.doplen_p;
+  EXPECT_TRUE(lineNear(rb_.br1i, 0, off, c.length, off));
+  EXPECT_TRUE(lineNear(rb_.tr1i, 0, off + 10, c.length, off + 10));
+  EXPECT_TRUE(
+      lineNear(rb_.ga2i, 0, -(rb_.ww + rb_.doplen_m) - 4, c.length, -(rb_.ww + rb_.doplen_m) - 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SegmentSetup, ::testing::ValuesIn(kSetups),

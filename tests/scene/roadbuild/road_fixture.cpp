@@ -3,10 +3,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "Kvo1MakeModule.h"
-
-using namespace kvo1make;
-
 void RoadTest::SetUp() {
   SceneTest::SetUp();
   boxes_.clear();
@@ -18,18 +14,17 @@ void RoadTest::SetUp() {
 
 void RoadTest::TearDown() {
   TukSysClass::setPresenter(nullptr);
-  sceneGrid = nullptr;
   SceneTest::TearDown();
 }
 
 void RoadTest::load(const scenegen::Network& net, int cb) {
   ASSERT_EQ(read(model_, net), 0);
-  setTuningDefaults();
-  sceneGrid = nullptr;
-  c_b = cb;
-  w_lane = 4.0;
+  model_.setTuningDefaults();
+  rb_.sceneGrid = nullptr;
+  tu_.c_b = cb;
+  tu_.w_lane = 4.0;
   model_.lawnsOn = true;
-  shownRoute = 0;
+  rb_.shownRoute = 0;
 }
 
 bool RoadTest::fit(int i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scene_fixture.h"
+#include "GridEnv.h"
 #include "RoadBuildState.h"
 #include "TukSysClass.h"
 
@@ -21,6 +22,10 @@ class RoadTest : public SceneTest {
 
   std::vector<std::string> boxes_;
   Kvo1MakeClass model_;
+  // The model's road-build state, tuning values and drawing settings.
+  kvo1make::RoadBuildState& rb_ = model_.roadBuild();
+  kvo1make::Tuning& tu_ = model_.tuning;
+  kvo1make::SceneEnv& env_ = model_.sceneEnv();
 };
 
 // Line comparison within tol.

@@ -23,15 +23,15 @@ scenegen::Network classes() {
 class OneWay : public RoadTest {
  protected:
   void TearDown() override {
-    freeX05();
+    model_.freeX05();
     RoadTest::TearDown();
   }
 };
 
 TEST_F(OneWay, WithoutFileTwoWayAndOneWayAnswerOne) {
   load(classes());
-  readX05();
-  EXPECT_EQ(n_x05, 0);
+  model_.readX05();
+  EXPECT_EQ(rb_.n_x05, 0);
   for (int end : {1, 2}) {
     for (int s = 1; s <= 6; ++s) EXPECT_EQ(model_.KVOoneWayST(s, end), 1) << s;
     EXPECT_EQ(model_.KVOoneWayST(7, end), 1);
@@ -45,8 +45,8 @@ TEST_F(OneWay, EndChecksOfTheFile) {
   put("Scene000.x05",
       scenegen::x05File({X05Record{1, 22, 2}, X05Record{2, 21, 1}, X05Record{3, 13, 32000},
                          X05Record{4, 0, -5}, X05Record{5, 2, 22}, X05Record{5, 0, 0}}));
-  readX05();
-  ASSERT_EQ(n_x05, 6);
+  model_.readX05();
+  ASSERT_EQ(rb_.n_x05, 6);
   struct {
     int seg, end, want;
   } const table[] = {{1, 1, 2}, {1, 2, 2}, {2, 1, 1}, {2, 2, 1}, {3, 1, 1}, {3, 2, 1},
@@ -75,8 +75,8 @@ TEST_F(OneWay, GeneratedFromTheJunctionChecks) {
     recs.push_back({s, check(1), check(2)});
   }
   put("Scene000.x05", scenegen::x05File(recs));
-  readX05();
-  ASSERT_EQ(n_x05, 3);
+  model_.readX05();
+  ASSERT_EQ(rb_.n_x05, 3);
   for (int s = 1; s <= 3; ++s)
     for (int end : {1, 2}) {
       const int v = end == 1 ? recs[s - 1].end1 : recs[s - 1].end2;
@@ -90,8 +90,8 @@ TEST_F(OneWay, GeneratedFromTheJunctionChecks) {
 TEST_F(OneWay, CountBeyondTheRecordsIsBoundByTheFile) {
   load(classes());
   put("Scene000.x05", scenegen::x05File({{2, 22, 22}}, 2000000000));
-  readX05();
-  EXPECT_EQ(n_x05, 1);
+  model_.readX05();
+  EXPECT_EQ(rb_.n_x05, 1);
   EXPECT_EQ(model_.KVOoneWayST(2, 1), 2);
   EXPECT_EQ(model_.KVOoneWayST(1, 1), 0);
 }
@@ -99,19 +99,19 @@ TEST_F(OneWay, CountBeyondTheRecordsIsBoundByTheFile) {
 TEST_F(OneWay, CountOnlyFileEndsTheProcess) {
   load(classes());
   put("Scene000.x05", scenegen::x05File({}, 3));
-  EXPECT_EXIT(readX05(), ::testing::ExitedWithCode(2), "Scene000.x05 \\(2\\)");
+  EXPECT_EXIT(model_.readX05(), ::testing::ExitedWithCode(2), "Scene000.x05 \\(2\\)");
 }
 
 TEST_F(OneWay, ShortCountFieldEndsTheProcess) {
   load(classes());
   put("Scene000.x05", std::string("\x01\x00", 2));
-  EXPECT_EXIT(readX05(), ::testing::ExitedWithCode(2), "Scene000.x05 \\(1\\)");
+  EXPECT_EXIT(model_.readX05(), ::testing::ExitedWithCode(2), "Scene000.x05 \\(1\\)");
 }
 
 TEST_F(OneWay, ZeroCountLoadsNothing) {
   load(classes());
   put("Scene000.x05", scenegen::x05File({}, 0));
-  readX05();
-  EXPECT_EQ(n_x05, 0);
+  model_.readX05();
+  EXPECT_EQ(rb_.n_x05, 0);
   EXPECT_EQ(model_.KVOoneWayST(1, 1), 1);
 }
