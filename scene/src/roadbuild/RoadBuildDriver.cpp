@@ -103,9 +103,11 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   rb.markingTransform = marking.get();
   rb.lawnTransform = lawn.get();
 
-  // 2.-3. Conditions and the route shown.
+  // 2.-3. Conditions and the route shown. The parameter object takes the
+  // conditions now: the tree state set below reads its night.
   char line[81];
   env_->nightScene = firstLine("_conds.txt", line, sizeof line) && line[0] == '1';
+  moduleParm().KVO2conditions();
   rb.shownRoute = firstLine("routshow.txt", line, sizeof line) ? std::atoi(line) : 0;
 
   // 4.-5. Generator and trees.
@@ -141,7 +143,6 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
 
   // 8.-10. Parameters, settings, segment state set.
   moduleParm().KVO2flagParm();
-  moduleParm().KVO2conditions();
   roadParm().KVOflagParm();
   {
     const Kvo1ParmClass& rp = roadParm();

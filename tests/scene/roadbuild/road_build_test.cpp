@@ -4,6 +4,7 @@
 #include <osg/LOD>
 #include <osg/MatrixTransform>
 #include <osg/NodeVisitor>
+#include <osg/Program>
 #include <osg/Switch>
 
 #include <cmath>
@@ -12,7 +13,7 @@
 #include "kvo/files.h"
 #include "kvo/process.h"
 #include "kvo/rand15.h"
-#include "Kvo1MakeModule.h"
+#include "Kvo2ParmClass.h"
 #include "road_fixture.h"
 #include "SceneGrid.h"
 #include "Trotuar.h"
@@ -194,6 +195,23 @@ TEST_F(Build, NightConditionsLightTheSegments) {
     const bool lit = g->getStateSet()->getMode(GL_LIGHTING) & osg::StateAttribute::ON;
     EXPECT_EQ(lit, conds && conds[0] == '1') << (conds ? conds : "no file");
   }
+}
+
+TEST_F(Build, FirstNightBuildTakesTheNightTreeProgram) {
+  // A process that has not built yet: its parameter object still says day.
+  moduleParm().night = false;
+  put("_conds.txt", "1\n");
+  auto m = model(scenegen::straightRoad(1));
+  bool done = false;
+  build(*m, done);
+  osg::ref_ptr<const osg::StateSet> trees = m->roadBuild().treeStateSet;
+  moduleParm().night = false;
+  ASSERT_NE(trees, nullptr);
+  const auto* prog =
+      dynamic_cast<const osg::Program*>(trees->getAttribute(osg::StateAttribute::PROGRAM));
+  ASSERT_NE(prog, nullptr);
+  EXPECT_EQ(prog->getName(), "treeShader");
+  EXPECT_EQ(trees->getMode(GL_LIGHTING), osg::StateAttribute::ON);
 }
 
 TEST_F(Build, TwoBuildsDrawTheSameRandomNumbers) {
