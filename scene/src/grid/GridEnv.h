@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Kvo2ParmClass;
 
@@ -44,7 +45,6 @@ class EnvRef {
   void set(std::shared_ptr<const SceneEnv> env) { env_ = std::move(env); }
   const SceneEnv& operator*() const { return env_ ? *env_ : defaults(); }
   const SceneEnv* operator->() const { return &**this; }
-  const std::shared_ptr<const SceneEnv>& shared() const { return env_; }
 
  private:
   static const SceneEnv& defaults();

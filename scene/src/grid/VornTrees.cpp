@@ -7,8 +7,6 @@
 #include "GridEnv.h"
 #include "SceneStateSets.h"
 
-using namespace kvo1make;
-
 void VornTrees::init(bool simple) {
   setCullingActive(false);
   osg::Program* program;
