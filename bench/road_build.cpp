@@ -3,12 +3,16 @@
 // scene grid: the time per segment of each and their ratio (the build is
 // linear when it stays under 1.5).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <osg/Group>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Kvo1MakeClass.h"
 #include "SceneGen.h"
@@ -35,6 +39,25 @@ std::string networkFile(int segments) {
   return path;
 }
 
+// Freed memory stays with the process, so that every build reuses the
+// pages the builds before it had whatever its size (glibc would hand a big
+// build's arrays back to the system and keep a small one's).
+void setUp() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, -1);
+}
+
+// CPU time of this thread in nanoseconds: the other processes of a busy
+// machine do not count.
+double threadNs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
 struct Loaded {
   Kvo1MakeClass model;
   explicit Loaded(const std::string& path) {
@@ -46,42 +69,59 @@ struct Loaded {
   ~Loaded() { model.KVOfreeSt(); }
 };
 
-double secondsToBuild(Kvo1MakeClass& model) {
+// One build of a freshly read model: the reading, and the release of the
+// model with its grid, stay outside the timed part.
+double nsToBuild(const std::string& path) {
+  auto l = std::make_unique<Loaded>(path);
   osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
   bool done = false;
-  const auto t0 = std::chrono::steady_clock::now();
-  osg::ref_ptr<osg::Node> road = model.KVOmakeGr002(&done, marking.get(), lawn.get());
-  const auto t1 = std::chrono::steady_clock::now();
+  const double t0 = threadNs();
+  osg::ref_ptr<osg::Node> road = l->model.KVOmakeGr002(&done, marking.get(), lawn.get());
+  const double t1 = threadNs();
   benchmark::DoNotOptimize(road.get());
-  return std::chrono::duration<double>(t1 - t0).count();
+  return t1 - t0;
+}
+
+// Time per segment over builds enough to make 16000 segments: a sample of
+// either size takes as long and meets the same disturbance.
+double usPerSegment(int segments) {
+  const std::string path = networkFile(segments);
+  const int builds = std::max(1, 16000 / segments);
+  double ns = 0;
+  for (int b = 0; b < builds; ++b) ns += nsToBuild(path);
+  return ns * 1e-3 / (static_cast<double>(builds) * segments);
+}
+
+double median(std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 void BM_RoadBuild(benchmark::State& state) {
+  setUp();
   const int segments = static_cast<int>(state.range(0));
-  Loaded l(networkFile(segments));
-  double total = 0;
-  for (auto _ : state) total += secondsToBuild(l.model);
-  state.counters["us_per_segment"] =
-      total * 1e6 / (static_cast<double>(state.iterations()) * segments);
+  std::vector<double> samples;
+  for (auto _ : state) samples.push_back(usPerSegment(segments));
+  state.counters["us_per_segment"] = median(samples);
 }
-BENCHMARK(BM_RoadBuild)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoadBuild)->Arg(1000)->Arg(16000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Both sizes in the same run, alternating, so the ratio compares like with
-// like.
+// like; it is the median of the ratios of the pairs measured back to back.
 void BM_RoadBuildRatio(benchmark::State& state) {
-  Loaded small(networkFile(1000));
-  Loaded big(networkFile(16000));
-  double tSmall = 0, tBig = 0;
+  setUp();
+  usPerSegment(1000);
+  usPerSegment(16000);
+  std::vector<double> smalls, bigs, ratios;
   for (auto _ : state) {
-    tSmall += secondsToBuild(small.model);
-    tBig += secondsToBuild(big.model);
+    smalls.push_back(usPerSegment(1000));
+    bigs.push_back(usPerSegment(16000));
+    ratios.push_back(bigs.back() / smalls.back());
   }
-  const double n = static_cast<double>(state.iterations());
-  const double perSmall = tSmall * 1e6 / (n * 1000), perBig = tBig * 1e6 / (n * 16000);
-  state.counters["us_per_segment_1000"] = perSmall;
-  state.counters["us_per_segment_16000"] = perBig;
-  state.counters["ratio_16000_to_1000"] = perBig / perSmall;
+  state.counters["us_per_segment_1000"] = median(smalls);
+  state.counters["us_per_segment_16000"] = median(bigs);
+  state.counters["ratio_16000_to_1000"] = median(ratios);
 }
-BENCHMARK(BM_RoadBuildRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoadBuildRatio)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

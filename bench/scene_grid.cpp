@@ -1,23 +1,32 @@
-// bench-libs: _kvo1make
+// bench-libs: _kvo1make_internal
 // Building a scene grid: cost per primitive at 1000 and at 16000 segments'
 // worth of roadside pieces (the ratio shows whether the build stays
 // linear), and draw calls per visible cell after finishing.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <osg/Notify>
 #include <osgUtil/CullVisitor>
 #include <osgUtil/RenderStage>
 #include <osgUtil/StateGraph>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <set>
+#include <vector>
 
+#include "Building.h"
+#include "Gazon.h"
 #include "GridEnv.h"
 #include "Kvo2ParmClass.h"
+#include "RoadLine.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
+#include "StreetLamp.h"
+#include "Trotuar.h"
+#include "VornTrees.h"
 
 namespace {
 
@@ -26,7 +35,13 @@ void setUp() {
   if (done) return;
   done = true;
   osg::setNotifyLevel(osg::FATAL);
-  kvo1make::setTuningDefaults();
+  // Freed memory stays with the process, so that every build reuses the
+  // pages the builds before it had whatever its size. Else glibc hands the
+  // big arrays of a 16000-segment grid back to the system and keeps those
+  // of a small one: the big build alone pays fresh pages, and how much
+  // that costs depends on the machine's load.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, -1);
   kvo1make::moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                      nullptr);
 }
@@ -83,13 +98,31 @@ osg::ref_ptr<SceneGrid> buildGrid(int segments, long* prims) {
   return g;
 }
 
+// CPU time of this thread in nanoseconds: the other processes of a busy
+// machine do not count.
+double threadNs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// Per-primitive cost of builds of the given size, over builds enough to
+// hand over as many primitives as one build of 16000 segments does: each
+// sample of either size takes as long and meets the same disturbance.
 double nsPerPrimitive(int segments) {
-  long prims = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  osg::ref_ptr<SceneGrid> g = buildGrid(segments, &prims);
-  const auto t1 = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(g.get());
-  return std::chrono::duration<double, std::nano>(t1 - t0).count() / prims;
+  const int builds = std::max(1, 16000 / segments);
+  long total = 0;
+  double ns = 0;
+  for (int b = 0; b < builds; ++b) {
+    long prims = 0;
+    const double t0 = threadNs();
+    osg::ref_ptr<SceneGrid> g = buildGrid(segments, &prims);
+    const double t1 = threadNs();
+    benchmark::DoNotOptimize(g.get());
+    ns += t1 - t0;
+    total += prims;
+  }
+  return ns / total;
 }
 
 class CountingCull : public osgUtil::CullVisitor {
@@ -153,22 +186,32 @@ void BM_GridBuild(benchmark::State& state) {
 BENCHMARK(BM_GridBuild)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // Both sizes in one run: per-primitive cost at 16000 against 1000 (linear:
-// about 1), and the draw calls a visible cell costs.
+// about 1; a small grid's cells weigh a little more per primitive), and the
+// draw calls a visible cell costs. One sample of each size first loads the
+// shared images and shaders; then the sizes alternate and medians count.
 void BM_GridScaling(benchmark::State& state) {
   setUp();
-  double small = 0, large = 0;
+  nsPerPrimitive(1000);
+  nsPerPrimitive(16000);
+  std::vector<double> smalls, larges, ratios;
   for (auto _ : state) {
-    small = nsPerPrimitive(1000);
-    large = nsPerPrimitive(16000);
+    smalls.push_back(nsPerPrimitive(1000));
+    larges.push_back(nsPerPrimitive(16000));
+    ratios.push_back(larges.back() / smalls.back());
   }
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   long prims = 0;
   osg::ref_ptr<SceneGrid> g = buildGrid(16000, &prims);
-  state.counters["ns_per_prim_1000"] = small;
-  state.counters["ns_per_prim_16000"] = large;
-  state.counters["ratio_16000_vs_1000"] = small > 0 ? large / small : 0;
+  state.counters["ns_per_prim_1000"] = median(smalls);
+  state.counters["ns_per_prim_16000"] = median(larges);
+  // Of the pairs measured back to back: a busy spell slows both alike.
+  state.counters["ratio_16000_vs_1000"] = median(ratios);
   state.counters["draw_calls_per_visible_cell"] = drawCallsPerVisibleCell(*g);
   state.counters["image_reads"] = scenecache::stats().imageReads;
 }
-BENCHMARK(BM_GridScaling)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScaling)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

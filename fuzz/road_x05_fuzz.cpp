@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo1make
+// fuzz-libs: _kvo1make_internal
 // The end-check file parser: refuses with message 5 or answers only records
 // that lie in the file.
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KvoRoadBuild.h"
+#include "RoadBuildState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

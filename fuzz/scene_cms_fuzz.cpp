@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo1make
+// fuzz-libs: _kvo1make_internal
 // The crossing-line file parser: records lie in the file and name segments
 // of the network.
 #include <cstdint>

@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo1make
+// fuzz-libs: _kvo1make_internal
 // The stop file parser: refuses or answers records that lie in the file.
 #include <cstdint>
 #include <cstdlib>

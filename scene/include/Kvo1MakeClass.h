@@ -12,12 +12,22 @@
 // attribute-code pool and the record arrays are 0-based. Arrays are
 // zero-filled heap blocks owned by the object and released by KVOfreeSt or
 // the group's own release.
+//
+// Each object has its own tuning values, allocation flags, drawing settings
+// and road-build state: two models in one process share nothing.
 #include <osg/Vec4ub>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+
+#include "Kvo1MakeModule.h"
 
 class SceneGrid;
+namespace kvo1make {
+struct RoadBuildState;
+struct SceneEnv;
+}  // namespace kvo1make
 namespace osg {
 class Geode;
 class Geometry;
@@ -31,10 +41,19 @@ class Kvo1MakeClass {
  public:
   Kvo1MakeClass();
   ~Kvo1MakeClass();
-  // Copies every member: the copy shares the arrays of its source and must
-  // not release them.
-  Kvo1MakeClass(const Kvo1MakeClass&) = default;
-  Kvo1MakeClass& operator=(const Kvo1MakeClass&) = default;
+  // Copies every member: the copy shares the arrays, the drawing settings
+  // and the road-build state of its source and must not release them.
+  Kvo1MakeClass(const Kvo1MakeClass&);
+  Kvo1MakeClass& operator=(const Kvo1MakeClass&);
+
+  // Sets every tuning value and drawing setting to its default.
+  void setTuningDefaults();
+  // The drawing settings and build conditions the scene grid's geodes read,
+  // and the state of the road build (the library's internal types).
+  kvo1make::SceneEnv& sceneEnv() { return *env_; }
+  const kvo1make::SceneEnv& sceneEnv() const { return *env_; }
+  kvo1make::RoadBuildState& roadBuild() { return *build_; }
+  const kvo1make::RoadBuildState& roadBuild() const { return *build_; }
 
   // ---- Street network -------------------------------------------------
   // mode 1 reads the ".kvo1" file open at its start; name is used in
@@ -110,6 +129,11 @@ class Kvo1MakeClass {
   void KVOsegmentCurbs(int i);
   void KVOlaneDividers(int i);
 
+  // End-check records of two-way segments ("Scene000.x05"): loaded at the
+  // build's start, released at its end.
+  void readX05();
+  void freeX05();
+
   // Border lines at joints and junctions.
   float KVOww(int seg) const;
   bool KVOcutOneBrd(int mod, int nfar, int num, int kon, double wcut, double xper, double yper,
@@ -132,12 +156,33 @@ class Kvo1MakeClass {
   // Pavement strip (null with the scene grid).
   osg::Geometry* kvoPrepareTrotRect(double x1, double y1, double x2, double y2, double x3,
                                     double y3, double x4, double y4);
+  // Pavement pieces: rectangle as geometry (refused with the grid) or into
+  // the grid (refused without), triangle, fan, quad and band (null with the
+  // grid).
+  osg::Geometry* kvoPrepareTrotRect1(double x1, double y1, double x2, double y2, double x3,
+                                     double y3, double x4, double y4);
+  osg::Geometry* kvoPrepareTrotRect2(double x1, double y1, double x2, double y2, double x3,
+                                     double y3, double x4, double y4);
+  osg::Geometry* kvoPrepareTrotSec2(double cx, double cy, double x1, double y1, double x2,
+                                    double y2);
+  osg::Geometry* kvoPrepareTrotSec3(double cx, double cy, const double a[5][2]);
+  osg::Geometry* kvoPrepareTrotPol2(const double L[4], const double M[4]);
+  osg::Geometry* kvoPrepareTrotPol3(const double A[5][2], const double B[5][2]);
+
+  // Fillet points of a corner line (nalc + 1 of them into out); kvoArc01
+  // picks nalc by kind and line length first. False: no fillet.
+  bool kvoArc01(int kind, int type, double px, double py, const double line[4], double out[][2]);
+  bool kvoArc00(int type, double px, double py, const double line[4], double out[][2]);
+  // Shortens line A and the line B beside it at the start and/or the end by
+  // a length of the two angles given for that end; false leaves both alone.
+  bool trimPairAtNodes(int atStart, int atEnd, double A[4], double B[4], double angS1, double angS2,
+                       double angE1, double angE2) const;
 
   // How the centre line and dividers end at a segment end: 0, 1 or 2.
   int KVOoneWayST(int seg, int end) const;
 
   // Services of the later phases and of the scene objects, called by the
-  // builder (see kvo_make02_later.cpp).
+  // builder (see roadbuild/LaterPhases.cpp).
   void KVOallowcp();
   void freewcp();
   void KVOreorgWCP();
@@ -317,6 +362,13 @@ class Kvo1MakeClass {
   float bgat_r, bgat_r2;
   std::int32_t l_bgat;
 
+  // The builders' tuning values and the model's allocation flags.
+  kvo1make::Tuning tuning;
+  kvo1make::ModelState modelState;
+
  private:
   void readLawnFile();
+
+  std::shared_ptr<kvo1make::SceneEnv> env_;
+  std::shared_ptr<kvo1make::RoadBuildState> build_;
 };

@@ -1,77 +1,62 @@
 #pragma once
-// Module state of the scene library: the builders' tuning values, the
-// allocation flags of the scene model and the state of a road build. One
-// copy per process, shared by every Kvo1MakeClass instance. The model's
-// constructor sets the tuning values; the road builder overwrites the road
-// settings from the scene parameters at its start.
+// State of one scene model besides its arrays: the builders' tuning values,
+// which its constructor sets and the road builder partly overwrites from the
+// scene parameters at its start, and the allocation flags and extents of
+// the network it read. Every Kvo1MakeClass holds its own.
+//
+// The drawing settings that the scene grid's geodes read and the state of
+// a road build live with the library's internals (one per model as well).
 #include <cstdint>
-#include <string>
-
-class SceneGrid;
-namespace osg {
-class StateSet;
-}
 
 namespace kvo1make {
 
-// Tuning values (constructor defaults).
-extern double out_scale;
-extern double z_line, z_line0, w_line, w_line0, w_wide;
-extern double w_zebra, z_zebra, zb_step, zb_shift, zb_gap1, zb_gap2, z_zbflat;
-extern double zb_d1, zb_d2, zb_d3, zb_d4, zb_d5;
-extern double zb_ang1, zb_ang2, zb_ang3, zb_ang4, zb_ang5, zb_ang6;
-extern std::int32_t arc_nb1, arc_nb2, arc_nb3, arc_nb4;
-extern std::int32_t cut_11a, cut_11b, cut_12a, cut_12b, cut_21a, cut_21b, cut_22a, cut_22b;
-extern double dz_gazon;
-extern bool st_alloc;
-extern std::uint8_t c_alpha;
-extern std::int32_t mod_dash, mod2;
-extern double w_lane, arc_k, cut_k1, cut_k2, ang_straight, ang_arcmax, r_cut1, r_cut2;
-extern double cut_min, cut_f;
-extern std::int32_t ga_zab;
-extern double ga_tex1, ga_tex2;
-extern double zab_texlen, zab_texh, zab_h;
-extern std::int16_t zab_tip;
-extern double min_ga_len, dis_trees_a;
-extern std::int32_t c_b;
-extern bool bld_prt, ga_flat, sg_on, is999, is998, is997;
-extern std::int32_t iotr, nalc;
-extern float trap_ratio, tmv_sx, tmv_sy, tmv_d;
-extern bool dvor_brd;
-extern float dz_tmv;
-extern bool lod_line;
-extern char tmv_rail;
-extern float dz_tmv2;
-extern bool ballo_wcp;
+// Tuning values, at their defaults (Kvo1MakeClass::setTuningDefaults).
+struct Tuning {
+  double out_scale = 1.0;
+  double w_wide = 0.4;
+  double w_zebra = 6.0, z_zebra = 0.009, zb_step = 0.5, zb_shift = 3.6, zb_gap1 = 3.0,
+         zb_gap2 = 0.4, z_zbflat = 0.02;
+  double zb_d1 = 1.5, zb_d2 = 0.5, zb_d3 = 0.5, zb_d4 = 2.0, zb_d5 = 2.5;
+  double zb_ang1 = 140, zb_ang2 = 150, zb_ang3 = 155, zb_ang4 = 50, zb_ang5 = 140, zb_ang6 = 50;
+  std::int32_t arc_nb1 = -1, arc_nb2 = -1, arc_nb3 = -1, arc_nb4 = -1;
+  std::int32_t cut_11a = 0, cut_11b = 0, cut_12a = 0, cut_12b = 0, cut_21a = 0, cut_21b = 0,
+               cut_22a = 0, cut_22b = 0;
+  double dz_gazon = 0.05;
+  std::uint8_t c_alpha = 255;
+  std::int32_t mod_dash = 1, mod2 = 1001;
+  double w_lane = 4.0, arc_k = 0.33, cut_k1 = 1.0, cut_k2 = 0.5, ang_straight = 175,
+         ang_arcmax = 160, r_cut1 = 10.0, r_cut2 = 4.0;
+  double cut_min = 5.0, cut_f = 1.0;
+  std::int32_t ga_zab = 4;
+  double zab_texh = 0.5;
+  std::int16_t zab_tip = 2;
+  double min_ga_len = 20.0, dis_trees_a = 10.0;
+  std::int32_t c_b = 3;
+  bool bld_prt = false, ga_flat = false, sg_on = true, is999 = false, is998 = false, is997 = false;
+  std::int32_t iotr = 0, nalc = 4;
+  float trap_ratio = 3.0f;  // the parameter object's GetTrapRatio
+  bool dvor_brd = false;
+  float dz_tmv = 0.01f;
+  bool lod_line = false;
+  float dz_tmv2 = 0.02f;
+};
 
-// Scene extents of the network last read (copies of the header).
-extern double scene_x, scene_y;
-
-// Allocation flags of the scene model's groups.
-extern bool stipAllocated;      // attribute pool
-extern bool signAllocated;      // sign records, zref, sign tables
-extern bool rangeAllocated;     // zbeg, zend
-extern bool macAllocated;       // lane arrows and markings
-extern bool mmsAllocated;       // crossing lines of the lawn file
-extern bool mmsFileRead;        // lawn file already read
-extern bool mdnAllocated;       // speed bumps
-extern bool xsolAllocated;      // solid pieces
-extern bool zrefAllocated;      // zref was allocated with the sign records
-extern bool t1Allocated;        // sign tables were allocated
-
-// State of a road build.
-extern SceneGrid* sceneGrid;
-extern bool nightScene;
-extern double z_trot, z_gazon;
-extern std::int16_t treeKind;
-extern double treeHeight, treeWidth;
-extern osg::StateSet* treeStateSet;
-extern osg::StateSet* lawnStateSet;
-
-// Lawn texture of the current segment (KVOsetGazType).
-extern std::string gazTexName;
-
-// Sets every tuning value to its default.
-void setTuningDefaults();
+// Allocation flags of the model's groups and the extents of the network
+// last read.
+struct ModelState {
+  bool st_alloc = false;        // the street network
+  bool stipAllocated = false;   // attribute pool
+  bool signAllocated = false;   // sign records, zref, sign tables
+  bool rangeAllocated = false;  // zbeg, zend
+  bool macAllocated = false;    // lane arrows and markings
+  bool mmsAllocated = false;    // crossing lines of the lawn file
+  bool mmsFileRead = false;     // lawn file already read
+  bool mdnAllocated = false;    // speed bumps
+  bool xsolAllocated = false;   // solid pieces
+  bool zrefAllocated = false;   // zref was allocated with the sign records
+  bool t1Allocated = false;     // sign tables were allocated
+  // Scene extents of the network last read (copies of the header).
+  double scene_x = 0, scene_y = 0;
+};
 
 }  // namespace kvo1make

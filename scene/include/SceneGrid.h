@@ -1,21 +1,30 @@
 #pragma once
 // The scene grid: static roadside geometry batched per square cell, one
 // geode of each kind per cell, culled per kind by view range.
+#include <osg/Array>
 #include <osg/Group>
 #include <osg/Matrixd>
 #include <osg/StateSet>
 #include <osg/Uniform>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "Building.h"
-#include "Gazon.h"
-#include "RoadLine.h"
-#include "StreetLamp.h"
-#include "Trotuar.h"
-#include "VornTrees.h"
+// The cell geodes are the library's own.
+class Afisha;
+class Building;
+class DopObjects;
+class Gazon;
+class RoadLine;
+class StreetLamp;
+class Trotuar;
+class VornTrees;
+class Zabor;
+namespace kvo1make {
+struct SceneEnv;
+}
 
 constexpr int MAX_GEODE_BLD = 100;
 
@@ -26,6 +35,10 @@ class SceneGrid : public osg::Group {
 
   void init(float originX, float originY, float cellSizeX, float cellSizeY, unsigned cellsX,
             unsigned cellsY);
+  // What the cells made from now on read of the scene model building into
+  // the grid (its drawing settings and build conditions); without it they
+  // read the defaults.
+  void setSceneEnv(std::shared_ptr<const kvo1make::SceneEnv> env);
 
   // View ranges shared by every grid of the process (Scene000.sgp).
   static float treeRange, lampRange, afishaRange, buildingRange;
@@ -131,6 +144,7 @@ class SceneGrid : public osg::Group {
   unsigned cellsX = 0, cellsY = 0;
   bool treesOn = true;
   osg::ref_ptr<osg::Uniform> rightVecUniform;
+  std::shared_ptr<const kvo1make::SceneEnv> sceneEnv;
 
   osg::ref_ptr<osg::Vec3Array> modelSideVerts[MAX_GEODE_BLD];
   osg::ref_ptr<osg::Vec4ubArray> modelSideColors[MAX_GEODE_BLD];
@@ -159,6 +173,9 @@ class SceneGrid : public osg::Group {
   G* lateCellOf(std::vector<osg::ref_ptr<G>>& cells, Phase phase, double x, double y,
                 const char* message, const char* kind);
   bool modelSlot(int n);
+  // A new cell geode of kind G reading the grid's scene environment.
+  template <class G>
+  osg::ref_ptr<G> newCell();
   template <class G>
   void finishKind(std::vector<osg::ref_ptr<G>>& cells);
 };

@@ -1,0 +1,501 @@
+// Reading the street network into the scene model, array management and the
+// text dump.
+//
+// The file is read and checked whole before anything of the model changes:
+// every count against the file's size and the tables' capacities, every
+// node reference, continuation and node-list entry against the segment and
+// reference counts, every link of the attribute-code pool (including
+// cycles), lane counts and partition kinds. A refused file leaves the model
+// as it was.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Kvo1MakeClass.h"
+#include "Kvo1ParmClass.h"
+#include "SceneFiles.h"
+#include "kvo/files.h"
+#include "TukSysClass.h"
+#include "kvo/bytes.h"
+#include "kvo/paths.h"
+#include "ModelAlloc.h"
+#include "ParmLink.h"
+
+using namespace kvo1make;
+
+namespace {
+
+// Reads exactly n bytes from f into out; false on a short read.
+bool readBytes(std::FILE* f, std::size_t n, std::string& out) {
+  out.resize(n);
+  if (n == 0) return true;
+  const std::size_t got = std::fread(&out[0], 1, n, f);
+  out.resize(got);
+  return got == n;
+}
+
+constexpr std::int32_t kTag = 3516034;
+constexpr int kMaxSegments = 16000;
+constexpr int kSegmentBytes = 23;
+constexpr int kMaxPartitionKind = 8;   // the partition tables hold kinds 0..8
+constexpr int kMaxLanes = 4;           // lanes per direction
+constexpr int kMaxInt16Index = 32767;  // node lists and pool links are int16
+// Scene half extents beyond this are not a town: the road-line geometry
+// refuses coordinates beyond 100 km.
+constexpr float kMaxExtent = 100000.0f;
+
+// The street network as read from the file, before it enters the model.
+struct Network {
+  float hdr[5];
+  std::int32_t l_st, l_uref, l_uzel, l_stip = -1;
+  std::string segs, refs, nodes, firsts, pool;
+};
+
+// Pool links: every list must end (a link <= 0) within the pool.
+bool poolListsEnd(const Network& n) {
+  const int count = n.l_stip + 1;
+  // 0 unknown, 1 on the current walk, 2 known to end
+  std::vector<std::uint8_t> state(count, 0);
+  std::vector<int> path;
+  kvo::ByteReader firsts(n.firsts), pool(n.pool);
+  for (int i = 0; i < n.l_st; ++i) {
+    int k = firsts.i16At(2 * i);
+    if (k < 0) continue;
+    path.clear();
+    while (k > 0 || (k == 0 && path.empty())) {
+      if (k >= count) return false;
+      if (state[k] == 2) break;
+      if (state[k] == 1) return false;  // a cycle
+      state[k] = 1;
+      path.push_back(k);
+      k = pool.i16At(4 * k);
+    }
+    if (k >= count) return false;
+    for (int p : path) state[p] = 2;
+  }
+  return true;
+}
+
+// What the model may not take: answers the reason, empty when sound.
+std::string checkNetwork(const Network& n) {
+  for (int i = 0; i < 5; ++i)
+    if (!std::isfinite(n.hdr[i])) return "header value not finite";
+  for (int i = 0; i < 2; ++i)
+    if (!(n.hdr[i] > 0.0f) || n.hdr[i] > kMaxExtent) return "scene extent out of range";
+
+  kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes), firsts(n.firsts);
+  for (int i = 0; i < n.l_st; ++i) {
+    const std::size_t r = static_cast<std::size_t>(i) * kSegmentBytes;
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(segs.f32At(r + 4 * c))) return "segment end not finite";
+    const int lanes = segs.i8At(r + 16);
+    if (lanes < 1 || lanes > kMaxLanes) return "lane count out of range";
+    const int t2 = segs.i8At(r + 17);
+    if (t2 < -kMaxPartitionKind) return "unknown partition kind";
+    for (int e = 0; e < 2; ++e) {
+      const int c = segs.i16At(r + 19 + 2 * e);
+      if (c > n.l_uref) return "node reference out of range";
+      if (c < 0 && (-c > n.l_st || -c == i + 1)) return "continuation out of range";
+    }
+  }
+  for (int k = 0; k < n.l_uref; ++k) {
+    const int b = refs.i16At(4 * k);
+    const int e = refs.i16At(4 * k + 2);
+    // An empty list is b = e + 1.
+    if (b < 1 || e < 0 || e > n.l_uzel || e < b - 1) return "node list range out of range";
+  }
+  for (int k = 0; k < n.l_uzel; ++k) {
+    const int s = nodes.i16At(2 * k);
+    if (s < 1 || s > n.l_st) return "node list entry out of range";
+  }
+  if (n.l_stip >= 0) {
+    for (int i = 0; i < n.l_st; ++i) {
+      const int k = firsts.i16At(2 * i);
+      if (k < -1 || k > n.l_stip) return "first code index out of range";
+    }
+    if (!poolListsEnd(n)) return "code list link out of range or cyclic";
+  }
+  return "";
+}
+
+void refuse(int number, const char* name, const std::string& why) {
+  std::string text = name ? name : "";
+  if (!why.empty()) text += " (" + why + ")";
+  TukSysClass::tukBox(number, 0, 1, text.c_str());
+}
+
+}  // namespace
+
+bool Kvo1MakeClass::KVOchkPref(std::int32_t value) {
+  const std::string text = std::to_string(value);
+  return text.compare(0, 5, "35160") == 0;
+}
+
+int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
+  parmSetTram(-1);
+  roadParm().KVOflagParm();
+  if (!name) name = "";
+  if (mode != 1 || !file) {
+    refuse(5, name, "");
+    return 1;
+  }
+
+  Network n;
+  std::string buf;
+  if (!readBytes(file, 4, buf)) {
+    refuse(5, name, "");
+    return 1;
+  }
+  const std::int32_t tag = kvo::ByteReader(buf).i32();
+  if (!KVOchkPref(tag)) {
+    refuse(7, "Scene000.kvo1", "");
+    return 1;
+  }
+  if (tag != kTag) TukSysClass::fatal(112, "Scene000.kvo1");
+
+  if (!readBytes(file, 32, buf)) {
+    refuse(5, name, "");
+    return 1;
+  }
+  {
+    kvo::ByteReader head(buf);
+    for (float& h : n.hdr) h = head.f32();
+    n.l_st = head.i32();
+    n.l_uref = head.i32();
+    n.l_uzel = head.i32();
+  }
+  if (n.l_st <= 0 || n.l_st > kMaxSegments) {
+    refuse(7, name, "");
+    return 1;
+  }
+  // Each segment end has at most one reference; list positions are int16.
+  if (n.l_uref < 0 || n.l_uref > 2 * n.l_st) {
+    refuse(7, name, "node reference count out of range");
+    return 1;
+  }
+  if (n.l_uzel < 0 || n.l_uzel > kMaxInt16Index) {
+    refuse(7, name, "node list length out of range");
+    return 1;
+  }
+  if (!readBytes(file, static_cast<std::size_t>(n.l_st) * kSegmentBytes, n.segs) ||
+      !readBytes(file, static_cast<std::size_t>(n.l_uref) * 4, n.refs) ||
+      !readBytes(file, static_cast<std::size_t>(n.l_uzel) * 2, n.nodes)) {
+    refuse(5, name, "");
+    return 1;
+  }
+  // The code count may be missing: a network without attribute codes.
+  if (readBytes(file, 4, buf)) {
+    n.l_stip = kvo::ByteReader(buf).i32();
+    if (n.l_stip < 0) n.l_stip = -1;
+  }
+  if (n.l_stip >= 0) {
+    if (n.l_stip >= kMaxInt16Index) {
+      refuse(7, name, "code count out of range");
+      return 1;
+    }
+    if (!readBytes(file, static_cast<std::size_t>(n.l_st) * 2, n.firsts) ||
+        !readBytes(file, static_cast<std::size_t>(n.l_stip + 1) * 4, n.pool)) {
+      refuse(5, name, "");
+      return 1;
+    }
+  }
+  const std::string why = checkNetwork(n);
+  if (!why.empty()) {
+    refuse(7, name, why);
+    return 1;
+  }
+
+  // The file is sound: it replaces whatever network the model held.
+  if (modelState.st_alloc) KVOfreeSt();
+  hdr_sx = n.hdr[0];
+  hdr_sy = n.hdr[1];
+  hdr_f3 = n.hdr[2];
+  hdr_zb = n.hdr[3];
+  hdr_f5 = n.hdr[4];
+  modelState.scene_x = hdr_sx;
+  modelState.scene_y = hdr_sy;
+  l_st = n.l_st;
+  l_uref = n.l_uref;
+  l_uzel = n.l_uzel;
+  KVOalloSt();
+  kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes);
+  for (int i = 1; i <= l_st; ++i) {
+    x1st[i] = segs.f32();
+    y1st[i] = segs.f32();
+    x2st[i] = segs.f32();
+    y2st[i] = segs.f32();
+    t1st[i] = segs.i8();
+    t2st[i] = segs.i8();
+    t3st[i] = segs.i8();
+    c1st[i] = segs.i16();
+    c2st[i] = segs.i16();
+  }
+  for (int k = 1; k <= l_uref; ++k) {
+    ubeg[k] = refs.i16();
+    uend[k] = refs.i16();
+  }
+  for (int k = 1; k <= l_uzel; ++k) uzel[k] = nodes.i16();
+  if (n.l_stip >= 0) {
+    l_stip = n.l_stip;
+    KVOalloStip();
+    kvo::ByteReader firsts(n.firsts), pool(n.pool);
+    for (int i = 1; i <= l_st; ++i) t4st[i] = firsts.i16();
+    for (int k = 0; k <= l_stip; ++k) {
+      wtip[k] = pool.i16();
+      stip[k] = pool.i16();
+    }
+  }
+  AlloXsol();
+  AlloIsla();
+  KVOprintUref();
+
+  parmSetTram(0);
+  for (int i = 1; i <= l_st; ++i)
+    if (KVOchkW4(i, 2001, 2100) != -1) {
+      parmSetTram(1);
+      break;
+    }
+  return 0;
+}
+
+int Kvo1MakeClass::KVOalloSt() {
+  l_mac = -1;
+  modelState.macAllocated = false;
+  l_mms = -1;
+  modelState.mmsAllocated = false;
+  modelState.mmsFileRead = false;
+  l_mdn = -1;
+  modelState.mdnAllocated = false;
+  l_zref = -1;
+  l_z1arr = -1;
+  modelState.st_alloc = false;
+
+  int nT1 = -1, nZref = -1;
+  int nZ1 = KVOreadLenZ1(&nT1, &nZref);
+  nZ1 += 2;
+  nT1 += 2;
+  nZref += 2;
+
+  const std::size_t ns = static_cast<std::size_t>(l_st) + 1;
+  x1st = allocOrDie<float>(ns, "KVOalloSt: bad calloc x1st");
+  y1st = allocOrDie<float>(ns, "KVOalloSt: bad calloc y1st");
+  x2st = allocOrDie<float>(ns, "KVOalloSt: bad calloc x2st");
+  y2st = allocOrDie<float>(ns, "KVOalloSt: bad calloc y2st");
+  t1st = allocOrDie<std::int8_t>(ns, "KVOalloSt: bad calloc t1st");
+  t2st = allocOrDie<std::int8_t>(ns, "KVOalloSt: bad calloc t2st");
+  t3st = allocOrDie<std::int8_t>(ns, "KVOalloSt: bad calloc t3st");
+  c1st = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc c1st");
+  c2st = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc c2st");
+  ubeg = allocOrDie<std::int16_t>(static_cast<std::size_t>(l_uref) + 1, "KVOalloSt: bad calloc ubeg");
+  uend = allocOrDie<std::int16_t>(static_cast<std::size_t>(l_uref) + 1, "KVOalloSt: bad calloc uend");
+  uzel = allocOrDie<std::int16_t>(static_cast<std::size_t>(l_uzel) + 1, "KVOalloSt: bad calloc uzel");
+
+  l_stip = -1;
+  modelState.stipAllocated = false;
+  t4st = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc t4st");
+  for (std::size_t i = 0; i < ns; ++i) t4st[i] = -1;
+
+  zbeg = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc zbeg");
+  zend = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc zend");
+  for (std::size_t i = 0; i < ns; ++i) {
+    zbeg[i] = 1;
+    zend[i] = 0;
+  }
+  modelState.rangeAllocated = true;
+
+  if (nZ1 > 1) {
+    const std::size_t nz = static_cast<std::size_t>(nZ1);
+    z1_s = allocOrDie<std::int32_t>(nz, "KVOalloSt: bad calloc z1_s");
+    z1_x = allocOrDie<float>(nz, "KVOalloSt: bad calloc z1_x");
+    z1_y = allocOrDie<float>(nz, "KVOalloSt: bad calloc z1_y");
+    z1g1 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1g1");
+    z1n1 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1n1");
+    z1g2 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1g2");
+    z1n2 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1n2");
+    z1g3 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1g3");
+    z1n3 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1n3");
+    z1_b = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1_b");
+    z1_r = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1_r");
+    z1_a = allocOrDie<float>(nz, "KVOalloSt: bad calloc z1_a");
+    z1_n = allocOrDie<std::int16_t>(nz, "KVOalloSt: bad calloc z1_n");
+    modelState.zrefAllocated = nZref > 1;
+    if (modelState.zrefAllocated)
+      zref = allocOrDie<std::uint16_t>(static_cast<std::size_t>(nZref), "KVOalloSt: bad calloc zref");
+    modelState.t1Allocated = nT1 > 1;
+    if (modelState.t1Allocated) {
+      t1_g = allocOrDie<std::int8_t>(static_cast<std::size_t>(nT1), "KVOalloSt: bad calloc t1_g");
+      t1_n = allocOrDie<std::int8_t>(static_cast<std::size_t>(nT1), "KVOalloSt: bad calloc t1_n");
+    }
+    modelState.signAllocated = true;
+  }
+  modelState.st_alloc = true;
+
+  readLawnFile();
+  KVOreadTAS();
+  return 0;
+}
+
+// "Scene000.cms": the crossing lines of the central-partition lawns. A
+// damaged file ends the process, as the builders cannot do without it.
+void Kvo1MakeClass::readLawnFile() {
+  std::string bytes;
+  if (!readCompanionFile("Scene000.cms", bytes)) return;
+  std::vector<CmsLine> lines;
+  FileFault fault;
+  if (!parseCms(bytes, l_st, lines, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  if (!lines.empty()) {
+    if (modelState.mmsAllocated) {
+      release(mms_s);
+      release(mms_x1);
+      release(mms_y1);
+      release(mms_x2);
+      release(mms_y2);
+    }
+    const std::size_t n = lines.size() + 1;
+    mms_s = allocOrDie<std::int16_t>(n, "KVOmakeGr008: bad calloc mms_s");
+    mms_x1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x1");
+    mms_y1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y1");
+    mms_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x2");
+    mms_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y2");
+    l_mms = -1;
+    modelState.mmsAllocated = true;
+    for (const CmsLine& c : lines) {
+      ++l_mms;
+      mms_s[l_mms] = c.seg;
+      mms_x1[l_mms] = c.x1;
+      mms_y1[l_mms] = c.y1;
+      mms_x2[l_mms] = c.x2;
+      mms_y2[l_mms] = c.y2;
+    }
+  }
+  modelState.mmsFileRead = true;
+}
+
+void Kvo1MakeClass::KVOalloStip() {
+  modelState.stipAllocated = false;
+  if (l_stip < 0) return;
+  const std::size_t n = static_cast<std::size_t>(l_stip) + 3;
+  wtip = allocOrDie<std::int16_t>(n, "KVOalloStip: bad calloc wtip");
+  stip = allocOrDie<std::int16_t>(n, "KVOalloStip: bad calloc stip");
+  modelState.stipAllocated = true;
+}
+
+void Kvo1MakeClass::KVOfreeSt() {
+  if (!modelState.st_alloc) return;
+  release(x1st);
+  release(y1st);
+  release(x2st);
+  release(y2st);
+  release(t1st);
+  release(t2st);
+  release(t3st);
+  release(c1st);
+  release(c2st);
+  release(t4st);
+  release(ubeg);
+  release(uend);
+  release(uzel);
+  l_st = -1;
+  l_uref = -1;
+  l_uzel = -1;
+  if (modelState.stipAllocated) {
+    release(wtip);
+    release(stip);
+    l_stip = -1;
+    modelState.stipAllocated = false;
+  }
+  if (modelState.rangeAllocated) {
+    release(zbeg);
+    release(zend);
+    modelState.rangeAllocated = false;
+  }
+  if (modelState.signAllocated) {
+    release(z1_s);
+    release(z1_x);
+    release(z1_y);
+    release(z1g1);
+    release(z1n1);
+    release(z1g2);
+    release(z1n2);
+    release(z1g3);
+    release(z1n3);
+    release(z1_b);
+    release(z1_r);
+    release(z1_a);
+    release(z1_n);
+    if (modelState.zrefAllocated) release(zref);
+    if (modelState.t1Allocated) {
+      release(t1_g);
+      release(t1_n);
+    }
+    modelState.zrefAllocated = modelState.t1Allocated = false;
+    modelState.signAllocated = false;
+  }
+  l_z1arr = -1;
+  l_t1arr = -1;
+  l_zref = -1;
+  modelState.st_alloc = false;
+
+  FreeXsol();
+  FreeIsla();
+  // The stop arrays belong to the network read with them.
+  KVOfreeTAS();
+
+  if (modelState.macAllocated) {
+    release(mac_s);
+    release(mac_k);
+    release(mac_x);
+    release(mac_y);
+    release(mac_t);
+    release(mac_b);
+    l_mac = -1;
+    modelState.macAllocated = false;
+  }
+  if (modelState.mmsAllocated) {
+    release(mms_s);
+    release(mms_x1);
+    release(mms_y1);
+    release(mms_x2);
+    release(mms_y2);
+    l_mms = -1;
+    modelState.mmsAllocated = false;
+  }
+  if (modelState.mdnAllocated) {
+    release(mdn_s);
+    release(mdn_x1);
+    release(mdn_y1);
+    release(mdn_x2);
+    release(mdn_y2);
+    l_mdn = -1;
+    modelState.mdnAllocated = false;
+  }
+}
+
+void Kvo1MakeClass::KVOprintUref() {
+  const std::string path = kvo::nativePath("__prt_st.txt");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::fclose(f);
+  f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    TukSysClass::tukBox0("Error fopen for writing on file <__prt_st.txt>");
+    return;
+  }
+  std::fprintf(f, "ST-arrays:  l_st=%d\n", l_st);
+  for (int i = 1; i <= l_st; ++i)
+    std::fprintf(f,
+                 "%5d) x1st=%8.1f y1st=%8.1f x2st=%8.1f y2st=%8.1f   c1st=%5d c2st=%5d  t1st=%3d "
+                 "t2st=%3d t3st=%3d t4st=%5d\n",
+                 i, x1st[i], y1st[i], x2st[i], y2st[i], c1st[i], c2st[i], t1st[i], t2st[i],
+                 t3st[i], t4st[i]);
+  std::fprintf(f, "\nArrays WTIP[], STIP[]:  l_stip=%d\n", l_stip);
+  for (int j = 0; j <= l_stip; ++j) std::fprintf(f, "%5d) wtip=%5d stip=%5d\n", j, wtip[j], stip[j]);
+  std::fprintf(f, "\nArrays ubeg[], uend[]:  l_uref=%d\n", l_uref);
+  for (int k = 1; k <= l_uref; ++k) std::fprintf(f, "%5d) ubeg=%5d uend=%5d\n", k, ubeg[k], uend[k]);
+  std::fprintf(f, "\nArray uzel[]:  l_uzel=%d\n", l_uzel);
+  for (int k = 1; k <= l_uzel; ++k)
+    std::fprintf(f, "%5d) %5d\n", k, static_cast<unsigned>(static_cast<std::uint16_t>(uzel[k])));
+  std::fclose(f);
+}

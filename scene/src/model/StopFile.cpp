@@ -1,0 +1,80 @@
+// Stops and courtyard entrances: "Scene000.tas".
+#include <cstdio>
+#include <string>
+
+#include "Kvo1MakeClass.h"
+#include "TukSysClass.h"
+#include "kvo/paths.h"
+#include "SceneFiles.h"
+#include "kvo/files.h"
+#include "ModelAlloc.h"
+#include <vector>
+
+using namespace kvo1make;
+
+void Kvo1MakeClass::KVOreadTAS() {
+  // A second read replaces the arrays of the first.
+  KVOfreeTAS();
+  tasRead = false;
+  l_tas = -1;
+  std::string bytes;
+  if (!readCompanionFile("Scene000.tas", bytes)) {
+    KVOprintTAS();
+    return;
+  }
+  std::vector<TasRecord> records;
+  FileFault fault;
+  if (!parseTas(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  if (records.empty()) {
+    KVOprintTAS();
+    return;
+  }
+  const std::size_t n = records.size() + 1;
+  tas_tip = allocOrDie<std::uint8_t>(n, "KVOmakeGr008: bad calloc tas_tip");
+  tas_dbl = allocOrDie<std::uint8_t>(n, "KVOmakeGr008: bad calloc tas_dbl");
+  tas_nst = allocOrDie<std::int16_t>(n, "KVOmakeGr008: bad calloc tas_nst");
+  tas_x1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_x1");
+  tas_y1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_y1");
+  tas_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_x2");
+  tas_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_y2");
+  tasAllocated = true;
+  for (const TasRecord& r : records) {
+    ++l_tas;
+    tas_tip[l_tas] = r.tip;
+    tas_dbl[l_tas] = r.dbl;
+    tas_nst[l_tas] = r.nst;
+    tas_x1[l_tas] = r.x1;
+    tas_y1[l_tas] = r.y1;
+    tas_x2[l_tas] = r.x2;
+    tas_y2[l_tas] = r.y2;
+  }
+  tasRead = true;
+  KVOprintTAS();
+}
+
+void Kvo1MakeClass::KVOprintTAS() {
+  const std::string path = kvo::nativePath("_-_tasmake.txt");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::fclose(f);
+  f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  std::fprintf(f, "Print TAS arrays from _KVO1MAKE (l_tas=%d)\n\n", l_tas);
+  for (int i = 0; i <= l_tas; ++i)
+    std::fprintf(f, "%2d) tip=%2d dbl=%d nst=%5d x1=%8.1f y1=%8.1f x2=%8.1f y2=%8.1f\n", i,
+                 tas_tip[i], tas_dbl[i], tas_nst[i], tas_x1[i], tas_y1[i], tas_x2[i], tas_y2[i]);
+  std::fclose(f);
+}
+
+void Kvo1MakeClass::KVOfreeTAS() {
+  if (!tasAllocated) return;
+  release(tas_tip);
+  release(tas_dbl);
+  release(tas_nst);
+  release(tas_x1);
+  release(tas_y1);
+  release(tas_x2);
+  release(tas_y2);
+  l_tas = -1;
+  tasAllocated = false;
+}

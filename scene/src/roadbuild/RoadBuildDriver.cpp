@@ -1,0 +1,578 @@
+// The road builder: set-up, one pass over the segments with its phases in a
+// fixed order, and the end phase. The phases leave their results in the
+// model's road-build state (RoadBuildState.h) for the later phases.
+#include <osg/Geode>
+#include <osg/LOD>
+#include <osg/MatrixTransform>
+#include <osg/Program>
+#include <osg/Switch>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "GridEnv.h"
+#include "Kvo1MakeClass.h"
+#include "Kvo1ParmClass.h"
+#include "Kvo2ParmClass.h"
+#include "RoadBuildState.h"
+#include "SceneGrid.h"
+#include "SceneStateSets.h"
+#include "TreePlacement.h"
+#include "TukSysClass.h"
+#include "ParmLink.h"
+#include "kvo/files.h"
+#include "kvo/lines.h"
+#include "kvo/paths.h"
+#include "kvo/rand15.h"
+
+namespace kvo1make {
+
+RoadBuildState::RoadBuildState() = default;
+
+RoadBuildState::~RoadBuildState() {
+  std::free(x05a);
+  std::free(x05b);
+  std::free(x05c);
+}
+
+bool sceneExtentsUsable(double sx, double sy) {
+  // Beyond this a cell count overflows nothing but would allocate cells
+  // for a scene no road-line geode can draw.
+  constexpr double kMaxExtent = 100000.0;
+  return std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && sx <= kMaxExtent &&
+         sy <= kMaxExtent;
+}
+
+}  // namespace kvo1make
+
+using namespace kvo1make;
+
+namespace {
+
+void zero(double L[4]) { L[0] = L[1] = L[2] = L[3] = 0; }
+
+bool fileExists(const char* name) {
+  std::FILE* f = std::fopen(kvo::nativePath(name).c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// First line of a text file of the working folder, as fgets reads it with
+// a buffer of 81 bytes; false when missing (or refused, after message 5).
+bool firstLine(const char* name, std::string& line) {
+  std::string text;
+  kvo::ReadFault fault;
+  if (!kvo::readFile(kvo::nativePath(name), text, kvo::kTextFileLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
+    return false;
+  }
+  return kvo::LineReader(text).next(81, line);
+}
+
+// The route shown: a number as atoi reads it; one no int holds is refused
+// (message 7) and shows no route.
+std::int32_t readShownRoute() {
+  std::string line;
+  if (!firstLine("routshow.txt", line)) return 0;
+  int n = 0;
+  const kvo::NumberParse r = kvo::parseInt(line, INT32_MIN, INT32_MAX, n);
+  if (r == kvo::NumberParse::TooSmall || r == kvo::NumberParse::TooLarge) {
+    TukSysClass::tukBox(7, 0, 1, "routshow.txt");
+    return 0;
+  }
+  return n;
+}
+
+void removeFile(const char* name) { std::remove(kvo::nativePath(name).c_str()); }
+
+void readTreeParameters() {
+  Kvo2ParmClass& p = moduleParm();
+  bool kinds[4] = {}, rowA[4] = {}, rowB[4] = {}, rowC[4] = {};
+  p.KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kinds, rowA, rowB, rowC);
+}
+
+// Adds node under an LOD (0..range) when the rule holds, else directly.
+void addUnderLod(osg::Group* parent, osg::Node* node, bool kindSwitch, double range, bool lodScene,
+                 const SceneGrid* grid) {
+  if (moduleParm().lodOn && kindSwitch && lodScene && !grid) {
+    auto* lod = new osg::LOD;
+    lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
+    lod->addChild(node, 0.0f, static_cast<float>(range));
+    parent->addChild(lod);
+  } else {
+    parent->addChild(node);
+  }
+}
+
+}  // namespace
+
+osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
+                                       osg::Group* lawnParent) {
+  RoadBuildState& rb = *build_;
+  // 1. The three transforms.
+  osg::ref_ptr<osg::MatrixTransform> road = new osg::MatrixTransform;
+  osg::ref_ptr<osg::MatrixTransform> marking = new osg::MatrixTransform;
+  osg::ref_ptr<osg::MatrixTransform> lawn = new osg::MatrixTransform;
+  rb.roadTransform = road.get();
+  rb.markingTransform = marking.get();
+  rb.lawnTransform = lawn.get();
+
+  // 2.-3. Conditions and the route shown. The parameter object takes the
+  // conditions now: the tree state set below reads its night.
+  std::string line;
+  env_->nightScene = firstLine("_conds.txt", line) && line[0] == '1';
+  moduleParm().KVO2conditions();
+  rb.shownRoute = readShownRoute();
+
+  // 4.-5. Generator and trees.
+  kvo::srand15(0);
+  readTreeParameters();
+  {
+    const Kvo2ParmClass& p = moduleParm();
+    rb.treeKindCount = 0;
+    std::int16_t list[4] = {1, 2, 3, 4};
+    int highest = 0;
+    for (int k = 0; k < 4; ++k)
+      if (p.treeKindOn[k]) {
+        list[rb.treeKindCount++] = static_cast<std::int16_t>(k + 1);
+        highest = k + 1;
+      }
+    std::memcpy(rb.treeKindList, list, sizeof list);
+    env_->treeKind = static_cast<std::int16_t>(highest > 0 ? highest : 1);
+    rb.treeHeight = p.treeBaseHeight;
+    rb.treeWidth = p.treeBaseHeight * p.treeK;
+    tuning.dis_trees_a = p.treeDist * (highest == 2 ? 0.5 : highest == 4 ? 0.7 : 1.0);
+  }
+
+  // 6.-7.
+  rb.lodSceneAtBuild = lodScene;
+  {
+    float scratch = 0;
+    rb.treeStateSetRef = makeTreeStateSet(*env_, 1, &scratch, true);
+    rb.treeStateSet = rb.treeStateSetRef.get();
+  }
+  *done = true;
+  removeFile("-_-prt90.txt");
+  l_mac = -1;
+
+  // 8.-10. Parameters, settings, segment state set.
+  moduleParm().KVO2flagParm();
+  roadParm().KVOflagParm();
+  {
+    const Kvo1ParmClass& rp = roadParm();
+    tuning.arc_k = rp.arc_k;
+    tuning.c_b = rp.c_b;
+    tuning.cut_k2 = rp.cut_k2;
+    tuning.cut_k1 = rp.cut_k1;
+    tuning.ang_straight = rp.ang_straight;
+    tuning.ang_arcmax = rp.ang_arcmax;
+    tuning.w_lane = rp.w_lane;
+    tuning.r_cut1 = rp.r_cut1;
+    tuning.r_cut2 = rp.r_cut2;
+  }
+  env_->z_trot = hdr_zb;
+  env_->z_gazon = hdr_zb + tuning.dz_gazon;
+  rb.curbSideColour.set(80, 80, 80, tuning.c_alpha);
+  rb.curbTopColour.set(160, 160, 160, tuning.c_alpha);
+  rb.segmentStateSet = env_->nightScene ? makeLitStateSet() : makeUnlitStateSet();
+
+  // 11.-12. Plate and crossing record files.
+  rb.aux_x01 = std::fopen(kvo::nativePath("aux_file.x01").c_str(), "wb");
+  if (!rb.aux_x01) TukSysClass::fatal(3, "aux_file.x01 (kvomake02: open for write)");
+  rb.x02Existed = fileExists("Scene000.x02");
+  rb.aux_x02 = std::fopen(kvo::nativePath("aux_file.x02").c_str(), "wb");
+  if (!rb.aux_x02) {
+    std::fclose(rb.aux_x01);
+    rb.aux_x01 = nullptr;
+    TukSysClass::fatal(3, "aux_file.x02 (kvomake02: open for write)");
+  }
+
+  // 13.
+  rb.lawnCodes90 = false;
+  for (int i = 1; i <= l_st; ++i)
+    if (t3st[i] >= 90 && t3st[i] <= 119) rb.lawnCodes90 = true;
+
+  // 14. The scene grid. Extents that are not finite, not positive or
+  // beyond any town would size a grid of nonsense: the build is refused.
+  bool abandoned = false;
+  if (!tuning.sg_on) {
+    rb.sceneGrid = nullptr;
+    rb.gridHolder = nullptr;
+  } else if (!sceneExtentsUsable(hdr_sx, hdr_sy)) {
+    TukSysClass::tukBox(55, 0, 1, "KVOMAKE02: scene extent out of range");
+    rb.sceneGrid = nullptr;
+    rb.gridHolder = nullptr;
+    *done = false;
+    abandoned = true;
+  } else {
+    readTreeParameters();
+    auto* sw = new osg::Switch;
+    sw->setName("SceneGridSwitch");
+    lawn->addChild(sw);
+    rb.gridHolder = new SceneGrid;
+    rb.sceneGrid = rb.gridHolder.get();
+    rb.sceneGrid->setName("SceneGrid");
+    rb.sceneGrid->setSceneEnv(env_);
+    std::printf("scene x %f y %f\n", hdr_sx, hdr_sy);
+    rb.sceneGrid->init(-hdr_sx, -hdr_sy, 1000.0f, 1000.0f,
+                       static_cast<unsigned>(std::ceil(2.0 * hdr_sx / 1000.0)),
+                       static_cast<unsigned>(std::ceil(2.0 * hdr_sy / 1000.0)));
+    sw->addChild(rb.sceneGrid);
+  }
+
+  // 15.-18.
+  kvo::srand15(0);
+  removeFile("-_-wcp.txt");
+  KVOallowcp();
+  readX05();
+  l_asol = -1;
+  l_xsol = -1;
+  rb.l_stcut = -1;
+  AlloTMVstCut();
+  if (l_tas >= 0 && l_mms >= 0 && tas_nst && mms_s) {
+    std::unordered_set<int> lawnSegs;
+    for (int m = 0; m <= l_mms; ++m) lawnSegs.insert(mms_s[m]);
+    for (int k = 0; k <= l_tas; ++k)
+      if (lawnSegs.count(tas_nst[k]))
+        TukSysClass::fatal(55, "KVOMAKE02: CMS and TAS for the same ST-otr");
+  }
+
+  // The segment passes.
+  for (int i = 1; !abandoned && i <= l_st; ++i) {
+    KVOsegmentSetup(i);
+    if (!KVOsegmentEnds(i)) {
+      *done = false;
+      abandoned = true;
+      break;
+    }
+    KVOaxisLines(i);
+    KVOtramCutRecord(i);
+    KVOsegmentGeode(i);
+    KVOpavementPieces(i);
+    KVOlawnStrips(i);
+    KVOsegmentCurbs(i);
+    KVOlaneDividers(i);
+    if (KVOchkW4(i, 897, 899) != -1)
+      if (osg::Node* n = KVOputTASobjects(i)) marking->addChild(n);
+  }
+  rb.segmentGeode = nullptr;
+
+  // End phase.
+  if (!abandoned) {
+    for (int k = 0; k <= rb.l_stcut; ++k)
+      if (rb.stcut_s) KVOtmvAddOneSTways(rb.stcut_s[k], marking.get());
+    FreeTMVstCut();
+    freeX05();
+    PrintXsol();
+    if (rb.partitionPassAllowed && tuning.c_b == 3) {
+      KVOreorgWCP();
+      if (osg::Node* n = KVOdrawWCP()) marking->addChild(n);
+      freewcp();
+    }
+    KVOattachG00(1);
+    KVOattachT00(1);
+  }
+
+  // Always.
+  freeX05();  // also after an abandoned build: nothing of it outlives the build
+  if (markingParent) markingParent->addChild(marking.get());
+  if (lawnParent) lawnParent->addChild(lawn.get());
+  std::fclose(rb.aux_x01);
+  std::fclose(rb.aux_x02);
+  rb.aux_x01 = rb.aux_x02 = nullptr;
+  if (osg::Node* n = KVOdrawLD12()) road->addChild(n);
+  rb.roadTransform = rb.markingTransform = rb.lawnTransform = nullptr;
+  return road.release();
+}
+
+// ---- phase 1: segment set-up ----
+
+void Kvo1MakeClass::KVOsegmentSetup(int i) {
+  RoadBuildState& rb = *build_;
+  tuning.iotr = i;
+  rb.busPocket = rb.curbLaneDivider = rb.dashSplitDone = false;
+  rb.i_dash2 = 0;
+  rb.lanes1ge2 = rb.lanes1ge3 = rb.lanes1is4 = rb.lanes2ge2 = rb.lanes2ge3 = rb.lanes2is4 = false;
+  rb.edge950side1 = rb.edge950side2 = false;
+
+  const int lanes = t1st[i];
+  if (lanes >= 2) rb.lanes1ge2 = rb.lanes2ge2 = true;
+  if (lanes >= 3) rb.lanes1ge3 = rb.lanes2ge3 = true;
+  if (lanes >= 4) rb.lanes1is4 = rb.lanes2is4 = true;
+
+  rb.edge950side1 = KVOchkW4(i, 950, -1) != -1;
+  rb.edge950side2 = KVOchkW4(i, -950, -1) != -1;
+  rb.widenCode2 = KVOchkW4last(i, -939, -910);
+  rb.widenCode1 = KVOchkW4last(i, 910, 939);
+  rb.is940m = KVOchkW4last(i, -949, -940);
+  rb.is940p = KVOchkW4last(i, 940, 949);
+
+  const double x1 = x1st[i], y1 = y1st[i], x2 = x2st[i], y2 = y2st[i];
+  auto pocket = [](int c) {
+    const int a = c < 0 ? -c : c;
+    return a == 915 || a == 925 || a == 935 || a == 916 || a == 926 || a == 936;
+  };
+  if ((rb.widenCode2 < 0 && pocket(rb.widenCode2)) ||
+      (rb.widenCode1 > 0 && pocket(rb.widenCode1))) {
+    const float dx = static_cast<float>(x2 - x1), dy = static_cast<float>(y2 - y1);
+    rb.busPocket = parm().MaxBusPocketLen() >= std::sqrt(dx * dx + dy * dy);
+  }
+
+  rb.kdop_m = static_cast<std::int16_t>(widenClass(rb.widenCode2));
+  rb.kdop_p = static_cast<std::int16_t>(widenClass(rb.widenCode1));
+  const float laneW = roadParm().laneWidth();
+  rb.doplen_m = rb.kdop_m * laneW;
+  rb.doplen_p = rb.kdop_p * laneW;
+
+  auto widen = [&](int cls, bool& ge2, bool& ge3, bool& is4) {
+    const int total = lanes + cls;
+    if (cls == 0 || total > 4) return;
+    if (total >= 2) ge2 = true;
+    if (total >= 3) ge3 = true;
+    if (total >= 4) is4 = true;
+  };
+  widen(rb.kdop_p, rb.lanes1ge2, rb.lanes1ge3, rb.lanes1is4);
+  widen(rb.kdop_m, rb.lanes2ge2, rb.lanes2ge3, rb.lanes2is4);
+
+  rb.partitionSeg = t2st[i] < 0;
+
+  if (rb.treeKindCount >= 2) env_->treeKind = rb.treeKindList[kvo::rand15() % rb.treeKindCount];
+
+  KVOsetGazType(i);
+  tuning.is999 = KVOchkW4(i, 999, -1) != -1;
+  tuning.is998 = KVOchkW4(i, 998, -1) != -1;
+  tuning.is997 = KVOchkW4(i, 997, -1) != -1;
+
+  rb.arc_ang1 = rb.arc_ang2 = 180;
+  rb.arc_sgn1 = rb.arc_sgn2 = 0;
+  tuning.cut_11a = tuning.cut_11b = tuning.cut_12a = tuning.cut_12b = tuning.cut_21a =
+      tuning.cut_21b = tuning.cut_22a = tuning.cut_22b = 0;
+  tuning.arc_nb1 = tuning.arc_nb2 = tuning.arc_nb3 = tuning.arc_nb4 = -1;
+  rb.savedCb = 0;
+
+  switch (t2st[i]) {
+    case 0: tuning.mod2 = 0; break;
+    case 1: tuning.mod2 = 1001; break;
+    case 2: tuning.mod2 = 1002; break;
+    case 3: tuning.mod2 = 1; break;
+    default:
+      if (t2st[i] < 0) tuning.mod2 = 0;
+      break;
+  }
+
+  tuning.ga_flat = false;
+  env_->z_gazon = hdr_zb + tuning.dz_gazon;
+  const float along = static_cast<float>(std::atan2(y2 - y1, x2 - x1));
+  {
+    // The new set is held before the old one is let go.
+    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
+    rb.lawnStateSetRef = s;
+  }
+  if (t3st[i] >= 60 && t3st[i] <= 69) {
+    env_->z_gazon = 0.01;
+    tuning.ga_flat = true;
+    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
+    rb.lawnStateSetRef = s;
+  }
+  rb.lawnStateSet = rb.lawnStateSetRef.get();
+
+  if (rb.sceneGrid) {
+    rb.sceneGrid->setCurrentAngle(along);
+    const int g = KVOchkW4(i, 951, 989);
+    rb.sceneGrid->setGazonType(g != -1 ? g - 950 : 1);
+  }
+
+  rb.onShownRoute = false;
+  if (l_stip >= 0 && rb.shownRoute > 0 && t4st && t4st[i] >= 0) {
+    // A list that runs into itself ends the walk at the repeated entry.
+    std::vector<bool> seen(static_cast<std::size_t>(l_stip) + 1, false);
+    for (int k = t4st[i]; k >= 0 && k <= l_stip && !seen[k];) {
+      seen[k] = true;
+      const int c = stip[k];
+      if (c >= 1001 && c <= 1099 && c - 1000 == rb.shownRoute) rb.onShownRoute = true;
+      const int next = wtip[k];
+      if (next < 1) break;
+      k = next;
+    }
+  }
+
+  const int t3 = t3st[i];
+  if (t3 < 30)
+    tuning.ga_zab = t3;
+  else if (t3 < 120)
+    tuning.ga_zab = t3 % 10;
+  else
+    tuning.ga_zab = t3 - 120;
+  if (!lawnsOn) tuning.ga_zab = 0;
+
+  // Cross-section.
+  rb.ww = KVOww(i);
+  const double a = std::atan2(y1 - y2, x2 - x1), nx = std::sin(a), ny = std::cos(a);
+  rb.jointAngle1 = rb.jointAngle2 = 0;
+  rb.halfWidth[0] = nx * rb.ww;
+  rb.halfWidth[1] = ny * rb.ww;
+  if (!rb.partitionSeg) {
+    rb.off1[0] = nx * (rb.ww + rb.doplen_p), rb.off1[1] = ny * (rb.ww + rb.doplen_p);
+    rb.off2[0] = nx * (rb.ww + rb.doplen_m), rb.off2[1] = ny * (rb.ww + rb.doplen_m);
+    rb.edgeOffset[0] = nx * rb.ww, rb.edgeOffset[1] = ny * rb.ww;
+    rb.cpOffset[0] = rb.cpOffset[1] = 0;
+  } else {
+    const double wcp = cpWidth(-t2st[i]);
+    rb.cpOffset[0] = nx * wcp, rb.cpOffset[1] = ny * wcp;
+    rb.edgeOffset[0] = nx * (rb.ww - wcp), rb.edgeOffset[1] = ny * (rb.ww - wcp);
+    rb.off2[0] = nx * (rb.ww + rb.doplen_m - wcp), rb.off2[1] = ny * (rb.ww + rb.doplen_m - wcp);
+    rb.off1[0] = nx * (rb.ww + rb.doplen_p - wcp), rb.off1[1] = ny * (rb.ww + rb.doplen_p - wcp);
+  }
+  rb.offset940m[0] = rb.offset940m[1] = rb.offset940p[0] = rb.offset940p[1] = 0;
+  if (rb.is940m != -1) rb.offset940m[0] = nx * laneW, rb.offset940m[1] = ny * laneW;
+  if (rb.is940p != -1) rb.offset940p[0] = -nx * laneW, rb.offset940p[1] = -ny * laneW;
+
+  const double o1 = rb.ww + rb.doplen_p, o2 = rb.ww + rb.doplen_m;
+  const double b1[4] = {x1 + nx * o1, y1 + ny * o1, x2 + nx * o1, y2 + ny * o1};
+  const double b2[4] = {x1 - nx * o2, y1 - ny * o2, x2 - nx * o2, y2 - ny * o2};
+  for (int k = 0; k < 4; ++k) {
+    const double n = (k % 2 == 0) ? nx : ny;
+    rb.br1i[k] = b1[k];
+    rb.br2i[k] = b2[k];
+    rb.tr1i[k] = b1[k] + n * tuning.r_cut1;
+    rb.tr2i[k] = b2[k] - n * tuning.r_cut1;
+    rb.ga1i[k] = b1[k] + n * tuning.r_cut2;
+    rb.ga2i[k] = b2[k] - n * tuning.r_cut2;
+  }
+  for (double* L : {rb.br1a,  rb.br2a,  rb.ax_k1, rb.ax_k2, rb.br1c,  rb.br2c,  rb.br3c,  rb.br4c,
+                    rb.u1k1,  rb.u1k2,  rb.u2k1,  rb.u2k2,  rb.cp1k1, rb.cp2k1, rb.cq1k1, rb.cq2k1,
+                    rb.cp1k2, rb.cp2k2, rb.cq1k2, rb.cq2k2, rb.mb2p,  rb.mb3p,  rb.mb4p,  rb.mb2m,
+                    rb.mb3m,  rb.mb4m,  rb.m2p1,  rb.m3p1,  rb.m4p1,  rb.m2m1,  rb.m3m1,  rb.m4m1,
+                    rb.m2p2,  rb.m3p2,  rb.m4p2,  rb.m2m2,  rb.m3m2,  rb.m4m2})
+    zero(L);
+  rb.kfar1 = rb.kfar2 = 0;
+}
+
+// ---- phase 2: segment ends ----
+
+bool Kvo1MakeClass::KVOsegmentEnds(int i) {
+  RoadBuildState& rb = *build_;
+  for (int kon = 1; kon <= 2; ++kon) {
+    const int c = kon == 1 ? c1st[i] : c2st[i];
+    if (c < 0) {
+      const int j = -c;
+      double ang;
+      if (kon == 1)
+        ang = KVOangle1(x2st[i], y2st[i], x1st[i], y1st[i], x1st[j], y1st[j], x2st[j], y2st[j]);
+      else
+        ang = KVOangle1(x1st[i], y1st[i], x2st[i], y2st[i], x1st[j], y1st[j], x2st[j], y2st[j]);
+      (kon == 1 ? rb.jointAngle1 : rb.jointAngle2) = ang;
+      const bool straight = ang >= tuning.ang_straight;
+      if (straight) {
+        rb.savedCb = tuning.c_b;
+        tuning.c_b = 1;
+      }
+      int nfar = 0;
+      const bool ok = KVOcountBrdSmeg(0, kon, i, j, &nfar);
+      (kon == 1 ? rb.kfar1 : rb.kfar2) = nfar;
+      if (straight) tuning.c_b = rb.savedCb;
+      if (!ok) return false;
+    } else if (c >= 1) {
+      const int b = ubeg[c], e = uend[c], m = e - b;
+      if (m == 1) {
+        if (!KVOcountBrdUzel(kon, i, uzel[b], uzel[e])) return false;
+        if (!KVOcountBrdUzel(kon, i, uzel[e], uzel[b])) return false;
+      } else if (m >= 2) {
+        int s1 = 0, s2 = 0;
+        if (!KVOfindUzelPair(kon, i, &s1, &s2)) return false;
+        if (!KVOcountBrdUzel(kon, i, s1, s2)) return false;
+        if (!KVOcountBrdUzel(kon, i, s2, s1)) return false;
+      }
+    }
+  }
+  if (tuning.c_b >= 2) {
+    auto empty = [](const double* L) { return L[0] == 0 && L[1] == 0 && L[2] == 0 && L[3] == 0; };
+    struct Move {
+      const double* rec;
+      double* line;
+      int at;
+    } moves[] = {{rb.br1c, rb.br1i, 0}, {rb.br2c, rb.br1i, 2}, {rb.br3c, rb.br2i, 0},
+                 {rb.br4c, rb.br2i, 2}, {rb.u1k1, rb.br1i, 0}, {rb.u1k2, rb.br1i, 2},
+                 {rb.u2k1, rb.br2i, 0}, {rb.u2k2, rb.br2i, 2}};
+    for (const Move& mv : moves) {
+      if (empty(mv.rec)) continue;
+      mv.line[mv.at] = mv.rec[0];
+      mv.line[mv.at + 1] = mv.rec[1];
+    }
+  }
+  return true;
+}
+
+// ---- phase 5: the segment geode ----
+
+void Kvo1MakeClass::KVOsegmentGeode(int i) {
+  RoadBuildState& rb = *build_;
+  std::memcpy(rb.br1a, rb.ax_k1, sizeof rb.br1a);
+  std::memcpy(rb.br2a, rb.ax_k2, sizeof rb.br2a);
+  rb.segmentGeode = new osg::Geode;
+  rb.segmentGeode->setName("geodeGr002");
+  rb.segmentGeode->setStateSet(rb.segmentStateSet.get());
+  if (moduleParm().night && !rb.segmentStateSet->getAttribute(osg::StateAttribute::PROGRAM)) {
+    auto* vs = new osg::Shader(osg::Shader::VERTEX);
+    loadShaderSource(vs, "_kvo_shad/night/trotuar.vert");
+    auto* fs = new osg::Shader(osg::Shader::FRAGMENT);
+    loadShaderSource(fs, "_kvo_shad/night/trotuar.frag");
+    auto* prog = new osg::Program;
+    prog->setName("trotShader");
+    prog->addShader(vs);
+    prog->addShader(fs);
+    rb.segmentStateSet->setAttributeAndModes(prog, osg::StateAttribute::ON);
+  }
+  // A side asks for a transition piece by its own code; the other side
+  // goes in as "none" so that a plain widening there is not taken for one.
+  const bool side2 =
+      rb.doplen_m > 0.1 && rb.widenCode2 != -910 && rb.widenCode2 != -920 && rb.widenCode2 != -930;
+  const bool side1 =
+      rb.doplen_p > 0.1 && rb.widenCode1 != 910 && rb.widenCode1 != 920 && rb.widenCode1 != 930;
+  if (side2 || side1)
+    KVOtrapCount(i, side2 ? rb.widenCode2 : -1, side1 ? rb.widenCode1 : -1, rb.segmentGeode.get(),
+                 rb.roadTransform);
+}
+
+// ---- phase 6: pavement strips (corner pieces at joints: see below) ----
+
+void Kvo1MakeClass::KVOpavementPieces(int) {
+  RoadBuildState& rb = *build_;
+  if (!rb.edge950side1)
+    if (osg::Geometry* g = kvoPrepareTrotRect(rb.br1i[0], rb.br1i[1], rb.br1i[2], rb.br1i[3],
+                                              rb.tr1i[2], rb.tr1i[3], rb.tr1i[0], rb.tr1i[1]))
+      rb.segmentGeode->addDrawable(g);
+  if (!rb.edge950side2)
+    if (osg::Geometry* g = kvoPrepareTrotRect(rb.br2i[0], rb.br2i[1], rb.br2i[2], rb.br2i[3],
+                                              rb.tr2i[2], rb.tr2i[3], rb.tr2i[0], rb.tr2i[1]))
+      rb.segmentGeode->addDrawable(g);
+}
+
+// ---- phase 8: long curbs and the segment geode ----
+
+void Kvo1MakeClass::KVOsegmentCurbs(int) {
+  RoadBuildState& rb = *build_;
+  tuning.dvor_brd = true;
+  auto curb = [&](const double* L, bool noCurb) {
+    if (noCurb) return;
+    if (osg::Geometry* g = KVOprepBordSides(rb.curbSideColour, L[0], L[1], L[2], L[3]))
+      rb.segmentGeode->addDrawable(g);
+    if (osg::Geometry* g = KVOprepBordTop(rb.curbTopColour, L[0], L[1], L[2], L[3]))
+      rb.segmentGeode->addDrawable(g);
+  };
+  curb(rb.br1i, rb.edge950side1);
+  curb(rb.br2i, rb.edge950side2);
+  tuning.dvor_brd = false;
+  if (!rb.sceneGrid) {
+    const double dx = rb.br2i[2] - rb.br2i[0], dy = rb.br2i[3] - rb.br2i[1];
+    const Kvo2ParmClass& p = moduleParm();
+    addUnderLod(rb.roadTransform, rb.segmentGeode.get(), p.lodRoad2,
+                0.5 * std::sqrt(dx * dx + dy * dy) + p.distRoad2, lodScene, rb.sceneGrid);
+  }
+}

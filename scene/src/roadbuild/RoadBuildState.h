@@ -1,0 +1,146 @@
+#pragma once
+// State of a road build (KVOmakeGr002) shared by its phases and the
+// geometry makers they call, and the plane-geometry functions of the
+// builder. One per scene model (Kvo1MakeClass); the builder resets the
+// per-build part at its set-up and the per-segment part at the start of
+// every segment.
+//
+// A line is four doubles x1, y1, x2, y2 in scene metres; (x1, y1) belongs to
+// end 1 of its segment. All four zero = no line.
+#include <osg/Array>
+#include <osg/ref_ptr>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class SceneGrid;
+namespace osg {
+class Geode;
+class MatrixTransform;
+class StateSet;
+}  // namespace osg
+
+namespace kvo1make {
+
+// The segment being built: its border working set and cross-section.
+struct SegmentState {
+  // ---- border working set ----
+  double br1i[4] = {}, br2i[4] = {};  // curb lines, side 1 / side 2
+  double tr1i[4] = {}, tr2i[4] = {};  // outer pavement edges
+  double ga1i[4] = {}, ga2i[4] = {};  // lawn lines
+  // Corner lines: side 1 end 1, side 1 end 2, side 2 end 1, side 2 end 2.
+  // (x1, y1) = cut point on the curb line, (x2, y2) = middle of the chord.
+  double br1c[4] = {}, br2c[4] = {}, br3c[4] = {}, br4c[4] = {};
+  double br1a[4] = {}, br2a[4] = {};  // axis corner lines at end 1 / end 2
+  double ax_k1[4] = {}, ax_k2[4] = {};
+  double cp1k1[4] = {}, cp2k1[4] = {}, cq1k1[4] = {}, cq2k1[4] = {};
+  double cp1k2[4] = {}, cp2k2[4] = {}, cq1k2[4] = {}, cq2k2[4] = {};
+  double u1k1[4] = {}, u1k2[4] = {}, u2k1[4] = {}, u2k2[4] = {};  // junction cut lines
+  // Divider lines of the lane-divider phase (cleared per segment).
+  double mb2p[4] = {}, mb3p[4] = {}, mb4p[4] = {}, mb2m[4] = {}, mb3m[4] = {}, mb4m[4] = {};
+  double m2p1[4] = {}, m3p1[4] = {}, m4p1[4] = {}, m2m1[4] = {}, m3m1[4] = {}, m4m1[4] = {};
+  double m2p2[4] = {}, m3p2[4] = {}, m4p2[4] = {}, m2m2[4] = {}, m3m2[4] = {}, m4m2[4] = {};
+
+  // ---- segment set-up ----
+  double doplen_p = 0, doplen_m = 0;              // widening of side 1 / side 2, metres
+  std::int16_t kdop_p = 0, kdop_m = 0;            // widening classes 0..3
+  std::int16_t is940p = -1, is940m = -1;          // code 940..949 / -949..-940, -1 none
+  std::int16_t widenCode1 = -1, widenCode2 = -1;  // last 910..939 / -939..-910, -1 none
+  bool lanes1ge2 = false, lanes1ge3 = false, lanes1is4 = false;
+  bool lanes2ge2 = false, lanes2ge3 = false, lanes2is4 = false;
+  bool edge950side1 = false, edge950side2 = false;
+  bool busPocket = false, curbLaneDivider = false, dashSplitDone = false;
+  std::int32_t i_dash2 = 0;
+  bool partitionSeg = false;
+  bool onShownRoute = false;
+  double ww = 0;  // axis to curb without widening
+  double halfWidth[2] = {}, edgeOffset[2] = {}, off1[2] = {}, off2[2] = {}, cpOffset[2] = {};
+  double offset940m[2] = {}, offset940p[2] = {};
+  double jointAngle1 = 0, jointAngle2 = 0;
+  std::int32_t kfar1 = 0, kfar2 = 0;
+  std::int32_t savedCb = 0;
+  std::int32_t uzelNfar = 0;  // out-value of the inner joint fit at junctions
+  // Lawn of the segment (KVOsetGazType) and its state set.
+  std::string gazTexName = "_kvo_texu/gazon01.png";
+  osg::ref_ptr<osg::StateSet> lawnStateSetRef;
+  osg::StateSet* lawnStateSet = nullptr;
+};
+
+// Angle and bulge side of the fillet at each end, kept for reuse.
+struct FilletState {
+  double arc_ang1 = 180, arc_ang2 = 180;
+  double arc_sgn1 = 0, arc_sgn2 = 0;
+};
+
+// The build as a whole.
+struct BuildState {
+  std::int32_t shownRoute = 0;
+  bool lawnCodes90 = false;      // some segment has a lawn class 90..119
+  bool x02Existed = false;       // "Scene000.x02" existed at set-up
+  bool lodSceneAtBuild = false;  // lodScene remembered for the crossing maker
+  bool partitionPassAllowed = false;
+  bool ballo_wcp = false;  // central-partition records allocated
+  std::int32_t l_stcut = -1, l_wcp = -1;
+  std::int32_t* stcut_s = nullptr;  // segment of each tram cut record
+  std::FILE* aux_x01 = nullptr;     // plate records of the build
+  std::FILE* aux_x02 = nullptr;     // crossing records of the build
+  osg::Vec4ub curbSideColour{80, 80, 80, 255}, curbTopColour{160, 160, 160, 255};
+  osg::ref_ptr<osg::StateSet> segmentStateSet;
+  std::int16_t treeKindList[4] = {1, 2, 3, 4};  // enabled kinds, ascending
+  int treeKindCount = 0;
+  double treeHeight = 0, treeWidth = 0;  // size of one tree
+  osg::ref_ptr<osg::StateSet> treeStateSetRef;
+  osg::StateSet* treeStateSet = nullptr;  // state set of the build's trees
+
+  // The scene grid of the last build; released when the next build
+  // replaces it. Null without a grid.
+  osg::ref_ptr<SceneGrid> gridHolder;
+  SceneGrid* sceneGrid = nullptr;
+
+  // The three transforms of the build in progress and the segment geode.
+  osg::MatrixTransform* roadTransform = nullptr;
+  osg::MatrixTransform* markingTransform = nullptr;
+  osg::MatrixTransform* lawnTransform = nullptr;
+  osg::ref_ptr<osg::Geode> segmentGeode;
+
+  // End-check records ("Scene000.x05"): segment, end 1, end 2.
+  std::int32_t n_x05 = 0;
+  std::int32_t* x05a = nullptr;
+  std::int32_t* x05b = nullptr;
+  std::int32_t* x05c = nullptr;
+};
+
+struct RoadBuildState : SegmentState, FilletState, BuildState {
+  RoadBuildState();
+  ~RoadBuildState();
+  RoadBuildState(const RoadBuildState&) = delete;
+  RoadBuildState& operator=(const RoadBuildState&) = delete;
+};
+
+// The records of the end-check file's bytes (segment, end 1, end 2); a
+// count beyond the records held is cut to them. False with the numbered
+// message that refuses the file: no count (5, "Scene000.x05 (1)") or a
+// positive count and no record (5, "Scene000.x05 (2)").
+struct X05Entry {
+  std::int32_t seg, end1, end2;
+};
+bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box, std::string& text);
+
+// ---- plane geometry ----
+// Side value of Q on the directed line A -> B: > 0 left, < 0 right.
+double sideValue(double ax, double ay, double bx, double by, double qx, double qy);
+int sideOf(double ax, double ay, double bx, double by, double qx, double qy);
+bool offsetLineCross(char away, double px, double py, double r, const double L0[4],
+                     const double L1[4], const double L2[4], double out[4]);
+
+// Scene half extents the builder accepts before it sizes its grid.
+bool sceneExtentsUsable(double sx, double sy);
+
+// Widening class of an attribute code (either sign): 1, 2 or 3 lanes, 0 none.
+int widenClass(int code);
+// Partition width of kind k; kinds outside the tables have none.
+float cpWidth(int k);
+
+}  // namespace kvo1make

@@ -1,0 +1,87 @@
+#pragma once
+// Working folder of the grid suites: a temporary folder with the building
+// atlas and the images the geodes read, entered before the first test (the
+// building atlas is loaded once per process).
+#include <osg/Image>
+#include <osgDB/FileNameUtils>
+#include <osgDB/WriteFile>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "GridEnv.h"
+#include "Kvo2ParmClass.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+#include "test_util.h"
+
+namespace gridtest {
+
+// Atlas size of the building atlas the suites place buildings on.
+constexpr int kAtlasW = 64, kAtlasH = 32;
+
+inline void writeImage(const std::string& path, int w, int h, unsigned char r, unsigned char g,
+                       unsigned char b, unsigned char a = 255) {
+  osg::ref_ptr<osg::Image> img = new osg::Image;
+  img->allocateImage(w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+  for (int i = 0; i < w * h; ++i) {
+    img->data()[4 * i] = r;
+    img->data()[4 * i + 1] = g;
+    img->data()[4 * i + 2] = b;
+    img->data()[4 * i + 3] = a;
+  }
+  kvo::makeDirs(osgDB::getFilePath(path));
+  const std::string ext = osgDB::getLowerCaseFileExtension(path);
+  if (ext == "jpg" || ext == "bmp") {
+    osg::ref_ptr<osg::Image> rgb = new osg::Image;
+    rgb->allocateImage(w, h, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    for (int i = 0; i < w * h; ++i)
+      for (int k = 0; k < 3; ++k) rgb->data()[3 * i + k] = img->data()[4 * i + k];
+    img = rgb;
+  }
+  if (ext == "dnz") {
+    osgDB::writeImageFile(*img, path + ".dds");
+    std::rename((path + ".dds").c_str(), path.c_str());
+  } else {
+    osgDB::writeImageFile(*img, path);
+  }
+}
+
+class Env : public ::testing::Environment {
+ public:
+  // Registers the environment once per test program.
+  static bool add() {
+    static const bool added = (::testing::AddGlobalTestEnvironment(new Env), true);
+    return added;
+  }
+
+ public:
+  void SetUp() override {
+    dir_ = new kvotest::TempDir;
+    ASSERT_EQ(::chdir(dir_->path().c_str()), 0);
+    ::setenv("KVO_HOME", dir_->path().c_str(), 1);
+    ::unsetenv("KVO_DRIVE_D");
+    kvo::resetPathRoots();
+    gridenv::buildingFolder() = "bld\\";
+    writeImage("bld/1/_1btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
+    writeImage("bld/2/_2btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
+    writeImage("_kvo_texu/gazon/gazon.jpg", 128, 128, 60, 140, 50);
+    for (int i = 1; i <= 6; ++i) {
+      char name[40];
+      std::snprintf(name, sizeof name, "_kvo_texu/zabor%02d.png", i);
+      writeImage(name, 128, 128, 90, 70, 50);
+    }
+    writeImage("_kvo_texu/dash01.tga", 8, 32, 250, 250, 250);
+    kvotest::writeText("__monitor.txt", "1\n0\n0\n");
+    kvo1make::moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                       nullptr);
+  }
+  void TearDown() override { delete dir_; }
+
+ private:
+  kvotest::TempDir* dir_ = nullptr;
+};
+
+}  // namespace gridtest

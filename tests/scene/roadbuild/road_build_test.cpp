@@ -1,0 +1,372 @@
+// The road builder as a whole: its node tree with and without the scene
+// grid, the record files, the abandon path and refused scene extents.
+#include <osg/Geode>
+#include <osg/LOD>
+#include <osg/MatrixTransform>
+#include <osg/NodeVisitor>
+#include <osg/Program>
+#include <osg/Switch>
+
+#include <cmath>
+#include <limits>
+
+#include "kvo/files.h"
+#include "kvo/process.h"
+#include "kvo/rand15.h"
+#include "Kvo2ParmClass.h"
+#include "road_fixture.h"
+#include "SceneGrid.h"
+#include "Trotuar.h"
+
+using namespace kvo1make;
+
+namespace {
+
+// Counts named geodes and the drawables under them.
+struct Census : osg::NodeVisitor {
+  Census() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+  int roadGeodes = 0, drawables = 0, lods = 0;
+  void apply(osg::Geode& g) override {
+    if (g.getName() == "geodeGr002") {
+      ++roadGeodes;
+      drawables += static_cast<int>(g.getNumDrawables());
+    }
+  }
+  void apply(osg::LOD& l) override {
+    ++lods;
+    traverse(l);
+  }
+};
+
+class Build : public RoadTest {
+ protected:
+  // Writes the network and its companions; the model is made afterwards so
+  // that it sees "___sg.txt".
+  void scene(const scenegen::Network& net) {
+    put("Scene000.kvo1", net.bytes());
+    put("Scene000.cms", scenegen::cmsFile({}));
+    put("Scene000.tas", scenegen::tasFile({}));
+  }
+  std::unique_ptr<Kvo1MakeClass> model(const scenegen::Network& net) {
+    scene(net);
+    auto m = std::make_unique<Kvo1MakeClass>();
+    EXPECT_EQ(read(*m, net), 0);
+    m->lawnsOn = true;
+    return m;
+  }
+  osg::ref_ptr<osg::Node> build(Kvo1MakeClass& m, bool& done) {
+    marking_ = new osg::Group;
+    lawn_ = new osg::Group;
+    return m.KVOmakeGr002(&done, marking_.get(), lawn_.get());
+  }
+  osg::ref_ptr<osg::Group> marking_, lawn_;
+};
+
+std::size_t fileSize(const std::string& p) {
+  std::string b;
+  return kvo::readFile(p, b) ? b.size() : std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(Build, NodeTreeWithTheGrid) {
+  const scenegen::Network net = scenegen::town();
+  auto m = model(net);
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = build(*m, done);
+  EXPECT_TRUE(done);
+  auto* roadT = dynamic_cast<osg::MatrixTransform*>(road.get());
+  ASSERT_NE(roadT, nullptr);
+  ASSERT_EQ(marking_->getNumChildren(), 1u);
+  ASSERT_EQ(lawn_->getNumChildren(), 1u);
+  auto* markingT = dynamic_cast<osg::MatrixTransform*>(marking_->getChild(0));
+  auto* lawnT = dynamic_cast<osg::MatrixTransform*>(lawn_->getChild(0));
+  ASSERT_NE(markingT, nullptr);
+  ASSERT_NE(lawnT, nullptr);
+  ASSERT_EQ(lawnT->getNumChildren(), 1u);
+  auto* sw = dynamic_cast<osg::Switch*>(lawnT->getChild(0));
+  ASSERT_NE(sw, nullptr);
+  EXPECT_EQ(sw->getName(), "SceneGridSwitch");
+  ASSERT_EQ(sw->getNumChildren(), 1u);
+  auto* grid = dynamic_cast<SceneGrid*>(sw->getChild(0));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->getName(), "SceneGrid");
+  EXPECT_EQ(m->getSceneGrid(), grid);
+  // 1400 x 1000 m: 2 x 1 cells.
+  EXPECT_EQ(grid->cellsX, 2u);
+  EXPECT_EQ(grid->cellsY, 1u);
+  // Everything went to the grid: no segment geode in the tree.
+  Census c;
+  road->accept(c);
+  EXPECT_EQ(c.roadGeodes, 0);
+  int pavementVerts = 0, curbVerts = 0;
+  for (auto& t : grid->trotuarCells) {
+    pavementVerts += static_cast<int>(t->trotuar.verts->size());
+    curbVerts += static_cast<int>(t->trotuarBordSides.verts->size() + t->trotuarBordTop.verts->size());
+  }
+  // Two strips of four corners and two curbs (8 + 4) per segment.
+  EXPECT_EQ(pavementVerts, net.count() * 2 * 4);
+  EXPECT_EQ(curbVerts, net.count() * 2 * 12);
+  // The drawing-editor node is always there.
+  EXPECT_EQ(roadT->getNumChildren(), 1u);
+}
+
+TEST_F(Build, NodeTreeWithoutTheGrid) {
+  put("___sg.txt", "");
+  const scenegen::Network net = scenegen::town();
+  auto m = model(net);
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = build(*m, done);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(m->getSceneGrid(), nullptr);
+  EXPECT_EQ(m->roadBuild().sceneGrid, nullptr);
+  auto* lawnT = dynamic_cast<osg::Group*>(lawn_->getChild(0));
+  ASSERT_NE(lawnT, nullptr);
+  EXPECT_EQ(lawnT->getNumChildren(), 0u);  // no switch, no grid
+  Census c;
+  road->accept(c);
+  EXPECT_EQ(c.roadGeodes, net.count());
+  EXPECT_EQ(c.lods, 0);  // lodScene clear
+  // Per segment: two pavement strips, two curbs of sides and top.
+  EXPECT_EQ(c.drawables, net.count() * 6);
+  auto* roadT = road->asGroup();
+  ASSERT_NE(roadT, nullptr);
+  EXPECT_EQ(roadT->getNumChildren(), static_cast<unsigned>(net.count()) + 1u);
+}
+
+TEST_F(Build, LevelsOfDetailWithoutTheGrid) {
+  put("___sg.txt", "");
+  auto m = model(scenegen::straightRoad(3, 100));
+  m->lodScene = true;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = build(*m, done);
+  Census c;
+  road->accept(c);
+  EXPECT_EQ(c.lods, 3);
+  EXPECT_EQ(c.roadGeodes, 3);
+  auto* lod = dynamic_cast<osg::LOD*>(road->asGroup()->getChild(0));
+  ASSERT_NE(lod, nullptr);
+  // Half the curb line (100 m, shortened by nothing at free ends and
+  // straight joints) plus 300 m.
+  EXPECT_NEAR(lod->getMaxRange(0), 350.0, 0.01);
+}
+
+TEST_F(Build, EachModelKeepsItsOwnGridAndSettings) {
+  auto a = model(scenegen::straightRoad(2));
+  Kvo1MakeClass b;
+  b.tuning.w_lane = 3.0;
+  bool done = false;
+  build(*a, done);
+  ASSERT_TRUE(done);
+  EXPECT_NE(a->getSceneGrid(), nullptr);
+  EXPECT_EQ(b.getSceneGrid(), nullptr);
+  EXPECT_EQ(b.tuning.w_lane, 3.0);
+  EXPECT_EQ(b.roadBuild().treeStateSet, nullptr);
+}
+
+TEST_F(Build, RecordFilesAreTruncatedAndStaleDumpsRemoved) {
+  put("aux_file.x01", "old plate records");
+  put("aux_file.x02", "old crossing records");
+  put("-_-prt90.txt", "x");
+  put("-_-wcp.txt", "x");
+  auto m = model(scenegen::straightRoad(2));
+  bool done = false;
+  build(*m, done);
+  EXPECT_EQ(fileSize(path("aux_file.x01")), 0u);
+  EXPECT_EQ(fileSize(path("aux_file.x02")), 0u);
+  EXPECT_FALSE(kvo::fileExists(path("-_-prt90.txt")));
+  EXPECT_FALSE(kvo::fileExists(path("-_-wcp.txt")));
+  EXPECT_EQ(m->roadBuild().aux_x01, nullptr);
+  EXPECT_EQ(m->roadBuild().aux_x02, nullptr);
+}
+
+TEST_F(Build, NightConditionsLightTheSegments) {
+  put("___sg.txt", "");
+  for (const char* conds : std::initializer_list<const char*>{"1\n", "0\n", nullptr}) {
+    if (conds)
+      put("_conds.txt", conds);
+    else
+      std::remove(path("_conds.txt").c_str());
+    auto m = model(scenegen::straightRoad(1));
+    bool done = false;
+    osg::ref_ptr<osg::Node> road = build(*m, done);
+    auto* g = dynamic_cast<osg::Geode*>(road->asGroup()->getChild(0));
+    ASSERT_NE(g, nullptr);
+    const bool lit = g->getStateSet()->getMode(GL_LIGHTING) & osg::StateAttribute::ON;
+    EXPECT_EQ(lit, conds && conds[0] == '1') << (conds ? conds : "no file");
+  }
+}
+
+TEST_F(Build, FirstNightBuildTakesTheNightTreeProgram) {
+  // A process that has not built yet: its parameter object still says day.
+  moduleParm().night = false;
+  put("_conds.txt", "1\n");
+  auto m = model(scenegen::straightRoad(1));
+  bool done = false;
+  build(*m, done);
+  osg::ref_ptr<const osg::StateSet> trees = m->roadBuild().treeStateSet;
+  moduleParm().night = false;
+  ASSERT_NE(trees, nullptr);
+  const auto* prog =
+      dynamic_cast<const osg::Program*>(trees->getAttribute(osg::StateAttribute::PROGRAM));
+  ASSERT_NE(prog, nullptr);
+  EXPECT_EQ(prog->getName(), "treeShader");
+  EXPECT_EQ(trees->getMode(GL_LIGHTING), osg::StateAttribute::ON);
+}
+
+TEST_F(Build, TwoBuildsDrawTheSameRandomNumbers) {
+  auto m = model(scenegen::gridNetwork(40));
+  bool done = false;
+  build(*m, done);
+  const int a = kvo::rand15();
+  build(*m, done);
+  EXPECT_EQ(kvo::rand15(), a);
+}
+
+TEST_F(Build, FailingJointAbandonsTheRest) {
+  put("___sg.txt", "");
+  scenegen::Network net;
+  net.add(0, 0, 100, 0, 1, 0, 4);
+  net.add(100, 0, 200, 0, 1, 0, 4);
+  net.add(300, 0, 400, 0, 1, 0, 4);
+  net.add(400, 0, 500, 0, 1, 0, 4);
+  net.link();
+  auto m = model(net);
+  m->c2st[3] = -1;  // a joint with a segment that does not meet it
+  bool done = true;
+  osg::ref_ptr<osg::Node> road = build(*m, done);
+  EXPECT_FALSE(done);
+  Census c;
+  road->accept(c);
+  EXPECT_EQ(c.roadGeodes, 2);  // segments 1 and 2 only
+  EXPECT_EQ(marking_->getNumChildren(), 1u);
+  EXPECT_EQ(lawn_->getNumChildren(), 1u);
+  EXPECT_EQ(m->roadBuild().aux_x01, nullptr);
+  EXPECT_EQ(m->roadBuild().aux_x02, nullptr);
+  EXPECT_EQ(m->roadBuild().n_x05, 0);
+}
+
+TEST_F(Build, BadSceneExtentsAreRefusedBeforeTheGrid) {
+  const float bad[] = {-700.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity(), 1e9f};
+  for (float sx : bad) {
+    auto m = model(scenegen::straightRoad(2));
+    m->hdr_sx = sx;
+    boxes_.clear();
+    bool done = true;
+    osg::ref_ptr<osg::Node> road = build(*m, done);
+    EXPECT_FALSE(done) << sx;
+    EXPECT_EQ(m->getSceneGrid(), nullptr) << sx;
+    Census c;
+    road->accept(c);
+    EXPECT_EQ(c.roadGeodes, 0) << sx;
+    EXPECT_EQ(lawn_->getNumChildren(), 1u);
+    ASSERT_FALSE(boxes_.empty()) << sx;
+    EXPECT_NE(boxes_.back().find("scene extent"), std::string::npos);
+  }
+}
+
+TEST_F(Build, StopAndLawnRectangleOnOneSegmentEndTheProcess) {
+  const scenegen::Network net = scenegen::straightRoad(2);
+  put("Scene000.kvo1", net.bytes());
+  put("Scene000.cms", scenegen::cmsFile({{2, 0, 0, 1, 1}}));
+  put("Scene000.tas", scenegen::tasFile({{1, 0, 2, 150, 5, 0, 0}}));
+  Kvo1MakeClass m;
+  ASSERT_EQ(read(m, net), 0);
+  ASSERT_GE(m.l_tas, 0);
+  ASSERT_GE(m.l_mms, 0);
+  bool done;
+  EXPECT_EXIT(build(m, done), ::testing::ExitedWithCode(2),
+              "KVOMAKE02: CMS and TAS for the same ST-otr");
+}
+
+TEST_F(Build, ShownRouteMarksTheSegmentsOfItsCode) {
+  scenegen::Network net = scenegen::straightRoad(4);
+  net.code(1, 1003);
+  net.code(2, 2003);
+  net.code(3, 1007);
+  net.code(3, 1003);
+  put("routshow.txt", "3\n");
+  auto m = model(net);
+  bool done = false;
+  build(*m, done);
+  EXPECT_EQ(m->roadBuild().shownRoute, 3);
+  const bool want[] = {true, false, true, false};
+  for (int i = 1; i <= 4; ++i) {
+    m->KVOsegmentSetup(i);
+    EXPECT_EQ(m->roadBuild().onShownRoute, want[i - 1]) << i;
+  }
+}
+
+// The route number is read as atoi reads it, a byte-order mark skipped; a
+// number no int holds is refused (message 7) and shows no route.
+TEST_F(Build, ShownRouteNumberIsRangeChecked) {
+  struct Case {
+    const char* text;
+    int route;
+    bool refused;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "3\n", 3, false},
+      {"", 0, false},
+      {"x\n", 0, false},
+      {"4294968299\n", 0, true},  // 1003 once wrapped into an int
+      {"-99999999999\n", 0, true},
+  };
+  scenegen::Network net = scenegen::straightRoad(1);
+  net.code(1, 1003);
+  for (const Case& c : cases) {
+    put("routshow.txt", c.text);
+    auto m = model(net);
+    bool done = false;
+    ::testing::internal::CaptureStderr();
+    build(*m, done);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shownRoute, c.route) << c.text;
+    EXPECT_EQ(err.find("message 7: ") != std::string::npos && err.find("routshow.txt") != std::string::npos,
+              c.refused)
+        << c.text << err;
+  }
+}
+
+TEST_F(Build, CodeListThatRunsIntoItselfEndsTheRouteWalk) {
+  scenegen::Network net = scenegen::straightRoad(1);
+  net.code(1, 5);
+  net.code(1, 6);
+  auto m = model(net);
+  ASSERT_EQ(m->l_stip, 1);
+  // Entry 1 points back to entry 1... and the head at 0 leads there.
+  const int head = m->t4st[1];
+  ASSERT_GE(head, 0);
+  const int second = m->wtip[head];
+  ASSERT_GE(second, 1);
+  m->wtip[second] = static_cast<std::int16_t>(second);
+  m->roadBuild().shownRoute = 7;
+  m->KVOsegmentSetup(1);
+  EXPECT_FALSE(m->roadBuild().onShownRoute);
+  m->stip[second] = 1007;
+  m->KVOsegmentSetup(1);
+  EXPECT_TRUE(m->roadBuild().onShownRoute);
+}
+
+TEST_F(Build, DemoTownBuildsEverySegment) {
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  Kvo1MakeClass m;
+  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  m.lawnsOn = true;
+  boxes_.clear();
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = build(m, done);
+  EXPECT_TRUE(done);
+  ASSERT_NE(m.getSceneGrid(), nullptr);
+  int strips = 0;
+  for (auto& t : m.getSceneGrid()->trotuarCells) strips += static_cast<int>(t->trotuar.verts->size()) / 4;
+  EXPECT_EQ(strips, 2 * m.l_st);
+  // No joint failed and nothing was refused on the way.
+  for (const std::string& b : boxes_) {
+    EXPECT_EQ(b.find("KVOcountBrd"), std::string::npos) << b;
+    EXPECT_EQ(b.find("KVOgetFarCut"), std::string::npos) << b;
+  }
+}

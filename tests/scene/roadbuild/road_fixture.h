@@ -1,0 +1,33 @@
+#pragma once
+// A fresh working folder with a scene model read from a generated network,
+// the road settings at their defaults and the boxes shown collected.
+#include <string>
+#include <vector>
+
+#include "scene_fixture.h"
+#include "GridEnv.h"
+#include "RoadBuildState.h"
+#include "TukSysClass.h"
+
+class RoadTest : public SceneTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Reads net into model_ and puts the road settings back to the defaults
+  // with corner style cb (no grid).
+  void load(const scenegen::Network& net, int cb = 3);
+  // Segment set-up and both ends of segment i; the result of the ends.
+  bool fit(int i);
+
+  std::vector<std::string> boxes_;
+  Kvo1MakeClass model_;
+  // The model's road-build state, tuning values and drawing settings.
+  kvo1make::RoadBuildState& rb_ = model_.roadBuild();
+  kvo1make::Tuning& tu_ = model_.tuning;
+  kvo1make::SceneEnv& env_ = model_.sceneEnv();
+};
+
+// Line comparison within tol.
+::testing::AssertionResult lineNear(const double* got, double x1, double y1, double x2, double y2,
+                                    double tol = 0.005);

@@ -1,0 +1,121 @@
+// The demo town's roads built into the scene grid and seen from above: the
+// pictures stay in the build folder for a person to look at, and pixels of
+// a carriageway, a curb and a pavement are checked.
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Image>
+#include <osgDB/WriteFile>
+
+#include <cstdlib>
+
+#include "Kvo1MakeModule.h"
+#include "SceneGrid.h"
+#include "SceneStateSets.h"
+#include "kvo/process.h"
+#include "offscreen.h"
+#include "road_fixture.h"
+#include "test_util.h"
+
+using namespace kvo1make;
+
+namespace {
+
+constexpr int kW = 700, kH = 500;
+const osg::Vec4ub kAsphalt(40, 40, 46, 255);
+
+// The ground the simulator lays under the roads: one dark quad.
+osg::Node* ground(double sx, double sy) {
+  auto* v = new osg::Vec3Array;
+  v->push_back(osg::Vec3(-sx, -sy, 0));
+  v->push_back(osg::Vec3(sx, -sy, 0));
+  v->push_back(osg::Vec3(sx, sy, 0));
+  v->push_back(osg::Vec3(-sx, sy, 0));
+  auto* g = new osg::Geometry;
+  g->setVertexArray(v);
+  auto* c = new osg::Vec4ubArray;
+  c->push_back(kAsphalt);
+  g->setColorArray(c, osg::Array::BIND_OVERALL);
+  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+  auto* geode = new osg::Geode;
+  geode->addDrawable(g);
+  geode->setStateSet(makeUnlitStateSet());
+  return geode;
+}
+
+class RoadRender : public RoadTest {
+ protected:
+  // Renders root from above over [x0, x1] x [y0, y1]; null without a
+  // graphics context.
+  osg::ref_ptr<osg::Image> render(osg::Node* root, double x0, double x1, double y0, double y1) {
+    kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+    if (!view) return nullptr;
+    osg::Camera* cam = view->camera();
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    cam->setProjectionMatrixAsOrtho(x0 - cx, x1 - cx, y0 - cy, y1 - cy, 1, 1000);
+    cam->setViewMatrixAsLookAt(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0),
+                               osg::Vec3d(0, 1, 0));
+    return view->render(root);
+  }
+
+  static osg::Vec4ub at(const osg::Image& img, int x, int y) {
+    return kvotest::Offscreen::pixel(img, x, y);
+  }
+  static bool near(const osg::Vec4ub& c, int r, int g, int b) {
+    return std::abs(c.r() - r) < 8 && std::abs(c.g() - g) < 8 && std::abs(c.b() - b) < 8;
+  }
+  static std::string show(const osg::Vec4ub& c) {
+    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
+  }
+  static void keep(const osg::Image& img, const char* name) {
+    osgDB::writeImageFile(img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
+  }
+};
+
+TEST_F(RoadRender, DemoTownFromAbove) {
+  // The demo installation in the working folder: its town and the data
+  // files the grid reads.
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  Kvo1MakeClass m;
+  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  m.lawnsOn = true;
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  ASSERT_NE(m.getSceneGrid(), nullptr);
+  m.getSceneGrid()->finishInit();
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  root->addChild(ground(m.hdr_sx, m.hdr_sy));
+  root->addChild(road.get());
+  root->addChild(marking.get());
+  root->addChild(lawn.get());
+
+  // The whole town, 2 m a pixel.
+  osg::ref_ptr<osg::Image> town = render(root.get(), -700, 700, -500, 500);
+  if (!town) KVO_NO_GL("no graphics context");
+  keep(*town, "road_town_above.png");
+  // The north rim street at x = -450: carriageway on the axis (y = 400),
+  // pavement between the curb (y = 404) and 414.
+  auto px = [](double x) { return static_cast<int>((x + 700) / 1400 * kW); };
+  auto py = [](double y) { return static_cast<int>((y + 500) / 1000 * kH); };
+  EXPECT_TRUE(near(at(*town, px(-450), py(400)), 40, 40, 46)) << show(at(*town, px(-450), py(400)));
+  EXPECT_TRUE(near(at(*town, px(-450), py(409)), 80, 80, 80)) << show(at(*town, px(-450), py(409)));
+  EXPECT_TRUE(near(at(*town, px(-450), py(391)), 80, 80, 80)) << show(at(*town, px(-450), py(391)));
+  // A block's inside is bare ground.
+  EXPECT_TRUE(near(at(*town, px(-450), py(200)), 40, 40, 46));
+
+  // Close up on the curb there: 1 cm a pixel, 7 x 5 m.
+  osg::ref_ptr<osg::Image> detail = render(root.get(), -453.5, -446.5, 400, 405);
+  keep(*detail, "road_curb_detail.png");
+  auto dy = [](double y) { return static_cast<int>((y - 400) / 5 * kH); };
+  const int col = kW / 2;
+  EXPECT_TRUE(near(at(*detail, col, dy(401)), 40, 40, 46)) << show(at(*detail, col, dy(401)));
+  // The curb top, 0.42 x curb height wide, lies on the curb line.
+  EXPECT_TRUE(near(at(*detail, col, dy(404)), 160, 160, 160)) << show(at(*detail, col, dy(404)));
+  EXPECT_TRUE(near(at(*detail, col, dy(404.8)), 80, 80, 80)) << show(at(*detail, col, dy(404.8)));
+}
+
+}  // namespace
