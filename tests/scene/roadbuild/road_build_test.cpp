@@ -321,7 +321,7 @@ TEST_F(Build, ShownRouteNumberIsRangeChecked) {
     ::testing::internal::CaptureStderr();
     build(*m, done);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shownRoute, c.route) << c.text;
+    EXPECT_EQ(m->roadBuild().shownRoute, c.route) << c.text;
     EXPECT_EQ(err.find("message 7: ") != std::string::npos && err.find("routshow.txt") != std::string::npos,
               c.refused)
         << c.text << err;
