@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreenConfig.h"
+#include "kvo/files.h"
 #include "sim_test_util.h"
 
 class InterfaceConfig : public simtest::WorkFolder {};
