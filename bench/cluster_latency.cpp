@@ -1,10 +1,6 @@
 // bench-libs: vornCluster
 // Master-to-slave frame latency on loopback with 500 active objects of 64
 // bytes each, against the same frame on a single master (no network).
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -33,31 +29,20 @@ class Block : public ISerializable {
   double value_ = 0;
 };
 
-int freePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 // One frame: the master writes and publishes, the slave receives, checks
 // and reads it; the time is the master-to-slave latency of that frame.
 void BM_MasterToSlaveLoopback(benchmark::State& state) {
   VornCluster master, slave;
   vorn::ClusterSettings s;
   s.role = vorn::Role::Primary;
-  s.port = freePort();
+  s.port = 0;  // the system chooses; the settings tell
   s.slaves = 1;
   s.peers = {"127.0.0.1"};
   if (!master.configure(s)) {
     state.SkipWithError("cannot publish on loopback");
     return;
   }
+  s.port = master.settings().port;
   s.role = vorn::Role::Slave;
   s.id = 1;
   slave.configure(s);

@@ -6,5 +6,3 @@ Kvo1MakeClass kvo1Make;
 Kvo1ParmClass kvo1Parm;
 Kvo2ParmClass kvo2Parm;
 Yxe1Class yxe1;
-
-StartState startState;

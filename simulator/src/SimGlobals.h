@@ -4,7 +4,6 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
-#include "StartState.h"
 #include "TukSysClass.h"
 #include "Yxe1Class.h"
 
@@ -13,6 +12,3 @@ extern Kvo1MakeClass kvo1Make;
 extern Kvo1ParmClass kvo1Parm;
 extern Kvo2ParmClass kvo2Parm;
 extern Yxe1Class yxe1;
-
-// The start-up's process-wide state.
-extern StartState startState;

@@ -1,5 +1,6 @@
 #pragma once
-// Process-wide state that the start-up leaves for the rest of the program.
+// The configuration that the start-up steps read and leave for the rest of
+// the program; one per process, owned by the program's run.
 #include <string>
 
 struct StartState {
@@ -39,3 +40,7 @@ std::string systemFolder(char drive);
 // lies on this machine: the name itself, else the name without ".exe".
 // Answers the native path, or "" when neither exists.
 std::string findProgram(const std::string& dir, const std::string& name);
+
+// As findProgram, but only a regular file that may be executed counts: a
+// folder or a plain file of that name is no program to run.
+std::string findExecutable(const std::string& dir, const std::string& name);

@@ -1,64 +1,50 @@
-// A primary master, one slave and the panel on loopback: the master starts
-// them from the folder-per-role layout, all run frames, and the master's end
-// (Esc twice) ends the others too.
+// Processes of a cluster on loopback: the program as a primary master with
+// its slave and panel, and the program as a slave of a master in this test.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
+#include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "VornCluster.h"
+#include "kvo/files.h"
 #include "program_util.h"
 
-namespace {
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-std::string pcluster(const std::string& role, int port, int id, int slaves, int panels) {
-  return role + "\nS\n127.0.0.1\n" + std::to_string(port) + "\n" + std::to_string(id) +
-         "\n0\n1\n" + std::to_string(slaves) + "\n127.0.0.1\n" + std::to_string(panels) + "\n";
-}
-
-// A role folder of the folder-per-role layout, running the program under
-// the plain name.
-void roleFolder(const std::string& dir, const std::string& cluster) {
-  ASSERT_TRUE(kvo::makeDirs(dir));
-  ASSERT_EQ(::symlink((std::string(KVO_BIN_DIR) + "/_kvo01con").c_str(),
-                      (dir + "/_kvo01con.exe").c_str()),
-            0);
-  kvotest::writeText(dir + "/pcluster.txt", cluster);
-  kvotest::writeText(dir + "/__monitor.txt", "1\n0\n0\n");
-  kvotest::writeText(dir + "/_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");
-  kvotest::writeText(dir + "/tkrmode4.out", "1\n");
-}
-
-}  // namespace
+using simtest::loopCluster;
 
 class ClusterRun : public simtest::DemoInstall {};
 
+// The master starts its slave and panel from the folder-per-role layout,
+// all run frames, and the master's end (Esc twice) ends the others too.
 TEST_F(ClusterRun, MasterStartsSlaveAndPanelAndEndsThem) {
   // The slave is the master's child; once the master has ended it is ours.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const int port = freePort();
   std::remove(file("_____bat.txt").c_str());
-  kvotest::writeText(file("pcluster.txt"), pcluster("primary", port, 0, 1, 1));
   const std::string slave = demo() + "/drive_d/PEMO/slave_r";
   const std::string panel = demo() + "/drive_d/PEMO/panel";
-  roleFolder(slave, pcluster("slave", port, 1, 1, 1));
-  roleFolder(panel, pcluster("panel", port, 2, 1, 1));
-
-  EXPECT_EQ(run(demo(), 120), 0) << logText();
+  // The port was free when it was chosen; when another process took it
+  // before the master could listen, the master ends before it starts
+  // anyone, and the run is tried again on another port.
+  int rc = -1;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = simtest::candidatePort();
+    ASSERT_GT(port, 0);
+    kvotest::writeText(file("pcluster.txt"), loopCluster("primary", port, 0, 1, 1));
+    if (attempt == 0) {
+      roleFolder(slave, "");
+      roleFolder(panel, "");
+    }
+    kvotest::writeText(slave + "/pcluster.txt", loopCluster("slave", port, 1, 1, 1));
+    kvotest::writeText(panel + "/pcluster.txt", loopCluster("panel", port, 2, 1, 1));
+    std::remove(log().c_str());
+    rc = run(demo(), 120);
+    if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
+  }
+  EXPECT_EQ(rc, 0) << logText();
 
   // The slave and the panel end with the run; the slave ran its own
   // start-up in its folder.
@@ -73,4 +59,49 @@ TEST_F(ClusterRun, MasterStartsSlaveAndPanelAndEndsThem) {
   EXPECT_EQ(kvotest::readText(slave + "/_conds.txt"), "1\n0\n0\n0");
   EXPECT_EQ(kvotest::readText(panel + "/_conds.txt"), "1\n0\n0\n0");
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A slave that does not take part in the whole run ends with a failure:
+// 0 is kept for the master's end of the run.
+TEST_F(ClusterRun, SlaveThatIsRefusedOrMissesFramesFails) {
+  struct Case {
+    const char* name;
+    const char* from;      // the slave's own address
+    bool framesBefore;     // the master has published before the slave starts
+    const char* reported;
+  } cases[] = {
+      {"refused", "127.0.0.2", false, "refused by the master"},
+      {"late", "0", true, "joined late"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The master of this test listens on a port the system chooses.
+    VornCluster master;
+    vorn::ClusterSettings settings;
+    settings.role = vorn::Role::Primary;
+    settings.port = 0;
+    settings.peers = {"127.0.0.1"};
+    ASSERT_TRUE(master.configure(settings)) << master.lastReport();
+    const int port = master.settings().port;
+    ASSERT_GT(port, 0);
+    std::atomic<bool> stop{false};
+    std::thread frames;
+    if (c.framesBefore) {
+      master.publishFrame(0.0, nullptr);  // nobody listens to the first frame
+      frames = std::thread([&] {
+        while (!stop) {
+          master.publishFrame(0.0, nullptr);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+    }
+    const std::string dir = demo() + "/" + c.name;
+    roleFolder(dir, loopCluster("slave", port, 1, 1, 0, c.from));
+    std::remove(log().c_str());
+    EXPECT_EQ(run(dir, 120), 1) << stderrText();
+    EXPECT_NE(logText().find(c.reported), std::string::npos) << logText();
+    stop = true;
+    if (frames.joinable()) frames.join();
+    master.endRun();
+  }
 }

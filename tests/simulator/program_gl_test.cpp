@@ -2,7 +2,14 @@
 // ends with two Esc presses handed to its event queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
 #include "Kvo1ParmFile.h"
+#include "kvo/files.h"
 #include "program_util.h"
 
 class ProgramRun : public simtest::DemoInstall {};
@@ -24,15 +31,61 @@ TEST_F(ProgramRun, BrokenClusterFileEndsWithItsMessage) {
   EXPECT_NE(logText().find("pcluster.txt (line 4"), std::string::npos) << logText();
 }
 
-// A run mode that makes no layout still gets a window and a backdrop.
-TEST_F(ProgramRun, RunModeWithoutLayout) {
-  kvotest::writeText(file(kvo1parm::kFileName),
-                     kvo1parm::formatParmFile({{0, {0, 0, 2}}}));  // preset run mode 2
-  EXPECT_EQ(run("", 90, {"0", "0", "0"}), 0) << logText();
-}
-
-// A negative screen number in the single-screen layout: screen 0 is used.
+// A negative screen number in the single-screen layout is reported and the
+// run goes on (on screen 0).
 TEST_F(ProgramRun, NegativeScreenNumber) {
   kvotest::writeText(file("_iconfig.txt"), "2\n-2\n-1\n-1\n2\n0\n");
   EXPECT_EQ(run(), 0) << logText();
+  EXPECT_NE(stderrText().find("ERROR!!!!! iscreen_num is wrong -2"), std::string::npos)
+      << stderrText();
+}
+
+// Runs the program kRuns times for each interface file (and command line)
+// while other work keeps the processors busy; every run must end with 0.
+class ViewModesUnderLoad : public simtest::DemoInstall {
+ protected:
+  struct Case {
+    const char* name;
+    const char* iconfig;
+    std::vector<std::string> args;
+  };
+  void runAll(const std::vector<Case>& cases) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> burners;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 2); ++i)
+      burners.emplace_back([&stop] {
+        volatile unsigned long x = 0;
+        while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+      });
+    ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "5", 1);
+    // A preset run mode 2 counts only with arguments.
+    kvotest::writeText(file(kvo1parm::kFileName), kvo1parm::formatParmFile({{0, {0, 0, 2}}}));
+    constexpr int kRuns = 2;
+    for (const Case& c : cases) {
+      kvotest::writeText(file("_iconfig.txt"), c.iconfig);
+      for (int i = 0; i < kRuns; ++i)
+        EXPECT_EQ(run("", 90, c.args), 0) << c.name << ", run " << i + 1 << "\n" << stderrText();
+    }
+    stop = true;
+    for (std::thread& t : burners) t.join();
+  }
+};
+
+// The viewer, its views and windows go in one order before the process
+// ends, whatever layout the run had.
+TEST_F(ViewModesUnderLoad, WindowedRunsEndCleanly) {
+  runAll({{"window", "1\n0\n-1\n-1\n2\n0\n", {}},
+          {"run mode without layout", "2\n0\n-1\n-1\n2\n0\n", {"0", "0", "0"}}});
+}
+
+// Disabled here: with the software renderer on a virtual X server, closing
+// the GL context of a full-screen window corrupts the heap now and then
+// whatever the program does (a bare viewer set up across all screens does
+// the same). Run it on a real display with --gtest_also_run_disabled_tests.
+TEST_F(ViewModesUnderLoad, DISABLED_FullScreenRunsEndCleanly) {
+  runAll({{"across all screens", "0\n0\n-1\n-1\n2\n0\n", {}},
+          {"single screen", "2\n0\n-1\n-1\n2\n0\n", {}},
+          {"three cameras", "3\n0\n-1\n-1\n2\n0\n", {}},
+          {"clamped to 0", "-5\n0\n-1\n-1\n2\n0\n", {}},
+          {"clamped to 3", "9\n0\n-1\n-1\n2\n0\n", {}}});
 }

@@ -2,9 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Kvo1ParmFile.h"
+#include "kvo/files.h"
 #include "program_util.h"
 
 class ProgramStart : public simtest::DemoInstall {};
@@ -27,6 +32,15 @@ TEST_F(ProgramStart, RefusedInstallations) {
       {"no second dialog program",
        [](const std::string& d) { std::remove((d + "/kwb02.exe").c_str()); }, 1,
        "message 1: .*kwb02.exe"},
+      {"a folder for the third dialog program",
+       [](const std::string& d) {
+         std::remove((d + "/kwb03.exe").c_str());
+         kvo::makeDirs(d + "/kwb03.exe");
+       },
+       1, "message 1: .*kwb03.exe"},
+      {"a first dialog program that cannot run",
+       [](const std::string& d) { ::chmod((d + "/kwb01.exe").c_str(), 0644); }, 1,
+       "message 1: .*kwb01.exe"},
       {"bad role file",
        [](const std::string& d) {
          kvo::makeDirs(d + "/drive_d/zelvarin");
@@ -75,4 +89,41 @@ TEST_F(ProgramStart, ParameterDialogQuits) {
   kvotest::writeText(file(kvo1parm::kFileName),
                      kvo1parm::formatParmFile({{0, {1, 1, 0}}}));  // menu, quit
   EXPECT_EQ(run("", 90, {"1"}), 1);
+}
+
+// An answer of an earlier run never stands in for the choice program's.
+TEST_F(ProgramStart, ChoiceProgramThatFailsRefusesTheRun) {
+  kvotest::writeText(file("_iconfig.txt"), "0\n0\n-1\n-1\n2\n0\n");
+  kvotest::writeText(file(kvo1parm::kFileName), kvo1parm::formatParmFile({{0, {1, 0, 0}}}));
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no program
+    const char* logged;
+  } cases[] = {
+      {"missing", nullptr, "cannot run vibor.exe"},
+      {"fails", "echo 1 > _vibor.out\nexit 5\n", "vibor.exe ended with status 5"},
+      {"crashes", "echo 1 > _vibor.out\nkill -SEGV $$\n", "vibor.exe ended with status 139"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(log().c_str());
+    std::remove(file("vibor.exe").c_str());
+    if (c.script) {
+      kvotest::writeText(file("vibor.exe"), std::string("#!/bin/sh\n") + c.script);
+      ::chmod(file("vibor.exe").c_str(), 0755);
+    }
+    kvotest::writeText(file("_vibor.out"), "1\n");
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(logText().find(c.logged), std::string::npos) << logText();
+  }
+}
+
+// In argument mode a parameter dialog that fails refuses the run.
+TEST_F(ProgramStart, ParameterDialogThatFailsRefusesTheRun) {
+  kvotest::writeText(file(kvo1parm::kFileName), kvo1parm::formatParmFile({{0, {1, 0, 0}}}));
+  std::remove(file("kwb01.exe").c_str());
+  kvotest::writeText(file("kwb01.exe"), "#!/bin/sh\nexit 3\n");
+  ::chmod(file("kwb01.exe").c_str(), 0755);
+  EXPECT_EQ(run("", 90, {"1"}), 1);
+  EXPECT_NE(logText().find("kwb01.exe ended with status 3"), std::string::npos) << logText();
 }

@@ -175,10 +175,31 @@ TEST_F(MonitorConfig, NotModeMTouchesNothing) {
 }
 
 TEST_F(MonitorConfig, OurMarkerSkipsEverything) {
+  // A mode-M cluster whose monitors differ from the monitor file, on a
+  // wide monitor: everything would be done, but the marker stops it all.
+  putCars();
+  const std::string cluster = pcluster("M", "1", "1", "0");
+  put("pcluster.txt", cluster);
+  put("__monitor.txt", "3\n1\n0\n");
   put("_____our.txt", "");
+  bool widthAsked = false;
   StartState s;
-  tukMonCfg(s, narrow);  // not even pcluster.txt is needed
-  SUCCEED();
+  s.isit_f = s.net_read = true;  // would be checked against line 8 "1"
+  tukMonCfg(s, [&] {
+    widthAsked = true;
+    return 1366;
+  });
+  EXPECT_FALSE(widthAsked);
+  EXPECT_FALSE(has("__1280.txt"));
+  EXPECT_EQ(get("pcluster.txt"), cluster);
+  EXPECT_FALSE(has("pcluster.old"));
+  EXPECT_FALSE(has("pcluster.mod"));
+  for (const char* car : kCars)
+    EXPECT_FALSE(has(std::string("vornData/vornCarData/usercars/") + car + "/data.txt")) << car;
+  // Without a cluster file the marker is still all it reads.
+  std::remove((root() + "/pcluster.txt").c_str());
+  tukMonCfg(s, narrow);
+  EXPECT_FALSE(has("pcluster.txt"));
 }
 
 TEST_F(MonitorConfig, ThreeMonitorsCopyVariantAndRewriteSlaveCount) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ScreenConfig.h"
+#include "kvo/files.h"
 #include "sim_test_util.h"
 
 class InterfaceConfig : public simtest::WorkFolder {};

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "StartFiles.h"
+#include "kvo/files.h"
 #include "sim_test_util.h"
 
 using simtest::pcluster;
@@ -168,7 +169,7 @@ TEST_F(SlavePlan, RefusedForms) {
        "Программа не может найти файл <.*/zelvarin/master/_kvo01con_f.exe>"},
   };
   for (const Case& c : cases) {
-    std::system(("rm -rf '" + root() + "'/* ").c_str());
+    clear();
     if (c.cluster) put("pcluster.txt", c.cluster);
     if (c.oneFolder) put("_kvo01con_r.exe", "");
     if (c.table) put("drive_d/zelvarin/screen_config.txt", c.table);

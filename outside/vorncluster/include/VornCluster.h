@@ -92,7 +92,8 @@ class VornCluster {
   void readSettings(const char* path);
   void readSettings(const std::string& path) { readSettings(path.c_str()); }
   // Takes settings directly; false (with a report) when the transport
-  // cannot start.
+  // cannot start. A primary given port 0 listens on a port the system
+  // chooses, which settings().port then tells.
   bool configure(const vorn::ClusterSettings& settings);
   const vorn::ClusterSettings& settings() const { return settings_; }
 

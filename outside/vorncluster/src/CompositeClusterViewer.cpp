@@ -11,7 +11,11 @@
 #include "kvo/paths.h"
 
 CompositeClusterViewer::CompositeClusterViewer(osg::ArgumentParser& arguments, VornCluster* cluster)
-    : osgViewer::CompositeViewer(arguments), cluster_(cluster ? cluster : VornCluster::instance()) {}
+    : osgViewer::CompositeViewer(arguments), cluster_(cluster ? cluster : VornCluster::instance()) {
+  // The base class declares its own first-frame flag and leaves it unset;
+  // the frames below rely on it to initialise the views once.
+  _firstFrame = true;
+}
 
 void CompositeClusterViewer::setClusterHandler(ClusterActionHandler* handler) {
   cluster_->setActionHandler(handler);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -223,7 +224,16 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       t->pub->set(zmq::sockopt::zap_domain, "kvo");
       t->pub->set(zmq::sockopt::sndhwm, 1000);
       t->pub->set(zmq::sockopt::linger, 2000);
-      t->pub->bind(endpoint(s.masterAddress, s.port));
+      if (s.port == 0) {
+        // A port the system chooses, free by construction; the settings
+        // then carry it for the peers.
+        t->pub->bind("tcp://" + s.masterAddress + ":*");
+        const std::string bound = t->pub->get(zmq::sockopt::last_endpoint);
+        settings_.port = std::atoi(bound.c_str() + bound.rfind(':') + 1);
+        copyPort = static_cast<unsigned int>(settings_.port) + 1;
+      } else {
+        t->pub->bind(endpoint(s.masterAddress, s.port));
+      }
     } else {
       t->sub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::sub);
       t->sub->set(zmq::sockopt::rcvhwm, 1000);

@@ -1,8 +1,5 @@
 // A primary master in this process and slave processes on 127.0.0.1.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,20 +17,6 @@
 #include "test_util.h"
 
 namespace {
-
-int freePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  const int port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
 
 std::string pcluster(const std::string& role, int port, const std::string& addresses, int slaves,
                      int id = 1) {
@@ -70,10 +53,11 @@ struct Master {
   std::vector<std::unique_ptr<loop::Object>> objects;
   osg::ref_ptr<CompositeClusterViewer> viewer;
 
-  Master(int port, int slaves, int objectCount, int joinMs) {
+  // Listens on a port the system chooses (port()).
+  Master(int slaves, int objectCount, int joinMs) {
     vorn::ClusterSettings s;
     s.role = vorn::Role::Primary;
-    s.port = port;
+    s.port = 0;
     s.slaves = slaves;
     s.peers = {"127.0.0.1"};
     EXPECT_TRUE(cluster.configure(s)) << cluster.lastReport();
@@ -89,6 +73,8 @@ struct Master {
     viewer = new CompositeClusterViewer(args, &cluster);
     viewer->setClusterHandler(new loop::Recorder(&cluster, true, &log));
   }
+
+  int port() const { return cluster.settings().port; }
 
   // Queues the actions of frame f+1 like a master's handlers would.
   void queue(std::uint64_t f) {
@@ -123,8 +109,8 @@ pid_t startSlave(const kvotest::TempDir& dir, const std::string& name, const std
 
 TEST(ClusterLoopback, TwoSlavesGetTheSameActionsAndBytesInTheSameFrames) {
   kvotest::TempDir dir;
-  const int port = freePort();
-  Master m(port, 2, 3, 10000);
+  Master m(2, 3, 10000);
+  const int port = m.port();
   const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 3);
   const pid_t b = startSlave(dir, "b", pcluster("slave", port, "127.0.0.1", 2, 2), 3);
   ASSERT_GT(a, 0);
@@ -150,8 +136,8 @@ TEST(ClusterLoopback, TwoSlavesGetTheSameActionsAndBytesInTheSameFrames) {
 
 TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
   kvotest::TempDir dir;
-  const int port = freePort();
-  Master m(port, 1, 1, 1500);
+  Master m(1, 1, 1500);
+  const int port = m.port();
   // Its own address 127.0.0.2 is a loopback address the master does not allow.
   const pid_t s = startSlave(dir, "s", pcluster("slave", port, "127.0.0.2", 1), 1, 4000, 4000);
   ASSERT_GT(s, 0);
@@ -169,8 +155,8 @@ TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
 
 TEST(ClusterLoopback, AKilledSlaveDoesNotStopTheMaster) {
   kvotest::TempDir dir;
-  const int port = freePort();
-  Master m(port, 2, 2, 10000);
+  Master m(2, 2, 10000);
+  const int port = m.port();
   const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 2);
   const pid_t b = startSlave(dir, "b", pcluster("slave", port, "0", 2, 2), 2);
   m.frames(50);
@@ -186,8 +172,8 @@ TEST(ClusterLoopback, AKilledSlaveDoesNotStopTheMaster) {
 
 TEST(ClusterLoopback, ALateSlaveReportsItAndEnds) {
   kvotest::TempDir dir;
-  const int port = freePort();
-  Master m(port, 0, 1, 0);
+  Master m(0, 1, 0);
+  const int port = m.port();
   m.frames(20);
   const pid_t s = startSlave(dir, "s", pcluster("slave", port, "0", 0), 1, 5000, 5000);
   int rc = -1;
@@ -203,8 +189,8 @@ TEST(ClusterLoopback, ALateSlaveReportsItAndEnds) {
 
 TEST(ClusterLoopback, ASlaveThatLosesTheMasterEnds) {
   kvotest::TempDir dir;
-  const int port = freePort();
-  Master m(port, 1, 1, 10000);
+  Master m(1, 1, 10000);
+  const int port = m.port();
   const pid_t s = startSlave(dir, "s", pcluster("slave", port, "0", 1), 1, 10000, 800);
   m.frames(10);
   // The master stops sending without ending the run, as a hung or cut-off

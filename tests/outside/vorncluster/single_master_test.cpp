@@ -1,9 +1,5 @@
 // A single master in one process, and a primary with a receiver in the same
 // process for the read side.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -118,28 +114,17 @@ TEST(SingleMaster, ActiveObjectsWriteInRegistrationOrderEveryFrame) {
   EXPECT_EQ(c.getNumPanels(), 0);
 }
 
-int freePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 TEST(ClusterInProcess, AReceiverReadsInRegistrationOrderAfterTheFramesActions) {
-  const int port = freePort();
   VornCluster master, slave;
   vorn::ClusterSettings s;
   s.role = vorn::Role::Primary;
-  s.port = port;
+  s.port = 0;  // the system chooses; the settings tell
   s.slaves = 1;
   s.panels = 1;
   s.peers = {"127.0.0.1"};
   ASSERT_TRUE(master.configure(s));
+  s.port = master.settings().port;
+  ASSERT_GT(s.port, 0);
   s.role = vorn::Role::Slave;
   s.id = 1;
   s.screenAngle = -45;
@@ -209,14 +194,15 @@ TEST(ClusterInProcessDeathTest, AMalformedSettingsFileIsFatal) {
 namespace {
 
 TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
-  const int port = freePort();
   VornCluster primary, secondary, panel;
   vorn::ClusterSettings s;
   s.role = vorn::Role::Primary;
-  s.port = port;
+  s.port = 0;  // the system chooses; the settings tell
   s.panels = 1;
   s.secondaries = 1;  // no peer list: the master's own address may join
   ASSERT_TRUE(primary.configure(s));
+  s.port = primary.settings().port;
+  ASSERT_GT(s.port, 0);
   s.role = vorn::Role::Secondary;
   ASSERT_TRUE(secondary.configure(s));
   s.role = vorn::Role::Panel;
@@ -269,13 +255,14 @@ TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
 namespace {
 
 TEST(ClusterInProcess, TheMastersTimeAndViewReachTheSlave) {
-  const int port = freePort();
   VornCluster master, slave;
   vorn::ClusterSettings s;
   s.role = vorn::Role::Primary;
-  s.port = port;
+  s.port = 0;  // the system chooses; the settings tell
   s.slaves = 1;
   ASSERT_TRUE(master.configure(s));
+  s.port = master.settings().port;
+  ASSERT_GT(s.port, 0);
   s.role = vorn::Role::Slave;
   ASSERT_TRUE(slave.configure(s));
   master.joinTimeoutMs = 5000;

@@ -1,0 +1,198 @@
+#include "StartSteps.h"
+
+#include <osg/DisplaySettings>
+#include <osg/Notify>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "RoleConfig.h"
+#include "ScreenConfig.h"
+#include "SimGlobals.h"
+#include "StartFiles.h"
+#include "TextLines.h"
+#include "VornCluster.h"
+#include "kvo/display.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+#include "kvo/process.h"
+
+char systemDrive() { return kvo2Parm.vista() ? 'c' : 'd'; }
+
+bool leadsRun(const VornCluster& cluster) {
+  return cluster.isPrimaryMaster() || cluster.isSingleMaster();
+}
+
+namespace {
+
+bool canOpen(const std::string& path) {
+  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "r");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+void removeFile(const char* name) { std::remove(kvo::nativePath(name).c_str()); }
+
+[[noreturn]] void quitRun() {
+  kvo1Make.KVOfreeSt();
+  yxe1.FreeAmc1();
+  std::fflush(nullptr);
+  std::exit(1);
+}
+
+}  // namespace
+
+bool runDialog(const char* name) {
+  std::string program = findExecutable(".", name);
+  if (program.empty()) program = "./" + std::string(name);
+  const int status = kvo::runProcess(program, {});
+  if (status == 0) return true;
+  const std::string why = status < 0 ? std::string("cannot run ") + name
+                                     : std::string(name) + " ended with status " +
+                                           std::to_string(status);
+  std::fprintf(stderr, "%s\n", why.c_str());
+  TukSysClass::log(why);
+  return false;
+}
+
+void readRoles(StartState& s, const std::string& argv0) {
+  tukGetNetSettings(s, systemDrive());
+  kvo2Parm.putPelgan(false);
+  kvo2Parm.KVO2setSceneType(1);
+  s.config_dir = roleConfigDir(argv0);
+  if (s.config_dir.empty()) tukMonCfg(s, [] { return kvo2Parm.KVO2monX(); });
+}
+
+void announceRole(const StartState& s) {
+  std::printf("\n======> _kvo01con: isit_m=%d isit_r=%d isit_l=%d isit_f=%d\n", s.isit_m, s.isit_r,
+              s.isit_l, s.isit_f);
+  std::printf("======> _kvo01con: config_dir=<%s>\n", s.config_dir.c_str());
+  std::fflush(stdout);
+  if (!s.config_dir.empty() && !canOpen("__dosmsg.txt")) {
+    if (!std::freopen("/dev/null", "w", stdout)) std::fprintf(stderr, "cannot silence output\n");
+  }
+}
+
+void joinCluster(const StartState& s, VornCluster& cluster) {
+  cluster.readSettings(s.config_dir + "pcluster.txt");
+  std::setlocale(LC_CTYPE, "");
+  removeFile("routshow.txt");
+  removeFile("SceneTerrain.ive");
+  if (leadsRun(cluster)) FileCopy::copy(cluster.getIP(), cluster.copyPort);
+  kvo2Parm.KVO2_opn_fdbc();
+  kvo2Parm.KVO2_wrt_fdbc(-101, 0, 0);
+}
+
+void readCommandLine(StartState& s, int argc, char** argv) {
+  s.args_mode = false;
+  if (argc == 2) {
+    s.start_sw1 = s.start_sw2 = s.start_sw3 = 1;
+    s.args_mode = true;
+  } else if (argc == 4) {
+    s.start_sw1 = std::atoi(argv[1]);
+    s.start_sw2 = std::atoi(argv[2]);
+    s.start_sw3 = std::atoi(argv[3]);
+    s.args_mode = true;
+  }
+}
+
+void removeEditionMarkers() {
+  removeFile("_relief.txt");
+  removeFile("_perak0.txt");
+}
+
+void distributeModeM(const StartState& s, const VornCluster& cluster) {
+  // The distribution itself is not part of this build yet: a mode-M
+  // cluster runs on the files already in place.
+  if ((!s.args_mode && clusterModeM(s.config_dir)) ||
+      (kvo::fileExists(kvo::nativePath("../net_settings.dat")) && cluster.isSlave()))
+    std::fprintf(stderr, "mode M: the instructor's files are not distributed in this build\n");
+}
+
+void writeRunConditions(StartState& s) {
+  s.no_screen_config = noScreenConfig(s.config_dir);
+  if (!writeConditions(readConditionInputs()))
+    std::fprintf(stderr, "_conds.txt cannot be written\n");
+}
+
+void prepareSceneGraph(StartState& s) {
+  s.user_car_made = false;
+  kvo::registerImageAliases();
+  osg::setNotifyLevel(osg::FATAL);
+  osg::DisplaySettings::instance()->setNumMultiSamples(4);
+  osg::DisplaySettings::instance()->setSplitStereoAutoAdjustAspectRatio(false);
+}
+
+void readViewConfig(StartState& s, const VornCluster& cluster) {
+  s.is_master = cluster.isMaster();
+  readInterfaceConfig(s, systemDrive());
+  readReliefFlag(s);
+  readPerakFlag(s);
+  s.fixed_scene = s.is_relief || s.is_perak;
+  checkClusterFile(s);
+}
+
+void checkDialogPrograms(const StartState& s) {
+  if (!s.is_master) return;
+  for (const char* name : {"kwb01.exe", "kwb02.exe", "kwb03.exe"}) {
+    if (findExecutable(".", name).empty()) {
+      TukSysClass::tukBox(1, 0, 1, name);
+      std::fflush(nullptr);
+      std::exit(1);
+    }
+  }
+}
+
+void loadParameterSets(const StartState& s) {
+  kvo1Parm.KVOflagParm();
+  kvo2Parm.KVO2flagParm();
+  kvo1Make.lodScene = kvo2Parm.lodOn;
+  kvo1Make.sceneFlag1 = kvo2Parm.bldOpt1;
+  kvo1Make.lawnsOn = kvo1Make.buildingGroupFlag = kvo1Make.objectGroupFlag = true;
+  if (s.is_master) {
+    kvo1Parm.KVOdefaParm(0);
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOdefaParm(1);
+    kvo1Parm.KVOreadParm(1);
+  }
+}
+
+void parameterStep(StartState& s) {
+  if (!s.is_master) return;
+  if (kvo1Parm.menuFlag) {
+    if (s.view_mode == 0) {
+      // An answer left by an earlier run must never count as this one's.
+      removeFile("_vibor.out");
+      if (!runDialog("vibor.exe")) quitRun();
+      const auto answer = readTextLines("_vibor.out", 5, 1);
+      // A missing answer file is a malformed answer, never a read of nothing.
+      const char c = answer ? firstChar(*answer, 0) : '\0';
+      if (c == '0') quitRun();
+      if (c != '1' && c != '2')
+        TukSysClass::fatal0(
+            "Ошибка в структуре файла <_vibor.out>.\nДальшнейшая работа невозможна...");
+      if (s.args_mode && !runDialog("kwb01.exe")) quitRun();
+    } else if (s.args_mode) {
+      if (!runDialog("kwb01.exe")) quitRun();
+    } else {
+      kvo1Parm.runMode = 1;
+    }
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOreadParm(1);
+    if (s.args_mode) {
+      if (kvo1Parm.quitFlag && s.view_mode != 0) quitRun();
+    } else {
+      kvo1Parm.runMode = 1;
+    }
+  } else {
+    if (kvo1Parm.presetMode > 0) kvo1Parm.runMode = kvo1Parm.presetMode;
+    if (!s.args_mode) kvo1Parm.runMode = 1;
+  }
+}
+
+void startSlaveProcesses(StartState& s) {
+  if (!s.is_master) return;
+  startSlaves(planSlaveStart(s, systemDrive()));
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The start-up steps that run before any viewer exists, in the order the
+// program runs them. Each works on the start state; a fatal fault ends the
+// process with its numbered message (exit code 2), the user's or a dialog
+// program's refusal with exit code 1.
+#include <string>
+
+#include "StartState.h"
+
+class VornCluster;
+
+// The drive of the system folder the parameter object names ('c' or 'd').
+char systemDrive();
+// The process that leads the run: the primary master, or a single master,
+// which is the primary of a run of one.
+bool leadsRun(const VornCluster& cluster);
+
+// Role flags, edition, configuration folder; the monitor set-up of a master.
+void readRoles(StartState& s, const std::string& argv0);
+
+// Prints the roles and the folder; a slave without "__dosmsg.txt" goes quiet.
+void announceRole(const StartState& s);
+
+// The cluster reads its settings; stale work files go; the primary's file
+// copy; the exercise log opens with its start event.
+void joinCluster(const StartState& s, VornCluster& cluster);
+
+// One argument: all three start-up switches 1; three: their values;
+// any other count: no argument mode.
+void readCommandLine(StartState& s, int argc, char** argv);
+
+// The city removes the edition markers of the other editions.
+void removeEditionMarkers();
+
+// The instructor's files of a mode-M cluster.
+void distributeModeM(const StartState& s, const VornCluster& cluster);
+
+// no_screen_config and "_conds.txt".
+void writeRunConditions(StartState& s);
+
+// Image aliases, notification level and display defaults of the scene-graph
+// library.
+void prepareSceneGraph(StartState& s);
+
+// is_master, the screen configuration, the edition markers and the cluster
+// file of a master or slave.
+void readViewConfig(StartState& s, const VornCluster& cluster);
+
+// A master needs kwb01.exe to kwb03.exe as programs it can run; the first
+// one missing ends the process with message 1 and exit code 1.
+void checkDialogPrograms(const StartState& s);
+
+// Flag defaults of the parameter objects and the scene model; a master
+// loads both parameter sets.
+void loadParameterSets(const StartState& s);
+
+// A master's choice program, parameter dialog and run mode. A dialog
+// program that cannot run, fails or leaves no answer refuses the run.
+void parameterStep(StartState& s);
+
+// A master starts its slaves and panel.
+void startSlaveProcesses(StartState& s);
+
+// Runs a dialog program of the working folder and waits for it: true when
+// it ended with status 0; otherwise the failure is reported.
+bool runDialog(const char* name);

@@ -1,0 +1,263 @@
+#include "ViewSteps.h"
+
+#include <osg/DeleteHandler>
+#include <osg/observer_ptr>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ClusterDevices.h"
+#include "RoleConfig.h"
+#include "ScreenConfig.h"
+#include "SimGlobals.h"
+#include "SimHandlers.h"
+#include "StartSteps.h"
+#include "VornCluster.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+#include "osgAudio/SoundManager.h"
+#include "osgAudio/SoundRoot.h"
+
+namespace {
+
+void applyLayout(osgViewer::View& view, const StartState& s, bool threeCameras) {
+  layoutMainView(view, s, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), threeCameras);
+}
+
+osg::ref_ptr<CompositeClusterViewer> newViewer(const StartState& s, int argc, char** argv) {
+  osg::ArgumentParser arguments(&argc, argv);
+  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(arguments);
+  viewer->viewerArg1 = s.viewer_arg1;
+  viewer->viewerArg2 = s.viewer_arg2;
+  return viewer;
+}
+
+// Writes a named text on the main head-up display while it exists.
+ExitHandler::TextWriter hudWriter(SceneState& scene) {
+#ifdef KVO_HAVE_VORNHUD
+  osg::observer_ptr<VornHUD> hud = scene.mainHud.get();
+  return [hud](const std::string& name, double x, double y, const std::string& text, double size) {
+    osg::ref_ptr<VornHUD> h;
+    if (hud.lock(h))
+      h->addText(name, x, y, text, osg::Vec4f(1, 0, 0, 1), size, osgText::TextBase::LEFT_BASE_LINE,
+                 osgText::Text::NONE);
+  };
+#else
+  (void)scene;
+  return [](const std::string&, double, double, const std::string& text, double) {
+    if (!text.empty()) std::printf("%s\n", text.c_str());
+  };
+#endif
+}
+
+// Hands Esc releases to the main view after a number of frames, through
+// the same event queue as the keyboard ($KVO_TEST_ESC_AFTER_FRAMES).
+struct EscInjector {
+  long after = -1;
+  long frames = 0;
+  EscInjector() {
+    if (const char* env = std::getenv("KVO_TEST_ESC_AFTER_FRAMES")) after = std::atol(env);
+  }
+  void beforeFrame(osgViewer::View* view) {
+    if (after < 0 || !view) return;
+    if (frames == after || frames == after + 1) {
+      view->getEventQueue()->keyPress(osgGA::GUIEventAdapter::KEY_Escape);
+      view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_Escape);
+    }
+    ++frames;
+  }
+};
+
+void freeSceneModel() {
+  kvo1Make.KVOfreeSt();
+  yxe1.FreeAmc1();
+}
+
+}  // namespace
+
+void SceneState::release() {
+  // Message boxes lose their owner window with the viewer.
+  if (viewer.valid()) TukSysClass::setMainWindowHWND(nullptr);
+  if (mainView.valid()) mainView->setSceneData(nullptr);
+  hudBackdrop = nullptr;
+#ifdef KVO_HAVE_VORNHUD
+  mainHud = nullptr;
+#endif
+  modelNode = nullptr;
+  sceneRoot = nullptr;
+  sceneOptimizer.reset();
+  mainView = nullptr;
+  viewer = nullptr;
+}
+
+int runPanel(StartState& s, int argc, char** argv) {
+  readInterfaceConfig(s, systemDrive());
+  SceneState panel;
+  panel.viewer = newViewer(s, argc, argv);
+  // The panel's own view and its handler are not part of this build yet:
+  // an empty view shows where the panel will be.
+  panel.mainView = new osgViewer::View;
+  if (s.view_mode == 3)
+    panel.mainView->setUpViewInWindow(0, 0, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), 0);
+  else
+    applyLayout(*panel.mainView, s, false);
+  panel.mainView->setSceneData(new osg::Group);
+  panel.viewer->addView(panel.mainView.get());
+  panel.viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+  panel.viewer->setUpThreading();
+  panel.viewer->realize();
+  const int code = panel.viewer->run();
+  panel.release();
+  return code;
+}
+
+void buildViewer(SceneState& scene, const StartState& s, int argc, char** argv) {
+  scene.release();
+  scene.viewer = newViewer(s, argc, argv);
+  scene.sceneOptimizer = std::make_unique<osgUtil::Optimizer>();
+  scene.sceneRoot = new osg::Group;
+  scene.modelNode = new osg::Group;
+  scene.modelNode->setName("ModelNode");
+  scene.sceneRoot->addChild(scene.modelNode.get());
+#ifdef KVO_HAVE_VORNHUD
+  scene.mainHud = new VornHUD;
+  scene.sceneRoot->addChild(scene.mainHud.get());
+#endif
+  kvo2Parm.KVO2conditions();
+  scene.mainView = new osgViewer::View;
+  if (s.is_master) {
+    scene.mainView->addEventHandler(new ExitHandler(scene.viewer.get(), hudWriter(scene)));
+    scene.mainView->addEventHandler(new SystemKeysHandler(scene.mainView.get()));
+  }
+}
+
+bool layoutByRunMode(SceneState& scene, const StartState& s) {
+  osgViewer::View& view = *scene.mainView;
+  CompositeClusterViewer& viewer = *scene.viewer;
+  const std::string camconfig = s.config_dir + "_camconfig.txt";
+  if (!s.is_master) {
+    applyLayout(view, s, false);
+    viewer.setupCameraProjection(view.getCamera(), camconfig);
+  }
+  const int runMode = kvo1Parm.runMode;
+  if (runMode == 1) {
+    applyLayout(view, s, true);
+    if (s.view_mode != 3) viewer.setupCameraProjection(view.getCamera(), camconfig);
+  } else if (runMode == 3 || runMode == 5) {
+    viewer.setupCameraProjection(view.getCamera(), camconfig);
+    if (runMode == 5) {
+      if (TukSysClass::tukBox(75, 1, 3, "") != 1) {
+        scene.release();
+        return false;
+      }
+      kvo::writeFileAtomic(kvo::nativePath("_figdrxy.txt"), "0\n");
+    }
+    applyLayout(view, s, false);
+  } else {
+    // Any other run mode would leave the main view without a viewport:
+    // it gets a window of the monitor's size.
+    view.setUpViewInWindow(0, 0, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), 0);
+  }
+  return true;
+}
+
+void finishMainView(SceneState& scene, const StartState& s) {
+  osgViewer::View& view = *scene.mainView;
+  osg::Camera* camera = view.getCamera();
+  double width = kvo2Parm.KVO2monX(), height = kvo2Parm.KVO2monY();
+  if (const osg::Viewport* vp = camera->getViewport()) {
+    width = vp->width();
+    height = vp->height();
+  }
+#ifdef KVO_HAVE_VORNHUD
+  scene.hudBackdrop = createSreenAlignedQuad(width, height + 200, osg::Vec4f(0, 0, 0, 1));
+  scene.mainHud->addNode(scene.hudBackdrop.get());
+#else
+  (void)width;
+  (void)height;
+#endif
+  if (kvo2Parm.KVO2Perak() == 0)
+    camera->setClearColor(osg::Vec4(0, 0, 0, 1));
+  else
+    camera->setClearColor(osg::Vec4(96.0f / 255, 91.0f / 255, 62.0f / 255, 1));
+  view.setSceneData(scene.sceneRoot.get());
+  scene.viewer->addClusterView(&view);
+  if (kvo1Parm.runMode == 1 && s.info_screen >= 0) kvo2Parm.KVO2flagInfop();
+  view.addEventHandler(new ClusterEventCollector);
+}
+
+void openWindows(SceneState& scene) {
+  CompositeClusterViewer& viewer = *scene.viewer;
+  viewer.setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+  viewer.setUpThreading();
+  viewer.realize();
+  osgViewer::ViewerBase::Windows windows;
+  viewer.getWindows(windows, true);
+  for (osgViewer::GraphicsWindow* window : windows) window->setWindowName("_kvo01con");
+  if (!windows.empty()) TukSysClass::setMainWindowHWND(windows.front());
+}
+
+void startDevicesAndSound(SceneState& scene, const VornCluster& cluster) {
+  const bool primaryDrive = kvo1Parm.runMode == 1 && leadsRun(cluster);
+  if (!primaryDrive) return;
+  if (hasCalibrationProgram()) {
+    osgViewer::ViewerBase::Windows windows;
+    scene.viewer->getWindows(windows, true);
+    void* handle = windows.empty() ? nullptr : windows.front();
+    cluster::DeviceManager::instance()->createDeviceFromFile(handle, cluster.getId(),
+                                                             "_devconfig.txt");
+    cluster::DeviceManager::instance()->createDeviceFromFile(handle, cluster.getId(),
+                                                             "_devconfig_handbreak.txt");
+  }
+  osgAudio::SoundManager* sound = osgAudio::SoundManager::instance();
+  sound->init(128, 343.0f, false);
+  sound->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
+  sound->getEnvironment()->setDopplerFactor(1.0f);
+  scene.modelNode->addChild(new osgAudio::SoundRoot(scene.mainView->getCamera()));
+}
+
+void fixCameraSettings(SceneState& scene) {
+  scene.viewer->setKeyEventSetsDone(0);
+  osg::Camera* camera = scene.mainView->getCamera();
+  camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+  double left, right, bottom, top, zNear, zFar;
+  if (camera->getProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar) && zNear > 0) {
+    const double k = 0.1 / zNear;
+    camera->setProjectionMatrixAsFrustum(left * k, right * k, bottom * k, top * k, 0.1, 2000.0);
+  }
+}
+
+int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
+  CompositeClusterViewer& viewer = *scene.viewer;
+  if (!s.is_master) {
+    const int code = viewer.run();
+    freeSceneModel();
+    return code;
+  }
+  EscInjector esc;
+  while (!viewer.done()) {
+    esc.beforeFrame(scene.mainView.get());
+    viewer.frame();
+  }
+  if (cluster.isPrimaryMaster()) cluster.endRun();
+  return 0;
+}
+
+void shutDown(SceneState& scene, StartState& s, const VornCluster& cluster) {
+  if (s.is_master) {
+    freeSceneModel();
+    cluster::DeviceManager::instance()->release();
+    if (leadsRun(cluster)) {
+      if (osg::DeleteHandler* dh = osg::Referenced::getDeleteHandler()) {
+        dh->setNumFramesToRetainObjects(0);
+        dh->flushAll();
+      }
+      osgAudio::SoundManager::instance()->shutdown();
+    }
+  }
+  kvo2Parm.KVO2_wrt_fdbc(-102, 0, 0);
+  kvo2Parm.KVO2_clo_fdbc(s.run_result);
+  scene.release();
+  std::fflush(nullptr);
+}

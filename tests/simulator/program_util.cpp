@@ -1,0 +1,99 @@
+#include "program_util.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "kvo/files.h"
+#include "kvo/process.h"
+
+namespace simtest {
+
+std::string binDir() { return KVO_BIN_DIR; }
+
+void DemoInstall::SetUp() {
+  demo_ = tmp_.path() + "/demo";
+  std::error_code ec;
+  std::filesystem::remove_all(demo_, ec);  // a fresh installation on every call
+  kvo::ProcessOptions quiet;
+  quiet.stdoutToNull = true;
+  ASSERT_EQ(kvo::runProcess(binDir() + "/kvo_make_demo", {demo_}, quiet), 0);
+  for (const char* v : {"KVO_DRIVE_C", "KVO_DRIVE_D", "KVO_ANSWERS", "DISPLAY_SKIP"})
+    ::unsetenv(v);
+  ::setenv("KVO_HOME", demo_.c_str(), 1);
+  ::setenv("KVO_LOG", log().c_str(), 1);
+  ::setenv("KVO_NO_AUDIO", "1", 1);
+  ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "20", 1);
+}
+
+int DemoInstall::run(const std::string& folder, int timeoutS,
+                     const std::vector<std::string>& args) {
+  kvo::ProcessOptions o;
+  o.stdoutFile = tmp_.path() + "/stdout.txt";
+  o.workDir = folder.empty() ? demo_ : folder;
+  // The child takes its standard error from ours: point ours at the file
+  // while it starts.
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int err = ::open((tmp_.path() + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err >= 0) ::dup2(err, STDERR_FILENO);
+  const pid_t pid = kvo::startProcess(binDir() + "/_kvo01con", args, o);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  if (err >= 0) ::close(err);
+  if (pid < 0) return -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster) {
+  ASSERT_TRUE(kvo::makeDirs(dir));
+  ASSERT_EQ(::symlink((binDir() + "/_kvo01con").c_str(), (dir + "/_kvo01con.exe").c_str()), 0);
+  kvotest::writeText(dir + "/pcluster.txt", cluster);
+  kvotest::writeText(dir + "/__monitor.txt", "1\n0\n0\n");
+  kvotest::writeText(dir + "/_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");
+  kvotest::writeText(dir + "/tkrmode4.out", "1\n");
+}
+
+std::string loopCluster(const std::string& role, int port, int id, int slaves, int panels,
+                        const std::string& addresses) {
+  return role + "\nS\n127.0.0.1\n" + std::to_string(port) + "\n" + std::to_string(id) +
+         "\n0\n1\n" + std::to_string(slaves) + "\n" + addresses + "\n" + std::to_string(panels) +
+         "\n";
+}
+
+int candidatePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace simtest

@@ -1,0 +1,314 @@
+// The start-up steps of the program that need no window.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <osg/Geode>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "SimGlobals.h"
+#include "SimHandlers.h"
+#include "StartSteps.h"
+#include "ViewSteps.h"
+#include "kvo/files.h"
+#include "program_util.h"
+#include "sim_test_util.h"
+
+namespace {
+
+TEST(CommandLine, SwitchesByArgumentCount) {
+  struct Case {
+    std::vector<std::string> args;
+    bool argsMode;
+    int sw1, sw2, sw3;
+  } cases[] = {
+      {{}, false, 0, 0, 0},
+      {{"any text"}, true, 1, 1, 1},
+      {{"4", "5"}, false, 0, 0, 0},  // two arguments count as none
+      {{"3", "0", "7"}, true, 3, 0, 7},
+      {{"x", "-2", "9y"}, true, 0, -2, 9},
+      {{"1", "2", "3", "4"}, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"_kvo01con"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    StartState s;
+    readCommandLine(s, static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(s.args_mode, c.argsMode);
+    EXPECT_EQ(s.start_sw1, c.sw1);
+    EXPECT_EQ(s.start_sw2, c.sw2);
+    EXPECT_EQ(s.start_sw3, c.sw3);
+  }
+}
+
+class DialogPrograms : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    install();
+    master.is_master = true;
+  }
+  void install() {
+    clear();
+    for (const char* name : {"kwb01.exe", "kwb02.exe", "kwb03"}) putScript(name, "exit 0\n");
+  }
+  StartState master;
+};
+
+TEST_F(DialogPrograms, ARegularExecutableUnderEitherName) {
+  checkDialogPrograms(master);  // kwb03 without ".exe" counts
+  // A slave needs none of them.
+  clear();
+  StartState slave;
+  checkDialogPrograms(slave);
+}
+
+TEST_F(DialogPrograms, AnythingElseIsMissing) {
+  enum Form { Missing, Folder, NotExecutable };
+  for (Form form : {Missing, Folder, NotExecutable}) {
+    SCOPED_TRACE(form);
+    install();
+    std::remove((root() + "/kwb02.exe").c_str());
+    if (form == Folder) kvo::makeDirs(root() + "/kwb02.exe");
+    if (form == NotExecutable) put("kwb02.exe", "#!/bin/sh\nexit 0\n");
+    EXPECT_EXIT(checkDialogPrograms(master), ::testing::ExitedWithCode(1), "message 1: .*kwb02.exe");
+  }
+}
+
+// The parameter step of a master with the choice program offered.
+class ParameterStep : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    s.is_master = true;
+    s.view_mode = 0;  // the choice program is offered only in this layout
+    kvo1Parm.menuFlag = 1;
+    kvo1Parm.quitFlag = 0;
+    kvo1Parm.runMode = 0;
+    // An answer an earlier run left behind.
+    put("_vibor.out", "1\n");
+  }
+  void TearDown() override {
+    kvo1Parm.menuFlag = 0;
+    ::unsetenv("KVO_VIBOR_ANSWER");
+    WorkFolder::TearDown();
+  }
+  void standIn(const std::string& name) {
+    ASSERT_EQ(::symlink((simtest::binDir() + "/kvo_standin").c_str(), (root() + "/" + name).c_str()),
+              0);
+  }
+  StartState s;
+};
+
+// Whatever the choice program does short of answering, an old answer never
+// lets the run go on.
+TEST_F(ParameterStep, ChoiceProgramThatDoesNotAnswerRefusesTheRun) {
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no program
+    bool executable;
+    int code;
+  } cases[] = {
+      {"missing", nullptr, false, 1},
+      {"not executable", "echo 1 > _vibor.out\n", false, 1},
+      {"fails", "echo 1 > _vibor.out\nexit 3\n", true, 1},
+      {"crashes", "echo 1 > _vibor.out\nkill -SEGV $$\n", true, 1},
+      {"ends without an answer", "exit 0\n", true, 2},  // a malformed answer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((root() + "/vibor.exe").c_str());
+    put("_vibor.out", "1\n");
+    if (c.script && c.executable) putScript("vibor.exe", c.script);
+    if (c.script && !c.executable) put("vibor.exe", std::string("#!/bin/sh\n") + c.script);
+    s.view_mode = 0;
+    EXPECT_EXIT(parameterStep(s), ::testing::ExitedWithCode(c.code), "");
+    if (!c.executable) {
+      EXPECT_FALSE(has("_vibor.out")) << "the old answer was left";
+    }
+  }
+}
+
+TEST_F(ParameterStep, ChoiceProgramAnswers) {
+  standIn("vibor.exe");
+  ::setenv("KVO_VIBOR_ANSWER", "0", 1);
+  EXPECT_EXIT(parameterStep(s), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(get("_vibor.out"), "0\n");
+  ::setenv("KVO_VIBOR_ANSWER", "2", 1);
+  parameterStep(s);
+  EXPECT_EQ(kvo1Parm.runMode, 1);  // without arguments a master drives
+}
+
+// In argument mode the parameter dialog runs; anything but a clean end is
+// a refusal.
+TEST_F(ParameterStep, ParameterDialogInArgumentMode) {
+  standIn("vibor.exe");
+  s.args_mode = true;
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: the stand-in
+    int view_mode;
+    int code;            // 0: goes on
+  } cases[] = {
+      {"stand-in after the choice", nullptr, 0, 0},
+      {"stand-in alone", nullptr, 1, 0},
+      {"fails after the choice", "exit 1\n", 0, 1},
+      {"fails", "exit 4\n", 1, 1},
+      {"crashes", "kill -ABRT $$\n", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((root() + "/kwb01.exe").c_str());
+    if (c.script)
+      putScript("kwb01.exe", c.script);
+    else
+      standIn("kwb01.exe");
+    s.view_mode = c.view_mode;
+    if (c.code == 0)
+      parameterStep(s);
+    else
+      EXPECT_EXIT(parameterStep(s), ::testing::ExitedWithCode(c.code), "kwb01.exe ended with status");
+  }
+  std::remove((root() + "/kwb01.exe").c_str());
+  EXPECT_EXIT(parameterStep(s), ::testing::ExitedWithCode(1), "cannot run kwb01.exe");
+}
+
+// The steps that build the viewer, on views that have no window.
+class SceneSteps : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    master.is_master = true;
+    master.info_screen = -1;
+    argv_[0] = name_;
+  }
+  void TearDown() override {
+    ::unsetenv("KVO_ANSWERS");
+    TukSysClass::reloadAnswers();
+    WorkFolder::TearDown();
+  }
+  void build(SceneState& scene, const StartState& s) { buildViewer(scene, s, 1, argv_); }
+  StartState master;
+
+ private:
+  char name_[10] = "_kvo01con";
+  char* argv_[2] = {nullptr, nullptr};
+};
+
+TEST_F(SceneSteps, ViewerRootsAndGuardsByRole) {
+  SceneState scene;
+  build(scene, master);
+  ASSERT_TRUE(scene.viewer.valid() && scene.mainView.valid() && scene.sceneOptimizer);
+  ASSERT_EQ(scene.sceneRoot->getNumChildren(), 2u);
+  EXPECT_EQ(scene.sceneRoot->getChild(0), scene.modelNode.get());
+  EXPECT_EQ(scene.modelNode->getName(), "ModelNode");
+  EXPECT_EQ(scene.sceneRoot->getChild(1), scene.mainHud.get());
+  const auto& handlers = scene.mainView->getEventHandlers();
+  ASSERT_EQ(handlers.size(), 2u);
+  EXPECT_NE(dynamic_cast<ExitHandler*>(handlers.front().get()), nullptr);
+  EXPECT_NE(dynamic_cast<SystemKeysHandler*>(handlers.back().get()), nullptr);
+
+  // A second pass (the new scene refused) leaves nothing of the first.
+  osg::observer_ptr<CompositeClusterViewer> oldViewer = scene.viewer.get();
+  osg::observer_ptr<osgViewer::View> oldView = scene.mainView.get();
+  StartState slave;
+  build(scene, slave);
+  EXPECT_FALSE(oldViewer.valid());
+  EXPECT_FALSE(oldView.valid());
+  EXPECT_TRUE(scene.mainView->getEventHandlers().empty());
+}
+
+TEST_F(SceneSteps, MainViewJoinsTheViewerWithBackdropAndColour) {
+  struct Case {
+    bool examGround;
+    osg::Vec4 colour;
+  } cases[] = {{true, osg::Vec4(0, 0, 0, 1)},
+               {false, osg::Vec4(96.0f / 255, 91.0f / 255, 62.0f / 255, 1)}};
+  for (const Case& c : cases) {
+    std::remove((root() + "/_perak0.txt").c_str());
+    if (c.examGround) put("_perak0.txt", "");
+    SceneState scene;
+    build(scene, master);
+    scene.mainView->getCamera()->setViewport(0, 0, 800, 600);
+    finishMainView(scene, master);
+    EXPECT_EQ(scene.mainView->getCamera()->getClearColor(), c.colour);
+    EXPECT_EQ(scene.mainView->getSceneData(), scene.sceneRoot.get());
+    EXPECT_EQ(scene.viewer->clusterView(), scene.mainView.get());
+    EXPECT_NE(dynamic_cast<ClusterEventCollector*>(
+                  scene.mainView->getEventHandlers().back().get()),
+              nullptr);
+    ASSERT_TRUE(scene.hudBackdrop.valid());
+    EXPECT_TRUE(scene.mainHud->containsNode(scene.hudBackdrop.get()));
+    const auto* quad = dynamic_cast<osg::Geode*>(scene.hudBackdrop.get());
+    ASSERT_NE(quad, nullptr);
+    // The viewport's width, and its height with room to spare.
+    const osg::BoundingBox box = quad->getBoundingBox();
+    EXPECT_FLOAT_EQ(box.xMax() - box.xMin(), 800.0f);
+    EXPECT_FLOAT_EQ(box.yMax() - box.yMin(), 800.0f);
+  }
+}
+
+TEST_F(SceneSteps, FixedClippingPlanesKeepTheShape) {
+  SceneState scene;
+  build(scene, master);
+  osg::Camera* camera = scene.mainView->getCamera();
+  camera->setProjectionMatrixAsFrustum(-1.0, 1.0, -0.75, 0.75, 2.0, 100.0);
+  fixCameraSettings(scene);
+  double l, r, b, t, n, f;
+  ASSERT_TRUE(camera->getProjectionMatrixAsFrustum(l, r, b, t, n, f));
+  EXPECT_NEAR(n, 0.1, 1e-9);
+  EXPECT_NEAR(f, 2000.0, 1e-6);
+  EXPECT_NEAR(r, 0.05, 1e-9);
+  EXPECT_NEAR(b, -0.0375, 1e-9);
+  EXPECT_EQ(camera->getComputeNearFarMode(), osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+  EXPECT_EQ(scene.viewer->getKeyEventSetsDone(), 0);
+}
+
+TEST_F(SceneSteps, NewSceneQuestion) {
+  put("answers.txt", "75 0\n75 1\n");
+  ::setenv("KVO_ANSWERS", (root() + "/answers.txt").c_str(), 1);
+  TukSysClass::reloadAnswers();
+  kvo1Parm.runMode = 5;
+  master.view_mode = 3;  // no layout outside the drive: no window here
+  SceneState scene;
+  build(scene, master);
+  EXPECT_FALSE(layoutByRunMode(scene, master));  // refused: back to the parameter step
+  EXPECT_FALSE(scene.viewer.valid() || scene.mainView.valid() || scene.sceneRoot.valid());
+  EXPECT_FALSE(has("_figdrxy.txt"));
+  build(scene, master);
+  EXPECT_TRUE(layoutByRunMode(scene, master));
+  EXPECT_EQ(get("_figdrxy.txt"), "0\n");
+  kvo1Parm.runMode = 0;
+}
+
+// Shut-down takes the scene, the views with their cameras and the viewer
+// while the program still runs, and leaves no window owner behind.
+TEST_F(SceneSteps, ReleaseLeavesNothingForTheProcessEnd) {
+  SceneState scene;
+  build(scene, master);
+  scene.mainView->getCamera()->setViewport(0, 0, 640, 480);
+  finishMainView(scene, master);
+  osg::observer_ptr<CompositeClusterViewer> viewer = scene.viewer.get();
+  osg::observer_ptr<osgViewer::View> view = scene.mainView.get();
+  osg::observer_ptr<osg::Camera> camera = scene.mainView->getCamera();
+  osg::observer_ptr<osg::Group> root = scene.sceneRoot.get();
+  osg::observer_ptr<osg::Node> backdrop = scene.hudBackdrop.get();
+  int marker = 0;
+  TukSysClass::setMainWindowHWND(&marker);
+  scene.release();
+  EXPECT_FALSE(viewer.valid());
+  EXPECT_FALSE(view.valid());
+  EXPECT_FALSE(camera.valid());
+  EXPECT_FALSE(root.valid());
+  EXPECT_FALSE(backdrop.valid());
+  EXPECT_EQ(TukSysClass::mainWindow(), nullptr);
+  scene.release();  // twice is harmless
+}
+
+}  // namespace

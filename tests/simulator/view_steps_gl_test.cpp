@@ -1,0 +1,87 @@
+// The viewer steps of the program on the test's display.
+#include <gtest/gtest.h>
+
+#include <osg/Geode>
+
+#include "SimGlobals.h"
+#include "StartSteps.h"
+#include "ViewSteps.h"
+#include "sim_test_util.h"
+
+namespace {
+
+class ViewSteps : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    s.is_master = true;
+    s.info_screen = -1;
+    argv_[0] = name_;
+  }
+  void TearDown() override {
+    kvo1Parm.runMode = 0;
+    WorkFolder::TearDown();
+  }
+  void build(SceneState& scene) { buildViewer(scene, s, 1, argv_); }
+  static const osg::GraphicsContext::Traits* traitsOf(osgViewer::View& view) {
+    const osg::GraphicsContext* gc = view.getCamera()->getGraphicsContext();
+    return gc ? gc->getTraits() : nullptr;
+  }
+  StartState s;
+
+ private:
+  char name_[10] = "_kvo01con";
+  char* argv_[2] = {nullptr, nullptr};
+};
+
+// A run mode that makes no layout still gets a window of the monitor's
+// size, and the backdrop covers it.
+TEST_F(ViewSteps, RunModeWithoutLayout) {
+  kvo1Parm.runMode = 2;
+  s.view_mode = 0;
+  SceneState scene;
+  build(scene);
+  ASSERT_TRUE(layoutByRunMode(scene, s));
+  const osg::GraphicsContext::Traits* traits = traitsOf(*scene.mainView);
+  ASSERT_NE(traits, nullptr);
+  const int width = kvo2Parm.KVO2monX(), height = kvo2Parm.KVO2monY();
+  EXPECT_EQ(traits->x, 0);
+  EXPECT_EQ(traits->y, 0);
+  EXPECT_EQ(traits->width, width);
+  EXPECT_EQ(traits->height, height);
+
+  finishMainView(scene, s);
+  const auto* quad = dynamic_cast<osg::Geode*>(scene.hudBackdrop.get());
+  ASSERT_NE(quad, nullptr);
+  const osg::BoundingBox box = quad->getBoundingBox();
+  EXPECT_FLOAT_EQ(box.xMax() - box.xMin(), static_cast<float>(width));
+  EXPECT_FLOAT_EQ(box.yMax() - box.yMin(), static_cast<float>(height + 200));
+
+  openWindows(scene);
+  osgViewer::ViewerBase::Windows windows;
+  scene.viewer->getWindows(windows, true);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows.front()->getWindowName(), "_kvo01con");
+  EXPECT_EQ(TukSysClass::mainWindow(), windows.front());
+  scene.release();
+  EXPECT_EQ(TukSysClass::mainWindow(), nullptr);
+}
+
+// A negative screen number in the drive's single-screen layout is reported
+// and screen 0 is used.
+TEST_F(ViewSteps, NegativeScreenNumber) {
+  kvo1Parm.runMode = 1;
+  s.view_mode = 2;
+  s.iscreen_num = -2;
+  SceneState scene;
+  build(scene);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(layoutByRunMode(scene, s));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("ERROR!!!!! iscreen_num is wrong -2"),
+            std::string::npos);
+  const osg::GraphicsContext::Traits* traits = traitsOf(*scene.mainView);
+  ASSERT_NE(traits, nullptr);
+  EXPECT_EQ(traits->screenNum, 0);
+}
+
+}  // namespace
