@@ -11,6 +11,8 @@ function(kvo_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if("${T_LIBS}" MATCHES "tkr05lib")
     kvo_use_pch(${name} kvo_pch_gtest_qt)
+  elseif("${T_LIBS}" MATCHES "Qt6::|kazrtCheck")
+    # Other Qt programs differ in defines from both hosts; one file each.
   else()
     kvo_use_pch(${name} kvo_pch_gtest)
   endif()

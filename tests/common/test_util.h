@@ -1,5 +1,7 @@
 #pragma once
 // A fresh temporary folder per test, removed afterwards.
+#include <sys/types.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,6 +31,11 @@ class TempDir {
 
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
+
+// Waits at most timeoutMs for child pid and answers its exit code, or 128
+// plus the signal that ended it; after the time it is killed and the
+// answer is timedOut.
+int waitForExit(pid_t pid, int timeoutMs, int timedOut = -2);
 
 // True when the test run promises a graphics context (scripts/test.sh sets
 // KVO_REQUIRE_GL=1 and runs under Xvfb): a GL suite that cannot open one

@@ -106,17 +106,7 @@ int DemoSession::runSimulator(int timeoutS) {
   o.stdoutFile = work() + "/sim.out";
   const pid_t pid = kvo::startProcess(programDir_ + "/_kvo01con", {}, o);
   if (pid < 0) return -1;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -2;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return kvotest::waitForExit(pid, timeoutS * 1000);
 }
 
 std::string DemoSession::journalPath() const {

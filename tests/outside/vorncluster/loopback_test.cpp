@@ -34,18 +34,7 @@ std::vector<std::string> lines(const std::string& log, char kind) {
 }
 
 // Waits for a child, at most timeout; kills it after that.
-int waitFor(pid_t pid, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
-}
+int waitFor(pid_t pid, int timeoutMs) { return kvotest::waitForExit(pid, timeoutMs, -1); }
 
 struct Master {
   VornCluster cluster;
