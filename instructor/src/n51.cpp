@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cstdlib>
 
 #include "Pictures.h"
@@ -21,12 +22,24 @@
 #include "Texts.h"
 #include "crout.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 
 namespace tkr {
 namespace {
 
 constexpr std::size_t kModeLineLimit = 75;
+
+// A line of "routevar.txt" read as atoi reads it; a number no int holds
+// keeps the default instead of wrapping.
+int routeNumber(const std::string& line, int fallback) {
+  int v = 0;
+  switch (kvo::parseInt(line, INT_MIN, INT_MAX, v)) {
+    case kvo::NumberParse::Ok: return v;
+    case kvo::NumberParse::NoNumber: return 0;
+    default: return fallback;
+  }
+}
 constexpr std::size_t kNameLineLimit = 256;
 constexpr std::size_t kMonitorLineLimit = 80;
 // The longest full path the scene picker accepts, less one.
@@ -192,8 +205,8 @@ void n51::OnInitDialog() {
   if (wf_.exists("routevar.txt")) {
     LineFile f(wf_.path("routevar.txt"));
     std::string line;
-    if (f.next(kModeLineLimit, line)) st.routeMode = std::atoi(line.c_str());
-    if (f.next(kModeLineLimit, line)) st.routeFlag = std::atoi(line.c_str());
+    if (f.next(kModeLineLimit, line)) st.routeMode = routeNumber(line, st.routeMode);
+    if (f.next(kModeLineLimit, line)) st.routeFlag = routeNumber(line, st.routeFlag);
     routeSwitch_ = 1;
   } else {
     routeSwitch_ = 0;

@@ -177,6 +177,7 @@ TEST_F(Exercise, RouteAndNavigatorFiles) {
   const SwitchCase cases[] = {
       {"kept as read", "3\n1", false, {}, "3\n1", false},
       {"one line", "3\n", false, {}, "3\n1", false},
+      {"numbers no int holds keep the defaults", "99999999999\n-4294967297", false, {}, "1\n1", false},
       {"route on, default pair", nullptr, false, {1037}, "1\n1", false},
       {"route off", "2\n0", false, {1037}, nullptr, false},
       {"navigator on", nullptr, false, {1038}, nullptr, true},
