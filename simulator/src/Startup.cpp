@@ -33,6 +33,6 @@ int runSimulator(int argc, char** argv) {
   fixCameraSettings(scene);
 
   const int code = runFrameLoop(scene, s, cluster);
-  shutDown(scene, s, cluster);
+  shutDown(scene, s, cluster, code);
   return code;
 }

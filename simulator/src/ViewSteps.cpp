@@ -69,6 +69,29 @@ struct EscInjector {
   }
 };
 
+bool hasUndecoratedWindow(osgViewer::ViewerBase& viewer) {
+  osgViewer::ViewerBase::Windows windows;
+  viewer.getWindows(windows, false);
+  for (osgViewer::GraphicsWindow* window : windows) {
+    const osg::GraphicsContext::Traits* traits = window->getTraits();
+    if (traits && !traits->windowDecoration) return true;
+  }
+  return false;
+}
+
+// With the software renderer on X, drawing into an undecorated window the
+// size of the screen now and then writes past a heap block inside the GL
+// library; destroying the GL context (or any later free) then aborts the
+// process. Such a process ends here once everything of its own is closed,
+// without destroying its GL contexts: the X server frees them when the
+// connection closes.
+[[noreturn]] void endKeepingGraphicsContexts(SceneState& scene, VornCluster& cluster, int code) {
+  if (scene.viewer.valid()) scene.viewer->stopThreading();
+  cluster.close();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
 void freeSceneModel() {
   kvo1Make.KVOfreeSt();
   yxe1.FreeAmc1();
@@ -108,6 +131,8 @@ int runPanel(StartState& s, int argc, char** argv) {
   panel.viewer->setUpThreading();
   panel.viewer->realize();
   const int code = panel.viewer->run();
+  if (hasUndecoratedWindow(*panel.viewer))
+    endKeepingGraphicsContexts(panel, *VornCluster::instance(), code);
   panel.release();
   return code;
 }
@@ -244,7 +269,7 @@ int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
   return 0;
 }
 
-void shutDown(SceneState& scene, StartState& s, const VornCluster& cluster) {
+void shutDown(SceneState& scene, StartState& s, VornCluster& cluster, int code) {
   if (s.is_master) {
     freeSceneModel();
     cluster::DeviceManager::instance()->release();
@@ -258,6 +283,8 @@ void shutDown(SceneState& scene, StartState& s, const VornCluster& cluster) {
   }
   kvo2Parm.KVO2_wrt_fdbc(-102, 0, 0);
   kvo2Parm.KVO2_clo_fdbc(s.run_result);
+  if (scene.viewer.valid() && hasUndecoratedWindow(*scene.viewer))
+    endKeepingGraphicsContexts(scene, cluster, code);
   scene.release();
   std::fflush(nullptr);
 }

@@ -70,4 +70,5 @@ void fixCameraSettings(SceneState& scene);
 int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster);
 
 // Frees the scene model, closes the exercise log and releases the scene.
-void shutDown(SceneState& scene, StartState& s, const VornCluster& cluster);
+// A process with an undecorated (full-screen) window ends here with code.
+void shutDown(SceneState& scene, StartState& s, VornCluster& cluster, int code);

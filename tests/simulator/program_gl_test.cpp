@@ -78,11 +78,10 @@ TEST_F(ViewModesUnderLoad, WindowedRunsEndCleanly) {
           {"run mode without layout", "2\n0\n-1\n-1\n2\n0\n", {"0", "0", "0"}}});
 }
 
-// Disabled here: with the software renderer on a virtual X server, closing
-// the GL context of a full-screen window corrupts the heap now and then
-// whatever the program does (a bare viewer set up across all screens does
-// the same). Run it on a real display with --gtest_also_run_disabled_tests.
-TEST_F(ViewModesUnderLoad, DISABLED_FullScreenRunsEndCleanly) {
+// Full-screen windows: with the software renderer the heap is now and then
+// corrupted while they are drawn, so the process must end without
+// destroying their GL contexts, after its own files are closed.
+TEST_F(ViewModesUnderLoad, FullScreenRunsEndCleanly) {
   runAll({{"across all screens", "0\n0\n-1\n-1\n2\n0\n", {}},
           {"single screen", "2\n0\n-1\n-1\n2\n0\n", {}},
           {"three cameras", "3\n0\n-1\n-1\n2\n0\n", {}},

@@ -136,6 +136,9 @@ class VornCluster {
                        osg::Matrixd* view = nullptr);
   // A primary master: tells the other processes that the run has ended.
   void endRun();
+  // Ends the run if this process leads it and closes the connections,
+  // waiting for what is still queued to go out.
+  void close();
 
   std::uint64_t frameNumber() const { return frame_; }
   // Peers that joined a primary master.

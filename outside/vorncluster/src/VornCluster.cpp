@@ -156,7 +156,9 @@ VornCluster* VornCluster::instance() {
 
 VornCluster::VornCluster() = default;
 
-VornCluster::~VornCluster() {
+VornCluster::~VornCluster() { close(); }
+
+void VornCluster::close() {
   if (isPrimaryMaster() && !ended_) endRun();
   transport_.reset();
 }
