@@ -113,6 +113,18 @@ class Kvo1MakeClass {
   // ---- Scene grid -----------------------------------------------------
   SceneGrid* getSceneGrid() const;
 
+  // ---- Scene objects -------------------------------------------------
+  // Each builder reports in *done whether it built its part and always
+  // answers a node; the caller attaches it only when done.
+  osg::Node* KVOmakeGr001(bool* done);              // ground
+  osg::Node* KVOmakeGr003(bool* done);              // outland strips
+  osg::Node* KVOmakeGr004(bool* done);              // sky sphere
+  osg::Node* KVOmakeGr007(bool* done, std::FILE* file);  // buildings (.kvo2)
+  // One street lamp's stand and lit head at (x, y) turned by angle: a geode,
+  // or null with the geometry put into the scene grid's lamp cells.
+  osg::Geode* KVOgeoFonarStand(float x, float y, float angle);
+  osg::Geode* KVOgeoFonarLight(float x, float y, float angle);
+
   // ---- Road builder --------------------------------------------------
   // Builds the roads of the street network read last: returns the road
   // transform; the marking and lawn transforms go under their parents.

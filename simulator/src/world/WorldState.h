@@ -1,0 +1,61 @@
+#pragma once
+// What the world-building actions leave behind on one process: set up by
+// the program before the first action, then filled by the actions. One per
+// process, owned by the program's run; nothing here is global.
+#include <osg/Group>
+#include <osg/LightSource>
+#include <osg/Node>
+#include <osg/Uniform>
+#include <osg/ref_ptr>
+
+#include <string>
+
+class Kvo1MakeClass;
+class Kvo2ParmClass;
+class VornMakeClass;
+class VornCluster;
+namespace osgGA {
+class GUIEventHandler;
+}
+namespace osgUtil {
+class Optimizer;
+}
+namespace zelvutils {
+class StreetLamps;
+}
+class VornHUD;
+
+struct WorldState {
+  // Set by the program before the viewer runs.
+  Kvo1MakeClass* sceneModel = nullptr;
+  Kvo2ParmClass* parm = nullptr;
+  VornMakeClass* vornMake = nullptr;
+  VornCluster* cluster = nullptr;
+  osg::Group* sceneRoot = nullptr;
+  osg::Group* modelNode = nullptr;
+  VornHUD* mainHud = nullptr;         // null without a head-up display
+  osg::Node* hudBackdrop = nullptr;
+  osgUtil::Optimizer* sceneOptimizer = nullptr;
+  std::string workDir;                // this process's working folder, ends with '/'
+  bool fixed_scene = false, is_relief = false, is_perak = false;
+  int runMode = 1;
+  bool user_car_made = false;
+
+  // Set by the views of the roles; each may be null until those land.
+  osgGA::GUIEventHandler* mainKeySwitch = nullptr;
+  osgGA::GUIEventHandler* driveManipulator = nullptr;
+  osgGA::GUIEventHandler* viewManipulator = nullptr;
+  VornHUD* infoPanelHud = nullptr;
+
+  // Filled by the actions.
+  std::string masterDir;              // folder the scene files are opened from
+  float sceneSize[2] = {0, 0};        // half extents of the scene
+  osg::ref_ptr<zelvutils::StreetLamps> streetLamps;
+  osg::ref_ptr<osg::Group> perakBaseNode;
+
+  // The sun and the sky's uniforms.
+  osg::ref_ptr<osg::LightSource> sunLightSource;
+  double sunAngle = 0;
+  osg::ref_ptr<osg::Uniform> skyIntensityUniform;
+  osg::ref_ptr<osg::Uniform> stormUniform;
+};
