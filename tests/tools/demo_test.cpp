@@ -41,7 +41,17 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
       osgDB::readImageFile(demo + "/drive_d/dat_qvkvo/kvo_dat05/1/_1btm00.dnz");
   ASSERT_TRUE(atlas.valid());
   EXPECT_EQ(atlas->s(), 256);
-  EXPECT_TRUE(osgDB::readRefNodeFile(demo + "/_kvo_data/sky1000.ive").valid());
+  // the prebuilt scene-group models the world requires, and the sky's files
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}) {
+    const std::string model = demo + "/_kvo_data/_vgr_0" + (n < 10 ? "0" : "") +
+                              std::to_string(n) + ".ive";
+    EXPECT_TRUE(osgDB::readRefNodeFile(model).valid()) << model;
+  }
+  osg::ref_ptr<osg::Image> clouds = osgDB::readImageFile(demo + "/_kvo_texu/clouds.tga");
+  ASSERT_TRUE(clouds.valid());
+  EXPECT_EQ(clouds->s(), 256);
+  for (const char* f : {"_kvo_shad/skydome.vert", "_kvo_shad/skydome.frag"})
+    EXPECT_TRUE(kvo::fileExists(demo + "/" + f)) << f;
 
   // the dialog stand-ins answer as the simulator expects
   kvo::ProcessOptions in;

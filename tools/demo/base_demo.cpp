@@ -72,7 +72,6 @@ void writeDataFolders(demo::DemoWriter& w) {
   // Building texture atlases, day and night.
   w.image("drive_d/dat_qvkvo/kvo_dat05/1/_1btm00.dnz", 256, 256, {0.80f, 0.72f, 0.60f, 1.0f});
   w.image("drive_d/dat_qvkvo/kvo_dat05/2/_2btm00.dnz", 256, 256, {0.25f, 0.22f, 0.30f, 1.0f});
-  w.model("_kvo_data/sky1000.ive", demo::boxModel(2000, 2000, 400, {0.55f, 0.70f, 0.95f, 1.0f}));
 }
 
 void writeBase(demo::DemoWriter& w) {

@@ -24,6 +24,7 @@ namespace zelvutils {
 class StreetLamps;
 }
 class VornHUD;
+class WorldBuilders;
 
 struct WorldState {
   // Set by the program before the viewer runs.
@@ -37,6 +38,7 @@ struct WorldState {
   osg::Node* hudBackdrop = nullptr;
   osgUtil::Optimizer* sceneOptimizer = nullptr;
   std::string workDir;                // this process's working folder, ends with '/'
+  WorldBuilders* builders = nullptr;  // null: the scene model's and road network's own
   bool fixed_scene = false, is_relief = false, is_perak = false;
   int runMode = 1;
   bool user_car_made = false;

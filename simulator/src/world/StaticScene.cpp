@@ -1,0 +1,144 @@
+#include "StaticScene.h"
+
+#include <osg/LOD>
+#include <osg/Switch>
+
+#include <cstdio>
+
+#include "Kvo2ParmClass.h"
+#include "PrebuiltModels.h"
+#include "SkyDome.h"
+#include "kvo/bytes.h"
+#include "TukSysClass.h"
+#include "kvo/paths.h"
+
+namespace {
+
+osg::ref_ptr<osg::Group> staticGroup() {
+  osg::ref_ptr<osg::Group> g = new osg::Group;
+  g->setName("StaticGroup");
+  return g;
+}
+
+// The prebuilt model followed by what was built for it, as child 0 of a
+// switch of the given name.
+osg::ref_ptr<osg::Switch> groupSwitch(const char* switchName, bool on, osg::Node* prebuilt,
+                                      osg::Node* built) {
+  osg::ref_ptr<osg::Group> inner = new osg::Group;
+  inner->addChild(prebuilt);
+  if (built) inner->addChild(built);
+  osg::ref_ptr<osg::Switch> sw = new osg::Switch;
+  sw->addChild(inner.get(), on);
+  sw->setName(switchName);
+  return sw;
+}
+
+// Stand-in until the exam-ground base scene lands: the group alone.
+osg::ref_ptr<osg::Group> examGroundStaticSceneStandIn(WorldState&) { return staticGroup(); }
+
+// Stand-in until the island landscape lands: the group alone, and an empty
+// landscape for the cars.
+osg::ref_ptr<osg::Group> islandStaticSceneStandIn(WorldState& w) {
+  w.perakBaseNode = new osg::Group;
+  return staticGroup();
+}
+
+osg::ref_ptr<osg::Group> streetStaticScene(WorldState& w) {
+  osg::ref_ptr<osg::Group> group = staticGroup();
+  BuildersOf builders(w);
+
+  struct Part {
+    const char* path;
+    const char* nodeName;
+    const char* switchName;
+    bool on;
+    osg::ref_ptr<osg::Node> (WorldBuilders::*build)(bool*);
+  };
+  const Part parts[] = {
+      {"_kvo_data/_vgr_001.ive", "_vgr_001", "@sw001", true, &WorldBuilders::makeGr001},
+      {"_kvo_data/_vgr_003.ive", "_vgr_003", "@sw003", true, &WorldBuilders::makeGr003},
+      {"_kvo_data/_vgr_004.ive", "_vgr_004", "@sw004", false, &WorldBuilders::makeGr004},
+  };
+  for (const Part& p : parts) {
+    osg::ref_ptr<osg::Node> prebuilt = readRequiredModel(p.path, p.nodeName);
+    bool built = false;
+    osg::ref_ptr<osg::Node> made = ((*builders).*p.build)(&built);
+    if (!built) return group;
+    group->addChild(groupSwitch(p.switchName, p.on, prebuilt.get(), made.get()).get());
+  }
+
+  for (const char* optional :
+       {"_kvo_data/exported.ive", "_kvo_data/sky1000.ive", "_kvo_data/tststolb.ive"}) {
+    osg::ref_ptr<osg::Node> node = readOptionalModel(optional);
+    if (node.valid()) group->addChild(node.get());
+  }
+
+  osg::ref_ptr<osg::Node> sky13 = readRequiredModel("_kvo_data/_vgr_013.ive", "_vgr_013");
+  group->addChild(groupSwitch("@sw013", true, sky13.get(), createSkyDome(w, 2000).get()).get());
+  osg::ref_ptr<osg::Node> model14 = readRequiredModel("_kvo_data/_vgr_014.ive", "_vgr_014");
+  group->addChild(groupSwitch("@sw014", false, model14.get(), nullptr).get());
+
+  osg::ref_ptr<osg::MatrixTransform> arcs = builders->loadDugaFromPath("_kvo_data/duga/");
+  if (arcs.valid()) group->addChild(arcs.get());
+  return group;
+}
+
+// True when the instructor's weather file asks for rain (first line "1").
+bool rainOrdered() {
+  std::FILE* f = std::fopen(kvo::nativePath("tkrmode3.out").c_str(), "r");
+  if (!f) return false;
+  const int c = std::fgetc(f);
+  std::fclose(f);
+  return c == '1';
+}
+
+constexpr std::size_t kDrawnLineRecord = 28;
+
+}  // namespace
+
+osg::ref_ptr<osg::Group> buildStaticScene(WorldState& w) {
+  if (w.is_perak) return examGroundStaticSceneStandIn(w);
+  if (w.is_relief) return islandStaticSceneStandIn(w);
+  return streetStaticScene(w);
+}
+
+osg::ref_ptr<osg::MatrixTransform> createFountain(WorldState& w) {
+  osg::ref_ptr<osg::MatrixTransform> root = new osg::MatrixTransform;
+  std::FILE* f = std::fopen(kvo::nativePath("Scene000.ld2").c_str(), "rb");
+  if (!f) return nullptr;
+  const bool noWater = rainOrdered() || (w.parm && w.parm->isZima());
+
+  unsigned char record[kDrawnLineRecord];
+  while (std::fread(record, 1, sizeof record, f) == sizeof record) {
+    kvo::ByteReader r(record, sizeof record);
+    if (r.i16At(0) != 9 || r.i16At(6) != 3) continue;
+    const float range = static_cast<float>(r.i16At(8));
+    const float x = (r.f32At(12) + r.f32At(20)) / 2;
+    const float y = (r.f32At(16) + r.f32At(24)) / 2;
+
+    osg::ref_ptr<osg::Node> model = readOptionalModel("_kvo_data/fontan1.ive");
+    if (!model.valid()) {
+      TukSysClass::tukBox(1, 0, 1, "_kvo_data/fontan1.ive");
+      std::fclose(f);
+      return nullptr;
+    }
+    osg::ref_ptr<osg::LOD> lod = new osg::LOD;
+    lod->addChild(model.get(), 0, range);
+    osg::ref_ptr<osg::MatrixTransform> place =
+        new osg::MatrixTransform(osg::Matrix::translate(x, y, 0));
+    place->addChild(lod.get());
+    root->addChild(place.get());
+
+    if (!noWater) {
+      osg::ref_ptr<osg::LOD> jets = new osg::LOD;
+      osg::ref_ptr<osg::Node> water = BuildersOf(w)->makeFontans();
+      if (water.valid()) jets->addChild(water.get(), 0, range);
+      osg::ref_ptr<osg::MatrixTransform> up =
+          new osg::MatrixTransform(osg::Matrix::translate(x, y, 3));
+      up->addChild(jets.get());
+      root->addChild(up.get());
+    }
+  }
+  std::fclose(f);
+  return root;
+}

@@ -1,0 +1,72 @@
+#include "WorldBuilders.h"
+
+#include "Kvo1MakeClass.h"
+#include "VornMakeClass.h"
+
+namespace {
+
+osg::ref_ptr<osg::Node> notBuilt(bool* built) {
+  if (built) *built = false;
+  return nullptr;
+}
+
+// Stand-ins until the scene model builds signs, street names and scene
+// objects: each reports its part as not built.
+osg::ref_ptr<osg::Node> signsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
+osg::ref_ptr<osg::Node> streetNamesStandIn(bool* built, std::FILE*) { return notBuilt(built); }
+osg::ref_ptr<osg::Node> sceneObjectsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
+
+// Stand-in until the exam-ground apparatus exists: no arcs.
+osg::ref_ptr<osg::MatrixTransform> trainingAreaArcsStandIn(const std::string&) { return nullptr; }
+
+}  // namespace
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr001(bool* built) {
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr001(built));
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr002(bool* built, osg::Group* markings,
+                                                      osg::Group* lawns) {
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr002(built, markings, lawns));
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr003(bool* built) {
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr003(built));
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr004(bool* built) {
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr004(built));
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr007(bool* built, std::FILE* file) {
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr007(built, file));
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr008(bool* built, std::FILE* file) {
+  return signsStandIn(built, file);
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr010(bool* built, std::FILE* file) {
+  return streetNamesStandIn(built, file);
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr012(bool* built, std::FILE* file) {
+  return sceneObjectsStandIn(built, file);
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeTrafficLights(bool primary) {
+  return vornMake_ ? vornMake_->makeTrafficLights(primary) : nullptr;
+}
+
+osg::ref_ptr<osg::Node> SceneModelBuilders::makeFontans() {
+  return vornMake_ ? vornMake_->makeFontans() : nullptr;
+}
+
+osg::ref_ptr<osg::MatrixTransform> SceneModelBuilders::loadDugaFromPath(const std::string& folder) {
+  return trainingAreaArcsStandIn(folder);
+}
