@@ -19,8 +19,8 @@ void main() {
   sky = mix(overcast, sky, storm);
 
   float c = texture2D(clouds, cloudUV).r * 0.65 + texture2D(clouds, cloudUV2).r * 0.35;
-  float threshold = mix(0.15, 0.5, storm);
-  float density = smoothstep(threshold, threshold + 0.3, c) * smoothstep(0.0, 0.12, up);
+  float threshold = mix(0.05, 0.3, storm);
+  float density = smoothstep(threshold, threshold + 0.35, c) * smoothstep(0.0, 0.12, up);
   vec3 cloud = mix(vec3(0.50, 0.52, 0.55), vec3(0.97, 0.97, 0.99), 0.3 + 0.7 * storm);
   vec3 colour = mix(sky, cloud, density * mix(1.0, 0.85, storm));
   gl_FragColor = vec4(colour * skyIntensity, 1.0);

@@ -15,6 +15,6 @@ void main() {
   gl_Position = ftransform();
   direction = gl_Vertex.xyz;
   vec2 ground = (gl_Vertex.xy - offset.xy) / max(params.xy, vec2(1.0));
-  cloudUV = ground * 3.0 + vec2(params.w * 2.0, params.w);
-  cloudUV2 = ground * 7.0 + vec2(params.w * 3.0, -params.w * 1.5);
+  cloudUV = ground * 2.5 + vec2(params.w * 2.0, params.w);
+  cloudUV2 = ground * 6.0 + vec2(params.w * 3.0, -params.w * 1.5);
 }
