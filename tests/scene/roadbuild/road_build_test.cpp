@@ -172,7 +172,8 @@ TEST_F(Build, RecordFilesAreTruncatedAndStaleDumpsRemoved) {
   auto m = model(scenegen::straightRoad(2));
   bool done = false;
   build(*m, done);
-  EXPECT_EQ(fileSize(path("aux_file.x01")), 0u);
+  // The old bytes are gone: one plate record per segment of this build.
+  EXPECT_EQ(fileSize(path("aux_file.x01")), 2u * 28u);
   EXPECT_EQ(fileSize(path("aux_file.x02")), 0u);
   EXPECT_FALSE(kvo::fileExists(path("-_-prt90.txt")));
   EXPECT_FALSE(kvo::fileExists(path("-_-wcp.txt")));
