@@ -240,6 +240,7 @@ TEST_F(Build, FailingJointAbandonsTheRest) {
   Census c;
   road->accept(c);
   EXPECT_EQ(c.roadGeodes, 2);  // segments 1 and 2 only
+  EXPECT_EQ(fileSize(path("aux_file.x01")), 2u * 28u);  // their plate records only
   EXPECT_EQ(marking_->getNumChildren(), 1u);
   EXPECT_EQ(lawn_->getNumChildren(), 1u);
   EXPECT_EQ(m->roadBuild().aux_x01, nullptr);
