@@ -31,8 +31,18 @@ std::string networkFile(int segments) {
   }
   const std::string path = dir + "/net" + std::to_string(segments) + ".kvo1";
   if (!kvo::fileExists(path)) {
-    scenegen::Network net = scenegen::gridNetwork(segments, 40, 4);
-    for (int i = 1; i <= net.count(); i += 5) net.code(i, 915);
+    // Width transitions need a straight neighbour at each end and a curb
+    // longer than the transition: every fifth piece of a street (15 m)
+    // between two straight joints gets one.
+    scenegen::Network net = scenegen::gridNetwork(segments, 60, 4);
+    auto straight = [&](int i, int c) {
+      if (c >= 0) return false;
+      const scenegen::Segment &a = net.at(i), &b = net.at(-c);
+      return (a.x2 - a.x1) * (b.y2 - b.y1) == (a.y2 - a.y1) * (b.x2 - b.x1);
+    };
+    for (int i = 1, inner = 0; i <= net.count(); ++i)
+      if (straight(i, net.at(i).c1) && straight(i, net.at(i).c2) && inner++ % 5 == 0)
+        net.code(i, 915);
     for (int i = 2; i <= net.count(); i += 7) net.code(i, 2001);
     net.write(path);
   }

@@ -212,6 +212,23 @@ class Kvo1MakeClass {
   bool KVOprepareTrotRectDvor(double x0, double y0, double x1, double y1, double x2, double y2,
                               double x3, double y3);
 
+  // Line makers of the road builder (null when the line went to the scene
+  // grid), the dash-to-solid split, crossings with their records, the
+  // type-940 middle lines and lawn strips.
+  osg::Node* KVOdashLine(int mode, double x1, double y1, double x2, double y2);
+  osg::Node* KVOoneSolidLine(int type, double width, double x1, double y1, double x2, double y2);
+  osg::Node* KVOtwoSolidLine(double x1, double y1, double x2, double y2);
+  bool KVOsplitDash(int seg, int ikon, const double arrd[4], double dash[4], double solid[4]);
+  bool KVOaddZebra(int make, std::FILE* file, osg::MatrixTransform* transform, int end, int seg,
+                   int keepEditFlags, double x1, double y1, double x2, double y2, double hx,
+                   double hy, double cx, double cy, double* px, double* py);
+  void KVOdraw940midOTR(int seg, double x1, double y1, double x2, double y2,
+                        osg::MatrixTransform* transform);
+  void KVOdraw940midARC(int unused1, short unused2, const double points[][2],
+                        osg::MatrixTransform* transform);
+  osg::MatrixTransform* KVOcreateGaRect(int seg, const double e1[4], const double e2[4],
+                                        int closeStart, int closeEnd);
+
   void KVOput_tuk12(int) {}
   std::int16_t KVOget_tuk12() const { return 0; }
 

@@ -9,28 +9,16 @@
 
 using namespace kvo1make;
 
-// Phase 3: centre and partition lines, joint arcs, partition outline
-// records, junction ends with plate records and crossings, 940 lines.
-void Kvo1MakeClass::KVOaxisLines(int) {}
-// Phase 4: tram cut record.
-void Kvo1MakeClass::KVOtramCutRecord(int) {}
 // Phase 7: lawn strips and their cuts at junctions.
 void Kvo1MakeClass::KVOlawnStrips(int) {}
 // Phase 9: lane divider end points and drawing.
 void Kvo1MakeClass::KVOlaneDividers(int) {}
 
-// Central-partition records and their drawing.
-void Kvo1MakeClass::KVOallowcp() {
-  build_->partitionPassAllowed = false;
-  build_->l_wcp = -1;
-}
-void Kvo1MakeClass::freewcp() { build_->l_wcp = -1; }
+// Central-partition chains and their drawing.
 void Kvo1MakeClass::KVOreorgWCP() {}
 osg::Node* Kvo1MakeClass::KVOdrawWCP() { return nullptr; }
 
 // Tram rails and wires.
-void Kvo1MakeClass::AlloTMVstCut() { build_->l_stcut = -1; }
-void Kvo1MakeClass::FreeTMVstCut() { build_->l_stcut = -1; }
 void Kvo1MakeClass::KVOtmvAddOneSTways(int, osg::MatrixTransform*) {}
 
 // Lawn and tree attachments.
@@ -44,9 +32,6 @@ bool Kvo1MakeClass::KVOprepareTrotRectDvor(double, double, double, double, doubl
                                            double) {
   return false;
 }
-
-// Width transitions.
-void Kvo1MakeClass::KVOtrapCount(int, short, short, osg::Geode*, osg::MatrixTransform*) {}
 
 // Additional markings and surfaces of the sign and marking editor.
 osg::Node* Kvo1MakeClass::KVOdrawLD12() { return new osg::MatrixTransform; }

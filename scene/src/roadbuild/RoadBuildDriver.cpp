@@ -38,6 +38,8 @@ RoadBuildState::~RoadBuildState() {
   std::free(x05a);
   std::free(x05b);
   std::free(x05c);
+  releaseWcp(*this);
+  releaseStcut(*this);
 }
 
 bool sceneExtentsUsable(double sx, double sy) {
@@ -281,6 +283,8 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
 
   // Always.
   freeX05();  // also after an abandoned build: nothing of it outlives the build
+  if (rb.ballo_wcp) freewcp();
+  FreeTMVstCut();
   if (markingParent) markingParent->addChild(marking.get());
   if (lawnParent) lawnParent->addChild(lawn.get());
   std::fclose(rb.aux_x01);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class Kvo1MakeClass;
 class SceneGrid;
 namespace osg {
 class Geode;
@@ -54,6 +55,26 @@ struct SegmentState {
   bool busPocket = false, curbLaneDivider = false, dashSplitDone = false;
   std::int32_t i_dash2 = 0;
   bool partitionSeg = false;
+  // Axis lines: the final line of each edge pass, kept for the dividers
+  // and the tram record (base2 = side-2 edge, base1 = side-1 edge).
+  double base1[4] = {}, base2[4] = {};
+  // Axis points the crossing maker answered at end 1 / end 2 in the first
+  // edge pass; valid only with their flag.
+  double crossingEnd1[2] = {}, crossingEnd2[2] = {};
+  bool crossingMade1 = false, crossingMade2 = false;
+  // Middle line of the type-940 element of the side-2 edge (m) and of the
+  // side-1 edge (p): start (x, y), end (x, y), which of them are known and
+  // whether it was drawn.
+  struct Mid940 {
+    double start[2] = {}, end[2] = {};
+    bool started = false, ended = false, drawn = false;
+  };
+  Mid940 mid940m, mid940p;
+  // Partition records of the segment: the last index before its first
+  // record, the last one the side-2 pass appended, the last one the side-1
+  // pass filled, and whether a mismatch of the passes was reported.
+  std::int32_t wcpFirst = -1, wcpLast1 = -1, wcpFilled = -1;
+  bool wcpMismatch = false;
   bool onShownRoute = false;
   double ww = 0;  // axis to curb without widening
   double halfWidth[2] = {}, edgeOffset[2] = {}, off1[2] = {}, off2[2] = {}, cpOffset[2] = {};
@@ -83,7 +104,20 @@ struct BuildState {
   bool partitionPassAllowed = false;
   bool ballo_wcp = false;  // central-partition records allocated
   std::int32_t l_stcut = -1, l_wcp = -1;
-  std::int32_t* stcut_s = nullptr;  // segment of each tram cut record
+  // Central-partition outline records 0..l_wcp (capacity m_wcp) and their
+  // chains (wcp_f, wcp_r); allocated by KVOallowcp, released by freewcp.
+  std::int32_t m_wcp = 0, m_r_wcp = 0, l_f_wcp = -1, l_r_wcp = -1;
+  std::int16_t* wcp_nst = nullptr;
+  std::int8_t* wcp_end = nullptr;
+  float *wcp_m_x = nullptr, *wcp_m_y = nullptr, *wcp_p_x = nullptr, *wcp_p_y = nullptr;
+  std::int16_t* wcp_f = nullptr;
+  std::int16_t* wcp_r = nullptr;
+  // Tram cut records 0..l_stcut (capacity m_stcut): segment and the two
+  // ends of its tram centre line; allocated by AlloTMVstCut.
+  std::int32_t m_stcut = 0;
+  bool stcutAllocated = false;
+  std::int16_t* stcut_s = nullptr;
+  float *tmv_x1cut = nullptr, *tmv_y1cut = nullptr, *tmv_x2cut = nullptr, *tmv_y2cut = nullptr;
   std::FILE* aux_x01 = nullptr;     // plate records of the build
   std::FILE* aux_x02 = nullptr;     // crossing records of the build
   osg::Vec4ub curbSideColour{80, 80, 80, 255}, curbTopColour{160, 160, 160, 255};
@@ -127,6 +161,24 @@ struct X05Entry {
   std::int32_t seg, end1, end2;
 };
 bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box, std::string& text);
+
+// Route band along a line: into the grid when there is one (null), else a
+// geode "geodeGr005" with a 6 m wide quadrilateral.
+osg::Geode* makeTourLineGeode(SceneGrid* grid, double x1, double y1, double x2, double y2);
+// Steps of the axis-line phase kept in their own files. stepc 1 works on
+// the side-2 edge of a partition (or the axis), stepc 2 on the side-1 edge;
+// L is the current line.
+void wcpArcPoints(Kvo1MakeClass& m, int i, int stepc, int end, const double pts[][2], int n);
+void wcpJointRecords(Kvo1MakeClass& m, int i, int stepc, const double L[4]);
+void wcpBaseRecords(Kvo1MakeClass& m, int i, int stepc, const double L[4]);
+// After both passes: records the side-1 pass left without a point take
+// their side-2 point.
+void wcpCloseSegment(Kvo1MakeClass& m);
+void junctionEnds(Kvo1MakeClass& m, int i, int stepc, double L[4]);
+
+// Releases the partition records and the tram cut records of a build.
+void releaseWcp(RoadBuildState& rb);
+void releaseStcut(RoadBuildState& rb);
 
 // ---- plane geometry ----
 // Side value of Q on the directed line A -> B: > 0 left, < 0 right.

@@ -172,7 +172,8 @@ TEST_F(Build, RecordFilesAreTruncatedAndStaleDumpsRemoved) {
   auto m = model(scenegen::straightRoad(2));
   bool done = false;
   build(*m, done);
-  EXPECT_EQ(fileSize(path("aux_file.x01")), 0u);
+  // The old bytes are gone: one plate record per segment of this build.
+  EXPECT_EQ(fileSize(path("aux_file.x01")), 2u * 28u);
   EXPECT_EQ(fileSize(path("aux_file.x02")), 0u);
   EXPECT_FALSE(kvo::fileExists(path("-_-prt90.txt")));
   EXPECT_FALSE(kvo::fileExists(path("-_-wcp.txt")));
@@ -239,6 +240,7 @@ TEST_F(Build, FailingJointAbandonsTheRest) {
   Census c;
   road->accept(c);
   EXPECT_EQ(c.roadGeodes, 2);  // segments 1 and 2 only
+  EXPECT_EQ(fileSize(path("aux_file.x01")), 2u * 28u);  // their plate records only
   EXPECT_EQ(marking_->getNumChildren(), 1u);
   EXPECT_EQ(lawn_->getNumChildren(), 1u);
   EXPECT_EQ(m->roadBuild().aux_x01, nullptr);

@@ -1,6 +1,6 @@
 // The demo town's roads built into the scene grid and seen from above: the
 // pictures stay in the build folder for a person to look at, and pixels of
-// a carriageway, a curb and a pavement are checked.
+// a carriageway, a curb, a pavement and the centre lines are checked.
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Image>
@@ -63,6 +63,8 @@ class RoadRender : public RoadTest {
   static bool near(const osg::Vec4ub& c, int r, int g, int b) {
     return std::abs(c.r() - r) < 8 && std::abs(c.g() - g) < 8 && std::abs(c.b() - b) < 8;
   }
+  // A marking line (the demo's dash images are near white).
+  static bool light(const osg::Vec4ub& c) { return c.r() > 200 && c.g() > 200 && c.b() > 200; }
   static std::string show(const osg::Vec4ub& c) {
     return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
   }
@@ -116,6 +118,37 @@ TEST_F(RoadRender, DemoTownFromAbove) {
   // The curb top, 0.42 x curb height wide, lies on the curb line.
   EXPECT_TRUE(near(at(*detail, col, dy(404)), 160, 160, 160)) << show(at(*detail, col, dy(404)));
   EXPECT_TRUE(near(at(*detail, col, dy(404.8)), 80, 80, 80)) << show(at(*detail, col, dy(404.8)));
+
+  // The centre line of a side street (x = -300 between the avenue and the
+  // north rim): light on the axis, asphalt a metre beside it.
+  osg::ref_ptr<osg::Image> side = render(root.get(), -303.5, -296.5, 197.5, 202.5);
+  keep(*side, "road_centre_line.png");
+  auto sx = [](double x) { return static_cast<int>((x + 303.5) / 7 * kW); };
+  const int row = kH / 2;
+  EXPECT_TRUE(light(at(*side, sx(-300), row))) << show(at(*side, sx(-300), row));
+  EXPECT_TRUE(near(at(*side, sx(-299), row), 40, 40, 46)) << show(at(*side, sx(-299), row));
+  EXPECT_TRUE(near(at(*side, sx(-301), row), 40, 40, 46)) << show(at(*side, sx(-301), row));
+
+  // The bend of the east side at (620, 200): the joint pieces carry the
+  // centre line round it.
+  osg::ref_ptr<osg::Image> bend = render(root.get(), 616.5, 623.5, 197.5, 202.5);
+  keep(*bend, "road_centre_line_bend.png");
+  int lit = 0;
+  for (int y = 0; y < kH; y += 5)
+    for (int x = 0; x < kW; ++x) lit += light(at(*bend, x, y)) ? 1 : 0;
+  EXPECT_GT(lit, 0);
+  // At the vertex's height the corner piece cuts the corner: the line lies
+  // within a metre inside the bend, nowhere else in the row.
+  int first = -1, last = -1;
+  for (int x = 0; x < kW; ++x)
+    if (light(at(*bend, x, row))) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  ASSERT_GE(first, 0);
+  auto wx = [](int x) { return 616.5 + 7.0 * x / kW; };
+  EXPECT_GT(wx(first), 619.0);
+  EXPECT_LT(wx(last), 620.1);
 }
 
 }  // namespace
