@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <osgDB/ReadFile>
+
 #include "SceneGen.h"
 #include "StreetLamps.h"
 #include "streets_fixture.h"
+#include "kvo/process.h"
 #include "test_util.h"
 
 namespace {
@@ -337,6 +340,33 @@ TEST_F(LampsTest, NoSceneExtentMakesNoLightTexture) {
     EXPECT_EQ(ss->getTextureAttribute(1, osg::StateAttribute::TEXTURE), nullptr);
     EXPECT_NE(ss->getUniform("lampsTex"), nullptr);
   }
+}
+
+TEST_F(LampsTest, DemoTownHasLampsBesideItsStreetsAndALandscape) {
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  lamps->addLampsPositionsFromSceneFile("Scene000.fnr");
+  load(scenegen::town());
+  // Lamps along the straight part of each segment.
+  std::vector<int> perSegment(m().getSegments().size() + 1, 0);
+  for (const Lamp& l : lamps->getLampPositions()) {
+    ASSERT_GE(l.segmentId, 1);
+    ASSERT_LT(l.segmentId, static_cast<int>(perSegment.size()));
+    const zelvutils::VornStreetSegment* s = seg(l.segmentId);
+    const double t = s->getDistance(osg::Vec2f(l.x, l.y), true);
+    perSegment[l.segmentId] += t > s->getStreetBegin(true) && t < s->getLength() - s->getStreetBegin(false);
+  }
+  // The avenue (1-4) keeps its lamps for the tram's span wires; the north
+  // rim (5-8), a main street, has none along it.
+  for (int id = 1; id <= 4; ++id) EXPECT_GE(perSegment[id], 20) << id;
+  for (int id = 5; id <= 8; ++id) {
+    EXPECT_TRUE(seg(id)->isMagistralStreet());
+    EXPECT_EQ(perSegment[id], 0) << id;
+  }
+  EXPECT_GT(perSegment[9], 0);
+  osg::ref_ptr<osg::Node> land = osgDB::readRefNodeFile(path("Scene000.ive"));
+  ASSERT_TRUE(land);
+  ASSERT_NE(land->asGroup(), nullptr);
+  EXPECT_EQ(land->asGroup()->getNumChildren(), 2u);
 }
 
 }  // namespace
