@@ -28,19 +28,34 @@ class StreetLamps : public osg::Referenced {
   StreetLamps(const StreetLamps&) = default;
   StreetLamps& operator=(const StreetLamps&) = default;
 
+  // The scene lamp file: tag 3516034, the number of records, then 20-byte
+  // records (x, y, angle as float32, int16 segment, int16 0, int8 kind, 3
+  // padding bytes).
+  static const int fileTag = 3516034;
+  static const int recordSize = 20;
+
+  void clearLampsPositions() { lampPositions.clear(); }
   void addLampsPositionsFromSceneFile(const std::string& name);
+  // Lamps along the straight parts of every street but the main streets,
+  // and round the bends; then writes the scene lamp file.
   void generateLampsPositions();
+  // Lines "x y z angle kind"; a line counts only with all five values.
   void addLampsPositionsFromFile(const std::string& name);
 
+  // Builds the node from the positions, replacing an earlier one.
+  void createLampsNode();
   osg::Group* getLampsNode();
   void initStateSetParams(float width, float height);
   osg::StateSet* getStateSetParams();
   void applyStreetLampsOnUniformToStateSet(osg::StateSet* stateSet);
   void applyStateSetParams(osg::Node* node);
+  void applyStateSetParams(osg::StateSet* stateSet);
   bool getState() const { return state; }
   void setState(bool on);
 
   const std::vector<LampPosition>& positions() const { return lampPositions; }
+  const std::vector<LampPosition>& getLampPositions() const { return lampPositions; }
+  osg::Texture2D* getLampsTexture() const { return lampsTexture.get(); }
 
  protected:
   ~StreetLamps() override;

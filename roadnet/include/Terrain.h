@@ -5,3 +5,6 @@
 // The terrain group of the scene running from -maxx to maxx and -maxy to
 // maxy; empty when no segment is a main street.
 osg::Group* makeTerrain(double maxx, double maxy, bool night, bool hill);
+// The same with the random generator seeded with seed instead of the time;
+// empty as well when an extent is not positive and finite.
+osg::Group* makeTerrain(double maxx, double maxy, bool night, bool hill, unsigned seed);

@@ -31,9 +31,10 @@ class DemoWriter {
 
   int filesWritten() const { return files_; }
   bool ok() const { return ok_; }
+  // A step that could not make a file reports it here.
+  void fail(const std::string& what);
 
  private:
-  void fail(const std::string& what);
   std::string root_;
   int files_ = 0;
   bool ok_ = true;

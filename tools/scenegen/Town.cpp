@@ -10,7 +10,9 @@
 //
 // The avenue (y = 0) has two lanes each way, a central partition with lawn
 // and tram tracks; the other streets one lane each way with a dashed
-// centre line.
+// centre line. The north rim is a main street (class 64): no lamps along
+// it, and the landscape rises beyond it. The avenue stays an ordinary
+// street, since its lamps carry the tram's span wires.
 #include "SceneGen.h"
 
 namespace scenegen {
@@ -34,7 +36,8 @@ Network town() {
     net.code(s, kTramRoute1);
   }
   // North rim.
-  for (int i = 0; i + 1 < 5; ++i) net.add(xs[i], 400, xs[i + 1], 400, 1, kDashed);
+  constexpr int kMainStreet = 64;
+  for (int i = 0; i + 1 < 5; ++i) net.add(xs[i], 400, xs[i + 1], 400, 1, kDashed, kMainStreet);
   // South rim, with the dead-end street's T junction at x = -450.
   const float south[] = {-600, -450, -300, 0, 300, 600};
   for (int i = 0; i + 1 < 6; ++i) net.add(south[i], -400, south[i + 1], -400, 1, kDashed);

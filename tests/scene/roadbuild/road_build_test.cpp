@@ -67,6 +67,12 @@ std::size_t fileSize(const std::string& p) {
   return kvo::readFile(p, b) ? b.size() : std::string::npos;
 }
 
+int mainStreets(const scenegen::Network& net) {
+  int n = 0;
+  for (const scenegen::Segment& s : net.segs) n += s.t3 >= 60 && s.t3 <= 69;
+  return n;
+}
+
 }  // namespace
 
 TEST_F(Build, NodeTreeWithTheGrid) {
@@ -104,9 +110,13 @@ TEST_F(Build, NodeTreeWithTheGrid) {
     pavementVerts += static_cast<int>(t->trotuar.verts->size());
     curbVerts += static_cast<int>(t->trotuarBordSides.verts->size() + t->trotuarBordTop.verts->size());
   }
-  // Two strips of four corners and two curbs (8 + 4) per segment.
-  EXPECT_EQ(pavementVerts, net.count() * 2 * 4);
-  EXPECT_EQ(curbVerts, net.count() * 2 * 12);
+  // Two strips of four corners and two curbs (8 + 4) per segment; the
+  // north rim's main streets (class 64, lawn mode 4) have no strips and
+  // 8 curb vertices.
+  const int mains = mainStreets(net);
+  EXPECT_EQ(mains, 4);
+  EXPECT_EQ(pavementVerts, (net.count() - mains) * 2 * 4);
+  EXPECT_EQ(curbVerts, (net.count() - mains) * 2 * 12 + mains * 8);
   // The drawing-editor node is always there.
   EXPECT_EQ(roadT->getNumChildren(), 1u);
 }
@@ -127,8 +137,10 @@ TEST_F(Build, NodeTreeWithoutTheGrid) {
   road->accept(c);
   EXPECT_EQ(c.roadGeodes, net.count());
   EXPECT_EQ(c.lods, 0);  // lodScene clear
-  // Per segment: two pavement strips, two curbs of sides and top.
-  EXPECT_EQ(c.drawables, net.count() * 6);
+  // Per segment: two pavement strips, two curbs of sides and top; two
+  // drawables on a main street of the north rim.
+  const int mains = mainStreets(net);
+  EXPECT_EQ(c.drawables, (net.count() - mains) * 6 + mains * 2);
   auto* roadT = road->asGroup();
   ASSERT_NE(roadT, nullptr);
   EXPECT_EQ(roadT->getNumChildren(), static_cast<unsigned>(net.count()) + 1u);
@@ -365,7 +377,9 @@ TEST_F(Build, DemoTownBuildsEverySegment) {
   ASSERT_NE(m.getSceneGrid(), nullptr);
   int strips = 0;
   for (auto& t : m.getSceneGrid()->trotuarCells) strips += static_cast<int>(t->trotuar.verts->size()) / 4;
-  EXPECT_EQ(strips, 2 * m.l_st);
+  int mains = 0;  // main streets (class 60..69) have no strips
+  for (int i = 1; i <= m.l_st; ++i) mains += m.t3st[i] >= 60 && m.t3st[i] <= 69;
+  EXPECT_EQ(strips, 2 * (m.l_st - mains));
   // No joint failed and nothing was refused on the way.
   for (const std::string& b : boxes_) {
     EXPECT_EQ(b.find("KVOcountBrd"), std::string::npos) << b;

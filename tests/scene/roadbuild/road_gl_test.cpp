@@ -99,25 +99,26 @@ TEST_F(RoadRender, DemoTownFromAbove) {
   osg::ref_ptr<osg::Image> town = render(root.get(), -700, 700, -500, 500);
   if (!town) KVO_NO_GL("no graphics context");
   keep(*town, "road_town_above.png");
-  // The north rim street at x = -450: carriageway on the axis (y = 400),
-  // pavement between the curb (y = 404) and 414.
+  // The south rim street at x = -525 (the north rim is a main street,
+  // without pavements): carriageway on the axis (y = -400), pavement
+  // between the curb (4 from the axis) and 14.
   auto px = [](double x) { return static_cast<int>((x + 700) / 1400 * kW); };
   auto py = [](double y) { return static_cast<int>((y + 500) / 1000 * kH); };
-  EXPECT_TRUE(near(at(*town, px(-450), py(400)), 40, 40, 46)) << show(at(*town, px(-450), py(400)));
-  EXPECT_TRUE(near(at(*town, px(-450), py(409)), 80, 80, 80)) << show(at(*town, px(-450), py(409)));
-  EXPECT_TRUE(near(at(*town, px(-450), py(391)), 80, 80, 80)) << show(at(*town, px(-450), py(391)));
+  EXPECT_TRUE(near(at(*town, px(-525), py(-400)), 40, 40, 46)) << show(at(*town, px(-525), py(-400)));
+  EXPECT_TRUE(near(at(*town, px(-525), py(-391)), 80, 80, 80)) << show(at(*town, px(-525), py(-391)));
+  EXPECT_TRUE(near(at(*town, px(-525), py(-409)), 80, 80, 80)) << show(at(*town, px(-525), py(-409)));
   // A block's inside is bare ground.
   EXPECT_TRUE(near(at(*town, px(-450), py(200)), 40, 40, 46));
 
-  // Close up on the curb there: 1 cm a pixel, 7 x 5 m.
-  osg::ref_ptr<osg::Image> detail = render(root.get(), -453.5, -446.5, 400, 405);
+  // Close up on its left curb: 1 cm a pixel, 7 x 5 m.
+  osg::ref_ptr<osg::Image> detail = render(root.get(), -528.5, -521.5, -400, -395);
   keep(*detail, "road_curb_detail.png");
-  auto dy = [](double y) { return static_cast<int>((y - 400) / 5 * kH); };
+  auto dy = [](double y) { return static_cast<int>((y + 400) / 5 * kH); };
   const int col = kW / 2;
-  EXPECT_TRUE(near(at(*detail, col, dy(401)), 40, 40, 46)) << show(at(*detail, col, dy(401)));
+  EXPECT_TRUE(near(at(*detail, col, dy(-399)), 40, 40, 46)) << show(at(*detail, col, dy(-399)));
   // The curb top, 0.42 x curb height wide, lies on the curb line.
-  EXPECT_TRUE(near(at(*detail, col, dy(404)), 160, 160, 160)) << show(at(*detail, col, dy(404)));
-  EXPECT_TRUE(near(at(*detail, col, dy(404.8)), 80, 80, 80)) << show(at(*detail, col, dy(404.8)));
+  EXPECT_TRUE(near(at(*detail, col, dy(-396)), 160, 160, 160)) << show(at(*detail, col, dy(-396)));
+  EXPECT_TRUE(near(at(*detail, col, dy(-395.2)), 80, 80, 80)) << show(at(*detail, col, dy(-395.2)));
 
   // The centre line of a side street (x = -300 between the avenue and the
   // north rim): light on the axis, asphalt a metre beside it.

@@ -1,0 +1,96 @@
+// A lamp's pool of light on the ground at night: a ground that samples the
+// lamps' light texture through their uniforms, seen from above.
+#include <gtest/gtest.h>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Program>
+
+#include "StreetLamps.h"
+#include "offscreen.h"
+#include "test_util.h"
+
+namespace {
+
+const char* kVert = R"(#version 120
+varying vec2 scenePos;
+void main() {
+  scenePos = gl_Vertex.xy;
+  gl_Position = ftransform();
+})";
+
+// A dark night ground, lit where the light texture says so.
+const char* kFrag = R"(#version 120
+uniform sampler2D lampsTex;
+uniform float sceneWidth;
+uniform float sceneHeight;
+uniform bool isStreetLampsOn;
+varying vec2 scenePos;
+void main() {
+  vec3 c = vec3(0.08);
+  if (isStreetLampsOn) c += texture2D(lampsTex, scenePos / vec2(sceneWidth, sceneHeight) + 0.5).rgb;
+  gl_FragColor = vec4(min(c, vec3(1.0)), 1.0);
+})";
+
+constexpr int kW = 300, kH = 150;
+
+osg::ref_ptr<osg::Group> ground(float w, float h) {
+  osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+  osg::Vec3Array* v = new osg::Vec3Array;
+  v->push_back({-w / 2, -h / 2, 0});
+  v->push_back({w / 2, -h / 2, 0});
+  v->push_back({w / 2, h / 2, 0});
+  v->push_back({-w / 2, h / 2, 0});
+  g->setVertexArray(v);
+  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+  geode->addDrawable(g);
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  root->addChild(geode);
+  osg::Program* p = new osg::Program;
+  p->addShader(new osg::Shader(osg::Shader::VERTEX, kVert));
+  p->addShader(new osg::Shader(osg::Shader::FRAGMENT, kFrag));
+  root->getOrCreateStateSet()->setAttributeAndModes(p);
+  return root;
+}
+
+TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
+  kvotest::TempDir dir;
+  kvotest::writeText(dir / "g_fonari.txt", "-40 0 0 0 0\n");  // facing +x
+  osg::ref_ptr<zelvutils::StreetLamps> lamps = new zelvutils::StreetLamps;
+  lamps->addLampsPositionsFromFile(dir / "g_fonari.txt");
+  lamps->getLampsNode();
+  // 200 x 100 units over 300 x 150 pixels: 1.5 pixels per unit.
+  lamps->initStateSetParams(200, 100);
+  osg::ref_ptr<osg::Group> root = ground(200, 100);
+  lamps->applyStateSetParams(root.get());
+  lamps->applyStreetLampsOnUniformToStateSet(root->getStateSet());
+
+  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  if (!view) KVO_NO_GL("no graphics context");
+  view->camera()->setProjectionMatrixAsOrtho(-100, 100, -50, 50, 1, 100);
+  view->camera()->setViewMatrixAsLookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
+  auto px = [](double x, double y) { return osg::Vec2i(int(150 + x * 1.5), int(75 + y * 1.5)); };
+
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    lamps->setState(on);
+    osg::ref_ptr<osg::Image> img = view->render(root.get());
+    ASSERT_TRUE(img);
+    const osg::Vec2i ahead = px(-38, 0), behind = px(-43, 0), far = px(30, 20);
+    const osg::Vec4ub a = kvotest::Offscreen::pixel(*img, ahead.x(), ahead.y());
+    const osg::Vec4ub b = kvotest::Offscreen::pixel(*img, behind.x(), behind.y());
+    const osg::Vec4ub f = kvotest::Offscreen::pixel(*img, far.x(), far.y());
+    EXPECT_LT(f.r(), 40);
+    if (on) {
+      // Warm light: more red than blue, brightest just ahead of the lamp.
+      EXPECT_GT(a.r(), 150);
+      EXPECT_GT(a.r(), a.b() + 30);
+      EXPECT_GT(a.r(), b.r() + 30);
+    } else {
+      EXPECT_LT(a.r(), 40);
+    }
+  }
+}
+
+}  // namespace
