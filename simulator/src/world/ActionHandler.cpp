@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "ClusterActions.h"
@@ -282,10 +283,12 @@ void saveCarPositions(WorldState& w, const ClusterAction& a) {
     showFileSystemError(name.c_str(), 3);
 }
 
+// A scene-graph file in the binary format whatever its name ends with.
 osg::ref_ptr<osg::Node> readIve(const std::string& path) {
   osgDB::ReaderWriter* rw = osgDB::Registry::instance()->getReaderWriterForExtension("ive");
-  if (!rw) return nullptr;
-  osgDB::ReaderWriter::ReadResult r = rw->readNode(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!rw || !in) return nullptr;
+  osgDB::ReaderWriter::ReadResult r = rw->readNode(in);
   return r.validNode() ? r.getNode() : nullptr;
 }
 

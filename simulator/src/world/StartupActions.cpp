@@ -97,7 +97,7 @@ void edit(WorldState& w) {
   readSize(sizeFile, skip, size);
   w.sceneSize[0] = size[0];
   w.sceneSize[1] = size[1];
-  if (!w.cluster->isPrimaryMaster()) return;
+  if (!leadsWorld(w)) return;
   queueMasterDir(w, w.runMode);
   queue(w, SetSceneSize, size, 8);
 }
