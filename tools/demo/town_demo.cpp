@@ -17,6 +17,8 @@ void writeTown(demo::DemoWriter& w) {
   scenegen::putI32(objects, 3516037);
   scenegen::putI32(objects, -1);
   w.binary("Scene000.kvo6", objects);
+  // The crossing file the road builder rewrites at every run: none yet.
+  w.binary("aux_file.x02", "");
 }
 
 const bool registered = demo::registerStep("town", 20, &writeTown);
