@@ -45,6 +45,11 @@ class VornMakeClass : public ISerializable {
   // Where the head models come from (the scene-graph reader by default).
   void setModelLoader(const ModelLoader& loader) { loader_ = loader; }
 
+  // The switch byte the program sets at start: light heads under
+  // level-of-detail nodes (on after construction).
+  void setUseLod(bool on) { useLod = on; }
+  bool getUseLod() const { return useLod; }
+
  protected:
   osg::Group* createTrafficLights();
   osg::Group* createCornerTrafficLight(zelvutils::VornStreetCorner* corner);

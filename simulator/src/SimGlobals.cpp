@@ -5,4 +5,5 @@ TukSysClass tukSys;
 Kvo1MakeClass kvo1Make;
 Kvo1ParmClass kvo1Parm;
 Kvo2ParmClass kvo2Parm;
+VornMakeClass vornMake;
 Yxe1Class yxe1;

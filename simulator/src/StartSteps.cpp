@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "RoleConfig.h"
+#include "ModeFiles.h"
 #include "ScreenConfig.h"
 #include "SimGlobals.h"
 #include "StartFiles.h"
@@ -104,11 +105,9 @@ void removeEditionMarkers() {
 }
 
 void distributeModeM(const StartState& s, const VornCluster& cluster) {
-  // The distribution itself is not part of this build yet: a mode-M
-  // cluster runs on the files already in place.
-  if ((!s.args_mode && clusterModeM(s.config_dir)) ||
-      (kvo::fileExists(kvo::nativePath("../net_settings.dat")) && cluster.isSlave()))
-    std::fprintf(stderr, "mode M: the instructor's files are not distributed in this build\n");
+  if (!s.args_mode && clusterModeM(s.config_dir)) distributeModeFiles(kvo2Parm);
+  if (kvo::fileExists(kvo::nativePath("../net_settings.dat")) && cluster.isSlave())
+    distributeModeFiles(kvo2Parm);
 }
 
 void writeRunConditions(StartState& s) {
@@ -150,6 +149,7 @@ void loadParameterSets(const StartState& s) {
   kvo2Parm.KVO2flagParm();
   kvo1Make.lodScene = kvo2Parm.lodOn;
   kvo1Make.sceneFlag1 = kvo2Parm.bldOpt1;
+  vornMake.setUseLod(kvo2Parm.lodOn);
   kvo1Make.lawnsOn = kvo1Make.buildingGroupFlag = kvo1Make.objectGroupFlag = true;
   if (s.is_master) {
     kvo1Parm.KVOdefaParm(0);

@@ -3,6 +3,7 @@
 #include "StartSteps.h"
 #include "VornCluster.h"
 #include "ViewSteps.h"
+#include "WorldSteps.h"
 
 int runSimulator(int argc, char** argv) {
   StartState s;
@@ -22,12 +23,17 @@ int runSimulator(int argc, char** argv) {
   checkDialogPrograms(s);
   loadParameterSets(s);
   SceneState scene;
+  WorldState world;
   do {
     parameterStep(s);
     startSlaveProcesses(s);
     buildViewer(scene, s, argc, argv);
+    installActionHandler(world, scene, cluster);
   } while (!layoutByRunMode(scene, s));  // the new scene was refused
+  // Queued once the run mode is settled: a refused new scene queues none.
+  queueStartupActions(world, s, cluster);
   finishMainView(scene, s);
+  attachMainView(world, scene);
   openWindows(scene);
   startDevicesAndSound(scene, cluster);
   fixCameraSettings(scene);

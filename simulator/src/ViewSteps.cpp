@@ -8,7 +8,9 @@
 #include <string>
 
 #include "ClusterDevices.h"
+#include "ModeFiles.h"
 #include "RoleConfig.h"
+#include "StateRecorder.h"
 #include "ScreenConfig.h"
 #include "SimGlobals.h"
 #include "SimHandlers.h"
@@ -176,6 +178,7 @@ bool layoutByRunMode(SceneState& scene, const StartState& s) {
         scene.release();
         return false;
       }
+      removeSceneFiles();
       kvo::writeFileAtomic(kvo::nativePath("_figdrxy.txt"), "0\n");
     }
     applyLayout(view, s, false);
@@ -263,6 +266,7 @@ int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
   EscInjector esc;
   while (!viewer.done()) {
     esc.beforeFrame(scene.mainView.get());
+    StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
     viewer.frame();
   }
   if (cluster.isPrimaryMaster()) cluster.endRun();

@@ -62,6 +62,13 @@ void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster)
   kvotest::writeText(dir + "/__monitor.txt", "1\n0\n0\n");
   kvotest::writeText(dir + "/_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");
   kvotest::writeText(dir + "/tkrmode4.out", "1\n");
+  // Every process reads the scene from its own working folder.
+  for (const std::string& n : kvo::listDirectory(demo_, "scene000.*", kvo::ListKind::Files))
+    ASSERT_TRUE(kvo::copyFile(demo_ + "/" + n, dir + "/" + n)) << n;
+  if (kvo::fileExists(demo_ + "/aux_file.x02"))
+    ASSERT_TRUE(kvo::copyFile(demo_ + "/aux_file.x02", dir + "/aux_file.x02"));
+  for (const std::string& d : kvo::listDirectory(demo_, "_kvo_*", kvo::ListKind::Dirs))
+    ASSERT_EQ(::symlink((demo_ + "/" + d).c_str(), (dir + "/" + d).c_str()), 0) << d;
 }
 
 std::string loopCluster(const std::string& role, int port, int id, int slaves, int panels,

@@ -10,18 +10,19 @@
 
 #include <string>
 
+#include "StreetLamps.h"
+
 class Kvo1MakeClass;
+class Kvo1ParmClass;
 class Kvo2ParmClass;
 class VornMakeClass;
 class VornCluster;
 namespace osgGA {
+class CameraManipulator;
 class GUIEventHandler;
 }
 namespace osgUtil {
 class Optimizer;
-}
-namespace zelvutils {
-class StreetLamps;
 }
 class VornHUD;
 class WorldBuilders;
@@ -29,6 +30,7 @@ class WorldBuilders;
 struct WorldState {
   // Set by the program before the viewer runs.
   Kvo1MakeClass* sceneModel = nullptr;
+  Kvo1ParmClass* sceneParm = nullptr;
   Kvo2ParmClass* parm = nullptr;
   VornMakeClass* vornMake = nullptr;
   VornCluster* cluster = nullptr;
@@ -39,12 +41,16 @@ struct WorldState {
   osgUtil::Optimizer* sceneOptimizer = nullptr;
   std::string workDir;                // this process's working folder, ends with '/'
   WorldBuilders* builders = nullptr;  // null: the scene model's and road network's own
+  bool is_master = false;
   bool fixed_scene = false, is_relief = false, is_perak = false;
+  bool args_mode = false;
+  int start_sw1 = 0, start_sw2 = 0, start_sw3 = 0;
   int runMode = 1;
   bool user_car_made = false;
+  bool vornMakeRegistered = false;    // an active object once per process
 
   // Set by the views of the roles; each may be null until those land.
-  osgGA::GUIEventHandler* mainKeySwitch = nullptr;
+  osgGA::CameraManipulator* mainKeySwitch = nullptr;
   osgGA::GUIEventHandler* driveManipulator = nullptr;
   osgGA::GUIEventHandler* viewManipulator = nullptr;
   VornHUD* infoPanelHud = nullptr;

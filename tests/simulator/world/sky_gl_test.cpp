@@ -11,7 +11,7 @@
 #include "kvo/files.h"
 #include "offscreen.h"
 #include "sim_test_util.h"
-#include "world_fixtures.h"
+#include "loader_fixture.h"
 
 #ifndef KVO_SOURCE_DATA_DIR
 #error "KVO_SOURCE_DATA_DIR must name the source data folder"

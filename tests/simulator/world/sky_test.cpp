@@ -19,7 +19,7 @@
 #include "SkyDome.h"
 #include "Uniforms.h"
 #include "sim_test_util.h"
-#include "world_fixtures.h"
+#include "loader_fixture.h"
 
 namespace {
 

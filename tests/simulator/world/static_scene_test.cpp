@@ -11,7 +11,7 @@
 
 #include "StaticScene.h"
 #include "sim_test_util.h"
-#include "world_fixtures.h"
+#include "loader_fixture.h"
 
 using worldtest::childNames;
 using Strings = std::vector<std::string>;

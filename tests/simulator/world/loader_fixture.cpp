@@ -1,4 +1,4 @@
-#include "world_fixtures.h"
+#include "loader_fixture.h"
 
 #include <osg/Geode>
 #include <osgDB/FileNameUtils>

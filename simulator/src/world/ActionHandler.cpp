@@ -1,0 +1,477 @@
+#include "ActionHandler.h"
+
+#include <osg/Light>
+#include <osg/LightSource>
+#include <osgDB/ReadFile>
+#include <osgDB/Registry>
+#include <osgDB/WriteFile>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "ClusterActions.h"
+#include "Kvo1MakeClass.h"
+#include "Kvo1ParmClass.h"
+#include "Kvo2ParmClass.h"
+#include "MarkerStore.h"
+#include "ModeFiles.h"
+#include "PendingParts.h"
+#include "SceneGrid.h"
+#include "SceneLoaders.h"
+#include "SkyDome.h"
+#include "StateRecordHandler.h"
+#include "StateRecorder.h"
+#include "StaticScene.h"
+#include "StreetLamps.h"
+#include "Terrain.h"
+#include "TukFindNode.h"
+#include "TukSysClass.h"
+#include "VornMakeClass.h"
+#include "VornStreetManager.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+#ifdef KVO_HAVE_VORNHUD
+#include "VornHUD.h"
+#endif
+
+bool leadsWorld(const WorldState& w) {
+  return w.cluster && (w.cluster->isPrimaryMaster() || w.cluster->isSingleMaster());
+}
+
+void editorViewBox(float x, float y, double width, double height, double& right, double& top) {
+  if (y < x) {
+    top = 0.75 * x;
+    right = top * width / height;
+  } else {
+    right = (4.0 / 3.0) * y;
+    top = right * height / width;
+  }
+}
+
+namespace {
+
+constexpr double kSunEvening = 1.4835298641951802;  // 85 degrees
+constexpr double kSunNight = 1.6580627893946132;    // 95 degrees
+constexpr int kMaxCarRecords = 9;
+constexpr int kCarRecordSize = 16;
+// The terrain goes to the other processes inside its action; a frame of
+// the cluster carries at most 64 MB.
+constexpr std::size_t kMaxTerrainBytes = std::size_t{60} << 20;
+
+std::string sceneFileName(const WorldState& w, int kind) {
+  const char* base = w.sceneParm ? w.sceneParm->sceneName : "Scene000";
+  return std::string(base) + ".kvo" + std::to_string(kind);
+}
+
+// A payload that does not have the size its action needs is refused whole.
+bool payloadRefused(const ClusterAction& a, bool ok, const char* need) {
+  if (ok) return false;
+  const std::string text = "cluster action " + std::to_string(a.id) + ": payload of " +
+                           std::to_string(a.size) + " bytes refused (" + need + ")";
+  TukSysClass::tukBox(7, 0, 1, text.c_str());
+  return true;
+}
+
+std::int32_t payloadInt(const ClusterAction& a) {
+  std::int32_t v = 0;
+  std::memcpy(&v, a.data, 4);
+  return v;
+}
+
+void add(WorldState& w, osg::Node* node) {
+  if (node && w.modelNode) w.modelNode->addChild(node);
+}
+
+class SceneFile {
+ public:
+  // Opens the scene file of the kind from masterDir; a missing one ends
+  // the process.
+  SceneFile(const WorldState& w, int kind) : name_(sceneFileName(w, kind)) {
+    file_ = std::fopen(kvo::nativePath(w.masterDir + name_).c_str(), "rb");
+    if (!file_) TukSysClass::fatal(1, name_.c_str());
+  }
+  ~SceneFile() { close(); }
+  SceneFile(const SceneFile&) = delete;
+  SceneFile& operator=(const SceneFile&) = delete;
+  std::FILE* get() const { return file_; }
+  const std::string& name() const { return name_; }
+  void close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+  }
+
+ private:
+  std::string name_;
+  std::FILE* file_ = nullptr;
+};
+
+// The crossing file of the working folder into the road network.
+void readCrossings(WorldState& w) {
+  std::FILE* f = std::fopen(kvo::nativePath(w.workDir + "Scene000.x02").c_str(), "rb");
+  if (!f) f = std::fopen(kvo::nativePath(w.workDir + "aux_file.x02").c_str(), "rb");
+  if (!f) TukSysClass::fatal(1, "aux_file.x02");
+  if (w.vornMake) w.vornMake->loadZeboutFromFile(f);
+  std::fclose(f);
+}
+
+bool canOpen(const std::string& path) {
+  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+void applyLampsToNamed(WorldState& w, const char* name) {
+  if (osg::Node* n = findNamedNode(w.modelNode, name)) w.streetLamps->applyStateSetParams(n);
+}
+
+void buildSun(WorldState& w) {
+  osg::ref_ptr<osg::Group> group = new osg::Group;
+  w.sunLightSource = new osg::LightSource;
+  osg::ref_ptr<osg::Light> light = new osg::Light;
+  light->setLightNum(0);
+  int mode = 0;
+  if (std::FILE* f = std::fopen(kvo::nativePath(w.workDir + "tkrmod4a.out").c_str(), "r")) {
+    if (std::fscanf(f, "%d", &mode) != 1) mode = 0;
+    std::fclose(f);
+  }
+  w.sunAngle = mode == 1 ? kSunEvening : kSunNight;
+  w.sunLightSource->setLight(light.get());
+  w.sunLightSource->setLocalStateSetModes(osg::StateAttribute::ON);
+  w.sunLightSource->setStateSetModes(*w.modelNode->getOrCreateStateSet(), osg::StateAttribute::ON);
+  group->addChild(w.sunLightSource.get());
+  add(w, group.get());
+}
+
+void buildStreetLamps(WorldState& w, bool night) {
+  w.streetLamps = new zelvutils::StreetLamps;
+  if (canOpen(w.workDir + "Scene000.fnr"))
+    w.streetLamps->addLampsPositionsFromSceneFile("Scene000.fnr");
+  else
+    w.streetLamps->generateLampsPositions();
+  add(w, w.streetLamps->getLampsNode());
+  if (!night) return;
+  w.streetLamps->initStateSetParams(2 * w.sceneSize[0], 2 * w.sceneSize[1]);
+  w.streetLamps->setState(true);
+  w.streetLamps->applyStreetLampsOnUniformToStateSet(w.modelNode->getOrCreateStateSet());
+  applyLampsToNamed(w, "@sw001");
+  if (SceneGrid* grid = w.sceneModel->getSceneGrid()) {
+    grid->mergeStreetLampsStateSet(w.streetLamps->getStateSetParams());
+  } else {
+    applyLampsToNamed(w, "@sw005");
+    applyLampsToNamed(w, "@sw006");
+  }
+}
+
+void buildExamGroundLamps(WorldState& w, bool night) {
+  w.streetLamps = new zelvutils::StreetLamps;
+  w.streetLamps->addLampsPositionsFromFile("_kvo_data/perak0/fonar_01/g_fonari.txt");
+  osg::Group* lamps = w.streetLamps->getLampsNode();
+  if (w.perakBaseNode) w.perakBaseNode->addChild(lamps);
+  add(w, lamps);
+  if (!night) return;
+  w.streetLamps->initStateSetParams(3000, 3000);
+  w.streetLamps->setState(true);
+  w.streetLamps->applyStreetLampsOnUniformToStateSet(w.modelNode->getOrCreateStateSet());
+  for (const char* name : {"pkr0base", "pkr_box_base", "pkr_rzv_base", "pkr_zme_base",
+                           "pkr_par_base", "perak_est0", "perak_est1", "perak_est2"})
+    applyLampsToNamed(w, name);
+}
+
+// "Scene000.ive" of the working folder: the terrain built for the scene.
+void addSceneTerrain(WorldState& w, bool night) {
+  osg::ref_ptr<osg::Node> terrain = osgDB::readNodeFile(kvo::nativePath(w.workDir + "Scene000.ive"));
+  if (!terrain) return;
+  add(w, terrain.get());
+  osg::StateSet* ss = terrain->getOrCreateStateSet();
+  if (SceneGrid* grid = w.sceneModel->getSceneGrid())
+    if (osg::Uniform* u = grid->getRightVecUniform()) ss->addUniform(u, osg::StateAttribute::ON);
+  const double a = night ? -3.141592653589793 : 0.5235987755982988;
+  ss->addUniform(new osg::Uniform("lightDir", osg::Vec3f(0, std::sin(a), std::cos(a))));
+}
+
+void queueHideBackdrop(WorldState& w, std::int32_t n) {
+  if (!leadsWorld(w)) return;
+  w.cluster->addAction(ClusterAction(HideBackdrop, reinterpret_cast<const char*>(&n), 4));
+}
+
+void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer) {
+  Kvo2ParmClass& parm = *w.parm;
+  add(w, MarkerStore::instance()->getMarkers());
+  add(w, MarkerStore::instance()->getTempMarkers());
+#ifdef KVO_HAVE_VORNHUD
+  StateRecorder::instance()->setHUD(w.mainHud);
+#endif
+  if (leadsWorld(w) && viewer && viewer->getNumViews() > 0) {
+    osg::ref_ptr<StateRecordHandler> keys = new StateRecordHandler(false);
+    keys->setEnabled(false);
+    viewer->getView(0)->addEventHandler(keys.get());
+  }
+  if (parm.night) buildSun(w);
+  initTrainingArea(w);
+
+  if (w.fixed_scene) {
+    add(w, buildStaticScene(w).get());
+  } else {
+    SceneFile file(w, 1);
+    if (w.sceneModel->KVOreadScene(1, file.name().c_str(), file.get()) != 0) {
+      // The reader has shown its message; a run without its streets would
+      // stay black behind the backdrop for ever.
+      file.close();
+      std::fflush(nullptr);
+      std::exit(2);
+    }
+    w.sceneSize[0] = w.sceneModel->hdr_sx;
+    w.sceneSize[1] = w.sceneModel->hdr_sy;
+    add(w, buildStaticScene(w).get());
+    add(w, loadDynamicGroup(w, file.get()).get());
+    zelvutils::VornStreetManager* streets = zelvutils::VornStreetManager::instance();
+    streets->init(w.sceneModel);
+    streets->initBuildings(w.sceneModel);
+    streets->initExtraLanes(w.sceneModel);
+    streets->initStopStationsAndExits(w.sceneModel);
+    streets->initBusLanes(w.sceneModel);
+    streets->initBadSegments(w.sceneModel);
+    readCrossings(w);
+    buildStreetLamps(w, parm.night);
+  }
+  if (parm.KVO2Perak() == 0 && parm.lamps) buildExamGroundLamps(w, parm.night);
+  if (parm.rain == 1) setWeatherLighting(w, true);
+  if (parm.night) updateSunLight(w);
+  if (!w.fixed_scene) addSceneTerrain(w, parm.night);
+  add(w, createFountain(w).get());
+  if (w.mainKeySwitch) w.mainKeySwitch->setNode(w.sceneRoot);
+  queueHideBackdrop(w, 10);
+  if (w.driveManipulator && w.infoPanelHud) linkInfoPanel(w);
+}
+
+void setSceneSize(WorldState& w, osgViewer::CompositeViewer* viewer, const ClusterAction& a) {
+  float size[2];
+  std::memcpy(size, a.data, 8);
+  w.sceneSize[0] = size[0];
+  w.sceneSize[1] = size[1];
+  std::printf("Scene size %g %g\n", size[0], size[1]);
+  w.sceneModel->hdr_sx = size[0];
+  w.sceneModel->hdr_sy = size[1];
+  add(w, buildStaticScene(w).get());
+  if (w.mainKeySwitch) w.mainKeySwitch->setNode(w.sceneRoot);
+  const bool editor = w.cluster && (w.cluster->isSingleMaster() || w.cluster->isSecondaryMaster());
+  if (editor && viewer && viewer->getNumViews() > 1) {
+    osgViewer::View* view = viewer->getView(1);
+    osg::Camera* camera = view->getCamera();
+    camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+    if (const osg::Viewport* vp = camera->getViewport()) {
+      double r = 0, t = 0;
+      editorViewBox(size[0], size[1], vp->width(), vp->height(), r, t);
+      camera->setProjectionMatrixAsOrtho(-r, r, -t, t, -100, 1000);
+    }
+    if (osgGA::CameraManipulator* m = view->getCameraManipulator()) m->computeHomePosition(nullptr, false);
+  }
+  queueHideBackdrop(w, 10);
+}
+
+void saveCarPositions(WorldState& w, const ClusterAction& a) {
+  if (!leadsWorld(w)) return;
+  const std::string name = sceneFileName(w, 0);
+  kvo::AtomicFile file(kvo::nativePath(w.workDir + name));
+  if (!file.write(a.data, static_cast<std::size_t>(a.size)) || !file.commit())
+    showFileSystemError(name.c_str(), 3);
+}
+
+// A scene-graph file in the binary format whatever its name ends with.
+osg::ref_ptr<osg::Node> readIve(const std::string& path) {
+  osgDB::ReaderWriter* rw = osgDB::Registry::instance()->getReaderWriterForExtension("ive");
+  std::ifstream in(path, std::ios::binary);
+  if (!rw || !in) return nullptr;
+  osgDB::ReaderWriter::ReadResult r = rw->readNode(in);
+  return r.validNode() ? r.getNode() : nullptr;
+}
+
+void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
+  const bool flag = static_cast<signed char>(a.data[0]) > 0;
+  if (leadsWorld(w)) {
+    osg::ref_ptr<osg::Group> terrain =
+        makeTerrain(w.sceneSize[0], w.sceneSize[1], w.parm->night, flag);
+    const std::string path = kvo::nativePath(w.workDir + "Scene000.ive");
+    if (!osgDB::writeNodeFile(*terrain, path)) showFileSystemError("Scene000.ive", 3);
+    add(w, terrain.get());
+    // The others get the very file inside the action as it goes out.
+    std::string bytes;
+    if (kvo::readFile(path, bytes, kMaxTerrainBytes)) {
+      std::string payload(1, a.data[0]);
+      payload += bytes;
+      delete[] a.data;
+      a.data = new char[payload.size()];
+      std::memcpy(a.data, payload.data(), payload.size());
+      a.size = static_cast<int>(payload.size());
+    }
+    return;
+  }
+  const std::string target = kvo::nativePath(w.masterDir + "Scene000.ter");
+  if (a.size > 1 && !kvo::writeFileAtomic(target, std::string(a.data + 1, a.size - 1)))
+    showFileSystemError("Scene000.ter", 3);
+  for (int waited = 0; !kvo::fileExists(target); waited += 100) {
+    if (waited >= waitMs) {
+      TukSysClass::tukBox(9, 0, 1, "Scene000.ter");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  osg::ref_ptr<osg::Node> terrain = readIve(target);
+  if (!terrain) {
+    showFileSystemError("Scene000.ter", 4);
+    return;
+  }
+  add(w, terrain.get());
+}
+
+}  // namespace
+
+ActionHandler::ActionHandler(WorldState& world) : w(world) {}
+
+void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterAction* action) {
+  if (!action) return;
+  ClusterAction& a = *action;
+  zelvutils::VornStreetManager* streets = nullptr;
+  auto streetNet = [&]() {
+    if (!streets) streets = zelvutils::VornStreetManager::instance();
+    return streets;
+  };
+  switch (a.id) {
+    case SetMasterDir: {
+      if (payloadRefused(a, a.size >= 3 && a.data[a.size - 1] == '\0', "mode and folder")) return;
+      const int mode = static_cast<unsigned char>(a.data[1]);
+      if (w.cluster && w.cluster->isSlave() && (mode == 3 || mode == 5)) {
+        w.sceneModel->lodScene = false;
+        w.sceneModel->sceneFlag1 = false;
+        if (w.vornMake) w.vornMake->setUseLod(false);
+      }
+      w.masterDir = w.workDir;
+      std::printf("master dir %s\n", w.masterDir.c_str());
+      return;
+    }
+    case BuildWorldBase:
+      buildWorldBase(w, viewer);
+      return;
+    case LoadBuildings: {
+      SceneFile file(w, 2);
+      add(w, loadBuildingsGroup(w, file.get()).get());
+      return;
+    }
+    case CreateCars: {
+      if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0, "a car count")) return;
+      createCars(w, payloadInt(a));
+      return;
+    }
+    case SetSceneSize: {
+      bool ok = a.size == 8;
+      if (ok) {
+        float s[2];
+        std::memcpy(s, a.data, 8);
+        ok = std::isfinite(s[0]) && std::isfinite(s[1]) && s[0] > 0 && s[1] > 0;
+      }
+      if (payloadRefused(a, ok, "two sizes")) return;
+      setSceneSize(w, viewer, a);
+      return;
+    }
+    case ReloadDynamicGroup: {
+      SceneFile file(w, 1);
+      if (w.sceneModel->KVOreadScene(1, file.name().c_str(), file.get()) != 0) return;
+      removeNamedNode(w.modelNode, "DynamicGroup");
+      add(w, loadDynamicGroup(w, file.get()).get());
+      file.close();
+      streetNet()->init(w.sceneModel);
+      readCrossings(w);
+      return;
+    }
+    case ReloadBuildings: {
+      SceneFile file(w, 2);
+      removeNamedNode(w.modelNode, "BuildingsGroup");
+      add(w, loadBuildingsGroup(w, file.get()).get());
+      file.close();
+      streetNet()->initBuildings(w.sceneModel);
+      return;
+    }
+    case SaveCarPositions: {
+      const bool whole = a.size > 0 && a.size % kCarRecordSize == 0 &&
+                         a.size <= kMaxCarRecords * kCarRecordSize;
+      if (payloadRefused(a, whole, "1 to 9 records of 16 bytes")) return;
+      saveCarPositions(w, a);
+      return;
+    }
+    case ReloadSigns: {
+      SceneFile file(w, 4);
+      removeNamedNode(w.modelNode, "ZnaksGroup");
+      add(w, loadZnaksGroup(w, file.get()).get());
+      file.close();
+      streetNet()->initSigns(w.sceneModel);
+      return;
+    }
+    case LoadSigns: {
+      SceneFile file(w, 4);
+      add(w, loadZnaksGroup(w, file.get()).get());
+      streetNet()->initSigns(w.sceneModel);
+      streetNet()->initZebras(w.sceneModel);
+      streetNet()->initIDN(w.sceneModel);
+      return;
+    }
+    case ReloadStreetNames:
+    case LoadStreetNames: {
+      SceneFile file(w, 5);
+      if (a.id == ReloadStreetNames) removeNamedNode(w.modelNode, "StreetNamesGroup");
+      add(w, loadStreetNamesGroup(w, file.get()).get());
+      return;
+    }
+    case ReloadNobGroup:
+    case LoadNobGroup: {
+      SceneFile file(w, 6);
+      if (a.id == ReloadNobGroup) removeNamedNode(w.modelNode, "_NOB_Group");
+      add(w, loadNobGroup(w, file.get()).get());
+      return;
+    }
+    case ReloadTrafficLights: {
+      SceneFile file(w, 3);
+      removeNamedNode(w.modelNode, "TrafficLightsGroup");
+      add(w, loadTrafficLightsGroup(w).get());
+      return;
+    }
+    case InitTrafficLights:
+      streetNet()->initTrafficLights(w.sceneModel);
+      add(w, loadTrafficLightsGroup(w).get());
+      return;
+    case CreatePedestrians:
+      createPedestrians(w);
+      return;
+    case HideBackdrop: {
+      if (payloadRefused(a, a.size == 4, "a count")) return;
+      const std::int32_t n = payloadInt(a);
+      if (n >= 1) {
+        queueHideBackdrop(w, n - 1);
+        return;
+      }
+#ifdef KVO_HAVE_VORNHUD
+      if (w.mainHud && w.hudBackdrop) w.mainHud->removeNode(w.hudBackdrop);
+#endif
+      return;
+    }
+    case ShowBackdrop:
+#ifdef KVO_HAVE_VORNHUD
+      if (w.mainHud && w.hudBackdrop) w.mainHud->addNode(w.hudBackdrop);
+#endif
+      return;
+    case MakeTerrain:
+      if (payloadRefused(a, a.size >= 1, "a terrain flag")) return;
+      makeTerrainHere(w, a, terrainWaitMs);
+      return;
+    case FinishSceneGrid:
+      if (SceneGrid* grid = w.sceneModel->getSceneGrid()) grid->finishInit();
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Carries out the cluster actions that build and change the world. Every
+// process of a run, the leader included, runs each action here in the
+// order the leader queued it, so every process builds the same world from
+// its own copy of the scene files.
+#include <osgViewer/CompositeViewer>
+
+#include <string>
+
+#include "VornCluster.h"
+#include "WorldState.h"
+
+class ActionHandler : public ClusterActionHandler {
+ public:
+  explicit ActionHandler(WorldState& world);
+  void handleAction(osgViewer::CompositeViewer* viewer, ClusterAction* action) override;
+
+  // How long a process that follows the leader waits for the terrain file
+  // (milliseconds); then it reports the missing terrain and goes on.
+  int terrainWaitMs = 10000;
+
+ protected:
+  ~ActionHandler() override = default;
+
+ private:
+  WorldState& w;
+};
+
+// The orthographic box of the editor view for a scene of half extents
+// (x, y) on a viewport of width by height: answers right and top.
+void editorViewBox(float x, float y, double width, double height, double& right, double& top);
+
+// The process that leads the run: the primary master or a single master.
+bool leadsWorld(const WorldState& w);

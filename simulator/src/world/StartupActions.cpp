@@ -1,0 +1,139 @@
+#include "StartupActions.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ActionHandler.h"
+#include "ClusterActions.h"
+#include "Kvo1MakeClass.h"
+#include "Kvo1ParmClass.h"
+#include "Kvo2ParmClass.h"
+#include "TukSysClass.h"
+#include "VornCluster.h"
+#include "VornMakeClass.h"
+#include "kvo/paths.h"
+
+namespace {
+
+constexpr std::int32_t kKwbTag = 31248;
+
+void queue(WorldState& w, int id, const void* data = nullptr, int size = 0) {
+  w.cluster->addAction(ClusterAction(id, static_cast<const char*>(data), size));
+}
+
+void queueMasterDir(WorldState& w, int runMode) {
+  std::string payload(2, '\0');
+  payload[1] = static_cast<char>(runMode);
+  payload += w.workDir;
+  payload += '\0';
+  queue(w, SetMasterDir, payload.data(), static_cast<int>(payload.size()));
+}
+
+// An exam figure lies on the ground: "_figdrxy.txt" begins with '1' and a
+// position follows.
+bool examFigureArea() {
+  std::FILE* f = std::fopen(kvo::nativePath("_figdrxy.txt").c_str(), "r");
+  if (!f) return false;
+  char first = 0;
+  float x = 0, y = 0;
+  const bool found = std::fread(&first, 1, 1, f) == 1 && first == '1' &&
+                     std::fscanf(f, "%f %f", &x, &y) == 2;
+  std::fclose(f);
+  return found;
+}
+
+// Two float32 values after skip bytes; false when the file cannot give them.
+bool readSize(const char* name, long skip, float size[2]) {
+  std::FILE* f = std::fopen(kvo::nativePath(name).c_str(), "rb");
+  if (!f) return false;
+  float v[2];
+  const bool ok = std::fseek(f, skip, SEEK_SET) == 0 && std::fread(v, 4, 2, f) == 2;
+  std::fclose(f);
+  if (ok) {
+    size[0] = v[0];
+    size[1] = v[1];
+  }
+  return ok;
+}
+
+void drive(WorldState& w) {
+  if (!leadsWorld(w)) return;
+  queueMasterDir(w, 1);
+  queue(w, BuildWorldBase);
+  if (!w.fixed_scene)
+    for (int id : {InitTrafficLights, LoadBuildings, LoadSigns, LoadStreetNames, LoadNobGroup,
+                   FinishSceneGrid})
+      queue(w, id);
+  w.sceneParm->KVOflagParm();
+  std::int32_t n = computerCarCount(w.sceneParm->defaultCarCount);
+  if (examFigureArea() || w.fixed_scene) n = 0;
+  queue(w, CreateCars, &n, 4);
+  w.parm->KVO2flagBiped();
+  if (!w.fixed_scene && w.parm->KVO2Perak() != 0 && w.parm->pedOn) queue(w, CreatePedestrians);
+}
+
+void edit(WorldState& w) {
+  w.sceneModel->lodScene = false;
+  w.sceneModel->sceneFlag1 = false;
+  if (w.vornMake) w.vornMake->setUseLod(false);
+  const char* sizeFile = "kvo02parm.bin";
+  long skip = 0;
+  if (!w.fixed_scene && w.parm->KVO2Perak() != 0) {
+    w.sceneModel->lawnsOn = w.sceneModel->buildingGroupFlag = w.sceneModel->objectGroupFlag = true;
+    if (w.args_mode) {
+      if (w.start_sw1 == 0) w.sceneModel->lawnsOn = false;
+      if (w.start_sw2 == 0) w.sceneModel->buildingGroupFlag = false;
+      if (w.start_sw3 == 0) w.sceneModel->objectGroupFlag = false;
+    }
+    if (w.runMode == 3) {
+      sizeFile = "Scene000.kvo1";
+      skip = 4;
+    }
+  }
+  float size[2] = {2000, 1000};
+  readSize(sizeFile, skip, size);
+  w.sceneSize[0] = size[0];
+  w.sceneSize[1] = size[1];
+  if (!leadsWorld(w)) return;
+  queueMasterDir(w, w.runMode);
+  queue(w, SetSceneSize, size, 8);
+}
+
+}  // namespace
+
+int carsForLevel(int level, float factor) {
+  static const int kBase[] = {0, 5, 10, 15, 35, 45};
+  const int base = level >= 1 && level <= 6 ? kBase[level - 1] : 0;
+  return static_cast<int>(factor * static_cast<float>(base) + 0.5f);
+}
+
+int computerCarCount(int defaultCount) {
+  std::FILE* f = std::fopen(kvo::nativePath("kwb09.out").c_str(), "rb");
+  if (!f) return defaultCount;
+  std::int32_t record[5];
+  const bool read = std::fread(record, 4, 5, f) == 5 && record[4] == kKwbTag;
+  std::fclose(f);
+  if (!read) return 0;
+  const int level = record[1];
+  std::FILE* ist = std::fopen(kvo::nativePath("Scene000.ist").c_str(), "r");
+  if (!ist) return carsForLevel(level, 1.0f);
+  char line[70];
+  const bool haveLine = std::fgets(line, sizeof line, ist) != nullptr;
+  std::fclose(ist);
+  if (!haveLine) return carsForLevel(level, 1.0f);
+  const float factor = static_cast<float>(std::atof(line));
+  if (factor < 1.0f) TukSysClass::fatal(55, "common: cfist < 1.0");
+  if (factor > 10.0f) TukSysClass::fatal(55, "common: cfist > 10.0");
+  return carsForLevel(level, factor);
+}
+
+void sendStartupActions(WorldState& w) {
+  if (!w.is_master) return;
+  if (w.runMode == 1)
+    drive(w);
+  else if (w.runMode == 3 || w.runMode == 5)
+    edit(w);
+}

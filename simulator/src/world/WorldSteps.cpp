@@ -1,0 +1,62 @@
+#include "WorldSteps.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "ActionHandler.h"
+#include "PendingParts.h"
+#include "SimGlobals.h"
+#include "StartupActions.h"
+#include "VornCluster.h"
+
+namespace {
+
+std::string workingFolder() {
+  char buf[PATH_MAX];
+  std::string dir = ::getcwd(buf, sizeof buf) ? buf : ".";
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+void queueStartupActions(WorldState& w, const StartState& s, VornCluster& cluster) {
+  w.sceneModel = &kvo1Make;
+  w.sceneParm = &kvo1Parm;
+  w.parm = &kvo2Parm;
+  w.vornMake = &vornMake;
+  w.cluster = &cluster;
+  w.workDir = workingFolder();
+  w.is_master = s.is_master;
+  w.fixed_scene = s.fixed_scene;
+  w.is_relief = s.is_relief;
+  w.is_perak = s.is_perak;
+  w.args_mode = s.args_mode;
+  w.start_sw1 = s.start_sw1;
+  w.start_sw2 = s.start_sw2;
+  w.start_sw3 = s.start_sw3;
+  w.runMode = kvo1Parm.runMode;
+  w.user_car_made = s.user_car_made;
+  sendStartupActions(w);
+}
+
+void installActionHandler(WorldState& w, SceneState& scene, VornCluster& cluster) {
+  w.cluster = &cluster;
+  w.sceneRoot = scene.sceneRoot.get();
+  w.modelNode = scene.modelNode.get();
+#ifdef KVO_HAVE_VORNHUD
+  w.mainHud = scene.mainHud.get();
+#endif
+  w.sceneOptimizer = scene.sceneOptimizer.get();
+  scene.viewer->setClusterHandler(new ActionHandler(w));
+  if (!w.vornMakeRegistered) {
+    cluster.addActiveObject(w.vornMake, false);
+    w.vornMakeRegistered = true;
+  }
+}
+
+void attachMainView(WorldState& w, SceneState& scene) {
+  w.hudBackdrop = scene.hudBackdrop.get();
+  setupMainViewManipulators(w, *scene.mainView);
+}

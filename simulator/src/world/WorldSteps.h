@@ -1,0 +1,20 @@
+#pragma once
+// The start-up steps that hand the world its state and the action handler.
+#include "StartState.h"
+#include "StreetLamps.h"  // the world state owns its lamps
+#include "ViewSteps.h"
+#include "WorldState.h"
+
+class VornCluster;
+
+// The flags and program objects the start-up actions need, then the
+// start-up actions themselves.
+void queueStartupActions(WorldState& w, const StartState& s, VornCluster& cluster);
+
+// The scene roots of the viewer just built, the action handler installed
+// in the viewer and the road network's main object registered as an
+// active object (once per process).
+void installActionHandler(WorldState& w, SceneState& scene, VornCluster& cluster);
+
+// The backdrop the handler removes and the manipulators of the main view.
+void attachMainView(WorldState& w, SceneState& scene);

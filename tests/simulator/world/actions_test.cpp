@@ -1,0 +1,324 @@
+// What each cluster action leaves in the world, and the payloads refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ClusterActions.h"
+#include "MarkerStore.h"
+#include "kvo/files.h"
+#include "loader_fixture.h"
+#include "world_fixture.h"
+
+using namespace worldtest;
+
+namespace {
+
+class Actions : public WorldFolder {
+ protected:
+  void SetUp() override {
+    WorldFolder::SetUp();
+    putScene();
+  }
+};
+
+}  // namespace
+
+TEST_F(Actions, TheDrivingQueueBuildsEveryGroupOnce) {
+  VornCluster cluster;
+  World world(cluster);
+  world.run(SetMasterDir, masterDirPayload(1, "/elsewhere/"));
+  EXPECT_EQ(world.w.masterDir, world.w.workDir) << "the payload's folder is not used";
+  world.run(BuildWorldBase);
+  EXPECT_FLOAT_EQ(world.w.sceneSize[0], 700);
+  EXPECT_FLOAT_EQ(world.w.sceneSize[1], 500);
+  ASSERT_TRUE(world.w.streetLamps.valid());
+  for (int id : {InitTrafficLights, LoadBuildings, LoadSigns, LoadStreetNames, LoadNobGroup,
+                 FinishSceneGrid})
+    world.run(id);
+  const std::vector<std::string> names = world.childNames();
+  for (const char* n : {"StaticGroup", "DynamicGroup", "TrafficLightsGroup", "BuildingsGroup",
+                        "ZnaksGroup", "StreetNamesGroup", "_NOB_Group"})
+    EXPECT_EQ(world.countNamed(n), 1) << n;
+  EXPECT_EQ(world.modelNode->getChild(0), MarkerStore::instance()->getMarkers());
+  EXPECT_EQ(world.modelNode->getChild(1), MarkerStore::instance()->getTempMarkers());
+  EXPECT_TRUE(world.modelNode->containsNode(world.w.streetLamps->getLampsNode()));
+  // The world base starts the countdown of the backdrop.
+  const std::vector<Queued> q = world.drain();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].id, HideBackdrop);
+  EXPECT_EQ(q[0].data, i32(10));
+}
+
+TEST_F(Actions, ReloadsReplaceTheirGroupByName) {
+  VornCluster cluster;
+  World world(cluster);
+  world.run(SetMasterDir, masterDirPayload(1, ""));
+  world.run(BuildWorldBase);
+  for (int id : {InitTrafficLights, LoadBuildings, LoadSigns, LoadStreetNames, LoadNobGroup})
+    world.run(id);
+  const size_t before = world.modelNode->getNumChildren();
+  struct Case {
+    int id;
+    const char* group;
+  } cases[] = {{ReloadDynamicGroup, "DynamicGroup"},     {ReloadBuildings, "BuildingsGroup"},
+               {ReloadSigns, "ZnaksGroup"},             {ReloadStreetNames, "StreetNamesGroup"},
+               {ReloadNobGroup, "_NOB_Group"},          {ReloadTrafficLights, "TrafficLightsGroup"}};
+  for (const Case& c : cases) {
+    osg::ref_ptr<osg::Node> old;
+    for (unsigned i = 0; i < world.modelNode->getNumChildren(); ++i)
+      if (world.modelNode->getChild(i)->getName() == c.group) old = world.modelNode->getChild(i);
+    world.run(c.id);
+    world.run(c.id);
+    EXPECT_EQ(world.countNamed(c.group), 1) << c.group;
+    EXPECT_FALSE(world.modelNode->containsNode(old.get())) << c.group;
+  }
+  EXPECT_EQ(world.modelNode->getNumChildren(), before);
+}
+
+TEST_F(Actions, UnknownIdsChangeNothing) {
+  VornCluster cluster;
+  World world(cluster);
+  world.run(SetMasterDir, masterDirPayload(1, ""));
+  for (int id : {0, 5, 6, 11, 25, 28, 31, -1}) {
+    world.run(id, i32(3));
+    EXPECT_EQ(world.modelNode->getNumChildren(), 0u) << id;
+    EXPECT_TRUE(world.backdropShown()) << id;
+    EXPECT_TRUE(world.drain().empty()) << id;
+  }
+}
+
+TEST_F(Actions, TheLeaderCountsDownAndTheBackdropGoesAtTheEleventh) {
+  VornCluster leaderCluster;
+  World leader(leaderCluster);
+  // A process that follows the leader: its own queueing would be dropped,
+  // so it only counts on what the leader sends.
+  VornCluster primary, slaveCluster;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(primary.configure(s));
+  s.port = primary.settings().port;
+  s.role = vorn::Role::Slave;
+  s.id = 1;
+  ASSERT_TRUE(slaveCluster.configure(s));
+  World follower(slaveCluster);
+
+  std::vector<Queued> pending = {{HideBackdrop, i32(10)}};
+  int handled = 0;
+  while (!pending.empty()) {
+    ASSERT_EQ(pending.size(), 1u) << "the countdown never multiplies";
+    const Queued a = pending.front();
+    EXPECT_TRUE(leader.backdropShown());
+    EXPECT_TRUE(follower.backdropShown());
+    leader.run(a.id, a.data);
+    follower.run(a.id, a.data);
+    ++handled;
+    pending = leader.drain();
+  }
+  EXPECT_EQ(handled, 11);
+  EXPECT_FALSE(leader.backdropShown());
+  EXPECT_FALSE(follower.backdropShown());
+  leader.run(ShowBackdrop);
+  EXPECT_TRUE(leader.backdropShown());
+  slaveCluster.close();
+  primary.close();
+}
+
+TEST_F(Actions, SetSceneSizeStoresTheSizeAndTheEditorBox) {
+  VornCluster cluster;
+  World world(cluster);
+  world.run(SetSceneSize, f32s(1200, 800));
+  EXPECT_FLOAT_EQ(world.w.sceneSize[0], 1200);
+  EXPECT_FLOAT_EQ(world.model.hdr_sy, 800);
+  EXPECT_EQ(world.countNamed("StaticGroup"), 1);
+  const std::vector<Queued> q = world.drain();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].data, i32(10));
+
+  struct Box {
+    float x, y;
+    double w, h, right, top;
+  } boxes[] = {{2000, 1000, 800, 600, 2000, 1500},
+               {1000, 2000, 800, 600, 2666.6666667, 2000},
+               {1000, 1000, 1000, 500, 4000.0 / 3.0, 2000.0 / 3.0}};
+  for (const Box& b : boxes) {
+    double r = 0, t = 0;
+    editorViewBox(b.x, b.y, b.w, b.h, r, t);
+    EXPECT_NEAR(r, b.right, 1e-4);
+    EXPECT_NEAR(t, b.top, 1e-4);
+  }
+}
+
+TEST_F(Actions, PayloadsOfTheWrongSizeAreRefusedWhole) {
+  VornCluster cluster;
+  World world(cluster);
+  world.run(SetMasterDir, masterDirPayload(1, ""));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int id;
+    std::string payload;
+  } cases[] = {
+      {SetMasterDir, std::string(2, '\0')},  {SetMasterDir, std::string("\0\3ab", 4)},
+      {CreateCars, std::string(3, '\0')},    {CreateCars, i32(5) + "x"},
+      {CreateCars, i32(-1)},                 {SetSceneSize, std::string(7, '\0')},
+      {SetSceneSize, f32s(nan, 10)},         {SetSceneSize, f32s(100, -5)},
+      {SaveCarPositions, ""},                {SaveCarPositions, std::string(15, 'a')},
+      {SaveCarPositions, std::string(17, 'a')}, {SaveCarPositions, std::string(160, 'a')},
+      {HideBackdrop, std::string(3, '\0')},  {HideBackdrop, i32(0) + "x"},
+      {MakeTerrain, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.id << " size " << c.payload.size());
+    ::testing::internal::CaptureStderr();
+    world.run(c.id, c.payload);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("message 7"), std::string::npos) << err;
+    EXPECT_EQ(world.modelNode->getNumChildren(), 0u);
+    EXPECT_TRUE(world.backdropShown());
+    EXPECT_TRUE(world.drain().empty());
+  }
+  EXPECT_FALSE(kvo::fileExists("Scene000.kvo0"));
+  EXPECT_FALSE(kvo::fileExists("Scene000.ive"));
+}
+
+TEST_F(Actions, CarPositionsAreWrittenWholeOrTheOldFileStays) {
+  VornCluster cluster;
+  World world(cluster);
+  const std::string two(32, '\x11');
+  world.run(SaveCarPositions, two);
+  EXPECT_EQ(get("Scene000.kvo0"), two);
+  const std::string nine(144, '\x22');
+  world.run(SaveCarPositions, nine);
+  EXPECT_EQ(get("Scene000.kvo0"), nine);
+  // A car-position file that cannot be replaced: reported, kept.
+  std::remove((root() + "/Scene000.kvo0").c_str());
+  kvo::makeDirs(root() + "/Scene000.kvo0");
+  ::testing::internal::CaptureStderr();
+  world.run(SaveCarPositions, two);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Программа не может произвести запись в следующий файл"), std::string::npos)
+      << err;
+  EXPECT_TRUE(kvo::isDirectory(root() + "/Scene000.kvo0"));
+}
+
+TEST_F(Actions, TheTerrainReachesTheOthersInsideItsAction) {
+  VornCluster leaderCluster;
+  World leader(leaderCluster);
+  leader.w.sceneSize[0] = 700;
+  leader.w.sceneSize[1] = 500;
+  osg::ref_ptr<ClusterAction> a = new ClusterAction(MakeTerrain, "\1", 1);
+  leader.run(*a);
+  EXPECT_TRUE(has("Scene000.ive"));
+  EXPECT_EQ(leader.modelNode->getNumChildren(), 1u);
+  ASSERT_GT(a->size, 1) << "the terrain file rides with the action";
+  EXPECT_EQ(std::string(a->data + 1, a->size - 1), get("Scene000.ive"));
+  EXPECT_FALSE(has("Scene000.ter")) << "the leader writes no file for the others";
+
+  VornCluster primary, slaveCluster;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(primary.configure(s));
+  s.port = primary.settings().port;
+  s.role = vorn::Role::Slave;
+  s.id = 1;
+  ASSERT_TRUE(slaveCluster.configure(s));
+  World follower(slaveCluster);
+  follower.handler->terrainWaitMs = 300;
+  kvo::makeDirs(root() + "/slave");
+  follower.w.masterDir = root() + "/slave/";
+  follower.run(*a);
+  EXPECT_EQ(kvotest::readText(root() + "/slave/Scene000.ter"), get("Scene000.ive"));
+  EXPECT_EQ(follower.modelNode->getNumChildren(), 1u);
+
+  // Without the file the wait ends with a message and no terrain.
+  World late(slaveCluster);
+  late.handler->terrainWaitMs = 300;
+  kvo::makeDirs(root() + "/late");
+  late.w.masterDir = root() + "/late/";
+  ::testing::internal::CaptureStderr();
+  late.run(MakeTerrain, "\1");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Scene000.ter"), std::string::npos) << err;
+  EXPECT_EQ(late.modelNode->getNumChildren(), 0u);
+  slaveCluster.close();
+  primary.close();
+}
+
+TEST_F(Actions, ASlaveInAnEditingRunClearsItsSwitches) {
+  VornCluster primary, slaveCluster;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(primary.configure(s));
+  s.port = primary.settings().port;
+  s.role = vorn::Role::Slave;
+  s.id = 1;
+  ASSERT_TRUE(slaveCluster.configure(s));
+  for (int mode : {1, 3, 5}) {
+    World slave(slaveCluster);
+    slave.model.lodScene = slave.model.sceneFlag1 = true;
+    slave.run(SetMasterDir, masterDirPayload(mode, "/master/"));
+    EXPECT_EQ(slave.model.lodScene, mode == 1) << mode;
+    EXPECT_EQ(slave.model.sceneFlag1, mode == 1) << mode;
+    EXPECT_EQ(slave.vornMake.getUseLod(), mode == 1) << mode;
+    EXPECT_EQ(slave.w.masterDir, slave.w.workDir);
+  }
+  slaveCluster.close();
+  primary.close();
+}
+
+TEST_F(Actions, MissingOrUnreadableSceneFilesEndTheRun) {
+  struct Case {
+    const char* name;
+    const char* remove;
+    const char* replace;
+    int id;
+    const char* message;
+  } cases[] = {
+      {"no street network", "Scene000.kvo1", nullptr, BuildWorldBase, "message 1: .*Scene000.kvo1"},
+      {"unreadable street network", nullptr, "Scene000.kvo1", BuildWorldBase, "Scene000.kvo1"},
+      {"no crossing file", "aux_file.x02", nullptr, BuildWorldBase, "message 1: .*aux_file.x02"},
+      {"no buildings file", "Scene000.kvo2", nullptr, LoadBuildings, "message 1: .*Scene000.kvo2"},
+      {"no traffic-light file", "Scene000.kvo3", nullptr, ReloadTrafficLights, "Scene000.kvo3"},
+      {"no object file", "Scene000.kvo6", nullptr, LoadNobGroup, "Scene000.kvo6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    putScene();
+    if (c.remove) std::remove((root() + "/" + c.remove).c_str());
+    if (c.replace) put(c.replace, "not a street network");
+    VornCluster cluster;
+    World world(cluster);
+    // The real road builder writes the crossing file itself.
+    FakeBuilders builders;
+    world.w.builders = &builders;
+    world.run(SetMasterDir, masterDirPayload(1, ""));
+    EXPECT_EXIT(world.run(c.id), ::testing::ExitedWithCode(2), c.message);
+  }
+}
+
+TEST_F(Actions, ANightWorldHasItsSunAndLitLamps) {
+  struct Case {
+    const char* mod4a;
+    double angle;
+  } cases[] = {{nullptr, 1.6580627893946132}, {"1\n", 1.4835298641951802}, {"2\n", 1.6580627893946132}};
+  for (const Case& c : cases) {
+    std::remove((root() + "/tkrmod4a.out").c_str());
+    if (c.mod4a) put("tkrmod4a.out", c.mod4a);
+    VornCluster cluster;
+    World world(cluster);
+    world.parm.night = true;
+    world.run(SetMasterDir, masterDirPayload(1, ""));
+    world.run(BuildWorldBase);
+    ASSERT_TRUE(world.w.sunLightSource.valid());
+    EXPECT_DOUBLE_EQ(world.w.sunAngle, c.angle);
+    EXPECT_EQ(world.w.sunLightSource->getLight()->getLightNum(), 0);
+    EXPECT_TRUE(world.w.streetLamps->getState());
+  }
+}

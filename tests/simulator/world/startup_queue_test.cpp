@@ -1,0 +1,160 @@
+// The start-up queue of each run mode and the number of computer cars.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ClusterActions.h"
+#include "StartupActions.h"
+#include "world_fixture.h"
+
+using namespace worldtest;
+
+namespace {
+
+class StartupQueue : public WorldFolder {};
+
+std::vector<int> ids(const std::vector<Queued>& q) {
+  std::vector<int> out;
+  for (const Queued& a : q) out.push_back(a.id);
+  return out;
+}
+
+// Pedestrian level 1: no pedestrians.
+std::string kwb(int level, int tag = 31248) {
+  std::int32_t r[5] = {2, level, 3, 1, tag};
+  return std::string(reinterpret_cast<const char*>(r), 20);
+}
+
+}  // namespace
+
+TEST_F(StartupQueue, EachRunModeQueuesItsActionsWithTheirPayloads) {
+  putScene();
+  put("kvo02parm.bin", f32s(1500, 700));
+  put("kwb09.out", kwb(5));
+  put("Scene000.ist", "1.5\n");
+  struct Case {
+    const char* name;
+    int runMode;
+    bool fixedScene;
+    std::vector<int> queue;
+    float size[2];  // the size of an editing run
+  } cases[] = {
+      {"drive", 1, false, {1, 2, 23, 3, 17, 19, 21, 30, 4}, {0, 0}},
+      {"drive, fixed scene", 1, true, {1, 2, 4}, {0, 0}},
+      {"edit", 3, false, {1, 7}, {700, 500}},  // from the street network
+      {"new scene", 5, false, {1, 7}, {1500, 700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VornCluster cluster;
+    World world(cluster);
+    world.w.runMode = c.runMode;
+    world.w.fixed_scene = c.fixedScene;
+    sendStartupActions(world.w);
+    const std::vector<Queued> q = world.drain();
+    ASSERT_EQ(ids(q), c.queue);
+    EXPECT_EQ(q[0].data, masterDirPayload(c.runMode, world.w.workDir));
+    if (c.runMode == 1) {
+      EXPECT_EQ(q.back().data, i32(c.fixedScene ? 0 : 53));
+      for (size_t i = 1; i + 1 < q.size(); ++i) EXPECT_TRUE(q[i].data.empty());
+      EXPECT_TRUE(world.model.lodScene);
+    } else {
+      EXPECT_EQ(q[1].data, f32s(c.size[0], c.size[1]));
+      EXPECT_FLOAT_EQ(world.w.sceneSize[0], c.size[0]);
+      EXPECT_FALSE(world.model.lodScene || world.model.sceneFlag1 || world.vornMake.getUseLod());
+    }
+  }
+}
+
+TEST_F(StartupQueue, OthersQueueNothingButASecondaryMasterTakesTheSize) {
+  put("kvo02parm.bin", f32s(1500, 700));
+  VornCluster primary, secondary;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(primary.configure(s));
+  s.port = primary.settings().port;
+  s.role = vorn::Role::Secondary;
+  ASSERT_TRUE(secondary.configure(s));
+
+  World second(secondary);
+  second.w.runMode = 5;
+  sendStartupActions(second.w);
+  EXPECT_TRUE(second.drain().empty());
+  EXPECT_FLOAT_EQ(second.w.sceneSize[0], 1500);
+  EXPECT_FALSE(second.model.lodScene || second.vornMake.getUseLod());
+
+  VornCluster single;
+  World slave(single);
+  slave.w.is_master = false;
+  slave.w.runMode = 5;
+  sendStartupActions(slave.w);
+  EXPECT_TRUE(slave.drain().empty());
+  EXPECT_TRUE(slave.model.lodScene) << "a process that is no master keeps its switches";
+  EXPECT_FLOAT_EQ(slave.w.sceneSize[0], 0);
+  secondary.close();
+  primary.close();
+}
+
+TEST_F(StartupQueue, EditingSwitchesFollowTheStartSwitchesAndSizeDefaults) {
+  VornCluster cluster;
+  World world(cluster);
+  world.w.runMode = 3;
+  world.w.args_mode = true;
+  world.w.start_sw1 = 0;
+  world.w.start_sw2 = 1;
+  world.w.start_sw3 = 0;
+  sendStartupActions(world.w);
+  EXPECT_FALSE(world.model.lawnsOn);
+  EXPECT_TRUE(world.model.buildingGroupFlag);
+  EXPECT_FALSE(world.model.objectGroupFlag);
+  const std::vector<Queued> q = world.drain();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[1].data, f32s(2000, 1000)) << "no size file";
+}
+
+TEST(CarCount, LevelTimesFactorRounded) {
+  struct Case {
+    int level;
+    float factor;
+    int cars;
+  } cases[] = {{5, 1.5f, 53}, {6, 2.25f, 101}, {1, 7.0f, 0}, {2, 10.0f, 50},
+               {4, 1.0f, 15}, {3, 1.0f, 10},   {0, 2.0f, 0}, {7, 2.0f, 0}};
+  for (const Case& c : cases) EXPECT_EQ(carsForLevel(c.level, c.factor), c.cars) << c.level;
+}
+
+TEST_F(StartupQueue, CarCountFromTheTrafficRecordAndTheSceneFactor) {
+  EXPECT_EQ(computerCarCount(17), 17) << "no kwb09.out";
+  put("kwb09.out", kwb(6, 31249));
+  EXPECT_EQ(computerCarCount(17), 0) << "a damaged record";
+  put("kwb09.out", kwb(6));
+  EXPECT_EQ(computerCarCount(17), 45) << "no factor file";
+  put("Scene000.ist", "10\n");
+  EXPECT_EQ(computerCarCount(17), 450);
+  put("Scene000.ist", "2.25\n");
+  EXPECT_EQ(computerCarCount(17), 101);
+  struct Bad {
+    int level;
+    const char* factor;
+    const char* message;
+  } bad[] = {{1, "0.5\n", "cfist < 1.0"}, {5, "10.01\n", "cfist > 10.0"}, {5, "x\n", "cfist < 1.0"}};
+  for (const Bad& b : bad) {
+    put("kwb09.out", kwb(b.level));
+    put("Scene000.ist", b.factor);
+    EXPECT_EXIT(computerCarCount(0), ::testing::ExitedWithCode(2), b.message) << b.factor;
+  }
+}
+
+TEST_F(StartupQueue, AnExamFigureLeavesNoComputerCars) {
+  putScene();
+  put("kwb09.out", kwb(5));
+  put("_figdrxy.txt", "1\n12.5 -40\n");
+  VornCluster cluster;
+  World world(cluster);
+  sendStartupActions(world.w);
+  const std::vector<Queued> q = world.drain();
+  ASSERT_FALSE(q.empty());
+  EXPECT_EQ(q.back().id, CreateCars);
+  EXPECT_EQ(q.back().data, i32(0));
+}

@@ -1,0 +1,127 @@
+// A master and a slave on loopback build the same world through the
+// master's actions, and both show it once the backdrop is gone.
+#include <gtest/gtest.h>
+
+#include <osg/Camera>
+#include <osg/Image>
+#include <osg/NodeVisitor>
+#include <osgViewer/View>
+
+#include <map>
+#include <mutex>
+
+#include "CompositeClusterViewer.h"
+#include "PendingParts.h"
+#include "StartupActions.h"
+#include "world_fixture.h"
+
+using namespace worldtest;
+
+namespace {
+
+class WorldClusterGL : public WorldFolder {};
+
+// Counts of node names below a node.
+struct NameCounter : osg::NodeVisitor {
+  NameCounter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+  void apply(osg::Node& node) override {
+    ++names[node.getName()];
+    traverse(node);
+  }
+  std::map<std::string, int> names;
+};
+
+std::map<std::string, int> namesBelow(osg::Node* node) {
+  NameCounter c;
+  node->accept(c);
+  return c.names;
+}
+
+// Keeps the last frame the camera drew.
+struct Grab : osg::Camera::DrawCallback {
+  void operator()(osg::RenderInfo& info) const override {
+    const osg::Viewport* vp = info.getCurrentCamera()->getViewport();
+    std::lock_guard<std::mutex> lock(mutex);
+    image->readPixels(0, 0, vp->width(), vp->height(), GL_RGB, GL_UNSIGNED_BYTE);
+  }
+  osg::ref_ptr<osg::Image> image = new osg::Image;
+  mutable std::mutex mutex;
+};
+
+bool showsSomethingButBlack(const osg::Image& img) {
+  for (int y = 0; y < img.t(); y += 7)
+    for (int x = 0; x < img.s(); x += 7) {
+      const unsigned char* p = img.data(x, y);
+      if (p[0] > 8 || p[1] > 8 || p[2] > 8) return true;
+    }
+  return false;
+}
+
+osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c, World& world, Grab* grab, int x) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  osg::ArgumentParser args(&argc, argv);
+  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, c);
+  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+  view->setUpViewInWindow(x, 0, 320, 240, 0);
+  view->getCamera()->setClearColor(osg::Vec4(96.0f / 255, 91.0f / 255, 62.0f / 255, 1));
+  view->getCamera()->setFinalDrawCallback(grab);
+  view->setSceneData(world.sceneRoot.get());
+  viewer->addClusterView(view.get());
+  viewer->setClusterHandler(world.handler.get());
+  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+  return viewer;
+}
+
+}  // namespace
+
+TEST_F(WorldClusterGL, MasterAndSlaveBuildTheSameWorld) {
+  putScene();
+  VornCluster master, slave;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.slaves = 1;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(master.configure(s)) << master.lastReport();
+  s.port = master.settings().port;
+  s.role = vorn::Role::Slave;
+  s.id = 1;
+  ASSERT_TRUE(slave.configure(s)) << slave.lastReport();
+
+  World mw(master), sw(slave);
+  osg::ref_ptr<Grab> mgrab = new Grab, sgrab = new Grab;
+  auto mv = makeViewer(&master, mw, mgrab.get(), 0);
+  auto sv = makeViewer(&slave, sw, sgrab.get(), 330);
+  mv->realize();
+  sv->realize();
+  if (!mv->isRealized() || !sv->isRealized()) KVO_NO_GL("no graphics context");
+  setupMainViewManipulators(mw.w, *mv->getView(0));
+
+  sendStartupActions(mw.w);
+  for (int frame = 0; frame < 30; ++frame) {
+    mv->frame();
+    sv->frame();
+    ASSERT_FALSE(sv->done()) << slave.lastReport();
+  }
+  EXPECT_FALSE(mw.backdropShown());
+  EXPECT_FALSE(sw.backdropShown());
+  const auto names = namesBelow(mw.modelNode.get());
+  EXPECT_EQ(names, namesBelow(sw.modelNode.get()));
+  for (const char* n : {"StaticGroup", "DynamicGroup", "BuildingsGroup", "_NOB_Group"})
+    EXPECT_EQ(names.count(n), 1u) << n;
+  {
+    std::lock_guard<std::mutex> lock(mgrab->mutex);
+    ASSERT_TRUE(mgrab->image->data());
+    EXPECT_TRUE(showsSomethingButBlack(*mgrab->image));
+  }
+  {
+    std::lock_guard<std::mutex> lock(sgrab->mutex);
+    ASSERT_TRUE(sgrab->image->data());
+    EXPECT_TRUE(showsSomethingButBlack(*sgrab->image));
+  }
+  master.endRun();
+  slave.close();
+  master.close();
+}

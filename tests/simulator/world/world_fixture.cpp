@@ -1,0 +1,119 @@
+#include "world_fixture.h"
+
+#include "loader_fixture.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "SceneGen.h"
+#include "TukFindNode.h"
+
+namespace worldtest {
+
+namespace {
+
+struct Recorder : ClusterActionHandler {
+  std::vector<Queued>* out;
+  explicit Recorder(std::vector<Queued>* o) : out(o) {}
+  void handleAction(osgViewer::CompositeViewer*, ClusterAction* a) override {
+    out->push_back({a->id, std::string(a->data ? a->data : "", static_cast<size_t>(a->size))});
+  }
+};
+
+std::string cwd() {
+  char buf[PATH_MAX];
+  std::string d = ::getcwd(buf, sizeof buf) ? buf : ".";
+  return d + "/";
+}
+
+}  // namespace
+
+World::World(VornCluster& c) : cluster(c) {
+  sceneRoot = new osg::Group;
+  modelNode = new osg::Group;
+  modelNode->setName("ModelNode");
+  sceneRoot->addChild(modelNode.get());
+  hud = new VornHUD;
+  sceneRoot->addChild(hud.get());
+  backdrop = createSreenAlignedQuad(800, 800, osg::Vec4f(0, 0, 0, 1));
+  hud->addNode(backdrop.get());
+  // As the start-up sets them.
+  model.lodScene = model.sceneFlag1 = true;
+  w.sceneModel = &model;
+  w.sceneParm = &sceneParm;
+  w.parm = &parm;
+  w.vornMake = &vornMake;
+  w.cluster = &cluster;
+  w.sceneRoot = sceneRoot.get();
+  w.modelNode = modelNode.get();
+  w.mainHud = hud.get();
+  w.hudBackdrop = backdrop.get();
+  w.workDir = cwd();
+  w.is_master = cluster.isMaster();
+  handler = new ActionHandler(w);
+}
+
+std::vector<Queued> World::drain() {
+  std::vector<Queued> out;
+  cluster.setActionHandler(new Recorder(&out));
+  cluster.runActions(nullptr);
+  cluster.setActionHandler(nullptr);
+  return out;
+}
+
+void World::run(int id, const std::string& payload) {
+  osg::ref_ptr<ClusterAction> a =
+      new ClusterAction(id, payload.empty() ? nullptr : payload.data(), static_cast<int>(payload.size()));
+  run(*a);
+}
+
+void World::run(ClusterAction& action) { handler->handleAction(nullptr, &action); }
+
+std::vector<std::string> World::childNames() const {
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < modelNode->getNumChildren(); ++i)
+    names.push_back(modelNode->getChild(i)->getName());
+  return names;
+}
+
+int World::countNamed(const std::string& name) const {
+  int n = 0;
+  for (const std::string& s : childNames()) n += s == name;
+  return n;
+}
+
+bool World::backdropShown() const { return hud->containsNode(backdrop.get()); }
+
+void WorldFolder::SetUp() {
+  simtest::WorkFolder::SetUp();
+  put("__monitor.txt", "1\n0\n0\n");
+}
+
+void WorldFolder::putScene() {
+  const scenegen::Network net = scenegen::town();
+  put("Scene000.kvo1", net.bytes());
+  put("Scene000.cms", scenegen::cmsFile({}));
+  put("Scene000.tas", scenegen::tasFile({}));
+  put("Scene000.kvo4", scenegen::emptySignFile(net.count()));
+  for (const char* n : {"Scene000.kvo2", "Scene000.kvo3", "Scene000.kvo5", "Scene000.kvo6"})
+    put(n, "");
+  put("aux_file.x02", "");
+  writePrebuiltModels();
+}
+
+std::string i32(int v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+std::string f32s(float x, float y) {
+  float v[2] = {x, y};
+  return std::string(reinterpret_cast<const char*>(v), 8);
+}
+
+std::string masterDirPayload(int mode, const std::string& dir) {
+  std::string p(2, '\0');
+  p[1] = static_cast<char>(mode);
+  return p + dir + '\0';
+}
+
+}  // namespace worldtest

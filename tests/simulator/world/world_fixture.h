@@ -1,0 +1,68 @@
+#pragma once
+// One process's world in a working folder of its own: its own scene model,
+// parameter objects, road-network object and cluster, the roots the
+// program makes, and the handler of the actions.
+#include <osg/Group>
+#include <osg/ref_ptr>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ActionHandler.h"
+#include "Kvo1MakeClass.h"
+#include "Kvo1ParmClass.h"
+#include "Kvo2ParmClass.h"
+#include "StreetLamps.h"
+#include "VornCluster.h"
+#include "VornHUD.h"
+#include "VornMakeClass.h"
+#include "WorldState.h"
+#include "sim_test_util.h"
+
+namespace worldtest {
+
+struct Queued {
+  int id;
+  std::string data;
+};
+
+// Builds the world parts a process owns and binds them into w.
+struct World {
+  explicit World(VornCluster& cluster);
+  // The actions queued on the cluster since the last call, in order.
+  std::vector<Queued> drain();
+  // Runs one action through the handler.
+  void run(int id, const std::string& payload = "");
+  void run(ClusterAction& action);
+  // Names of the model node's children, in order.
+  std::vector<std::string> childNames() const;
+  int countNamed(const std::string& name) const;
+  bool backdropShown() const;
+
+  Kvo1MakeClass model;
+  Kvo1ParmClass sceneParm;
+  Kvo2ParmClass parm;
+  VornMakeClass vornMake;
+  VornCluster& cluster;
+  osg::ref_ptr<osg::Group> sceneRoot, modelNode;
+  osg::ref_ptr<VornHUD> hud;
+  osg::ref_ptr<osg::Node> backdrop;
+  WorldState w;
+  osg::ref_ptr<ActionHandler> handler;
+};
+
+// A working folder with the town's scene files, the crossing file and the
+// monitor file.
+class WorldFolder : public simtest::WorkFolder {
+ protected:
+  void SetUp() override;
+  // The scene files the actions open (street network of the demo town).
+  void putScene();
+};
+
+std::string i32(int v);
+std::string f32s(float x, float y);
+std::string masterDirPayload(int mode, const std::string& dir);
+
+}  // namespace worldtest
