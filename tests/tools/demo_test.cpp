@@ -40,7 +40,7 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   osg::ref_ptr<osg::Image> atlas =
       osgDB::readImageFile(demo + "/drive_d/dat_qvkvo/kvo_dat05/1/_1btm00.dnz");
   ASSERT_TRUE(atlas.valid());
-  EXPECT_EQ(atlas->s(), 256);
+  EXPECT_EQ(atlas->s(), 4096);  // the places of the grid's facade atlas
   EXPECT_TRUE(osgDB::readRefNodeFile(demo + "/_kvo_data/sky1000.ive").valid());
 
   // the dialog stand-ins answer as the simulator expects
