@@ -125,6 +125,35 @@ class Kvo1MakeClass {
   osg::Geode* KVOgeoFonarStand(float x, float y, float angle);
   osg::Geode* KVOgeoFonarLight(float x, float y, float angle);
 
+  // ---- Buildings -----------------------------------------------------
+  // Corners of a building from its placement line: cmod 'z' the plot, 'b'
+  // the body; tpov 'l' or 'w'. Kind sizes and margins come from the scene
+  // library's parameter object. False (outputs untouched) after a message
+  // when cmod, tpov or the kind is not valid.
+  bool plGetBldCorns(char cmod, char tpov, std::uint16_t btip, double x1, double y1, double x2,
+                     double y2, double* c1x, double* c1y, double* c2x, double* c2y, double* c3x,
+                     double* c3y, double* c4x, double* c4y) const;
+  // Drawn building of a kind from its corners, z0 to z1: a transform named
+  // "geodeGr007" holding its geodes, or empty with the faces put into the
+  // scene grid's building slot kind - 1.
+  osg::MatrixTransform* kvoCreateBld(int kind, double z0, double z1, double x1, double y1,
+                                     double x2, double y2, double x3, double y3, double x4,
+                                     double y4);
+  // Wall texture state set of a kind: face 1 the length walls, 0 the width.
+  osg::StateSet* makeBldTexStateSet(int face, int kind) const;
+  osg::Geometry* makeBldTexQuad(double x1, double y1, double z1, double x2, double y2, double z2,
+                                double x3, double y3, double z3, double x4, double y4, double z4,
+                                osg::Vec4ub colour, const char* texture) const;
+  osg::Geometry* makeBldTexTriangle(double x1, double y1, double z1, double x2, double y2,
+                                    double z2, double x3, double y3, double z3, osg::Vec4ub colour,
+                                    const char* texture) const;
+  static osg::Geometry* makeBldWallQuad(double xa, double ya, double xb, double yb, double za,
+                                        double zb, osg::Vec4ub colour);
+  static osg::Geometry* makeBldPlainQuad(double xa, double ya, double xb, double yb, double za,
+                                         double zb, osg::Vec4ub colour);
+  static osg::Geometry* KVOroofQuad(double z, double x1, double y1, double x2, double y2,
+                                    double x3, double y3, double x4, double y4, osg::Vec4ub colour);
+
   // ---- Road builder --------------------------------------------------
   // Builds the roads of the street network read last: returns the road
   // transform; the marking and lawn transforms go under their parents.
@@ -397,6 +426,10 @@ class Kvo1MakeClass {
 
  private:
   void readLawnFile();
+  // Parts of the buildings group that land later: the training area (adds
+  // nothing yet) and the roadside objects (null yet).
+  void trainingAreaStandIn(osg::Group* root);
+  osg::Node* readBbiStandIn();
 
   std::shared_ptr<kvo1make::SceneEnv> env_;
   std::shared_ptr<kvo1make::RoadBuildState> build_;

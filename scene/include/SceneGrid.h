@@ -26,7 +26,8 @@ namespace kvo1make {
 struct SceneEnv;
 }
 
-constexpr int MAX_GEODE_BLD = 100;
+// One building slot per building kind 1..256 (slot = kind - 1).
+constexpr int MAX_GEODE_BLD = 256;
 
 class SceneGrid : public osg::Group {
  public:

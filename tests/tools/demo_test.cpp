@@ -40,7 +40,7 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   osg::ref_ptr<osg::Image> atlas =
       osgDB::readImageFile(demo + "/drive_d/dat_qvkvo/kvo_dat05/1/_1btm00.dnz");
   ASSERT_TRUE(atlas.valid());
-  EXPECT_EQ(atlas->s(), 256);
+  EXPECT_EQ(atlas->s(), 4096);  // the places of the grid's facade atlas
   // the prebuilt scene-group models the world requires, and the sky's files
   for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}) {
     const std::string model = demo + "/_kvo_data/_vgr_0" + (n < 10 ? "0" : "") +

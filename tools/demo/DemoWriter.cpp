@@ -79,6 +79,17 @@ void DemoWriter::image(const std::string& rel, int w, int h, const osg::Vec4& co
   ++files_;
 }
 
+void DemoWriter::image(const std::string& rel, const osg::Image& img) {
+  const std::string p = path(rel);
+  kvo::makeDirs(osgDB::getFilePath(p));
+  const std::string ext = osgDB::getLowerCaseFileExtension(p);
+  const bool alias = ext == "dnz" || ext == "dnw";
+  const std::string target = alias ? p + ".dds" : p;
+  if (!osgDB::writeImageFile(img, target)) return fail(rel);
+  if (alias && std::rename(target.c_str(), p.c_str()) != 0) return fail(rel);
+  ++files_;
+}
+
 void DemoWriter::model(const std::string& rel, osg::Node* node) {
   const std::string p = path(rel);
   kvo::makeDirs(osgDB::getFilePath(p));

@@ -69,9 +69,7 @@ void writeDataFolders(demo::DemoWriter& w) {
   w.image("_kvo_texu/outland1.bmp", 64, 64, {0.35f, 0.55f, 0.25f, 1.0f});
   w.image("_kvo_texu/asphalt.jpg", 64, 64, {0.30f, 0.30f, 0.32f, 1.0f});
   w.image("_kvo_texu/asphalz.jpg", 64, 64, {0.75f, 0.75f, 0.80f, 1.0f});
-  // Building texture atlases, day and night.
-  w.image("drive_d/dat_qvkvo/kvo_dat05/1/_1btm00.dnz", 256, 256, {0.80f, 0.72f, 0.60f, 1.0f});
-  w.image("drive_d/dat_qvkvo/kvo_dat05/2/_2btm00.dnz", 256, 256, {0.25f, 0.22f, 0.30f, 1.0f});
+  // The building texture atlases come with the buildings (buildings_demo).
 }
 
 void writeBase(demo::DemoWriter& w) {

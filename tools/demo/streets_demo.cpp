@@ -1,8 +1,6 @@
-// Street names and buildings of the demo town: "Scene000.kvo5" (names in
-// Windows-1251, the name each segment shows) and "Scene000.kvo2" (a row of
-// buildings along the long sides of every block).
+// Street names of the demo town: "Scene000.kvo5" (names in Windows-1251,
+// the name each segment shows). The buildings come with buildings_demo.
 #include <string>
-#include <vector>
 
 #include "DemoWriter.h"
 #include "SceneGen.h"
@@ -33,26 +31,6 @@ void writeStreets(demo::DemoWriter& w) {
   }
   w.binary("Scene000.kvo5", scenegen::snameFile(names, net.count()));
 
-  // Five buildings along the north and south side of each block, set back
-  // from the streets; kinds cycle so that heights vary.
-  std::vector<scenegen::Building> blds;
-  const float xs[] = {-600, -300, 0, 300, 600};
-  const float rows[][2] = {{-400, 0}, {0, 400}};
-  int kind = 1;
-  for (int c = 0; c < 4; ++c)
-    for (const auto& r : rows)
-      for (float y : {r[0] + 30, r[1] - 30})
-        for (int k = 0; k < 5; ++k) {
-          scenegen::Building b;
-          b.type = static_cast<std::uint16_t>(kind);
-          kind = kind % 6 + 1;
-          b.pov = 'l';
-          b.x1 = xs[c] + 40 + 46 * k;
-          b.x2 = b.x1 + 40;
-          b.y1 = b.y2 = y;
-          blds.push_back(b);
-        }
-  w.binary("Scene000.kvo2", scenegen::bldFile(8, 4, blds));
 }
 
 const bool registered = demo::registerStep("streets", 25, &writeStreets);

@@ -65,6 +65,48 @@ void setKindDefaults(Kvo1ParmClass& p) {
   }
   for (auto& r : p.roofOverhang) r = {-1, 0, 0};
   std::memset(p.roofEaveMode, 0, sizeof p.roofEaveMode);
+
+  // Drawn kinds of the town: the kinds the grid's facade atlas has a place
+  // for, in varied sizes, heights and roofs (roof height > 0 gable, < 0
+  // gable with overhangs, kind 61 a pyramid), each with its own band colour
+  // for lit shop windows at night.
+  struct Drawn {
+    int kind;
+    float len, wid, hgt, roof;
+    unsigned char r, g, b;
+  };
+  static const Drawn kDrawn[] = {
+      {54, 20, 12, 9, 4.0f, 255, 214, 140},    {55, 24, 14, 12, -3.5f, 255, 230, 170},
+      {56, 18, 12, 6, -3.0f, 250, 200, 120},   {57, 30, 14, 18, 0, 255, 225, 160},
+      {58, 36, 16, 27, 0, 230, 235, 255},      {59, 22, 12, 12, 0, 255, 205, 130},
+      {60, 40, 18, 36, 0, 220, 230, 255},      {61, 14, 14, 9, -4.0f, 255, 210, 150},
+      {62, 28, 12, 15, 0, 255, 240, 190},      {64, 32, 14, 21, 0, 255, 220, 150},
+      {65, 48, 16, 15, 0, 240, 240, 220},      {66, 26, 13, 12, 0, 255, 200, 140},
+      {67, 20, 10, 9, 0, 255, 215, 155},       {68, 34, 15, 24, 0, 235, 235, 250},
+      {69, 24, 12, 15, 0, 255, 225, 165},      {70, 44, 16, 30, 0, 225, 230, 255},
+      {71, 26, 12, 12, 0, 255, 210, 145},      {72, 22, 11, 9, 0, 250, 220, 160},
+      {73, 36, 15, 18, 0, 255, 230, 175},      {74, 30, 14, 27, 0, 230, 235, 255},
+      {75, 24, 12, 12, 0, 255, 205, 135},
+  };
+  for (const Drawn& d : kDrawn) {
+    Kvo1ParmClass::BuildingKind& b = p.bldKind[d.kind];
+    b.bld_len = d.len;
+    b.bld_wid = d.wid;
+    b.bld_hgt = d.hgt;
+    b.bld_roof_h = d.roof;
+    b.bld_band_dx = -0.3f;
+    b.bld_band_dy = 0.3f;
+    b.bld_band_h = 3.0f;
+    b.bld_band_rgb[0] = d.r;
+    b.bld_band_rgb[1] = d.g;
+    b.bld_band_rgb[2] = d.b;
+  }
+  // Overhangs: kind 55 with a base under its eaves, kind 56 with eaves
+  // continuing the roof slope.
+  p.roofOverhang[0] = {55, 40, 60};
+  p.roofEaveMode[0] = 1;
+  p.roofOverhang[1] = {56, 50, 80};
+  p.roofEaveMode[1] = 0;
 }
 
 std::string parmFilePath() { return kvo::nativePath(kvo1parm::kFileName); }

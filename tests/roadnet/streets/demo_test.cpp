@@ -20,7 +20,8 @@ TEST_F(DemoStreets, NamesAndBuildings) {
   // "Проспект Мира" in Windows-1251.
   EXPECT_EQ(seg(1)->getName(), "\xcf\xf0\xee\xf1\xef\xe5\xea\xf2 \xcc\xe8\xf0\xe0");
   EXPECT_EQ(seg(25)->getName().size(), std::string("Тупиковый переулок").size() / 2 + 1);
-  EXPECT_EQ(m().getBuildings().size(), 80u);
+  // Houses along every block of the town.
+  EXPECT_GT(m().getBuildings().size(), 200u);
   // No building stands on a carriageway.
   for (const zelvutils::BuildingRect& b : m().getBuildings())
     for (const zelvutils::VornStreetSegment* s : m().getSegments())

@@ -117,7 +117,7 @@ TEST(SceneGridBuildings, BadModelsAreRefusedWithAMessage) {
     std::function<void(SceneGrid&)> model;
     const char* message;
   } cases[] = {
-      {100, [](SceneGrid& s) { boxModel(s, 100); },
+      {256, [](SceneGrid& s) { boxModel(s, 256); },
        "Too large bldnum. Increase param MAX_GEODE_BLD in grid\n"},
       {-1, [](SceneGrid& s) { boxModel(s, -1); },
        "building model -1 refused: negative model index\n"},
