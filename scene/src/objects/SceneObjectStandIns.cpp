@@ -14,11 +14,6 @@ osg::Node* notBuilt(bool* done, const char* name) {
 }
 }  // namespace
 
-osg::Node* Kvo1MakeClass::KVOmakeGr001(bool* done) { return notBuilt(done, "geodeGr001"); }
-osg::Node* Kvo1MakeClass::KVOmakeGr003(bool* done) { return notBuilt(done, "geodeGr003"); }
-osg::Node* Kvo1MakeClass::KVOmakeGr004(bool* done) { return notBuilt(done, "geodeGr004"); }
 osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE*) {
   return notBuilt(done, "geodeGr007");
 }
-osg::Geode* Kvo1MakeClass::KVOgeoFonarStand(float, float, float) { return nullptr; }
-osg::Geode* Kvo1MakeClass::KVOgeoFonarLight(float, float, float) { return nullptr; }
