@@ -122,7 +122,7 @@ osg::Vec4ub grey(std::uint8_t g) { return osg::Vec4ub(g, g, g, 255); }
 
 // One side quad of a mast part: outline points k and k+1 from z0 to z1.
 void KVOfonarMast(const LampSink& s, int part, float scale, float z0, float z1, osg::Vec4ub colour) {
-  const int k = (part - 1) % 8;
+  const int k = (part > 10 ? part - 11 : part - 1) % 8;
   const int k1 = (k + 1) % 8;
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
   v->push_back(s.point(kMastOutline[k][0] * scale, kMastOutline[k][1] * scale, z0));
@@ -166,7 +166,9 @@ bool firstLine(const char* name, std::string& line) {
     if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
     return false;
   }
-  return kvo::LineReader(text).next(81, line) && !line.empty();
+  if (!kvo::LineReader(text).next(81, line)) return false;
+  line = kvo::stripLineEnd(line);
+  return !line.empty();
 }
 
 osg::Geode* newLampGeode() {

@@ -43,8 +43,11 @@ const float kBackGate[4][2] = {
 
 constexpr float kNearRange = 250.0f, kFenceRange = 600.0f;
 
+// A missing model is no error here: the caller decides.
 osg::ref_ptr<osg::Node> loadModel(const char* name) {
-  return osgDB::readRefNodeFile(kvo::nativePath(name));
+  const std::string path = kvo::nativePath(name);
+  if (!kvo::fileExists(path)) return nullptr;
+  return osgDB::readRefNodeFile(path);
 }
 
 void addUnderLod(osg::Group* parent, osg::Node* child, float range) {
