@@ -79,6 +79,13 @@ void DemoWriter::image(const std::string& rel, int w, int h, const osg::Vec4& co
   ++files_;
 }
 
+void DemoWriter::image(const std::string& rel, const osg::Image& img) {
+  const std::string p = path(rel);
+  kvo::makeDirs(osgDB::getFilePath(p));
+  if (!osgDB::writeImageFile(img, p)) return fail(rel);
+  ++files_;
+}
+
 void DemoWriter::model(const std::string& rel, osg::Node* node) {
   const std::string p = path(rel);
   kvo::makeDirs(osgDB::getFilePath(p));

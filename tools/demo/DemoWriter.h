@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks of the demo-installation generator: text, binary,
 // image and model files written under one installation folder.
+#include <osg/Image>
 #include <osg/Node>
 #include <osg/Vec4>
 
@@ -25,6 +26,8 @@ class DemoWriter {
   // A solid image of size w x h, in the format the extension names; ".dnz"
   // and ".dnw" are written as dds.
   void image(const std::string& rel, int w, int h, const osg::Vec4& colour);
+  // A generated RGB or RGBA image, in the format the extension names.
+  void image(const std::string& rel, const osg::Image& img);
   void model(const std::string& rel, osg::Node* node);
   void copy(const std::string& rel, const std::string& from);
   void executable(const std::string& rel, const std::string& from);
