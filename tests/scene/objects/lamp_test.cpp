@@ -65,14 +65,14 @@ TEST_F(ObjectsTest, StandAndGlassAsGeodes) {
   ASSERT_TRUE(stand);
   ASSERT_EQ(stand->getNumDrawables(), kStandParts);
   EXPECT_EQ(stand->getStateSet()->getMode(GL_LIGHTING) & osg::StateAttribute::ON, 0u);
-  // Lower mast part 1: outline points 1 and 2 from 0 to 2.
+  // First side of the lower mast: outline points 1 and 2 from 0 to 2.
   const osg::Vec3Array& p1 = verts(stand.get(), kLowerMast);
   ASSERT_EQ(p1.size(), 4u);
   EXPECT_NEAR((p1[0] - osg::Vec3(10.08f, 20.07f, 0)).length(), 0, 1e-5);
   EXPECT_NEAR((p1[1] - osg::Vec3(10.08f, 19.93f, 0)).length(), 0, 1e-5);
   EXPECT_NEAR((p1[2] - osg::Vec3(10.08f, 19.93f, 2)).length(), 0, 1e-5);
   EXPECT_NEAR((p1[3] - osg::Vec3(10.08f, 20.07f, 2)).length(), 0, 1e-5);
-  // Part 8 closes the octagon back to point 1.
+  // The eighth side closes the octagon back to point 1.
   const osg::Vec3Array& p8 = verts(stand.get(), kLowerMast + 7);
   EXPECT_NEAR((p8[1] - osg::Vec3(10.08f, 20.07f, 0)).length(), 0, 1e-5);
   // Upper mast: outline scaled by 0.6 from 2 to 7.
