@@ -124,6 +124,13 @@ class Kvo1MakeClass {
   // or null with the geometry put into the scene grid's lamp cells.
   osg::Geode* KVOgeoFonarStand(float x, float y, float angle);
   osg::Geode* KVOgeoFonarLight(float x, float y, float angle);
+  // Plain quad of colour over the whole scene area at the ground height.
+  osg::Geometry* KVOprepLand(osg::Vec4ub colour) const;
+  // Training area: its position from "_figdrxy.txt" into xFD, yFD (false
+  // when there is none), and its models at (x, y) with the description
+  // filled; *done is false when the figure ground did not load.
+  bool KVOxyFD();
+  osg::Node* KVOcreateFD(float x, float y, bool* done);
 
   // ---- Buildings -----------------------------------------------------
   // Corners of a building from its placement line: cmod 'z' the plot, 'b'
@@ -426,9 +433,9 @@ class Kvo1MakeClass {
 
  private:
   void readLawnFile();
-  // Parts of the buildings group that land later: the training area (adds
-  // nothing yet) and the roadside objects (null yet).
-  void trainingAreaStandIn(osg::Group* root);
+  // The training area of the buildings group; the roadside objects land
+  // later (null yet).
+  void addTrainingArea(osg::Group* root);
   osg::Node* readBbiStandIn();
 
   std::shared_ptr<kvo1make::SceneEnv> env_;

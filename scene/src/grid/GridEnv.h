@@ -33,6 +33,11 @@ struct BuildConditions {
   double z_trot = 0;          // pavement level, also the foot of fences
   double z_gazon = 0;         // lawn level of the current segment
   std::int16_t treeKind = 0;  // tree kind 1..4 of the current segment
+  // Scale of the outland and the sky: 1 until the outland is built, then 5.
+  double outlandFactor = 1.0;
+  // Time of day of the street lamps' greys, read at the first stand.
+  bool lampModeRead = false;
+  std::int8_t lampEvening = -1;  // -1 not read yet, 0 night, 1 evening
 };
 
 // Both, one per model, shared with the grid its road builder makes; a grid

@@ -169,7 +169,14 @@ bool Kvo1MakeClass::plGetBldCorns(char cmod, char tpov, std::uint16_t btip, doub
   return true;
 }
 
-void Kvo1MakeClass::trainingAreaStandIn(osg::Group*) {}
+// The training area stands where "_figdrxy.txt" places one.
+void Kvo1MakeClass::addTrainingArea(osg::Group* root) {
+  if (!KVOxyFD()) return;
+  osg::ref_ptr<osg::MatrixTransform> area = new osg::MatrixTransform;
+  bool built = false;
+  area->addChild(KVOcreateFD(xFD, yFD, &built));
+  if (built) root->addChild(area.get());
+}
 osg::Node* Kvo1MakeClass::readBbiStandIn() { return nullptr; }
 
 osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
@@ -184,7 +191,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
   const bool night = sceneEnv().nightScene;
 
   auto finish = [&]() -> osg::Node* {
-    trainingAreaStandIn(root.get());
+    addTrainingArea(root.get());
     if (osg::Node* bbi = readBbiStandIn()) root->addChild(bbi);
     return root.release();
   };

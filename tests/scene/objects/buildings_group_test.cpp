@@ -10,7 +10,7 @@
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
 #include "ParmLink.h"
-#include "objects_fixture.h"
+#include "buildings_fixture.h"
 
 using scenegen::bldFile;
 using testing::internal::CaptureStderr;

@@ -12,7 +12,7 @@
 
 #include "Kvo1ParmClass.h"
 #include "ParmLink.h"
-#include "objects_fixture.h"
+#include "buildings_fixture.h"
 
 namespace {
 

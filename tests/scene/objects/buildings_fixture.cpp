@@ -1,4 +1,4 @@
-#include "objects_fixture.h"
+#include "buildings_fixture.h"
 
 #include <osg/Geode>
 #include <osg/Image>

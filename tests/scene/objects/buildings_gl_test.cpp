@@ -6,7 +6,7 @@
 
 #include "Kvo1ParmClass.h"
 #include "ParmLink.h"
-#include "objects_fixture.h"
+#include "buildings_fixture.h"
 #include "offscreen.h"
 #include "test_util.h"
 
