@@ -3,7 +3,18 @@
 # build/demo/ and runs the simulator (city edition) on it: in a window where
 # there is a display, otherwise under Xvfb, where the run is ended with two
 # Esc presses after a screenshot.
+#
+#   scripts/run-demo.sh [--night]
+#
+# --night runs the town at night with its street lamps lit.
 set -euo pipefail
+night=0
+for arg in "$@"; do
+  case $arg in
+    --night) night=1 ;;
+    *) echo "usage: $0 [--night]" >&2; exit 2 ;;
+  esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KVO_BUILD_DIR:-$root/build}
 demo=$build/demo
@@ -14,6 +25,11 @@ cmake --build "$build" -j "${KVO_JOBS:-$(nproc)}"
 
 rm -rf "$demo"
 "$build/bin/kvo_make_demo" "$demo"
+if [[ $night == 1 ]]; then
+  # What the instructor's time-of-day and lamp choices leave for a night run.
+  printf '1\n' > "$demo/tkrmode4.out"
+  printf '1\n' > "$demo/_fonari.txt"
+fi
 
 sim=$build/bin/_kvo01con
 if [[ ! -x "$sim" ]]; then
@@ -41,14 +57,23 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
-  sleep 8
+  # The world is built in the first frames behind a black backdrop; with
+  # software GL that takes a while. Wait until the screen shows something.
+  for _ in $(seq 1 120); do
+    kill -0 "$pid" 2>/dev/null || break
+    import -window root "$shot" 2>/dev/null || true
+    mean=$(convert "$shot" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
+    awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
+    sleep 2
+  done
+  sleep 4
   import -window root "$shot" || true
   if [[ -n "$win" ]]; then
     xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
     sleep 0.3
     xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
   fi
-  for _ in $(seq 1 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+  for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
   if kill -0 "$pid" 2>/dev/null; then
     echo "run-demo: the simulator did not end after Esc Esc; stopping it" >&2
     kill "$pid"

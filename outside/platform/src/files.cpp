@@ -200,9 +200,29 @@ bool readFile(const std::string& path, std::string& out, std::size_t limit, Read
 
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite) {
   if (!overwrite && fileExists(dst)) return false;
-  std::string data;
-  if (!readFile(src, data)) return false;
-  return writeFileAtomic(dst, data);
+  // Streamed, so that no read bound limits what can be copied (terrain
+  // models run to tens of megabytes).
+  const int fd = ::open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  AtomicFile out(dst);
+  char buf[65536];
+  bool ok = out.ok();
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = out.write(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok && out.commit();
 }
 
 }  // namespace kvo

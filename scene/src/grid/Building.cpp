@@ -117,6 +117,9 @@ void Building::init() {
     osg::ref_ptr<osg::Texture2D> tex = new osg::Texture2D;
     tex->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
     tex->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
+    // Atlases are rarely a power of two; scaling one on the CPU at first
+    // draw stalls the start for seconds, and the places would blur.
+    tex->setResizeNonPowerOfTwoHint(false);
     char name[600];
     std::snprintf(name, sizeof name, env->nightScene ? "%s2\\_2btm%02u.dnz" : "%s1\\_1btm%02u.dnz",
                   gridenv::buildingFolder().c_str(), 0u);

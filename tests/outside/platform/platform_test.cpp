@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "kvo/clock.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
@@ -135,6 +138,28 @@ TEST(Files, CopyKeepsOrReplacesTheTarget) {
   EXPECT_EQ(readText(dir / "b"), "AAA");
   EXPECT_FALSE(kvo::copyFile(dir / "none", dir / "b"));
   EXPECT_EQ(readText(dir / "b"), "AAA");
+  // A folder is no file to copy.
+  EXPECT_FALSE(kvo::copyFile(dir.path(), dir / "b"));
+  EXPECT_EQ(readText(dir / "b"), "AAA");
+}
+
+// The read bound is for files read into memory; a copy of a larger file
+// (a terrain model) is whole.
+TEST(Files, CopyIsNotLimitedByTheReadBound) {
+  TempDir dir;
+  {
+    std::ofstream big(dir / "big", std::ios::binary);
+    std::string block(1 << 20, 'x');
+    for (std::size_t i = 0; i <= kvo::kReadLimit >> 20; ++i) {
+      block[0] = static_cast<char>('a' + i % 26);
+      big << block;
+    }
+  }
+  ASSERT_TRUE(kvo::copyFile(dir / "big", dir / "copy"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "copy"), kvo::kReadLimit + (1u << 20));
+  std::ifstream copy(dir / "copy", std::ios::binary);
+  copy.seekg(static_cast<std::streamoff>(kvo::kReadLimit));
+  EXPECT_EQ(copy.get(), 'a' + (kvo::kReadLimit >> 20) % 26);
 }
 
 // Only regular files within the bound are read; the rest are refused
