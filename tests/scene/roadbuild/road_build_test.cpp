@@ -124,7 +124,9 @@ TEST_F(Build, NodeTreeWithoutTheGrid) {
   EXPECT_EQ(m->roadBuild().sceneGrid, nullptr);
   auto* lawnT = dynamic_cast<osg::Group*>(lawn_->getChild(0));
   ASSERT_NE(lawnT, nullptr);
-  EXPECT_EQ(lawnT->getNumChildren(), 0u);  // no switch, no grid
+  // The lawns themselves, no grid switch.
+  for (unsigned k = 0; k < lawnT->getNumChildren(); ++k)
+    EXPECT_EQ(dynamic_cast<osg::Switch*>(lawnT->getChild(k)), nullptr);
   Census c;
   road->accept(c);
   EXPECT_EQ(c.roadGeodes, net.count());
@@ -368,7 +370,9 @@ TEST_F(Build, DemoTownBuildsEverySegment) {
   ASSERT_NE(m.getSceneGrid(), nullptr);
   int strips = 0;
   for (auto& t : m.getSceneGrid()->trotuarCells) strips += static_cast<int>(t->trotuar.verts->size()) / 4;
-  EXPECT_EQ(strips, 2 * m.l_st);
+  // Two per segment; the courtyard entrance splits one in two and adds a
+  // pavement piece beside each curb return.
+  EXPECT_EQ(strips, 2 * m.l_st + 3);
   // No joint failed and nothing was refused on the way.
   for (const std::string& b : boxes_) {
     EXPECT_EQ(b.find("KVOcountBrd"), std::string::npos) << b;
