@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "Kvo1MakeModule.h"
 
@@ -264,6 +265,37 @@ class Kvo1MakeClass {
                         osg::MatrixTransform* transform);
   osg::MatrixTransform* KVOcreateGaRect(int seg, const double e1[4], const double e2[4],
                                         int closeStart, int closeEnd);
+
+  // Lawns: the strip (cut at the segment's crossing lines or its stop or
+  // courtyard entrance by KVOcreateGaRect), corner triangle, fan, quad and
+  // band, with fences and trees as ga_zab says; null when the scene grid
+  // took the lawn. A fence panel between two ground points (null: grid).
+  osg::Node* KVOcreateGaRect1(const double e1[4], const double e2[4], int closeStart, int closeEnd);
+  osg::MatrixTransform* KVOcreateGaRectCMS(int seg, const double e1[4], const double e2[4],
+                                           int closeStart, int closeEnd);
+  osg::Node* KVOcreateGaRectTAS(int seg, const double A[4], const double B[4], int endA, int endB);
+  osg::Node* kvoCreateGaSec2(double ax, double ay, double x1, double y1, double x2, double y2);
+  osg::Node* kvoCreateGaSec3(double ax, double ay, const double p[5][2]);
+  osg::Node* kvoCreateGaPol2(const double e1[4], const double e2[4]);
+  osg::Node* kvoCreateGaPol3(const double arcI[5][2], const double arcO[5][2], int fenceArc2);
+  osg::Geode* prepFenceGeometry(double x1, double y1, double x2, double y2);
+
+  // Gaps at stops and courtyard entrances: a line or a strip between two
+  // lines cut symmetrically about the perpendicular to seg through (px, py)
+  // (false: the point lies on the other side of the road); the gaps of the
+  // segment being built in a pavement strip and in a marking line (points
+  // written, taken pairwise as pieces).
+  bool KVOsplitLine(int noTest, int seg, double w, double px, double py, const double line[4],
+                    double out1[4], double out2[4]);
+  bool KVOsplitRect(int seg, double w, double px, double py, const double A[4], const double B[4],
+                    double first[4], double last[4], double first2[4], double last2[4]);
+  bool KVOdvorSplitTrot(double w, const double A[4], const double B[4], double first[4],
+                        double last[4], double first2[4], double last2[4]);
+  int KVOdvorSplitCent(const double line[4], double out[][2]);
+  // First stop record of seg (-1 none) and the crossing lines of seg in file
+  // order, from an index built once for the arrays it was built on.
+  int stopRecordOf(int seg);
+  const std::vector<int>& crossingLinesOf(int seg);
 
   void KVOput_tuk12(int) {}
   std::int16_t KVOget_tuk12() const { return 0; }

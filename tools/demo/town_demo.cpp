@@ -1,16 +1,45 @@
 // The town of the demo installation: the street network "Scene000.kvo1" in
-// the working folder, with empty but valid companions (crossing lines, stops
-// and the sign and object files) that the scene model reads beside it.
+// the working folder with its companions: the crossing line and the stops
+// the scene model reads beside it, the sign and object files, and the four
+// stop models.
+#include <osg/Group>
+#include <osg/MatrixTransform>
+
 #include "DemoWriter.h"
 #include "SceneGen.h"
 
 namespace {
 
+// A box of the given size with its centre's foot at (x, y, z).
+osg::Node* part(float sx, float sy, float sz, float x, float y, float z, const osg::Vec4& colour) {
+  auto* t = new osg::MatrixTransform(osg::Matrix::translate(x, y, z));
+  t->addChild(demo::boxModel(sx, sy, sz, colour).get());
+  return t;
+}
+
+// A stop shelter along its local x axis, the open side towards -y (the
+// kerb): roof, back wall, two side panes and a bench; wide and glazed, or
+// a narrower booth.
+osg::ref_ptr<osg::Node> shelter(float length, const osg::Vec4& roof, const osg::Vec4& wall) {
+  osg::ref_ptr<osg::Group> g = new osg::Group;
+  const float depth = 1.6f, height = 2.5f;
+  g->addChild(part(length + 0.4f, depth + 0.3f, 0.12f, 0, 0, height, roof));
+  g->addChild(part(length, 0.08f, height, 0, depth / 2, 0, wall));
+  g->addChild(part(0.08f, depth, height, -length / 2, 0, 0, wall));
+  g->addChild(part(0.08f, depth, height, length / 2, 0, 0, wall));
+  g->addChild(part(length * 0.8f, 0.45f, 0.45f, 0, depth / 2 - 0.35f, 0,
+                   osg::Vec4(0.45f, 0.30f, 0.18f, 1)));
+  return g;
+}
+
 void writeTown(demo::DemoWriter& w) {
-  const scenegen::Network net = scenegen::town();
+  scenegen::Network net = scenegen::town();
+  std::vector<scenegen::TasRecord> stops;
+  std::vector<scenegen::CmsLine> crossings;
+  scenegen::townStops(net, stops, crossings);
   w.binary("Scene000.kvo1", net.bytes());
-  w.binary("Scene000.cms", scenegen::cmsFile({}));
-  w.binary("Scene000.tas", scenegen::tasFile({}));
+  w.binary("Scene000.cms", scenegen::cmsFile(crossings));
+  w.binary("Scene000.tas", scenegen::tasFile(stops));
   w.binary("Scene000.kvo4", scenegen::emptySignFile(net.count()));
   // The object file: its tag and no object (last index -1).
   std::string objects;
@@ -19,6 +48,13 @@ void writeTown(demo::DemoWriter& w) {
   w.binary("Scene000.kvo6", objects);
   // The crossing file the road builder rewrites at every run: none yet.
   w.binary("aux_file.x02", "");
+  // Kinds 1..4: tram shelter, tram booth, bus shelter, bus booth.
+  const osg::Vec4 glass(0.55f, 0.75f, 0.85f, 1), booth(0.80f, 0.75f, 0.55f, 1);
+  const osg::Vec4 tramRoof(0.75f, 0.15f, 0.15f, 1), busRoof(0.15f, 0.35f, 0.80f, 1);
+  w.model("_kvo_data/taswob_t.ive", shelter(4.0f, tramRoof, glass).get());
+  w.model("_kvo_data/tasbud_t.ive", shelter(2.5f, tramRoof, booth).get());
+  w.model("_kvo_data/taswob_a.ive", shelter(4.0f, busRoof, glass).get());
+  w.model("_kvo_data/tasbud_a.ive", shelter(2.5f, busRoof, booth).get());
 }
 
 const bool registered = demo::registerStep("town", 20, &writeTown);

@@ -101,6 +101,11 @@ struct TasRecord {
 // "Scene000.tas": tag, last index, 20-byte records.
 std::string tasFile(const std::vector<TasRecord>& records);
 
+// The demo town's stops and crossing line: codes two side-street segments
+// as bus stops (kinds 3 and 4), one as a courtyard entrance, and answers
+// their records and one crossing line across a lawn of another segment.
+void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine>& crossings);
+
 // Street-name file (".kvo5"), as the plan editor saves it: names, the
 // plates, the name shown per segment and two label placements per segment.
 struct PlateRecord {  // either plate table, 32 bytes as stored

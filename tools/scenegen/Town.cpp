@@ -41,10 +41,12 @@ Network town() {
   // South rim, with the dead-end street's T junction at x = -450.
   const float south[] = {-600, -450, -300, 0, 300, 600};
   for (int i = 0; i + 1 < 6; ++i) net.add(south[i], -400, south[i + 1], -400, 1, kDashed);
-  // West side and the cross streets.
+  // West side and the cross streets, with lawns: fences on the west side,
+  // fences and trees south of the avenue, trees north of it.
+  constexpr int kFences = 2, kTrees = 3, kFencesAndTrees = 4;
   for (int i = 0; i < 4; ++i) {
-    net.add(xs[i], -400, xs[i], 0, 1, kDashed);
-    net.add(xs[i], 0, xs[i], 400, 1, kDashed);
+    net.add(xs[i], -400, xs[i], 0, 1, kDashed, i == 0 ? kFences : kFencesAndTrees);
+    net.add(xs[i], 0, xs[i], 400, 1, kDashed, i == 0 ? kFences : kTrees);
   }
   // East side: straight to the avenue, then bent outwards and back.
   net.add(600, -400, 600, 0, 1, kDashed);

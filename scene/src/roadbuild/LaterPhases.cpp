@@ -9,8 +9,6 @@
 
 using namespace kvo1make;
 
-// Phase 7: lawn strips and their cuts at junctions.
-void Kvo1MakeClass::KVOlawnStrips(int) {}
 // Phase 9: lane divider end points and drawing.
 void Kvo1MakeClass::KVOlaneDividers(int) {}
 
@@ -24,14 +22,6 @@ void Kvo1MakeClass::KVOtmvAddOneSTways(int, osg::MatrixTransform*) {}
 // Lawn and tree attachments.
 void Kvo1MakeClass::KVOattachG00(int) {}
 void Kvo1MakeClass::KVOattachT00(int) {}
-
-// Stops and courtyard entrances.
-osg::Node* Kvo1MakeClass::KVOputTASobjects(int) { return nullptr; }
-bool Kvo1MakeClass::KVOdvorSplitBord(const double*, double*, double*) { return false; }
-bool Kvo1MakeClass::KVOprepareTrotRectDvor(double, double, double, double, double, double, double,
-                                           double) {
-  return false;
-}
 
 // Additional markings and surfaces of the sign and marking editor.
 osg::Node* Kvo1MakeClass::KVOdrawLD12() { return new osg::MatrixTransform; }

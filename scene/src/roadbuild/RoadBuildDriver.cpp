@@ -50,6 +50,18 @@ bool sceneExtentsUsable(double sx, double sy) {
          sy <= kMaxExtent;
 }
 
+void addUnderLod(osg::Group* parent, osg::Node* node, bool kindSwitch, double range, bool lodScene,
+                 const SceneGrid* grid) {
+  if (moduleParm().lodOn && kindSwitch && lodScene && !grid) {
+    auto* lod = new osg::LOD;
+    lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
+    lod->addChild(node, 0.0f, static_cast<float>(range));
+    parent->addChild(lod);
+  } else {
+    parent->addChild(node);
+  }
+}
+
 }  // namespace kvo1make
 
 using namespace kvo1make;
@@ -99,18 +111,6 @@ void readTreeParameters() {
   p.KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kinds, rowA, rowB, rowC);
 }
 
-// Adds node under an LOD (0..range) when the rule holds, else directly.
-void addUnderLod(osg::Group* parent, osg::Node* node, bool kindSwitch, double range, bool lodScene,
-                 const SceneGrid* grid) {
-  if (moduleParm().lodOn && kindSwitch && lodScene && !grid) {
-    auto* lod = new osg::LOD;
-    lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
-    lod->addChild(node, 0.0f, static_cast<float>(range));
-    parent->addChild(lod);
-  } else {
-    parent->addChild(node);
-  }
-}
 
 }  // namespace
 
@@ -154,6 +154,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
 
   // 6.-7.
   rb.lodSceneAtBuild = lodScene;
+  // Stop models, fence state and record lookups are the build's own.
+  rb.stopModels.clear();
+  rb.fenceStateSet = nullptr;
+  rb.records = RoadBuildState::RecordIndex();
   {
     float scratch = 0;
     rb.treeStateSetRef = makeTreeStateSet(*env_, 1, &scratch, true);
@@ -542,41 +546,4 @@ void Kvo1MakeClass::KVOsegmentGeode(int i) {
   if (side2 || side1)
     KVOtrapCount(i, side2 ? rb.widenCode2 : -1, side1 ? rb.widenCode1 : -1, rb.segmentGeode.get(),
                  rb.roadTransform);
-}
-
-// ---- phase 6: pavement strips (corner pieces at joints: see below) ----
-
-void Kvo1MakeClass::KVOpavementPieces(int) {
-  RoadBuildState& rb = *build_;
-  if (!rb.edge950side1)
-    if (osg::Geometry* g = kvoPrepareTrotRect(rb.br1i[0], rb.br1i[1], rb.br1i[2], rb.br1i[3],
-                                              rb.tr1i[2], rb.tr1i[3], rb.tr1i[0], rb.tr1i[1]))
-      rb.segmentGeode->addDrawable(g);
-  if (!rb.edge950side2)
-    if (osg::Geometry* g = kvoPrepareTrotRect(rb.br2i[0], rb.br2i[1], rb.br2i[2], rb.br2i[3],
-                                              rb.tr2i[2], rb.tr2i[3], rb.tr2i[0], rb.tr2i[1]))
-      rb.segmentGeode->addDrawable(g);
-}
-
-// ---- phase 8: long curbs and the segment geode ----
-
-void Kvo1MakeClass::KVOsegmentCurbs(int) {
-  RoadBuildState& rb = *build_;
-  tuning.dvor_brd = true;
-  auto curb = [&](const double* L, bool noCurb) {
-    if (noCurb) return;
-    if (osg::Geometry* g = KVOprepBordSides(rb.curbSideColour, L[0], L[1], L[2], L[3]))
-      rb.segmentGeode->addDrawable(g);
-    if (osg::Geometry* g = KVOprepBordTop(rb.curbTopColour, L[0], L[1], L[2], L[3]))
-      rb.segmentGeode->addDrawable(g);
-  };
-  curb(rb.br1i, rb.edge950side1);
-  curb(rb.br2i, rb.edge950side2);
-  tuning.dvor_brd = false;
-  if (!rb.sceneGrid) {
-    const double dx = rb.br2i[2] - rb.br2i[0], dy = rb.br2i[3] - rb.br2i[1];
-    const Kvo2ParmClass& p = moduleParm();
-    addUnderLod(rb.roadTransform, rb.segmentGeode.get(), p.lodRoad2,
-                0.5 * std::sqrt(dx * dx + dy * dy) + p.distRoad2, lodScene, rb.sceneGrid);
-  }
 }

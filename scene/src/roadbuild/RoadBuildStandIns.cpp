@@ -2,7 +2,7 @@
 // built yet. Each keeps its final signature and does the least a build
 // needs: lines go to the grid unchanged (a plain geode without one), a
 // dashed line is never split, no crossing is placed, the type-940 middle
-// lines draw nothing and a lawn strip is an empty transform.
+// lines draw nothing.
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
@@ -92,8 +92,3 @@ bool Kvo1MakeClass::KVOaddZebra(int, std::FILE*, osg::MatrixTransform*, int, int
 void Kvo1MakeClass::KVOdraw940midOTR(int, double, double, double, double, osg::MatrixTransform*) {}
 
 void Kvo1MakeClass::KVOdraw940midARC(int, short, const double[][2], osg::MatrixTransform*) {}
-
-osg::MatrixTransform* Kvo1MakeClass::KVOcreateGaRect(int, const double[4], const double[4], int,
-                                                     int) {
-  return new osg::MatrixTransform;
-}

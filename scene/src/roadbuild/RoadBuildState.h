@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ class Kvo1MakeClass;
 class SceneGrid;
 namespace osg {
 class Geode;
+class Group;
 class MatrixTransform;
+class Node;
 class StateSet;
 }  // namespace osg
 
@@ -83,6 +86,9 @@ struct SegmentState {
   std::int32_t kfar1 = 0, kfar2 = 0;
   std::int32_t savedCb = 0;
   std::int32_t uzelNfar = 0;  // out-value of the inner joint fit at junctions
+  // Corners already carried round a direct joint by the pavement and the
+  // lawn phase: side 1 end 1, side 2 end 1, side 1 end 2, side 2 end 2.
+  bool trotCornerDone[4] = {}, lawnCornerDone[4] = {};
   // Lawn of the segment (KVOsetGazType) and its state set.
   std::string gazTexName = "_kvo_texu/gazon01.png";
   osg::ref_ptr<osg::StateSet> lawnStateSetRef;
@@ -139,6 +145,21 @@ struct BuildState {
   osg::MatrixTransform* lawnTransform = nullptr;
   osg::ref_ptr<osg::Geode> segmentGeode;
 
+  // Per-segment lookups of the stop records (first record of a segment)
+  // and of the crossing lines (all of a segment, in file order), built once
+  // for the arrays named by their keys; the stop models of a build by kind.
+  struct RecordIndex {
+    const void* tasKey = nullptr;
+    std::int32_t tasLast = -2, tasSegs = -1;
+    std::vector<std::int32_t> firstStop;
+    const void* mmsKey = nullptr;
+    std::int32_t mmsLast = -2, mmsSegs = -1;
+    std::vector<std::vector<int>> crossings;
+    std::vector<int> none;
+  } records;
+  std::map<int, osg::ref_ptr<osg::Node>> stopModels;
+  osg::ref_ptr<osg::StateSet> fenceStateSet;  // fences without the grid
+
   // End-check records ("Scene000.x05"): segment, end 1, end 2.
   std::int32_t n_x05 = 0;
   std::int32_t* x05a = nullptr;
@@ -175,6 +196,27 @@ void wcpBaseRecords(Kvo1MakeClass& m, int i, int stepc, const double L[4]);
 // their side-2 point.
 void wcpCloseSegment(Kvo1MakeClass& m);
 void junctionEnds(Kvo1MakeClass& m, int i, int stepc, double L[4]);
+
+// Adds node to parent under an LOD (0..range) when the parameter object's
+// lodOn, the kind's switch and lodScene are set and there is no grid, else
+// directly.
+void addUnderLod(osg::Group* parent, osg::Node* node, bool kindSwitch, double range, bool lodScene,
+                 const SceneGrid* grid);
+
+// The corners of a segment at its direct joints, in the order the corner
+// phases handle them, with the far flag (1: the outer side of the bend).
+// Corner index: side 1 end 1, side 2 end 1, side 1 end 2, side 2 end 2.
+struct JointCorner {
+  int side, end, far;
+  int index() const { return (end - 1) * 2 + (side - 1); }
+};
+
+int jointCorners(const Kvo1MakeClass& m, int i, int kfar1, int kfar2, JointCorner out[4]);
+// The lines of one joint corner: C (curb corner), G (from C's second point
+// to the axis corner line's second point) and F (the far end of the side's
+// curb line).
+void jointCornerLines(const RoadBuildState& rb, const JointCorner& c, double C[4], double G[4],
+                      double F[2]);
 
 // Releases the partition records and the tram cut records of a build.
 void releaseWcp(RoadBuildState& rb);

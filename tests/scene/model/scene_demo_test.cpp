@@ -17,7 +17,11 @@ TEST_F(DemoTown, ReadsWithItsCompanions) {
   ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
   std::string bytes;
   ASSERT_TRUE(kvo::readFile(path("Scene000.kvo1"), bytes));
-  EXPECT_EQ(bytes, scenegen::town().bytes());
+  scenegen::Network town = scenegen::town();
+  std::vector<scenegen::TasRecord> stops;
+  std::vector<scenegen::CmsLine> crossings;
+  scenegen::townStops(town, stops, crossings);
+  EXPECT_EQ(bytes, town.bytes());
   for (const char* f : {"Scene000.cms", "Scene000.tas", "Scene000.kvo4"})
     EXPECT_TRUE(kvo::fileExists(path(f))) << f;
 
@@ -27,8 +31,13 @@ TEST_F(DemoTown, ReadsWithItsCompanions) {
   ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
   std::fclose(f);
   EXPECT_EQ(m.l_st, scenegen::town().count());
-  EXPECT_EQ(m.l_mms, -1);
-  EXPECT_EQ(m.l_tas, -1);
+  // One crossing line; two bus stops and a courtyard entrance.
+  EXPECT_EQ(m.l_mms, 0);
+  ASSERT_EQ(m.l_tas, 2);
+  EXPECT_EQ(m.tas_tip[0], 3);
+  EXPECT_EQ(m.tas_tip[1], 4);
+  EXPECT_EQ(m.tas_tip[2], 20);
+  for (int k = 0; k <= m.l_tas; ++k) EXPECT_NE(m.tas_nst[k], m.mms_s[0]) << k;
   int t1, zr;
   EXPECT_EQ(m.KVOreadLenZ1(&t1, &zr), -1);  // a sign file without signs
   EXPECT_EQ(t1, -1);

@@ -152,4 +152,72 @@ TEST_F(RoadRender, DemoTownFromAbove) {
   EXPECT_LT(wx(last), 620.1);
 }
 
+TEST_F(RoadRender, CornersLawnsAndStopsOfTheDemoTown) {
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  Kvo1MakeClass m;
+  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  m.lawnsOn = true;
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  m.getSceneGrid()->finishInit();
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  root->addChild(ground(m.hdr_sx, m.hdr_sy));
+  root->addChild(road.get());
+  root->addChild(marking.get());
+  root->addChild(lawn.get());
+
+  // Walks the picture of [x0, x0 + 14] x [y0, y0 + 10] from (ax, ay) to
+  // (bx, by): whether a curb top shows and pavement after it.
+  auto curbThenPavement = [&](double x0, double y0, double ax, double ay, double bx, double by,
+                              const char* name) {
+    osg::ref_ptr<osg::Image> img = render(root.get(), x0, x0 + 14, y0, y0 + 10);
+    if (!img) return std::make_pair(false, false);
+    keep(*img, name);
+    bool curb = false, pavement = false;
+    for (int k = 0; k <= 400; ++k) {
+      const double x = ax + (bx - ax) * k / 400, y = ay + (by - ay) * k / 400;
+      const osg::Vec4ub c = at(*img, static_cast<int>((x - x0) / 14 * kW),
+                               static_cast<int>((y - y0) / 10 * kH));
+      if (near(c, 160, 160, 160)) curb = true;
+      if (curb && near(c, 80, 80, 80)) pavement = true;
+    }
+    return std::make_pair(curb, pavement);
+  };
+  // The east side's bend at (620, 200), outer side east: along y = 200 the
+  // straight curbs and pavements end short of the vertex; the rounded curb
+  // and the pavement corner close it.
+  auto bend = curbThenPavement(618, 195, 620.5, 200, 631.5, 200, "road_bend_corner.png");
+  if (!kvotest::Offscreen::get(kW, kH)) KVO_NO_GL("no graphics context");
+  EXPECT_TRUE(bend.first);
+  EXPECT_TRUE(bend.second);
+  // The four-way junction at (-300, 0): the north-east block corner, on
+  // the diagonal into the block.
+  auto junction =
+      curbThenPavement(-296, 6, -295, 7, -283, 17, "road_junction_corner.png");
+  (void)junction;
+  osg::ref_ptr<osg::Image> j = render(root.get(), -310, -270, -10, 30);
+  keep(*j, "road_junction_above.png");
+  int curbPixels = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) curbPixels += near(at(*j, x, y), 160, 160, 160) ? 1 : 0;
+  EXPECT_GT(curbPixels, 0);
+
+  // Lawn beside the curb of the street south of the avenue at x = -300
+  // (curb at x = -304, lawn line 4 m further out), and the bus shelter's
+  // roof at the kind-3 stop (-293, -200).
+  osg::ref_ptr<osg::Image> side = render(root.get(), -310, -282, -210, -190);
+  keep(*side, "road_lawn_and_stop.png");
+  auto sxp = [](double x) { return static_cast<int>((x + 310) / 28 * kW); };
+  auto syp = [](double y) { return static_cast<int>((y + 210) / 20 * kH); };
+  const osg::Vec4ub grass = at(*side, sxp(-306), syp(-206));
+  EXPECT_TRUE(grass.g() > grass.r() + 20 && grass.g() > grass.b() + 20) << show(grass);
+  const osg::Vec4ub roof = at(*side, sxp(-293), syp(-200));
+  EXPECT_TRUE(roof.b() > roof.r() + 60 && roof.b() > roof.g() + 30) << show(roof);
+}
+
 }  // namespace

@@ -1,0 +1,84 @@
+// Phase 6 of the road builder: the pavements of a segment. At a direct
+// joint with shaped corners each side's pavement is carried round the
+// corner (its outer edge brought to the corner, a curved or straight
+// corner piece added), then the straight strip of each side follows.
+#include <osg/Geode>
+#include <osg/Geometry>
+
+#include "Kvo1MakeClass.h"
+#include "RoadBuildState.h"
+
+using namespace kvo1make;
+
+namespace kvo1make {
+
+int jointCorners(const Kvo1MakeClass& m, int i, int kfar1, int kfar2, JointCorner out[4]) {
+  int n = 0;
+  if (m.c1st[i] < 0) {
+    if (kfar1 == 1) out[n++] = {1, 1, 1}, out[n++] = {2, 1, 0};
+    if (kfar1 == 3) out[n++] = {2, 1, 1}, out[n++] = {1, 1, 0};
+  }
+  if (m.c2st[i] < 0) {
+    if (kfar2 == 2) out[n++] = {1, 2, 1}, out[n++] = {2, 2, 0};
+    if (kfar2 == 4) out[n++] = {2, 2, 1}, out[n++] = {1, 2, 0};
+  }
+  return n;
+}
+
+void jointCornerLines(const RoadBuildState& rb, const JointCorner& c, double C[4], double G[4],
+                      double F[2]) {
+  const double* src = c.side == 1 ? (c.end == 1 ? rb.br1c : rb.br2c)
+                                   : (c.end == 1 ? rb.br3c : rb.br4c);
+  for (int q = 0; q < 4; ++q) C[q] = src[q];
+  const double* A = c.end == 1 ? rb.br1a : rb.br2a;
+  G[0] = C[2], G[1] = C[3], G[2] = A[2], G[3] = A[3];
+  const double* curb = c.side == 1 ? rb.br1i : rb.br2i;
+  F[0] = c.end == 1 ? curb[2] : curb[0];
+  F[1] = c.end == 1 ? curb[3] : curb[1];
+}
+
+}  // namespace kvo1make
+
+void Kvo1MakeClass::KVOpavementPieces(int i) {
+  RoadBuildState& rb = *build_;
+  for (bool& f : rb.trotCornerDone) f = false;
+  auto add = [&rb](osg::Geometry* g) {
+    if (g) rb.segmentGeode->addDrawable(g);
+  };
+  if (tuning.c_b >= 2) {
+    JointCorner corners[4];
+    const int n = jointCorners(*this, i, rb.kfar1, rb.kfar2, corners);
+    for (int k = 0; k < n; ++k) {
+      const JointCorner& c = corners[k];
+      double C[4], G[4], F[2], arr1[4];
+      jointCornerLines(rb, c, C, G, F);
+      double* T = c.side == 1 ? rb.tr1i : rb.tr2i;
+      const bool hasCurb = c.side == 1 ? !rb.edge950side1 : !rb.edge950side2;
+      if (!offsetLineCross(static_cast<char>(c.far), F[0], F[1], tuning.r_cut1, C, G, T, arr1)) {
+        rb.trotCornerDone[c.index()] = false;
+        continue;
+      }
+      const int at = c.end == 1 ? 0 : 2;
+      T[at] = arr1[0];
+      T[at + 1] = arr1[1];
+      rb.trotCornerDone[c.index()] = true;
+      bool arcs = false;
+      if (tuning.c_b == 3) {
+        // The pavement arc's reference is the other end of the outer edge.
+        double curbArc[20][2], trotArc[20][2];
+        const double rx = c.end == 1 ? T[2] : T[0], ry = c.end == 1 ? T[3] : T[1];
+        arcs = kvoArc01(0, c.end, F[0], F[1], C, curbArc) &&
+               kvoArc01(0, c.end, rx, ry, arr1, trotArc);
+        if (arcs && hasCurb)
+          add(c.far ? kvoPrepareTrotPol3(curbArc, trotArc) : kvoPrepareTrotPol3(trotArc, curbArc));
+      }
+      if (!arcs && hasCurb) add(kvoPrepareTrotPol2(C, arr1));
+    }
+  }
+  if (!rb.edge950side1)
+    add(kvoPrepareTrotRect(rb.br1i[0], rb.br1i[1], rb.br1i[2], rb.br1i[3], rb.tr1i[2], rb.tr1i[3],
+                           rb.tr1i[0], rb.tr1i[1]));
+  if (!rb.edge950side2)
+    add(kvoPrepareTrotRect(rb.br2i[0], rb.br2i[1], rb.br2i[2], rb.br2i[3], rb.tr2i[2], rb.tr2i[3],
+                           rb.tr2i[0], rb.tr2i[1]));
+}

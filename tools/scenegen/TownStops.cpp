@@ -1,0 +1,38 @@
+// Stops, a courtyard entrance and a crossing line of the demo town, on its
+// cross streets (see Town.cpp): the street from (-300, -400) to (-300, 0)
+// is segment 16, from (0, -400) to (0, 0) segment 18, from (300, -400) to
+// (300, 0) segment 20, and from (-300, 0) to (-300, 400) segment 17. The
+// points lie on the pavement, 7 m off the axis.
+#include "SceneGen.h"
+
+namespace scenegen {
+
+namespace {
+
+// The segment running from (x, y1) to (x, y2).
+int segmentAt(const Network& net, float x, float y1, float y2) {
+  for (int i = 1; i <= net.count(); ++i) {
+    const Segment& s = net.at(i);
+    if (s.x1 == x && s.x2 == x && s.y1 == y1 && s.y2 == y2) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine>& crossings) {
+  const int busWest = segmentAt(town, -300, -400, 0), busMiddle = segmentAt(town, 0, -400, 0);
+  const int yard = segmentAt(town, 300, -400, 0), crossed = segmentAt(town, -300, 0, 400);
+  stops.clear();
+  crossings.clear();
+  if (!busWest || !busMiddle || !yard || !crossed) return;
+  town.code(busWest, 897);
+  town.code(busMiddle, 898);
+  town.code(yard, 896);
+  stops.push_back({3, 0, static_cast<std::int16_t>(busWest), -293, -200, 0, 0});
+  stops.push_back({4, 0, static_cast<std::int16_t>(busMiddle), -7, -150, 0, 0});
+  stops.push_back({20, 0, static_cast<std::int16_t>(yard), 306, -250, 0, 0});
+  crossings.push_back({static_cast<std::int16_t>(crossed), -320, 200, -280, 200});
+}
+
+}  // namespace scenegen
