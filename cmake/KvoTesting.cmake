@@ -8,6 +8,9 @@ include(GoogleTest)
 function(kvo_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Its files compile as one: the test framework's and the scene graph's
+  # templates are made once per program, not once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if("${T_LIBS}" MATCHES "tkr05lib")
     kvo_use_pch(${name} kvo_pch_gtest_qt)

@@ -10,8 +10,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-const bool kEnv = gridtest::Env::add();
-
 const osg::Vec4ub kWall(200, 100, 50, 255);
 
 // A 20 x 10 x 15 box of four walls (right-hand outward), model n.

@@ -18,8 +18,6 @@ using namespace kvo1make;
 
 namespace {
 
-const bool kEnv = gridtest::Env::add();
-
 // A geode reading env (the defaults without one).
 template <class G>
 osg::ref_ptr<G> made(std::shared_ptr<const SceneEnv> env = nullptr) {

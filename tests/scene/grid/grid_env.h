@@ -84,4 +84,8 @@ class Env : public ::testing::Environment {
   kvotest::TempDir* dir_ = nullptr;
 };
 
+// Each suite file that includes this registers the environment; one
+// definition for all, so the files may also be compiled as one.
+inline const bool kEnv = Env::add();
+
 }  // namespace gridtest

@@ -13,8 +13,6 @@
 
 namespace {
 
-const bool kEnv = gridtest::Env::add();
-
 const osg::Vec4ub kRoof(200, 0, 0, 255);
 const osg::Vec4ub kWall(0, 200, 0, 255);
 

@@ -24,8 +24,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-const bool kEnv = gridtest::Env::add();
-
 // A 2 x 2 grid of 1000 m cells with its origin at (-1000, -1000).
 osg::ref_ptr<SceneGrid> makeGrid(unsigned nx = 2, unsigned ny = 2) {
   osg::ref_ptr<SceneGrid> g = new SceneGrid;

@@ -19,8 +19,6 @@ using namespace kvo1make;
 
 namespace {
 
-const bool kEnv = gridtest::Env::add();
-
 const osg::Program* programOf(const osg::StateSet* ss) {
   return ss ? dynamic_cast<const osg::Program*>(ss->getAttribute(osg::StateAttribute::PROGRAM))
             : nullptr;

@@ -15,8 +15,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-const bool kEnv = gridtest::Env::add();
-
 TEST(StateSets, PlainAndTexturedWithAWarningForAMissingImage) {
   EXPECT_EQ(osg::ref_ptr<osg::StateSet>(makeUnlitStateSet())->getMode(GL_LIGHTING),
             osg::StateAttribute::OFF);

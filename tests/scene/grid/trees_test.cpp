@@ -15,8 +15,6 @@ using namespace kvo1make;
 
 namespace {
 
-const bool kEnv = gridtest::Env::add();
-
 // Tree settings with the given kinds and variation rows switched on.
 void treeSettings(std::initializer_list<int> kinds, bool width, bool height, bool tint) {
   bool p[4] = {}, q[4] = {}, r[4] = {}, s[4] = {};
