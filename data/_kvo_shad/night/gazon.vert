@@ -4,7 +4,10 @@
 varying vec3 layerUV;
 varying vec4 baseColour;
 
+varying vec2 scenePos;  // scene coordinates, for the lamps' light
+
 void main() {
+  scenePos = gl_Vertex.xy;
   layerUV = gl_MultiTexCoord0.stp;
   baseColour = gl_Color;
   gl_Position = ftransform();

@@ -3,7 +3,10 @@
 varying vec2 groundUV;
 varying vec4 baseColour;
 
+varying vec2 scenePos;  // scene coordinates, for the lamps' light
+
 void main() {
+  scenePos = gl_Vertex.xy;
   groundUV = gl_MultiTexCoord0.st;
   baseColour = gl_Color;
   gl_Position = ftransform();

@@ -5,7 +5,10 @@ varying vec4 baseColour;
 varying vec3 eyePos;
 varying vec3 eyeNormal;
 
+varying vec2 scenePos;  // scene coordinates, for the lamps' light
+
 void main() {
+  scenePos = gl_Vertex.xy;
   baseColour = gl_Color;
   vec4 p = gl_ModelViewMatrix * gl_Vertex;
   eyePos = p.xyz;
