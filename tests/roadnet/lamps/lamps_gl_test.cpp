@@ -6,7 +6,10 @@
 #include <osg/Geometry>
 #include <osg/Program>
 
+#include <osg/Texture2D>
+
 #include "StreetLamps.h"
+#include "kvo/files.h"
 #include "offscreen.h"
 #include "test_util.h"
 
@@ -90,6 +93,59 @@ TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
     } else {
       EXPECT_LT(a.r(), 40);
     }
+  }
+}
+
+// The town's own night ground shader shows the same pool on the asphalt.
+TEST(LampsRender, NightGroundShaderShowsThePool) {
+  std::string vert, frag;
+  ASSERT_TRUE(kvo::readFile(KVO_SOURCE_DATA_DIR "/_kvo_shad/night/ground.vert", vert));
+  ASSERT_TRUE(kvo::readFile(KVO_SOURCE_DATA_DIR "/_kvo_shad/night/ground.frag", frag));
+  kvotest::TempDir dir;
+  kvotest::writeText(dir / "g_fonari.txt", "-40 0 0 0 0\n");
+  osg::ref_ptr<zelvutils::StreetLamps> lamps = new zelvutils::StreetLamps;
+  lamps->addLampsPositionsFromFile(dir / "g_fonari.txt");
+  lamps->getLampsNode();
+  lamps->initStateSetParams(200, 100);
+
+  osg::ref_ptr<osg::Group> root = ground(200, 100);
+  osg::Geometry* g = root->getChild(0)->asGeode()->getDrawable(0)->asGeometry();
+  osg::Vec4Array* grey = new osg::Vec4Array;
+  grey->push_back({0.6f, 0.6f, 0.6f, 1});
+  g->setColorArray(grey, osg::Array::BIND_OVERALL);
+  osg::Vec2Array* uv = new osg::Vec2Array(4);
+  g->setTexCoordArray(0, uv);
+  osg::ref_ptr<osg::Image> white = new osg::Image;
+  white->allocateImage(1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+  std::fill(white->data(), white->data() + 4, 255);
+  osg::StateSet* ss = root->getOrCreateStateSet();
+  ss->setTextureAttributeAndModes(0, new osg::Texture2D(white.get()));
+  ss->addUniform(new osg::Uniform("groundImage", 0));
+  osg::Program* p = new osg::Program;
+  p->addShader(new osg::Shader(osg::Shader::VERTEX, vert));
+  p->addShader(new osg::Shader(osg::Shader::FRAGMENT, frag));
+  ss->setAttributeAndModes(p);
+  lamps->applyStateSetParams(root.get());
+  lamps->applyStreetLampsOnUniformToStateSet(ss);
+
+  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  if (!view) KVO_NO_GL("no graphics context");
+  view->camera()->setProjectionMatrixAsOrtho(-100, 100, -50, 50, 1, 100);
+  view->camera()->setViewMatrixAsLookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
+  auto px = [](double x, double y) { return osg::Vec2i(int(150 + x * 1.5), int(75 + y * 1.5)); };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    lamps->setState(on);
+    osg::ref_ptr<osg::Image> img = view->render(root.get());
+    ASSERT_TRUE(img);
+    const osg::Vec2i ahead = px(-38, 0), far = px(30, 20);
+    const int a = kvotest::Offscreen::pixel(*img, ahead.x(), ahead.y()).r();
+    const int f = kvotest::Offscreen::pixel(*img, far.x(), far.y()).r();
+    // Dark asphalt: the pool at least doubles it.
+    if (on)
+      EXPECT_GT(a, 2 * f + 5) << a << " " << f;
+    else
+      EXPECT_NEAR(a, f, 3);
   }
 }
 
