@@ -65,8 +65,9 @@ void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster)
   // Every process reads the scene from its own working folder.
   for (const std::string& n : kvo::listDirectory(demo_, "scene000.*", kvo::ListKind::Files))
     ASSERT_TRUE(kvo::copyFile(demo_ + "/" + n, dir + "/" + n)) << n;
-  if (kvo::fileExists(demo_ + "/aux_file.x02"))
+  if (kvo::fileExists(demo_ + "/aux_file.x02")) {
     ASSERT_TRUE(kvo::copyFile(demo_ + "/aux_file.x02", dir + "/aux_file.x02"));
+  }
   for (const std::string& d : kvo::listDirectory(demo_, "_kvo_*", kvo::ListKind::Dirs))
     ASSERT_EQ(::symlink((demo_ + "/" + d).c_str(), (dir + "/" + d).c_str()), 0) << d;
 }

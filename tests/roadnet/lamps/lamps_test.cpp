@@ -63,11 +63,6 @@ class LampsTest : public RoadnetTest {
   }
 };
 
-// The distance of p from the axis line of segment s.
-double axisDistance(const zelvutils::VornStreetSegment* s, const Lamp& l) {
-  return std::fabs(s->getDeviation(osg::Vec2f(l.x, l.y), true));
-}
-
 TEST_F(LampsTest, StraightPartGetsOneLampPer20UnitsEachSideFacingTheRoad) {
   struct Case {
     float length;

@@ -46,7 +46,6 @@ class KeysTest : public RecorderTest {
 const int F2 = osgGA::GUIEventAdapter::KEY_F2;
 const int F3 = osgGA::GUIEventAdapter::KEY_F3;
 
-}  // namespace
 
 TEST_F(KeysTest, F2RecordsOnlyWithTheCarStartedAndOnRelease) {
   EXPECT_FALSE(press(F2));
@@ -201,3 +200,5 @@ TEST_F(KeysTest, TimedTextsLastTheirSeconds) {
   EXPECT_EQ("<none>", text("demoStartText"));
   VornHUD::setClockForTest(nullptr);
 }
+
+}  // namespace

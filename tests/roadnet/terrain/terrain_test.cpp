@@ -80,12 +80,16 @@ TEST_F(TerrainTest, HillStandsAtItsSampleThroughTheDisplacement) {
     std::cout.setstate(std::ios::failbit);
     terrain::displace(f, 10);
     std::cout.clear();
-    if (hill) EXPECT_EQ(f.at(512, 256), 4.0f);
+    if (hill) {
+      EXPECT_EQ(f.at(512, 256), 4.0f);
+    }
     int moved = 0;
     for (int r = 0; r < n; ++r)
       for (int c = 0; c < n; ++c) {
         if (r % 128 == 0 && c % 128 == 0) {
-          if (!hill) EXPECT_EQ(f.at(c, r), 0.0f) << c << " " << r;
+          if (!hill) {
+            EXPECT_EQ(f.at(c, r), 0.0f) << c << " " << r;
+          }
         } else {
           moved += f.at(c, r) != 0.0f;
         }
@@ -115,7 +119,9 @@ TEST_F(TerrainTest, FieldIsFlatOnRoadsAndBuildingsAndFollowsTheSeed) {
   for (int r = 0; r < f.n; ++r)
     for (int c = 0; c < f.n; ++c) {
       const float h = f.at(c, r);
-      if (c > 0) EXPECT_GE(h, 0.1f) << c << " " << r;
+      if (c > 0) {
+        EXPECT_GE(h, 0.1f) << c << " " << r;
+      }
       high += h > 1;
       if (c == 0) continue;
       const osg::Vec2f p = samplePoint(f, c, r);
