@@ -1,5 +1,8 @@
 #include "offscreen.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <osg/GraphicsContext>
 #include <osgViewer/Viewer>
 
@@ -66,6 +69,12 @@ osg::ref_ptr<osg::Image> Offscreen::render(osg::Node* root) {
 }
 
 osg::Vec4ub Offscreen::pixel(const osg::Image& img, int x, int y) {
+  // A look outside the picture is the test's mistake: say so, never read
+  // past the image.
+  if (x < 0 || y < 0 || x >= img.s() || y >= img.t())
+    throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                            ") outside the " + std::to_string(img.s()) + " x " +
+                            std::to_string(img.t()) + " picture");
   const unsigned char* p = img.data(x, y);
   return osg::Vec4ub(p[0], p[1], p[2], p[3]);
 }

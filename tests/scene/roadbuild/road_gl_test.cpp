@@ -198,7 +198,7 @@ TEST_F(RoadRender, CornersLawnsAndStopsOfTheDemoTown) {
   // The four-way junction at (-300, 0): the north-east block corner, on
   // the diagonal into the block.
   auto junction =
-      curbThenPavement(-296, 6, -295, 7, -283, 17, "road_junction_corner.png");
+      curbThenPavement(-296, 6, -295, 7, -285, 15, "road_junction_corner.png");
   (void)junction;
   osg::ref_ptr<osg::Image> j = render(root.get(), -310, -270, -10, 30);
   keep(*j, "road_junction_above.png");
