@@ -11,6 +11,9 @@ function(kvo_add_gtest name)
   # Its files compile as one: the test framework's and the scene graph's
   # templates are made once per program, not once per file.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  # In the combined file every test file counts as an included header, so a
+  # fixture in a file's anonymous namespace would warn for each of its tests.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if("${T_LIBS}" MATCHES "tkr05lib")
     kvo_use_pch(${name} kvo_pch_gtest_qt)

@@ -11,15 +11,13 @@
 #include "JournalDb.h"
 #include "Messages.h"
 #include "ExchangeFiles.h"
+#include "RunStart.h"
 #include "kvo/clock.h"
 #include "kvo/files.h"
 
 namespace tkr {
 
 namespace {
-const char* const kResultFiles[] = {"db6.out",  "db5.out",  "db4.out",  "db3a.out",
-                                    "db3b.out", "db3c.out", "db3d.out", "db2.out"};
-
 QString fileMissing(const QString& name) {
   return QStringLiteral("ОШИБКА\n\nПрограмма не может открыть для чтения следующий файл:    \n\n") + name;
 }

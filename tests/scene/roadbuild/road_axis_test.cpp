@@ -243,7 +243,9 @@ TEST_F(Axis, LevelOfDetailAndRouteBand) {
     ASSERT_EQ(marking_->getNumChildren(), 1u);
     auto* l = dynamic_cast<osg::LOD*>(marking_->getChild(0));
     EXPECT_EQ(l != nullptr, lod);
-    if (l) EXPECT_NEAR(l->getMaxRange(0), 50.0 + 300.0, 1e-3);
+    if (l) {
+      EXPECT_NEAR(l->getMaxRange(0), 50.0 + 300.0, 1e-3);
+    }
     // The route band only without the level of detail: 6 m wide, 0.5 up.
     ASSERT_EQ(road_->getNumChildren(), lod ? 0u : 1u);
     if (!lod) {

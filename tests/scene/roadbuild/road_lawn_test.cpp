@@ -125,7 +125,9 @@ TEST_P(Corners, PavementCarriedRoundTheJoint) {
   EXPECT_EQ(p.pol3, c.pol3);
   // The pavement edges end at the corner: on a bend they are no longer
   // the curb line moved out.
-  if (c.done[0]) EXPECT_NE(rb_.tr1i[2], rb_.br1i[2] + 0.0);
+  if (c.done[0]) {
+    EXPECT_NE(rb_.tr1i[2], rb_.br1i[2] + 0.0);
+  }
   // The geode hangs under the road transform.
   EXPECT_EQ(road_->getNumChildren(), 1u);
 }

@@ -23,13 +23,6 @@
 
 namespace {
 
-float uniformFloat(const osg::StateSet* ss, const char* name) {
-  float v = -1;
-  const osg::Uniform* u = ss->getUniform(name);
-  if (u) u->get(v);
-  return v;
-}
-
 TEST(SkyDome, DomeOfRadius9000) {
   osg::Vec3f params, origin;
   osg::ref_ptr<osg::Geode> geode = makeSkyDomeGeode(9000, params, origin);
