@@ -1,12 +1,14 @@
 # Helpers shared by the test, benchmark and fuzz folders.
 include(GoogleTest)
 
-# kvo_add_gtest(name SOURCES ... LIBS ... [LABELS ...])
+# kvo_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [DEMO])
+# DEMO: its tests copy the demo installation (kvotest::copyDemoInstallation),
+# which the ctest fixture makes once per run.
 # A test folder's program. It reuses the tests' precompiled header (the Qt
 # one when it links Qt), and its tests are listed when ctest runs, so a
 # build does not wait for every program to start once.
 function(kvo_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DEMO" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # Its files compile as one: the test framework's and the scene graph's
   # templates are made once per program, not once per file.
@@ -24,7 +26,14 @@ function(kvo_add_gtest name)
   endif()
   set(props "")
   if(T_LABELS)
-    set(props PROPERTIES LABELS "${T_LABELS}")
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_DEMO)
+    add_dependencies(${name} kvo_make_demo)
+    list(APPEND props FIXTURES_REQUIRED demo_installation)
+  endif()
+  if(props)
+    set(props PROPERTIES ${props})
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${props})

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "demo_install.h"
 #include "MainPanelDlg.h"
 #include "SceneFileDialog.h"
 #include "kvo/files.h"
@@ -20,7 +21,7 @@ class DemoFiles : public kvotest::Tkr05Test {};
 TEST_F(DemoFiles, PanelShowsTheTraineeAndThePickerFindsTheTown) {
   kvotest::TempDir dir;
   const std::string demo = dir / "demo";
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {demo}, {"", "", true}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(demo));
   ::setenv("KVO_DRIVE_D", (demo + "/drive_d").c_str(), 1);
   kvo::resetPathRoots();
 

@@ -1,3 +1,4 @@
+#include "demo_install.h"
 #include "tkr_fixture.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ void Tkr05Test::block(const std::string& name) const { kvo::makeDirs(dir_ / name
 void DemoSession::startSession(const std::string& programDir) {
   programDir_ = programDir;
   demo_ = work() + "/demo";
-  ASSERT_EQ(kvo::runProcess(programDir + "/kvo_make_demo", {demo_}, {"", "", true}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(demo_));
   // The panel, the simulator and the journal share the installation's roots.
   ::setenv("KVO_HOME", demo_.c_str(), 1);
   ::setenv("KVO_DRIVE_D", (demo_ + "/drive_d").c_str(), 1);

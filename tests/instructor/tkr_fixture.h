@@ -45,7 +45,7 @@ class Tkr05Test : public ::testing::Test {
 // simulator program work in its folder, as the launcher runs them.
 class DemoSession : public Tkr05Test {
  protected:
-  // programDir: where kvo_make_demo and _kvo01con are.
+  // programDir: where _kvo01con is.
   void startSession(const std::string& programDir);
   void TearDown() override;
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,10 @@ class ViewModesUnderLoad : public simtest::DemoInstall {
         while (!stop.load(std::memory_order_relaxed)) x = x + 1;
       });
     ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "5", 1);
+    // The landscape plays no part in how views and windows end, and it
+    // costs each run seconds to load and upload.
+    std::error_code ec;
+    std::filesystem::remove(file("Scene000.ive"), ec);
     // A preset run mode 2 counts only with arguments.
     kvotest::writeText(file(kvo1parm::kFileName), kvo1parm::formatParmFile({{0, {0, 0, 2}}}));
     constexpr int kRuns = 2;

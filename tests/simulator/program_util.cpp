@@ -1,3 +1,4 @@
+#include "demo_install.h"
 #include "program_util.h"
 
 #include <arpa/inet.h>
@@ -24,9 +25,7 @@ void DemoInstall::SetUp() {
   demo_ = tmp_.path() + "/demo";
   std::error_code ec;
   std::filesystem::remove_all(demo_, ec);  // a fresh installation on every call
-  kvo::ProcessOptions quiet;
-  quiet.stdoutToNull = true;
-  ASSERT_EQ(kvo::runProcess(binDir() + "/kvo_make_demo", {demo_}, quiet), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(demo_));
   for (const char* v : {"KVO_DRIVE_C", "KVO_DRIVE_D", "KVO_ANSWERS", "DISPLAY_SKIP"})
     ::unsetenv(v);
   ::setenv("KVO_HOME", demo_.c_str(), 1);

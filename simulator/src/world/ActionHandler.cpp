@@ -298,7 +298,12 @@ void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
     osg::ref_ptr<osg::Group> terrain =
         makeTerrain(w.sceneSize[0], w.sceneSize[1], w.parm->night, flag);
     const std::string path = kvo::nativePath(w.workDir + "Scene000.ive");
-    if (!osgDB::writeNodeFile(*terrain, path)) showFileSystemError("Scene000.ive", 3);
+    // Written whole: a failed write leaves the previous terrain in place.
+    const std::string part = kvo::nativePath(w.workDir + "Scene000.part.ive");
+    if (!osgDB::writeNodeFile(*terrain, part) || std::rename(part.c_str(), path.c_str()) != 0) {
+      std::remove(part.c_str());
+      showFileSystemError("Scene000.ive", 3);
+    }
     add(w, terrain.get());
     // The others get the very file inside the action as it goes out.
     std::string bytes;

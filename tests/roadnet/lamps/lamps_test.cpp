@@ -15,6 +15,7 @@
 
 #include <osgDB/ReadFile>
 
+#include "demo_install.h"
 #include "SceneGen.h"
 #include "StreetLamps.h"
 #include "streets_fixture.h"
@@ -338,7 +339,7 @@ TEST_F(LampsTest, NoSceneExtentMakesNoLightTexture) {
 }
 
 TEST_F(LampsTest, DemoTownHasLampsBesideItsStreetsAndALandscape) {
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   lamps->addLampsPositionsFromSceneFile("Scene000.fnr");
   load(scenegen::town());
   // Lamps along the straight part of each segment.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "demo_install.h"
 #include "Kvo1MakeClass.h"
 #include "VornStreetManager.h"
 #include "kvo/process.h"
@@ -13,7 +14,7 @@ namespace {
 class DemoStreets : public RoadnetTest {};
 
 TEST_F(DemoStreets, NamesAndBuildings) {
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   build(scenegen::town());
   m().initStreetNames(&model_);
   m().initBuildings(&model_);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "demo_install.h"
 #include "Kvo1MakeClass.h"
 #include "SceneGen.h"
 #include "kvo/files.h"
@@ -14,7 +15,7 @@ namespace {
 class DemoTown : public SceneTest {};
 
 TEST_F(DemoTown, ReadsWithItsCompanions) {
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   std::string bytes;
   ASSERT_TRUE(kvo::readFile(path("Scene000.kvo1"), bytes));
   scenegen::Network town = scenegen::town();

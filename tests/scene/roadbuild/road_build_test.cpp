@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "demo_install.h"
 #include "kvo/files.h"
 #include "kvo/process.h"
 #include "kvo/rand15.h"
@@ -367,7 +368,7 @@ TEST_F(Build, CodeListThatRunsIntoItselfEndsTheRouteWalk) {
 }
 
 TEST_F(Build, DemoTownBuildsEverySegment) {
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
   std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
   ASSERT_NE(f, nullptr);

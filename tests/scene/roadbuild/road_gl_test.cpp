@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "demo_install.h"
 #include "Kvo1MakeModule.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
@@ -76,7 +77,7 @@ class RoadRender : public RoadTest {
 TEST_F(RoadRender, DemoTownFromAbove) {
   // The demo installation in the working folder: its town and the data
   // files the grid reads.
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
   std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -153,7 +154,7 @@ TEST_F(RoadRender, DemoTownFromAbove) {
 }
 
 TEST_F(RoadRender, CornersLawnsAndStopsOfTheDemoTown) {
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
   std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
   ASSERT_NE(f, nullptr);
