@@ -319,6 +319,13 @@ TEST(CarModel, ForcesAndHeights) {
   EXPECT_EQ(1.5, car->getLateralTorque());
   car->setWheelHeight(5, 0.25);
   EXPECT_EQ(0.25, car->getWheelHeight(5));
+  // Indices beyond the six wheels read as nothing and write nothing.
+  car->setWheelHeight(6, 1.0);
+  car->setWheelHeight(-1, 1.0);
+  EXPECT_EQ(0.0, car->getWheelHeight(6));
+  EXPECT_EQ(0.0, car->getWheelHeight(-1));
+  EXPECT_EQ(osg::Matrixd(), car->getWheelMatrix(9));
+  EXPECT_EQ(osg::Vec3f(), car->getWheelRelPosition(-2));
   car->setGearForces({1.0, 2.0});
   EXPECT_EQ((std::vector<double>{1.0, 2.0}), car->getGearForces());
 }

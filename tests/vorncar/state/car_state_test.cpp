@@ -330,6 +330,8 @@ TEST(CarState, CopySharesTheSoundAndCopiesTheCameras) {
   EXPECT_EQ(c.sound.get(), copy->getSound());
   EXPECT_EQ(refs + 1, c.sound->referenceCount());
   EXPECT_EQ(cam.get(), copy->getBackViewCamera(0));
+  EXPECT_EQ(nullptr, copy->getBackViewCamera(1));
+  EXPECT_EQ(nullptr, copy->getBackViewCamera(-1));
   EXPECT_EQ(900.0, copy->getRpm());
   // Setting the sound held already keeps one reference.
   copy->setSound(c.sound.get());

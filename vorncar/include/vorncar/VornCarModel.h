@@ -69,11 +69,15 @@ class VornCarModel : public osg::Referenced {
   virtual void calcTurnSound() {}
 
   // ---- wheels ----
+  // Wheel indices are 0..5; others read as identity or 0 and write nothing.
   int getNumWheels() const { return numWheels; }
   float getWheelRealHeight(int i) const;
-  osg::Matrixd getWheelMatrix(int i) const { return wheelMatrices[i]; }
-  double getWheelHeight(int i) const { return wheelHeights[i]; }
-  void setWheelHeight(int i, double h) { wheelHeights[i] = h; }
+  osg::Matrixd getWheelMatrix(int i) const { return isWheel(i) ? wheelMatrices[i] : osg::Matrixd(); }
+  double getWheelHeight(int i) const { return isWheel(i) ? wheelHeights[i] : 0.0; }
+  void setWheelHeight(int i, double h) {
+    if (isWheel(i)) wheelHeights[i] = h;
+  }
+  static bool isWheel(int i) { return i >= 0 && i < kMaxWheels; }
 
   // ---- forces ----
   void setCrashForce(osg::Vec3f force, osg::Vec3f point) {

@@ -116,7 +116,10 @@ class VornCarState : public osg::Referenced, public ISerializable {
   // ---- mirrors ----
   void addBackViewCamera(osg::Camera* camera) { backViewCameras.push_back(camera); }
   int getNumberOfCameras() const { return static_cast<int>(backViewCameras.size()); }
-  osg::Camera* getBackViewCamera(int i) const { return backViewCameras[static_cast<size_t>(i)]; }
+  // Null for an index beyond the cameras.
+  osg::Camera* getBackViewCamera(int i) const {
+    return i >= 0 && i < getNumberOfCameras() ? backViewCameras[static_cast<size_t>(i)] : nullptr;
+  }
 
   // ---- sound ----
   bool hasSound() const { return sound.valid(); }

@@ -9,12 +9,6 @@
 
 const double VornCarModel::G = 9.8;
 
-namespace {
-
-bool validWheel(int i) { return i >= 0 && i < VornCarModel::kMaxWheels; }
-
-}  // namespace
-
 VornCarModel::VornCarModel()
     : gearForces{30000.0, 18000.0, 13000.0, 9000.0, 7000.0},
       defaultProfile_(std::make_shared<CarPhysicsProfile>()) {
@@ -147,7 +141,7 @@ void VornCarModel::setNewPositionAndInit(osg::Vec3f pos, osg::Quat rotation) {
 }
 
 osg::Vec3f VornCarModel::getWheelRelPosition(int i) const {
-  return validWheel(i) ? wheelRelPositions[i] : osg::Vec3f();
+  return isWheel(i) ? wheelRelPositions[i] : osg::Vec3f();
 }
 
 void VornCarModel::computeWheelsPositions() {
@@ -175,7 +169,7 @@ void VornCarModel::computeWheelsPositions() {
 }
 
 float VornCarModel::getWheelRealHeight(int i) const {
-  if (!validWheel(i)) return static_cast<float>(position.z());
+  if (!isWheel(i)) return static_cast<float>(position.z());
   const osg::Vec3d flat(wheelRelPositions[i].x(), wheelRelPositions[i].y(), 0.0);
   const osg::Vec3d turned = getRotation() * flat;
   return static_cast<float>(turned.z() + position.z());
