@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <kvo/clock.h>
 #include <vorncar/ExamGroundState.h>
 
 #include <fstream>
@@ -16,7 +17,10 @@ class ExamGroundTest : public ::testing::Test {
     state_ = new ExamGroundState;
     ExamGroundState::setInstanceForTest(state_.get());
   }
-  void TearDown() override { ExamGroundState::setInstanceForTest(nullptr); }
+  void TearDown() override {
+    ExamGroundState::setInstanceForTest(nullptr);
+    kvo::setClockForTest(std::nullopt);
+  }
 
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
@@ -104,6 +108,7 @@ TEST_F(ExamGroundTest, ConstructionReadsTheSelectionAndStartsAfresh) {
       {"0\n11111\n", {false, false, false, false, false}},
       {nullptr, {false, false, false, false, false}},
   };
+  kvo::setClockForTest(1700000000);
   for (const Case& c : cases) {
     std::remove((dir_ / "tkrmode1.out").c_str());
     if (c.file) write("tkrmode1.out", c.file);
@@ -120,7 +125,7 @@ TEST_F(ExamGroundTest, ConstructionReadsTheSelectionAndStartsAfresh) {
     EXPECT_EQ(0, s.threePointError[2] + s.failureKind[2] + s.examPoints);
     EXPECT_FALSE(s.markersLoaded || s.beltChecked || s.pendingPromptSpoken);
     EXPECT_FALSE(s.hillExerciseStarted);
-    EXPECT_GT(s.startTime, 0);
+    EXPECT_EQ(1700000000, s.startTime);
   }
   // The truck's exam keeps the hill progress.
   dirty();

@@ -1,5 +1,6 @@
 // The exam ground's state with its resets; the judge's own steps come with
 // the exam ground's rules, until then a step only takes the car's pose.
+#include <kvo/clock.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/VornCarModel.h>
 
@@ -103,7 +104,7 @@ void ExamGroundState::constructionReset(bool truck, const std::string& folder) {
   // The truck's exam has its own reset of the hill progress.
   if (!truck) resetExamFlags();
   restartCounter = 0;
-  startTime = std::time(nullptr);
+  startTime = kvo::clockNow();
 }
 
 }  // namespace vorn
