@@ -1,0 +1,132 @@
+// The exam ground's state with its resets; the judge's own steps come with
+// the exam ground's rules, until then a step only takes the car's pose.
+#include <vorncar/ExamGroundState.h>
+#include <vorncar/VornCarModel.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+osg::ref_ptr<ExamGroundState>& slot() {
+  static osg::ref_ptr<ExamGroundState> state;
+  return state;
+}
+
+}  // namespace
+
+ExamGroundState* ExamGroundState::instance() {
+  osg::ref_ptr<ExamGroundState>& s = slot();
+  if (!s.valid()) s = new ExamGroundState;
+  return s.get();
+}
+
+void ExamGroundState::setInstanceForTest(ExamGroundState* state) { slot() = state; }
+
+ExamGroundState::ExamGroundState() = default;
+
+void ExamGroundState::resetExamFlags() {
+  for (bool& z : hillZoneReached) z = false;
+  hillExerciseStarted = false;
+  hillStopFixed = false;
+}
+
+void ExamGroundState::clearRun() {
+  currentExercise = 0;
+  examOver = false;
+  for (int i = 0; i < kSlots; ++i) {
+    exerciseResult[i] = 0;
+    threePointError[i] = 0;
+    failureKind[i] = 0;
+    lastPrompt[i] = -1;
+    automaticUsed[i] = 0;
+    leftExerciseArea[i] = false;
+  }
+  examPoints = 0;
+  pendingPrompt = 0;
+  abortState = 0;
+  standingTimer = false;
+  standingTick = 0;
+  snake = AreaProgress();
+  for (bool& l : snakeLines) l = false;
+  boxEntry = AreaProgress();
+  parallelParking = AreaProgress();
+  uTurn = AreaProgress();
+  outlinePromptSpoken = false;
+  pendingPromptSpoken = false;
+  abortTimerStopped = false;
+  beltChecked = false;
+  markersLoaded = false;
+  failureAnnounced = false;
+  stallCounted = false;
+  stallAccountingSuspended = false;
+}
+
+void ExamGroundState::restartReset() {
+  clearRun();
+  resetExamFlags();
+  ++restartCounter;
+}
+
+void ExamGroundState::readExerciseSelection(const std::string& path) {
+  for (bool& s : exerciseSelected) s = false;
+  std::ifstream in(path);
+  std::string first, second;
+  if (!std::getline(in, first) || first.empty() || first[0] != '1') return;
+  if (!std::getline(in, second)) return;
+  for (int k = 0; k < kSelectable && k < static_cast<int>(second.size()); ++k) exerciseSelected[k] = second[k] == '1';
+}
+
+void ExamGroundState::constructionReset(bool truck, const std::string& folder) {
+  readExerciseSelection(folder + "/tkrmode1.out");
+  std::remove((folder + "/_perak_1.log").c_str());
+  markersLoaded = false;
+  beltChecked = false;
+  currentExercise = 0;
+  examOver = false;
+  examPoints = 0;
+  abortState = 0;
+  pendingPrompt = 0;
+  pendingPromptSpoken = false;
+  for (int i = 0; i < kSlots; ++i) {
+    exerciseResult[i] = 0;
+    threePointError[i] = 0;
+    failureKind[i] = 0;
+    lastPrompt[i] = -1;
+  }
+  failureAnnounced = false;
+  stallCounted = false;
+  stallAccountingSuspended = false;
+  // The truck's exam has its own reset of the hill progress.
+  if (!truck) resetExamFlags();
+  restartCounter = 0;
+  startTime = std::time(nullptr);
+}
+
+}  // namespace vorn
+
+bool resetExamFlags() {
+  vorn::ExamGroundState::instance()->resetExamFlags();
+  return false;
+}
+
+void TUK_update_pkr0(VornCarModel* car) {
+  vorn::ExamGroundState* s = vorn::ExamGroundState::instance();
+  if (car) {
+    s->examCarPose.position = car->getPosition();
+    s->examCarPose.rotation = car->getRotation();
+  }
+  ++s->judgeSteps;
+}
+
+void TUK_update_kmz0(VornCarModel* car) {
+  vorn::ExamGroundState* s = vorn::ExamGroundState::instance();
+  if (car) {
+    s->truckCarPose.position = car->getPosition();
+    s->truckCarPose.rotation = car->getRotation();
+  }
+  ++s->truckSteps;
+}
