@@ -26,12 +26,9 @@ osg::Vec3f normalised(const osg::Vec3f& v) {
   return len > 0.f ? v / len : osg::Vec3f();
 }
 
-// The pedal value with a dead zone or free play of luft; a profile value
-// that would divide by zero falls back to the default's.
-double luftDivisor(double luft, double fallback) {
-  double d = 1.0 - luft;
-  return (std::isfinite(d) && d > 0.0) ? d : 1.0 - fallback;
-}
+// A pedal's dead zone or free play; one of the whole travel or more would
+// divide by zero, so the default's stands in for it.
+double luftOr(double luft, double fallback) { return (std::isfinite(luft) && luft < 1.0) ? luft : fallback; }
 
 }  // namespace
 
@@ -153,10 +150,12 @@ void VornCarPhysicsOldBase::applyForce(double gas, double brake, double clutch, 
       cs->getSound()->playPeriodSoundEvent("handbrake");
     cs->setHandBrake(n);
   }
-  const double throttle = std::max((gas - p.GasLuft) / luftDivisor(p.GasLuft, defaults.GasLuft), 0.0);
-  const double brk =
-      std::max((std::fabs(brake) - p.BrakeLuft) / luftDivisor(p.BrakeLuft, defaults.BrakeLuft), 0.0);
-  const double clt = std::min(clutch / luftDivisor(p.ClutchLuft, defaults.ClutchLuft), 1.0);
+  const double gasLuft = luftOr(p.GasLuft, defaults.GasLuft);
+  const double brakeLuft = luftOr(p.BrakeLuft, defaults.BrakeLuft);
+  const double clutchLuft = luftOr(p.ClutchLuft, defaults.ClutchLuft);
+  const double throttle = std::max((gas - gasLuft) / (1 - gasLuft), 0.0);
+  const double brk = std::max((std::fabs(brake) - brakeLuft) / (1 - brakeLuft), 0.0);
+  const double clt = std::min(clutch / (1 - clutchLuft), 1.0);
   cs->setThrottle(throttle);
   cs->setBrake(brk);
   cs->setClutch(clt);
