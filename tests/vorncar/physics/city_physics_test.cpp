@@ -18,7 +18,7 @@ using kvotest::UserCar;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using kvotest::kPi;
 
 struct CityCar : public ::testing::Test {
   void SetUp() override { Kvo2ParmClass().TukSetUcarTip(0); }

@@ -82,7 +82,7 @@ osg::ref_ptr<osg::Node> makeTerrain(const std::function<double(double, double)>&
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       const unsigned a = j * (nx + 1) + i, b = a + 1, c = a + nx + 1, d = c + 1;
-      triangles->insert(triangles->end(), {a, b, d, a, d, c});
+      for (unsigned index : {a, b, d, a, d, c}) triangles->push_back(index);
     }
   osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
   geometry->setVertexArray(vertices.get());

@@ -14,8 +14,11 @@
 #include <vorncar/VornCarPhysicsOld4.h>
 #include <vorncar/VornCarPhysicsOld5.h>
 #include <vorncar/VornCarSound.h>
+#include <vorncar/VornDriver.h>
 
 namespace kvotest {
+
+constexpr double kPi = 3.14159265358979323846;
 
 // One frame of driver input, applied in the order the cabin drivers use.
 struct DriverInput {

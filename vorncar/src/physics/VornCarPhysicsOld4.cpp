@@ -19,15 +19,16 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "PhysicsMath.h"
+
+using vorn::physics::clampAbs;
+using vorn::physics::kPi;
+using vorn::physics::kStepEpsilon;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // A front surface steeper than 25 degrees is an obstacle.
 constexpr double kSteep = 0.4363323129985824;
-// Remaining frame time below this is rounding, not a sub-step.
-constexpr double kStepEpsilon = 1e-12;
-
-double clampAbs(double v, double limit) { return std::min(std::max(v, -limit), limit); }
 
 // The car node leaves the landscape tests while they run; its mask comes
 // back afterwards.

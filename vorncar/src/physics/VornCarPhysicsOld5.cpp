@@ -8,9 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PhysicsMath.h"
+
+using vorn::physics::clampAbs;
+using vorn::physics::kPi;
+using vorn::physics::kStepEpsilon;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // (2.5 pi)^2 and 2.5 pi: the steering wheel turns one and a quarter times
 // each way.
 constexpr double kFullLockSquared = 61.68502750680849;
@@ -18,10 +23,6 @@ constexpr double kFullLock = 7.853981633974483;
 // Single-track model: wheel base 2.2 m, centre 1.62 m from the rear axle.
 constexpr double kWheelBase = 2.2;
 constexpr double kCentreFromRear = 1.62;
-// Remaining frame time below this is rounding, not a sub-step.
-constexpr double kStepEpsilon = 1e-12;
-
-double clampAbs(double v, double limit) { return std::min(std::max(v, -limit), limit); }
 
 }  // namespace
 

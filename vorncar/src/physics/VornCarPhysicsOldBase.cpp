@@ -12,9 +12,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PhysicsMath.h"
+
+using vorn::physics::clampAbs;
+using vorn::physics::kPi;
+using vorn::physics::kStepEpsilon;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Force of engine braking and of a stalling engine.
 constexpr double kEngineBrake = -8000.0;
 // Idle creep force of a manual gearbox with the clutch not fully pressed.
