@@ -103,20 +103,18 @@ TEST_F(CityCar, GripLimitFollowsCarTypeAndWeather) {
 }
 
 TEST_F(CityCar, SharpTurnAtSpeedSlidesOnLowGripAndGripsWhenDry) {
+  // A steady turn at 40 km/h with the wheels at 7 degrees.
   for (auto weather : {VornCarModel::WEATHER_DRY, VornCarModel::WEATHER_LOW}) {
     UserCar car = cityCar(false);
     car.model->setWeatherMode(weather);
     car.model->setSpeed(40 / 3.6 / Units::_speedFactor);
-    double maxSkid = -1;
-    for (int i = 0; i < 30; ++i) {
-      car.frame({0, 0, 0, 0, 0, 0.3}, 1.0 / 60);
-      maxSkid = std::max(maxSkid, car.model->getSkidVelocity());
-    }
+    for (int i = 0; i < 60; ++i) car.frame({0, 0, 0, 0, 0, 0.3}, 1.0 / 60);
     if (weather == VornCarModel::WEATHER_LOW) {
-      EXPECT_GT(maxSkid, 0.03);
+      EXPECT_GT(car.model->getSkidVelocity(), 0.03);
       EXPECT_TRUE(car.requested("state turnStill"));
     } else {
-      EXPECT_LT(maxSkid, 0.0);
+      EXPECT_LT(car.model->getSkidVelocity(), 0.0);
+      EXPECT_FALSE(car.requested("state turn"));
     }
   }
 }

@@ -68,6 +68,8 @@ void VornCarPhysicsOldBase::read(DataConverter* converter) {
   VornCarModel::read(converter);
   tilt = converter->readQuat();
   rotation = converter->readQuat();
+  // The speed came before the rotation: the velocity follows the new one.
+  if (carState.valid()) setSpeed(carState->getSpeed());
 }
 
 void VornCarPhysicsOldBase::record() {
