@@ -108,13 +108,19 @@ TEST_F(CityCar, SharpTurnAtSpeedSlidesOnLowGripAndGripsWhenDry) {
     UserCar car = cityCar(false);
     car.model->setWeatherMode(weather);
     car.model->setSpeed(40 / 3.6 / Units::_speedFactor);
-    for (int i = 0; i < 60; ++i) car.frame({0, 0, 0, 0, 0, 0.3}, 1.0 / 60);
+    // The turn-in slides for a moment on any road; then only the low
+    // grip keeps sliding.
+    double settledSkid = -1;
+    for (int i = 0; i < 60; ++i) {
+      car.frame({0, 0, 0, 0, 0, 0.3}, 1.0 / 60);
+      if (i >= 30) settledSkid = std::max(settledSkid, car.model->getSkidVelocity());
+    }
     if (weather == VornCarModel::WEATHER_LOW) {
       EXPECT_GT(car.model->getSkidVelocity(), 0.03);
       EXPECT_TRUE(car.requested("state turnStill"));
     } else {
-      EXPECT_LT(car.model->getSkidVelocity(), 0.0);
-      EXPECT_FALSE(car.requested("state turn"));
+      EXPECT_EQ(settledSkid, -1.0);
+      EXPECT_TRUE(car.requested("stop turn"));
     }
   }
 }
