@@ -194,8 +194,10 @@ TEST(ScriptedRuns, TheSameScriptTwiceGivesIdenticalStates) {
     const std::vector<double> second = drive(outside, 7);
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << (outside ? "outside " : "city ") << i;
-    // The script really drives: the car left its start.
-    EXPECT_GT(std::fabs(first[first.size() - 1]), -1.0);
+    // The script really drives: the car left its start (position x and y
+    // lead each snapshot).
+    const size_t last = first.size() - first.size() / script().size();
+    EXPECT_GT(std::hypot(first[last], first[last + 3]), 5.0) << (outside ? "outside" : "city");
   }
   Kvo2ParmClass().TukSetUcarTip(-1);
 }

@@ -191,6 +191,26 @@ TEST_F(OutsideCar, HardLandingIsHeardOnce) {
   EXPECT_GT((car.model->getRotation() * osg::Vec3d(0, 0, 1)).z(), 0.999);
 }
 
+TEST_F(OutsideCar, CarsOfAnyUsualMassComeToRestOnTheGround) {
+  kvotest::Landscape land = kvotest::makeLandscape([](double, double) { return 0.0; }, -20, 20, -20, 20, 4);
+  for (double mass : {800.0, 1200.0, 1500.0, 3000.0}) {
+    UserCar car = outsideCar(false, osg::Vec3f(0, 0, 0.5));
+    car.model->setMass(mass);
+    onGround(car, land);
+    float low = 9, high = -9;
+    for (int i = 0; i < 300; ++i) {
+      car.model->update(1.0 / 60);
+      if (i >= 120) {
+        low = std::min(low, car.model->getPosition().z());
+        high = std::max(high, car.model->getPosition().z());
+      }
+    }
+    EXPECT_GT(low, -0.05f) << mass;
+    EXPECT_LT(high, 0.01f) << mass;
+    EXPECT_LT(high - low, 1e-3f) << mass;
+  }
+}
+
 TEST_F(OutsideCar, CrawlOverGroundBelowFiveKmhStaysSteady) {
   kvotest::Landscape land = kvotest::makeLandscape([](double, double) { return 0.0; }, -20, 60, -20, 20, 4);
   UserCar car = outsideCar(true);

@@ -12,6 +12,8 @@ namespace kvotest {
 void UserCar::frame(const DriverInput& in, double dt) {
   model->setGearNum(in.gear);
   model->setBackMove(in.gear == -1);
+  // The key turned to the starter starts a stopped engine.
+  if (in.key && !state->isStarted()) model->setStarted(true, false, in.gear, VornCarState::ENGINE_NOT_DISABLED);
   model->setStartedLong(in.key, in.gear);
   model->applyForce(in.gas, in.brake, in.clutch, in.handBrake);
   model->turnWheels(in.steer);

@@ -28,7 +28,7 @@ struct DriverInput {
   double handBrake = 0.0;
   int gear = 0;
   double steer = 0.0;
-  bool key = false;  // starter held
+  bool key = false;  // key turned to the starter
 };
 
 // A user car with the dimensions of a small saloon, its state, its sound

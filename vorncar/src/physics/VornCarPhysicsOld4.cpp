@@ -292,6 +292,7 @@ void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
   const double ys[4] = {-lateralWheelDist, lateralWheelDist, -lateralWheelDist, lateralWheelDist};
 
   double f[4] = {0, 0, 0, 0};
+  int contacts = 0;
   for (int i = 0; i < 4; ++i) {
     osgUtil::LineSegmentIntersector::Intersection hit;
     if (!firstHit(wheelProbe[i].get(), hit)) continue;
@@ -299,6 +300,7 @@ void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
     if ((d1 < 40 || d2 < 40) && gap < -0.5) gap = wheelHeights[i];
     wheelHeights[i] = gap;
     if (gap < 0) {
+      ++contacts;
       wheelLifts[i] = std::min(-gap, 0.3 * wheelRadius);
       const osg::Vec3f& p = wheelRelPositions[i];
       f[i] = -600000 * gap -
@@ -376,7 +378,10 @@ void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
     }
   }
   if (!terrainHold) {
-    verticalSpeed += dt * av;
+    // The wheels' damping of the vertical speed is taken implicitly: taken
+    // as it stands, a car below about 1600 kg bounces higher every 10 ms.
+    const double c = 80000.0 * contacts;
+    verticalSpeed = (verticalSpeed + dt * (sum + c * verticalSpeed) / mass) / (1 + dt * c / mass);
     position += osg::Vec3f(up * (verticalSpeed * dt));
   }
 
