@@ -7,6 +7,7 @@
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,9 +54,12 @@ class VornCarSound : public osg::Group {
   void playPkr(int n);
   void playKmz(int n);
 
-  // What the car asked of its sound, in order ("state brake", "stop brake",
-  // "event pff", "pkr 3", "kmz 16", "udar 0", "starter", "crash 2", ...);
-  // engine updates are not listed. Tests read it to see what a step asked.
+  // What the car asked of its sound, latest last ("state brake", "stop
+  // brake", "event pff", "pkr 3", "kmz 16", "udar 0", "starter", "crash 2",
+  // "engine 1" for an engine update in the city, "engine 2" outside it,
+  // "engine falling"); the oldest go beyond kMaxRequests. Tests read it to
+  // see what a step asked.
+  static constexpr size_t kMaxRequests = 4096;
   const std::vector<std::string>& getRequests() const { return requests_; }
   void clearRequests() { requests_.clear(); }
 

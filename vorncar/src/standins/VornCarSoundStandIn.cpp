@@ -22,7 +22,11 @@ VornCarSound::VornCarSound(const VornCarSound& other)
 
 VornCarSound::~VornCarSound() = default;
 
-void VornCarSound::note(const std::string& request) { requests_.push_back(request); }
+void VornCarSound::note(const std::string& request) {
+  // Only the latest requests are kept: the engine asks every frame.
+  if (requests_.size() >= kMaxRequests) requests_.erase(requests_.begin(), requests_.begin() + kMaxRequests / 2);
+  requests_.push_back(request);
+}
 
 void VornCarSound::init() {}
 
@@ -88,9 +92,11 @@ void VornCarSound::playGearSound(VornCarState* state, double throttle, double sp
   const double target = std::min(1.0, std::max(0.05, throttle));
   gearGain_ += std::max(-step, std::min(step, target - gearGain_));
   gearSoundOn_ = true;
+  note("engine " + std::to_string(place));
 }
 
 void VornCarSound::playGearSoundFalling(double dt, int gear) {
+  note("engine falling");
   const double step = 0.02 * dt / 0.016;
   gearGain_ = std::max(0.05, gearGain_ - step);
   if (gearGain_ < 0.1) gearSoundOn_ = false;
