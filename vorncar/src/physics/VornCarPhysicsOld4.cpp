@@ -1,0 +1,552 @@
+#include <vorncar/VornCarPhysicsOld4.h>
+
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/LineSegmentIntersector>
+
+#include <vorncar/ExamGroundState.h>
+#include <vorncar/Units.h>
+#include <vorncar/VornCarSound.h>
+#include <vorncar/VornDriver.h>
+
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo/rand15.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "PhysicsMath.h"
+
+using vorn::physics::clampAbs;
+using vorn::physics::kPi;
+using vorn::physics::kStepEpsilon;
+
+namespace {
+
+// A front surface steeper than 25 degrees is an obstacle.
+constexpr double kSteep = 0.4363323129985824;
+
+// The car node leaves the landscape tests while they run; its mask comes
+// back afterwards.
+class MaskedNode {
+ public:
+  explicit MaskedNode(osg::Node* node) : node_(node), mask_(node->getNodeMask()) { node_->setNodeMask(0); }
+  ~MaskedNode() { node_->setNodeMask(mask_); }
+  MaskedNode(const MaskedNode&) = delete;
+  MaskedNode& operator=(const MaskedNode&) = delete;
+
+ private:
+  osg::Node* node_;
+  osg::Node::NodeMask mask_;
+};
+
+osg::ref_ptr<osgUtil::LineSegmentIntersector> segment(const osg::Vec3d& from, const osg::Vec3d& to) {
+  return new osgUtil::LineSegmentIntersector(from, to);
+}
+
+// The first hit of a probe, if any.
+bool firstHit(osgUtil::LineSegmentIntersector* probe, osgUtil::LineSegmentIntersector::Intersection& hit) {
+  if (!probe || !probe->containsIntersections()) return false;
+  hit = probe->getFirstIntersection();
+  return true;
+}
+
+// Profile values whose use divides by zero: a pedal's dead zone or free
+// play of the whole travel, a steering free play of half a turn.
+bool profileValueRefused(const std::string& key, double value) {
+  if (!std::isfinite(value)) return true;
+  if (key == "GasLuft" || key == "BrakeLuft" || key == "ClutchLuft") return value >= 1.0;
+  if (key == "SteerLuftPerak") return value >= 180.0;
+  return false;
+}
+
+}  // namespace
+
+VornCarPhysicsOld4::VornCarPhysicsOld4() {
+  examPoint1 = osg::Vec3d(-5546, 3227, 0) * 1.4;
+  examPoint2 = osg::Vec3d(-5644, 2518, 0) * 1.4;
+  // The truck flag first: the scene type is asked only for the truck.
+  truckExam = parm.isVodez() && parm.KVO2getSceneType() == 3;
+  vorn::ExamGroundState::instance()->constructionReset(truckExam);
+}
+
+void VornCarPhysicsOld4::setNewPositionAndInit(osg::Vec3f pos, osg::Quat rot) {
+  rotation = rot;
+  VornCarPhysicsOldBase::setNewPositionAndInit(pos, rot);
+}
+
+osg::Vec3f VornCarPhysicsOld4::getWheelRelPosition(int i) const {
+  osg::Vec3f p = VornCarModel::getWheelRelPosition(i);
+  p.z() += static_cast<float>(wheelLifts[i]);
+  return p;
+}
+
+void VornCarPhysicsOld4::TUK_update_pkr0() { ::TUK_update_pkr0(this); }
+
+void VornCarPhysicsOld4::TUK_update_kmz0() { ::TUK_update_kmz0(this); }
+
+// ---------------------------------------------------------------- frame
+
+void VornCarPhysicsOld4::update(double dt) {
+  if (!blocked) {
+    const double total = frameTimeForSteps(dt);
+    const double s = steeringWheelAngle;
+    const double p = prevSteeringWheelAngle;
+    double remaining = total;
+    double elapsed = 0.0;
+    while (remaining > kStepEpsilon) {
+      const double h = std::min(kSubStep, remaining);
+      updatePhysics(h, p + (s - p) / total * (elapsed + h));
+      elapsed += h;
+      remaining -= kSubStep;
+    }
+  }
+  lurchDirection = 0;
+  crashForce = osg::Vec3f();
+  calcTurnSound();
+  calcMotorSound(dt);
+  calcClutchSound();
+  calcVodezSound();
+  if (carState.valid()) {
+    carState->updateLight(dt);
+    carState->updateFlashingLight(dt);
+    carState->update(dt);
+  }
+}
+
+void VornCarPhysicsOld4::updatePhysics(double dt, double) {
+  VornCarState* cs = carState.get();
+  const osg::Vec3d fwd = rotation * osg::Vec3d(1, 0, 0);
+  const osg::Vec3d left = rotation * osg::Vec3d(0, 1, 0);
+  const osg::Vec3d up = rotation * osg::Vec3d(0, 0, 1);
+
+  if (std::fabs(cs->getSpeed()) < 1 && cs->getHandBrake() > 0) stop();
+  const osg::Vec3d vel(velocity);
+  const osg::Vec3f v(static_cast<float>(vel * fwd), static_cast<float>(vel * left), 0.f);
+
+  if (truckExam) {
+    examGround = 0;
+    TUK_update_kmz0();
+  } else {
+    if (examGround == -99) examGround = parm.KVO2Perak();
+    if (examGround == 0) TUK_update_pkr0();
+  }
+
+  double force = getTractionForce(v).x();
+  if (up.z() < 0.9999) force = (std::acos(std::min(up.z(), 1.0)) * force1Factor + 1) * force;
+  if (lurchDirection != 0 && std::fabs(cs->getSpeed()) < 0.1) {
+    cs->setSpeed(cs->getSpeed() + 2 * lurchDirection);
+    if (lurchDirection < 0) force = -force;
+  }
+  force += osg::Vec3d(getGravityForce()) * fwd + crashForce.x();
+  force += getHandBrakeForce(v).x() + getBrakeForce(v).x() + getFrictionForce(v).x();
+  double aLong = force / mass;
+
+  // Steering: free play, then a fifth of the range over the first half
+  // turn and the rest up to full lock, all shrinking with speed.
+  CarPhysicsProfile defaults;
+  const CarPhysicsProfile& prof = profile ? *profile : defaults;
+  const double w = prof.WheelMaxAnglePerak * kPi / 180;
+  maxWheelAngle = w;
+  double luft = prof.SteerLuftPerak * kPi / 180;
+  if (!(luft < kPi)) luft = defaults.SteerLuftPerak * kPi / 180;
+  double speed = cs->getSpeed();
+  const double j = std::exp(-std::fabs(speed) / 100);
+  const double sigma = steeringWheelAngle;
+  const double sgn = sigma >= 0 ? 1.0 : -1.0;
+  double delta;
+  if (std::fabs(sigma) < luft)
+    delta = 0.0;
+  else if (std::fabs(sigma) < kPi)
+    delta = j * 0.2 * w / (kPi - luft) * (sigma - sgn * luft);
+  else
+    delta = j * 0.8 * w / (1.5 * kPi) * (sigma - sgn * kPi) + j * 0.2 * w * sgn;
+  wheelAngle = delta;
+
+  // Turning circle; straight wheels run straight. Turned wheels scrub a
+  // little speed, alike to either side.
+  const double sinDelta = std::sin(delta);
+  speed *= 1 - dt * std::fabs(sinDelta);
+  double turn = 0.0;
+  double radius = 0.0;
+  if (sinDelta != 0.0) {
+    radius = (frontWheelDist + rearWheelDist) / sinDelta;
+    turn = dt * speed / radius;
+  }
+  double ds = speed * dt + 0.5 * aLong * dt * dt;
+
+  const int gear = cs->getGearNum();
+  const double clutch = cs->getClutch();
+  bool halt = (gear > 0 && !backMove && ds < 0 && clutch < 0.4) ||
+              (gear == -1 && backMove && ds > 0 && clutch < 0.4) ||
+              (cs->getHandBrake() > 0 && std::fabs(speed) < 1);
+  if (cs->isAutoGearBox()) halt = halt || (!backMove && ds < 0) || (backMove && ds > 0);
+  if (halt) {
+    aLong = 0.0;
+    speed = 0.0;
+    velocity = osg::Vec3f();
+    ds = 0.0;
+  }
+
+  velocity = osg::Vec3f(fwd * speed);
+  const osg::Vec3d d = (fwd * std::cos(turn) + left * std::sin(turn)) * ds;
+  if (!terrainHold) {
+    position += osg::Vec3f(d);
+    speed += aLong * dt;
+  }
+  if (std::fabs(speed) * Units::_speedFactor > carMaxSpeed)
+    speed = (speed < 0 ? -carMaxSpeed : carMaxSpeed) / Units::_speedFactor;
+  if (cs->getHandBrake() > 0 && gear == 1 && cs->getThrottle() > 0.9) speed = 1.0;
+  cs->setSpeed(speed);
+
+  const double dvx = crashForce.x() * dt / mass;
+  const double dvy = crashForce.y() * dt / mass;
+  position += osg::Vec3f((fwd * dvx + left * dvy) * dt);
+
+  if (!terrainHold) {
+    const double spin = dt * dt * (crashPoint.x() * crashForce.y() - crashPoint.y() * crashForce.x()) / inertia / 10;
+    rotation = rotation * osg::Quat(turn + spin, up);
+    wheelAxisAngle += dt * speed / wheelRadius;
+  }
+
+  const double aLat = std::fabs(delta) > 0.001 ? speed * speed / radius : 0.0;
+  if (landscape.valid())
+    checkTerrain(aLong, aLat, dt);
+  else
+    updateSprings(aLong, aLat, dt);
+  calculateRpm(cs->getThrottle(), cs->getSpeed(), dt, force);
+  if (collisionActive && checkCollisionCallback.valid()) (*checkCollisionCallback)(this, dt);
+}
+
+// ---------------------------------------------------------------- terrain
+
+void VornCarPhysicsOld4::failExamByGroundCheck(VornCarSound* sound) {
+  vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
+  if (!exam->failureAnnounced) {
+    if (truckExam)
+      sound->playKmz(16);
+    else
+      sound->playPkr(0);
+  }
+  exam->lastPrompt[std::min(std::max(exam->currentExercise, 0), vorn::ExamGroundState::kSlots - 1)] = 0;
+  exam->examOver = true;
+  exam->abortState = 1;
+  exam->failureAnnounced = true;
+  if (!truckExam) resetExamFlags();
+}
+
+void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
+  osg::Node* car = getCarNode();
+  if (!landscape.valid() || !car) return;
+  VornCarState* cs = carState.get();
+  VornCarSound* sound = cs->getSound();
+  vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
+  const int exercise = std::min(std::max(exam->currentExercise, 0), vorn::ExamGroundState::kSlots - 1);
+
+  const osg::Vec3d pos(position);
+  const osg::Vec3d up = rotation * osg::Vec3d(0, 0, 1);
+  const osg::Vec3d fwd = rotation * osg::Vec3d(1, 0, 0);
+  const double speed = cs->getSpeed();
+
+  // Probes: under the four wheels, ahead or behind, both sides, centre.
+  osg::ref_ptr<osgUtil::IntersectorGroup> group = new osgUtil::IntersectorGroup;
+  osg::Vec3d wheelPos[4];
+  osg::ref_ptr<osgUtil::LineSegmentIntersector> wheelProbe[4];
+  for (int i = 0; i < 4; ++i) {
+    wheelPos[i] = pos + rotation * osg::Vec3d(wheelRelPositions[i]);
+    wheelProbe[i] = segment(wheelPos[i] + up, wheelPos[i] - up * 1000.0);
+    group->addIntersector(wheelProbe[i].get());
+  }
+  osg::ref_ptr<osgUtil::LineSegmentIntersector> front, rear, side[2];
+  if (speed > 0) {
+    front = segment(pos + up, pos + rotation * osg::Vec3d(length * 0.5 + 0.3, 0, 0) + up);
+    group->addIntersector(front.get());
+  }
+  if (speed < 0) {
+    rear = segment(pos + up, pos + rotation * osg::Vec3d(-length * 0.5 - 0.3, 0, 0) + up);
+    group->addIntersector(rear.get());
+  }
+  if (std::fabs(speed) > 0.5) {
+    for (int k = 0; k < 2; ++k) {
+      const double y = (k == 0 ? -1 : 1) * (width * 0.5 - 0.05);
+      side[k] = segment(pos + up * 1.5, pos + rotation * osg::Vec3d(0, y, 0) + up * 1.5);
+      group->addIntersector(side[k].get());
+    }
+  }
+  osg::ref_ptr<osgUtil::LineSegmentIntersector> centre = segment(pos + up, pos - up * 1000.0);
+  group->addIntersector(centre.get());
+  {
+    MaskedNode masked(car);
+    osgUtil::IntersectionVisitor visitor(group.get());
+    landscape->accept(visitor);
+  }
+
+  std::fill(std::begin(wheelLifts), std::end(wheelLifts), 0.0);
+  const double d1 = osg::Vec2d(pos.x() - examPoint1.x(), pos.y() - examPoint1.y()).length();
+  const double d2 = osg::Vec2d(pos.x() - examPoint2.x(), pos.y() - examPoint2.y()).length();
+  const double xs[4] = {frontWheelDist, frontWheelDist, -rearWheelDist, -rearWheelDist};
+  const double ys[4] = {-lateralWheelDist, lateralWheelDist, -lateralWheelDist, lateralWheelDist};
+
+  double f[4] = {0, 0, 0, 0};
+  int contacts = 0;
+  for (int i = 0; i < 4; ++i) {
+    osgUtil::LineSegmentIntersector::Intersection hit;
+    if (!firstHit(wheelProbe[i].get(), hit)) continue;
+    double gap = (wheelPos[i] - hit.getWorldIntersectPoint()) * up - wheelRadius;
+    if ((d1 < 40 || d2 < 40) && gap < -0.5) gap = wheelHeights[i];
+    wheelHeights[i] = gap;
+    if (gap < 0) {
+      ++contacts;
+      wheelLifts[i] = std::min(-gap, 0.3 * wheelRadius);
+      const osg::Vec3f& p = wheelRelPositions[i];
+      f[i] = -600000 * gap -
+             80000 * (p.y() * angularVelocity.x() - angularVelocity.y() * p.x() + verticalSpeed);
+    }
+  }
+  if (numWheels > 4) {
+    wheelHeights[4] = wheelHeights[2];
+    wheelHeights[5] = wheelHeights[3];
+    wheelLifts[4] = wheelLifts[2];
+    wheelLifts[5] = wheelLifts[3];
+  }
+
+  // Weight on the axles, then the weight moved by braking and turning.
+  const double base = frontWheelDist + rearWheelDist;
+  const double frontLoad = mass * 10 * 0.5 * rearWheelDist / base * up.z();
+  const double rearLoad = mass * 10 * 0.5 * frontWheelDist / base * up.z();
+  f[0] -= frontLoad;
+  f[1] -= frontLoad;
+  f[2] -= rearLoad;
+  f[3] -= rearLoad;
+  const double coef = profile ? profile->CarAccelerationTurnCoef : 1.0;
+  double a = (aLong < 0 ? -1 : 1) * std::min(std::fabs(aLong), 5.0);
+  if (up.z() < 0.9999 && std::acos(std::max(-1.0, up.z())) > 0.1) a = 0.0;
+  const double k = parm.isVodez() ? 1.5 : 0.75;
+  const double xTransfer = a * k * mass / base * coef;
+  const double yTransfer = coef * mass * 0.5 * 0.25 / (2 * lateralWheelDist) * aLat;
+  f[0] += xTransfer - yTransfer;
+  f[1] += xTransfer + yTransfer;
+  f[2] += -xTransfer - yTransfer;
+  f[3] += -xTransfer + yTransfer;
+
+  osg::Vec3d torque;
+  for (int i = 0; i < 4; ++i) torque += osg::Vec3d(ys[i] * f[i], -xs[i] * f[i], 0);
+  if (f[0] < 0 && f[1] < 0 && f[2] < 0 && f[3] < 0) torque = osg::Vec3d();
+  if (!terrainHold) {
+    angularVelocity.x() += dt * torque.x() / 5000;
+    angularVelocity.y() += dt * torque.y() / 5000;
+  }
+
+  // Overturned: on its side or roof the car is held with the engine off.
+  const double upright = (osg::Vec3d(0, 0, 1) - fwd * fwd.z()) * up;
+  if (upright < 0 && !terrainHold) {
+    stop();
+    setStarted(false, true, cs->getGearNum(), VornCarState::ENGINE_STOPPED_BY_EXAM);
+    terrainHold = true;
+    if (exam->currentExercise > 0) {
+      if (sound) sound->playPkr(3);
+      exam->lastPrompt[exercise] = 3;
+      if (!truckExam) resetExamFlags();
+    }
+  }
+
+  const double wl = osg::Vec2d(angularVelocity.x(), angularVelocity.y()).length();
+  if (!terrainHold && wl >= 0.001) {
+    const osg::Vec3d axis = rotation * (osg::Vec3d(angularVelocity.x(), angularVelocity.y(), 0) / wl);
+    rotation = rotation * osg::Quat(dt * wl, axis);
+  }
+
+  // Vertical motion, jumps and hard landings.
+  const double sum = f[0] + f[1] + f[2] + f[3];
+  const double av = sum / mass;
+  osgUtil::LineSegmentIntersector::Intersection centreHit;
+  if (firstHit(centre.get(), centreHit) && (pos - centreHit.getWorldIntersectPoint()) * up > 1.6 && sum < 0)
+    airborne = true;
+  if (av > 100 && airborne) {
+    airborne = false;
+    if (std::fabs(realSpeed()) < 10 && sound) {
+      if (exam->currentExercise > 0) {
+        sound->playPkr(3);
+        exam->lastPrompt[exercise] = 3;
+        if (!truckExam) resetExamFlags();
+      }
+      sound->playUdar(VornCarSound::UDAR_HIGH);
+    }
+  }
+  if (!terrainHold) {
+    // The wheels' damping of the vertical speed is taken implicitly: taken
+    // as it stands, a car below about 1600 kg bounces higher every 10 ms.
+    const double c = 80000.0 * contacts;
+    verticalSpeed = (verticalSpeed + dt * (sum + c * verticalSpeed) / mass) / (1 + dt * c / mass);
+    position += osg::Vec3f(up * (verticalSpeed * dt));
+  }
+
+  // Obstacles ahead or behind.
+  osgUtil::LineSegmentIntersector::Intersection frontHit, rearHit;
+  const bool frontHits = firstHit(front.get(), frontHit);
+  const bool rearHits = firstHit(rear.get(), rearHit);
+  bool steep = false;
+  if (frontHits) {
+    osg::Vec3d n = frontHit.getWorldIntersectNormal();
+    osg::Vec3d u = up;
+    n.y() = 0;
+    u.y() = 0;
+    if (n.length() > 0) n.normalize();
+    if (u.length() > 0) u.normalize();
+    const double dot = n * u;
+    double angle = dot > 0.999 ? 0.0 : std::acos(std::max(-1.0, dot));
+    if (n.z() * u.x() - n.x() * u.z() < 0) angle = -angle;
+    steep = angle > kSteep;
+  }
+  if (((speed > 0 && frontHits) || (speed < 0 && rearHits)) && (rearHits || steep)) {
+    if (sound) {
+      if (examGround == 0) failExamByGroundCheck(sound);
+      if (speed > 0.1) {
+        const double kmhNow = realSpeed() * 3.6;
+        sound->playUdar(kmhNow >= 20 && kmhNow < 50 ? VornCarSound::UDAR_MID : VornCarSound::UDAR_HIGH);
+      }
+    }
+    VornUserDriver* driver = dynamic_cast<VornUserDriver*>(getCarDriver());
+    const osg::Vec3d last(lastBumpPosition[0], lastBumpPosition[1], lastBumpPosition[2]);
+    if (driver && (osg::Vec3d(position) - last).length2() > 1) {
+      lastBumpPosition[0] = position.x();
+      lastBumpPosition[1] = position.y();
+      lastBumpPosition[2] = position.z();
+      bumpSide = kvo::rand15() % 2;
+      driver->bump(bumpSide, 0, 0.1);
+    }
+    if (std::fabs(cs->getSpeed()) > 0.1)
+      setStarted(false, false, cs->getGearNum(), VornCarState::ENGINE_STOPPED_BY_EXAM);
+    stop();
+  }
+
+  // A side touching something.
+  osgUtil::LineSegmentIntersector::Intersection sideHit;
+  if (std::fabs(speed) > 0.5 && (firstHit(side[0].get(), sideHit) || firstHit(side[1].get(), sideHit)) && sound) {
+    if (examGround != 0) {
+      sound->playSoundEvent("clunch");
+    } else if (!exam->failureAnnounced) {
+      sound->playSoundEvent("clunch");
+      failExamByGroundCheck(sound);
+    }
+  }
+}
+
+osg::Vec3f VornCarPhysicsOld4::getGravityForce() {
+  if (!landscape.valid()) return osg::Vec3f();
+  const osg::Vec3d u = rotation * osg::Vec3d(0, 0, 1);
+  const double h = osg::Vec2d(u.x(), u.y()).length();
+  const double g = h * mass * 10 * gravityFactor;
+  osg::Vec3d n(u.x(), u.y(), 0);
+  if (h > 0) n /= h;
+  if (carState.valid() && !carState->isAutoGearBox()) {
+    const int gear = carState->getGearNum();
+    const double speed = carState->getSpeed();
+    if ((gear > 0 && speed < 0 && n.x() < 0) || (gear == -1 && speed > 0 && n.x() > 0)) n.x() = 0;
+  }
+  return osg::Vec3f(n * g);
+}
+
+void VornCarPhysicsOld4::reSetup() {
+  VornCarPhysicsOldBase::reSetup();
+  osg::Node* car = getCarNode();
+  if (!landscape.valid() || !car) return;
+  const osg::Vec3d pos(position);
+  osg::ref_ptr<osgUtil::LineSegmentIntersector> probe =
+      segment(pos + osg::Vec3d(0, 0, 1000), pos - osg::Vec3d(0, 0, 1000));
+  {
+    MaskedNode masked(car);
+    osgUtil::IntersectionVisitor visitor(probe.get());
+    landscape->accept(visitor);
+  }
+  osgUtil::LineSegmentIntersector::Intersection hit;
+  if (!firstHit(probe.get(), hit)) return;
+  position.z() = static_cast<float>(hit.getWorldIntersectPoint().z());
+  osg::Quat onto;
+  onto.makeRotate(rotation * osg::Vec3d(0, 0, 1), osg::Vec3d(hit.getWorldIntersectNormal()));
+  rotation = rotation * onto;
+}
+
+// ---------------------------------------------------------------- exam
+
+void VornCarPhysicsOld4::setStarted(bool started, bool quiet, int gear,
+                                    VornCarState::DisabledEngineReason reason) {
+  vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
+  if (quiet) {
+    exam->stallAccountingSuspended = false;
+    exam->stallCounted = false;
+  } else if (!started && !exam->stallAccountingSuspended && exam->currentExercise > 0 && !exam->examOver &&
+             !exam->failureAnnounced && !exam->stallCounted) {
+    const int k = std::min(exam->currentExercise, vorn::ExamGroundState::kSlots - 1);
+    VornCarSound* sound = carState.valid() ? carState->getSound() : nullptr;
+    if (exam->threePointError[k] == 0 && exam->examPoints <= 1) {
+      if (sound) sound->playPkr(13);
+      exam->threePointError[k] = 1;
+    } else {
+      if (sound) sound->playPkr(17);
+      exam->lastPrompt[k] = 17;
+      exam->failureKind[k] = 1;
+      exam->examOver = true;
+      exam->failureAnnounced = true;
+    }
+    exam->exerciseResult[k] += 3;
+    exam->examPoints += 3;
+    exam->stallCounted = true;
+  }
+  VornCarPhysicsOldBase::setStarted(started, quiet, gear, reason);
+}
+
+// ---------------------------------------------------------------- sounds
+
+void VornCarPhysicsOld4::calcTurnSound() {
+  if (!carState.valid() || !carState->hasSound()) return;
+  VornCarSound* sound = carState->getSound();
+  const double b = std::fabs(carState->getSpeed() * wheelAngle);
+  const double real = realSpeed();
+  const bool playing = sound->isSoundStatePlaying("turn");
+  if (b > 3 && real > 15) {
+    if (!playing) sound->playSoundState("turn", 1.0, true);
+  } else if ((b < 2 || real < 10) && playing) {
+    sound->stopSoundState("turn");
+  }
+}
+
+// ---------------------------------------------------------------- profiles
+
+CarPhysicsProfile* VornCarPhysicsOld4::readCarPhysicsProfile(const std::string& fileName) {
+  CarPhysicsProfile* profile = new CarPhysicsProfile;
+  std::string text;
+  if (!kvo::readFile(kvo::nativePath(fileName), text, kvo::kTextFileLimit)) {
+    std::cout << "Failed to read profile file " << fileName << std::endl;
+    return profile;
+  }
+  kvo::LineReader lines(text);
+  std::string keyLine, valueLine;
+  while (lines.next(1024, keyLine) && lines.next(1024, valueLine)) {
+    char key[64] = {0};
+    if (std::sscanf(keyLine.c_str(), "%63s", key) != 1) continue;
+    float value = 0.f;
+    if (std::sscanf(valueLine.c_str(), "%f", &value) != 1) continue;
+    const std::string name(key);
+    if (profileValueRefused(name, value)) {
+      std::cerr << "Profile file " << fileName << ": " << name << " " << value
+                << " refused (it would divide by zero); the default stays" << std::endl;
+      continue;
+    }
+    if (name == "GasLuft") profile->GasLuft = value;
+    else if (name == "ClutchLuft") profile->ClutchLuft = value;
+    else if (name == "BrakeLuft") profile->BrakeLuft = value;
+    else if (name == "SteerLuft") profile->SteerLuft = value;
+    else if (name == "SteerLuftPerak") profile->SteerLuftPerak = value;
+    else if (name == "WheelMaxAngle") profile->WheelMaxAngle = value;
+    else if (name == "WheelMaxAnglePerak") profile->WheelMaxAnglePerak = value;
+    else if (name == "QuadraticSteer") profile->QuadraticSteer = value > 0;
+    else if (name == "CarAccelerationTurnCoef") profile->CarAccelerationTurnCoef = value;
+    else if (name == "ActiveWheelForceCoef") profile->ActiveWheelForceCoef = value;
+  }
+  return profile;
+}
