@@ -70,9 +70,10 @@ void Kvo1MakeClass::KVOattachG00(int mod) {
   std::string bytes;
   kvo::ByteReader in;
   if (!openSet('g', mod, kLawnTexts, bytes, in)) return;
+  // The first read comes before any end test: a file of no record is a
+  // read error, one cut short after a whole record ends the list.
   bool read = false;
-  while (in.remaining() > 0) {
-    // A record cut short ends the list once one whole record was read.
+  for (; !read || in.remaining() > 0;) {
     if (!in.has(kLawnRecord)) {
       if (read) break;
       TukSysClass::fatal(55, kLawnTexts.read);
@@ -106,7 +107,7 @@ void Kvo1MakeClass::KVOattachT00(int mod) {
   float height = 0;
   std::int16_t lo = 0, hi = 0, step = 0;
   bool read = false;
-  while (in.remaining() > 0) {
+  for (; !read || in.remaining() > 0;) {
     if (!in.has(kTreeHeader)) {
       if (read) break;
       TukSysClass::fatal(55, kTreeTexts.read);
