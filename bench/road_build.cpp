@@ -43,7 +43,22 @@ std::string networkFile(int segments) {
     for (int i = 1, inner = 0; i <= net.count(); ++i)
       if (straight(i, net.at(i).c1) && straight(i, net.at(i).c2) && inner++ % 5 == 0)
         net.code(i, 915);
-    for (int i = 2; i <= net.count(); i += 7) net.code(i, 2001);
+    // Tram routes run along whole streets, so that a tram segment's direct
+    // neighbours carry trams too: every seventh street, a route each.
+    std::vector<bool> seen(static_cast<std::size_t>(net.count()) + 1, false);
+    for (int i = 1, street = 0; i <= net.count(); ++i) {
+      if (seen[i]) continue;
+      std::vector<int> chain{i};
+      seen[i] = true;
+      for (std::size_t k = 0; k < chain.size(); ++k)
+        for (int c : {net.at(chain[k]).c1, net.at(chain[k]).c2})
+          if (c < 0 && !seen[-c]) {
+            seen[-c] = true;
+            chain.push_back(-c);
+          }
+      if (street++ % 7 == 2)
+        for (int s : chain) net.code(s, static_cast<std::int16_t>(2001 + street % 97));
+    }
     net.write(path);
   }
   return path;

@@ -297,6 +297,24 @@ class Kvo1MakeClass {
   int stopRecordOf(int seg);
   const std::vector<int>& crossingLinesOf(int seg);
 
+  // Tram rails and overhead wires (the tram pass runs only with the scene
+  // grid). kvoGetTMVcoord: the cut centre line of a tram segment.
+  // KVOputTMVends: the continuations of one line (kind 0 rail, 1 first
+  // wire, 2 second wire) lying side x offset from the segment's centre line.
+  // KVOgetTMVxord: the continuation piece (P, M) at end kon towards n_next:
+  // 0 none, 1 straight, 2 arc. Span wires: the lamp pairs of "Scene000.fnr"
+  // that cross their tram segment at 60..120 degrees.
+  void kvoGetTMVcoord(int n_next, double* x1, double* y1, double* x2, double* y2);
+  void KVOtmvOneRail(double x1, double y1, double x2, double y2);
+  void KVOputTMVends(int kind, int nst, double offset, double side, double x1, double y1,
+                     double x2, double y2, osg::MatrixTransform* transform);
+  std::int16_t KVOgetTMVxord(int kind, int nst, int kon, int n_next, double w_w, double f_z,
+                             double x1, double y1, double x2, double y2, double* piece,
+                             osg::MatrixTransform* transform);
+  void KVOchkTMVroute(int nst);
+  void KVOputTMVfonarPodves(osg::MatrixTransform* transform);
+  bool KVOchkTMVpodves(int nst, double x1, double y1, double x2, double y2);
+
   void KVOput_tuk12(int) {}
   std::int16_t KVOget_tuk12() const { return 0; }
 

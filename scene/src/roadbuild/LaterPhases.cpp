@@ -16,12 +16,5 @@ void Kvo1MakeClass::KVOlaneDividers(int) {}
 void Kvo1MakeClass::KVOreorgWCP() {}
 osg::Node* Kvo1MakeClass::KVOdrawWCP() { return nullptr; }
 
-// Tram rails and wires.
-void Kvo1MakeClass::KVOtmvAddOneSTways(int, osg::MatrixTransform*) {}
-
-// Lawn and tree attachments.
-void Kvo1MakeClass::KVOattachG00(int) {}
-void Kvo1MakeClass::KVOattachT00(int) {}
-
 // Additional markings and surfaces of the sign and marking editor.
 osg::Node* Kvo1MakeClass::KVOdrawLD12() { return new osg::MatrixTransform; }

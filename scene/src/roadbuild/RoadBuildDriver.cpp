@@ -273,6 +273,9 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   if (!abandoned) {
     for (int k = 0; k <= rb.l_stcut; ++k)
       if (rb.stcut_s) KVOtmvAddOneSTways(rb.stcut_s[k], marking.get());
+    // The spans between lamp poles do not depend on the tram segment: once
+    // per build, after the tram pass.
+    if (rb.sceneGrid && rb.stcut_s && rb.l_stcut >= 0) KVOputTMVfonarPodves(marking.get());
     FreeTMVstCut();
     freeX05();
     PrintXsol();

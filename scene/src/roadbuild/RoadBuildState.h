@@ -165,6 +165,15 @@ struct BuildState {
   std::int32_t* x05a = nullptr;
   std::int32_t* x05b = nullptr;
   std::int32_t* x05c = nullptr;
+
+  // Tram pass: the cut record of each segment, built for the list named by
+  // its key; whether the missing lamp file was reported (once per model).
+  struct TramIndex {
+    const void* key = nullptr;
+    std::int32_t last = -2;
+    std::vector<std::int32_t> record;  // by segment, -1 none
+  } tramIndex;
+  bool fnrMissingShown = false;
 };
 
 struct RoadBuildState : SegmentState, FilletState, BuildState {
@@ -217,6 +226,11 @@ int jointCorners(const Kvo1MakeClass& m, int i, int kfar1, int kfar2, JointCorne
 // curb line).
 void jointCornerLines(const RoadBuildState& rb, const JointCorner& c, double C[4], double G[4],
                       double F[2]);
+
+// A span wire from (x1, y1) to (x2, y2) under transform, in its own LOD
+// (0..distTramLamp).
+void addSpanWire(Kvo1MakeClass& m, osg::MatrixTransform* transform, double x1, double y1,
+                 double x2, double y2);
 
 // Releases the partition records and the tram cut records of a build.
 void releaseWcp(RoadBuildState& rb);

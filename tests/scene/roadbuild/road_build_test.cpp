@@ -305,6 +305,8 @@ TEST_F(Build, ShownRouteMarksTheSegmentsOfItsCode) {
   net.code(2, 2003);
   net.code(3, 1007);
   net.code(3, 1003);
+  // A tram line runs on into its direct neighbours: the whole road is one.
+  for (int i : {1, 3, 4}) net.code(i, 2003);
   put("routshow.txt", "3\n");
   auto m = model(net);
   bool done = false;

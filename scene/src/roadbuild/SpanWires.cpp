@@ -1,0 +1,92 @@
+// Span wires between the lamp poles of the street-lamp file: two lamps in a
+// row of the file that stand by the same tram segment and whose line
+// crosses it steeply carry a wire across the tracks.
+#include <osg/LOD>
+#include <osg/MatrixTransform>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "GridEnv.h"
+#include "Kvo1MakeClass.h"
+#include "Kvo2ParmClass.h"
+#include "RoadBuildState.h"
+#include "TukSysClass.h"
+#include "kvo/bytes.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+
+namespace kvo1make {
+
+void addSpanWire(Kvo1MakeClass& m, osg::MatrixTransform* transform, double x1, double y1,
+                 double x2, double y2) {
+  if (!transform) return;
+  osg::ref_ptr<osg::LOD> lod = new osg::LOD;
+  lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
+  osg::ref_ptr<osg::Node> line = m.KVOoneSolidLine(7, m.tuning.dz_tmv, x1, y1, x2, y2);
+  if (line) lod->addChild(line.get(), 0.0f, moduleParm().distTramLamp);
+  transform->addChild(lod.get());
+}
+
+}  // namespace kvo1make
+
+using namespace kvo1make;
+
+namespace spanwires {
+
+constexpr std::int32_t kFnrTag = 3516034;
+constexpr std::size_t kLampRecord = 20;
+constexpr const char* kFnr = "Scene000.fnr";
+
+}  // namespace spanwires
+
+void Kvo1MakeClass::KVOputTMVfonarPodves(osg::MatrixTransform* transform) {
+  using namespace spanwires;
+  RoadBuildState& rb = *build_;
+  std::string bytes;
+  kvo::ReadFault fault;
+  if (!kvo::readFile(kvo::nativePath(kFnr), bytes, kvo::kReadLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::fatal(5, "Scene000.fnr-1 (kvomake05)");
+    if (!rb.fnrMissingShown) {
+      rb.fnrMissingShown = true;
+      TukSysClass::tukBox(1, 0, 1, "Scene000.fnr (kvomake05)");
+    }
+    return;
+  }
+  kvo::ByteReader in(bytes);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) TukSysClass::fatal(5, "Scene000.fnr-1 (kvomake05)");
+  if (tag != kFnrTag) TukSysClass::fatal(7, "Scene000.fnr (kvomake05)");
+  const std::int32_t count = in.i32();
+  if (!in.ok()) TukSysClass::fatal(5, "Scene000.fnr-2 (kvomake05)");
+  if (count <= 0) TukSysClass::fatal(7, "Scene000.fnr (l_fnr<=0) (kvomake05)");
+  if (count >= 16000) TukSysClass::fatal(7, "Scene000.fnr (l_fnr>=16000) (kvomake05)");
+  // The count must fit the file before any lamp is used: a short file is
+  // refused whole rather than after half its spans.
+  if (in.remaining() / kLampRecord < static_cast<std::size_t>(count))
+    TukSysClass::fatal(5, "Scene000.fnr-4 (kvomake05)");
+
+  const Kvo2ParmClass& p = moduleParm();
+  if (!(p.lodOn && p.lodTramLamp && lodScene)) return;
+  // Pairs in file order; an odd last lamp has no partner.
+  for (std::int32_t k = 0; k + 1 < count; k += 2) {
+    kvo::ByteReader a = in.sub(kLampRecord), b = in.sub(kLampRecord);
+    const int s = a.i16At(12);
+    // A segment number the network does not hold names no tram segment.
+    if (s != b.i16At(12) || s < 1 || s > l_st) continue;
+    if (KVOchkW4(s, 2000, 2100) == -1) continue;
+    const double ax = a.f32At(0), ay = a.f32At(4), bx = b.f32At(0), by = b.f32At(4);
+    if (!KVOchkTMVpodves(s, ax, ay, bx, by)) continue;
+    addSpanWire(*this, transform, ax, ay, bx, by);
+  }
+}
+
+bool Kvo1MakeClass::KVOchkTMVpodves(int nst, double x1, double y1, double x2, double y2) {
+  if (nst < 1 || nst > l_st) return false;
+  double px, py;
+  if (!KVOperesLines(x1, y1, x2, y2, x1st[nst], y1st[nst], x2st[nst], y2st[nst], &px, &py))
+    return false;
+  const double a = KVOangle1(x1, y1, px, py, x1st[nst], y1st[nst], px, py);
+  return std::fabs(a - 180.0) >= 60.0 && std::fabs(a) >= 60.0;
+}

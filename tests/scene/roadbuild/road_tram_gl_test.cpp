@@ -1,0 +1,96 @@
+// A tram street built into the scene grid and seen from above at 1 cm a
+// pixel: the rails show in their colour at their offsets, asphalt between
+// them.
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Image>
+#include <osgDB/WriteFile>
+
+#include <cstdlib>
+
+#include "SceneGrid.h"
+#include "SceneStateSets.h"
+#include "offscreen.h"
+#include "road_fixture.h"
+#include "test_util.h"
+
+using namespace kvo1make;
+
+namespace tramgltest {
+
+constexpr int kW = 700, kH = 500;
+
+osg::Node* asphalt(double sx, double sy) {
+  auto* v = new osg::Vec3Array;
+  v->push_back(osg::Vec3(-sx, -sy, 0));
+  v->push_back(osg::Vec3(sx, -sy, 0));
+  v->push_back(osg::Vec3(sx, sy, 0));
+  v->push_back(osg::Vec3(-sx, sy, 0));
+  auto* g = new osg::Geometry;
+  g->setVertexArray(v);
+  auto* c = new osg::Vec4ubArray;
+  c->push_back(osg::Vec4ub(40, 40, 46, 255));
+  g->setColorArray(c, osg::Array::BIND_OVERALL);
+  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+  auto* geode = new osg::Geode;
+  geode->addDrawable(g);
+  geode->setStateSet(makeUnlitStateSet());
+  return geode;
+}
+
+class TramRender : public RoadTest {};
+
+TEST_F(TramRender, RailsFromAbove) {
+  scenegen::Network net = scenegen::straightRoad(1, 100);
+  net.code(1, 2001);
+  put("Scene000.kvo1", net.bytes());
+  put("Scene000.cms", scenegen::cmsFile({}));
+  put("Scene000.tas", scenegen::tasFile({}));
+  Kvo1MakeClass m;
+  ASSERT_EQ(read(m, net), 0);
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  ASSERT_NE(m.getSceneGrid(), nullptr);
+  m.getSceneGrid()->finishInit();
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  root->addChild(asphalt(m.hdr_sx, m.hdr_sy));
+  root->addChild(road.get());
+  root->addChild(marking.get());
+  root->addChild(lawn.get());
+
+  // 7 x 5 m around the track on the left of the axis (rails at 1 and 2 m).
+  const double x0 = 48, y0 = -1;
+  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  if (!view) KVO_NO_GL("no graphics context");
+  osg::Camera* cam = view->camera();
+  cam->setProjectionMatrixAsOrtho(-3.5, 3.5, -2.5, 2.5, 1, 1000);
+  cam->setViewMatrixAsLookAt(osg::Vec3d(x0 + 3.5, y0 + 2.5, 100), osg::Vec3d(x0 + 3.5, y0 + 2.5, 0),
+                             osg::Vec3d(0, 1, 0));
+  osg::ref_ptr<osg::Image> img = view->render(root.get());
+  ASSERT_TRUE(img.valid());
+  osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/road_tram_rails.png");
+  auto at = [&](double x, double y) {
+    return kvotest::Offscreen::pixel(*img, static_cast<int>((x - x0) / 7 * kW),
+                                     static_cast<int>((y - y0) / 5 * kH));
+  };
+  auto near = [](const osg::Vec4ub& c, int r, int g, int b) {
+    return std::abs(c.r() - r) < 10 && std::abs(c.g() - g) < 10 && std::abs(c.b() - b) < 10;
+  };
+  auto show = [](const osg::Vec4ub& c) {
+    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
+  };
+  // The outer halves of the two rails (the dashed tops lean inwards).
+  for (double y : {2.035, 0.965}) {
+    const osg::Vec4ub c = at(51.5, y);
+    EXPECT_TRUE(near(c, 153, 145, 153)) << y << ": " << show(c);
+  }
+  // Asphalt beside, between and inside the rails.
+  for (double y : {2.2, 1.25, 0.8, 0.3}) {
+    const osg::Vec4ub c = at(51.5, y);
+    EXPECT_TRUE(near(c, 40, 40, 46)) << y << ": " << show(c);
+  }
+}
+
+}  // namespace tramgltest
