@@ -123,9 +123,9 @@ TEST_F(Attach, LawnFlagsGiveFencesOrABareLawn) {
     const auto f = fences();
     ASSERT_EQ(static_cast<int>(f.size()), c.panels) << c.end << c.fences << c.start;
     std::size_t k = 0;
-    if (c.outer) EXPECT_TRUE(samePanel(f[k++], 100, 5, 120, 5));
-    if (c.startSide) EXPECT_TRUE(samePanel(f[k++], 100, 0, 100, 5));
-    if (c.endSide) EXPECT_TRUE(samePanel(f[k++], 120, 0, 120, 5));
+    if (c.outer) { EXPECT_TRUE(samePanel(f[k++], 100, 5, 120, 5)); }
+    if (c.startSide) { EXPECT_TRUE(samePanel(f[k++], 100, 0, 100, 5)); }
+    if (c.endSide) { EXPECT_TRUE(samePanel(f[k++], 120, 0, 120, 5)); }
     // No trees from these files, whatever ga_zab was.
     EXPECT_EQ(trees(*grid_), std::vector<int>(4, 0));
   }
@@ -266,7 +266,7 @@ TEST_F(Attach, TreeKindsAreDrawnInTheFixedOrder) {
       total += n[k - 1];
     }
     EXPECT_EQ(total, 40);
-    if (c.want.size() == 1) EXPECT_EQ(env_.treeKind, c.want[0]);
+    if (c.want.size() { == 1) EXPECT_EQ(env_.treeKind, c.want[0]); }
     EXPECT_FLOAT_EQ(moduleParm().treeBaseHeight, 9.0f);
     EXPECT_DOUBLE_EQ(rb_.treeHeight, 9.0);
     EXPECT_DOUBLE_EQ(rb_.treeWidth, 9.0 * moduleParm().treeK);

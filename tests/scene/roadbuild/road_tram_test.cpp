@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "demo_install.h"
 #include "AttachFiles.h"
 #include "Gazon.h"
 #include "Kvo2ParmClass.h"
@@ -506,7 +507,7 @@ TEST_F(TramBuild, NoLampFileIsReportedOnce) {
 }
 
 TEST_F(TramBuild, DemoTownHasTramWiresSpansAndAttachedTrees) {
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   ASSERT_TRUE(kvo::fileExists(path("Scene000.fnr")));
   ASSERT_TRUE(kvo::fileExists(path("Scene000.g01")));
   ASSERT_TRUE(kvo::fileExists(path("Scene000.t01")));
