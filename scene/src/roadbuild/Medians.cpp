@@ -98,6 +98,13 @@ osg::Node* Kvo1MakeClass::KVOdrawWCP() {
   // the islands' transforms empty.
   osg::ref_ptr<osg::Node> marker;
   bool markerRead = false;
+  // The curbs of partitions are full curbs whatever the last segment was.
+  struct FlatOff {
+    bool& flag;
+    bool saved;
+    ~FlatOff() { flag = saved; }
+  } flatOff{tuning.ga_flat, tuning.ga_flat};
+  tuning.ga_flat = false;
 
   auto pointM = [&](int k) { return Pt{rb.wcp_m_x[k], rb.wcp_m_y[k]}; };
   auto pointP = [&](int k) { return Pt{rb.wcp_p_x[k], rb.wcp_p_y[k]}; };

@@ -206,7 +206,13 @@ void Kvo1MakeClass::KVOreorgWCP() {
       if (e == 0) TukSysClass::fatal(55, lostFull);
       if (e == E) against = !against;
       s = t;
-      getWCPind(rb, s, e == 1 ? -1 : 1);
+      // The neighbour's vertex point is the same as this one: taken, not
+      // appended, but on the neighbour's sides like the rest of its records.
+      const int vertex = getWCPind(rb, s, e == 1 ? -1 : 1);
+      if (against) {
+        std::swap(rb.wcp_m_x[vertex], rb.wcp_p_x[vertex]);
+        std::swap(rb.wcp_m_y[vertex], rb.wcp_p_y[vertex]);
+      }
       if (n0 + 30 >= rb.m_wcp - 1) TukSysClass::fatal(55, plainFull);
       for (int q = 2; q <= 15; ++q) append(getWCPind(rb, s, e == 1 ? -q : q), plainFull);
       E = 3 - e;
