@@ -44,6 +44,11 @@ std::string networkFile(int segments) {
       if (straight(i, net.at(i).c1) && straight(i, net.at(i).c2) && inner++ % 5 == 0)
         net.code(i, 915);
     for (int i = 2; i <= net.count(); i += 7) net.code(i, 2001);
+    // Every third street between two junctions gets a grass partition with
+    // curbs: chains, islands and medians of their own.
+    for (int first = 1, street = 0; first + 3 <= net.count(); first += 4, ++street)
+      if (street % 3 == 0 && net.at(first).c1 > 0 && net.at(first + 3).c2 > 0)
+        for (int k = 0; k < 4; ++k) net.at(first + k).t2 = -5;
     net.write(path);
   }
   return path;
