@@ -138,6 +138,25 @@ TEST_F(Partition, MissWritesTheRecordDump) {
   EXPECT_NE(dump.find("\nwcp_r[] (l_r_wcp=-1):\n\n"), std::string::npos) << dump;
 }
 
+TEST_F(Partition, ReorganisationRefusesWhatItCannotLink) {
+  scenegen::Network net;
+  net.add(0, 0, 100, 0, 2, -1);
+  net.add(100, 0, 200, 0, 2, -1);
+  net.link();
+  load(net);
+  EXPECT_EXIT(model_.KVOreorgWCP(), ::testing::ExitedWithCode(2), "KVOMAKE04 \\(KVOreorgWCP\\): !ballo_wcp");
+  model_.KVOallowcp();
+  // A plain joint record of segment 1 whose neighbour does not link back.
+  const std::pair<int, int> recs[] = {{1, 126}, {1, 110}, {2, 125}, {2, 120}};
+  for (const auto& r : recs) {
+    ++rb_.l_wcp;
+    rb_.wcp_nst[rb_.l_wcp] = static_cast<std::int16_t>(r.first);
+    rb_.wcp_end[rb_.l_wcp] = static_cast<std::int8_t>(r.second);
+  }
+  model_.c1st[2] = 0;
+  EXPECT_EXIT(model_.KVOreorgWCP(), ::testing::ExitedWithCode(2), "KVOMAKE04 \\(KVOreorgWCP\\): 2-kon_curr=0");
+}
+
 // ---- chains ----
 
 TEST_F(Partition, NetworkWithoutPartitionsAllocatesNothing) {
@@ -351,6 +370,7 @@ TEST_F(Median, CurbsAndChamfersFollowTheKeyPoints) {
 
 TEST_F(Median, IslandsAtBothChainEnds) {
   junctionSegment(5);
+  put("__isla.txt", "");  // asks for the dump
   osg::ref_ptr<osg::Node> n = draw();
   ASSERT_EQ(model_.l_isla, 1);
   const double D0 = 3.6 + 6.0 + 1.0, D1 = D0 + 2.0, D2 = D1 + 1.41;
@@ -373,6 +393,14 @@ TEST_F(Median, IslandsAtBothChainEnds) {
   EXPECT_EQ(model_.isla_n[0], 1);   // nearer end 1
   EXPECT_EQ(model_.isla_n[1], -1);  // nearer end 2
   EXPECT_EQ(model_.isla_b[0], 0);   // 6 m wide
+  std::string dump;
+  ASSERT_TRUE(kvo::readFile(path("__isla.txt"), dump));
+  EXPECT_EQ(dump.rfind("ISLA arrays (l_isla=1):\n\n" + std::string(28, ' ') + "point-1          point-2", 0), 0u)
+      << dump;
+  EXPECT_NE(dump.find("\n    0) n_st=    1 b=0   -10.6;   -3.0    -12.6;   -3.0    -14.0;   -2.0    "
+                      "-14.0;    2.0    -12.6;    3.0    -10.6;    3.0\n"),
+            std::string::npos)
+      << dump;
   // Island fill: the brick colour.
   const GridTally t = tally(*grid_);
   ASSERT_FALSE(t.flatColours.empty());
