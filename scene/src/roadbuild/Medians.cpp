@@ -65,8 +65,8 @@ float getWCPangle(double x1, double y1, double x2, double y2, double px, double 
   const double a = std::atan2(y1 - y2, x2 - x1);
   const double nx = std::sin(a), ny = std::cos(a);
   const double ax = x1 + r * nx, ay = y1 + r * ny, bx = x2 + r * nx, by = y2 + r * ny;
-  const bool firstNearer =
-      (px - ax) * (px - ax) + (py - ay) * (py - ay) <= (px - bx) * (px - bx) + (py - by) * (py - by);
+  const bool firstNearer = (px - ax) * (px - ax) + (py - ay) * (py - ay) <=
+                           (px - bx) * (px - bx) + (py - by) * (py - by);
   const double w = px - (firstNearer ? ax : bx), v = py - (firstNearer ? ay : by);
   bool flip = false;
   if (mode == 1 && flag == 0)
@@ -159,8 +159,12 @@ osg::Node* Kvo1MakeClass::KVOdrawWCP() {
       }
     }
     // The chain's points with the chamfer points at both ends.
-    auto mAt = [&](int i) { return i == S ? ends[0].Ma : i == E ? ends[1].Ma : pointM(rb.wcp_f[i]); };
-    auto pAt = [&](int i) { return i == S ? ends[0].Pa : i == E ? ends[1].Pa : pointP(rb.wcp_f[i]); };
+    auto mAt = [&](int i) {
+      return i == S ? ends[0].Ma : i == E ? ends[1].Ma : pointM(rb.wcp_f[i]);
+    };
+    auto pAt = [&](int i) {
+      return i == S ? ends[0].Pa : i == E ? ends[1].Pa : pointP(rb.wcp_f[i]);
+    };
 
     if (bord == 's' || bord == 'b') {
       auto piece = [&](Pt a, Pt b) {
@@ -187,14 +191,14 @@ osg::Node* Kvo1MakeClass::KVOdrawWCP() {
     }
 
     if (fill >= 2 && fill <= 4) {
-      const char* texture = fill == 2   ? "_kvo_texu/CP_hatch/hatch_test.png"
-                            : fill == 4 ? "_kvo_texu/CP_hatch/tram_stown01.png"
+      const char* texture = fill == 2       ? "_kvo_texu/CP_hatch/hatch_test.png"
+                            : fill == 4     ? "_kvo_texu/CP_hatch/tram_stown01.png"
                             : parm.isZima() ? "_kvo_texu/CP_hatch/grass_zima.jpg"
                                             : "_kvo_texu/CP_hatch/grass_test.jpg";
       const double z = fill == 3 ? env.z_gazon - 0.05 : env.z_line - 0.007;
       auto quad = [&](Pt a, Pt b, Pt c2, Pt d) {
-        grid->kvoPrepareFlatRectTextured(texture, 5.0, 5.0, a.x, a.y, b.x, b.y, c2.x, c2.y, d.x, d.y,
-                                         z);
+        grid->kvoPrepareFlatRectTextured(texture, 5.0, 5.0, a.x, a.y, b.x, b.y, c2.x, c2.y, d.x,
+                                         d.y, z);
       };
       for (const ChainEnd& e : ends) quad(e.Mx, e.Ma, e.Px, e.Pa);
       for (int i = S; i < E; ++i) quad(mAt(i), mAt(i + 1), pAt(i), pAt(i + 1));

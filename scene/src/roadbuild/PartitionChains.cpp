@@ -84,8 +84,8 @@ std::int16_t getWCPind(RoadBuildState& rb, int nst, int end) {
   // The code of the last record a scan over all of them would have looked at.
   const int ichk = rb.l_wcp >= 0 ? wcpComparedCode(rb.wcp_end[rb.l_wcp]) : 0;
   char text[128];
-  std::snprintf(text, sizeof text, "KVOMAKE04(getWCPind): ind not found: nst=%d end=%d ichk=%d", nst,
-                want, ichk);
+  std::snprintf(text, sizeof text, "KVOMAKE04(getWCPind): ind not found: nst=%d end=%d ichk=%d",
+                nst, want, ichk);
   TukSysClass::fatal(55, text);
 }
 

@@ -76,7 +76,8 @@ class PartitionRender : public RoadTest {
   }
   // The pixel of the last picture at scene point (x, y).
   osg::Vec4ub at(const osg::Image& img, double x, double y) const {
-    return kvotest::Offscreen::pixel(img, static_cast<int>((x - cx_ + side_ / 2) / side_ * kPicture),
+    return kvotest::Offscreen::pixel(img,
+                                     static_cast<int>((x - cx_ + side_ / 2) / side_ * kPicture),
                                      static_cast<int>((y - cy_ + side_ / 2) / side_ * kPicture));
   }
   static bool near(const osg::Vec4ub& c, int r, int g, int b) {
@@ -89,7 +90,8 @@ class PartitionRender : public RoadTest {
   // Whether a curb top shows on the line from (ax, ay) to (bx, by).
   bool curbOn(const osg::Image& img, double ax, double ay, double bx, double by) const {
     for (int k = 0; k <= 400; ++k)
-      if (near(at(img, ax + (bx - ax) * k / 400, ay + (by - ay) * k / 400), 160, 160, 160)) return true;
+      if (near(at(img, ax + (bx - ax) * k / 400, ay + (by - ay) * k / 400), 160, 160, 160))
+        return true;
     return false;
   }
   osg::ref_ptr<osg::Group> root_;

@@ -74,10 +74,13 @@ class Partition : public RoadTest {
     };
     for (int k = rb_.wcp_r[c]; k < last; ++k) {
       const int a = rb_.wcp_f[k], b = rb_.wcp_f[k + 1];
-      const double m0x = rb_.wcp_m_x[a], m0y = rb_.wcp_m_y[a], m1x = rb_.wcp_m_x[b], m1y = rb_.wcp_m_y[b];
-      const double p0x = rb_.wcp_p_x[a], p0y = rb_.wcp_p_y[a], p1x = rb_.wcp_p_x[b], p1y = rb_.wcp_p_y[b];
-      const bool cross = turn(m0x, m0y, m1x, m1y, p0x, p0y) * turn(m0x, m0y, m1x, m1y, p1x, p1y) < 0 &&
-                         turn(p0x, p0y, p1x, p1y, m0x, m0y) * turn(p0x, p0y, p1x, p1y, m1x, m1y) < 0;
+      const double m0x = rb_.wcp_m_x[a], m0y = rb_.wcp_m_y[a], m1x = rb_.wcp_m_x[b],
+                   m1y = rb_.wcp_m_y[b];
+      const double p0x = rb_.wcp_p_x[a], p0y = rb_.wcp_p_y[a], p1x = rb_.wcp_p_x[b],
+                   p1y = rb_.wcp_p_y[b];
+      const bool cross =
+          turn(m0x, m0y, m1x, m1y, p0x, p0y) * turn(m0x, m0y, m1x, m1y, p1x, p1y) < 0 &&
+          turn(p0x, p0y, p1x, p1y, m0x, m0y) * turn(p0x, p0y, p1x, p1y, m1x, m1y) < 0;
       if (cross) return ::testing::AssertionFailure() << "sides cross between positions " << k;
     }
     return ::testing::AssertionSuccess();
@@ -144,7 +147,8 @@ TEST_F(Partition, ReorganisationRefusesWhatItCannotLink) {
   net.add(100, 0, 200, 0, 2, -1);
   net.link();
   load(net);
-  EXPECT_EXIT(model_.KVOreorgWCP(), ::testing::ExitedWithCode(2), "KVOMAKE04 \\(KVOreorgWCP\\): !ballo_wcp");
+  EXPECT_EXIT(model_.KVOreorgWCP(), ::testing::ExitedWithCode(2),
+              "KVOMAKE04 \\(KVOreorgWCP\\): !ballo_wcp");
   model_.KVOallowcp();
   // A plain joint record of segment 1 whose neighbour does not link back.
   const std::pair<int, int> recs[] = {{1, 126}, {1, 110}, {2, 125}, {2, 120}};
@@ -154,7 +158,8 @@ TEST_F(Partition, ReorganisationRefusesWhatItCannotLink) {
     rb_.wcp_end[rb_.l_wcp] = static_cast<std::int8_t>(r.second);
   }
   model_.c1st[2] = 0;
-  EXPECT_EXIT(model_.KVOreorgWCP(), ::testing::ExitedWithCode(2), "KVOMAKE04 \\(KVOreorgWCP\\): 2-kon_curr=0");
+  EXPECT_EXIT(model_.KVOreorgWCP(), ::testing::ExitedWithCode(2),
+              "KVOMAKE04 \\(KVOreorgWCP\\): 2-kon_curr=0");
 }
 
 // ---- chains ----
@@ -239,8 +244,8 @@ TEST_P(PartitionCut, BothRecordsLeavingSegmentFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Joints, PartitionCut,
-                         ::testing::Values(CutJoint{0, -941, 98, -99},     // 98 / 157
-                                           CutJoint{-944, 0, 99, -98},     // 99 / 158
+                         ::testing::Values(CutJoint{0, -941, 98, -99},      // 98 / 157
+                                           CutJoint{-944, 0, 99, -98},      // 99 / 158
                                            CutJoint{-944, -941, 99, -99}),  // 99 / 157
                          [](const auto& i) { return "case" + std::to_string(i.index); });
 
@@ -276,10 +281,13 @@ GridTally tally(SceneGrid& g) {
   for (auto& r : g.roadLineCells) {
     t.solidQuads += static_cast<int>(r->geomOneSolid.verts->size() / 4);
     t.flatQuads += static_cast<int>(r->geomZebra.verts->size() / 4);
-    t.flatColours.insert(t.flatColours.end(), r->geomZebra.colors->begin(), r->geomZebra.colors->end());
-    for (auto& [name, v] : r->texturedVerts) t.textured[name].insert(t.textured[name].end(), v->begin(), v->end());
+    t.flatColours.insert(t.flatColours.end(), r->geomZebra.colors->begin(),
+                         r->geomZebra.colors->end());
+    for (auto& [name, v] : r->texturedVerts)
+      t.textured[name].insert(t.textured[name].end(), v->begin(), v->end());
   }
-  for (auto& c : g.trotuarCells) t.curbPieces += static_cast<int>(c->trotuarBordTop.verts->size() / 4);
+  for (auto& c : g.trotuarCells)
+    t.curbPieces += static_cast<int>(c->trotuarBordTop.verts->size() / 4);
   return t;
 }
 
@@ -352,11 +360,13 @@ TEST_F(Median, CurbsAndChamfersFollowTheKeyPoints) {
   // The cap at x = 0 runs from Mx (0, -2) to Px (0, 2); the side from Ma
   // (1, -3) to Ma (99, -3): their curb tops lie on those lines.
   std::vector<osg::Vec3> tops;
-  for (auto& c : grid_->trotuarCells) tops.insert(tops.end(), c->trotuarBordTop.verts->begin(), c->trotuarBordTop.verts->end());
+  for (auto& c : grid_->trotuarCells)
+    tops.insert(tops.end(), c->trotuarBordTop.verts->begin(), c->trotuarBordTop.verts->end());
   auto hasPiece = [&](double x1, double y1, double x2, double y2) {
     for (std::size_t q = 0; q + 3 < tops.size(); q += 4) {
       const osg::Vec3 a = (tops[q] + tops[q + 3]) / 2, b = (tops[q + 1] + tops[q + 2]) / 2;
-      if (std::hypot(a.x() - x1, a.y() - y1) < 0.01 && std::hypot(b.x() - x2, b.y() - y2) < 0.01) return true;
+      if (std::hypot(a.x() - x1, a.y() - y1) < 0.01 && std::hypot(b.x() - x2, b.y() - y2) < 0.01)
+        return true;
     }
     return false;
   };
@@ -381,9 +391,12 @@ TEST_F(Median, IslandsAtBothChainEnds) {
   };
   const P first[6] = {{-D0, -3}, {-D1, -3}, {-D2, -2}, {-D2, 2}, {-D1, 3}, {-D0, 3}};
   // Then its last (122 at x = 100): side A is the p side (y = 3).
-  const P last[6] = {{100 + D0, 3}, {100 + D1, 3}, {100 + D2, 2}, {100 + D2, -2}, {100 + D1, -3}, {100 + D0, -3}};
-  const float* xs[6] = {model_.isla1x, model_.isla2x, model_.isla3x, model_.isla4x, model_.isla5x, model_.isla6x};
-  const float* ys[6] = {model_.isla1y, model_.isla2y, model_.isla3y, model_.isla4y, model_.isla5y, model_.isla6y};
+  const P last[6] = {{100 + D0, 3},  {100 + D1, 3},  {100 + D2, 2},
+                     {100 + D2, -2}, {100 + D1, -3}, {100 + D0, -3}};
+  const float* xs[6] = {model_.isla1x, model_.isla2x, model_.isla3x,
+                        model_.isla4x, model_.isla5x, model_.isla6x};
+  const float* ys[6] = {model_.isla1y, model_.isla2y, model_.isla3y,
+                        model_.isla4y, model_.isla5y, model_.isla6y};
   for (int q = 0; q < 6; ++q) {
     EXPECT_NEAR(xs[q][0], first[q].x, 1e-4) << q;
     EXPECT_NEAR(ys[q][0], first[q].y, 1e-4) << q;
@@ -395,11 +408,15 @@ TEST_F(Median, IslandsAtBothChainEnds) {
   EXPECT_EQ(model_.isla_b[0], 0);   // 6 m wide
   std::string dump;
   ASSERT_TRUE(kvo::readFile(path("__isla.txt"), dump));
-  EXPECT_EQ(dump.rfind("ISLA arrays (l_isla=1):\n\n" + std::string(28, ' ') + "point-1          point-2", 0), 0u)
+  EXPECT_EQ(
+      dump.rfind("ISLA arrays (l_isla=1):\n\n" + std::string(28, ' ') + "point-1          point-2",
+                 0),
+      0u)
       << dump;
-  EXPECT_NE(dump.find("\n    0) n_st=    1 b=0   -10.6;   -3.0    -12.6;   -3.0    -14.0;   -2.0    "
-                      "-14.0;    2.0    -12.6;    3.0    -10.6;    3.0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      dump.find("\n    0) n_st=    1 b=0   -10.6;   -3.0    -12.6;   -3.0    -14.0;   -2.0    "
+                "-14.0;    2.0    -12.6;    3.0    -10.6;    3.0\n"),
+      std::string::npos)
       << dump;
   // Island fill: the brick colour.
   const GridTally t = tally(*grid_);
@@ -436,7 +453,8 @@ TEST_F(Median, NarrowPartitionPutsTheModelBetweenTheNoseCorners) {
     osg::ref_ptr<osg::Node> n = draw();
     ASSERT_EQ(model_.l_isla, 1);
     EXPECT_EQ(model_.isla_b[0], c.b) << c.width;
-    auto* mt = dynamic_cast<osg::MatrixTransform*>(n->asGroup()->getChild(0)->asGroup()->getChild(0));
+    auto* mt =
+        dynamic_cast<osg::MatrixTransform*>(n->asGroup()->getChild(0)->asGroup()->getChild(0));
     ASSERT_NE(mt, nullptr);
     const double D2 = 3.6 + 6.0 + 3.0 + 1.41;
     EXPECT_NEAR(mt->getMatrix().getTrans().y(), c.b ? 0.0 : -2.0, 1e-4) << c.width;
@@ -482,12 +500,13 @@ TEST_P(MedianFill, TextureAndHeight) {
   EXPECT_EQ(model_.l_isla, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MedianFill,
-                         ::testing::Values(FillCase{1, 0, "_kvo_texu/CP_hatch/hatch_test.png", false},
-                                           FillCase{5, 0, "_kvo_texu/CP_hatch/grass_test.jpg", true},
-                                           FillCase{5, 1, "_kvo_texu/CP_hatch/grass_zima.jpg", true},
-                                           FillCase{7, 0, "_kvo_texu/CP_hatch/tram_stown01.png", false}),
-                         [](const auto& i) { return "case" + std::to_string(i.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MedianFill,
+    ::testing::Values(FillCase{1, 0, "_kvo_texu/CP_hatch/hatch_test.png", false},
+                      FillCase{5, 0, "_kvo_texu/CP_hatch/grass_test.jpg", true},
+                      FillCase{5, 1, "_kvo_texu/CP_hatch/grass_zima.jpg", true},
+                      FillCase{7, 0, "_kvo_texu/CP_hatch/tram_stown01.png", false}),
+    [](const auto& i) { return "case" + std::to_string(i.index); });
 
 TEST_F(Median, EndOnItsNeighbourMakesNoChamferNorIsland) {
   scenegen::Network net;
@@ -508,12 +527,15 @@ TEST_F(Median, EndOnItsNeighbourMakesNoChamferNorIsland) {
   draw();
   EXPECT_EQ(model_.l_isla, -1);
   ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_NE(boxes_[0].find("partition end without length, segment 1"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("partition end without length, segment 1"), std::string::npos)
+      << boxes_[0];
   for (auto& c : grid_->trotuarCells)
-    for (const osg::Vec3& v : *c->trotuarBordTop.verts) EXPECT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()));
+    for (const osg::Vec3& v : *c->trotuarBordTop.verts)
+      EXPECT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()));
   for (auto& r : grid_->roadLineCells)
     for (auto& [name, v] : r->texturedVerts)
-      for (const osg::Vec3& p : *v) EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y())) << name;
+      for (const osg::Vec3& p : *v)
+        EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y())) << name;
 }
 
 TEST_F(Median, WithoutTheGridNothingIsDrawnNorRecorded) {
@@ -532,11 +554,11 @@ TEST(WcpAngle, ModelTurnsTowardsTheNearerEnd) {
     double x1, y1, x2, y2, px, py;
     float deg;
   } cases[] = {
-      {0, 0, 100, 0, 10, 3, -90.0f},   // east, near end 1
-      {0, 0, 100, 0, 90, 3, 90.0f},    // east, near end 2: turned round
-      {0, 0, 0, 100, 2, 10, 0.0f},     // north, near end 1
-      {0, 0, 0, 100, 2, 90, 180.0f},   // north, near end 2
-      {100, 0, 0, 0, 10, 3, 270.0f},   // west, near its end 2: turned round
+      {0, 0, 100, 0, 10, 3, -90.0f},  // east, near end 1
+      {0, 0, 100, 0, 90, 3, 90.0f},   // east, near end 2: turned round
+      {0, 0, 0, 100, 2, 10, 0.0f},    // north, near end 1
+      {0, 0, 0, 100, 2, 90, 180.0f},  // north, near end 2
+      {100, 0, 0, 0, 10, 3, 270.0f},  // west, near its end 2: turned round
   };
   for (const Case& c : cases)
     EXPECT_NEAR(getWCPangle(c.x1, c.y1, c.x2, c.y2, c.px, c.py, 1, 0), c.deg, 1e-3)
