@@ -59,6 +59,11 @@ std::string networkFile(int segments) {
       if (street++ % 7 == 2)
         for (int s : chain) net.code(s, static_cast<std::int16_t>(2001 + street % 97));
     }
+    // Every third street between two junctions gets a grass partition with
+    // curbs: chains, islands and medians of their own.
+    for (int first = 1, street = 0; first + 3 <= net.count(); first += 4, ++street)
+      if (street % 3 == 0 && net.at(first).c1 > 0 && net.at(first + 3).c2 > 0)
+        for (int k = 0; k < 4; ++k) net.at(first + k).t2 = -5;
     net.write(path);
   }
   return path;

@@ -4,6 +4,7 @@
 
 #include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 #include "ModelAlloc.h"
 
@@ -48,21 +49,26 @@ void Kvo1MakeClass::FreeIsla() {
 
 void Kvo1MakeClass::PrintIsla() {
   if (!b_allo_isla) return;
+  // Written only where someone asked for it by leaving the file there.
   const std::string path = kvo::nativePath("__isla.txt");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  std::fclose(f);
-  f = std::fopen(path.c_str(), "w");
-  if (!f) return;
-  std::fprintf(f, "ISLA arrays (l_isla=%d):\n\n", l_isla);
-  std::fprintf(f, "%28s", "");
-  for (int p = 1; p <= 6; ++p) std::fprintf(f, "%spoint-%d", p > 1 ? "          " : "", p);
-  std::fprintf(f, "\n");
-  for (int i = 0; i <= l_isla; ++i)
-    std::fprintf(f,
-                 "%5d) n_st=%5d b=%1d %7.1f;%7.1f  %7.1f;%7.1f  %7.1f;%7.1f  %7.1f;%7.1f  "
-                 "%7.1f;%7.1f  %7.1f;%7.1f\n",
-                 i, isla_n[i], isla_b[i], isla1x[i], isla1y[i], isla2x[i], isla2y[i], isla3x[i],
-                 isla3y[i], isla4x[i], isla4y[i], isla5x[i], isla5y[i], isla6x[i], isla6y[i]);
-  std::fclose(f);
+  if (!kvo::fileExists(path)) return;
+  std::string out;
+  char line[256];
+  std::snprintf(line, sizeof line, "ISLA arrays (l_isla=%d):\n\n", l_isla);
+  out += line;
+  out += std::string(28, ' ');
+  for (int p = 1; p <= 6; ++p) {
+    std::snprintf(line, sizeof line, "%spoint-%d", p > 1 ? "          " : "", p);
+    out += line;
+  }
+  out += "\n";
+  for (int i = 0; i <= l_isla; ++i) {
+    std::snprintf(line, sizeof line,
+                  "%5d) n_st=%5d b=%1d %7.1f;%7.1f  %7.1f;%7.1f  %7.1f;%7.1f  %7.1f;%7.1f  "
+                  "%7.1f;%7.1f  %7.1f;%7.1f\n",
+                  i, isla_n[i], isla_b[i], isla1x[i], isla1y[i], isla2x[i], isla2y[i], isla3x[i],
+                  isla3y[i], isla4x[i], isla4y[i], isla5x[i], isla5y[i], isla6x[i], isla6y[i]);
+    out += line;
+  }
+  kvo::writeFileAtomic(path, out);
 }

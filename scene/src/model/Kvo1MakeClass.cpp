@@ -118,8 +118,11 @@ Kvo1MakeClass::Kvo1MakeClass()
   }
 }
 
-// The grid and the road-build state go with the last model holding them.
-Kvo1MakeClass::~Kvo1MakeClass() = default;
+// The grid and the road-build state go with the last model holding them;
+// that one releases the partition records of a build it did not finish.
+Kvo1MakeClass::~Kvo1MakeClass() {
+  if (build_ && build_.use_count() == 1) freewcp();
+}
 Kvo1MakeClass::Kvo1MakeClass(const Kvo1MakeClass&) = default;
 Kvo1MakeClass& Kvo1MakeClass::operator=(const Kvo1MakeClass&) = default;
 

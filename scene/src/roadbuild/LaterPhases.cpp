@@ -12,9 +12,5 @@ using namespace kvo1make;
 // Phase 9: lane divider end points and drawing.
 void Kvo1MakeClass::KVOlaneDividers(int) {}
 
-// Central-partition chains and their drawing.
-void Kvo1MakeClass::KVOreorgWCP() {}
-osg::Node* Kvo1MakeClass::KVOdrawWCP() { return nullptr; }
-
 // Additional markings and surfaces of the sign and marking editor.
 osg::Node* Kvo1MakeClass::KVOdrawLD12() { return new osg::MatrixTransform; }

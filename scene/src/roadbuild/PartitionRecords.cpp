@@ -92,6 +92,8 @@ void releaseWcp(RoadBuildState& rb) {
   release(rb.wcp_p_y);
   release(rb.wcp_f);
   release(rb.wcp_r);
+  rb.wcpIndex.clear();
+  rb.wcpIndexFor = -2;
   rb.ballo_wcp = false;
   rb.l_wcp = rb.l_r_wcp = rb.l_f_wcp = -1;
 }

@@ -239,6 +239,8 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   readX05();
   l_asol = -1;
   l_xsol = -1;
+  // Every build lays its islands anew, also without a new read.
+  l_isla = -1;
   rb.l_stcut = -1;
   AlloTMVstCut();
   if (l_tas >= 0 && l_mms >= 0 && tas_nst && mms_s) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Kvo1MakeClass;
@@ -118,6 +119,15 @@ struct BuildState {
   float *wcp_m_x = nullptr, *wcp_m_y = nullptr, *wcp_p_x = nullptr, *wcp_p_y = nullptr;
   std::int16_t* wcp_f = nullptr;
   std::int16_t* wcp_r = nullptr;
+  // Records by segment and compared code, ascending, with the first entry
+  // that may still be free: lookups stay constant-time in big networks.
+  // Built for records 0..wcpIndexFor; rebuilt when l_wcp moved.
+  struct WcpSlot {
+    std::vector<std::int32_t> records;
+    std::size_t next = 0;
+  };
+  std::unordered_map<std::uint32_t, WcpSlot> wcpIndex;
+  std::int32_t wcpIndexFor = -2;
   // Tram cut records 0..l_stcut (capacity m_stcut): segment and the two
   // ends of its tram centre line; allocated by AlloTMVstCut.
   std::int32_t m_stcut = 0;

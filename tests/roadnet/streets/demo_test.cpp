@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <osg/Group>
+
 #include "demo_install.h"
 #include "Kvo1MakeClass.h"
 #include "VornStreetManager.h"
@@ -28,6 +30,35 @@ TEST_F(DemoStreets, NamesAndBuildings) {
     for (const zelvutils::VornStreetSegment* s : m().getSegments())
       for (int k = 0; k < 4; ++k)
         EXPECT_FALSE(s->checkPointSimple(osg::Vec2f(b.corners[k].x(), b.corners[k].y())));
+}
+
+// After the road build the avenue's islands reach its segments: both ends
+// of every avenue segment meet a junction.
+TEST_F(DemoStreets, IslandsOfTheRoadBuild) {
+  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  build(scenegen::town());
+  model_.lawnsOn = true;
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = model_.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  ASSERT_EQ(model_.l_isla, 7);
+  m().init(&model_);
+  for (int k = 0; k <= model_.l_isla; ++k) {
+    const int n = model_.isla_n[k], id = n < 0 ? -n : n;
+    ASSERT_GE(id, 1);
+    ASSERT_LE(id, 4) << k;  // the avenue
+    // An island nearer end 2 (negative number) is kept under order true.
+    const bool order = n < 0;
+    ASSERT_TRUE(seg(id)->hasIsland(order)) << k;
+    const std::vector<osg::Vec2f>& pts = seg(id)->getIslandCoords(order);
+    ASSERT_EQ(pts.size(), 6u);
+    EXPECT_EQ(pts[0], osg::Vec2f(model_.isla1x[k], model_.isla1y[k]));
+    EXPECT_EQ(pts[5], osg::Vec2f(model_.isla6x[k], model_.isla6y[k]));
+    // 12 m of partition: the marker on the nose corner.
+    EXPECT_EQ(seg(id)->getIslandSignCoords(order), osg::Vec2f(model_.isla3x[k], model_.isla3y[k]));
+  }
+  EXPECT_FALSE(seg(5)->hasIsland(true));
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The demo avenue's central partition seen from above: grass between its
+// curbs, and the curbed island at a junction end. The pictures stay in the
+// build folder for a person to look at.
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Image>
+#include <osgDB/WriteFile>
+
+#include <cstdlib>
+
+#include "SceneGrid.h"
+#include "SceneStateSets.h"
+#include "kvo/process.h"
+#include "offscreen.h"
+#include "road_fixture.h"
+#include "test_util.h"
+
+using namespace kvo1make;
+
+namespace {
+
+constexpr int kPicture = 600;  // pixels a side
+
+class PartitionRender : public RoadTest {
+ protected:
+  // The demo town built into the grid, on a dark ground.
+  void SetUp() override {
+    RoadTest::SetUp();
+    ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+    std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(model_.KVOreadScene(1, "Scene000.kvo1", f), 0);
+    std::fclose(f);
+    model_.lawnsOn = true;
+    osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+    bool done = false;
+    osg::ref_ptr<osg::Node> road = model_.KVOmakeGr002(&done, marking.get(), lawn.get());
+    ASSERT_TRUE(done);
+    ASSERT_NE(model_.getSceneGrid(), nullptr);
+    model_.getSceneGrid()->finishInit();
+    root_ = new osg::Group;
+    root_->addChild(ground(model_.hdr_sx, model_.hdr_sy));
+    root_->addChild(road.get());
+    root_->addChild(marking.get());
+    root_->addChild(lawn.get());
+  }
+  static osg::Node* ground(double sx, double sy) {
+    auto* v = new osg::Vec3Array;
+    v->push_back(osg::Vec3(-sx, -sy, 0));
+    v->push_back(osg::Vec3(sx, -sy, 0));
+    v->push_back(osg::Vec3(sx, sy, 0));
+    v->push_back(osg::Vec3(-sx, sy, 0));
+    auto* g = new osg::Geometry;
+    g->setVertexArray(v);
+    auto* c = new osg::Vec4ubArray;
+    c->push_back(osg::Vec4ub(40, 40, 46, 255));
+    g->setColorArray(c, osg::Array::BIND_OVERALL);
+    g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    auto* geode = new osg::Geode;
+    geode->addDrawable(g);
+    geode->setStateSet(makeUnlitStateSet());
+    return geode;
+  }
+  // The square of side metres around (cx, cy) from above; null without a
+  // graphics context. The picture is kept under name.
+  osg::ref_ptr<osg::Image> render(double cx, double cy, double side, const char* name) {
+    kvotest::Offscreen* view = kvotest::Offscreen::get(kPicture, kPicture);
+    if (!view) return nullptr;
+    osg::Camera* cam = view->camera();
+    cam->setProjectionMatrixAsOrtho(-side / 2, side / 2, -side / 2, side / 2, 1, 1000);
+    cam->setViewMatrixAsLookAt(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0), osg::Vec3d(0, 1, 0));
+    osg::ref_ptr<osg::Image> img = view->render(root_.get());
+    if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
+    cx_ = cx, cy_ = cy, side_ = side;
+    return img;
+  }
+  // The pixel of the last picture at scene point (x, y).
+  osg::Vec4ub at(const osg::Image& img, double x, double y) const {
+    return kvotest::Offscreen::pixel(img,
+                                     static_cast<int>((x - cx_ + side_ / 2) / side_ * kPicture),
+                                     static_cast<int>((y - cy_ + side_ / 2) / side_ * kPicture));
+  }
+  static bool near(const osg::Vec4ub& c, int r, int g, int b) {
+    return std::abs(c.r() - r) < 8 && std::abs(c.g() - g) < 8 && std::abs(c.b() - b) < 8;
+  }
+  static bool green(const osg::Vec4ub& c) { return c.g() > c.r() + 20 && c.g() > c.b() + 20; }
+  static std::string show(const osg::Vec4ub& c) {
+    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
+  }
+  // Whether a curb top shows on the line from (ax, ay) to (bx, by).
+  bool curbOn(const osg::Image& img, double ax, double ay, double bx, double by) const {
+    for (int k = 0; k <= 400; ++k)
+      if (near(at(img, ax + (bx - ax) * k / 400, ay + (by - ay) * k / 400), 160, 160, 160))
+        return true;
+    return false;
+  }
+  osg::ref_ptr<osg::Group> root_;
+  double cx_ = 0, cy_ = 0, side_ = 1;
+};
+
+TEST_F(PartitionRender, AvenueMedianIsGrassBetweenCurbs) {
+  // Mid-way along the avenue's first segment, 20 m square.
+  osg::ref_ptr<osg::Image> img = render(-450, 0, 20, "partition_median.png");
+  if (!img) KVO_NO_GL("no graphics context");
+  // Off the axis, where the tram line may run.
+  EXPECT_TRUE(green(at(*img, -450, 3.5))) << show(at(*img, -450, 3.5));
+  EXPECT_TRUE(green(at(*img, -452, -3.5))) << show(at(*img, -452, -3.5));
+  // Its curbs on both sides, carriageway beyond them.
+  EXPECT_TRUE(curbOn(*img, -450, 2.5, -450, 9));
+  EXPECT_TRUE(curbOn(*img, -450, -2.5, -450, -9));
+  EXPECT_FALSE(green(at(*img, -450, 9))) << show(at(*img, -450, 9));
+}
+
+TEST_F(PartitionRender, IslandAtTheJunctionEndHasItsCurbAndFill) {
+  // The island of the first avenue segment's end 2, before the junction
+  // at x = -300.
+  ASSERT_GE(model_.l_isla, 1);
+  int k = 0;
+  while (k <= model_.l_isla && model_.isla_n[k] != -1) ++k;
+  ASSERT_LE(k, model_.l_isla);
+  const double a0x = model_.isla1x[k], a1x = model_.isla2x[k], b0y = model_.isla6y[k];
+  osg::ref_ptr<osg::Image> img = render(a1x, 0, 12, "partition_island.png");
+  if (!img) KVO_NO_GL("no graphics context");
+  // The curb across the island's inner end (just beyond A0 from the
+  // partition), then its brick-red fill towards A1.
+  EXPECT_TRUE(curbOn(*img, a0x - 0.5, 2.5, a0x + 0.5, 2.5));
+  const osg::Vec4ub fill = at(*img, a0x + 0.4 * (a1x - a0x), b0y / 2);
+  EXPECT_TRUE(near(fill, 150, 98, 83)) << show(fill);
+}
+
+}  // namespace
