@@ -35,7 +35,7 @@ TEST_F(DemoStreets, NamesAndBuildings) {
 // After the road build the avenue's islands reach its segments: both ends
 // of every avenue segment meet a junction.
 TEST_F(DemoStreets, IslandsOfTheRoadBuild) {
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   build(scenegen::town());
   model_.lawnsOn = true;
   osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;

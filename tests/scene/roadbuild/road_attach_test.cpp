@@ -26,7 +26,14 @@ class Attach : public RoadTest {
   void SetUp() override {
     RoadTest::SetUp();
     load(scenegen::straightRoad(1));
+    // The tree settings as a build reads them before its grid is made: the
+    // grid's cells keep trees per kind only when some kind is on.
+    defaultTrees();
     freshGrid();
+  }
+  static void defaultTrees() {
+    bool none[4] = {};
+    moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, none, none, none, none);
   }
   void freshGrid() {
     grid_ = newGrid();
@@ -34,10 +41,8 @@ class Attach : public RoadTest {
     rb_.sceneGrid = grid_.get();
   }
   void TearDown() override {
-    // The tree settings of the library's parameter object back to the
-    // defaults for whatever runs next.
-    bool none[4] = {};
-    moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, none, none, none, none);
+    // The tree settings back to the defaults for whatever runs next.
+    defaultTrees();
     RoadTest::TearDown();
   }
   static osg::ref_ptr<SceneGrid> newGrid() {
@@ -266,7 +271,7 @@ TEST_F(Attach, TreeKindsAreDrawnInTheFixedOrder) {
       total += n[k - 1];
     }
     EXPECT_EQ(total, 40);
-    if (c.want.size() { == 1) EXPECT_EQ(env_.treeKind, c.want[0]); }
+    if (c.want.size() == 1) { EXPECT_EQ(env_.treeKind, c.want[0]); }
     EXPECT_FLOAT_EQ(moduleParm().treeBaseHeight, 9.0f);
     EXPECT_DOUBLE_EQ(rb_.treeHeight, 9.0);
     EXPECT_DOUBLE_EQ(rb_.treeWidth, 9.0 * moduleParm().treeK);

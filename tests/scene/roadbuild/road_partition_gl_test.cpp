@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "demo_install.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
 #include "kvo/process.h"
@@ -26,7 +27,7 @@ class PartitionRender : public RoadTest {
   // The demo town built into the grid, on a dark ground.
   void SetUp() override {
     RoadTest::SetUp();
-    ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+    ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
     std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(model_.KVOreadScene(1, "Scene000.kvo1", f), 0);

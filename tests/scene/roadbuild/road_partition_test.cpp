@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo_install.h"
 #include "Kvo2ParmClass.h"
 #include "PartitionChains.h"
 #include "RoadLine.h"
@@ -631,7 +632,7 @@ TEST_F(PartitionBuild, RebuildWithoutANewReadKeepsTheIslands) {
 TEST_F(PartitionBuild, CompositeSceneBuildsTwiceIntoTheSameGrid) {
   // The demo installation's data files (stop models, textures), then the
   // scene itself.
-  ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir_.path()}), 0);
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   scenegen::Network net = scenegen::town();
   std::vector<scenegen::TasRecord> stops;
   std::vector<scenegen::CmsLine> crossings;
