@@ -9,9 +9,6 @@
 
 using namespace kvo1make;
 
-// Phase 9: lane divider end points and drawing.
-void Kvo1MakeClass::KVOlaneDividers(int) {}
-
 // Central-partition chains and their drawing.
 void Kvo1MakeClass::KVOreorgWCP() {}
 osg::Node* Kvo1MakeClass::KVOdrawWCP() { return nullptr; }

@@ -46,6 +46,10 @@ struct SegmentState {
   double mb2p[4] = {}, mb3p[4] = {}, mb4p[4] = {}, mb2m[4] = {}, mb3m[4] = {}, mb4m[4] = {};
   double m2p1[4] = {}, m3p1[4] = {}, m4p1[4] = {}, m2m1[4] = {}, m3m1[4] = {}, m4m1[4] = {};
   double m2p2[4] = {}, m3p2[4] = {}, m4p2[4] = {}, m2m2[4] = {}, m3m2[4] = {}, m4m2[4] = {};
+  // The curb lines as they were before the width transitions moved their
+  // ends (the second and third dividers meet them at straight joints).
+  double br1iPre[4] = {}, br2iPre[4] = {};
+  bool arcMade = false;  // the last corner line of a divider got its fillet
 
   // ---- segment set-up ----
   double doplen_p = 0, doplen_m = 0;              // widening of side 1 / side 2, metres
@@ -165,6 +169,9 @@ struct BuildState {
   std::int32_t* x05a = nullptr;
   std::int32_t* x05b = nullptr;
   std::int32_t* x05c = nullptr;
+  // Record of each segment 1..l_st in the end-check records (the first
+  // one of a segment), -1 none; built with them.
+  std::vector<std::int32_t> x05First;
 };
 
 struct RoadBuildState : SegmentState, FilletState, BuildState {
