@@ -236,7 +236,9 @@ class DividerPainter {
 
 }  // namespace
 
+void kvo1make::drawLaneDividers(Kvo1MakeClass& m, int i) { DividerPainter(m, i).run(); }
+
 void Kvo1MakeClass::KVOlaneDividers(int i) {
   computeDividers(*this, i);
-  DividerPainter(*this, i).run();
+  drawLaneDividers(*this, i);
 }

@@ -203,6 +203,8 @@ void wcpBaseRecords(Kvo1MakeClass& m, int i, int stepc, const double L[4]);
 // their side-2 point.
 void wcpCloseSegment(Kvo1MakeClass& m);
 void junctionEnds(Kvo1MakeClass& m, int i, int stepc, double L[4]);
+// Draws the divider and corner lines the divider phase left for segment i.
+void drawLaneDividers(Kvo1MakeClass& m, int i);
 
 // Adds node to parent under an LOD (0..range) when the parameter object's
 // lodOn, the kind's switch and lodScene are set and there is no grid, else
