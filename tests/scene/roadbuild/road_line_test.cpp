@@ -236,6 +236,44 @@ TEST_F(Lines, SolidAndDoubleLinesWithAndWithoutTheGrid) {
   EXPECT_EQ((*wv)[1].x(), (*wv)[2].x());
 }
 
+// A centre line of a segment with a courtyard entrance at x 40: cut round
+// the entrance into solid pieces with mode-3 dashes across the gap, but
+// only while the centre line itself is drawn.
+TEST_F(Lines, CentreLinesAreCutAtCourtyardEntrances) {
+  for (int t2 : {1, 2}) {
+    SCOPED_TRACE(t2);
+    scenegen::Network net;
+    net.add(0, 0, 100, 0, 1, t2);
+    net.code(1, 896);
+    net.link();
+    put("Scene000.tas", scenegen::tasFile({{20, 0, 1, 40, 8, 0, 0}}));
+    start(net);
+    useGrid();
+    model_.KVOsegmentSetup(1);
+    auto draw = [&] {
+      if (t2 == 1)
+        EXPECT_EQ(model_.KVOoneSolidLine(1, 0.15, 0, 0, 100, 0), nullptr);
+      else
+        EXPECT_EQ(model_.KVOtwoSolidLine(0, 0, 100, 0), nullptr);
+    };
+    draw();
+    EXPECT_EQ(gridQuads(-1), 1);
+    EXPECT_EQ(gridQuads(3), 0);
+    useGrid();
+    tu_.lod_line = true;
+    draw();
+    tu_.lod_line = false;
+    const auto solid = quads(-1), gap = quads(3);
+    ASSERT_EQ(solid.size(), 2u);
+    ASSERT_EQ(gap.size(), 1u);
+    EXPECT_TRUE(lineNear(solid[0].data(), 0, 0, 37.5, 0, 1e-4));
+    EXPECT_TRUE(lineNear(gap[0].data(), 37.5, 0, 42.5, 0, 1e-4));
+    EXPECT_TRUE(lineNear(solid[1].data(), 42.5, 0, 100, 0, 1e-4));
+    // The double line's separator follows its solid pieces.
+    EXPECT_EQ(gridQuads(0), t2 == 2 ? 2 : 0);
+  }
+}
+
 TEST_F(Lines, GridOnlyAndGeodeOnlyMakersRefuseTheWrongCase) {
   segment(0, {}, false);
   EXPECT_EXIT(model_.KVOoneSolidLine2(1, 0.15, 0, 0, 1, 0), ::testing::ExitedWithCode(2),
