@@ -255,6 +255,13 @@ class Kvo1MakeClass {
   osg::Node* KVOdashLine(int mode, double x1, double y1, double x2, double y2);
   osg::Node* KVOoneSolidLine(int type, double width, double x1, double y1, double x2, double y2);
   osg::Node* KVOtwoSolidLine(double x1, double y1, double x2, double y2);
+  // The geode of a solid line (no grid, or types 3 and 7), the solid line
+  // into the grid (null); the double solid line as a transform of two
+  // children (no grid), into the grid (grid only).
+  osg::Node* KVOoneSolidLine1(int type, double width, double x1, double y1, double x2, double y2);
+  osg::Node* KVOoneSolidLine2(int type, double width, double x1, double y1, double x2, double y2);
+  osg::Node* KVOtwoSolidLine1(double x1, double y1, double x2, double y2);
+  void KVOtwoSolidLine2(double x1, double y1, double x2, double y2);
   bool KVOsplitDash(int seg, int ikon, const double arrd[4], double dash[4], double solid[4]);
   bool KVOaddZebra(int make, std::FILE* file, osg::MatrixTransform* transform, int end, int seg,
                    int keepEditFlags, double x1, double y1, double x2, double y2, double hx,

@@ -68,10 +68,14 @@ void Kvo1MakeClass::readX05() {
   if (!rb.x05b) TukSysClass::fatal0("KVOMAKE04: bad calloc x05b");
   rb.x05c = static_cast<std::int32_t*>(std::calloc(rb.n_x05 + 3, sizeof(std::int32_t)));
   if (!rb.x05c) TukSysClass::fatal0("KVOMAKE04: bad calloc x05c");
+  // Segment -> its first record, so that every answer is one look-up.
+  rb.x05First.assign(static_cast<std::size_t>(l_st > 0 ? l_st : 0) + 1, -1);
   for (std::int32_t k = 0; k < rb.n_x05; ++k) {
     rb.x05a[k] = recs[k].seg;
     rb.x05b[k] = recs[k].end1;
     rb.x05c[k] = recs[k].end2;
+    const std::int32_t s = recs[k].seg;
+    if (s >= 1 && s <= l_st && rb.x05First[s] < 0) rb.x05First[s] = k;
   }
 }
 
@@ -82,6 +86,7 @@ void Kvo1MakeClass::freeX05() {
   std::free(rb.x05c);
   rb.x05a = rb.x05b = rb.x05c = nullptr;
   rb.n_x05 = 0;
+  rb.x05First.clear();
 }
 
 int Kvo1MakeClass::KVOoneWayST(int seg, int end) const {
@@ -91,14 +96,13 @@ int Kvo1MakeClass::KVOoneWayST(int seg, int end) const {
   if (c >= 'Z' && c <= 'c') return 1;
   if (c >= 'd' && c <= 'w') {
     if (rb.n_x05 <= 0) return 1;
-    for (std::int32_t k = 0; k < rb.n_x05; ++k) {
-      if (rb.x05a[k] != seg) continue;
-      const std::int32_t v = end == 1 ? rb.x05b[k] : rb.x05c[k];
-      if (v <= 0) return 0;
-      if (v == 2 || v == 22) return 2;
-      return 1;
-    }
-    return 0;
+    const std::int32_t k =
+        seg < static_cast<int>(rb.x05First.size()) ? rb.x05First[seg] : -1;
+    if (k < 0) return 0;
+    const std::int32_t v = end == 1 ? rb.x05b[k] : rb.x05c[k];
+    if (v <= 0) return 0;
+    if (v == 2 || v == 22) return 2;
+    return 1;
   }
   return 0;
 }

@@ -519,6 +519,9 @@ bool Kvo1MakeClass::KVOsegmentEnds(int i) {
       mv.line[mv.at + 1] = mv.rec[1];
     }
   }
+  // The curb lines before the width transitions move them (phase 5).
+  std::memcpy(rb.br1iPre, rb.br1i, sizeof rb.br1iPre);
+  std::memcpy(rb.br2iPre, rb.br2i, sizeof rb.br2iPre);
   return true;
 }
 

@@ -47,6 +47,10 @@ struct SegmentState {
   double mb2p[4] = {}, mb3p[4] = {}, mb4p[4] = {}, mb2m[4] = {}, mb3m[4] = {}, mb4m[4] = {};
   double m2p1[4] = {}, m3p1[4] = {}, m4p1[4] = {}, m2m1[4] = {}, m3m1[4] = {}, m4m1[4] = {};
   double m2p2[4] = {}, m3p2[4] = {}, m4p2[4] = {}, m2m2[4] = {}, m3m2[4] = {}, m4m2[4] = {};
+  // The curb lines as they were before the width transitions moved their
+  // ends (the second and third dividers meet them at straight joints).
+  double br1iPre[4] = {}, br2iPre[4] = {};
+  bool arcMade = false;  // the last corner line of a divider got its fillet
 
   // ---- segment set-up ----
   double doplen_p = 0, doplen_m = 0;              // widening of side 1 / side 2, metres
@@ -184,6 +188,9 @@ struct BuildState {
     std::vector<std::int32_t> record;  // by segment, -1 none
   } tramIndex;
   bool fnrMissingShown = false;
+  // Record of each segment 1..l_st in the end-check records (the first
+  // one of a segment), -1 none; built with them.
+  std::vector<std::int32_t> x05First;
 };
 
 struct RoadBuildState : SegmentState, FilletState, BuildState {
@@ -215,6 +222,8 @@ void wcpBaseRecords(Kvo1MakeClass& m, int i, int stepc, const double L[4]);
 // their side-2 point.
 void wcpCloseSegment(Kvo1MakeClass& m);
 void junctionEnds(Kvo1MakeClass& m, int i, int stepc, double L[4]);
+// Draws the divider and corner lines the divider phase left for segment i.
+void drawLaneDividers(Kvo1MakeClass& m, int i);
 
 // Adds node to parent under an LOD (0..range) when the parameter object's
 // lodOn, the kind's switch and lodScene are set and there is no grid, else

@@ -58,12 +58,19 @@ class Axis : public RoadTest {
     for (double v : {ax, ay, ex, ey, hx, hy}) scenegen::putF32(b, static_cast<float>(v));
     return b;
   }
-  // Lengths of the line geodes under the marking transform.
+  // Lengths of the line geodes under the marking transform (and under the
+  // transforms of double lines).
   std::vector<double> lineLengths() const {
-    std::vector<double> out;
+    std::vector<osg::Geode*> geodes;
     for (unsigned k = 0; k < marking_->getNumChildren(); ++k) {
-      auto* g = dynamic_cast<osg::Geode*>(marking_->getChild(k));
-      if (!g) continue;
+      osg::Node* n = marking_->getChild(k);
+      if (auto* g = dynamic_cast<osg::Geode*>(n)) geodes.push_back(g);
+      if (auto* t = dynamic_cast<osg::MatrixTransform*>(n))
+        for (unsigned j = 0; j < t->getNumChildren(); ++j)
+          if (auto* g = dynamic_cast<osg::Geode*>(t->getChild(j))) geodes.push_back(g);
+    }
+    std::vector<double> out;
+    for (osg::Geode* g : geodes) {
       auto* v = static_cast<const osg::Vec3Array*>(g->getDrawable(0)->asGeometry()->getVertexArray());
       const osg::Vec3 a = ((*v)[0] + (*v)[1]) / 2, b = ((*v)[2] + (*v)[3]) / 2;
       out.push_back((b - a).length());
@@ -92,7 +99,8 @@ TEST_F(Axis, FreeEndsDrawTheWholeAxisAndWriteTheirPlate) {
   EXPECT_TRUE(lineNear(rb_.base1, 0, 0, 100, 0));
   axis(2);
   ASSERT_EQ(marking_->getNumChildren(), 2u);
-  EXPECT_EQ(lineLengths(), (std::vector<double>{100.0, 100.0}));
+  // The single line; the double one's wide line and its separator.
+  EXPECT_EQ(lineLengths(), (std::vector<double>{100.0, 100.0, 100.0}));
   // Byte for byte: segment, both axis ends, half-width vector (left normal).
   EXPECT_EQ(plates(), plate(1, 0, 0, 100, 0, 0, 4) + plate(2, 0, 50, 100, 50, 0, 8));
   EXPECT_EQ(tu_.arc_nb1, -1);
@@ -190,7 +198,8 @@ TEST_F(Axis, TJunctionShortensToTheCurbs) {
 struct DashCase {
   bool four1, four2;  // junction at end 1 / end 2
   int t3;
-  std::vector<double> lengths;
+  // Drawn pieces: a fraction of the axis plus metres.
+  std::vector<std::pair<double, double>> lengths;
 };
 
 class AxisDash : public Axis, public ::testing::WithParamInterface<DashCase> {};
@@ -210,19 +219,20 @@ TEST_P(AxisDash, DashedCentreLineSplitsBeforeJunctions) {
   axis(1);
   const double len = rb_.base2[2] - rb_.base2[0];
   std::vector<double> want;
-  for (double f : c.lengths) want.push_back(f * len);
+  for (const auto& f : c.lengths) want.push_back(f.first * len + f.second);
   const std::vector<double> got = lineLengths();
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-3);
 }
 
-// Split lines are drawn per half between two junctions (the dashed part of
-// each half keeps its whole length until the split itself lands).
+// Split lines are drawn per half between two junctions: the dashed rest,
+// then 15 m of solid line after a gap of 0.5 m.
 INSTANTIATE_TEST_SUITE_P(Ends, AxisDash,
-                         ::testing::Values(DashCase{true, true, 0, {0.5, 0.5}},
-                                           DashCase{false, true, 0, {1.0}},
-                                           DashCase{true, true, 60, {1.0}},
-                                           DashCase{false, false, 0, {1.0}}));
+                         ::testing::Values(DashCase{true, true, 0,
+                                                    {{0.5, -15.5}, {0, 15}, {0.5, -15.5}, {0, 15}}},
+                                           DashCase{false, true, 0, {{1.0, -15.5}, {0, 15}}},
+                                           DashCase{true, true, 60, {{1.0, 0}}},
+                                           DashCase{false, false, 0, {{1.0, 0}}}));
 
 TEST_F(Axis, LevelOfDetailAndRouteBand) {
   Kvo2ParmClass& p = moduleParm();

@@ -115,3 +115,24 @@ TEST_F(OneWay, ZeroCountLoadsNothing) {
   EXPECT_EQ(rb_.n_x05, 0);
   EXPECT_EQ(model_.KVOoneWayST(1, 1), 1);
 }
+
+// Each answer is one look-up in an index of the segments' first records;
+// records naming no segment of the network are left out of it.
+TEST_F(OneWay, RecordsOutsideTheNetworkAreNotIndexed) {
+  load(classes());
+  put("Scene000.x05", scenegen::x05File({{0, 2, 2}, {-3, 2, 2}, {99999, 2, 2}, {1, 22, 0},
+                                         {2, 1, 21}, {1, 1, 1}}));
+  model_.readX05();
+  ASSERT_EQ(rb_.n_x05, 6);
+  ASSERT_EQ(rb_.x05First.size(), static_cast<std::size_t>(model_.l_st) + 1);
+  EXPECT_EQ(rb_.x05First[1], 3);
+  EXPECT_EQ(rb_.x05First[2], 4);
+  EXPECT_EQ(rb_.x05First[3], -1);
+  EXPECT_EQ(model_.KVOoneWayST(1, 1), 2);
+  EXPECT_EQ(model_.KVOoneWayST(1, 2), 0);
+  EXPECT_EQ(model_.KVOoneWayST(2, 2), 1);
+  EXPECT_EQ(model_.KVOoneWayST(3, 1), 0);
+  model_.freeX05();
+  EXPECT_TRUE(rb_.x05First.empty());
+  EXPECT_EQ(model_.KVOoneWayST(3, 1), 1);
+}

@@ -1,0 +1,124 @@
+// The demo town's avenue seen from above: a lane divider shows as a light
+// line along its middle, and the solid piece it ends in before a junction
+// as a grey one. The pictures stay in the build folder.
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Image>
+#include <osgDB/WriteFile>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "demo_install.h"
+#include "SceneGrid.h"
+#include "SceneStateSets.h"
+#include "kvo/process.h"
+#include "offscreen.h"
+#include "road_fixture.h"
+#include "test_util.h"
+
+namespace {
+
+constexpr int kLineW = 400, kLineH = 400;
+
+osg::Node* darkGround(double sx, double sy) {
+  auto* v = new osg::Vec3Array;
+  v->push_back(osg::Vec3(-sx, -sy, 0));
+  v->push_back(osg::Vec3(sx, -sy, 0));
+  v->push_back(osg::Vec3(sx, sy, 0));
+  v->push_back(osg::Vec3(-sx, sy, 0));
+  auto* g = new osg::Geometry;
+  g->setVertexArray(v);
+  auto* c = new osg::Vec4ubArray;
+  c->push_back(osg::Vec4ub(40, 40, 46, 255));
+  g->setColorArray(c, osg::Array::BIND_OVERALL);
+  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+  auto* geode = new osg::Geode;
+  geode->addDrawable(g);
+  geode->setStateSet(makeUnlitStateSet());
+  return geode;
+}
+
+class LaneLinesRender : public RoadTest {
+ protected:
+  // 4 m high around (x, y); null without a graphics context.
+  osg::ref_ptr<osg::Image> around(osg::Node* root, double x, double y, const char* name) {
+    kvotest::Offscreen* view = kvotest::Offscreen::get(kLineW, kLineH);
+    if (!view) return nullptr;
+    osg::Camera* cam = view->camera();
+    cam->setProjectionMatrixAsOrtho(-2, 2, -2, 2, 1, 1000);
+    cam->setViewMatrixAsLookAt(osg::Vec3d(x, y, 100), osg::Vec3d(x, y, 0), osg::Vec3d(0, 1, 0));
+    osg::ref_ptr<osg::Image> img = view->render(root);
+    if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
+    return img;
+  }
+  // The pixel dy metres north of the picture's centre (the picture spans
+  // 4 m from bottom to top whatever its size).
+  static osg::Vec4ub north(const osg::Image& img, double dy) {
+    return kvotest::Offscreen::pixel(img, img.s() / 2,
+                                     img.t() / 2 + static_cast<int>(dy * img.t() / 4));
+  }
+  static bool grey(const osg::Vec4ub& c, int v) {
+    return std::abs(c.r() - v) < 8 && std::abs(c.g() - v) < 8 && std::abs(c.b() - v) < 8;
+  }
+  static bool asphalt(const osg::Vec4ub& c) {
+    return std::abs(c.r() - 40) < 8 && std::abs(c.g() - 40) < 8 && std::abs(c.b() - 46) < 8;
+  }
+  static std::string show(const osg::Vec4ub& c) {
+    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
+  }
+};
+
+TEST_F(LaneLinesRender, AvenueDividerAndItsSolidPiece) {
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
+  Kvo1MakeClass m;
+  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  m.lawnsOn = true;
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  ASSERT_NE(m.getSceneGrid(), nullptr);
+  m.getSceneGrid()->finishInit();
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  root->addChild(darkGround(m.hdr_sx, m.hdr_sy));
+  root->addChild(road.get());
+  root->addChild(marking.get());
+  root->addChild(lawn.get());
+
+  // The side-1 divider of the avenue segment east of the junction at
+  // (-300, 0) ends there in a solid piece recorded for the road network.
+  int seg = 0;
+  for (int i = 1; i <= m.l_st; ++i)
+    if (m.x1st[i] == -300 && m.y1st[i] == 0 && m.x2st[i] == 0 && m.y2st[i] == 0) seg = i;
+  ASSERT_GT(seg, 0);
+  int piece = -1;
+  for (int g = 0; g <= m.l_asol; ++g)
+    if (m.asol[g] == seg)
+      for (int k = m.fsol[g]; k <= m.lsol[g]; ++k)
+        if (m.ksol[k] == 1 && m.y1sol[k] > 0) piece = k;
+  ASSERT_GE(piece, 0);
+  const double y = m.y1sol[piece];
+  EXPECT_NEAR(m.y2sol[piece], y, 1e-3);
+  EXPECT_NEAR(std::fabs(m.x2sol[piece] - m.x1sol[piece]), 15.0, 1e-3);
+
+  const double sx = (m.x1sol[piece] + m.x2sol[piece]) / 2;
+  osg::ref_ptr<osg::Image> solid = around(root.get(), sx, y, "road_divider_solid.png");
+  if (!solid) KVO_NO_GL("no graphics context");
+  EXPECT_TRUE(grey(north(*solid, 0), 150)) << show(north(*solid, 0));
+  EXPECT_TRUE(asphalt(north(*solid, 1))) << show(north(*solid, 1));
+  EXPECT_TRUE(asphalt(north(*solid, -1))) << show(north(*solid, -1));
+
+  // Half way along the segment the same divider is dashed (the demo's dash
+  // images are near white).
+  osg::ref_ptr<osg::Image> dashed = around(root.get(), -150, y, "road_divider_dashed.png");
+  const osg::Vec4ub c = north(*dashed, 0);
+  EXPECT_TRUE(c.r() > 200 && c.g() > 200 && c.b() > 200) << show(c);
+  EXPECT_TRUE(asphalt(north(*dashed, 1))) << show(north(*dashed, 1));
+  EXPECT_TRUE(asphalt(north(*dashed, -1))) << show(north(*dashed, -1));
+}
+
+}  // namespace
