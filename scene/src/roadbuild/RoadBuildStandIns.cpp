@@ -83,12 +83,6 @@ bool Kvo1MakeClass::KVOsplitDash(int, int, const double arrd[4], double dash[4],
   return true;
 }
 
-bool Kvo1MakeClass::KVOaddZebra(int, std::FILE*, osg::MatrixTransform*, int, int, int, double,
-                                double, double, double, double, double, double, double, double*,
-                                double*) {
-  return false;
-}
-
 void Kvo1MakeClass::KVOdraw940midOTR(int, double, double, double, double, osg::MatrixTransform*) {}
 
 void Kvo1MakeClass::KVOdraw940midARC(int, short, const double[][2], osg::MatrixTransform*) {}
