@@ -425,8 +425,9 @@ bool Kvo1MakeClass::KVOaddZebra(int make, std::FILE* file, osg::MatrixTransform*
     arrowSec = 0;
   }
 
-  // 13.
-  if (!mainSec && !arrowSec && !second && !pair) light = 0;
+  // 13. A placed light without any head is none; the mark of a junction
+  // of another shape (2) stays for the readers.
+  if (light == 1 && !mainSec && !arrowSec && !second && !pair) light = 0;
   if (sideSig) sideSig = KVOchk90tsvet(seg, end) ? 1 : 0;
   if (light != 1) mainSec = arrowSec = sideSig = mast = pair = second = 0;
 
