@@ -266,6 +266,24 @@ class Kvo1MakeClass {
   bool KVOaddZebra(int make, std::FILE* file, osg::MatrixTransform* transform, int end, int seg,
                    int keepEditFlags, double x1, double y1, double x2, double y2, double hx,
                    double hy, double cx, double cy, double* px, double* py);
+  // Lateral offsets (x, y) of seg's extra lanes (codes 910..939, either
+  // sign) and of its type-940 lanes: the other direction's, then this one's.
+  void KVOcountDDXM(int seg, double* ox1, double* oy1, double* ox2, double* oy2) const;
+  void KVOcountDXCP(int seg, double* ox1, double* oy1, double* ox2, double* oy2) const;
+  // Stripes of a crossing from its corners (outer edge 1, outer edge 2,
+  // inner edge 1, inner edge 2): a geode, or null with the scene grid.
+  osg::Geode* makeZebraStripes(double e1x, double e1y, double e2x, double e2y, double c1x,
+                               double c1y, double c2x, double c2y);
+  // Flat quad of colour (r, g, b) at height z: P1, P2 one side, P3, P4 the
+  // other in the same order. The geode is lit or unlit as the scene's
+  // night condition says.
+  static osg::Geometry* makeFlatQuadGeometry(unsigned char r, unsigned char g, unsigned char b,
+                                             double p1x, double p1y, double p2x, double p2y,
+                                             double p3x, double p3y, double p4x, double p4y,
+                                             double z);
+  osg::Geode* makeFlatQuadGeode(unsigned char r, unsigned char g, unsigned char b, double p1x,
+                                double p1y, double p2x, double p2y, double p3x, double p3y,
+                                double p4x, double p4y, double z) const;
   void KVOdraw940midOTR(int seg, double x1, double y1, double x2, double y2,
                         osg::MatrixTransform* transform);
   void KVOdraw940midARC(int unused1, short unused2, const double points[][2],

@@ -1,12 +1,19 @@
 // The town of the demo installation: the street network "Scene000.kvo1" in
 // the working folder with its companions: the crossing line and the stops
-// the scene model reads beside it, the sign and object files, and the four
-// stop models.
+// the scene model reads beside it, the sign and object files, the four
+// stop models, and the crossing records the road builder writes for it.
+#include <unistd.h>
+
 #include <osg/Group>
 #include <osg/MatrixTransform>
 
+#include <cstdio>
+#include <string>
+
 #include "DemoWriter.h"
+#include "Kvo1MakeClass.h"
 #include "SceneGen.h"
+#include "kvo/files.h"
 
 namespace {
 
@@ -46,8 +53,6 @@ void writeTown(demo::DemoWriter& w) {
   scenegen::putI32(objects, 3516037);
   scenegen::putI32(objects, -1);
   w.binary("Scene000.kvo6", objects);
-  // The crossing file the road builder rewrites at every run: none yet.
-  w.binary("aux_file.x02", "");
   // Kinds 1..4: tram shelter, tram booth, bus shelter, bus booth.
   const osg::Vec4 glass(0.55f, 0.75f, 0.85f, 1), booth(0.80f, 0.75f, 0.55f, 1);
   const osg::Vec4 tramRoof(0.75f, 0.15f, 0.15f, 1), busRoof(0.15f, 0.35f, 0.80f, 1);
@@ -57,6 +62,54 @@ void writeTown(demo::DemoWriter& w) {
   w.model("_kvo_data/tasbud_a.ive", shelter(2.5f, busRoof, booth).get());
 }
 
+// The road builder reads and writes the scene's files in the working
+// folder.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& dir) {
+    char buf[4096];
+    old_ = ::getcwd(buf, sizeof buf) ? buf : ".";
+    ok_ = ::chdir(dir.c_str()) == 0;
+  }
+  ~WorkingFolder() { (void)::chdir(old_.c_str()); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_;
+  bool ok_ = false;
+};
+
+// "aux_file.x02": the crossing records of the town as the road builder
+// writes them when it builds the roads (the simulator rewrites the file at
+// every run). Classes 90..119 would leave the crossings to the signs
+// builder, so the town has none.
+void writeCrossings(demo::DemoWriter& w) {
+  WorkingFolder here(w.root());
+  if (!here.ok()) return w.fail(w.root());
+  Kvo1MakeClass model;
+  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
+  if (!f || model.KVOreadScene(1, "Scene000.kvo1", f) != 0) {
+    if (f) std::fclose(f);
+    return w.fail("aux_file.x02 (the street network did not read)");
+  }
+  std::fclose(f);
+  for (int i = 1; i <= model.l_st; ++i)
+    if (model.t3st[i] >= 90 && model.t3st[i] <= 119)
+      return w.fail("aux_file.x02 (a segment of class 90..119 leaves the crossings out)");
+  model.lawnsOn = true;
+  bool done = false;
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  osg::ref_ptr<osg::Node> road = model.KVOmakeGr002(&done, marking.get(), lawn.get());
+  std::string records;
+  if (!done || !kvo::readFile("aux_file.x02", records) || records.empty())
+    return w.fail("aux_file.x02 (the road builder wrote no crossing)");
+  w.binary("aux_file.x02", records);
+}
+
 const bool registered = demo::registerStep("town", 20, &writeTown);
+// After the data the road builder reads (textures, parameters).
+const bool crossingsRegistered = demo::registerStep("crossings", 45, &writeCrossings);
 
 }  // namespace

@@ -140,6 +140,11 @@ struct BuildState {
   float *tmv_x1cut = nullptr, *tmv_y1cut = nullptr, *tmv_x2cut = nullptr, *tmv_y2cut = nullptr;
   std::FILE* aux_x01 = nullptr;     // plate records of the build
   std::FILE* aux_x02 = nullptr;     // crossing records of the build
+  // Lateral offsets of the segment the crossing maker handles: extra
+  // lanes and type-940 lanes, the other direction's (1) and this one's (2).
+  struct LaneOffsets {
+    double ddxm1[2] = {}, ddxm2[2] = {}, dxcp1[2] = {}, dxcp2[2] = {};
+  } laneOffsets;
   osg::Vec4ub curbSideColour{80, 80, 80, 255}, curbTopColour{160, 160, 160, 255};
   osg::ref_ptr<osg::StateSet> segmentStateSet;
   std::int16_t treeKindList[4] = {1, 2, 3, 4};  // enabled kinds, ascending

@@ -58,8 +58,8 @@ class Axis : public RoadTest {
     for (double v : {ax, ay, ex, ey, hx, hy}) scenegen::putF32(b, static_cast<float>(v));
     return b;
   }
-  // Lengths of the line geodes under the marking transform (and under the
-  // transforms of double lines).
+  // Lengths of the line geodes under the marking transform and under the
+  // transforms of double lines (crossings and their stop lines left out).
   std::vector<double> lineLengths() const {
     std::vector<osg::Geode*> geodes;
     for (unsigned k = 0; k < marking_->getNumChildren(); ++k) {
@@ -71,6 +71,7 @@ class Axis : public RoadTest {
     }
     std::vector<double> out;
     for (osg::Geode* g : geodes) {
+      if (g->getName() == "geodeZebra" || g->getName() == "geodeStopLine") continue;
       auto* v = static_cast<const osg::Vec3Array*>(g->getDrawable(0)->asGeometry()->getVertexArray());
       const osg::Vec3 a = ((*v)[0] + (*v)[1]) / 2, b = ((*v)[2] + (*v)[3]) / 2;
       out.push_back((b - a).length());
@@ -171,7 +172,10 @@ TEST_P(AxisNearerCurb, JunctionEndFollowsTheNearerCurbEnd) {
   rb_.br1i[2] = c.b1x, rb_.br1i[3] = c.b1y;
   rb_.br2i[2] = c.b2x, rb_.br2i[3] = c.b2y;
   model_.KVOaxisLines(1);
-  EXPECT_TRUE(lineNear(rb_.base2, 0, 0, c.ex, c.ey));
+  // The plate ends at the curb end; the axis stops 9.6 m before it, at the
+  // crossing.
+  const double len = std::hypot(c.ex, c.ey);
+  EXPECT_TRUE(lineNear(rb_.base2, 0, 0, c.ex * (1 - 9.6 / len), c.ey * (1 - 9.6 / len)));
   EXPECT_EQ(plates(), plate(1, 0, 0, c.ex, c.ey, 0, 4));
 }
 
@@ -182,17 +186,18 @@ INSTANTIATE_TEST_SUITE_P(Ends, AxisNearerCurb,
                                            NearCase{80, 40, 90, -30, 80, 36},  // a tie: side 1
                                            NearCase{90, -30, 80, 40, 90, -34}));
 
-TEST_F(Axis, TJunctionShortensToTheCurbs) {
+TEST_F(Axis, TJunctionShortensToTheCurbsAndTheCrossing) {
   scenegen::Network net;
   net.add(0, 0, 100, 0, 1, 1);
   cross(net, 100, false, 0);
   net.link();
   start(net);
   axis(1);
-  // Both curbs stop short of the crossing street; the axis stops with them.
+  // Both curbs stop short of the crossing street; the axis stops with them
+  // and then before the crossing there (6 m of zebra and 3.6 m more).
   EXPECT_LT(rb_.base2[2], 96.0);
   EXPECT_NEAR(rb_.base2[3], 0.0, 1e-6);
-  EXPECT_NEAR(rb_.base2[2], std::min(rb_.br1i[2], rb_.br2i[2]), 1e-6);
+  EXPECT_NEAR(rb_.base2[2], std::min(rb_.br1i[2], rb_.br2i[2]) - 9.6, 1e-6);
 }
 
 struct DashCase {

@@ -101,6 +101,11 @@ void WorldFolder::putScene() {
     put(n, "");
   put("aux_file.x02", "");
   writePrebuiltModels();
+  // The road build writes crossings with traffic lights: their stop sign
+  // and suspended-head body must be there (the other light parts may be
+  // missing).
+  writeModel("_kvo_data/_sv_stop.ive");
+  writeModel("_kvo_data/03svet_ive/03svet_podves.ive");
 }
 
 std::string i32(int v) { return std::string(reinterpret_cast<const char*>(&v), 4); }

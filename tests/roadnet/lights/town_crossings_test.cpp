@@ -1,0 +1,142 @@
+// The demo town as the simulator meets it: the road builder's crossing
+// records ("aux_file.x02") and solid pieces read into the street network,
+// and the light heads stood at the avenue's four-way junctions.
+#include <osg/Group>
+#include <osg/NodeVisitor>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "demo_install.h"
+#include "Kvo1MakeClass.h"
+#include "StateRecorder.h"
+#include "TrafficLightModels.h"
+#include "VornMakeClass.h"
+#include "VornStreetManager.h"
+#include "VornStreetSegment.h"
+#include "kvo/files.h"
+#include "kvo/process.h"
+#include "test_util.h"
+
+using zelvutils::VornStreetManager;
+using zelvutils::VornStreetSegment;
+
+namespace {
+
+std::set<std::string> nodeNames(osg::Node* root) {
+  struct Names : osg::NodeVisitor {
+    Names() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& n) override {
+      if (!n.getName().empty()) found.insert(n.getName());
+      traverse(n);
+    }
+    std::set<std::string> found;
+  } v;
+  root->accept(v);
+  return v.found;
+}
+
+class TownCrossings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[4096];
+    oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
+    ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
+    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    StateRecorder::setInstanceForTest(new StateRecorder());
+  }
+  void TearDown() override {
+    StateRecorder::setInstanceForTest(nullptr);
+    (void)::chdir(oldDir_.c_str());
+  }
+  kvotest::TempDir dir_;
+  std::string oldDir_;
+};
+
+}  // namespace
+
+TEST_F(TownCrossings, BuilderRecordsStandTheAvenuesLights) {
+  std::string installed;
+  ASSERT_TRUE(kvo::readFile("aux_file.x02", installed));
+  ASSERT_FALSE(installed.empty());
+  ASSERT_EQ(installed.size() % CrossingRecord::kSize, 0u);
+
+  // The roads built as the simulator builds them: the crossing file comes
+  // out the same as the installed one, and the street network takes the
+  // builder's solid pieces from the same model.
+  Kvo1MakeClass model;
+  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  for (int i = 1; i <= model.l_st; ++i) EXPECT_TRUE(model.t3st[i] < 90 || model.t3st[i] > 119) << i;
+  model.lawnsOn = true;
+  bool done = false;
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  osg::ref_ptr<osg::Node> road = model.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  std::string rebuilt;
+  ASSERT_TRUE(kvo::readFile("aux_file.x02", rebuilt));
+  EXPECT_EQ(rebuilt, installed);
+
+  testing::internal::CaptureStdout();
+  VornStreetManager::instance()->init(&model);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.find("initSolidLines"), std::string::npos) << said;
+  for (int g = 0; g <= model.l_asol; ++g)
+    EXPECT_NE(VornStreetManager::instance()->getSegmentById(model.asol[g]), nullptr) << g;
+
+  VornMakeClass vm;
+  vm.setModelLoader([](const std::string& path) -> osg::Node* {
+    auto* n = new osg::Group;
+    n->setName(path);
+    return n;
+  });
+  f = std::fopen("aux_file.x02", "rb");
+  ASSERT_NE(f, nullptr);
+  vm.loadZeboutFromFile(f);
+  std::fclose(f);
+
+  // Every record reached its segment end, with the stop line where the
+  // record puts it.
+  f = std::fopen("aux_file.x02", "rb");
+  const std::vector<CrossingRecord> records = readCrossingRecords(f);
+  std::fclose(f);
+  ASSERT_EQ(records.size(), installed.size() / CrossingRecord::kSize);
+  for (const CrossingRecord& r : records) {
+    SCOPED_TRACE(r.segmentId());
+    VornStreetSegment* s = VornStreetManager::instance()->getSegmentById(r.segmentId());
+    ASSERT_NE(s, nullptr);
+    const bool first = r.end() == 1;
+    EXPECT_NE(first ? s->getBeginZebout(true) : s->getEndZebout(true), nullptr);
+    const double stop = first ? s->info().beginStopline : s->info().endStopline;
+    EXPECT_NEAR(stop, s->getDistance(osg::Vec2f(r.stopLineX(), r.stopLineY()), true), 1e-3);
+  }
+
+  // The avenue's four-way junctions at x = -300, 0 and 300: a car head and
+  // a pedestrian head on every approach.
+  osg::ref_ptr<osg::Node> lights = vm.makeTrafficLights(true);
+  const std::set<std::string> names = nodeNames(lights.get());
+  int approaches = 0;
+  for (int i = 1; i <= model.l_st; ++i)
+    for (int end : {1, 2}) {
+      const int k = end == 1 ? model.c1st[i] : model.c2st[i];
+      if (k < 1 || model.uend[k] - model.ubeg[k] != 2) continue;
+      const float x = end == 1 ? model.x1st[i] : model.x2st[i];
+      const float y = end == 1 ? model.y1st[i] : model.y2st[i];
+      if (y != 0 || std::fabs(x) > 300) continue;
+      ++approaches;
+      const std::string id = std::to_string(i) + "_" + std::to_string(end);
+      EXPECT_TRUE(names.count("svetf_" + id)) << id;
+      EXPECT_TRUE(names.count("psvetf_" + id)) << id;
+    }
+  EXPECT_EQ(approaches, 12);
+  int withLight = 0;
+  for (auto* c : VornStreetManager::instance()->getCorners()) withLight += c->hasTrafficLight() ? 1 : 0;
+  EXPECT_GE(withLight, 3);
+}
