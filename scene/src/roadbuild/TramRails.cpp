@@ -79,6 +79,10 @@ void Kvo1MakeClass::KVOtmvAddOneSTways(int nst, osg::MatrixTransform* transform)
   if (!rb.sceneGrid || nst < 1 || nst > l_st) return;
   KVOchkTMVroute(nst);
   env_->tmv_rail = '1';
+  // The rails are lines of this segment: the line makers ask which segment
+  // is being made.
+  const int madeBefore = tuning.iotr;
+  tuning.iotr = nst;
 
   double x1 = x1st[nst], y1 = y1st[nst], x2 = x2st[nst], y2 = y2st[nst];
   if (c1st[nst] < 0 || c2st[nst] < 0) {
@@ -126,6 +130,7 @@ void Kvo1MakeClass::KVOtmvAddOneSTways(int nst, osg::MatrixTransform* transform)
   }
   env_->tmv_sx = env_->tmv_sy = 0;
   env_->tmv_rail = '0';
+  tuning.iotr = madeBefore;
 }
 
 void Kvo1MakeClass::KVOtmvOneRail(double x1, double y1, double x2, double y2) {

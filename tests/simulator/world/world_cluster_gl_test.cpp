@@ -108,7 +108,13 @@ TEST_F(WorldClusterGL, MasterAndSlaveBuildTheSameWorld) {
   EXPECT_FALSE(mw.backdropShown());
   EXPECT_FALSE(sw.backdropShown());
   const auto names = namesBelow(mw.modelNode.get());
-  EXPECT_EQ(names, namesBelow(sw.modelNode.get()));
+  const auto slaveNames = namesBelow(sw.modelNode.get());
+  for (const auto& [name, n] : names) {
+    const auto it = slaveNames.find(name);
+    EXPECT_EQ(n, it == slaveNames.end() ? 0 : it->second) << "\"" << name << "\"";
+  }
+  for (const auto& [name, n] : slaveNames)
+    EXPECT_TRUE(names.count(name)) << "only the slave has \"" << name << "\"";
   for (const char* n : {"StaticGroup", "DynamicGroup", "BuildingsGroup", "_NOB_Group"})
     EXPECT_EQ(names.count(n), 1u) << n;
   {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
+#include "AttachFiles.h"
 #include "SceneGen.h"
 #include "TukFindNode.h"
 
@@ -100,6 +102,22 @@ void WorldFolder::putScene() {
   for (const char* n : {"Scene000.kvo2", "Scene000.kvo3", "Scene000.kvo5", "Scene000.kvo6"})
     put(n, "");
   put("aux_file.x02", "");
+  // The lamps, as an installation has them: the road build hangs the tram
+  // wires' spans between them, so every program must read the same ones
+  // (without the file, the first program to place lamps would write it).
+  std::vector<scenegen::Lamp> lamps;
+  for (int i = 1; i <= net.count(); ++i) {
+    const scenegen::Segment& g = net.at(i);
+    const float dx = g.x2 - g.x1, dy = g.y2 - g.y1;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1) continue;
+    const float nx = -dy / len * 12, ny = dx / len * 12;
+    for (float t : {0.3f, 0.7f})
+      for (float side : {-1.0f, 1.0f})
+        lamps.push_back({g.x1 + t * dx + side * nx, g.y1 + t * dy + side * ny,
+                         static_cast<std::int16_t>(i)});
+  }
+  put("Scene000.fnr", scenegen::lampFile(lamps));
   writePrebuiltModels();
   // The road build writes crossings with traffic lights: their stop sign
   // and suspended-head body must be there (the other light parts may be
