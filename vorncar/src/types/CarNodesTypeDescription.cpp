@@ -23,7 +23,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kBadValueMessage = 7;
 constexpr int kUnreadableMessage = 5;
 
+// A missing model is no error: it is not asked for, so nothing is printed.
 osg::ref_ptr<osg::Node> loadModel(const std::string& path) {
+  if (!kvo::fileExists(path) || kvo::isDirectory(path)) return nullptr;
   return osgDB::readRefNodeFile(path, osgDB::Registry::instance()->getOptions());
 }
 
