@@ -43,7 +43,7 @@ bool readText(const std::string& path, std::string& text) {
 }
 
 // Lines as a 200-byte line buffer reads them: at most 199 characters, a
-// longer line continuing in the next piece.
+// longer line continuing in the next chunk.
 class LineReader {
  public:
   explicit LineReader(const std::string& text) : text_(text) {}
