@@ -388,6 +388,7 @@ TEST_F(GlobalStateTest, RouteLinesAndTurnMarks) {
       {"right turn", {j.alpha, j.delta}, {"Alpha - Delta (->)"}},
       {"straight on", {j.alpha, j.charlie}, {"Alpha - Charlie"}},
       {"one street name", {j.alpha2, j.alpha}, {}},
+      {"a corner that does not join the two", {j.alpha2, j.beta}, {"Alpha - Beta"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
