@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "TrafficLight.h"
 #include "VornStreetCorner.h"
 #include "VornStreetRecords.h"
 #include "VornStreetSegment.h"
@@ -61,6 +62,10 @@ class VornStreetManager : public osg::Referenced {
   void getAllRouteSegments(const VornStreetSegment* start, bool dir, int route,
                            std::vector<const VornStreetSegment*>& segs, std::vector<bool>& dirs) const;
   osg::Node* makeDebugNode() const;
+  // The run's traffic-light timing: kept for the next init and handed to
+  // the light of every corner that has one.
+  void setTrafficLightSettings(TrafficLightSettings settings);
+  const TrafficLightSettings& getTrafficLightSettings() const { return trafficLightSettings; }
   // The searches' grid is rebuilt on the next search: for callers that
   // change a segment's geometry, lanes or islands through info().
   void geometryChanged() const { dropIndex(); }
@@ -93,6 +98,7 @@ class VornStreetManager : public osg::Referenced {
   Kvo1MakeClass* scene = nullptr;
   bool initialized = false;
   unsigned maxTramRoutes = 0;
+  TrafficLightSettings trafficLightSettings;
   // Built on the first search after the geometry changed.
   mutable std::shared_ptr<StreetIndex> index_;
 };

@@ -75,7 +75,8 @@ VornStreetManager::~VornStreetManager() {
 
 VornStreetManager::VornStreetManager(const VornStreetManager& o)
     : osg::Referenced(), segments(o.segments), corners(o.corners), buildings(o.buildings),
-      scene(o.scene), initialized(o.initialized), maxTramRoutes(o.maxTramRoutes), index_(o.index_) {}
+      scene(o.scene), initialized(o.initialized), maxTramRoutes(o.maxTramRoutes),
+      trafficLightSettings(o.trafficLightSettings), index_(o.index_) {}
 
 VornStreetManager& VornStreetManager::operator=(const VornStreetManager& o) {
   segments = o.segments;
@@ -84,8 +85,15 @@ VornStreetManager& VornStreetManager::operator=(const VornStreetManager& o) {
   scene = o.scene;
   initialized = o.initialized;
   maxTramRoutes = o.maxTramRoutes;
+  trafficLightSettings = o.trafficLightSettings;
   index_ = o.index_;
   return *this;
+}
+
+void VornStreetManager::setTrafficLightSettings(TrafficLightSettings settings) {
+  trafficLightSettings = settings;
+  for (VornStreetCorner* c : corners)
+    if (TrafficLight* light = c ? c->getTrafficLight() : nullptr) light->setTrafficLightSettings(settings);
 }
 
 const StreetIndex& VornStreetManager::index() const {
@@ -192,6 +200,7 @@ void VornStreetManager::init(Kvo1MakeClass* sc) {
     }
   }
 
+  setTrafficLightSettings(trafficLightSettings);
   initSolidLines(sc);
 
   if (sc->l_isla >= 0 && sc->isla_n && sc->isla_b && sc->isla1x) {

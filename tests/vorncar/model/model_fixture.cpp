@@ -2,12 +2,18 @@
 
 #include <DataConverter.h>
 #include <StateRecorder.h>
+#include <osgAudio/SoundManager.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "test_util.h"
 
 TestCarModel::TestCarModel(VornCarState::CarMode mode, bool withSound) {
   osg::ref_ptr<VornCarState> s = new VornCarState;
   s->setCarMode(mode);
   s->setClock([] { return 50.0; });
-  if (withSound) s->setSound(new VornCarSound(id, 2.f));
+  if (withSound) s->setSound(makeHeardSound(id));
   setCarState(s.get());
 }
 
@@ -40,4 +46,42 @@ void TestCarModel::record() {
 void TestCarModel::replay(double dt) {
   rotation = StateRecorder::instance()->getInterpolatedQuat();
   VornCarModel::replay(dt);
+}
+
+const std::string& toneFile() {
+  static kvotest::TempDir dir;
+  static const std::string path = [] {
+    const std::string p = dir / "tone.wav";
+    const std::uint32_t rate = 8000, frames = 8000, bytes = frames * 2;
+    std::string wav;
+    auto u32 = [&wav](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
+    auto u16 = [&wav](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
+    wav += "RIFF";
+    u32(36 + bytes);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(bytes);
+    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 40) < 20 ? 3000 : -3000));
+    kvotest::writeText(p, wav);
+    return p;
+  }();
+  return path;
+}
+
+VornCarSound* makeHeardSound(int carNumber) {
+  ::setenv("KVO_NO_AUDIO", "1", 1);
+  osgAudio::SoundManager* m = osgAudio::SoundManager::instance();
+  if (!m->initialized()) m->init(128, 343.0f, false);
+  VornCarSound* s = new VornCarSound(carNumber, 2.f);
+  for (const char* name : {"brake", "turn", "turnStill", "clutch", "clutch2", "shutdown", "alarm", "horn_state",
+                           "wipersSlow", "wipersFast", "tramsound", "tramring"})
+    s->addSoundState(name, toneFile());
+  return s;
 }

@@ -43,3 +43,12 @@ class TestCarModel : public VornCarModel {
  protected:
   ~TestCarModel() override = default;
 };
+
+// A sound whose named states really play (on the sound manager without a
+// device): every state name the car's state and physics use, each a
+// one-second tone, so isSoundStatePlaying answers as in a running car.
+VornCarSound* makeHeardSound(int carNumber);
+
+// A one-second 16-bit mono tone written as a wav file once per process;
+// answers its path.
+const std::string& toneFile();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model_fixture.h"
 #include "recorder_fixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct StateOnClock {
   explicit StateOnClock(bool withSound = false) : state(new VornCarState) {
     state->setClock([this] { return t; });
     if (withSound) {
-      sound = new VornCarSound(1, 2.f);
+      sound = makeHeardSound(1);
       state->setSound(sound.get());
     }
   }

@@ -1,14 +1,54 @@
+#include <TrafficLight.h>
 #include <VornHUD.h>
+#include <VornStreetCorner.h>
+#include <VornStreetManager.h>
+#include <VornStreetSegment.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vorncar/GlobalCarSimState.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
 
 namespace {
 
-// Each test gets a process state of its own.
+// Each test gets a process state of its own, in a working folder of its
+// own with the monitor file the pedestrian settings check.
 class GlobalStateTest : public ::testing::Test {
  protected:
-  void TearDown() override { GlobalCarSimState::setInstanceForTest(nullptr); }
+  void SetUp() override {
+    char buf[PATH_MAX];
+    ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
+    oldDir_ = buf;
+    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    kvotest::writeText("__monitor.txt", "1\n0\n0\n");
+  }
+  void TearDown() override {
+    GlobalCarSimState::setInstanceForTest(nullptr);
+    (void)::chdir(oldDir_.c_str());
+  }
+
+  kvotest::TempDir dir_;
+  std::string oldDir_;
 };
+
+// The shown text of a display item, "" when there is none.
+std::string shown(const VornHUD* hud, const std::string& name) {
+  const osgText::Text* t = hud->getText(name);
+  return t ? t->getText().createUTF8EncodedString() : std::string();
+}
+
+void writeKwb09(int pedestrianLevel) {
+  const std::int32_t record[5] = {0, 3, 3, pedestrianLevel, 31248};
+  kvotest::writeText("kwb09.out", std::string(reinterpret_cast<const char*>(record), sizeof record));
+}
 
 }  // namespace
 
@@ -165,4 +205,257 @@ TEST_F(GlobalStateTest, CopyTakesEveryMemberAndSharesTheDisplay) {
   EXPECT_EQ(1, copy->getUserCarStreetPosition().lane);
   EXPECT_TRUE(copy->isPauseTraffic());
   EXPECT_EQ(3, hud->referenceCount());
+}
+
+TEST_F(GlobalStateTest, SettingsFromTheFiles) {
+  struct Case {
+    const char* name;
+    const char* carsettings;  // null: no file
+    const char* korobka;
+    int pedestrianLevel;  // 0: no kwb09.out
+    std::function<void(const GlobalCarSimState&)> check;
+  };
+  const Case cases[] = {
+      {"no files keep the defaults", nullptr, nullptr, 3,
+       [](const GlobalCarSimState& g) {
+         EXPECT_TRUE(g.getSettings().safetyBelt);
+         EXPECT_EQ(5, g.getSettings().numOfGears);
+         EXPECT_TRUE(g.getCheckMaxPenalty());
+       }},
+      {"0 and -1 are off", "SafetyBelt\n0\nCheckSpeed\n-1\nCheckNotNeededStop\n1\nPffSound\n2\n", nullptr, 3,
+       [](const GlobalCarSimState& g) {
+         EXPECT_FALSE(g.getSettings().safetyBelt);
+         EXPECT_FALSE(g.getSettings().checkSpeed);
+         EXPECT_TRUE(g.getSettings().checkNotNeededStop);
+         EXPECT_TRUE(g.getSettings().pffSound);
+         EXPECT_TRUE(g.getSettings().checkLights);
+       }},
+      {"the first key of the order decides", "# CheckSpeed, SafetyBelt\n0\n", nullptr, 3,
+       [](const GlobalCarSimState& g) {
+         EXPECT_FALSE(g.getSettings().safetyBelt);
+         EXPECT_TRUE(g.getSettings().checkSpeed);
+       }},
+      {"decimal values", "YellowLightDuration\n4.5\nBipedOnRoadProbability\n0.25\n", nullptr, 3,
+       [](const GlobalCarSimState& g) {
+         EXPECT_EQ(4.5, g.getSettings().yellowLightDuration);
+         EXPECT_EQ(0.25, g.getSettings().bipedOnRoadProbability);
+         EXPECT_EQ(4.5, zelvutils::VornStreetManager::instance()->getTrafficLightSettings().getYellowDuration());
+       }},
+      {"7 gears give 5", "NumOfGears\n7\n", nullptr, 3,
+       [](const GlobalCarSimState& g) { EXPECT_EQ(5, g.getSettings().numOfGears); }},
+      {"3 gears give 4", "NumOfGears\n3\n", nullptr, 3,
+       [](const GlobalCarSimState& g) { EXPECT_EQ(4, g.getSettings().numOfGears); }},
+      {"the gearbox file overrides", "NumOfGears\n5\n", "4\n", 3,
+       [](const GlobalCarSimState& g) { EXPECT_EQ(4, g.getSettings().numOfGears); }},
+      {"the gearbox file is limited", "NumOfGears\n4\n", " 9 1\n", 3,
+       [](const GlobalCarSimState& g) { EXPECT_EQ(5, g.getSettings().numOfGears); }},
+      {"a gearbox file without a number", "NumOfGears\n4\n", "x\n", 3,
+       [](const GlobalCarSimState& g) { EXPECT_EQ(4, g.getSettings().numOfGears); }},
+      {"exam mode off", "ExamMode\n0\n", nullptr, 3,
+       [](const GlobalCarSimState& g) { EXPECT_FALSE(g.getCheckMaxPenalty()); }},
+      {"pedestrians on: the lights step for them", "HasBipedTrafficLightStep\n1\n", nullptr, 3,
+       [](const GlobalCarSimState&) {
+         EXPECT_TRUE(zelvutils::VornStreetManager::instance()->getTrafficLightSettings().hasStepForBipeds());
+       }},
+      {"pedestrians off: no step", "HasBipedTrafficLightStep\n1\n", nullptr, 1,
+       [](const GlobalCarSimState&) {
+         EXPECT_FALSE(zelvutils::VornStreetManager::instance()->getTrafficLightSettings().hasStepForBipeds());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("carsettings.txt");
+    std::remove("__korobka.txt");
+    std::remove("kwb09.out");
+    if (c.carsettings) kvotest::writeText("carsettings.txt", c.carsettings);
+    if (c.korobka) kvotest::writeText("__korobka.txt", c.korobka);
+    if (c.pedestrianLevel) writeKwb09(c.pedestrianLevel);
+    osg::ref_ptr<GlobalCarSimState> g = new GlobalCarSimState;
+    g->readSettings();
+    c.check(*g);
+  }
+  // The process's state reads them when it is made.
+  kvotest::writeText("carsettings.txt", "CheckLights\n0\n");
+  GlobalCarSimState::setInstanceForTest(nullptr);
+  EXPECT_FALSE(GlobalCarSimState::instance()->getSettings().checkLights);
+}
+
+TEST_F(GlobalStateTest, ExamTimerText) {
+  osg::ref_ptr<GlobalCarSimState> g = new GlobalCarSimState;
+  osg::ref_ptr<VornHUD> hud = new VornHUD;
+  g->setHUD(hud.get());
+  double t = 100.0;
+  g->setClock([&t] { return t; });
+  g->setShowPerakTimer(true);
+  g->startPerakTimer();
+  struct Step {
+    double at;
+    const char* text;
+  };
+  // "0" is never shown: the text keeps what it had.
+  const Step steps[] = {{100.3, ""}, {101.2, "1"}, {101.4, "1"}, {102.6, "3"}};
+  for (const Step& s : steps) {
+    t = s.at;
+    g->updatePerakTimer();
+    EXPECT_EQ(s.text, shown(hud.get(), "perakTimer")) << s.at;
+  }
+  const osgText::Text* text = hud->getText("perakTimer");
+  ASSERT_NE(nullptr, text);
+  EXPECT_EQ(osg::Vec3(950, 100, 0), text->getPosition());
+  EXPECT_EQ(osg::Vec4(0, 1, 1, 1), text->getColor());
+  EXPECT_EQ(32.f, text->getCharacterHeight());
+  t = 103.0;
+  g->stopPerakTimer();
+  t = 107.9;  // the final time stays 5 s
+  g->updatePerakTimer();
+  EXPECT_EQ("3", shown(hud.get(), "perakTimer"));
+  t = 108.0;
+  g->updatePerakTimer();
+  EXPECT_EQ("", shown(hud.get(), "perakTimer"));
+  g->startPerakTimer();
+  t = 110.0;
+  g->updatePerakTimer();
+  EXPECT_EQ("2", shown(hud.get(), "perakTimer"));
+  g->setShowPerakTimer(false);
+  g->updatePerakTimer();
+  EXPECT_EQ("", shown(hud.get(), "perakTimer"));
+}
+
+namespace {
+
+// A junction at the origin with arms to the west (Alpha, arriving), north
+// (Beta), east (Charlie) and south (Delta), and a street Gamma elsewhere.
+struct Junction {
+  Junction() : corner(0, osg::Vec2f(0, 0)) {
+    alpha = segment(1, "Alpha", -100, 0, 0, 0);
+    beta = segment(2, "Beta", 0, 0, 0, 100);
+    charlie = segment(3, "Charlie", 0, 0, 100, 0);
+    delta = segment(4, "Delta", 0, 0, 0, -100);
+    gamma = segment(5, "Gamma", 500, 500, 600, 500);
+    alpha2 = segment(6, "Alpha", -200, 0, -100, 0);
+    alpha->info().endCorner = &corner;
+    for (zelvutils::VornStreetSegment* s : {beta, charlie, delta}) s->info().beginCorner = &corner;
+    corner.setSegments({alpha, beta, charlie, delta});
+    corner.initTurns();
+  }
+  zelvutils::VornStreetSegment* segment(int id, const char* name, float x1, float y1, float x2, float y2) {
+    zelvutils::SegmentInfo info(id, 2, 0, 0.0, 0, x1, y1, x2, y2, 3.5, false, false, false, false, false);
+    info.name = name;
+    all.emplace_back(new zelvutils::VornStreetSegment(info));
+    return all.back().get();
+  }
+  zelvutils::VornStreetCorner corner;
+  std::vector<std::unique_ptr<zelvutils::VornStreetSegment>> all;
+  zelvutils::VornStreetSegment *alpha, *beta, *charlie, *delta, *gamma, *alpha2;
+};
+
+struct RouteView {
+  RouteView() : g(new GlobalCarSimState), hud(new VornHUD) {
+    g->setHUD(hud.get());
+    g->setRouteNum(2);
+    g->setShowRouteText(true);
+    g->setCameraOutside(false);
+  }
+  void route(const GlobalCarSimState::RouteSegments& segs) {
+    g->setRoute(segs, std::vector<bool>(segs.size(), true));
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (int k = 0; k < 10; ++k)
+      if (!shown(hud.get(), "routeText" + std::to_string(k)).empty())
+        out.push_back(shown(hud.get(), "routeText" + std::to_string(k)));
+    return out;
+  }
+  osg::Vec4 colour(int k) const { return hud->getText("routeText" + std::to_string(k))->getColor(); }
+  osg::ref_ptr<GlobalCarSimState> g;
+  osg::ref_ptr<VornHUD> hud;
+};
+
+const osg::Vec4 kRoute(1.f, 0.5176471f, 0.28235295f, 1.f);
+const osg::Vec4 kHighlight(1.f, 0.f, 1.f, 1.f);
+
+}  // namespace
+
+TEST_F(GlobalStateTest, RouteLinesAndTurnMarks) {
+  Junction j;
+  struct Case {
+    const char* name;
+    GlobalCarSimState::RouteSegments route;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"left turn", {j.alpha2, j.alpha, j.beta, j.gamma}, {"Alpha - Beta (<-)", "Beta - Gamma"}},
+      {"right turn", {j.alpha, j.delta}, {"Alpha - Delta (->)"}},
+      {"straight on", {j.alpha, j.charlie}, {"Alpha - Charlie"}},
+      {"one street name", {j.alpha2, j.alpha}, {}},
+      {"a corner that does not join the two", {j.alpha2, j.beta}, {"Alpha - Beta"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouteView v;
+    v.route(c.route);
+    EXPECT_EQ(c.lines, v.lines());
+    if (c.lines.empty()) continue;
+    EXPECT_GT(v.g->getRouteTextWidth(), 20);
+    EXPECT_FALSE(v.hud->hasText("RouteTextTemp"));
+    const osgText::Text* first = v.hud->getText("routeText0");
+    EXPECT_EQ(osg::Vec3(1024.f - v.g->getRouteTextWidth(), 750.f, 0.f), first->getPosition());
+    EXPECT_EQ(kRoute, first->getColor());
+    EXPECT_EQ(16.f, first->getCharacterHeight());
+  }
+  RouteView v;
+  v.route({j.alpha2, j.alpha, j.beta, j.gamma});
+  EXPECT_EQ(730.f, v.hud->getText("routeText1")->getPosition().y());
+  // Nothing is drawn from outside the car, without a route or once the
+  // route is finished.
+  RouteView outside;
+  outside.g->setCameraOutside(true);
+  outside.route({j.alpha, j.beta});
+  EXPECT_TRUE(outside.lines().empty());
+  RouteView none;
+  none.g->setRouteNum(-1);
+  none.route({j.alpha, j.beta});
+  none.g->initRoute();
+  EXPECT_TRUE(none.g->getRouteSegments().empty());
+}
+
+TEST_F(GlobalStateTest, RouteHighlightFollowsTheCar) {
+  Junction j;
+  RouteView v;
+  v.route({j.alpha2, j.alpha, j.beta, j.gamma});
+  StreetPosition& pos = v.g->getUserCarStreetPosition();
+  pos.segment = j.alpha;
+  v.g->updateRouteText();
+  EXPECT_EQ(kRoute, v.colour(0));  // highlighting is off
+  v.g->setHighlightRouteText(true);
+  v.g->updateRouteText();
+  EXPECT_EQ(kHighlight, v.colour(0));
+  EXPECT_EQ(kRoute, v.colour(1));
+  pos.segment = j.beta;
+  v.g->updateRouteText();
+  EXPECT_EQ(kRoute, v.colour(0));
+  EXPECT_EQ(kHighlight, v.colour(1));
+  EXPECT_EQ(1, v.g->getHighlightedRouteLine());
+}
+
+TEST_F(GlobalStateTest, RouteTextHidesAndComesBack) {
+  Junction j;
+  RouteView v;
+  v.route({j.alpha2, j.alpha, j.beta, j.gamma});
+  v.hud->addText("routeNum", 10, 10, "2", kRoute, 16);
+  v.g->setShowRouteTextNow(false);
+  EXPECT_TRUE(v.lines().empty());
+  EXPECT_FALSE(v.hud->hasText("routeNum"));
+  v.g->setShowRouteTextNow(true);
+  EXPECT_EQ(2u, v.lines().size());
+  v.g->setRouteFinished(true);
+  EXPECT_TRUE(v.lines().empty());
+  v.g->updateRouteText();  // a finished route stays hidden
+  EXPECT_TRUE(v.lines().empty());
+  // A route of one segment has no lines to clear.
+  RouteView one;
+  one.route({j.alpha});
+  one.hud->addText("routeText0", 0, 0, "other", kRoute, 16);
+  one.g->hideRouteText();
+  EXPECT_EQ("other", shown(one.hud.get(), "routeText0"));
 }

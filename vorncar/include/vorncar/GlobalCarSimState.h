@@ -10,7 +10,9 @@
 #include <osg/ref_ptr>
 
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 class VornHUD;
@@ -58,7 +60,7 @@ class GlobalCarSimState : public osg::Referenced {
   typedef std::set<const zelvutils::VornStreetSegment*> RouteSegmentSet;
 
   // The process's one state, made on first use (initial values, then
-  // reset and the settings).
+  // reset and readSettings).
   static GlobalCarSimState* instance();
   // Replaces the process's state (tests); null makes the next instance()
   // build a fresh one.
@@ -71,6 +73,15 @@ class GlobalCarSimState : public osg::Referenced {
 
   // The run state at every (re)start of a run.
   void reset();
+
+  // "carsettings.txt" (key line, then value line) and "__korobka.txt" of
+  // the working folder; hands the light timing to the street network.
+  // Missing files leave the defaults.
+  void readSettings();
+
+  // Seconds of the scene graph's timer; tests can replace the clock.
+  void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+  double now() const;
 
   VornHUD* getHUD() const;
   void setHUD(VornHUD* hud);
@@ -115,6 +126,11 @@ class GlobalCarSimState : public osg::Referenced {
   bool getShowPerakTimer() const { return showPerakTimer; }
   void setShowPerakTimer(bool v) { showPerakTimer = v; }
   bool isPerakTimerRunning() const { return perakTimerRunning; }
+  void startPerakTimer();
+  void stopPerakTimer();
+  // Every frame: the "perakTimer" text of the display, in whole seconds,
+  // the final time kept for 5 s after a stop.
+  void updatePerakTimer();
   double getPerakTimerStart() const { return perakTimerStart; }
   double getPerakTimerStop() const { return perakTimerStop; }
 
@@ -131,9 +147,26 @@ class GlobalCarSimState : public osg::Referenced {
   void setHighlightRouteText(bool v) { highlightRouteText = v; }
   int getHighlightedRouteLine() const { return highlightedRouteLine; }
   bool getShowRouteTextNow() const { return showRouteTextNow; }
+  // true draws the route text again, false hides it.
+  void setShowRouteTextNow(bool v);
   const RouteSegments& getRouteSegments() const { return routeSegments; }
+  const std::vector<bool>& getRouteDirections() const { return routeDirections; }
   const RouteSegmentSet& getRouteSegmentSet() const { return routeSegmentSet; }
   bool getRouteFinished() const { return routeFinished; }
+  // true also hides the route text.
+  void setRouteFinished(bool v);
+  int getRouteTextWidth() const { return routeTextWidth; }
+
+  // The route from the user car's street position: its segments from the
+  // street network, then its text. Nothing without a route number.
+  void initRoute();
+  // The same with the route's segments and directions given.
+  void setRoute(const RouteSegments& segments, const std::vector<bool>& directions);
+  // One line per change of street name, "from - to" with the turn, at the
+  // right edge of the display; the line after the user car's street in
+  // the highlight colour when highlighting is on.
+  void updateRouteText();
+  void hideRouteText();
 
   bool isCameraOutside() const { return cameraOutside; }
   void setCameraOutside(bool v) { cameraOutside = v; }
@@ -179,7 +212,9 @@ class GlobalCarSimState : public osg::Referenced {
   bool highlightRouteText = false;
   std::int32_t highlightedRouteLine = -1;
   bool showRouteTextNow = true;
+  std::int32_t routeTextWidth = -1;
   RouteSegments routeSegments;
+  std::vector<bool> routeDirections;
   RouteSegmentSet routeSegmentSet;
   bool routeFinished = false;
   bool cameraOutside = true;
@@ -189,4 +224,8 @@ class GlobalCarSimState : public osg::Referenced {
   bool replayGlobalBlock = false;
   bool controlDebugMode = false;
   bool pauseTraffic = false;
+  std::function<double()> clock_;
+
+ private:
+  void clearRouteLines(size_t segments);
 };
