@@ -230,16 +230,19 @@ void CarKeyboardEventHandler::keyUp(int key) {
 bool CarKeyboardEventHandler::frame(double time) {
   const double dt = time - lastFrameTime;
   lastFrameTime = time;
+  // A clock that steps back ('!' restarts it from the timer) moves no
+  // control.
+  const double step = std::max(0.0, dt);
 
   switch (pedalKey) {
     case GAS_PEDAL:
-      gas = std::min(1.0, gas + 0.5 * dt);
+      gas = std::min(1.0, gas + 0.5 * step);
       brake = 0.0;
       break;
     case BRAKE_PEDAL:
       // The harder the brake already is, the faster it goes down.
       gas = 0.0;
-      brake = std::max(-1.0, brake - (0.5 * std::fabs(brake) + 0.5 * dt));
+      brake = std::max(-1.0, brake - (0.5 * std::fabs(brake) + 0.5 * step));
       break;
     default:
       gas = 0.0;
@@ -250,24 +253,24 @@ bool CarKeyboardEventHandler::frame(double time) {
   switch (steeringKey) {
     case STEER_LEFT:
       if (steering < 0.0) steering = 0.0;
-      steering = std::min(1.0, steering + 0.3 * dt);
+      steering = std::min(1.0, steering + 0.3 * step);
       break;
     case STEER_RIGHT:
       if (steering > 0.0) steering = 0.0;
-      steering = std::max(-1.0, steering - 0.3 * dt);
+      steering = std::max(-1.0, steering - 0.3 * step);
       break;
     default:
-      if (std::fabs(steering) < dt)
+      if (std::fabs(steering) < step)
         steering = 0.0;
       else
-        steering -= steering > 0.0 ? dt : -dt;
+        steering -= steering > 0.0 ? step : -step;
       break;
   }
 
   if (clutchKey == 1)
-    clutch = std::min(1.0, clutch + 2.0 * dt);
+    clutch = std::min(1.0, clutch + 2.0 * step);
   else if (clutchKey == -1)
-    clutch = std::max(0.0, clutch - 2.0 * dt);
+    clutch = std::max(0.0, clutch - 2.0 * step);
 
   VornCarModel* model = entity.valid() ? entity->getPhysics() : nullptr;
   VornCarState* state = entity.valid() ? entity->getState() : nullptr;
