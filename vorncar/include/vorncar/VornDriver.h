@@ -24,6 +24,22 @@ class VornDriver : public osg::Referenced {
   ~VornDriver() override = default;
 };
 
+// Base of the computer drivers of the traffic.
+class VornBaseCompDriver : public VornDriver {
+ public:
+  VornBaseCompDriver() = default;
+  VornBaseCompDriver(const VornBaseCompDriver& other) : VornDriver(other) {}
+
+  virtual bool isInit() const = 0;
+  virtual void setInit(bool init) = 0;
+  virtual void setCrashed(bool crashed) = 0;
+  virtual bool isDeadEnd() const = 0;
+  virtual void setStartPosition(zelvutils::VornStreetSegment* segment, bool order, int lane, double offset) = 0;
+
+ protected:
+  ~VornBaseCompDriver() override = default;
+};
+
 // Base of the cabin and wheel drivers of the user car: the input state
 // they fill from their devices every frame and pass to the car model.
 class VornUserDriver : public VornDriver {

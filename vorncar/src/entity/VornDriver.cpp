@@ -1,5 +1,5 @@
-// The user driver's base until the car's assembly brings the cabin
-// drivers: the input state starts as a driver that has read nothing.
+// The user driver's common input state starts as a driver that has read
+// nothing from its devices yet.
 #include <osg/Timer>
 #include <vorncar/VornDriver.h>
 
