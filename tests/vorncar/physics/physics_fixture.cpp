@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model_fixture.h"
+
 namespace kvotest {
 
 void UserCar::frame(const DriverInput& in, double dt) {
@@ -43,7 +45,7 @@ UserCar makeUserCar(VornCarPhysicsOldBase* model, bool manual, osg::Vec3f positi
   car.state->setCarMode(VornCarState::USER_CAR);
   car.state->setAutoGearBox(!manual);
   car.state->setPowerEnabled(true);
-  car.sound = new VornCarSound(0, 2.f);
+  car.sound = makeHeardSound(0);
   car.state->setSound(car.sound.get());
   std::shared_ptr<double> clock = car.clock;
   car.state->setClock([clock] { return *clock; });
