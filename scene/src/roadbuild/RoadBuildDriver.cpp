@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,22 @@ RoadBuildState::~RoadBuildState() {
   releaseWcp(*this);
   releaseStcut(*this);
 }
+
+namespace {
+
+// The record files are written aside and renamed when the build closes
+// them: a build that ends the program half-way leaves the last whole file.
+std::string partName(const char* name) { return kvo::nativePath(name) + ".part"; }
+
+void closeRecordFile(std::FILE* f, const char* name, const char* fault) {
+  const std::string part = partName(name);
+  if (std::fclose(f) != 0 || std::rename(part.c_str(), kvo::nativePath(name).c_str()) != 0) {
+    std::remove(part.c_str());
+    TukSysClass::fatal(4, fault);
+  }
+}
+
+}  // namespace
 
 bool sceneExtentsUsable(double sx, double sy) {
   // Beyond this a cell count overflows nothing but would allocate cells
@@ -189,10 +206,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   rb.segmentStateSet = env_->nightScene ? makeLitStateSet() : makeUnlitStateSet();
 
   // 11.-12. Plate and crossing record files.
-  rb.aux_x01 = std::fopen(kvo::nativePath("aux_file.x01").c_str(), "wb");
+  rb.aux_x01 = std::fopen(partName("aux_file.x01").c_str(), "wb");
   if (!rb.aux_x01) TukSysClass::fatal(3, "aux_file.x01 (kvomake02: open for write)");
   rb.x02Existed = fileExists("Scene000.x02");
-  rb.aux_x02 = std::fopen(kvo::nativePath("aux_file.x02").c_str(), "wb");
+  rb.aux_x02 = std::fopen(partName("aux_file.x02").c_str(), "wb");
   if (!rb.aux_x02) {
     std::fclose(rb.aux_x01);
     rb.aux_x01 = nullptr;
@@ -296,9 +313,11 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   FreeTMVstCut();
   if (markingParent) markingParent->addChild(marking.get());
   if (lawnParent) lawnParent->addChild(lawn.get());
-  std::fclose(rb.aux_x01);
-  std::fclose(rb.aux_x02);
+  std::FILE* x01 = rb.aux_x01;
+  std::FILE* x02 = rb.aux_x02;
   rb.aux_x01 = rb.aux_x02 = nullptr;
+  closeRecordFile(x01, "aux_file.x01", "aux_file.x01 (kvomake02: write)");
+  closeRecordFile(x02, "aux_file.x02", "aux_file.x02 (kvomake02: write)");
   if (osg::Node* n = KVOdrawLD12()) road->addChild(n);
   rb.roadTransform = rb.markingTransform = rb.lawnTransform = nullptr;
   return road.release();

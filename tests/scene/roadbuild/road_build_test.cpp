@@ -196,6 +196,21 @@ TEST_F(Build, RecordFilesAreTruncatedAndStaleDumpsRemoved) {
   EXPECT_FALSE(kvo::fileExists(path("-_-wcp.txt")));
   EXPECT_EQ(m->roadBuild().aux_x01, nullptr);
   EXPECT_EQ(m->roadBuild().aux_x02, nullptr);
+  EXPECT_FALSE(kvo::fileExists(path("aux_file.x01.part")));
+  EXPECT_FALSE(kvo::fileExists(path("aux_file.x02.part")));
+}
+
+// The record files are written aside: a build that ends the program before
+// they are whole leaves the last whole ones.
+TEST_F(Build, RecordFilesOfAFailedBuildKeepTheOldOnes) {
+  put("aux_file.x01", "old plate records");
+  put("aux_file.x02", "old crossing records");
+  ASSERT_TRUE(kvo::makeDirs(path("aux_file.x02.part")));  // cannot be opened for writing
+  auto m = model(scenegen::straightRoad(2));
+  bool done = false;
+  EXPECT_EXIT(build(*m, done), ::testing::ExitedWithCode(2), "aux_file.x02 \\(kvomake02: open for write\\)");
+  EXPECT_EQ(kvotest::readText(path("aux_file.x01")), "old plate records");
+  EXPECT_EQ(kvotest::readText(path("aux_file.x02")), "old crossing records");
 }
 
 TEST_F(Build, NightConditionsLightTheSegments) {
