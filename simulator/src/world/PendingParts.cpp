@@ -12,8 +12,9 @@ void linkInfoPanel(WorldState&) {}
 void setupMainViewManipulators(WorldState&, osgViewer::View& view) {
   osg::ref_ptr<osgGA::TrackballManipulator> trackball = new osgGA::TrackballManipulator;
   trackball->setAutoComputeHomePosition(false);
-  // South of the town, 150 m up, looking north over the avenue (y = 0, x
-  // from -600 to 600) shallowly enough that the sky shows above the town.
-  trackball->setHomePosition(osg::Vec3d(0, -700, 150), osg::Vec3d(0, 200, 0), osg::Vec3d(0, 0, 1));
+  // South-west of the avenue's middle junction (0, 0), 30 m up, looking
+  // along the avenue (y = 0) shallowly enough that the sky shows above the
+  // town.
+  trackball->setHomePosition(osg::Vec3d(-140, -70, 30), osg::Vec3d(60, 30, 0), osg::Vec3d(0, 0, 1));
   view.setCameraManipulator(trackball.get());
 }
