@@ -61,4 +61,35 @@ TEST_F(DemoStreets, IslandsOfTheRoadBuild) {
   EXPECT_FALSE(seg(5)->hasIsland(true));
 }
 
+// The solid pieces the road build split from the avenue's dashed lines
+// before its junctions reach the street network's solid-line step.
+TEST_F(DemoStreets, SolidLinesOfTheRoadBuild) {
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
+  build(scenegen::town());
+  model_.lawnsOn = true;
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = model_.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  ASSERT_GE(model_.l_asol, 0);
+  m().init(&model_);
+  int lines = 0;
+  for (int g = 0; g <= model_.l_asol; ++g) {
+    const int id = model_.asol[g];
+    ASSERT_GE(id, 1);
+    ASSERT_LE(id, model_.l_st);
+    const VornStreetSegment* s = seg(id);
+    ASSERT_EQ(s->getLineStarts().size(), s->getLineEnds().size());
+    EXPECT_FALSE(s->getLineStarts().empty()) << id;
+    // In street coordinates each piece runs forwards along its segment.
+    for (std::size_t j = 0; j < s->getLineStartInStreetCoord().size(); ++j)
+      EXPECT_LE(s->getLineStartInStreetCoord()[j].x(), s->getLineEndInStreetCoord()[j].x()) << id;
+    lines += model_.lsol[g] - model_.fsol[g] + 1;
+  }
+  // The avenue's four segments have two lanes each way: solid pieces
+  // before every junction end.
+  for (int id = 1; id <= 4; ++id) EXPECT_FALSE(seg(id)->getLineStarts().empty()) << id;
+  EXPECT_EQ(lines, model_.l_xsol + 1);
+}
+
 }  // namespace
