@@ -3,18 +3,21 @@
 // and the light heads stood at the avenue's four-way junctions.
 #include <osg/Group>
 #include <osg/NodeVisitor>
+#include <osg/PositionAttitudeTransform>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "demo_install.h"
 #include "Kvo1MakeClass.h"
 #include "StateRecorder.h"
+#include "TrafficLightHeads.h"
 #include "TrafficLightModels.h"
 #include "VornMakeClass.h"
 #include "VornStreetManager.h"
@@ -36,6 +39,20 @@ std::set<std::string> nodeNames(osg::Node* root) {
       traverse(n);
     }
     std::set<std::string> found;
+  } v;
+  root->accept(v);
+  return v.found;
+}
+
+// Ground positions of the light heads below root.
+std::vector<osg::Vec2d> headPositions(osg::Node* root) {
+  struct Heads : osg::NodeVisitor {
+    Heads() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::PositionAttitudeTransform& t) override {
+      if (dynamic_cast<TrafficLightPAT*>(&t)) found.emplace_back(t.getPosition().x(), t.getPosition().y());
+      traverse(t);
+    }
+    std::vector<osg::Vec2d> found;
   } v;
   root->accept(v);
   return v.found;
@@ -136,6 +153,21 @@ TEST_F(TownCrossings, BuilderRecordsStandTheAvenuesLights) {
       EXPECT_TRUE(names.count("psvetf_" + id)) << id;
     }
   EXPECT_EQ(approaches, 12);
+  // Where the avenue's partition ends in an island, the head showing the
+  // opposite approach's light stands on the island.
+  const std::vector<osg::Vec2d> heads = headPositions(lights.get());
+  int onIslands = 0;
+  for (const CrossingRecord& r : records) {
+    VornStreetSegment* s = VornStreetManager::instance()->getSegmentById(r.segmentId());
+    const bool order = r.end() == 2;  // islands nearer end 2 are kept under order true
+    if (!r.u8(117) || !s->hasIsland(order) || s->getIslandCoords(order).empty()) continue;
+    const osg::Vec2f p = s->getIslandCoords(order).front();
+    bool found = false;
+    for (const osg::Vec2d& h : heads) found = found || (h - osg::Vec2d(p.x(), p.y())).length() < 1e-3;
+    EXPECT_TRUE(found) << r.segmentId() << " end " << r.end();
+    ++onIslands;
+  }
+  EXPECT_GT(onIslands, 0);
   int withLight = 0;
   for (auto* c : VornStreetManager::instance()->getCorners()) withLight += c->hasTrafficLight() ? 1 : 0;
   EXPECT_GE(withLight, 3);
