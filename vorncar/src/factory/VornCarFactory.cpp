@@ -16,6 +16,7 @@
 #include <vorncar/VornCarSound.h>
 
 #include <osg/Geode>
+#include <osg/Math>
 #include <osg/PositionAttitudeTransform>
 #include <osg/Shape>
 #include <osg/ShapeDrawable>
@@ -31,9 +32,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Message "error in the structure of a file (value)".
-constexpr int kBadValueMessage = 7;
+constexpr int kCarTypeFaultMessage = 7;
 // The interior is drawn only this close to the eye.
 constexpr float kInteriorRange = 50.0f;
 
@@ -199,7 +199,7 @@ VornCarEntity* VornCarFactory::buildCompCar(int i, int n) {
     if (k >= static_cast<std::uint32_t>(recorder->getNumCars())) {
       const std::string text = "CarFactory: the record holds " + std::to_string(recorder->getNumCars()) +
                                " car types, car " + std::to_string(k) + " has none";
-      TukSysClass::tukBox(kBadValueMessage, 0, 1, text.c_str());
+      TukSysClass::tukBox(kCarTypeFaultMessage, 0, 1, text.c_str());
       return nullptr;
     }
     return buildCompCar(recorder->getCarType(static_cast<int>(k)), VornCarState::COMP_CAR);
@@ -217,11 +217,11 @@ VornCarEntity* VornCarFactory::buildCar(const std::string& name, CarNodesTypeDes
   // The body is chosen modulo the variants and a tram's route modulo the
   // routes: a type without either makes no car.
   if (childCount(description.bodies.get()) == 0) {
-    TukSysClass::tukBox(kBadValueMessage, 0, 1, ("CarFactory: car type " + name + " has no body").c_str());
+    TukSysClass::tukBox(kCarTypeFaultMessage, 0, 1, ("CarFactory: car type " + name + " has no body").c_str());
     return nullptr;
   }
   if (description.isTramway && zelvutils::VornStreetManager::instance()->getMaxTramRoutes() == 0) {
-    TukSysClass::tukBox(kBadValueMessage, 0, 1,
+    TukSysClass::tukBox(kCarTypeFaultMessage, 0, 1,
                         ("CarFactory: no tram route for the tram " + name).c_str());
     return nullptr;
   }
@@ -286,7 +286,7 @@ VornCarModel* VornCarFactory::makePhysics(const std::string& name, CarNodesTypeD
   else
     state->setCarType(VornCarState::CAR);
 
-  model->setMaxWheelAngle(d.maxWheelAngle * kPi / 180.0);
+  model->setMaxWheelAngle(osg::DegreesToRadians(d.maxWheelAngle));
   model->setBrakeFactor(d.brakeFactor);
   model->setGear1Mode(static_cast<VornCarState::Gear1ModeType>(d.gear1Mode));
   model->setGear2Mode(static_cast<VornCarState::Gear1ModeType>(d.gear2Mode));
