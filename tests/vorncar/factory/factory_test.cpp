@@ -337,6 +337,8 @@ TEST_F(CarFactoryTest, TheUserCarIsReadFromItsFolderWithItsCabinAndSound) {
   osg::ref_ptr<osg::Group> body = named("body");
   model(f + "00carbod.ive", body.get());
   kvotest::writeText(f + "data.txt", "Mass\n1350\nUseSpeedArrow\n1\nMaxEngineRPM\n5500\n");
+  osg::ref_ptr<osg::Group> figure = named("figure");
+  model(f + "kvazi_dr.ive", figure.get());
   kvotest::writeText("_figdrxy.txt", "1\n0 0\n");
 
   VornCarEntity* car = keep(factory()->buildUserCar("v2107"));
@@ -352,6 +354,8 @@ TEST_F(CarFactoryTest, TheUserCarIsReadFromItsFolderWithItsCabinAndSound) {
   EXPECT_TRUE(p.speedArrow.valid());
   EXPECT_FALSE(p.tachoArrow.valid());
   EXPECT_EQ(0, p.bodyIndex);
+  ASSERT_TRUE(p.kvaziDr.valid());  // the scene has a training area
+  EXPECT_EQ("figure", p.kvaziDr->getName());
   // A single master leads the run: the car is heard, with the user car's slots.
   ASSERT_NE(nullptr, car->getSound());
   EXPECT_EQ(car->getSound(), car->getState()->getSound());
@@ -365,6 +369,10 @@ TEST_F(CarFactoryTest, TheUserCarIsReadFromItsFolderWithItsCabinAndSound) {
   ASSERT_NE(nullptr, outside);
   EXPECT_NE(nullptr, dynamic_cast<VornCarPhysicsOld4*>(outside->getPhysics()));
   EXPECT_EQ(1, outside->getPhysics()->getID());
+  // Without a training area in the scene there is no training figure.
+  kvotest::writeText("_figdrxy.txt", "0\n");
+  ASSERT_NE(nullptr, keep(factory()->buildUserCar("v2107")));
+  EXPECT_FALSE(factory()->getLastShellParts().kvaziDr.valid());
 
   // A name that leaves the car folder is refused.
   EXPECT_EQ(nullptr, keep(factory()->buildUserCar("../v2107")));
