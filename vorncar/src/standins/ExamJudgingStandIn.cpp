@@ -2,6 +2,7 @@
 // the exam ground's rules, until then a step only takes the car's pose.
 #include <kvo/clock.h>
 #include <vorncar/ExamGroundState.h>
+#include <vorncar/VornCarFactory.h>
 #include <vorncar/VornCarModel.h>
 
 #include <cstdio>
@@ -131,3 +132,8 @@ void TUK_update_kmz0(VornCarModel* car) {
   }
   ++s->truckSteps;
 }
+
+// The exam grounds' voice prompts come with the judge that speaks them.
+void VornCarFactory::attachPerakSoundNode(const std::string&, CarNodesTypeDescription&, VornCarShell*) {}
+
+void VornCarFactory::attachVodezSoundNode(const std::string&, CarNodesTypeDescription&, VornCarShell*) {}
