@@ -34,7 +34,9 @@ void addBox(osg::Geode* g, const osg::Vec3& lo, const osg::Vec3& hi, const osg::
 void addCylinder(osg::Geode* g, const osg::Vec3& centre, float radius, float length, const osg::Vec3& axis,
                  const osg::Vec4& colour) {
   osg::ref_ptr<osg::Cylinder> c = new osg::Cylinder(centre, radius, length);
-  c->setRotation(osg::Quat(osg::Vec3d(0, 0, 1), osg::Vec3d(axis)));
+  osg::Quat turn;
+  turn.makeRotate(osg::Vec3d(0, 0, 1), osg::Vec3d(axis));
+  c->setRotation(turn);
   osg::ref_ptr<osg::ShapeDrawable> d = new osg::ShapeDrawable(c.get());
   d->setColor(colour);
   g->addDrawable(d.get());

@@ -21,7 +21,13 @@ using namespace shelltest;
 
 namespace {
 
-bool holds(osg::Group* g, osg::Node* n) { return g && n && g->containsNode(n); }
+// Whether n lies anywhere below g.
+bool holds(osg::Group* g, osg::Node* n) {
+  if (!g || !n) return false;
+  for (unsigned i = 0; i < g->getNumChildren(); ++i)
+    if (g->getChild(i) == n || holds(g->getChild(i)->asGroup(), n)) return true;
+  return false;
+}
 
 // The content switch's child that is the node or directly wraps it.
 osg::Node* contentChildFor(VornCarShell& s, osg::Node* n) {
@@ -269,7 +275,7 @@ TEST(ShellUpdate, SteeringWheelTurnsAboutItsAxisTiltedTwentyDegrees) {
   car.model->setSteeringWheelAngle(0.7);
   updateAt(&s, 0.0);
   osg::PositionAttitudeTransform* t = s.getSteeringWheelTransform();
-  EXPECT_EQ(t->getPosition(), osg::Vec3d(0.5, 0.3, 0.8));
+  EXPECT_LT((t->getPosition() - osg::Vec3d(0.5, 0.3, 0.8)).length(), 1e-6);
   expectQuat(t->getAttitude(),
              osg::Quat(-0.7, osg::Vec3d(1, 0, 0)) * osg::Quat(osg::DegreesToRadians(20.0), osg::Vec3d(0, 1, 0)),
              "steering wheel");
@@ -313,8 +319,8 @@ TEST(ShellLamps, IndicatorsAndRearLampFollowTheState) {
   s.setLights(car.rearOff.get(), car.rearOn.get(), car.rearOff.get(), nullptr, car.rearOff.get(), car.rearOn.get());
   EXPECT_EQ(s.getLeftIndicatorSwitch(), nullptr);
   EXPECT_EQ(s.getRearLampSwitch(), nullptr);
-  EXPECT_FALSE(s.getContentSwitch()->containsNode(car.rearOn.get()));
-  EXPECT_FALSE(s.getOutsideNodeClone()->containsNode(car.rearOn.get()));
+  EXPECT_FALSE(holds(s.getContentSwitch(), car.rearOn.get()));
+  EXPECT_FALSE(holds(s.getOutsideNodeClone(), car.rearOn.get()));
   updateAt(&s, 0.4);
 }
 

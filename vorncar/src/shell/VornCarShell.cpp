@@ -2,6 +2,7 @@
 
 #include <Kvo2ParmClass.h>
 #include <osg/NodeVisitor>
+#include <osgDB/FileUtils>
 #include <osgDB/Options>
 #include <osgText/Text>
 
@@ -20,8 +21,11 @@ const osg::Vec3d kXAxis(1.0, 0.0, 0.0);
 const osg::Vec3d kYAxis(0.0, 1.0, 0.0);
 const osg::Vec3d kZAxis(0.0, 0.0, 1.0);
 
-// Every car loads the same font: let the reader's cache share it.
+// Every car loads the same font: let the reader's cache share it. Without
+// the file the texts keep the built-in font (the font reader would answer
+// some other system font for the name).
 osg::ref_ptr<osgText::Font> loadFont(const char* path) {
+  if (!osgDB::fileExists(path)) return nullptr;
   osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
   options->setObjectCacheHint(osgDB::Options::CACHE_ALL);
   return osgText::readRefFontFile(path, options.get());
