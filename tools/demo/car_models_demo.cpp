@@ -45,8 +45,15 @@ void addCylinder(osg::Geode* g, const osg::Vec3& centre, float radius, float len
 osg::ref_ptr<osg::Node> body() {
   const osg::Vec4 paint(0.15f, 0.3f, 0.65f, 1.f), glass(0.08f, 0.12f, 0.16f, 1.f), trim(0.1f, 0.1f, 0.1f, 1.f);
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
-  // Lower body with bonnet and boot, the cabin narrower on top.
-  addBox(g.get(), {kRear, -kHalfWidth, kSill}, {kFront, kHalfWidth, kBelt}, paint);
+  // Lower body with bonnet and boot, open over the wheels (arches), the
+  // cabin narrower on top.
+  const float archTop = 0.2f, inner = 0.36f;
+  const float arches[2][2] = {{-1.12f, -0.52f}, {0.85f, 1.45f}};
+  addBox(g.get(), {kRear, -kHalfWidth, archTop}, {kFront, kHalfWidth, kBelt}, paint);
+  addBox(g.get(), {kRear, -kHalfWidth, kSill}, {arches[0][0], kHalfWidth, archTop}, paint);
+  addBox(g.get(), {arches[0][1], -kHalfWidth, kSill}, {arches[1][0], kHalfWidth, archTop}, paint);
+  addBox(g.get(), {arches[1][1], -kHalfWidth, kSill}, {kFront, kHalfWidth, archTop}, paint);
+  for (const auto& a : arches) addBox(g.get(), {a[0], -inner, kSill}, {a[1], inner, archTop}, paint);
   addBox(g.get(), {kCabinRear, -kHalfWidth + 0.05f, kBelt}, {kCabinFront, kHalfWidth - 0.05f, kRoof}, paint);
   // Windows sit a hair outside the cabin's faces.
   const float e = 0.01f, w = kHalfWidth - 0.05f, low = kBelt + 0.04f, high = kRoof - 0.05f;
