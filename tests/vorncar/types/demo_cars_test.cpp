@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demo_install.h"
+#include "kvo/files.h"
 #include "test_util.h"
 
 namespace {
@@ -59,6 +60,19 @@ TEST_F(DemoCarsTest, ComputerCarsAndTheTram) {
   EXPECT_TRUE(tram.isTramway);
   EXPECT_EQ(2, tram.probability);  // Scene000.ist
   EXPECT_FALSE(loadCarNodesTypeDescription(dir + "BUS_liaz", false, false).isTramway);
+  // Every type the factory deals has a body, a wheel and its lamps; the
+  // tram its doors and a route plate per route.
+  for (const char* name : {"sedan_red", "sedan_blue", "sedan_white", "hatch_green", "BUS_liaz", "tram_71"}) {
+    const CarNodesTypeDescription d = loadCarNodesTypeDescription(dir + name, false, false);
+    ASSERT_TRUE(d.bodies) << name;
+    EXPECT_EQ(1u, d.bodies->getNumChildren()) << name;
+    EXPECT_TRUE(d.wheel) << name;
+    EXPECT_TRUE(d.rearLampsOn && d.rearLampsOff) << name;
+  }
+  EXPECT_TRUE(tram.frontDoor && tram.backDoor);
+  ASSERT_TRUE(tram.numbers);
+  EXPECT_EQ(2u, tram.numbers->getNumChildren());
+  EXPECT_EQ(4u, kvo::listDirectory("drive_d/dat_qvkvo/kvo_dat03", "*.ive", kvo::ListKind::Files).size());
 }
 
 TEST_F(DemoCarsTest, CarSoundsLastTheirSlotsLengths) {
