@@ -8,6 +8,7 @@
 #include <string>
 
 #include <vorncar/CarInputHandler.h>
+#include <vorncar/CarNodesTypeDescription.h>
 
 #include "input_fixture.h"
 
@@ -109,6 +110,10 @@ TEST_F(TuningTest, AltSemicolonWritesTheEyePointIntoTheCarFolder) {
   std::string bytes;
   ASSERT_TRUE(kvo::readFile(overridePath(), bytes));
   EXPECT_EQ(bytes, "0.300000 0.300000 1.020000\n");
+  // The next load of the car takes the saved eye point.
+  kvotest::writeText(path("vornData/vornCarData/usercars/demo/data.txt"), "Mass\n1000\n");
+  EXPECT_EQ(loadCarNodesTypeDescription(path("vornData/vornCarData/usercars/demo"), true, false).driverPosition,
+            osg::Vec3f(0.3f, 0.3f, 1.02f));
 
   // The depth key was not set: the eye stays where it was.
   tuning_->calculateParams(1.0);
