@@ -15,7 +15,9 @@
 
 namespace {
 
-const std::string kCar = "vornData/vornCarData/defaultCar/";
+const std::string kCar = "vornData/vornCarData/usercars/defaultCar/";
+// The blade a car folder without its own takes.
+const std::string kSharedWiper = "vornData/vornCarData/defaultCar/wiper.ive";
 
 // Measures in scene units, matching the default car's data file.
 constexpr float kRear = -1.47f, kFront = 1.8f;  // bumpers
@@ -152,6 +154,7 @@ void writeCarModels(demo::DemoWriter& w) {
   w.model(kCar + "00back_0.ive", rearLamps(false).get());
   w.model(kCar + "00back_1.ive", rearLamps(true).get());
   w.model(kCar + "wiper.ive", wiper().get());
+  w.model(kSharedWiper, wiper().get());
   w.model(kCar + "00carint.ive", interior().get());
   w.model(kCar + "arwspeed.ive", needle().get());
   w.model(kCar + "arwtahom.ive", needle().get());
