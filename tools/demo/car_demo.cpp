@@ -204,8 +204,9 @@ void writeUserCars(demo::DemoWriter& w) {
                                  std::to_string(c.fifthPercent) + "\n1\n100\n");
     w.text(f + "data3.txt", "1\n1\n");
   }
-  // The default car: the fallback the simulator takes without "kwb09.out".
-  w.text("vornData/vornCarData/defaultCar/data.txt", dataTxt(cars[1], false, false));
+  // The default car: the fallback the simulator takes without "kwb09.out",
+  // a training car like the others.
+  w.text("vornData/vornCarData/usercars/defaultCar/data.txt", dataTxt(cars[1], false, false));
 }
 
 void writeCompCars(demo::DemoWriter& w) {

@@ -18,7 +18,9 @@ namespace {
 
 using namespace demo;
 
-const std::string kCar = "vornData/vornCarData/defaultCar/";
+const std::string kCar = "vornData/vornCarData/usercars/defaultCar/";
+// The blade a car folder without its own takes.
+const std::string kSharedWiper = "vornData/vornCarData/defaultCar/wiper.ive";
 
 // The rim turns about X; centred at the hub.
 osg::ref_ptr<osg::Node> steeringWheel() {
@@ -64,6 +66,7 @@ void writeCarModels(demo::DemoWriter& w) {
   w.model(kCar + "00carswl.ive", steeringWheel().get());
   writeWheelAndLamps(w, kCar);
   w.model(kCar + "wiper.ive", wiper().get());
+  w.model(kSharedWiper, wiper().get());
   w.model(kCar + "00carint.ive", interior().get());
   w.model(kCar + "arwspeed.ive", needle().get());
   w.model(kCar + "arwtahom.ive", needle().get());

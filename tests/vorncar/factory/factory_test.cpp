@@ -1,6 +1,9 @@
+#include <Kvo1MakeClass.h>
 #include <Kvo2ParmClass.h>
+#include <SceneGen.h>
 #include <StateRecorder.h>
 #include <VornCluster.h>
+#include <VornStreetManager.h>
 #include <gtest/gtest.h>
 #include <kvo/paths.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <vorncar/VornCarPhysicsComp.h>
 #include <vorncar/VornCarPhysicsOld4.h>
 #include <vorncar/VornCarPhysicsOld5.h>
+#include <vorncar/VornCarShell.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -17,6 +21,7 @@
 #include <osgDB/WriteFile>
 
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +30,7 @@
 
 #include "factory/CarChoice.h"
 #include "factory/VornSizeVisitor.h"
+#include "demo_install.h"
 #include "test_util.h"
 
 namespace {
@@ -356,6 +362,7 @@ TEST_F(CarFactoryTest, TheUserCarIsReadFromItsFolderWithItsCabinAndSound) {
   EXPECT_EQ(0, p.bodyIndex);
   ASSERT_TRUE(p.kvaziDr.valid());  // the scene has a training area
   EXPECT_EQ("figure", p.kvaziDr->getName());
+  EXPECT_TRUE(car->getShell()->getPAT()->containsNode(p.kvaziDr.get()));
   // A single master leads the run: the car is heard, with the user car's slots.
   ASSERT_NE(nullptr, car->getSound());
   EXPECT_EQ(car->getSound(), car->getState()->getSound());
@@ -406,4 +413,143 @@ TEST_F(CarFactoryTest, OnlyTheLeadingProcessHearsItsCars) {
   EXPECT_EQ(1u, slave.activeObjectCount());
   slave.close();
   primary.close();
+}
+
+namespace {
+
+// The process's street network with one tram route; an empty one again
+// when the test ends.
+struct EmptyNetwork : zelvutils::VornStreetManager {};
+
+class TramRouteNetwork {
+ public:
+  TramRouteNetwork() {
+    scenegen::Network net = scenegen::straightRoad(2);
+    net.code(1, 2001);
+    net.link();
+    ok_ = net.write("Scene000.kvo1");
+    std::FILE* f = ok_ ? std::fopen("Scene000.kvo1", "rb") : nullptr;
+    ok_ = f && scene_.KVOreadScene(1, "Scene000.kvo1", f) == 0;
+    if (f) std::fclose(f);
+    if (!ok_) return;
+    saved_ = scene_;
+    zelvutils::VornStreetManager::instance()->init(&scene_);
+    zelvutils::VornStreetManager::instance()->initTramRoutes(&scene_);
+  }
+  ~TramRouteNetwork() {
+    *zelvutils::VornStreetManager::instance() = EmptyNetwork();
+    if (!ok_) return;
+    scene_ = saved_;
+    scene_.KVOfreeSt();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  Kvo1MakeClass scene_, saved_;
+  bool ok_ = false;
+};
+
+osg::Node* childOf(osg::Group* g, unsigned k = 0) {
+  return g && g->getNumChildren() > k ? g->getChild(k) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(CarFactoryTest, TheDemoDefaultCarGetsItsPartsInItsBody) {
+  // The installation in a folder of its own, its drives with it.
+  const std::string demo = dir_ / "demo";
+  ASSERT_TRUE(kvotest::copyDemoInstallation(demo));
+  ASSERT_EQ(0, ::chdir(demo.c_str()));
+  ::setenv("KVO_DRIVE_D", (dir_ / "demo/drive_d").c_str(), 1);
+  kvo::resetPathRoots();
+  const std::string folder = userCarFolder("defaultCar");
+  const CarNodesTypeDescription d = loadCarNodesTypeDescription(folder, true, false);
+  ASSERT_TRUE(d.bodies.valid() && d.bodies->getNumChildren() > 0) << folder;
+
+  VornCarEntity* car = keep(factory()->buildUserCar("defaultCar"));
+  ASSERT_NE(nullptr, car);
+  VornCarShell* shell = car->getShell();
+  const VornCarFactory::ShellParts& p = factory()->getLastShellParts();
+  ASSERT_TRUE(p.body.valid());
+  EXPECT_EQ(p.body.get(), childOf(shell->getBodySwitch()));
+  EXPECT_EQ(d.z0, shell->getZ0());
+  EXPECT_EQ(p.interior.get(), shell->getInterior());
+  ASSERT_EQ(4, shell->getNumWheelTransforms());
+  for (int i = 0; i < 4; ++i) EXPECT_NE(nullptr, childOf(shell->getWheelTransform(i))) << i;
+  // The steering wheel turns about the car's x axis at its data position.
+  ASSERT_NE(nullptr, shell->getSteeringWheelTransform());
+  EXPECT_NE(nullptr, childOf(shell->getSteeringWheelTransform()));
+  EXPECT_EQ(osg::Vec3d(d.steeringWheelPos), shell->getSteeringWheelTransform()->getPosition());
+  EXPECT_EQ(osg::Vec3f(1.f, 0.f, 0.f), shell->getSteeringWheelAxis());
+  for (osg::Switch* lamp : {shell->getLeftIndicatorSwitch(), shell->getRightIndicatorSwitch(),
+                            shell->getRearLampSwitch()}) {
+    ASSERT_NE(nullptr, lamp);
+    EXPECT_EQ(2u, lamp->getNumChildren());
+  }
+  ASSERT_NE(nullptr, shell->getSpeedArrow());
+  ASSERT_NE(nullptr, shell->getTachoArrow());
+  EXPECT_EQ(p.speedArrow.get(), childOf(shell->getSpeedArrow()));
+  EXPECT_EQ(p.tachoArrow.get(), childOf(shell->getTachoArrow()));
+  EXPECT_EQ(d.speedArrowUpSpeed, shell->getSpeedArrowUpSpeed());
+  EXPECT_EQ(d.tachoArrowAngleFactor, shell->getTachoArrowAngleFactor());
+  ASSERT_NE(nullptr, shell->getWipers());
+  EXPECT_EQ(2u, shell->getWipers()->getNumChildren());
+  EXPECT_EQ(d.wiperLeftPos, shell->getWiperLeftPos());
+  // The set-up data the eye, mirrors and rain drops are placed by.
+  EXPECT_EQ(d.driverPosition, shell->getDriverPosition());
+  EXPECT_EQ(d.centerMirrorOn, shell->isCenterMirror());
+  EXPECT_EQ(d.leftMirrorPos, shell->getLeftMirrorPos());
+  EXPECT_EQ(d.rightRTTCamZAngle, shell->getRightRTTCamZAngle());
+  EXPECT_EQ(d.rainDropFrontPos, shell->getRainDropFrontPos());
+  EXPECT_EQ(d.rainDropRightRectangleSize, shell->getRainDropRightRectangleSize());
+  // The sound moves with the body.
+  ASSERT_NE(nullptr, car->getSound());
+  EXPECT_TRUE(shell->getPAT()->containsNode(car->getSound()));
+}
+
+TEST_F(CarFactoryTest, ATramGetsItsDoorsPlateAndRouteAndNoCabin) {
+  TramRouteNetwork network;
+  ASSERT_TRUE(network.ok());
+  ASSERT_EQ(1u, zelvutils::VornStreetManager::instance()->getMaxTramRoutes());
+  CarNodesTypeDescription d = typeWithBodies(2);
+  d.isTramway = true;
+  d.z0 = -0.6;
+  d.wheel = named("wheel");
+  d.staticBody = named("static");
+  d.frontDoor = named("front door");
+  d.backDoor = named("back door");
+  d.numbers = new osg::Group;
+  d.numbers->addChild(named("plate 7"));
+  d.dimmedHeadlights = named("dimmed");
+  d.maslo = named("oil");
+  d.steeringWheel = named("steering wheel");
+  d.useSteeringWheel = d.useSpeedArrow = true;  // a computer car shows no cabin
+
+  VornCarEntity* tram = keep(factory()->buildCar("tram_71", d, VornCarState::COMP_CAR));
+  ASSERT_NE(nullptr, tram);
+  VornCarShell* shell = tram->getShell();
+  ASSERT_NE(nullptr, shell->getFrontDoor());
+  ASSERT_NE(nullptr, shell->getBackDoor());
+  EXPECT_EQ(d.frontDoor.get(), childOf(shell->getFrontDoor()));
+  EXPECT_EQ(d.backDoor.get(), childOf(shell->getBackDoor()));
+  EXPECT_EQ(d.numbers->getChild(0), shell->getNumber());
+  EXPECT_EQ(0, shell->getTramRouteNumber());
+  EXPECT_EQ(d.bodies->getChild(0), childOf(shell->getBodySwitch(), 0));
+  EXPECT_EQ(d.staticBody.get(), childOf(shell->getBodySwitch(), 1));
+  EXPECT_EQ(-0.6, shell->getZ0());
+  EXPECT_EQ(4, shell->getNumWheelTransforms());
+  EXPECT_EQ(d.dimmedHeadlights.get(), childOf(shell->getDimmedHeadlightsSwitch()));
+  EXPECT_EQ(d.maslo.get(), childOf(shell->getMasloSwitch()));
+  EXPECT_EQ(nullptr, shell->getSteeringWheelTransform());
+  EXPECT_EQ(nullptr, shell->getSpeedArrow());
+  EXPECT_EQ(nullptr, shell->getWipers());
+  EXPECT_TRUE(shell->getPAT()->containsNode(tram->getSound()));
+
+  // Doors belong to trams only.
+  d.isTramway = false;
+  VornCarEntity* bus = keep(factory()->buildCar("BUS_liaz", d, VornCarState::COMP_CAR));
+  ASSERT_NE(nullptr, bus);
+  EXPECT_EQ(nullptr, bus->getShell()->getFrontDoor());
+  EXPECT_EQ(nullptr, bus->getShell()->getNumber());
+  EXPECT_EQ(-1, bus->getShell()->getTramRouteNumber());
 }

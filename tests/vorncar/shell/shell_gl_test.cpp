@@ -119,7 +119,7 @@ class DemoCarRender : public ::testing::Test {
     ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
     oldDir_ = buf;
     ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
-    d_ = loadCarNodesTypeDescription("vornData/vornCarData/defaultCar", true, false);
+    d_ = loadCarNodesTypeDescription("vornData/vornCarData/usercars/defaultCar", true, false);
     ASSERT_TRUE(d_.bodies.valid() && d_.bodies->getNumChildren() > 0);
     model_ = new TestCarModel(VornCarState::USER_CAR);
     model_->setFrontWheelDist(d_.frontWheelDist);

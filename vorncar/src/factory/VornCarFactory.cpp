@@ -305,14 +305,62 @@ VornCarShell* VornCarFactory::makeShell(const std::string& name, CarNodesTypeDes
   shell->setDriverPosition(d.driverPosition);
   ShellParts parts;
 
-  // Only the user car is seen from inside: needles, the training figure.
+  // Only the user car is seen from inside: mirrors, steering wheel,
+  // needles, rain drops, wipers and the training figure.
   if (mode == VornCarState::USER_CAR) {
-    if (trainingAreaInScene()) parts.kvaziDr = d.kvaziDr;
-    if (d.useSpeedArrow)
+    if (trainingAreaInScene()) {
+      parts.kvaziDr = d.kvaziDr;
+      if (d.kvaziDr.valid()) shell->getPAT()->addChild(d.kvaziDr.get());
+    }
+    shell->setSpeedPos(d.speedPos);
+    shell->setCenterMirror(d.centerMirrorOn);
+    shell->setCenterMirrorSize(d.centerMirrorW, d.centerMirrorH);
+    shell->setCenterMirrorPos(d.centerMirrorPos);
+    shell->setCenterRTTCamPos(d.centerRTTCamPos);
+    shell->setLeftMirror(d.leftMirrorOn);
+    shell->setLeftMirrorSize(d.leftMirrorW, d.leftMirrorH);
+    shell->setLeftMirrorPos(d.leftMirrorPos);
+    shell->setLeftRTTCamPos(d.leftRTTCamPos);
+    shell->setLeftRTTCamZAngle(d.leftRTTCamZAngle);
+    shell->setRightMirror(d.rightMirrorOn);
+    shell->setRightMirrorSize(d.rightMirrorW, d.rightMirrorH);
+    shell->setRightMirrorPos(d.rightMirrorPos);
+    shell->setRightRTTCamPos(d.rightRTTCamPos);
+    shell->setRightRTTCamZAngle(d.rightRTTCamZAngle);
+    if (d.useSteeringWheel)
+      shell->setSteeringWheel(getSteeringWheel(name, d, mode), osg::Vec3f(1.f, 0.f, 0.f), d.steeringWheelPos, false);
+
+    shell->setArrowsPlaneAngle(d.arrowsPlaneAngle);
+    shell->setSpeedArrowPos(d.speedArrowPos);
+    shell->setSpeedArrowAngleFactor(d.speedArrowAngleFactor);
+    shell->setSpeedArrowUpSpeed(d.speedArrowUpSpeed);
+    shell->setTachoArrowPos(d.tachoArrowPos);
+    shell->setTachoArrowAngleFactor(d.tachoArrowAngleFactor);
+    shell->setTachoArrowUpRPM(d.tachoArrowUpRPM);
+
+    shell->setRainDropFrontPos(d.rainDropFrontPos);
+    shell->setRainDropLeftPos(d.rainDropLeftPos);
+    shell->setRainDropRightPos(d.rainDropRightPos);
+    shell->setRainDropCenterRectangleSize(d.rainDropCenterRectangleSize);
+    shell->setRainDropLeftRectangleSize(d.rainDropLeftRectangleSize);
+    shell->setRainDropRightRectangleSize(d.rainDropRightRectangleSize);
+    shell->setWipersPlaneAngle(d.wipersPlaneAngle);
+    shell->setWiperRightPos(d.wiperRightPos);
+    shell->setWiperLeftPos(d.wiperLeftPos);
+    shell->setWipersRadius(d.wiperRadius);
+    shell->setWipersEndAngle(d.wiperEndAngle);
+    shell->initWipers(d.wiper.get());
+
+    if (d.useSpeedArrow) {
       parts.speedArrow = d.speedArrow.valid() ? static_cast<osg::Node*>(d.speedArrow.get()) : drawnNeedle(d.speedArrowLen);
-    if (d.useTachoArrow)
+      shell->setSpeedArrow(parts.speedArrow.get());
+    }
+    if (d.useTachoArrow) {
       parts.tachoArrow = d.tachoArrow.valid() ? static_cast<osg::Node*>(d.tachoArrow.get()) : drawnNeedle(d.tachoArrowLen);
+      shell->setTachoArrow(parts.tachoArrow.get());
+    }
   }
+  shell->setZ0(d.z0);
 
   const unsigned variants = childCount(d.bodies.get());
   if (d.isTramway) {
@@ -325,17 +373,39 @@ VornCarShell* VornCarFactory::makeShell(const std::string& name, CarNodesTypeDes
     parts.bodyIndex = vorncar::bodyVariant(d.buildCount, variants);
   }
   if (parts.bodyIndex >= 0) parts.body = getBody(name, d, mode, parts.bodyIndex);
+  shell->setBody(parts.body.get());
+  if (d.isTramway) shell->setTramRouteNumber(parts.tramRoute);
 
-  if (d.staticBody.valid() && mode == VornCarState::USER_CAR) {
-    osg::StateSet* ss = shell->getOrCreateStateSet();
-    ss->setMode(GL_LIGHT1, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
-    ss->setMode(GL_LIGHT2, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
+  if (d.staticBody.valid()) {
+    if (mode == VornCarState::USER_CAR) {
+      osg::StateSet* ss = shell->getOrCreateStateSet();
+      ss->setMode(GL_LIGHT1, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
+      ss->setMode(GL_LIGHT2, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
+    }
+    shell->setBodyStatic(d.staticBody.get());
   }
   parts.interior = getInterior(name, d, mode, -1);
+  shell->setInterior(parts.interior.get());
 
-  if (d.isTramway && childCount(d.numbers.get()) > 0) {
-    parts.numberIndex = kvo::rand15() % static_cast<int>(d.numbers->getNumChildren());
-    parts.number = d.numbers->getChild(static_cast<unsigned>(parts.numberIndex));
+  shell->setWheels(getWheel(name, d, mode));
+  shell->setLights(getLight(name, d, mode, LEFT_INDICATOR_OFF), getLight(name, d, mode, LEFT_INDICATOR_ON),
+                   getLight(name, d, mode, RIGHT_INDICATOR_OFF), getLight(name, d, mode, RIGHT_INDICATOR_ON),
+                   getLight(name, d, mode, REAR_LAMPS_OFF), getLight(name, d, mode, REAR_LAMPS_ON));
+  shell->setHideScreen(d.hideScreen.get());
+  shell->setDimmedHeadlights(d.dimmedHeadlights.get());
+  shell->setBrightHeadlights(d.brightHeadlights.get());
+  shell->setParkingLights(d.parkingLights.get());
+  shell->setBackMoveLights(d.backMoveLights.get());
+  shell->setHandBrakeLights(d.handBrakeLights.get());
+  shell->setMaslo(d.maslo.get());
+
+  if (d.isTramway) {
+    shell->setDoors(d.frontDoor.get(), d.backDoor.get());
+    if (childCount(d.numbers.get()) > 0) {
+      parts.numberIndex = kvo::rand15() % static_cast<int>(d.numbers->getNumChildren());
+      parts.number = d.numbers->getChild(static_cast<unsigned>(parts.numberIndex));
+      shell->setNumber(parts.number.get());
+    }
   }
   shell->getOrCreateStateSet()->setMode(GL_CULL_FACE, osg::StateAttribute::OFF | osg::StateAttribute::OVERRIDE);
   lastShellParts = parts;
@@ -347,7 +417,7 @@ void VornCarFactory::attachSoundNode(const std::string& name, CarNodesTypeDescri
   VornCarState* state = model->getCarState();
   osg::ref_ptr<VornCarSound> sound = new VornCarSound(model->getID(), 2.0f);
   state->setSound(sound.get());
-  shell->addChild(sound.get());
+  shell->getPAT()->addChild(sound.get());
 
   Kvo2ParmClass parm;
   if (state->getCarMode() == VornCarState::USER_CAR) {
