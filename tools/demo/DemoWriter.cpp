@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -88,6 +89,34 @@ void DemoWriter::image(const std::string& rel, const osg::Image& img) {
   if (!osgDB::writeImageFile(img, target)) return fail(rel);
   if (alias && std::rename(target.c_str(), p.c_str()) != 0) return fail(rel);
   ++files_;
+}
+
+void DemoWriter::wav(const std::string& rel, double seconds, const std::function<double(double)>& f) {
+  constexpr std::uint32_t kRate = 22050;
+  const std::uint32_t n = static_cast<std::uint32_t>(seconds * kRate);
+  std::string pcm;
+  pcm.reserve(n * 2);
+  kvo::ByteWriter samples(pcm);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    double v = f(double(i) / kRate);
+    v = v > 1.0 ? 1.0 : v < -1.0 ? -1.0 : v;
+    samples.i16(static_cast<std::int16_t>(std::lround(v * 32000.0)));
+  }
+  std::string out;
+  kvo::ByteWriter head(out);
+  head.bytes("RIFF");
+  head.u32(static_cast<std::uint32_t>(36 + pcm.size()));
+  head.bytes("WAVEfmt ");
+  head.u32(16);
+  head.u16(1);  // PCM
+  head.u16(1);  // one channel
+  head.u32(kRate);
+  head.u32(kRate * 2);
+  head.u16(2);   // 2 bytes a frame
+  head.u16(16);  // 16 bits
+  head.bytes("data");
+  head.u32(static_cast<std::uint32_t>(pcm.size()));
+  binary(rel, out + pcm);
 }
 
 void DemoWriter::model(const std::string& rel, osg::Node* node) {

@@ -6,6 +6,7 @@
 #include <osg/Vec4>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class DemoWriter {
   // A generated image, written as image() writes a solid one.
   void image(const std::string& rel, const osg::Image& img);
   void model(const std::string& rel, osg::Node* node);
+  // A 16-bit mono wav file at 22050 Hz from f, a function of time
+  // (seconds) giving -1..1 (clipped), lasting seconds.
+  void wav(const std::string& rel, double seconds, const std::function<double(double)>& f);
   void copy(const std::string& rel, const std::string& from);
   void executable(const std::string& rel, const std::string& from);
 

@@ -12,39 +12,8 @@
 #include <vector>
 
 #include "DemoWriter.h"
-#include "kvo/bytes.h"
 
 namespace {
-
-constexpr int kRate = 22050;
-
-// A 16-bit mono wav file from a function of time (seconds) giving -1..1.
-void writeWav(demo::DemoWriter& w, const std::string& rel, double seconds, const std::function<double(double)>& f) {
-  const std::uint32_t n = static_cast<std::uint32_t>(seconds * kRate);
-  std::string pcm;
-  pcm.reserve(n * 2);
-  kvo::ByteWriter samples(pcm);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    double v = f(double(i) / kRate);
-    v = v > 1.0 ? 1.0 : v < -1.0 ? -1.0 : v;
-    samples.i16(static_cast<std::int16_t>(std::lround(v * 32000.0)));
-  }
-  std::string out;
-  kvo::ByteWriter head(out);
-  head.bytes("RIFF");
-  head.u32(static_cast<std::uint32_t>(36 + pcm.size()));
-  head.bytes("WAVEfmt ");
-  head.u32(16);
-  head.u16(1);
-  head.u16(1);
-  head.u32(kRate);
-  head.u32(kRate * 2);
-  head.u16(2);
-  head.u16(16);
-  head.bytes("data");
-  head.u32(static_cast<std::uint32_t>(pcm.size()));
-  w.binary(rel, out + pcm);
-}
 
 double tone(double t, double hz) { return std::sin(2.0 * M_PI * hz * t); }
 
@@ -68,12 +37,12 @@ void writeCarSounds(demo::DemoWriter& w) {
   const std::string d = "vornData/carSounds/default_car/";
   const std::string s = "vornData/carSounds/";
   // The engine loop: a low hum with its harmonics, looping without a click.
-  writeWav(w, d + "acc1001_default.wav", 1.247, [](double t) {
+  w.wav(d + "acc1001_default.wav", 1.247, [](double t) {
     return 0.3 * tone(t, 40.0) + 0.2 * tone(t, 80.0) + 0.1 * tone(t, 160.0);
   });
-  writeWav(w, d + "starter.wav", 0.7,
+  w.wav(d + "starter.wav", 0.7,
            [](double t) { return 0.5 * tone(t, 90.0) * (0.6 + 0.4 * tone(t, 12.0)) * edges(t, 0.7); });
-  writeWav(w, d + "ZadniXod.wav", 0.776, [](double t) { return 0.2 * tone(t, 700.0) * edges(t, 0.776); });
+  w.wav(d + "ZadniXod.wav", 0.776, [](double t) { return 0.2 * tone(t, 700.0) * edges(t, 0.776); });
   const struct {
     const char* name;
     double seconds, hz, decay;
@@ -83,32 +52,32 @@ void writeCarSounds(demo::DemoWriter& w) {
                  {"impact_kas_2.wav", 4.135, 55.0, 1.0},   {"Ruchnik_one_step.wav", 0.115, 900.0, 30.0}};
   for (const auto& i : impacts) {
     Noise n{static_cast<std::uint32_t>(i.hz * 1000)};
-    writeWav(w, d + i.name, i.seconds, [&](double t) {
+    w.wav(d + i.name, i.seconds, [&](double t) {
       return (0.5 * n(t) + 0.5 * tone(t, i.hz)) * std::exp(-i.decay * t) * edges(t, i.seconds, 0.002);
     });
   }
   {
     Noise n{7};
-    writeWav(w, d + "skid.wav", 1.0, [&](double t) { return 0.3 * (n(t) + tone(t, 1800)) * edges(t, 1.0); });
+    w.wav(d + "skid.wav", 1.0, [&](double t) { return 0.3 * (n(t) + tone(t, 1800)) * edges(t, 1.0); });
   }
-  writeWav(w, d + "turn.wav", 1.0, [](double t) { return 0.4 * tone(t, 1200 + 80 * tone(t, 9)) * edges(t, 1.0); });
-  writeWav(w, d + "turnStill.wav", 1.0, [](double t) { return 0.3 * tone(t, 900 + 60 * tone(t, 7)) * edges(t, 1.0); });
+  w.wav(d + "turn.wav", 1.0, [](double t) { return 0.4 * tone(t, 1200 + 80 * tone(t, 9)) * edges(t, 1.0); });
+  w.wav(d + "turnStill.wav", 1.0, [](double t) { return 0.3 * tone(t, 900 + 60 * tone(t, 7)) * edges(t, 1.0); });
   {
     Noise n{11};
-    writeWav(w, d + "shesterni.wav", 0.3,
+    w.wav(d + "shesterni.wav", 0.3,
              [&](double t) { return 0.6 * n(t) * std::exp(-12 * t) * edges(t, 0.3, 0.002); });
   }
-  writeWav(w, d + "shutDown.wav", 0.8, [](double t) { return 0.6 * tone(t, 60 - 40 * t) * (1 - t / 0.8) * edges(t, 0.8); });
-  writeWav(w, d + "alarm2.wav", 2.0,
+  w.wav(d + "shutDown.wav", 0.8, [](double t) { return 0.6 * tone(t, 60 - 40 * t) * (1 - t / 0.8) * edges(t, 0.8); });
+  w.wav(d + "alarm2.wav", 2.0,
            [](double t) { return 0.5 * tone(t, std::fmod(t, 0.5) < 0.25 ? 800 : 600) * edges(t, 2.0); });
-  writeWav(w, d + "gudok_long.wav", 3.698, [](double t) { return 0.35 * (tone(t, 400) + tone(t, 500)) * edges(t, 3.698); });
+  w.wav(d + "gudok_long.wav", 3.698, [](double t) { return 0.35 * (tone(t, 400) + tone(t, 500)) * edges(t, 3.698); });
   {
     Noise n{13};
-    writeWav(w, s + "skrip02.wav", 0.737, [&](double t) { return 0.4 * n(t) * tone(t, 6.0) * edges(t, 0.737); });
-    writeWav(w, s + "pff-vodez-2.wav", 0.1, [&](double t) { return 0.5 * n(t) * edges(t, 0.1, 0.005); });
+    w.wav(s + "skrip02.wav", 0.737, [&](double t) { return 0.4 * n(t) * tone(t, 6.0) * edges(t, 0.737); });
+    w.wav(s + "pff-vodez-2.wav", 0.1, [&](double t) { return 0.5 * n(t) * edges(t, 0.1, 0.005); });
   }
-  writeWav(w, s + "005-moving.wav", 2.0, [](double t) { return 0.3 * tone(t, 55.0) * (0.7 + 0.3 * tone(t, 2.0)); });
-  writeWav(w, s + "005-stopping.wav", 1.0, [](double t) { return 0.4 * tone(t, 1500) * std::exp(-3 * t) * edges(t, 1.0); });
+  w.wav(s + "005-moving.wav", 2.0, [](double t) { return 0.3 * tone(t, 55.0) * (0.7 + 0.3 * tone(t, 2.0)); });
+  w.wav(s + "005-stopping.wav", 1.0, [](double t) { return 0.4 * tone(t, 1500) * std::exp(-3 * t) * edges(t, 1.0); });
 }
 
 // The values of one training car that its data files set.

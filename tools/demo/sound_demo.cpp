@@ -7,43 +7,12 @@
 #include <string>
 
 #include "DemoWriter.h"
-#include "kvo/bytes.h"
 #include "kvo/rand15.h"
 
 namespace {
 
-constexpr int kRate = 22050;
-
 // -1..1 from the project's generator.
 double noise() { return kvo::rand15() / 16383.5 - 1.0; }
-
-// A wav file from a function of time (seconds) giving -1..1.
-void writeWav(demo::DemoWriter& w, const std::string& rel, double seconds, const std::function<double(double)>& f) {
-  const std::uint32_t n = static_cast<std::uint32_t>(seconds * kRate);
-  std::string pcm;
-  pcm.reserve(n * 2);
-  kvo::ByteWriter samples(pcm);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    double v = f(double(i) / kRate);
-    v = v > 1.0 ? 1.0 : v < -1.0 ? -1.0 : v;
-    samples.i16(static_cast<std::int16_t>(std::lround(v * 32000.0)));
-  }
-  std::string out;
-  kvo::ByteWriter head(out);
-  head.bytes("RIFF");
-  head.u32(static_cast<std::uint32_t>(36 + pcm.size()));
-  head.bytes("WAVEfmt ");
-  head.u32(16);
-  head.u16(1);  // PCM
-  head.u16(1);  // one channel
-  head.u32(kRate);
-  head.u32(kRate * 2);
-  head.u16(2);   // 2 bytes a frame
-  head.u16(16);  // 16 bits
-  head.bytes("data");
-  head.u32(static_cast<std::uint32_t>(pcm.size()));
-  w.binary(rel, out + pcm);
-}
 
 double tone(double t, double hz) { return std::sin(2.0 * M_PI * hz * t); }
 
@@ -64,34 +33,34 @@ void writeSounds(demo::DemoWriter& w) {
 
   {
     auto r = rumble(0.02);
-    writeWav(w, "_kvo_snd/thunder-storm_mono2.wav", 4.0,
+    w.wav("_kvo_snd/thunder-storm_mono2.wav", 4.0,
              [&](double t) { return 3.0 * r(t) * (0.6 + 0.4 * tone(t, 0.5)) * edges(t, 4.0); });
   }
   {
     auto r = rumble(0.15);
-    writeWav(w, "_kvo_snd/crowd2.wav", 3.0, [&](double t) { return 0.8 * r(t) * edges(t, 3.0); });
+    w.wav("_kvo_snd/crowd2.wav", 3.0, [&](double t) { return 0.8 * r(t) * edges(t, 3.0); });
   }
-  writeWav(w, "_kvo_snd/skrip.wav", 0.6, [](double t) { return 0.5 * noise() * tone(t, 7.0) * edges(t, 0.6); });
+  w.wav("_kvo_snd/skrip.wav", 0.6, [](double t) { return 0.5 * noise() * tone(t, 7.0) * edges(t, 0.6); });
 
   const std::string car = "vornData/carSounds/";
   {
     auto r = rumble(0.3);
-    writeWav(w, car + "skid.wav", 1.0, [&](double t) { return 0.4 * (r(t) + 0.5 * tone(t, 1800)) * edges(t, 1.0); });
+    w.wav(car + "skid.wav", 1.0, [&](double t) { return 0.4 * (r(t) + 0.5 * tone(t, 1800)) * edges(t, 1.0); });
   }
-  writeWav(w, car + "turn.wav", 1.0, [](double t) { return 0.4 * tone(t, 1200 + 80 * tone(t, 9)) * edges(t, 1.0); });
-  writeWav(w, car + "turnStill.wav", 1.0, [](double t) { return 0.3 * tone(t, 900 + 60 * tone(t, 7)) * edges(t, 1.0); });
-  writeWav(w, car + "shesterni.wav", 0.3, [](double t) { return 0.6 * noise() * std::exp(-12 * t) * edges(t, 0.3, 0.002); });
-  writeWav(w, car + "shutDown.wav", 0.8, [](double t) { return 0.6 * tone(t, 60 - 40 * t) * (1 - t / 0.8) * edges(t, 0.8); });
-  writeWav(w, car + "alarm2.wav", 2.0, [](double t) { return 0.5 * tone(t, std::fmod(t, 0.5) < 0.25 ? 800 : 600) * edges(t, 2.0); });
-  writeWav(w, car + "gudok_long.wav", 1.0, [](double t) { return 0.35 * (tone(t, 400) + tone(t, 500)) * edges(t, 1.0); });
-  writeWav(w, car + "wipersSlow.wav", 1.6, [](double t) { return 0.3 * noise() * std::max(0.0, tone(t, 0.625)) * edges(t, 1.6); });
-  writeWav(w, car + "wipersFast.wav", 0.8, [](double t) { return 0.3 * noise() * std::max(0.0, tone(t, 1.25)) * edges(t, 0.8); });
-  writeWav(w, car + "chpok01.wav", 0.2, [](double t) { return 0.8 * tone(t, 300) * std::exp(-25 * t) * edges(t, 0.2, 0.002); });
-  writeWav(w, car + "skrip01.wav", 0.6, [](double t) { return 0.5 * noise() * tone(t, 5.0) * edges(t, 0.6); });
-  writeWav(w, car + "fdshtraf.wav", 0.6, [](double t) { return 0.5 * tone(t, t < 0.3 ? 440 : 330) * edges(t, 0.6); });
-  writeWav(w, car + "FlagDown1.wav", 0.4, [](double t) { return 0.6 * noise() * std::exp(-10 * t) * edges(t, 0.4, 0.002); });
-  writeWav(w, car + "FlagDown2.wav", 0.5, [](double t) { return 0.6 * noise() * std::exp(-8 * t) * edges(t, 0.5, 0.002); });
-  writeWav(w, car + "fall01.wav", 0.5, [](double t) { return 0.7 * tone(t, 120) * std::exp(-9 * t) * edges(t, 0.5, 0.002); });
+  w.wav(car + "turn.wav", 1.0, [](double t) { return 0.4 * tone(t, 1200 + 80 * tone(t, 9)) * edges(t, 1.0); });
+  w.wav(car + "turnStill.wav", 1.0, [](double t) { return 0.3 * tone(t, 900 + 60 * tone(t, 7)) * edges(t, 1.0); });
+  w.wav(car + "shesterni.wav", 0.3, [](double t) { return 0.6 * noise() * std::exp(-12 * t) * edges(t, 0.3, 0.002); });
+  w.wav(car + "shutDown.wav", 0.8, [](double t) { return 0.6 * tone(t, 60 - 40 * t) * (1 - t / 0.8) * edges(t, 0.8); });
+  w.wav(car + "alarm2.wav", 2.0, [](double t) { return 0.5 * tone(t, std::fmod(t, 0.5) < 0.25 ? 800 : 600) * edges(t, 2.0); });
+  w.wav(car + "gudok_long.wav", 1.0, [](double t) { return 0.35 * (tone(t, 400) + tone(t, 500)) * edges(t, 1.0); });
+  w.wav(car + "wipersSlow.wav", 1.6, [](double t) { return 0.3 * noise() * std::max(0.0, tone(t, 0.625)) * edges(t, 1.6); });
+  w.wav(car + "wipersFast.wav", 0.8, [](double t) { return 0.3 * noise() * std::max(0.0, tone(t, 1.25)) * edges(t, 0.8); });
+  w.wav(car + "chpok01.wav", 0.2, [](double t) { return 0.8 * tone(t, 300) * std::exp(-25 * t) * edges(t, 0.2, 0.002); });
+  w.wav(car + "skrip01.wav", 0.6, [](double t) { return 0.5 * noise() * tone(t, 5.0) * edges(t, 0.6); });
+  w.wav(car + "fdshtraf.wav", 0.6, [](double t) { return 0.5 * tone(t, t < 0.3 ? 440 : 330) * edges(t, 0.6); });
+  w.wav(car + "FlagDown1.wav", 0.4, [](double t) { return 0.6 * noise() * std::exp(-10 * t) * edges(t, 0.4, 0.002); });
+  w.wav(car + "FlagDown2.wav", 0.5, [](double t) { return 0.6 * noise() * std::exp(-8 * t) * edges(t, 0.5, 0.002); });
+  w.wav(car + "fall01.wav", 0.5, [](double t) { return 0.7 * tone(t, 120) * std::exp(-9 * t) * edges(t, 0.5, 0.002); });
 }
 
 // Late: it draws from the shared generator, so it must not shift the

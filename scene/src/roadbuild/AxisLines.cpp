@@ -26,28 +26,7 @@ osg::Geode* makeTourLineGeode(SceneGrid* grid, double x1, double y1, double x2, 
     grid->kvoTourLine(x1, y1, x2, y2);
     return nullptr;
   }
-  const double a = std::atan2(y2 - y1, x2 - x1), s = std::sin(a), c = std::cos(a);
-  auto* v = new osg::Vec3Array;
-  auto at = [](double x, double y) {
-    return osg::Vec3(static_cast<float>(x), static_cast<float>(y), 0.5f);
-  };
-  v->push_back(at(x1 - 3 * s, y1 + 3 * c));
-  v->push_back(at(x1 + 3 * s, y1 - 3 * c));
-  v->push_back(at(x2 + 3 * s, y2 - 3 * c));
-  v->push_back(at(x2 - 3 * s, y2 + 3 * c));
-  auto* g = new osg::Geometry;
-  g->setVertexArray(v);
-  auto* col = new osg::Vec4ubArray;
-  col->push_back(osg::Vec4ub(0, 255, 255, 255));
-  g->setColorArray(col, osg::Array::BIND_OVERALL);
-  auto* n = new osg::Vec3Array;
-  n->push_back(osg::Vec3(0, 0, 1));
-  g->setNormalArray(n, osg::Array::BIND_OVERALL);
-  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-  auto* geode = new osg::Geode;
-  geode->setName("geodeGr005");
-  geode->setDataVariance(osg::Object::STATIC);
-  geode->addDrawable(g);
+  osg::Geode* geode = markGeode(markQuad(x1, y1, x2, y2, 6.0, 0.5), osg::Vec4ub(0, 255, 255, 255));
   osg::StateSet* ss = geode->getOrCreateStateSet();
   ss->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   ss->setMode(GL_CULL_FACE, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);

@@ -23,9 +23,9 @@
 
 using namespace kvo1make;
 
-namespace {
+namespace kvo1make {
 
-osg::Vec3 markVertex(double x, double y, double z) {
+static osg::Vec3 markVertex(double x, double y, double z) {
   return osg::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
 }
 
@@ -57,6 +57,11 @@ osg::Geode* markGeode(osg::Vec3Array* v, const osg::Vec4ub& colour) {
   geode->addDrawable(g);
   return geode;
 }
+
+}  // namespace kvo1make
+
+namespace {
+
 
 const char* dashImage(int mode) {
   switch (mode) {

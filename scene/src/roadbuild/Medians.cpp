@@ -12,6 +12,7 @@
 
 #include "GridEnv.h"
 #include "Kvo1MakeClass.h"
+#include "PlanePoint.h"
 #include "Kvo2ParmClass.h"
 #include "PartitionChains.h"
 #include "RoadBuildState.h"
@@ -22,15 +23,6 @@
 using namespace kvo1make;
 
 namespace {
-
-struct Pt {
-  double x = 0, y = 0;
-};
-Pt operator+(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
-Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
-Pt operator*(double k, Pt a) { return {k * a.x, k * a.y}; }
-double lengthOf(Pt a) { return std::sqrt(a.x * a.x + a.y * a.y); }
-Pt middle(Pt a, Pt b) { return 0.5 * (a + b); }
 
 // Below this two points are one: no direction can be taken between them.
 constexpr double kSamePoint = 1e-6;

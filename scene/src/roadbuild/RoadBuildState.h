@@ -214,6 +214,10 @@ struct X05Entry {
 };
 bool parseX05(const std::string& bytes, std::vector<X05Entry>& out, int& box, std::string& text);
 
+// Flat quad of width w around P1 P2 at height z, as every marking lays it,
+// and the unlit marking geode "geodeGr005" of one such quad in one colour.
+osg::Vec3Array* markQuad(double x1, double y1, double x2, double y2, double w, double z);
+osg::Geode* markGeode(osg::Vec3Array* v, const osg::Vec4ub& colour);
 // Route band along a line: into the grid when there is one (null), else a
 // geode "geodeGr005" with a 6 m wide quadrilateral.
 osg::Geode* makeTourLineGeode(SceneGrid* grid, double x1, double y1, double x2, double y2);

@@ -11,6 +11,7 @@
 #include "CrossingRecords.h"
 #include "GridEnv.h"
 #include "Kvo1MakeClass.h"
+#include "PlanePoint.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
 #include "ParmLink.h"
@@ -22,13 +23,6 @@
 using namespace kvo1make;
 
 namespace {
-
-struct Pt {
-  double x = 0, y = 0;
-};
-Pt operator+(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
-Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
-Pt operator*(double k, Pt a) { return {k * a.x, k * a.y}; }
 
 // Unit vector from a to b; zero when they coincide.
 Pt unitFrom(Pt a, Pt b) {

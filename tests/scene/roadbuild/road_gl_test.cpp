@@ -15,6 +15,7 @@
 #include "kvo/process.h"
 #include "offscreen.h"
 #include "road_fixture.h"
+#include "road_picture.h"
 #include "test_util.h"
 
 using namespace kvo1make;
@@ -22,26 +23,7 @@ using namespace kvo1make;
 namespace {
 
 constexpr int kW = 700, kH = 500;
-const osg::Vec4ub kAsphalt(40, 40, 46, 255);
-
-// The ground the simulator lays under the roads: one dark quad.
-osg::Node* ground(double sx, double sy) {
-  auto* v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(-sx, -sy, 0));
-  v->push_back(osg::Vec3(sx, -sy, 0));
-  v->push_back(osg::Vec3(sx, sy, 0));
-  v->push_back(osg::Vec3(-sx, sy, 0));
-  auto* g = new osg::Geometry;
-  g->setVertexArray(v);
-  auto* c = new osg::Vec4ubArray;
-  c->push_back(kAsphalt);
-  g->setColorArray(c, osg::Array::BIND_OVERALL);
-  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-  auto* geode = new osg::Geode;
-  geode->addDrawable(g);
-  geode->setStateSet(makeUnlitStateSet());
-  return geode;
-}
+using roadpicture::kAsphalt;
 
 class RoadRender : public RoadTest {
  protected:
@@ -66,9 +48,7 @@ class RoadRender : public RoadTest {
   }
   // A marking line (the demo's dash images are near white).
   static bool light(const osg::Vec4ub& c) { return c.r() > 200 && c.g() > 200 && c.b() > 200; }
-  static std::string show(const osg::Vec4ub& c) {
-    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
-  }
+  static std::string show(const osg::Vec4ub& c) { return roadpicture::show(c); }
   static void keep(const osg::Image& img, const char* name) {
     osgDB::writeImageFile(img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
   }
@@ -79,22 +59,9 @@ TEST_F(RoadRender, DemoTownFromAbove) {
   // files the grid reads.
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
-  m.lawnsOn = true;
-  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-  bool done = false;
-  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
-  ASSERT_TRUE(done);
-  ASSERT_NE(m.getSceneGrid(), nullptr);
-  m.getSceneGrid()->finishInit();
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  root->addChild(ground(m.hdr_sx, m.hdr_sy));
-  root->addChild(road.get());
-  root->addChild(marking.get());
-  root->addChild(lawn.get());
+  ASSERT_NO_FATAL_FAILURE(roadpicture::readTown(m, path("Scene000.kvo1")));
+  osg::ref_ptr<osg::Group> root;
+  ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(m, root));
 
   // The whole town, 2 m a pixel.
   osg::ref_ptr<osg::Image> town = render(root.get(), -700, 700, -500, 500);
@@ -156,21 +123,9 @@ TEST_F(RoadRender, DemoTownFromAbove) {
 TEST_F(RoadRender, CornersLawnsAndStopsOfTheDemoTown) {
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
-  m.lawnsOn = true;
-  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-  bool done = false;
-  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
-  ASSERT_TRUE(done);
-  m.getSceneGrid()->finishInit();
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  root->addChild(ground(m.hdr_sx, m.hdr_sy));
-  root->addChild(road.get());
-  root->addChild(marking.get());
-  root->addChild(lawn.get());
+  ASSERT_NO_FATAL_FAILURE(roadpicture::readTown(m, path("Scene000.kvo1")));
+  osg::ref_ptr<osg::Group> root;
+  ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(m, root));
 
   // Walks the picture of [x0, x0 + 14] x [y0, y0 + 10] from (ax, ay) to
   // (bx, by): whether a curb top shows and pavement after it.

@@ -15,29 +15,12 @@
 #include "kvo/process.h"
 #include "offscreen.h"
 #include "road_fixture.h"
+#include "road_picture.h"
 #include "test_util.h"
 
 namespace {
 
 constexpr int kLineW = 400, kLineH = 400;
-
-osg::Node* darkGround(double sx, double sy) {
-  auto* v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(-sx, -sy, 0));
-  v->push_back(osg::Vec3(sx, -sy, 0));
-  v->push_back(osg::Vec3(sx, sy, 0));
-  v->push_back(osg::Vec3(-sx, sy, 0));
-  auto* g = new osg::Geometry;
-  g->setVertexArray(v);
-  auto* c = new osg::Vec4ubArray;
-  c->push_back(osg::Vec4ub(40, 40, 46, 255));
-  g->setColorArray(c, osg::Array::BIND_OVERALL);
-  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-  auto* geode = new osg::Geode;
-  geode->addDrawable(g);
-  geode->setStateSet(makeUnlitStateSet());
-  return geode;
-}
 
 class LaneLinesRender : public RoadTest {
  protected:
@@ -61,33 +44,16 @@ class LaneLinesRender : public RoadTest {
   static bool grey(const osg::Vec4ub& c, int v) {
     return std::abs(c.r() - v) < 8 && std::abs(c.g() - v) < 8 && std::abs(c.b() - v) < 8;
   }
-  static bool asphalt(const osg::Vec4ub& c) {
-    return std::abs(c.r() - 40) < 8 && std::abs(c.g() - 40) < 8 && std::abs(c.b() - 46) < 8;
-  }
-  static std::string show(const osg::Vec4ub& c) {
-    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
-  }
+  static bool asphalt(const osg::Vec4ub& c) { return roadpicture::isAsphalt(c); }
+  static std::string show(const osg::Vec4ub& c) { return roadpicture::show(c); }
 };
 
 TEST_F(LaneLinesRender, AvenueDividerAndItsSolidPiece) {
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
-  m.lawnsOn = true;
-  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-  bool done = false;
-  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
-  ASSERT_TRUE(done);
-  ASSERT_NE(m.getSceneGrid(), nullptr);
-  m.getSceneGrid()->finishInit();
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  root->addChild(darkGround(m.hdr_sx, m.hdr_sy));
-  root->addChild(road.get());
-  root->addChild(marking.get());
-  root->addChild(lawn.get());
+  ASSERT_NO_FATAL_FAILURE(roadpicture::readTown(m, path("Scene000.kvo1")));
+  osg::ref_ptr<osg::Group> root;
+  ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(m, root));
 
   // The side-1 divider of the avenue segment east of the junction at
   // (-300, 0) ends there in a solid piece recorded for the road network.

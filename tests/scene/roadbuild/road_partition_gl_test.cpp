@@ -14,6 +14,7 @@
 #include "kvo/process.h"
 #include "offscreen.h"
 #include "road_fixture.h"
+#include "road_picture.h"
 #include "test_util.h"
 
 using namespace kvo1make;
@@ -28,39 +29,8 @@ class PartitionRender : public RoadTest {
   void SetUp() override {
     RoadTest::SetUp();
     ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-    std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(model_.KVOreadScene(1, "Scene000.kvo1", f), 0);
-    std::fclose(f);
-    model_.lawnsOn = true;
-    osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-    bool done = false;
-    osg::ref_ptr<osg::Node> road = model_.KVOmakeGr002(&done, marking.get(), lawn.get());
-    ASSERT_TRUE(done);
-    ASSERT_NE(model_.getSceneGrid(), nullptr);
-    model_.getSceneGrid()->finishInit();
-    root_ = new osg::Group;
-    root_->addChild(ground(model_.hdr_sx, model_.hdr_sy));
-    root_->addChild(road.get());
-    root_->addChild(marking.get());
-    root_->addChild(lawn.get());
-  }
-  static osg::Node* ground(double sx, double sy) {
-    auto* v = new osg::Vec3Array;
-    v->push_back(osg::Vec3(-sx, -sy, 0));
-    v->push_back(osg::Vec3(sx, -sy, 0));
-    v->push_back(osg::Vec3(sx, sy, 0));
-    v->push_back(osg::Vec3(-sx, sy, 0));
-    auto* g = new osg::Geometry;
-    g->setVertexArray(v);
-    auto* c = new osg::Vec4ubArray;
-    c->push_back(osg::Vec4ub(40, 40, 46, 255));
-    g->setColorArray(c, osg::Array::BIND_OVERALL);
-    g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-    auto* geode = new osg::Geode;
-    geode->addDrawable(g);
-    geode->setStateSet(makeUnlitStateSet());
-    return geode;
+    ASSERT_NO_FATAL_FAILURE(roadpicture::readTown(model_, path("Scene000.kvo1")));
+    ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(model_, root_));
   }
   // The square of side metres around (cx, cy) from above; null without a
   // graphics context. The picture is kept under name.
@@ -85,9 +55,7 @@ class PartitionRender : public RoadTest {
     return std::abs(c.r() - r) < 8 && std::abs(c.g() - g) < 8 && std::abs(c.b() - b) < 8;
   }
   static bool green(const osg::Vec4ub& c) { return c.g() > c.r() + 20 && c.g() > c.b() + 20; }
-  static std::string show(const osg::Vec4ub& c) {
-    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
-  }
+  static std::string show(const osg::Vec4ub& c) { return roadpicture::show(c); }
   // Whether a curb top shows on the line from (ax, ay) to (bx, by).
   bool curbOn(const osg::Image& img, double ax, double ay, double bx, double by) const {
     for (int k = 0; k <= 400; ++k)

@@ -12,6 +12,7 @@
 #include "SceneStateSets.h"
 #include "offscreen.h"
 #include "road_fixture.h"
+#include "road_picture.h"
 #include "test_util.h"
 
 using namespace kvo1make;
@@ -19,24 +20,6 @@ using namespace kvo1make;
 namespace tramgltest {
 
 constexpr int kW = 700, kH = 500;
-
-osg::Node* asphalt(double sx, double sy) {
-  auto* v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(-sx, -sy, 0));
-  v->push_back(osg::Vec3(sx, -sy, 0));
-  v->push_back(osg::Vec3(sx, sy, 0));
-  v->push_back(osg::Vec3(-sx, sy, 0));
-  auto* g = new osg::Geometry;
-  g->setVertexArray(v);
-  auto* c = new osg::Vec4ubArray;
-  c->push_back(osg::Vec4ub(40, 40, 46, 255));
-  g->setColorArray(c, osg::Array::BIND_OVERALL);
-  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-  auto* geode = new osg::Geode;
-  geode->addDrawable(g);
-  geode->setStateSet(makeUnlitStateSet());
-  return geode;
-}
 
 class TramRender : public RoadTest {};
 
@@ -48,17 +31,8 @@ TEST_F(TramRender, RailsFromAbove) {
   put("Scene000.tas", scenegen::tasFile({}));
   Kvo1MakeClass m;
   ASSERT_EQ(read(m, net), 0);
-  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-  bool done = false;
-  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
-  ASSERT_TRUE(done);
-  ASSERT_NE(m.getSceneGrid(), nullptr);
-  m.getSceneGrid()->finishInit();
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  root->addChild(asphalt(m.hdr_sx, m.hdr_sy));
-  root->addChild(road.get());
-  root->addChild(marking.get());
-  root->addChild(lawn.get());
+  osg::ref_ptr<osg::Group> root;
+  ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(m, root));
 
   // 7 x 5 m around the track on the left of the axis (rails at 1 and 2 m).
   const double x0 = 48, y0 = -1;
@@ -78,9 +52,7 @@ TEST_F(TramRender, RailsFromAbove) {
   auto near = [](const osg::Vec4ub& c, int r, int g, int b) {
     return std::abs(c.r() - r) < 10 && std::abs(c.g() - g) < 10 && std::abs(c.b() - b) < 10;
   };
-  auto show = [](const osg::Vec4ub& c) {
-    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
-  };
+  using roadpicture::show;
   // The outer halves of the two rails (the dashed tops lean inwards).
   for (double y : {2.035, 0.965}) {
     const osg::Vec4ub c = at(51.5, y);

@@ -18,6 +18,7 @@
 #include "kvo/process.h"
 #include "offscreen.h"
 #include "road_fixture.h"
+#include "road_picture.h"
 
 using namespace kvo1make;
 
@@ -25,24 +26,6 @@ namespace {
 
 // The program's one picture size.
 constexpr int kZebraW = 700, kZebraH = 500;
-
-osg::Node* asphaltUnder(double x0, double x1, double y0, double y1) {
-  auto* v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(x0, y0, 0));
-  v->push_back(osg::Vec3(x1, y0, 0));
-  v->push_back(osg::Vec3(x1, y1, 0));
-  v->push_back(osg::Vec3(x0, y1, 0));
-  auto* g = new osg::Geometry;
-  g->setVertexArray(v);
-  auto* c = new osg::Vec4ubArray;
-  c->push_back(osg::Vec4ub(40, 40, 46, 255));
-  g->setColorArray(c, osg::Array::BIND_OVERALL);
-  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-  auto* geode = new osg::Geode;
-  geode->addDrawable(g);
-  geode->setStateSet(makeUnlitStateSet());
-  return geode;
-}
 
 class ZebraRender : public RoadTest {
  protected:
@@ -67,12 +50,8 @@ class ZebraRender : public RoadTest {
   static bool grey(const osg::Vec4ub& c) {
     return std::abs(c.r() - 150) < 8 && std::abs(c.g() - 150) < 8 && std::abs(c.b() - 150) < 8;
   }
-  static bool asphalt(const osg::Vec4ub& c) {
-    return std::abs(c.r() - 40) < 8 && std::abs(c.g() - 40) < 8 && std::abs(c.b() - 46) < 8;
-  }
-  static std::string show(const osg::Vec4ub& c) {
-    return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
-  }
+  static bool asphalt(const osg::Vec4ub& c) { return roadpicture::isAsphalt(c); }
+  static std::string show(const osg::Vec4ub& c) { return roadpicture::show(c); }
   double x0_ = 0, y0_ = 0;
 };
 
@@ -93,7 +72,7 @@ TEST_F(ZebraRender, StripesAndStopLineOfOneCrossing) {
   ASSERT_TRUE(model_.KVOaddZebra(1, f, t.get(), 2, 1, 0, 0, 0, 100, 0, 0, 3.5, 0, 0, &px, &py));
   std::fclose(f);
   osg::ref_ptr<osg::Group> root = new osg::Group;
-  root->addChild(asphaltUnder(80, 110, -10, 10));
+  root->addChild(roadpicture::asphalt(80, 110, -10, 10));
   root->addChild(t.get());
   osg::ref_ptr<osg::Image> img = render(root.get(), 88, -5, "road_zebra_stripes.png");
   if (!img) KVO_NO_GL("no graphics context");
@@ -123,22 +102,9 @@ TEST_F(ZebraRender, StripesAndStopLineOfOneCrossing) {
 TEST_F(ZebraRender, DemoTownCrossingInTheSceneGrid) {
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
-  m.lawnsOn = true;
-  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-  bool done = false;
-  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
-  ASSERT_TRUE(done);
-  ASSERT_NE(m.getSceneGrid(), nullptr);
-  m.getSceneGrid()->finishInit();
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  root->addChild(asphaltUnder(-700, 700, -500, 500));
-  root->addChild(road.get());
-  root->addChild(marking.get());
-  root->addChild(lawn.get());
+  ASSERT_NO_FATAL_FAILURE(roadpicture::readTown(m, path("Scene000.kvo1")));
+  osg::ref_ptr<osg::Group> root;
+  ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(m, root));
 
   // The crossing of the cross street north of the avenue at x = -300, at
   // its first end: its corners from its record. The yellow base is drawn

@@ -32,7 +32,7 @@ class VornCarPhysicsOld4 : public VornCarPhysicsOldBase {
   osg::Vec3f getGravityForce() override;
 
   // One sub-step; the second argument is not used.
-  void updatePhysics(double dt, double steer);
+  void updatePhysics(double dt, double steer) override;
   void checkTerrain(double aLong, double aLat, double dt);
   void setForce1Factor(double f) { force1Factor = f; }
 

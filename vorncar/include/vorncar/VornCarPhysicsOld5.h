@@ -21,7 +21,7 @@ class VornCarPhysicsOld5 : public VornCarPhysicsOldBase {
   void setG25Mode(bool) {}
   void update(double dt) override;
   // One sub-step; the second argument is not used.
-  virtual void updatePhysics(double dt, double steer);
+  void updatePhysics(double dt, double steer) override;
   void updateSprings(double aLong, double aLat, double dt) override;
   osg::Quat getRotation() const override { return rotation; }
   void setRotation(osg::Quat r) override { rotation = r; }

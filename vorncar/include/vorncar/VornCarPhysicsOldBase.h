@@ -40,6 +40,8 @@ class VornCarPhysicsOldBase : public VornCarModel {
   void setSpeed(double speed) override;
 
   virtual osg::Vec3f getGravityForce() = 0;
+  // One sub-step of dt seconds with the steering wheel at steer.
+  virtual void updatePhysics(double dt, double steer) = 0;
   virtual void updateSprings(double aLong, double aLat, double dt);
 
   void calcAutoTransmission(double throttle);
@@ -82,6 +84,10 @@ class VornCarPhysicsOldBase : public VornCarModel {
   // A frame time the sub-step loops can take: 0 for a non-finite or
   // negative one, at most kMaxFrameTime.
   static double frameTimeForSteps(double dt);
+  // One frame: sub-steps of at most subStep seconds with the steering
+  // interpolated over the frame (none while blocked), then the frame's
+  // sounds and lamps.
+  void runFrame(double dt, double subStep);
   // The traction of the manual gearbox's rules (steps 6 to 15).
   double manualGearboxRules(double force, int gear);
 

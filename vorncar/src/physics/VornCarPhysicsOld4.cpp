@@ -23,7 +23,6 @@
 
 using vorn::physics::clampAbs;
 using vorn::physics::kPi;
-using vorn::physics::kStepEpsilon;
 
 namespace {
 
@@ -91,32 +90,7 @@ void VornCarPhysicsOld4::TUK_update_kmz0() { ::TUK_update_kmz0(this); }
 
 // ---------------------------------------------------------------- frame
 
-void VornCarPhysicsOld4::update(double dt) {
-  if (!blocked) {
-    const double total = frameTimeForSteps(dt);
-    const double s = steeringWheelAngle;
-    const double p = prevSteeringWheelAngle;
-    double remaining = total;
-    double elapsed = 0.0;
-    while (remaining > kStepEpsilon) {
-      const double h = std::min(kSubStep, remaining);
-      updatePhysics(h, p + (s - p) / total * (elapsed + h));
-      elapsed += h;
-      remaining -= kSubStep;
-    }
-  }
-  lurchDirection = 0;
-  crashForce = osg::Vec3f();
-  calcTurnSound();
-  calcMotorSound(dt);
-  calcClutchSound();
-  calcVodezSound();
-  if (carState.valid()) {
-    carState->updateLight(dt);
-    carState->updateFlashingLight(dt);
-    carState->update(dt);
-  }
-}
+void VornCarPhysicsOld4::update(double dt) { runFrame(dt, kSubStep); }
 
 void VornCarPhysicsOld4::updatePhysics(double dt, double) {
   VornCarState* cs = carState.get();

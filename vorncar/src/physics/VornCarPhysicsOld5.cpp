@@ -12,7 +12,6 @@
 
 using vorn::physics::clampAbs;
 using vorn::physics::kPi;
-using vorn::physics::kStepEpsilon;
 
 namespace {
 
@@ -38,32 +37,7 @@ void VornCarPhysicsOld5::reSetup() {
   skidVelocity = -1.0;
 }
 
-void VornCarPhysicsOld5::update(double dt) {
-  if (!blocked) {
-    const double total = frameTimeForSteps(dt);
-    const double s = steeringWheelAngle;
-    const double p = prevSteeringWheelAngle;
-    double remaining = total;
-    double elapsed = 0.0;
-    while (remaining > kStepEpsilon) {
-      const double h = std::min(kSubStep, remaining);
-      updatePhysics(h, p + (s - p) / total * (elapsed + h));
-      elapsed += h;
-      remaining -= kSubStep;
-    }
-  }
-  lurchDirection = 0;
-  crashForce = osg::Vec3f();
-  calcTurnSound();
-  calcMotorSound(dt);
-  calcClutchSound();
-  calcVodezSound();
-  if (carState.valid()) {
-    carState->updateLight(dt);
-    carState->updateFlashingLight(dt);
-    carState->update(dt);
-  }
-}
+void VornCarPhysicsOld5::update(double dt) { runFrame(dt, kSubStep); }
 
 double VornCarPhysicsOld5::getGripLimit() const {
   const int t = parm.TukGetUcarTip();

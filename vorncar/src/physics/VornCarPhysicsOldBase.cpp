@@ -56,6 +56,33 @@ double VornCarPhysicsOldBase::frameTimeForSteps(double dt) {
   return std::min(dt, kMaxFrameTime);
 }
 
+void VornCarPhysicsOldBase::runFrame(double dt, double subStep) {
+  if (!blocked) {
+    const double total = frameTimeForSteps(dt);
+    const double s = steeringWheelAngle;
+    const double p = prevSteeringWheelAngle;
+    double remaining = total;
+    double elapsed = 0.0;
+    while (remaining > kStepEpsilon) {
+      const double h = std::min(subStep, remaining);
+      updatePhysics(h, p + (s - p) / total * (elapsed + h));
+      elapsed += h;
+      remaining -= subStep;
+    }
+  }
+  lurchDirection = 0;
+  crashForce = osg::Vec3f();
+  calcTurnSound();
+  calcMotorSound(dt);
+  calcClutchSound();
+  calcVodezSound();
+  if (carState.valid()) {
+    carState->updateLight(dt);
+    carState->updateFlashingLight(dt);
+    carState->update(dt);
+  }
+}
+
 // ---------------------------------------------------------------- streams
 
 void VornCarPhysicsOldBase::write(DataConverter* converter) {

@@ -1,0 +1,65 @@
+#include "road_picture.h"
+
+#include <osg/Geode>
+#include <osg/Geometry>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "SceneGrid.h"
+#include "SceneStateSets.h"
+
+namespace roadpicture {
+
+bool isAsphalt(const osg::Vec4ub& c) {
+  return std::abs(c.r() - kAsphalt.r()) < 8 && std::abs(c.g() - kAsphalt.g()) < 8 &&
+         std::abs(c.b() - kAsphalt.b()) < 8;
+}
+
+std::string show(const osg::Vec4ub& c) {
+  return std::to_string(c.r()) + " " + std::to_string(c.g()) + " " + std::to_string(c.b());
+}
+
+osg::Node* asphalt(double x0, double x1, double y0, double y1) {
+  auto* v = new osg::Vec3Array;
+  v->push_back(osg::Vec3(x0, y0, 0));
+  v->push_back(osg::Vec3(x1, y0, 0));
+  v->push_back(osg::Vec3(x1, y1, 0));
+  v->push_back(osg::Vec3(x0, y1, 0));
+  auto* g = new osg::Geometry;
+  g->setVertexArray(v);
+  auto* c = new osg::Vec4ubArray;
+  c->push_back(kAsphalt);
+  g->setColorArray(c, osg::Array::BIND_OVERALL);
+  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+  auto* geode = new osg::Geode;
+  geode->addDrawable(g);
+  geode->setStateSet(makeUnlitStateSet());
+  return geode;
+}
+
+void readTown(Kvo1MakeClass& m, const std::string& kvo1Path) {
+  std::FILE* f = std::fopen(kvo1Path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  m.lawnsOn = true;
+}
+
+void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root) {
+  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+  bool done = false;
+  osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
+  ASSERT_TRUE(done);
+  ASSERT_NE(m.getSceneGrid(), nullptr);
+  m.getSceneGrid()->finishInit();
+  root = new osg::Group;
+  root->addChild(asphalt(-m.hdr_sx, m.hdr_sx, -m.hdr_sy, m.hdr_sy));
+  root->addChild(road.get());
+  root->addChild(marking.get());
+  root->addChild(lawn.get());
+}
+
+}  // namespace roadpicture
