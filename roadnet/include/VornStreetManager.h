@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TrafficLight.h"
+#include "TrainingArea.h"
 #include "VornStreetCorner.h"
 #include "VornStreetRecords.h"
 #include "VornStreetSegment.h"
@@ -66,6 +67,9 @@ class VornStreetManager : public osg::Referenced {
   // the light of every corner that has one.
   void setTrafficLightSettings(TrafficLightSettings settings);
   const TrafficLightSettings& getTrafficLightSettings() const { return trafficLightSettings; }
+  // The network's exam-ground apparatus (never null).
+  TrainingArea* getTrainingArea() const { return trainingArea.get(); }
+  void setTrainingArea(TrainingArea* area) { trainingArea = area ? area : new TrainingArea; }
   // The searches' grid is rebuilt on the next search: for callers that
   // change a segment's geometry, lanes or islands through info().
   void geometryChanged() const { dropIndex(); }
@@ -99,6 +103,7 @@ class VornStreetManager : public osg::Referenced {
   bool initialized = false;
   unsigned maxTramRoutes = 0;
   TrafficLightSettings trafficLightSettings;
+  osg::ref_ptr<TrainingArea> trainingArea = new TrainingArea;
   // Built on the first search after the geometry changed.
   mutable std::shared_ptr<StreetIndex> index_;
 };

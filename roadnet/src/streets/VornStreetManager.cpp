@@ -76,7 +76,7 @@ VornStreetManager::~VornStreetManager() {
 VornStreetManager::VornStreetManager(const VornStreetManager& o)
     : osg::Referenced(), segments(o.segments), corners(o.corners), buildings(o.buildings),
       scene(o.scene), initialized(o.initialized), maxTramRoutes(o.maxTramRoutes),
-      trafficLightSettings(o.trafficLightSettings), index_(o.index_) {}
+      trafficLightSettings(o.trafficLightSettings), trainingArea(o.trainingArea), index_(o.index_) {}
 
 VornStreetManager& VornStreetManager::operator=(const VornStreetManager& o) {
   segments = o.segments;
@@ -86,6 +86,7 @@ VornStreetManager& VornStreetManager::operator=(const VornStreetManager& o) {
   initialized = o.initialized;
   maxTramRoutes = o.maxTramRoutes;
   trafficLightSettings = o.trafficLightSettings;
+  trainingArea = o.trainingArea;
   index_ = o.index_;
   return *this;
 }

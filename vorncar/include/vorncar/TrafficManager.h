@@ -1,0 +1,64 @@
+#pragma once
+// Where the computer cars and trams stand on the lane graph: every driver
+// files its lane position here every frame and asks for the car ahead, the
+// cars on an element, the junction controller of a corner and the vehicles
+// standing at stops. Distances are in units along the lanes, measured
+// between the positions' t values (their rear ends).
+#include <osg/Referenced>
+#include <osg/ref_ptr>
+
+#include <list>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "BaseIntersectionController.h"
+#include "RoadElement.h"
+#include "RoadElementPosition.h"
+#include "VornStreetCorner.h"
+#include "VornStreetSegment.h"
+
+class TrafficManager : public osg::Referenced {
+ public:
+  typedef std::list<osg::ref_ptr<zelvutils::RoadElementPosition>> PositionList;
+
+  static TrafficManager* instance();
+  // Replaces the process's manager (tests); null makes the next instance()
+  // build a fresh one.
+  static void setInstanceForTest(TrafficManager* manager);
+
+  TrafficManager() = default;
+
+  // Once per process: a controller for every crossing corner.
+  void createIntersectionControllers();
+  bool areControllersCreated() const { return controllersCreated; }
+  // Hands the user car's street position to every controller.
+  void updateIntersections();
+  BaseIntersectionController* getIntersectionController(const zelvutils::VornStreetCorner* corner) const;
+  // Files a controller for a corner (replacing any earlier one).
+  void setIntersectionController(zelvutils::VornStreetCorner* corner, BaseIntersectionController* controller);
+
+  void updatePosition(zelvutils::RoadElementPosition* position);
+  void unregisterPosition(zelvutils::RoadElementPosition* position);
+  int getCarCountOnElement(zelvutils::RoadElement* element) const;
+  void getElementPositions(zelvutils::RoadElement* element, std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>>& out) const;
+  // The id of the nearest car ahead, or -1; distance between the two t
+  // values along the lanes and that car's speed.
+  int findCarAhead(zelvutils::RoadElementPosition* position, double& distance, double& speed) const;
+
+  void addSegmentPosition(zelvutils::RoadElementPosition* position);
+  void removeSegmentPosition(zelvutils::RoadElementPosition* position);
+  bool findCarOnElement(zelvutils::RoadElement* element, double& speed) const;
+
+ protected:
+  ~TrafficManager() override;
+
+ private:
+  bool controllersCreated = false;
+  std::map<const zelvutils::VornStreetCorner*, osg::ref_ptr<BaseIntersectionController>> controllers;
+  std::map<zelvutils::RoadElement*, PositionList> elementPositions;
+  std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*> positionElements;
+  std::map<zelvutils::RoadElement*, PositionList> parallelPositions;
+  std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*> positionParallels;
+  std::map<const zelvutils::VornStreetSegment*, std::set<osg::ref_ptr<zelvutils::RoadElementPosition>>> segmentStopPositions;
+};

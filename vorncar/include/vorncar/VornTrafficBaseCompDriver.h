@@ -1,0 +1,84 @@
+#pragma once
+// The common base of the computer drivers: moves one computer car along
+// the lane graph and builds its acceleration every frame from a fixed
+// series of tests (car ahead, user car, pedestrians, dead end, junction),
+// each adding one obstacle term to the car-following record.
+#include <osg/FrameStamp>
+#include <osg/observer_ptr>
+#include <osg/ref_ptr>
+#include <osgText/Text>
+
+#include <sstream>
+
+#include "BaseIntersectionController.h"
+#include "CarFollowingModel.h"
+#include "RoadElement.h"
+#include "RoadElementPosition.h"
+#include "VornDriver.h"
+
+class VornCarModel;
+
+class VornTrafficBaseCompDriver : public VornBaseCompDriver {
+ public:
+  explicit VornTrafficBaseCompDriver(VornCarModel* model);
+
+  void update(const osg::FrameStamp* stamp) override;
+  const zelvutils::VornStreetSegment* getCurrentSegment() const override;
+  bool getCurrentOrder() const override;
+  int getCurrentLane() const override;
+  bool isInit() const override { return init; }
+  void setInit(bool flag) override;
+  void setCrashed(bool flag) override { crashed = flag; }
+  bool isDeadEnd() const override { return deadEnd; }
+  void setStartPosition(zelvutils::VornStreetSegment* segment, bool order, int lane, double distance) override;
+
+  virtual void updateStep() {}
+  virtual void preUpdate();
+  virtual void postUpdate() {}
+  virtual void computeNextElement();
+  virtual bool isBusTramStop() const { return false; }
+  virtual double busTramTimeFromStop() const { return 0.0; }
+  virtual void updatePosition(double dt) {}
+  virtual void updateLights();
+  virtual void setInitialAcc() {}
+  virtual void testCarAhead();
+  virtual void testUserCar();
+  virtual void testBipeds();
+  virtual void testDeadEnd();
+  virtual void handleIntersection();
+  virtual void onRoadElementChange(zelvutils::RoadElement* previous, zelvutils::RoadElement* current) {}
+
+  VornCarModel* getCarModel() const { return carModel; }
+  zelvutils::RoadElementPosition* getRoadPosition() const { return roadPosition.get(); }
+  bool isCrashed() const { return crashed; }
+  CarFollowingModel& getFollowingModel() { return following; }
+  const CarFollowingModel& getFollowingModel() const { return following; }
+  double getDesiredSpeed() const { return desiredSpeed; }
+  bool isCarAheadFound() const { return carAheadFound; }
+  int getCarAheadId() const { return carAheadId; }
+  const std::ostringstream& getDebugLine() const { return debugLine; }
+  void setDebugLabel(osgText::Text* label) { debugLabel = label; }
+  BaseIntersectionController* getController() const;
+
+ protected:
+  ~VornTrafficBaseCompDriver() override;
+
+  // The speed limit where the car stands, metres per second.
+  double getSpeedLimit() const;
+
+  bool init = false;
+  VornCarModel* carModel;
+  double lastUpdateTime;
+  bool deadEnd = false;
+  bool crashed = false;
+  osg::ref_ptr<zelvutils::RoadElementPosition> roadPosition;
+  double desiredSpeed;
+  CarFollowingModel following;
+  bool carAheadFound = false;
+  int carAheadId = -1;
+  double carAheadDistance = 0.0;
+  double carAheadSpeed = 0.0;
+  osg::observer_ptr<BaseIntersectionController> controller;
+  osg::ref_ptr<osgText::Text> debugLabel;
+  std::ostringstream debugLine;
+};
