@@ -8,18 +8,12 @@
 #include "kvo/files.h"
 #include "kvo/lines.h"
 #include "kvo/paths.h"
+#include "StartFiles.h"
 
 namespace {
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool canOpen(const std::string& path) {
-  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "r");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
 }
 
 // Both readers of line 8 for the front slave need all ten lines.

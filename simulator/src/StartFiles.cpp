@@ -29,6 +29,13 @@ std::string folderOf(const std::string& windowsDir) {
 
 }  // namespace
 
+bool canOpen(const std::string& path) {
+  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
 Conditions readConditionInputs() {
   Conditions c;
   const auto night = linesOf("tkrmode4.out", 1);

@@ -6,6 +6,9 @@
 
 #include "StartState.h"
 
+// The file of the working folder (or below it) opens for reading.
+bool canOpen(const std::string& path);
+
 struct Conditions {
   int night = 0;  // tkrmode4.out line 1 begins with '1'
   int lamps = 0;  // _fonari.txt line 1 begins with '1'

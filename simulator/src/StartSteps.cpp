@@ -27,13 +27,6 @@ bool leadsRun(const VornCluster& cluster) {
 
 namespace {
 
-bool canOpen(const std::string& path) {
-  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "r");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
 void removeFile(const char* name) { std::remove(kvo::nativePath(name).c_str()); }
 
 [[noreturn]] void quitRun() {

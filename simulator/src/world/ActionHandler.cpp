@@ -29,7 +29,7 @@
 #include "StaticScene.h"
 #include "StreetLamps.h"
 #include "Terrain.h"
-#include "TukFindNode.h"
+#include <vorncar/TukFindNode.h>
 #include "TukSysClass.h"
 #include "VornMakeClass.h"
 #include "VornStreetManager.h"
@@ -37,6 +37,7 @@
 #include "kvo/paths.h"
 #ifdef KVO_HAVE_VORNHUD
 #include "VornHUD.h"
+#include "StartFiles.h"
 #endif
 
 bool leadsWorld(const WorldState& w) {
@@ -117,13 +118,6 @@ void readCrossings(WorldState& w) {
   if (!f) TukSysClass::fatal(1, "aux_file.x02");
   if (w.vornMake) w.vornMake->loadZeboutFromFile(f);
   std::fclose(f);
-}
-
-bool canOpen(const std::string& path) {
-  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
 }
 
 void applyLampsToNamed(WorldState& w, const char* name) {

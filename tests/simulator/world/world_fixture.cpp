@@ -10,7 +10,7 @@
 
 #include "AttachFiles.h"
 #include "SceneGen.h"
-#include "TukFindNode.h"
+#include <vorncar/TukFindNode.h>
 
 namespace worldtest {
 

@@ -1,9 +1,11 @@
+// The visitors that find scene nodes by name: matches, matches inside
+// matches, and every node.
 #include <gtest/gtest.h>
 
 #include <osg/Geode>
 #include <osg/Group>
 
-#include "TukFindNode.h"
+#include <vorncar/TukFindNode.h>
 
 namespace {
 

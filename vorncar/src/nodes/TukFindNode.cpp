@@ -1,4 +1,4 @@
-#include "TukFindNode.h"
+#include <vorncar/TukFindNode.h>
 
 TukFindNode::TukFindNode(const std::string& n)
     : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(n) {}
