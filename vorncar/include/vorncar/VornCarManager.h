@@ -12,6 +12,8 @@
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,15 @@ struct StaticCarDensity {
   double groupGap = 25.0;    // C
   int groupDivisor = 6;      // N; 0: no parked cars
 };
+
+// A rectangle of "Scene000.x03" in which no car may be parked.
+struct NoParkingArea {
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+
+namespace vorn {
+class CarStreetGrid;
+}
 
 class VornCarManager : public osg::Group, public ISerializable {
  public:
@@ -94,6 +105,10 @@ class VornCarManager : public osg::Group, public ISerializable {
   void adjustCarPosition(double width);
   void reInit(unsigned i);
   unsigned getPositionNum() const { return positionNum; }
+  // What ends the process after message box 55 of the start files (the
+  // exit code is 0); tests put a function of their own that returns, and
+  // readCarPosition then answers false.
+  void setProcessEnd(std::function<void(int)> end);
 
   zelvutils::VornStreetSegment* calcCarStreet(const VornCarEntity* car, bool& order, int& lane,
                                               bool& sameDirection) const;
@@ -101,6 +116,7 @@ class VornCarManager : public osg::Group, public ISerializable {
   void createStaticCars();
   const std::vector<StaticCarDescription>& getStaticCarDescriptions() const { return staticCarDescriptions; }
   const StaticCarDensity& getStaticCarDensity() const { return density; }
+  const std::vector<NoParkingArea>& getNoParkingAreas() const { return noParkingAreas; }
 
   void initLights(osg::StateSet* stateSet);
   void initLight2(osg::Group* group);
@@ -108,6 +124,8 @@ class VornCarManager : public osg::Group, public ISerializable {
   void setCompCarsLightsEnabled(bool ignored);
   bool isCompCarsLighstEnabled() const { return compCarsLightsEnabled; }
   osg::Uniform* getUserCarLightUniform() const { return userCarLightUniform.get(); }
+  osg::LightSource* getUserLight1() const { return userLight1.get(); }
+  osg::LightSource* getUserLight2() const { return userLight2.get(); }
 
   void showNormalUserCarBody();
   void showStaticUserCarBody();
@@ -135,8 +153,23 @@ class VornCarManager : public osg::Group, public ISerializable {
                                               std::vector<int>& types) const;
   void addStaticCar(int type, zelvutils::VornStreetSegment* segment, bool dir, double along, double lateral,
                     bool lodSwitch, double lodRange);
+  // The vehicle is the truck of the island edition.
+  virtual bool isTruck() const;
 
  private:
+  void readStaticCarDensity();
+  void readNoParkingAreas();
+  osg::Node* makeStaticCarNode(int type, const osg::Vec3f& position, const osg::Quat& attitude, bool lodSwitch,
+                               double lodRange);
+  // The parked-car types of positive length.
+  std::vector<int> usableStaticCarTypes() const;
+  bool readCityPositions(const char* path);
+  void readTextPosition(const char* path, bool appendDefaultWhenMissing);
+  // Shows message box 55 with the text and ends the process; false when
+  // the ending returned (tests).
+  bool endWithMessage(const char* text);
+  int perakMarker();
+
   std::vector<osg::Vec3f> homePositions;
   std::vector<osg::Quat> homeRotations;
   bool initDone = false;
@@ -161,4 +194,11 @@ class VornCarManager : public osg::Group, public ISerializable {
   StaticCarDensity density;
   bool replaceRequested = false;
   short truckExercise = 0;
+  std::vector<NoParkingArea> noParkingAreas;
+  std::function<void(int)> processEnd;
+  int cachedPerakMarker = 0;
+  bool perakMarkerRead = false;
+  // The street search of calcCarStreet, built on first use for the
+  // network's segment list of that time.
+  mutable std::shared_ptr<vorn::CarStreetGrid> streetGrid;
 };
