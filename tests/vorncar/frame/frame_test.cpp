@@ -9,12 +9,23 @@
 #include <string>
 #include <vector>
 
+#include <ClusterSettings.h>
+#include <VornCluster.h>
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/CheckCollisionCallback.h>
 #include <vorncar/RulesManager.h>
 #include <vorncar/Swarm.h>
+#include <vorncar/Units.h>
 #include <vorncar/VornCarManagerUpdate.h>
 
+#include <kvo/files.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "Kvo1MakeClass.h"
+#include "SceneGen.h"
+#include "VornStreetManager.h"
 #include "input_fixture.h"
 
 namespace {
@@ -195,6 +206,65 @@ TEST_F(FrameTest, CarsAreRecordedBetweenMarkersAndAMismatchedFrameReplaysNoCar) 
   EXPECT_EQ("ERROR: Wrong cars size\n", testing::internal::GetCapturedStderr());
   EXPECT_EQ(1, other_->replays);
   EXPECT_EQ(0, third->replays);
+}
+
+TEST_F(FrameTest, ThePanelGetsTheShownSpeedAndTheEngineSpeedWhileTheEngineRuns) {
+  VornCluster* cluster = VornCluster::instance();
+  run(1);
+  EXPECT_EQ(0u, cluster->dataConverter.size());  // no panel, nothing written
+  vorn::ClusterSettings s;
+  s.panels = 1;
+  ASSERT_TRUE(cluster->configure(s));
+  state()->setSpeed(10.0);
+  state()->setRpm(2500);
+  struct Case {
+    bool started;
+    double rpm;
+  };
+  unsigned frame = 2;
+  for (const Case& c : {Case{true, 2500.0}, Case{false, 0.0}}) {
+    state()->setStarted(c.started);
+    cluster->dataConverter.reset();
+    run(frame++);
+    DataConverter in;
+    in.load(cluster->dataConverter.bytes());
+    EXPECT_DOUBLE_EQ(10.0 * 3.6 * Units::_speedFactor, in.read8());
+    EXPECT_DOUBLE_EQ(c.rpm, in.read8());
+    EXPECT_EQ(0u, in.remaining());
+  }
+  cluster->configure(vorn::ClusterSettings());
+}
+
+TEST_F(FrameTest, TheUserCarsStreetPositionIsWrittenOnTheNetworkAndKeptOffIt) {
+  // Two straight segments of 50 along x, one lane each way.
+  ASSERT_TRUE(kvo::writeFileAtomic("Scene000.kvo1", scenegen::straightRoad(2).bytes()));
+  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
+  ASSERT_NE(nullptr, f);
+  auto model = std::make_unique<Kvo1MakeClass>();
+  ASSERT_EQ(0, model->KVOreadScene(1, "Scene000.kvo1", f));
+  std::fclose(f);
+  zelvutils::VornStreetManager::instance()->init(model.get());
+  const zelvutils::VornStreetSegment* second = zelvutils::VornStreetManager::instance()->getSegmentById(2);
+  ASSERT_NE(nullptr, second);
+
+  // RecordingCar heads along +x; this point lies on the right-hand lane.
+  const osg::Vec2f along = second->getBeginPoint(true) + second->getDir(true) * 10.0f;
+  const osg::Vec2f right = along - second->getNorm(true) * static_cast<float>(second->getLaneWidth() * 0.5);
+  car_->setPosition(osg::Vec3f(right.x(), right.y(), 0));
+  run(1);
+  const StreetPosition& p = global()->getUserCarStreetPosition();
+  ASSERT_EQ(second, p.segment);
+  EXPECT_NEAR(10.0, p.distance, 1e-3);
+  EXPECT_NEAR(-second->getLaneWidth() * 0.5, p.deviation, 1e-3);
+  EXPECT_TRUE(p.headingAlong);
+  EXPECT_TRUE(p.order);
+  EXPECT_NEAR(1.0, p.heading, 1e-6);
+  EXPECT_EQ(right, p.planePosition);
+
+  car_->setPosition(osg::Vec3f(right.x(), right.y() + 500, 0));
+  run(2);
+  EXPECT_EQ(second, global()->getUserCarStreetPosition().segment);  // kept off the network
+  EXPECT_NEAR(10.0, global()->getUserCarStreetPosition().distance, 1e-3);
 }
 
 TEST_F(FrameTest, ReInitReseedsTheSwarmAndClearsTheRules) {
