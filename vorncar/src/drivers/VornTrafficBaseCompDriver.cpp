@@ -79,7 +79,7 @@ void VornTrafficBaseCompDriver::update(const osg::FrameStamp* stamp) {
   if (!stamp) return;
   const double now = stamp->getReferenceTime();
   double dt = now - lastUpdateTime;
-  lastUpdateTime = now;
+  if (std::isfinite(now)) lastUpdateTime = now;
   // The first frame mixes the timer with the stamp's clock and a stamp may
   // go back: a step outside 0..0.5 s is clamped, and a step of 0 moves
   // nothing.
@@ -98,8 +98,8 @@ void VornTrafficBaseCompDriver::update(const osg::FrameStamp* stamp) {
   preUpdate();
   updateStep();
 
-  if (!crashed && !carModel->isBlocked() && dt > 0.0) {
-    following.integrate(dt);
+  if (!crashed && !carModel->isBlocked()) {
+    if (dt > 0.0) following.integrate(dt);
     RoadElement* previous = roadPosition->getRoadElement();
     if (roadPosition->progress(following.getSpeed(), dt))
       onRoadElementChange(previous, roadPosition->getRoadElement());
