@@ -135,16 +135,18 @@ TEST_F(DriverTest, PauseReplayAndBlocksFreezeTheCar) {
       {"replay",
        [] {
          StateRecorder* r = StateRecorder::instance();
+         r->setStarted(true);
+         r->startFrame(10.0);
          r->startManualRecord();
-         r->startFrame(0.0);
-         r->startFrame(0.1);
+         r->startFrame(10.5);
+         r->startFrame(11.0);
          r->stopManualRecord();
          r->startManualReplay();
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GlobalCarSimState::setInstanceForTest(nullptr);
+    GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
     StateRecorder::setInstanceForTest(nullptr);
     TrafficManager::setInstanceForTest(nullptr);
     osg::ref_ptr<VornCompDriver3> d = newDriver(1);
@@ -284,20 +286,22 @@ TEST_F(DriverTest, RegistersWithTheJunctionWithin30) {
   ASSERT_TRUE(install(lanegraph::fourWay(1)));
   zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
   ASSERT_TRUE(corner && corner->isCross());
+  const double length = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true)->getLength();
   struct Case {
     const char* name;
-    double room;      // from the car's front to the element end
+    double room;       // from the car's front to the element end
     bool accept;
-    double carAhead;  // distance of a car ahead (0: none)
+    int aheadSegment;  // a car ahead on lane 0 of this segment (0: none)
+    double aheadT;     // at this t of that element
     int registrations;
     bool linked;
   };
   const Case cases[] = {
-      {"31 before the end", 31.0, true, 0.0, 0, false},
-      {"29 before the end", 29.0, true, 0.0, 1, true},
-      {"refused", 29.0, false, 0.0, 2, false},
-      {"car ahead nearer", 29.0, true, 12.0, 0, false},
-      {"car ahead beyond", 20.0, true, 40.0, 1, true},
+      {"31 before the end", 31.0, true, 0, 0.0, 0, false},
+      {"29 before the end", 29.0, true, 0, 0.0, 1, true},
+      {"refused", 29.0, false, 0, 0.0, 2, false},
+      {"car ahead before the end", 29.0, true, 1, length - 6.0, 0, false},
+      {"car ahead beyond the junction", 29.0, true, 2, 5.0, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,15 +310,13 @@ TEST_F(DriverTest, RegistersWithTheJunctionWithin30) {
     controller->accept = c.accept;
     TrafficManager::instance()->setIntersectionController(corner, controller.get());
     osg::ref_ptr<VornCompDriver3> d = newDriver(1);
-    const double length = seg(1) ? zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true)->getLength() : 0;
-    const double t = length - kCarLength - c.room;
-    placeAt(d.get(), 1, true, 0, t);
+    placeAt(d.get(), 1, true, 0, length - kCarLength - c.room);
     std::vector<VornTrafficBaseCompDriver*> drivers{d.get()};
     osg::ref_ptr<VornCompDriver3> ahead;
-    if (c.carAhead > 0) {
+    if (c.aheadSegment > 0) {
       ahead = newDriver(2);
-      ahead->getCarModel()->setLength(kCarLength);
-      placeAt(ahead.get(), 1, true, 0, std::min(t + c.carAhead, length - 1.0));
+      placeAt(ahead.get(), c.aheadSegment, true, 0, c.aheadT);
+      ASSERT_TRUE(ahead->isInit());
     }
     testing::internal::CaptureStderr();
     // Frames of no time: the first chooses the next element, the next ones

@@ -15,7 +15,8 @@ namespace drivertest {
 namespace {
 void freshSingletons() {
   TrafficManager::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
+  // A state of initial values: instance() would read the settings files.
+  GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
   VornCarManager::setInstanceForTest(nullptr);
   zelvutils::BipedManager::setInstanceForTest(nullptr);
   StateRecorder::setInstanceForTest(nullptr);
