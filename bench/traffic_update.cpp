@@ -31,6 +31,7 @@ namespace {
 
 constexpr double kFrame = 0.05;  // s of simulated time per frame
 constexpr double kCarLength = 4.0;
+constexpr double kSlot = 12.0;  // units of lane per start place
 constexpr int kWarmFrames = 200;  // the cars get going before the timing
 
 enum Layout { kTown = 0, kGrid = 1 };
@@ -86,20 +87,27 @@ struct Traffic {
   }
 };
 
-// n cars, one per randomly chosen lane (line elements long enough to hold
-// one), from a fixed seed.
+// n cars on randomly chosen slots of the lanes (line elements cut into
+// stretches of kSlot units), from a fixed seed.
 void populate(Traffic& traffic, int n) {
   TrafficManager::setInstanceForTest(nullptr);
   std::srand(12345);
-  std::vector<zelvutils::RoadElement*> lanes;
-  for (const auto& e : zelvutils::RoadElementManager::instance()->getElements())
-    if (e->toLine() && !e->isIntersection() && e->segment() && e->getLength() > 2 * kCarLength)
-      lanes.push_back(e.get());
-  std::map<zelvutils::RoadElement*, bool> taken;
-  while (static_cast<int>(traffic.drivers.size()) < n && taken.size() < lanes.size()) {
-    zelvutils::RoadElement* e = lanes[static_cast<unsigned>(std::rand()) % lanes.size()];
-    if (taken[e]) continue;
-    taken[e] = true;
+  struct Slot {
+    zelvutils::RoadElement* element;
+    double t;
+  };
+  std::vector<Slot> slots;
+  for (const auto& e : zelvutils::RoadElementManager::instance()->getElements()) {
+    if (!e->toLine() || e->isIntersection() || !e->segment()) continue;
+    for (double t = 0; t + kCarLength <= e->getLength(); t += kSlot) slots.push_back(Slot{e.get(), t});
+  }
+  std::vector<bool> taken(slots.size(), false);
+  std::size_t free = slots.size();
+  while (static_cast<int>(traffic.drivers.size()) < n && free > 0) {
+    const std::size_t k = static_cast<unsigned>(std::rand()) % slots.size();
+    if (taken[k]) continue;
+    taken[k] = true;
+    --free;
     osg::ref_ptr<VornCarPhysicsComp> car = new VornCarPhysicsComp;
     car->setCarState(new VornCarState);
     car->setID(static_cast<int>(traffic.drivers.size()));
@@ -108,12 +116,12 @@ void populate(Traffic& traffic, int n) {
     car->finishInitialization();
     osg::ref_ptr<VornCompDriver3> d = new VornCompDriver3(car.get());
     car->setCarDriver(d.get());
+    zelvutils::RoadElement* e = slots[k].element;
     const zelvutils::VornStreetSegment* s = e->segment();
     const osg::Vec3f p = e->startPoint();
     const double start = s->convertToStreetCoord(osg::Vec2f(p.x(), p.y()), e->order()).x();
-    const double t = (e->getLength() - kCarLength) * (std::rand() % 100) / 100.0;
     d->setStartPosition(const_cast<zelvutils::VornStreetSegment*>(s), e->order(), e->lane(),
-                        start + t + kCarLength / 2);
+                        start + slots[k].t + kCarLength / 2);
     if (!d->isInit()) continue;
     traffic.models.push_back(car);
     traffic.drivers.push_back(d);
