@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <BipedManager.h>
 #include <RoadElementManager.h>
@@ -453,4 +454,52 @@ TEST_F(DriverTest, StopsForPedestrians) {
     if (onZebra) EXPECT_NE(d->getDebugLine().str().find(" BBB 2"), std::string::npos);
   }
   s->info().zebras.clear();
+}
+
+// The city driver aims at the speed limit on lanes and at its own desired
+// speed on arcs, three quarters of it on arcs turning by more than a
+// radian; the body sits on the lane position.
+TEST_F(DriverTest, CityDriverDesiredSpeedAndBody) {
+  struct Case {
+    const char* name;
+    scenegen::Network net;
+    bool arc;           // moved onto the first arc after its lane
+    double turnAbove;   // that arc turns by more than this (rad)
+    double factor;      // of the driver's own desired speed; 0: the limit
+  };
+  const Case cases[] = {
+      {"lane", scenegen::straightRoad(1, 300), false, 0.0, 0.0},
+      {"gentle bend", scenegen::ringRoad(24, 400), true, 0.0, 1.0},
+      {"right-angle turn", lanegraph::fourWay(1), true, 1.0, 0.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(install(c.net));
+    TrafficManager::setInstanceForTest(nullptr);
+    osg::ref_ptr<VornCompDriver3> d = newDriver(1);
+    placeAt(d.get(), 1, true, 0, 20);
+    zelvutils::RoadElementPosition* p = d->getRoadPosition();
+    if (c.arc) {
+      // The first such arc after the lane, through the junction's pieces.
+      std::vector<zelvutils::RoadElement*> open{p->getRoadElement()};
+      zelvutils::RoadElement* arc = nullptr;
+      for (std::size_t k = 0; k < open.size() && !arc && k < 50; ++k)
+        for (unsigned i = 0; i < open[k]->nextSize() && !arc; ++i) {
+          zelvutils::RoadElement* n = open[k]->next(i);
+          if (n->toArc() && n->toArc()->getAngle() > c.turnAbove)
+            arc = n;
+          else if (n->isIntersection())
+            open.push_back(n);
+        }
+      ASSERT_NE(arc, nullptr);
+      p->setRoadElement(arc, 0.5);
+    }
+    frame({d.get()}, 0.0);
+    const double expected = c.factor > 0 ? c.factor * d->getDesiredSpeed() * Units::_scaleFactor : 60.0 / 3.6;
+    EXPECT_NEAR(d->getFollowingModel().desiredSpeedSI(), expected, 1e-9);
+    const osg::Vec3f centre = (p->getPosition(0) + p->getPosition(kCarLength)) * 0.5f;
+    EXPECT_LT((d->getCarModel()->getPosition() - centre).length(), 1e-4);
+    const osg::Quat r = d->getCarModel()->getRotation(), q = p->getRotation();
+    EXPECT_LT((r.asVec4() - q.asVec4()).length(), 1e-6);
+  }
 }
