@@ -264,7 +264,6 @@ TEST_F(CarManagerTest, BodiesAreShownHereAndOnTheSlaves) {
   const size_t flags = 4 + 4 * 4;  // parked-car flag and the four cars
   for (auto [c, inside, outside] : {std::tuple<DataConverter*, int, int>{&first, 0, 1}, {&second, 1, 0}, {&third, 0, 0}}) {
     c->load(c->bytes());
-    c->readBytes(nullptr, 0);
     std::string skip(flags, '\0');
     c->readBytes(&skip[0], flags);
     EXPECT_EQ(c->read4(), inside);

@@ -169,7 +169,7 @@ TEST_F(StartFilesTest, TruckExerciseFiles) {
   const struct {
     const char* name;
     const char* mode;  // "" no tkrmode1.out
-    const char* spec;  // the exercise file written, "" none
+    const char* exerciseFile;  // written, "" none
     short exercise;
     size_t positions;
     const char* message;  // "" when the process goes on
@@ -190,7 +190,7 @@ TEST_F(StartFilesTest, TruckExerciseFiles) {
     manager_ = truck_;
     for (const char* f : {"tkrmode1.out", "kmzspec3.txt"}) std::remove(f);
     if (*c.mode) kvo::writeFileAtomic("tkrmode1.out", c.mode);
-    if (*c.spec) kvo::writeFileAtomic(c.spec, body);
+    if (*c.exerciseFile) kvo::writeFileAtomic(c.exerciseFile, body);
     testing::internal::CaptureStderr();
     const bool ok = manager_->readCarPosition("unused");
     const std::string err = testing::internal::GetCapturedStderr();
@@ -210,6 +210,23 @@ TEST_F(StartFilesTest, TruckExerciseFiles) {
     expectPlace(c.positions - 1, builtIn,
                 c.exercise == 3 ? osg::Quat() : osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartFilesTest, AWrongTruckExerciseEndsTheProcessWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  marker(-1);
+  kvo::writeFileAtomic("tkrmode1.out", "1\n9\n");
+  EXPECT_EXIT(
+      {
+        osg::ref_ptr<TruckManager> m = new TruckManager();
+        m->setProcessEnd(nullptr);
+        m->readCarPosition("unused");
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
