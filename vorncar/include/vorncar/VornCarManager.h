@@ -107,7 +107,7 @@ class VornCarManager : public osg::Group, public ISerializable {
   unsigned getPositionNum() const { return positionNum; }
   // What ends the process after message box 55 of the start files (the
   // exit code is 0); tests put a function of their own that returns, and
-  // readCarPosition then answers false.
+  // readCarPosition then answers false. Null puts back the process's end.
   void setProcessEnd(std::function<void(int)> end);
 
   zelvutils::VornStreetSegment* calcCarStreet(const VornCarEntity* car, bool& order, int& lane,

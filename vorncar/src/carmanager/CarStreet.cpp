@@ -57,10 +57,12 @@ void VornCarManager::adjustCarPosition(double width) {
               s, arcOrder, atBegin ? -off : off, s->getTotalLanes(arcOrder) - 1, other, otherOut,
               atBegin ? -otherOff : otherOff, other->getTotalLanes(otherOut) - 1, false, zelvutils::TurnStraight,
               false);
-          if (arc->isValidArc()) {
-            // Along the arc by as far as the position lies past the street's
-            // end (or before its begin, on the arc that leaves it backwards).
-            const double t = std::min(arc->getLength(), atBegin ? begin - d : d - end);
+          // Along the arc by as far as the position lies past the arc's
+          // start (for the begin corner the arc leaves the street backwards).
+          const osg::Vec3f start = arc->startPoint();
+          const double a0 = s->getDistance(osg::Vec2f(start.x(), start.y()), order);
+          const double t = std::min(arc->getLength(), atBegin ? a0 - d : d - a0);
+          if (arc->isValidArc() && t > 0) {
             const osg::Vec3f at = arc->getXYPosition(t, 0);
             osg::Vec3f dir = arc->getDir(t);
             // The backward arc runs against the car's direction.

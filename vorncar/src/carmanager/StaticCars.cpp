@@ -160,6 +160,8 @@ void VornCarManager::disposeStaticCarsGroupedAlongTheStreet(VornStreetSegment* s
   const double stop = segment->getStreetEnd(dir) - endMargin;
   double s = segment->getStreetBegin(dir) + beginMargin;
   const double L = lanes == 1 ? -((1 + 0.05) * w) - h : -((lanes - 0.3) * w) - h;
+  // A street without finite ends would never be filled.
+  if (!std::isfinite(stop) || !std::isfinite(s)) return;
   while (stop > s) {
     const int type = usable[static_cast<size_t>(std::rand()) % usable.size()];
     const double length = factory->buildStaticCar(type).length;

@@ -68,7 +68,7 @@ VornCarManager* VornCarManager::instance() {
 
 void VornCarManager::setInstanceForTest(VornCarManager* manager) { managerSlot() = manager; }
 
-VornCarManager::VornCarManager() : processEnd([](int code) { std::exit(code); }) {}
+VornCarManager::VornCarManager() { setProcessEnd(nullptr); }
 
 VornCarManager::VornCarManager(const VornCarManager& other, const osg::CopyOp& op)
     : osg::Group(other, op),
@@ -106,7 +106,12 @@ VornCarManager::VornCarManager(const VornCarManager& other, const osg::CopyOp& o
 
 VornCarManager::~VornCarManager() = default;
 
-void VornCarManager::setProcessEnd(std::function<void(int)> end) { processEnd = std::move(end); }
+void VornCarManager::setProcessEnd(std::function<void(int)> end) {
+  if (end)
+    processEnd = std::move(end);
+  else
+    processEnd = [](int code) { std::exit(code); };
+}
 
 int VornCarManager::perakMarker() {
   if (!perakMarkerRead) {
