@@ -231,13 +231,13 @@ TEST_F(CarManagerTest, HeadlightsFollowTheModeAndTheElectrics) {
   }
 }
 
-TEST_F(CarManagerTest, CompCarsLightsToggleWhateverTheArgument) {
+TEST_F(CarManagerTest, CompCarsLightsTakeTheStateGiven) {
   manager_->init(true);
   addCars();
   const struct {
     bool argument;
     bool enabled;
-  } calls[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  } calls[] = {{true, true}, {true, true}, {false, false}, {false, false}, {true, true}};
   for (const auto& c : calls) {
     manager_->setCompCarsLightsEnabled(c.argument);
     EXPECT_EQ(manager_->isCompCarsLighstEnabled(), c.enabled);

@@ -326,9 +326,10 @@ void VornCarManager::setUserLight(VornCarState::HeadlightMode mode) {
   }
 }
 
-void VornCarManager::setCompCarsLightsEnabled(bool) {
-  // A switch: the program calls it once, with true, while the flag is off.
-  compCarsLightsEnabled = !compCarsLightsEnabled;
+void VornCarManager::setCompCarsLightsEnabled(bool enabled) {
+  // The state asked for, not a switch: a second "on" must not put the
+  // computer cars' lights out.
+  compCarsLightsEnabled = enabled;
   const VornCarState::HeadlightMode mode =
       compCarsLightsEnabled ? VornCarState::HEADLIGHT_DIPPED : VornCarState::HEADLIGHT_OFF;
   for (const osg::ref_ptr<VornCarEntity>& car : cars)
