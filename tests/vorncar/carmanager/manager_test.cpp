@@ -2,6 +2,10 @@
 // stream of the car manager.
 #include <osg/Light>
 
+#include <cstdlib>
+
+#include <Kvo2ParmClass.h>
+
 #include <DataConverter.h>
 #include <StateRecorder.h>
 #include <TrainingArea.h>
@@ -12,6 +16,10 @@
 #include <cstdio>
 #include <string>
 
+#include <vorncar/VornCompDriver3.h>
+#include <vorncar/VornTramwayDriver.h>
+
+#include "demo_install.h"
 #include "manager_fixture.h"
 
 namespace {
@@ -272,3 +280,26 @@ TEST_F(CarManagerTest, BodiesAreShownHereAndOnTheSlaves) {
 }
 
 }  // namespace
+
+TEST_F(CarManagerTest, ComputerCarsOfTheDemoGetTheirDriversOnlyWhereTheFrameRuns) {
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
+  ::setenv("KVO_NO_AUDIO", "1", 1);
+  Kvo2ParmClass().KVO2setSceneType(1);
+  for (const bool primary : {true, false}) {
+    SCOPED_TRACE(primary ? "primary master" : "slave");
+    manager_ = new VornCarManager();
+    VornCarManager::setInstanceForTest(manager_.get());
+    manager_->init(primary);
+    testing::internal::CaptureStdout();
+    manager_->createCars(5);
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Number of cars: 5"));
+    ASSERT_EQ(5u, manager_->getNumCars());
+    for (const auto& car : manager_->getCars()) {
+      EXPECT_TRUE(car->getState()->isStarted());
+      // No tram routes here: every car is a city car.
+      EXPECT_EQ(primary, dynamic_cast<VornCompDriver3*>(car->getDriver()) != nullptr);
+      EXPECT_FALSE(dynamic_cast<VornTramwayDriver*>(car->getDriver()));
+    }
+    EXPECT_EQ(5u, manager_->getCarsGroup()->getNumChildren());
+  }
+}
