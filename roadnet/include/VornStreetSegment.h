@@ -148,6 +148,9 @@ class VornStreetSegment {
   void setEndRightObstacles(double d) { info_.rightObstaclesEnd = d; }
   void setBeginLeftObstacles(double d) { info_.leftObstaclesBegin = d; }
   void setEndLeftObstacles(double d) { info_.leftObstaclesEnd = d; }
+  void setObstacles(bool o, bool on) { (o ? info_.rightObstacles : info_.leftObstacles) = on; }
+  void setWidthObstacles(bool o, double w) { (o ? info_.rightObstaclesWidth : info_.leftObstaclesWidth) = w; }
+  void setStaticCarsType(bool o, StaticCarsSegmentType t) { info_.staticCarsType[o ? 1 : 0] = t; }
 
   int getExtraLanesNum(bool o) const { return info_.extraLanesNum[o ? 0 : 1]; }
   int getTotalLanes(bool o) const { return info_.lanes + getExtraLanesNum(o); }

@@ -1,5 +1,6 @@
 #include "SceneGen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -150,6 +151,23 @@ Network straightRoad(int n, float length) {
   for (int i = 0; i < n; ++i) net.add(i * length, 0, (i + 1) * length, 0);
   net.sx = std::max(1000.0f, n * length);
   net.sy = 1000;
+  net.link();
+  return net;
+}
+
+Network ringRoad(int n, float radius, int lanes) {
+  Network net;
+  if (n < 3) n = 3;
+  const double step = 2.0 * 3.14159265358979323846 / n;
+  // The end point of one segment is the begin point of the next, bit for
+  // bit, so link() joins them.
+  std::vector<float> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = static_cast<float>(radius * std::cos(i * step));
+    ys[i] = static_cast<float>(radius * std::sin(i * step));
+  }
+  for (int i = 0; i < n; ++i) net.add(xs[i], ys[i], xs[(i + 1) % n], ys[(i + 1) % n], lanes);
+  net.sx = net.sy = std::max(1000.0f, radius + 100);
   net.link();
   return net;
 }

@@ -82,6 +82,10 @@ Network straightRoad(int n, float length = 50);
 // straight (a network of 16000 segments needs split >= 3 for its node lists
 // to fit their 16-bit indices).
 Network gridNetwork(int n, float spacing = 40, int split = 1);
+// A closed ring of n straight segments (n >= 3) on a circle of the given
+// radius around the origin, each joined to the next at a bend: no junction
+// and no free end anywhere.
+Network ringRoad(int n, float radius, int lanes = 1);
 // The demo town: about 1.2 km x 0.8 km of blocks (see town_demo.cpp).
 Network town();
 

@@ -26,10 +26,12 @@ void RecordingCar::setStarted(bool started, bool quiet, int gear, VornCarState::
 void InputTest::SetUp() {
   RecorderTest::SetUp();
   global_ = new GlobalCarSimState();
-  global_->setDriveModeEnabled(true);
   GlobalCarSimState::setInstanceForTest(global_.get());
   manager_ = new VornCarManager();
   VornCarManager::setInstanceForTest(manager_.get());
+  // The primary master's manager: it places the user car on a restart.
+  manager_->init(true);
+  global_->setDriveModeEnabled(true);
 
   car_ = new RecordingCar();
   shell_ = new VornCarShell(car_.get());

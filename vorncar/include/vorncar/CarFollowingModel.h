@@ -46,4 +46,7 @@ class CarFollowingModel {
   double s0 = 2.0;
   double spare = 0.1;
   double delta = 4.0;
+  // Set by a term that would be unbounded (a gap of 0 or less, a desired
+  // speed of 0): the next integrate brings the car to a stop.
+  bool stopping = false;
 };

@@ -7,6 +7,7 @@
 #include <osg/Referenced>
 #include <osg/ref_ptr>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -45,6 +46,9 @@ class TrafficManager : public osg::Referenced {
   // The id of the nearest car ahead, or -1; distance between the two t
   // values along the lanes and that car's speed.
   int findCarAhead(zelvutils::RoadElementPosition* position, double& distance, double& speed) const;
+  // The same answer found by walking every element and list within range
+  // (the reference for findCarAhead).
+  int findCarAheadLinear(zelvutils::RoadElementPosition* position, double& distance, double& speed) const;
 
   void addSegmentPosition(zelvutils::RoadElementPosition* position);
   void removeSegmentPosition(zelvutils::RoadElementPosition* position);
@@ -54,6 +58,25 @@ class TrafficManager : public osg::Referenced {
   ~TrafficManager() override;
 
  private:
+  // A position found by a search and its distance (ahead of the start, or
+  // before the element's end).
+  struct Hit {
+    zelvutils::RoadElementPosition* position = nullptr;
+    double gap = 0.0;
+  };
+  struct Searches {
+    std::function<Hit(zelvutils::RoadElement*, double t, double range)> ahead;
+    std::function<Hit(zelvutils::RoadElement*, double d)> back;
+  };
+
+  static void refile(zelvutils::RoadElementPosition* p, zelvutils::RoadElement* e,
+                     std::map<zelvutils::RoadElement*, PositionList>& lists,
+                     std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*>& filed);
+  int findCarAheadWith(const Searches& s, zelvutils::RoadElementPosition* position, double& distance,
+                       double& speed) const;
+  Hit aheadLinear(zelvutils::RoadElement* x, double t, double range, std::vector<zelvutils::RoadElement*>& path) const;
+  Hit backLinear(zelvutils::RoadElement* x, double d, std::vector<zelvutils::RoadElement*>& path) const;
+
   bool controllersCreated = false;
   std::map<const zelvutils::VornStreetCorner*, osg::ref_ptr<BaseIntersectionController>> controllers;
   std::map<zelvutils::RoadElement*, PositionList> elementPositions;

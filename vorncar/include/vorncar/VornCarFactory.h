@@ -79,6 +79,8 @@ class VornCarFactory : public osg::Group {
   // 0 <= index < getNumStaticCarTypes().
   StaticCarTypeDescription& buildStaticCar(int index);
   int getNumStaticCarTypes() const { return static_cast<int>(staticCarTypes.size()); }
+  // A parked-car type of the caller's (tests, tools).
+  void addStaticCarType(const StaticCarTypeDescription& type) { staticCarTypes.push_back(type); }
 
   void setLandscape(osg::Node* node);
   osg::Node* getLandscape() const { return landscape.get(); }

@@ -4,10 +4,21 @@
 // street network, keeps the swarm, records or replays the cars, runs the
 // rules for the user car, feeds the pedestrians and writes the panel.
 #include <osg/NodeCallback>
+#include <osg/Vec3f>
 #include <osg/ref_ptr>
 
+#include <cstdint>
+
+namespace osg {
+class FrameStamp;
+}
 class RulesManager;
+class StateRecorder;
 class Swarm;
+class VornCarEntity;
+class VornCarManager;
+class VornCarState;
+struct StreetPosition;
 
 class VornCarManagerUpdate : public osg::NodeCallback {
  public:
@@ -27,6 +38,16 @@ class VornCarManagerUpdate : public osg::NodeCallback {
 
  private:
   void initialize();
+  void frame(const osg::FrameStamp* stamp);
+  void recordFlags(VornCarState* userState);
+  void recordHeadlight(VornCarManager* manager, VornCarState* userState);
+  void moveCars(VornCarManager* manager, const osg::FrameStamp* stamp, VornCarEntity* userCar,
+                const osg::Vec3f& userPosition, const osg::Vec3f& before);
+  void recordCars(VornCarManager* manager, StateRecorder* recorder, double dt);
+  static bool replayHeaderMatches(StateRecorder* recorder, std::int32_t count);
+  void feedBipeds(VornCarManager* manager, const osg::FrameStamp* stamp, const osg::Vec3f& userPosition,
+                  const StreetPosition& street);
+  static void writePanel(VornCarState* userState);
 
   bool initialized = false;
   bool bipedsPending = true;

@@ -59,6 +59,9 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
   const std::ostringstream& getDebugLine() const { return debugLine; }
   void setDebugLabel(osgText::Text* label) { debugLabel = label; }
   BaseIntersectionController* getController() const;
+  // The brake light as the driver last decided it (it keeps its state
+  // between the on and off thresholds).
+  bool isBrakeLightOn() const { return brakeLightOn; }
 
  protected:
   ~VornTrafficBaseCompDriver() override;
@@ -81,4 +84,5 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
   osg::observer_ptr<BaseIntersectionController> controller;
   osg::ref_ptr<osgText::Text> debugLabel;
   std::ostringstream debugLine;
+  bool brakeLightOn = false;
 };

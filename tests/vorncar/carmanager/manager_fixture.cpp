@@ -1,0 +1,78 @@
+#include "manager_fixture.h"
+
+#include <cstdio>
+
+#include <VornStreetSegment.h>
+#include <kvo/files.h>
+
+using zelvutils::VornStreetManager;
+using zelvutils::VornStreetSegment;
+
+void ManagerTest::SetUp() {
+  RecorderTest::SetUp();
+  global_ = new GlobalCarSimState();
+  GlobalCarSimState::setInstanceForTest(global_.get());
+  exam_ = new vorn::ExamGroundState();
+  vorn::ExamGroundState::setInstanceForTest(exam_.get());
+  manager_ = new VornCarManager();
+  VornCarManager::setInstanceForTest(manager_.get());
+  VornStreetManager::instance()->setTrainingArea(nullptr);
+}
+
+void ManagerTest::TearDown() {
+  VornCarManager::setInstanceForTest(nullptr);
+  vorn::ExamGroundState::setInstanceForTest(nullptr);
+  GlobalCarSimState::setInstanceForTest(nullptr);
+  VornStreetManager::instance()->setTrainingArea(nullptr);
+  // The street network outlives the test: leave it empty.
+  VornStreetManager::instance()->init(nullptr);
+  RecorderTest::TearDown();
+}
+
+bool ManagerTest::loadStreets(const scenegen::Network& net) {
+  const std::string file = path("Scene000.kvo1");
+  if (!kvo::writeFileAtomic(file, net.bytes())) return false;
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  model_ = std::make_unique<Kvo1MakeClass>();
+  const int r = model_->KVOreadScene(1, "Scene000.kvo1", f);
+  std::fclose(f);
+  if (r != 0) return false;
+  VornStreetManager* m = VornStreetManager::instance();
+  m->init(model_.get());
+  for (VornStreetSegment* s : m->getSegments()) {
+    s->computeStreetEnd(true);
+    s->computeStreetEnd(false);
+  }
+  return static_cast<int>(m->getSegments().size()) == net.count();
+}
+
+VornStreetSegment* ManagerTest::seg(int id) const {
+  return VornStreetManager::instance()->getSegmentById(static_cast<unsigned>(id));
+}
+
+osg::ref_ptr<VornCarEntity> ManagerTest::makeCar(bool computer, const osg::Vec3f& position, const osg::Quat& rotation) {
+  osg::ref_ptr<TestCarModel> model = new TestCarModel(computer ? VornCarState::COMP_CAR : VornCarState::USER_CAR);
+  model->setPosition(position);
+  model->setRotation(rotation);
+  osg::ref_ptr<VornCarEntity> car = new VornCarEntity();
+  car->setPhysics(model.get());
+  car->setState(model->getCarState());
+  osg::ref_ptr<VornCarShell> shell = new VornCarShell(model.get());
+  shell->setEnabled(true);
+  car->setShell(shell.get());
+  if (computer) car->setDriver(new StubCompDriver());
+  return car;
+}
+
+osg::ref_ptr<VornCarFactory> ManagerTest::factoryWith(const std::vector<std::pair<double, double>>& sizes) {
+  osg::ref_ptr<VornCarFactory> f = new VornCarFactory();
+  for (const auto& s : sizes) {
+    StaticCarTypeDescription d;
+    d.node = new osg::Group;
+    d.width = s.first;
+    d.length = s.second;
+    f->addStaticCarType(d);
+  }
+  return f;
+}

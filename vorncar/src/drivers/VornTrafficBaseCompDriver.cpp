@@ -1,0 +1,402 @@
+#include <vorncar/VornTrafficBaseCompDriver.h>
+
+#include <osg/Timer>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include <BipedManager.h>
+#include <RoadElementManager.h>
+#include <StateRecorder.h>
+#include <VornStreetCorner.h>
+#include <VornStreetRecords.h>
+#include <VornStreetSegment.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/TrafficManager.h>
+#include <vorncar/Units.h>
+#include <vorncar/VornCarManager.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornCarState.h>
+
+using zelvutils::RoadElement;
+using zelvutils::VornStreetSegment;
+
+namespace {
+constexpr double kMaxStep = 0.5;             // s: a longer frame counts as this
+constexpr double kRegisterRoom = 30.0;       // units before the junction
+constexpr double kUserCarAhead = 10.0;       // units ahead of the centre
+constexpr double kTurnSignalRoom = 50.0;     // units before the junction
+constexpr double kBrakeLightOn = -0.5;       // units/s^2
+constexpr double kBrakeLightOff = -0.1;      // units/s^2
+constexpr double kZebraMargin = 3.0;         // units before the zebra
+constexpr double kRestSpeed = 0.05;          // units/s: a car this slow stands
+const osg::Vec3f kParking(0.f, 0.f, -4.f);  // below the ground
+
+osg::Vec2f planeOf(const osg::Vec3f& p) { return osg::Vec2f(p.x(), p.y()); }
+
+bool isBusOrTram(const VornCarModel* model) {
+  const VornCarState* state = model ? model->getCarState() : nullptr;
+  if (!state) return false;
+  return state->getCarType() == VornCarState::BUS || state->getCarType() == VornCarState::TRAM;
+}
+}  // namespace
+
+VornTrafficBaseCompDriver::VornTrafficBaseCompDriver(VornCarModel* model)
+    : carModel(model), lastUpdateTime(osg::Timer::instance()->time_s()) {
+  const int r1 = std::rand() % 10;
+  const int r2 = std::rand() % 10;
+  const int r3 = std::rand() % 10;
+  roadPosition = new zelvutils::RoadElementPosition(model ? model->getID() : -1, model ? model->getLength() : 0.0,
+                                                    model ? model->getWidth() : 0.0);
+  desiredSpeed = (60.0 + r1) / 3.6 / Units::_scaleFactor;
+  following = CarFollowingModel(1.0 + 0.2 * r3, 3.0 + 0.4 * r2, 1.5, 2.0, 0.1, 4.0);
+}
+
+VornTrafficBaseCompDriver::~VornTrafficBaseCompDriver() = default;
+
+BaseIntersectionController* VornTrafficBaseCompDriver::getController() const {
+  osg::ref_ptr<BaseIntersectionController> c;
+  return controller.lock(c) ? c.get() : nullptr;
+}
+
+const VornStreetSegment* VornTrafficBaseCompDriver::getCurrentSegment() const {
+  const RoadElement* e = roadPosition->getRoadElement();
+  return e ? e->segment() : nullptr;
+}
+
+bool VornTrafficBaseCompDriver::getCurrentOrder() const {
+  const RoadElement* e = roadPosition->getRoadElement();
+  return e ? e->order() : true;
+}
+
+int VornTrafficBaseCompDriver::getCurrentLane() const {
+  const RoadElement* e = roadPosition->getRoadElement();
+  return e ? e->lane() : 0;
+}
+
+void VornTrafficBaseCompDriver::update(const osg::FrameStamp* stamp) {
+  if (!stamp) return;
+  const double now = stamp->getReferenceTime();
+  double dt = now - lastUpdateTime;
+  if (std::isfinite(now)) lastUpdateTime = now;
+  // The first frame mixes the timer with the stamp's clock and a stamp may
+  // go back: a step outside 0..0.5 s is clamped, and a step of 0 moves
+  // nothing.
+  if (!(dt <= kMaxStep)) dt = kMaxStep;
+  if (dt < 0.0) dt = 0.0;
+
+  GlobalCarSimState* sim = GlobalCarSimState::instance();
+  if (sim->isPauseTraffic()) return;
+  debugLine.str(std::string());
+  debugLine.clear();
+  if (StateRecorder::instance()->isReplaying() || sim->isIncidentGlobalBlock() || sim->isReplayGlobalBlock() ||
+      !init)
+    return;
+
+  debugLine << "ID=" << carModel->getID();
+  preUpdate();
+  updateStep();
+
+  if (!crashed && !carModel->isBlocked()) {
+    if (dt > 0.0) following.integrate(dt);
+    RoadElement* previous = roadPosition->getRoadElement();
+    if (roadPosition->progress(following.getSpeed(), dt))
+      onRoadElementChange(previous, roadPosition->getRoadElement());
+    TrafficManager::instance()->updatePosition(roadPosition.get());
+    if (roadPosition->needNextElement()) computeNextElement();
+  }
+
+  updatePosition(dt);
+  updateLights();
+
+  if (VornCarState* state = carModel->getCarState()) {
+    state->setRpm(1000);
+    state->setThrottle(0.5);
+    state->setGearNum(4);
+  }
+  carModel->update(dt);
+  postUpdate();
+  if (debugLabel.valid()) debugLabel->setText(debugLine.str());
+}
+
+void VornTrafficBaseCompDriver::preUpdate() {
+  if (VornCarState* state = carModel->getCarState()) state->setHeadlight(VornCarState::HEADLIGHT_DIPPED);
+}
+
+void VornTrafficBaseCompDriver::computeNextElement() {
+  RoadElement* e = roadPosition->getRoadElement();
+  if (!e || e->nextSize() == 0) return;
+  RoadElement* next = e->next(static_cast<unsigned>(std::rand()) % e->nextSize());
+  if (next) roadPosition->setNextElement(next);
+}
+
+void VornTrafficBaseCompDriver::testCarAhead() {
+  carAheadFound = false;
+  double distance = 0.0, speed = 0.0;
+  const int id = TrafficManager::instance()->findCarAhead(roadPosition.get(), distance, speed);
+  carAheadId = id;
+  if (id < 0) return;
+  carAheadDistance = distance;
+  carAheadSpeed = speed;
+  carAheadFound = true;
+  debugLine << " AID " << id;
+  const double e = roadPosition->getEffectiveLength();
+  if (distance > e)
+    following.applyObstacle(distance - e, speed);
+  else
+    following.applyObstacle(1.0, 0.0);
+}
+
+void VornTrafficBaseCompDriver::testUserCar() {
+  RoadElement* element = roadPosition->getRoadElement();
+  const VornCarEntity* user = VornCarManager::instance()->getUserCar();
+  const VornCarModel* userModel = user ? user->getPhysics() : nullptr;
+  // Without a user car there is nobody to stop for.
+  if (!element || !userModel) return;
+  const StreetPosition& street = GlobalCarSimState::instance()->getUserCarStreetPosition();
+  const double userLength = userModel->getLength();
+  const osg::Vec2f rear = planeOf(roadPosition->getPosition(0));
+  const double e = roadPosition->getEffectiveLength();
+  const bool changing = roadPosition->isLaneChanging();
+
+  bool inLane = false;
+  double along = 0.0;
+  if (street.segment) {
+    const auto onUserLane = [&street](const RoadElement* x) {
+      return x && x->segment() == street.segment && x->order() == street.order && x->lane() == street.lane;
+    };
+    if (onUserLane(element)) {
+      along = street.segment->getDistance(rear, street.order);
+      inLane = along < street.distance;
+    }
+    if (!inLane && changing && !roadPosition->isLessThanHalfTrack() && onUserLane(roadPosition->getParallelElement())) {
+      along = street.segment->getDistance(rear, street.order);
+      inLane = along < street.distance;
+    }
+  }
+  if (inLane) {
+    if (!changing) following.applyObstacle(street.distance - along - e - userLength / 2, 0.0);
+    return;
+  }
+
+  const osg::Vec3f v = street.position - carModel->getPosition();
+  const double t = roadPosition->getT();
+  const double ahead = v * element->getDir(t);
+  const double across = v * element->getNorm(t);
+  const double halfLane = element->segment() ? element->segment()->getLaneWidth() / 2 : 0.0;
+  if (std::fabs(across) < halfLane && ahead > 0.0 && ahead < kUserCarAhead)
+    following.applyObstacle(ahead - e - userLength / 2, 0.0);
+}
+
+void VornTrafficBaseCompDriver::testBipeds() {
+  RoadElement* element = roadPosition->getRoadElement();
+  if (!element || !element->segment()) return;
+  const osg::Vec2f p = planeOf(element->getXYPosition(roadPosition->getT(), 0));
+  const VornStreetSegment* segment = element->segment();
+  bool order = element->order();
+  double d = segment->getDistance(p, order);
+  if (d > segment->getLength() && element->isIntersection()) {
+    const RoadElement* x = element;
+    while (x && x->isIntersection()) x = x->nextSize() > 0 ? x->next(0) : nullptr;
+    if (x && x->segment()) {
+      segment = x->segment();
+      order = x->order();
+      d = segment->getDistance(p, order);
+    }
+  }
+
+  zelvutils::BipedManager* bipeds = zelvutils::BipedManager::instance();
+  const zelvutils::StreetZebra* zebra = nullptr;
+  double z = 0.0;
+  for (const zelvutils::StreetZebra* candidate : segment->getZebras()) {
+    const double at = candidate->t(order);
+    if (at > d && (!zebra || at < z)) {
+      zebra = candidate;
+      z = at;
+    }
+  }
+  if (zebra) {
+    const int n = bipeds->bipedsNumOnZebraRightSide(zebra, order);
+    if (n > 0) following.applyObstacle(z - d - carModel->getLength() - kZebraMargin, 0.0);
+    debugLine << " BBB " << n;
+  }
+
+  const zelvutils::WildBiped* wild = bipeds->getWildBiped();
+  if (wild && wild->segment && wild->segment == element->segment()) {
+    const osg::Vec2f dir = wild->segment->getDir(element->order());
+    const osg::Vec2f norm = wild->segment->getNorm(element->order());
+    const osg::Vec2f w = planeOf(wild->position) - p;
+    const double ahead = w * dir;
+    if (ahead > 0.0 && std::fabs(w * norm) < carModel->getWidth())
+      following.applyObstacle(ahead - roadPosition->getEffectiveLength(), 0.0);
+  }
+}
+
+void VornTrafficBaseCompDriver::testDeadEnd() {
+  RoadElement* element = roadPosition->getRoadElement();
+  if (!element || element->nextSize() > 0 || roadPosition->isLaneChanging()) return;
+  const double room = element->getLength() - roadPosition->getT() - roadPosition->getEffectiveLength();
+  following.applyObstacle(room, 0.0);
+  // At rest within the car-following gap of the end: the car is stuck for
+  // good, and the swarm may place it elsewhere.
+  if (following.getSpeed() < kRestSpeed && room < 2.0 * following.minimumGap() / Units::_scaleFactor)
+    deadEnd = true;
+}
+
+void VornTrafficBaseCompDriver::handleIntersection() {
+  RoadElement* element = roadPosition->getRoadElement();
+  if (!element) return;
+  const VornStreetSegment* segment = element->segment();
+  const zelvutils::VornStreetCorner* corner = segment ? segment->getEndCorner(element->order()) : nullptr;
+  RoadElement* next = roadPosition->getNextElement();
+  const double e = roadPosition->getEffectiveLength();
+
+  osg::ref_ptr<BaseIntersectionController> linked;
+  if (!controller.lock(linked) && !element->isIntersection() && next && corner && corner->isCross()) {
+    const double room = element->getLength() - e - roadPosition->getT();
+    if (room < kRegisterRoom && (!carAheadFound || room < carAheadDistance - e)) {
+      BaseIntersectionController* c = TrafficManager::instance()->getIntersectionController(corner);
+      if (c) {
+        linked = c;
+        controller = c;
+        if (!c->registerPosition(roadPosition.get())) {
+          std::cerr << "VornTrafficBaseCompDriver: failed to register position\n";
+          controller = nullptr;
+          linked = nullptr;
+        }
+      }
+    }
+  }
+
+  if (!linked.valid()) return;
+  debugLine << "\nINT";
+  double gap = 0.0, speed = 0.0;
+  if (linked->getObstacleParams(roadPosition.get(), gap, speed)) {
+    debugLine << linked->getInfoMessage(roadPosition.get());
+    following.applyObstacle(gap, speed);
+  }
+  if (next && !next->isIntersection()) {
+    linked->unregisterPosition(roadPosition.get());
+    controller = nullptr;
+  }
+}
+
+void VornTrafficBaseCompDriver::updateLights() {
+  VornCarState* state = carModel->getCarState();
+  if (!state) return;
+  bool right = false, left = false;
+  if (roadPosition->isLaneChanging()) {
+    right = roadPosition->getChangeTurnType() == zelvutils::TurnRight;
+    left = !right;
+  } else if (RoadElement* element = roadPosition->getRoadElement()) {
+    RoadElement* next = roadPosition->getNextElement();
+    bool coming = element->isIntersection();
+    if (!coming && element->nextSize() > 0) {
+      const RoadElement* first = element->next(0);
+      coming = first && first->isIntersection() && roadPosition->getT() > element->getLength() - kTurnSignalRoom;
+    }
+    if (coming && next && next->isIntersection()) {
+      right = next->intersectionTurnType() == zelvutils::TurnRight;
+      left = next->intersectionTurnType() == zelvutils::TurnLeft;
+    }
+  }
+  if (right) {
+    state->setLight(VornCarState::INDICATOR_1, true);
+    state->setLight(VornCarState::INDICATOR_0, false);
+  } else if (left) {
+    state->setLight(VornCarState::INDICATOR_0, true);
+    state->setLight(VornCarState::INDICATOR_1, false);
+  } else {
+    state->setLight(VornCarState::INDICATOR_0, false);
+    state->setLight(VornCarState::INDICATOR_1, false);
+  }
+
+  // Between the two thresholds the lamp keeps its state; a lit lamp is set
+  // again every frame, as the car state puts it out shortly after the last
+  // set.
+  const double acceleration = following.getAcceleration();
+  if (acceleration < kBrakeLightOn)
+    brakeLightOn = true;
+  else if (acceleration > kBrakeLightOff)
+    brakeLightOn = false;
+  state->setLight(VornCarState::BRAKE_LIGHT, brakeLightOn);
+}
+
+double VornTrafficBaseCompDriver::getSpeedLimit() const {
+  const RoadElement* element = roadPosition->getRoadElement();
+  const VornStreetSegment* segment = element ? element->segment() : nullptr;
+  if (!segment) return desiredSpeed * Units::_scaleFactor;
+  const osg::Vec2f p = planeOf(element->getXYPosition(roadPosition->getT(), 0));
+  return segment->getSpeedLimit(segment->getDistance(p, element->order()), element->order()) / 3.6;
+}
+
+void VornTrafficBaseCompDriver::setStartPosition(VornStreetSegment* segment, bool order, int lane, double distance) {
+  if (!segment) {
+    setInit(false);
+    return;
+  }
+  RoadElement* element = zelvutils::RoadElementManager::instance()->findElement(segment, order, lane, true);
+  if (!element) {
+    std::cout << "Failed to set comp car on seg " << segment->getId() << " order " << (order ? 1 : 0) << " lane "
+              << lane << std::endl;
+    setInit(false);
+    return;
+  }
+  const double length = carModel->getLength();
+  const osg::Vec3f start = element->startPoint();
+  const double s = segment->convertToStreetCoord(planeOf(start), order).x();
+  const double t = distance - s - length / 2;
+  // The rear must lie on the element: elsewhere the lane position would
+  // have no point to stand on.
+  if (!std::isfinite(t) || t < 0.0 || t > element->getLength()) {
+    std::cout << "VornTrafficBaseCompDriver: placement refused on seg " << segment->getId() << " order "
+              << (order ? 1 : 0) << " lane " << lane << " distance " << distance << std::endl;
+    setInit(false);
+    return;
+  }
+
+  TrafficManager* traffic = TrafficManager::instance();
+  if (roadPosition->getRoadElement() && isBusOrTram(carModel)) traffic->removeSegmentPosition(roadPosition.get());
+  roadPosition->setRoadElement(element, t);
+  traffic->updatePosition(roadPosition.get());
+  onRoadElementChange(nullptr, element);
+
+  const osg::Vec3f centre = (roadPosition->getPosition(0) + roadPosition->getPosition(length)) * 0.5f;
+  const osg::Quat rotation = roadPosition->getRotation();
+  carModel->setNewPositionAndInit(centre, rotation);
+  if (VornCarState* state = carModel->getCarState()) {
+    state->setPowerEnabled(true);
+    state->setStarted(true);
+  }
+  carModel->setPosition(centre);
+  carModel->setRotation(rotation);
+  carModel->setBlocked(false);
+  crashed = false;
+  deadEnd = false;
+  // A re-placed car starts at rest.
+  following.setSpeed(0.0);
+  brakeLightOn = false;
+
+  osg::ref_ptr<BaseIntersectionController> linked;
+  if (controller.lock(linked)) {
+    linked->unregisterPosition(roadPosition.get());
+    controller = nullptr;
+  }
+  setInit(true);
+}
+
+void VornTrafficBaseCompDriver::setInit(bool flag) {
+  init = flag;
+  if (flag) return;
+  TrafficManager* traffic = TrafficManager::instance();
+  if (roadPosition->getRoadElement() && isBusOrTram(carModel)) traffic->removeSegmentPosition(roadPosition.get());
+  osg::ref_ptr<BaseIntersectionController> linked;
+  if (controller.lock(linked)) {
+    linked->unregisterPosition(roadPosition.get());
+    controller = nullptr;
+  }
+  traffic->unregisterPosition(roadPosition.get());
+  carModel->setPosition(kParking);
+  carModel->setRotation(osg::Quat());
+}

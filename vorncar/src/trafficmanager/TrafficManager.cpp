@@ -1,0 +1,329 @@
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/TrafficManager.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <iostream>
+
+#include "VornStreetManager.h"
+#include "trafficmanager/IntersectionControllers.h"
+
+using zelvutils::RoadElement;
+using zelvutils::RoadElementPosition;
+using zelvutils::VornStreetCorner;
+using zelvutils::VornStreetSegment;
+
+namespace {
+
+osg::ref_ptr<TrafficManager>& managerSlot() {
+  static osg::ref_ptr<TrafficManager> manager;
+  return manager;
+}
+
+// How far ahead the drivers look, in units along the lanes.
+const double kAheadRange = 200.0;
+
+// A position changing lanes counts on its old element only in the first
+// half of its track.
+bool countsOnOwnElement(const RoadElementPosition* p) { return !p->isLaneChanging() || p->isLessThanHalfTrack(); }
+
+// Without a segment there is no sign that could make the road a minor one.
+bool isMainRoad(const RoadElement* e) { return !e->segment() || e->segment()->isMainSegment(e->order()); }
+
+void removeFrom(TrafficManager::PositionList& list, RoadElementPosition* p) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == p) {
+      list.erase(it);
+      return;
+    }
+}
+
+}  // namespace
+
+TrafficManager* TrafficManager::instance() {
+  if (!managerSlot().valid()) managerSlot() = new TrafficManager();
+  return managerSlot().get();
+}
+
+void TrafficManager::setInstanceForTest(TrafficManager* manager) { managerSlot() = manager; }
+
+TrafficManager::~TrafficManager() = default;
+
+void TrafficManager::createIntersectionControllers() {
+  if (controllersCreated) return;
+  for (VornStreetCorner* corner : zelvutils::VornStreetManager::instance()->getCorners()) {
+    if (!corner || !corner->isCross()) continue;
+    osg::ref_ptr<BaseIntersectionController> controller = makeIntersectionController(corner);
+    if (!controller.valid()) continue;
+    controllers[corner] = controller;
+    controller->createChannels();
+  }
+  controllersCreated = true;
+}
+
+void TrafficManager::updateIntersections() {
+  const StreetPosition& user = GlobalCarSimState::instance()->getUserCarStreetPosition();
+  for (auto& entry : controllers)
+    if (entry.second.valid()) entry.second->updateUserCarPosition(user);
+}
+
+BaseIntersectionController* TrafficManager::getIntersectionController(const VornStreetCorner* corner) const {
+  auto it = controllers.find(corner);
+  return it == controllers.end() ? nullptr : it->second.get();
+}
+
+void TrafficManager::setIntersectionController(VornStreetCorner* corner, BaseIntersectionController* controller) {
+  controllers[corner] = controller;
+}
+
+void TrafficManager::refile(RoadElementPosition* p, RoadElement* e, std::map<RoadElement*, PositionList>& lists,
+                            std::map<RoadElementPosition*, RoadElement*>& filed) {
+  auto known = filed.find(p);
+  RoadElement* old = known == filed.end() ? nullptr : known->second;
+  if (known == filed.end() || old != e) {
+    if (old) {
+      auto list = lists.find(old);
+      if (list != lists.end()) {
+        removeFrom(list->second, p);
+        if (list->second.empty()) lists.erase(list);
+      }
+    }
+    if (e) lists[e].push_back(p);
+  }
+  filed[p] = e;
+}
+
+void TrafficManager::updatePosition(RoadElementPosition* position) {
+  if (!position) return;
+  // Keeps the position alive while it is taken out and put back.
+  osg::ref_ptr<RoadElementPosition> hold = position;
+  refile(position, position->getRoadElement(), elementPositions, positionElements);
+  refile(position, position->getParallelElement(), parallelPositions, positionParallels);
+}
+
+void TrafficManager::unregisterPosition(RoadElementPosition* position) {
+  if (!position) return;
+  osg::ref_ptr<RoadElementPosition> hold = position;
+  refile(position, nullptr, elementPositions, positionElements);
+  refile(position, nullptr, parallelPositions, positionParallels);
+}
+
+int TrafficManager::getCarCountOnElement(RoadElement* element) const {
+  int n = 0;
+  auto a = elementPositions.find(element);
+  if (a != elementPositions.end()) n += static_cast<int>(a->second.size());
+  auto b = parallelPositions.find(element);
+  if (b != parallelPositions.end()) n += static_cast<int>(b->second.size());
+  return n;
+}
+
+void TrafficManager::getElementPositions(RoadElement* element,
+                                         std::vector<osg::ref_ptr<RoadElementPosition>>& out) const {
+  auto it = elementPositions.find(element);
+  if (it == elementPositions.end()) return;
+  out.insert(out.end(), it->second.begin(), it->second.end());
+}
+
+// ---- The car ahead, searched element by element -------------------------
+
+TrafficManager::Hit TrafficManager::aheadLinear(RoadElement* x, double t, double range,
+                                                std::vector<RoadElement*>& path) const {
+  Hit hit;
+  if (range < 0 || !x) return hit;
+  // No element twice on one way: rings and zero-length elements end.
+  if (std::find(path.begin(), path.end(), x) != path.end()) return hit;
+  double limit = t + range;
+  auto own = elementPositions.find(x);
+  if (own != elementPositions.end())
+    for (const auto& p : own->second) {
+      const double pt = p->getT();
+      if (pt > t && pt < limit && countsOnOwnElement(p.get()) && (!hit.position || pt < hit.gap)) {
+        hit.position = p.get();
+        hit.gap = pt;
+      }
+    }
+  if (hit.position) limit = hit.gap;
+  auto par = parallelPositions.find(x);
+  if (par != parallelPositions.end()) {
+    RoadElementPosition* best = nullptr;
+    double bestT = 0;
+    for (const auto& p : par->second) {
+      const double pt = p->getT();
+      if (pt > t && pt < limit && (!best || pt < bestT)) {
+        best = p.get();
+        bestT = pt;
+      }
+    }
+    if (best) {
+      hit.position = best;
+      hit.gap = bestT;
+    }
+  }
+  if (hit.position) {
+    hit.gap -= t;
+    return hit;
+  }
+  const double rest = x->getLength() - t;
+  path.push_back(x);
+  for (unsigned i = 0; i < x->nextSize(); ++i) {
+    Hit next = aheadLinear(x->next(i), 0.0, range - rest, path);
+    if (next.position && (!hit.position || next.gap < hit.gap)) hit = next;
+  }
+  path.pop_back();
+  if (hit.position) hit.gap = rest + hit.gap;
+  return hit;
+}
+
+TrafficManager::Hit TrafficManager::backLinear(RoadElement* x, double d, std::vector<RoadElement*>& path) const {
+  Hit hit;
+  if (!x || std::find(path.begin(), path.end(), x) != path.end()) return hit;
+  const double length = x->getLength();
+  const double from = length - d;
+  auto own = elementPositions.find(x);
+  double bestT = 0;
+  if (own != elementPositions.end())
+    for (const auto& p : own->second) {
+      const double pt = p->getT();
+      if (pt > from && (!hit.position || pt < bestT)) {
+        hit.position = p.get();
+        bestT = pt;
+      }
+    }
+  if (hit.position) hit.gap = length - bestT;
+  RoadElement* before = x->prevSize() > 0 ? x->prev(0) : nullptr;
+  if (from < 0 && before && before->isIntersection()) {
+    path.push_back(x);
+    Hit earlier = backLinear(before, d - length, path);
+    path.pop_back();
+    if (earlier.position && (!hit.position || earlier.gap + length > hit.gap)) {
+      hit.position = earlier.position;
+      hit.gap = earlier.gap + length;
+    }
+  }
+  return hit;
+}
+
+int TrafficManager::findCarAheadLinear(RoadElementPosition* position, double& distance, double& speed) const {
+  Searches s;
+  s.ahead = [this](RoadElement* x, double t, double range) {
+    std::vector<RoadElement*> path;
+    return aheadLinear(x, t, range, path);
+  };
+  s.back = [this](RoadElement* x, double d) {
+    std::vector<RoadElement*> path;
+    return backLinear(x, d, path);
+  };
+  return findCarAheadWith(s, position, distance, speed);
+}
+
+int TrafficManager::findCarAhead(RoadElementPosition* position, double& distance, double& speed) const {
+  return findCarAheadLinear(position, distance, speed);
+}
+
+int TrafficManager::findCarAheadWith(const Searches& s, RoadElementPosition* position, double& distance,
+                                     double& speed) const {
+  distance = FLT_MAX;
+  if (!position) return -1;
+  RoadElement* e = position->getRoadElement();
+  if (!e) return -1;
+  const double t = position->getT();
+  RoadElementPosition* found = nullptr;
+  auto take = [&](const Hit& h, double gap) {
+    found = h.position;
+    distance = gap;
+    speed = h.position->getSpeed();
+  };
+
+  if (e->isIntersection()) {
+    Hit h = s.ahead(e, t, kAheadRange);
+    if (h.position) take(h, h.gap);
+    // On the first element of the crossing the sibling turns share the
+    // entry: a car on one of them is as good as ahead.
+    RoadElement* entry = e->prevSize() > 0 ? e->prev(0) : nullptr;
+    if (entry && !entry->isIntersection())
+      for (unsigned i = 0; i < entry->nextSize(); ++i) {
+        RoadElement* sibling = entry->next(i);
+        if (!sibling || sibling == e) continue;
+        Hit g = s.ahead(sibling, t, sibling->getLength() - t);
+        if (g.position && g.gap < distance) take(g, g.gap);
+      }
+    // Merging traffic: the car of another approach nearer to the common exit
+    // lane leads, unless this car is on the main road and that one is not.
+    double c = e->getLength() - t;
+    RoadElement* last = e;
+    std::vector<RoadElement*> walked{e};
+    RoadElement* exit = nullptr;
+    for (;;) {
+      RoadElement* n = last->nextSize() > 0 ? last->next(0) : nullptr;
+      if (!n || std::find(walked.begin(), walked.end(), n) != walked.end()) break;
+      if (!n->isIntersection()) {
+        exit = n;
+        break;
+      }
+      c += n->getLength();
+      walked.push_back(n);
+      last = n;
+    }
+    if (exit) {
+      const bool ownMain = isMainRoad(last);
+      Hit best;
+      best.gap = FLT_MIN;
+      for (unsigned i = 0; i < exit->prevSize(); ++i) {
+        RoadElement* p = exit->prev(i);
+        if (!p || p == last) continue;
+        if (ownMain && !isMainRoad(p)) continue;
+        Hit b = s.back(p, c);
+        if (b.position && b.gap > best.gap) best = b;
+      }
+      if (best.position && c - best.gap < distance) take(best, c - best.gap);
+    }
+  } else if (position->isLaneChanging()) {
+    const bool firstHalf = position->isLessThanHalfTrack();
+    if (firstHalf) {
+      Hit h = s.ahead(e, t, kAheadRange);
+      if (h.position) take(h, h.gap);
+    }
+    Hit g;
+    double gap = 0;
+    if (RoadElement* parallel = position->getParallelElement()) {
+      g = s.ahead(parallel, t, kAheadRange);
+      gap = g.gap;
+    } else {
+      g = s.ahead(position->getNextParallelElement(), 0.0, kAheadRange);
+      gap = g.gap + (e->getLength() - t);
+    }
+    if (g.position && (!found || gap < distance)) take(g, gap);
+  } else {
+    Hit h = s.ahead(e, t, kAheadRange);
+    if (h.position) take(h, h.gap);
+  }
+  return found ? found->getID() : -1;
+}
+
+// ---- Stops ---------------------------------------------------------------
+
+void TrafficManager::addSegmentPosition(RoadElementPosition* position) {
+  if (!position || !position->getRoadElement()) return;
+  segmentStopPositions[position->getRoadElement()->segment()].insert(position);
+}
+
+void TrafficManager::removeSegmentPosition(RoadElementPosition* position) {
+  if (!position || !position->getRoadElement()) return;
+  auto it = segmentStopPositions.find(position->getRoadElement()->segment());
+  if (it == segmentStopPositions.end()) return;
+  it->second.erase(osg::ref_ptr<RoadElementPosition>(position));
+}
+
+bool TrafficManager::findCarOnElement(RoadElement* element, double& speed) const {
+  if (!element) return false;
+  auto it = segmentStopPositions.find(element->segment());
+  if (it == segmentStopPositions.end()) return false;
+  for (const auto& p : it->second) {
+    const RoadElement* e = p->getRoadElement();
+    if (e && e->segment() == element->segment() && e->order() == element->order()) {
+      speed = p->getSpeed();
+      return true;
+    }
+  }
+  return false;
+}
