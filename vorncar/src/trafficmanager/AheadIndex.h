@@ -1,0 +1,87 @@
+#pragma once
+// The traffic manager's index for the car-ahead searches: per lane element
+// the filed positions ordered by t, and per element the remembered answer
+// of the search that starts at its beginning, dropped as soon as anything
+// it looked at changes. A query then costs a lookup on its own element and
+// one remembered answer per successor, however many cars are filed and
+// however the lanes branch ahead.
+//
+// The positions are taken as last filed: the drivers file after every
+// move, before anyone asks.
+#include <vorncar/TrafficManager.h>
+
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class AheadIndex {
+ public:
+  struct Hit {
+    zelvutils::RoadElementPosition* position = nullptr;
+    double gap = 0.0;
+  };
+
+  // Files the position on its element (counts: it is not in the second
+  // half of a lane change) and on its parallel element; null elements
+  // take it off. `appendedMain`/`appendedParallel`: the position was put at
+  // the end of that element's list (its place among equal t values).
+  void file(zelvutils::RoadElementPosition* p, zelvutils::RoadElement* element, double t, bool counts,
+            bool appendedMain, zelvutils::RoadElement* parallel, bool appendedParallel);
+
+  // The first car on x with t in (t0, t0 + range), else the nearest one
+  // downstream within range.
+  Hit ahead(zelvutils::RoadElement* x, double t0, double range) const;
+  // Among the positions on x less than d before its end, the one farthest
+  // from it, continuing backwards through junction elements.
+  Hit back(zelvutils::RoadElement* x, double d) const;
+
+ private:
+  struct Entry {
+    double t;
+    int kind;  // 0 on the element, 1 changing lanes into it
+    std::uint64_t seq;
+    zelvutils::RoadElementPosition* position;
+    bool operator<(const Entry& o) const {
+      if (t != o.t) return t < o.t;
+      if (kind != o.kind) return kind < o.kind;
+      return seq < o.seq;
+    }
+  };
+  struct Element {
+    std::set<Entry> ahead;  // counting positions on it and those changing into it
+    std::set<Entry> filed;  // every position on it (kind 0)
+    int beyondEnd = 0;      // entries of `ahead` with t past the element's end
+    // The remembered answer from t = 0 for every range up to `budget`.
+    bool known = false;
+    double budget = 0.0;
+    Hit answer;
+    bool onStack = false;
+    int depth = 0;
+    std::vector<Element*> dependents;  // elements whose answer used this one
+  };
+  struct Record {
+    zelvutils::RoadElement* element = nullptr;
+    double t = 0.0;
+    bool counts = false;
+    std::uint64_t seq = 0;
+    zelvutils::RoadElement* parallel = nullptr;
+    double parallelT = 0.0;
+    std::uint64_t parallelSeq = 0;
+  };
+  // Marks that taint an answer: a cut above the element's own depth, or a
+  // position past an element's end (the answer holds for one range only).
+  static const int kClean = 1 << 30;
+  static const int kOneRangeOnly = -1;
+
+  Element& slot(zelvutils::RoadElement* e) const;
+  void insert(zelvutils::RoadElement* e, const Entry& entry);
+  void erase(zelvutils::RoadElement* e, const Entry& entry);
+  void forget(Element& e) const;
+  Hit fromStart(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  static const Entry* firstAfter(const std::set<Entry>& set, double t);
+
+  mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
+  std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
+  std::uint64_t nextSeq = 1;
+};
