@@ -1,5 +1,7 @@
 #include "traffic_fixture.h"
 
+#include <cmath>
+
 #include "RoadElementManager.h"
 
 namespace traffic {
@@ -23,7 +25,8 @@ Answer ask(const TrafficManager& m, RoadElementPosition* p) {
   fast.id = m.findCarAhead(p, fast.distance, fast.speed);
   slow.id = m.findCarAheadLinear(p, slow.distance, slow.speed);
   EXPECT_EQ(fast.id, slow.id) << "car " << p->getID();
-  EXPECT_EQ(fast.distance, slow.distance) << "car " << p->getID();
+  // The distances add the same lengths, possibly in another order.
+  EXPECT_NEAR(fast.distance, slow.distance, 1e-9 * (1 + std::abs(slow.distance))) << "car " << p->getID();
   EXPECT_EQ(fast.speed, slow.speed) << "car " << p->getID();
   return fast;
 }

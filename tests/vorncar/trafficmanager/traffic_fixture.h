@@ -23,7 +23,8 @@ struct Answer {
   double speed;
 };
 
-// The manager's answer, checked against the element-by-element search.
+// The manager's answer, checked against the element-by-element search:
+// the same car, distance and speed.
 Answer ask(const TrafficManager& m, zelvutils::RoadElementPosition* p);
 
 // A car of the given id placed at t with a speed and filed.

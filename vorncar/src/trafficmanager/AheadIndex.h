@@ -1,10 +1,12 @@
 #pragma once
 // The traffic manager's index for the car-ahead searches: per lane element
-// the filed positions ordered by t, and per element the remembered answer
-// of the search that starts at its beginning, dropped as soon as anything
-// it looked at changes. A query then costs a lookup on its own element and
-// one remembered answer per successor, however many cars are filed and
-// however the lanes branch ahead.
+// the filed positions ordered by t, and per element the remembered
+// frontier of the search from its beginning: the first occupied element on
+// each way ahead, less those certainly farther than another. Cars moving
+// within their elements leave the frontiers standing; one is dropped when
+// an element it passed becomes occupied or free. A query then costs a
+// lookup on its own element and a short frontier per successor, however
+// many cars are filed and however the lanes branch ahead.
 //
 // The positions are taken as last filed: the drivers file after every
 // move, before anyone asks.
@@ -48,17 +50,34 @@ class AheadIndex {
       return seq < o.seq;
     }
   };
+  struct Element;
+  // An occupied element first on some way from an element's start, and
+  // the distance to it.
+  struct Front {
+    Element* element;
+    double distance;
+  };
+  typedef std::vector<Front> Frontier;
   struct Element {
+    zelvutils::RoadElement* element = nullptr;
     std::set<Entry> ahead;  // counting positions on it and those changing into it
     std::set<Entry> filed;  // every position on it (kind 0)
     int beyondEnd = 0;      // entries of `ahead` with t past the element's end
-    // The remembered answer from t = 0 for every range up to `budget`.
+    // The remembered frontier from t = 0 for every range up to `budget`;
+    // it holds while no element it passed becomes occupied or free.
     bool known = false;
     double budget = 0.0;
-    Hit answer;
+    Frontier front;
+    double bound = 0.0;  // no car beyond this distance can beat the frontier
+    std::uint64_t walk = 0;  // the last change walk that came here, and how far
+    double walkDistance = 0.0;
     bool onStack = false;
     int depth = 0;
-    std::vector<Element*> dependents;  // elements whose answer used this one
+    std::vector<Element*> dependents;  // elements whose frontier passed this one
+    // Those that used a frontier of this one other than the remembered one
+    // (cut short on a ring): a change beyond reaches them whatever this
+    // one's bound says.
+    std::vector<Element*> fragile;
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -77,11 +96,26 @@ class AheadIndex {
   Element& slot(zelvutils::RoadElement* e) const;
   void insert(zelvutils::RoadElement* e, const Entry& entry);
   void erase(zelvutils::RoadElement* e, const Entry& entry);
+  // Whether the frontiers through e would change: occupied from its start,
+  // or holding a position past its end.
+  static int shape(const Element& e);
+  // Drops the frontiers that a change of e's shape can alter: e's own and,
+  // walking back, those for which e lies nearer than their bound.
   void forget(Element& e) const;
-  Hit fromStart(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  // Notes that user's frontier was built on used's.
+  static void use(Element& used, Element& user);
+  // The search from s's start: through the remembered frontier where there
+  // is one, else element by element.
+  Hit resolve(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  // Null when the frontier cannot stand for the search (a position past an
+  // element's end decides by range).
+  const Frontier* frontier(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  Hit direct(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  static Hit nearest(const Frontier& f, double range);
   static const Entry* firstAfter(const std::set<Entry>& set, double t);
 
   mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
+  mutable std::uint64_t walks = 0;
 };
