@@ -72,7 +72,9 @@ TEST_F(TrafficTest, RangeSpansElements) {
     place(*m, 7, c.get(), k.ahead - 130, 2);
     const Answer r = ask(*m, me.get());
     EXPECT_EQ(r.id, k.id);
-    if (k.id >= 0) EXPECT_DOUBLE_EQ(r.distance, k.ahead);
+    if (k.id >= 0) {
+      EXPECT_DOUBLE_EQ(r.distance, k.ahead);
+    }
   }
 }
 
@@ -263,6 +265,41 @@ TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneOnlyInItsFirstHalf) {
     EXPECT_EQ(ask(*m, behind0.get()).id, -1);
     EXPECT_EQ(ask(*m, behind1.get()).id, 3);
   }
+}
+
+TEST_F(TrafficTest, LaneChangeIntoTheNextSegmentLooksAlongItsLane) {
+  // One lane widening to two: the change starts where the new lane is only
+  // on the next segment.
+  scenegen::Network net;
+  net.add(0, 0, 200, 0, 1);
+  net.add(200, 0, 400, 0, 2);
+  net.link();
+  ASSERT_TRUE(load(net));
+  auto g = buildShared();
+  RoadElement* narrow = g->findElement(seg(1), true, 0, true);
+  RoadElement* wide0 = g->findElement(seg(2), true, 0, true);
+  RoadElement* wide1 = g->findElement(seg(2), true, 1, true);
+  ASSERT_TRUE(narrow && wide0 && wide1);
+
+  osg::ref_ptr<TrafficManager> m = new TrafficManager;
+  place(*m, 2, wide1, 30, 4);
+  place(*m, 3, wide0, 50, 6);
+  osg::ref_ptr<RoadElementPosition> changer = new RoadElementPosition(1, 4, 2);
+  changer->setRoadElement(narrow, narrow->getLength() - 5);
+  ASSERT_EQ(changer->getNextElement(), wide0);
+  ASSERT_TRUE(changer->tryLaneChange(20, zelvutils::TurnRight));
+  changer->progress(5, 1);
+  ASSERT_TRUE(changer->isLaneChanging());
+  ASSERT_TRUE(changer->isLessThanHalfTrack());
+  ASSERT_EQ(changer->getParallelElement(), nullptr);
+  ASSERT_EQ(changer->getNextParallelElement(), wide1);
+  m->updatePosition(changer.get());
+  // The car on the new lane, counted from the end of this element, is
+  // nearer than the one straight ahead.
+  const Answer r = ask(*m, changer.get());
+  EXPECT_EQ(r.id, 2);
+  EXPECT_NEAR(r.distance, 30 + (narrow->getLength() - changer->getT()), 1e-9);
+  EXPECT_DOUBLE_EQ(r.speed, 4);
 }
 
 // Rings and zero-length elements: the searches end, with the Part's

@@ -264,7 +264,6 @@ AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range, int depth, int&
 }
 
 AheadIndex::Hit AheadIndex::back(RoadElement* x, double d) const {
-  std::vector<RoadElement*> seen;
   Hit result;
   // Walks first predecessors through the junction; each element once.
   struct Step {
@@ -272,9 +271,8 @@ AheadIndex::Hit AheadIndex::back(RoadElement* x, double d) const {
     double d;
   };
   std::vector<Step> chain;
-  for (RoadElement* e = x; e; ) {
-    if (std::find(seen.begin(), seen.end(), e) != seen.end()) break;
-    seen.push_back(e);
+  for (RoadElement* e = x; e;) {
+    if (std::any_of(chain.begin(), chain.end(), [e](const Step& s) { return s.x == e; })) break;
     chain.push_back(Step{e, d});
     const double from = e->getLength() - d;
     RoadElement* before = e->prevSize() > 0 ? e->prev(0) : nullptr;

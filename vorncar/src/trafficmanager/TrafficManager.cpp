@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <iostream>
 
 #include "VornStreetManager.h"
 #include "trafficmanager/AheadIndex.h"
