@@ -32,7 +32,7 @@ namespace {
 constexpr double kFrame = 0.05;  // s of simulated time per frame
 constexpr double kCarLength = 4.0;
 constexpr double kSlot = 12.0;  // units of lane per start place
-constexpr int kWarmFrames = 200;  // the cars get going before the timing
+constexpr int kWarmFrames = 100;  // the cars get going before the timing
 
 enum Layout { kTown = 0, kGrid = 1 };
 
@@ -161,11 +161,10 @@ void BM_TrafficUpdate(benchmark::State& state) {
   state.SetLabel(layout == kTown ? "demo town" : "16000-segment lattice");
   TrafficManager::setInstanceForTest(nullptr);
 }
-BENCHMARK(BM_TrafficUpdate)
-    ->Args({kTown, 50})
-    ->Args({kTown, 450})
-    ->Args({kGrid, 50})
-    ->Args({kGrid, 450})
-    ->Unit(benchmark::kMicrosecond);
+// The same stretch of simulated time for both car counts of a layout: the
+// traffic thickens as it runs, so a free iteration count would compare
+// different traffic.
+BENCHMARK(BM_TrafficUpdate)->Args({kTown, 50})->Args({kTown, 450})->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficUpdate)->Args({kGrid, 50})->Args({kGrid, 450})->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -451,7 +451,9 @@ TEST_F(DriverTest, StopsForPedestrians) {
     const double stop = onZebra ? 150.0 - 3.0 : 150.0;
     EXPECT_LE(at, stop);
     EXPECT_GT(at, stop - 2.5);
-    if (onZebra) EXPECT_NE(d->getDebugLine().str().find(" BBB 2"), std::string::npos);
+    if (onZebra) {
+      EXPECT_NE(d->getDebugLine().str().find(" BBB 2"), std::string::npos);
+    }
   }
   s->info().zebras.clear();
 }

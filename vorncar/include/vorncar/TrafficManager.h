@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "RoadElementPosition.h"
 #include "VornStreetCorner.h"
 #include "VornStreetSegment.h"
+
+class AheadIndex;
 
 class TrafficManager : public osg::Referenced {
  public:
@@ -28,7 +31,12 @@ class TrafficManager : public osg::Referenced {
   // build a fresh one.
   static void setInstanceForTest(TrafficManager* manager);
 
-  TrafficManager() = default;
+  // Makes the controller of one crossing corner (null: none for it).
+  typedef std::function<BaseIntersectionController*(zelvutils::VornStreetCorner* corner)> ControllerMaker;
+
+  TrafficManager();
+  // Replaces the library's controller maker (tests); null restores it.
+  void setControllerMakerForTest(ControllerMaker maker) { controllerMaker = maker; }
 
   // Once per process: a controller for every crossing corner.
   void createIntersectionControllers();
@@ -41,6 +49,10 @@ class TrafficManager : public osg::Referenced {
 
   void updatePosition(zelvutils::RoadElementPosition* position);
   void unregisterPosition(zelvutils::RoadElementPosition* position);
+  // True when the position has entries (null once unregistered): the
+  // element and the parallel element it is filed under.
+  bool getFiledElements(zelvutils::RoadElementPosition* position, zelvutils::RoadElement*& element,
+                        zelvutils::RoadElement*& parallel) const;
   int getCarCountOnElement(zelvutils::RoadElement* element) const;
   void getElementPositions(zelvutils::RoadElement* element, std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>>& out) const;
   // The id of the nearest car ahead, or -1; distance between the two t
@@ -74,9 +86,12 @@ class TrafficManager : public osg::Referenced {
                      std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*>& filed);
   int findCarAheadWith(const Searches& s, zelvutils::RoadElementPosition* position, double& distance,
                        double& speed) const;
-  Hit aheadLinear(zelvutils::RoadElement* x, double t, double range, std::vector<zelvutils::RoadElement*>& path) const;
+  // fromStart: x was entered at its beginning from the element before it.
+  Hit aheadLinear(zelvutils::RoadElement* x, double t, double range, bool fromStart,
+                  std::vector<zelvutils::RoadElement*>& path) const;
   Hit backLinear(zelvutils::RoadElement* x, double d, std::vector<zelvutils::RoadElement*>& path) const;
 
+  ControllerMaker controllerMaker;
   bool controllersCreated = false;
   std::map<const zelvutils::VornStreetCorner*, osg::ref_ptr<BaseIntersectionController>> controllers;
   std::map<zelvutils::RoadElement*, PositionList> elementPositions;
@@ -84,4 +99,6 @@ class TrafficManager : public osg::Referenced {
   std::map<zelvutils::RoadElement*, PositionList> parallelPositions;
   std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*> positionParallels;
   std::map<const zelvutils::VornStreetSegment*, std::set<osg::ref_ptr<zelvutils::RoadElementPosition>>> segmentStopPositions;
+  // The filed positions ordered for the car-ahead searches.
+  std::unique_ptr<AheadIndex> aheadIndex;
 };

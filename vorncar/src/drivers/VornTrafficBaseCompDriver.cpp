@@ -76,7 +76,7 @@ int VornTrafficBaseCompDriver::getCurrentLane() const {
 }
 
 void VornTrafficBaseCompDriver::update(const osg::FrameStamp* stamp) {
-  if (!stamp) return;
+  if (!stamp || !carModel) return;
   const double now = stamp->getReferenceTime();
   double dt = now - lastUpdateTime;
   if (std::isfinite(now)) lastUpdateTime = now;
@@ -332,7 +332,7 @@ double VornTrafficBaseCompDriver::getSpeedLimit() const {
 }
 
 void VornTrafficBaseCompDriver::setStartPosition(VornStreetSegment* segment, bool order, int lane, double distance) {
-  if (!segment) {
+  if (!segment || !carModel) {
     setInit(false);
     return;
   }
@@ -397,6 +397,7 @@ void VornTrafficBaseCompDriver::setInit(bool flag) {
     controller = nullptr;
   }
   traffic->unregisterPosition(roadPosition.get());
+  if (!carModel) return;
   carModel->setPosition(kParking);
   carModel->setRotation(osg::Quat());
 }

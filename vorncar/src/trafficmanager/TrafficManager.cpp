@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <iostream>
 
 #include "VornStreetManager.h"
+#include "trafficmanager/AheadIndex.h"
 #include "trafficmanager/IntersectionControllers.h"
 
 using zelvutils::RoadElement;
@@ -47,13 +47,16 @@ TrafficManager* TrafficManager::instance() {
 
 void TrafficManager::setInstanceForTest(TrafficManager* manager) { managerSlot() = manager; }
 
+TrafficManager::TrafficManager() = default;
+
 TrafficManager::~TrafficManager() = default;
 
 void TrafficManager::createIntersectionControllers() {
   if (controllersCreated) return;
   for (VornStreetCorner* corner : zelvutils::VornStreetManager::instance()->getCorners()) {
     if (!corner || !corner->isCross()) continue;
-    osg::ref_ptr<BaseIntersectionController> controller = makeIntersectionController(corner);
+    osg::ref_ptr<BaseIntersectionController> controller =
+        controllerMaker ? controllerMaker(corner) : makeIntersectionController(corner);
     if (!controller.valid()) continue;
     controllers[corner] = controller;
     controller->createChannels();
@@ -93,19 +96,44 @@ void TrafficManager::refile(RoadElementPosition* p, RoadElement* e, std::map<Roa
   filed[p] = e;
 }
 
+namespace {
+// The position goes to the end of e's list: it is new there.
+bool appendedTo(const std::map<RoadElementPosition*, RoadElement*>& filed, RoadElementPosition* p, RoadElement* e) {
+  if (!e) return false;
+  auto it = filed.find(p);
+  return it == filed.end() || it->second != e;
+}
+}  // namespace
+
 void TrafficManager::updatePosition(RoadElementPosition* position) {
   if (!position) return;
   // Keeps the position alive while it is taken out and put back.
   osg::ref_ptr<RoadElementPosition> hold = position;
-  refile(position, position->getRoadElement(), elementPositions, positionElements);
-  refile(position, position->getParallelElement(), parallelPositions, positionParallels);
+  RoadElement* e = position->getRoadElement();
+  RoadElement* parallel = position->getParallelElement();
+  if (!aheadIndex) aheadIndex.reset(new AheadIndex);
+  aheadIndex->file(position, e, position->getT(), countsOnOwnElement(position),
+                   appendedTo(positionElements, position, e), parallel,
+                   appendedTo(positionParallels, position, parallel));
+  refile(position, e, elementPositions, positionElements);
+  refile(position, parallel, parallelPositions, positionParallels);
 }
 
 void TrafficManager::unregisterPosition(RoadElementPosition* position) {
   if (!position) return;
   osg::ref_ptr<RoadElementPosition> hold = position;
+  if (aheadIndex) aheadIndex->file(position, nullptr, 0.0, false, false, nullptr, false);
   refile(position, nullptr, elementPositions, positionElements);
   refile(position, nullptr, parallelPositions, positionParallels);
+}
+
+bool TrafficManager::getFiledElements(RoadElementPosition* position, RoadElement*& element,
+                                      RoadElement*& parallel) const {
+  auto e = positionElements.find(position);
+  auto p = positionParallels.find(position);
+  element = e == positionElements.end() ? nullptr : e->second;
+  parallel = p == positionParallels.end() ? nullptr : p->second;
+  return e != positionElements.end() || p != positionParallels.end();
 }
 
 int TrafficManager::getCarCountOnElement(RoadElement* element) const {
@@ -126,12 +154,15 @@ void TrafficManager::getElementPositions(RoadElement* element,
 
 // ---- The car ahead, searched element by element -------------------------
 
-TrafficManager::Hit TrafficManager::aheadLinear(RoadElement* x, double t, double range,
+TrafficManager::Hit TrafficManager::aheadLinear(RoadElement* x, double t, double range, bool fromStart,
                                                 std::vector<RoadElement*>& path) const {
   Hit hit;
   if (range < 0 || !x) return hit;
-  // No element twice on one way: rings and zero-length elements end.
-  if (std::find(path.begin(), path.end(), x) != path.end()) return hit;
+  // No element is entered at its beginning twice on one way, so rings and
+  // zero-length elements end; the way round again could only find what the
+  // first pass found nearer. The start element, entered at t, may be
+  // entered once more at its beginning.
+  if (fromStart && std::find(path.begin(), path.end(), x) != path.end()) return hit;
   double limit = t + range;
   auto own = elementPositions.find(x);
   if (own != elementPositions.end())
@@ -164,12 +195,12 @@ TrafficManager::Hit TrafficManager::aheadLinear(RoadElement* x, double t, double
     return hit;
   }
   const double rest = x->getLength() - t;
-  path.push_back(x);
+  if (fromStart) path.push_back(x);
   for (unsigned i = 0; i < x->nextSize(); ++i) {
-    Hit next = aheadLinear(x->next(i), 0.0, range - rest, path);
+    Hit next = aheadLinear(x->next(i), 0.0, range - rest, true, path);
     if (next.position && (!hit.position || next.gap < hit.gap)) hit = next;
   }
-  path.pop_back();
+  if (fromStart) path.pop_back();
   if (hit.position) hit.gap = rest + hit.gap;
   return hit;
 }
@@ -207,7 +238,7 @@ int TrafficManager::findCarAheadLinear(RoadElementPosition* position, double& di
   Searches s;
   s.ahead = [this](RoadElement* x, double t, double range) {
     std::vector<RoadElement*> path;
-    return aheadLinear(x, t, range, path);
+    return aheadLinear(x, t, range, false, path);
   };
   s.back = [this](RoadElement* x, double d) {
     std::vector<RoadElement*> path;
@@ -217,7 +248,22 @@ int TrafficManager::findCarAheadLinear(RoadElementPosition* position, double& di
 }
 
 int TrafficManager::findCarAhead(RoadElementPosition* position, double& distance, double& speed) const {
-  return findCarAheadLinear(position, distance, speed);
+  if (!aheadIndex) {
+    // Nothing was ever filed.
+    distance = FLT_MAX;
+    return -1;
+  }
+  const AheadIndex& index = *aheadIndex;
+  Searches s;
+  s.ahead = [&index](RoadElement* x, double t, double range) {
+    const AheadIndex::Hit h = index.ahead(x, t, range);
+    return Hit{h.position, h.gap};
+  };
+  s.back = [&index](RoadElement* x, double d) {
+    const AheadIndex::Hit h = index.back(x, d);
+    return Hit{h.position, h.gap};
+  };
+  return findCarAheadWith(s, position, distance, speed);
 }
 
 int TrafficManager::findCarAheadWith(const Searches& s, RoadElementPosition* position, double& distance,

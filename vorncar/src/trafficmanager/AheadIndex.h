@@ -1,0 +1,121 @@
+#pragma once
+// The traffic manager's index for the car-ahead searches: per lane element
+// the filed positions ordered by t, and per element the remembered
+// frontier of the search from its beginning: the first occupied element on
+// each way ahead, less those certainly farther than another. Cars moving
+// within their elements leave the frontiers standing; one is dropped when
+// an element it passed becomes occupied or free. A query then costs a
+// lookup on its own element and a short frontier per successor, however
+// many cars are filed and however the lanes branch ahead.
+//
+// The positions are taken as last filed: the drivers file after every
+// move, before anyone asks.
+#include <vorncar/TrafficManager.h>
+
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class AheadIndex {
+ public:
+  struct Hit {
+    zelvutils::RoadElementPosition* position = nullptr;
+    double gap = 0.0;
+  };
+
+  // Files the position on its element (counts: it is not in the second
+  // half of a lane change) and on its parallel element; null elements
+  // take it off. `appendedMain`/`appendedParallel`: the position was put at
+  // the end of that element's list (its place among equal t values).
+  void file(zelvutils::RoadElementPosition* p, zelvutils::RoadElement* element, double t, bool counts,
+            bool appendedMain, zelvutils::RoadElement* parallel, bool appendedParallel);
+
+  // The first car on x with t in (t0, t0 + range), else the nearest one
+  // downstream within range.
+  Hit ahead(zelvutils::RoadElement* x, double t0, double range) const;
+  // Among the positions on x less than d before its end, the one farthest
+  // from it, continuing backwards through junction elements.
+  Hit back(zelvutils::RoadElement* x, double d) const;
+
+ private:
+  struct Entry {
+    double t;
+    int kind;  // 0 on the element, 1 changing lanes into it
+    std::uint64_t seq;
+    zelvutils::RoadElementPosition* position;
+    bool operator<(const Entry& o) const {
+      if (t != o.t) return t < o.t;
+      if (kind != o.kind) return kind < o.kind;
+      return seq < o.seq;
+    }
+  };
+  struct Element;
+  // An occupied element first on some way from an element's start, and
+  // the distance to it.
+  struct Front {
+    Element* element;
+    double distance;
+  };
+  typedef std::vector<Front> Frontier;
+  struct Element {
+    zelvutils::RoadElement* element = nullptr;
+    std::set<Entry> ahead;  // counting positions on it and those changing into it
+    std::set<Entry> filed;  // every position on it (kind 0)
+    int beyondEnd = 0;      // entries of `ahead` with t past the element's end
+    // The remembered frontier from t = 0 for every range up to `budget`;
+    // it holds while no element it passed becomes occupied or free.
+    bool known = false;
+    double budget = 0.0;
+    Frontier front;
+    double bound = 0.0;  // no car beyond this distance can beat the frontier
+    std::uint64_t walk = 0;  // the last change walk that came here, and how far
+    double walkDistance = 0.0;
+    bool onStack = false;
+    int depth = 0;
+    std::vector<Element*> dependents;  // elements whose frontier passed this one
+    // Those that used a frontier of this one other than the remembered one
+    // (cut short on a ring): a change beyond reaches them whatever this
+    // one's bound says.
+    std::vector<Element*> fragile;
+  };
+  struct Record {
+    zelvutils::RoadElement* element = nullptr;
+    double t = 0.0;
+    bool counts = false;
+    std::uint64_t seq = 0;
+    zelvutils::RoadElement* parallel = nullptr;
+    double parallelT = 0.0;
+    std::uint64_t parallelSeq = 0;
+  };
+  // Marks that taint an answer: a cut above the element's own depth, or a
+  // position past an element's end (the answer holds for one range only).
+  static const int kClean = 1 << 30;
+  static const int kOneRangeOnly = -1;
+
+  Element& slot(zelvutils::RoadElement* e) const;
+  void insert(zelvutils::RoadElement* e, const Entry& entry);
+  void erase(zelvutils::RoadElement* e, const Entry& entry);
+  // Whether the frontiers through e would change: occupied from its start,
+  // or holding a position past its end.
+  static int shape(const Element& e);
+  // Drops the frontiers that a change of e's shape can alter: e's own and,
+  // walking back, those for which e lies nearer than their bound.
+  void forget(Element& e) const;
+  // Notes that user's frontier was built on used's.
+  static void use(Element& used, Element& user);
+  // The search from s's start: through the remembered frontier where there
+  // is one, else element by element.
+  Hit resolve(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  // Null when the frontier cannot stand for the search (a position past an
+  // element's end decides by range).
+  const Frontier* frontier(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  Hit direct(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  static Hit nearest(const Frontier& f, double range);
+  static const Entry* firstAfter(const std::set<Entry>& set, double t);
+
+  mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
+  std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
+  std::uint64_t nextSeq = 1;
+  mutable std::uint64_t walks = 0;
+};
