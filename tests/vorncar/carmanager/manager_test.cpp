@@ -91,7 +91,9 @@ TEST_F(CarManagerTest, CarListAndNumberOfCars) {
       EXPECT_EQ(inGroup, car->getShell()->isEnabled());
       if (auto* d = dynamic_cast<StubCompDriver*>(car->getDriver())) {
         // Taken-out cars have their driver reset.
-        if (!inGroup) EXPECT_FALSE(d->init);
+        if (!inGroup) {
+          EXPECT_FALSE(d->init);
+        }
       }
       enabled += inGroup ? 1 : 0;
     }

@@ -154,8 +154,9 @@ TEST_F(StaticCarsTest, WhichSidesGetParkedCars) {
     for (bool dir : {true, false}) {
       EXPECT_EQ(s->isObstacles(dir), c.parked);
       EXPECT_EQ(static_cast<int>(s->getStaticCarsType(dir)), c.kind);
-      if (c.parked)
+      if (c.parked) {
         EXPECT_DOUBLE_EQ(s->getWidthObstacles(dir), s->getLaneWidth() * (c.lanes == 1 ? 0.5 : 1.0));
+      }
     }
     if (c.parked) {
       // The stretch runs from the first car's back to the last car's front.
@@ -281,7 +282,9 @@ TEST_F(StaticCarsTest, CandidatesNearAnObstacleAreDropped) {
     EXPECT_EQ(carAt(s, true, along), c.kept);
     // Candidates out of the obstacle's reach all stand.
     for (const osg::Vec2f& other : cands)
-      if (std::fabs(other.x() - along) > 30) EXPECT_TRUE(carAt(s, true, other.x())) << other.x();
+      if (std::fabs(other.x() - along) > 30) {
+        EXPECT_TRUE(carAt(s, true, other.x())) << other.x();
+      }
   }
   s->info().zebras.clear();
 }

@@ -78,7 +78,9 @@ TEST(CarFollowing, FrameCases) {
     if (c.desired >= 0) m.applyFreeRoad(c.desired);
     for (const Obstacle& o : c.obstacles) m.applyObstacle(o.gap, o.speed);
     EXPECT_TRUE(std::isfinite(m.accelerationSI()));
-    if (!std::isnan(c.accelerationSI)) EXPECT_NEAR(m.accelerationSI(), c.accelerationSI, 1e-9);
+    if (!std::isnan(c.accelerationSI)) {
+      EXPECT_NEAR(m.accelerationSI(), c.accelerationSI, 1e-9);
+    }
     m.integrate(c.dt);
     EXPECT_NEAR(m.speedSI(), c.speedAfterSI, 1e-9);
     EXPECT_GE(m.speedSI(), 0.0);
