@@ -24,20 +24,13 @@ const AheadIndex::Entry* AheadIndex::firstAfter(const std::set<Entry>& set, doub
   return it == set.end() ? nullptr : &*it;
 }
 
-namespace {
-template <class T>
-void addOnce(std::vector<T*>& list, T* e) {
-  if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
-}
-}  // namespace
-
-void AheadIndex::use(Element& used, Element& user) {
-  if (used.known && !used.onStack) {
-    addOnce(used.dependents, &user);
-    used.fragile.erase(std::remove(used.fragile.begin(), used.fragile.end(), &user), used.fragile.end());
-  } else {
-    addOnce(used.fragile, &user);
-  }
+void AheadIndex::note(std::vector<Use>& list, Element& user, double offset, double limit) {
+  // Uses by frontiers since computed anew are void; cleared now and then.
+  const std::size_t n = list.size();
+  if (n >= 32 && (n & (n - 1)) == 0)
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Use& u) { return u.version != u.user->version; }),
+               list.end());
+  list.push_back(Use{&user, offset, user.version, limit});
 }
 
 int AheadIndex::shape(const Element& e) { return (firstAfter(e.ahead, 0.0) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
@@ -45,31 +38,22 @@ int AheadIndex::shape(const Element& e) { return (firstAfter(e.ahead, 0.0) ? 1 :
 void AheadIndex::forget(Element& start) const {
   start.known = false;
   const std::uint64_t walk = ++walks;
-  struct Step {
-    Element* e;
-    double distance;  // from e's start to the changed element's start
-  };
-  std::vector<Step> stack;
-  auto users = [&stack](const std::vector<Element*>& list, double distance) {
-    for (Element* d : list) stack.push_back(Step{d, distance + d->element->getLength()});
-  };
-  users(start.dependents, 0.0);
-  users(start.fragile, 0.0);
+  // (frontier, distance from its start to the changed element's start)
+  stack.clear();
+  for (const Use& u : start.passedBy)
+    if (u.version == u.user->version) stack.emplace_back(u.user, u.offset);
   while (!stack.empty()) {
-    const Step step = stack.back();
+    Element* e = stack.back().first;
+    const double distance = stack.back().second;
     stack.pop_back();
-    Element* e = step.e;
-    if (e->walk == walk && e->walkDistance <= step.distance) continue;
+    if (e->walk == walk && e->walkDistance <= distance) continue;
     e->walk = walk;
-    e->walkDistance = step.distance;
-    // A remembered frontier that the change cannot reach stands, and so do
-    // those behind it that see the change only through it.
-    users(e->fragile, step.distance);
-    if (e->known) {
-      if (step.distance > e->budget || step.distance > e->bound) continue;
-      e->known = false;
-    }
-    users(e->dependents, step.distance);
+    e->walkDistance = distance;
+    if (distance <= e->budget && distance <= e->bound) e->known = false;
+    // Those built on this frontier, as it was when they took it, hear of
+    // every change that could have altered it.
+    for (const Use& u : e->builtOn)
+      if (u.version == u.user->version && distance <= u.limit) stack.emplace_back(u.user, distance + u.offset);
   }
 }
 
@@ -142,8 +126,7 @@ AheadIndex::Hit AheadIndex::ahead(RoadElement* x, double t0, double range) const
   }
   const double rest = x->getLength() - t0;
   for (unsigned i = 0; i < x->nextSize(); ++i) {
-    int taint = kClean;
-    Hit next = resolve(x->next(i), range - rest, 0, taint);
+    Hit next = resolve(x->next(i), range - rest);
     if (next.position && (!hit.position || next.gap < hit.gap)) hit = next;
   }
   if (hit.position) hit.gap = rest + hit.gap;
@@ -164,87 +147,101 @@ AheadIndex::Hit AheadIndex::nearest(const Frontier& f, double range) {
   return hit;
 }
 
-AheadIndex::Hit AheadIndex::resolve(RoadElement* s, double range, int depth, int& taint) const {
+AheadIndex::Hit AheadIndex::resolve(RoadElement* s, double range) const {
   if (range < 0 || !s) return Hit();
-  if (const Frontier* f = frontier(s, range, depth, taint)) return nearest(*f, range);
-  return direct(s, range, depth, taint);
+  if (const Frontier* f = frontier(s, range)) return nearest(*f, range);
+  return direct(s, range);
 }
 
-const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range, int depth, int& taint) const {
+const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) const {
   static const Frontier kNone;
   if (range < 0 || !s) return &kNone;
   Element& e = slot(s);
-  // Back on an element this search is still inside: the way round again
-  // can only find what the first pass finds nearer.
-  if (e.onStack) {
-    taint = std::min(taint, e.depth);
-    return &kNone;
-  }
   if (e.known && range <= e.budget) return &e.front;
-  // A position past the end stops the search there only while it is in
-  // range: no frontier stands for every range.
-  if (e.beyondEnd > 0) {
-    taint = kOneRangeOnly;
-    return nullptr;
-  }
-  // Asked for by a car: computed for the drivers' whole look-ahead at
-  // least, so that the same frontier serves as the car moves on.
-  if (depth == 0) range = std::max(range, kReach);
-  // Those that used the frontier this one replaces keep hearing of every
-  // change beyond it.
-  for (Element* d : e.dependents) addOnce(e.fragile, d);
-  e.dependents.clear();
-  Frontier found;
-  double budget = range;
+  // Computed for the drivers' whole look-ahead at least, so that the same
+  // frontier serves as the car moves on.
+  const double budget = std::max(range, kReach);
+  ++e.version;
+  e.known = false;
+  // Shortest ways from s's start, nearest first, ending at occupied
+  // elements and at elements with a remembered frontier; a ring back
+  // onto the way is never shorter, so it cannot change the answer.
+  const std::uint64_t search = ++searches;
+  found.clear();
+  open.clear();
   double bound = std::numeric_limits<double>::infinity();
-  int own = kClean;
-  if (firstAfter(e.ahead, 0.0)) {
-    found.push_back(Front{&e, 0.0});
-    budget = std::numeric_limits<double>::infinity();
-    bound = s->getLength();
-  } else {
-    const double rest = s->getLength();
-    if (range - rest >= 0) {
-      e.onStack = true;
-      e.depth = depth;
-      for (unsigned i = 0; i < s->nextSize(); ++i) {
-        RoadElement* n = s->next(i);
-        if (!n) continue;
-        const Frontier* f = frontier(n, range - rest, depth + 1, own);
-        if (!f) {
-          e.onStack = false;
-          taint = kOneRangeOnly;
-          return nullptr;
-        }
-        for (const Front& x : *f)
-          if (x.distance + rest < range) found.push_back(Front{x.element, x.distance + rest});
-        use(slot(n), e);
+  e.mark = search;
+  e.markDistance = 0.0;
+  open.push_back(Open{0.0, &e});
+  auto add = [this](Element* x, double distance) {
+    for (Front& f : found)
+      if (f.element == x) {
+        f.distance = std::min(f.distance, distance);
+        return;
       }
-      e.onStack = false;
-      // A car on a frontier element lies at most its length beyond the
-      // element's start; elements starting beyond that bound cannot win.
-      for (const Front& x : found) bound = std::min(bound, x.distance + x.element->element->getLength());
-      found.erase(std::remove_if(found.begin(), found.end(), [bound](const Front& x) { return x.distance >= bound; }),
-                  found.end());
+    found.push_back(Front{x, distance});
+  };
+  while (!open.empty()) {
+    std::pop_heap(open.begin(), open.end());
+    const Open o = open.back();
+    open.pop_back();
+    Element& n = *o.element;
+    if (o.distance > n.markDistance) continue;
+    // A car on a frontier element lies at most its length beyond the
+    // element's start; elements starting beyond that bound cannot win.
+    if (o.distance >= budget || o.distance >= bound) break;
+    if (&n != &e && n.known && budget - o.distance <= n.budget) {
+      note(n.builtOn, e, o.distance, std::min(n.budget, n.bound));
+      for (const Front& f : n.front) {
+        const double d = o.distance + f.distance;
+        if (d >= budget) continue;
+        add(f.element, d);
+        bound = std::min(bound, d + f.element->length);
+      }
+      continue;
+    }
+    note(n.passedBy, e, o.distance, 0.0);
+    if (!n.linked) {
+      n.linked = true;
+      n.length = n.element->getLength();
+      for (unsigned i = 0; i < n.element->nextSize(); ++i)
+        if (RoadElement* next = n.element->next(i)) n.next.push_back(&slot(next));
+    }
+    const double length = n.length;
+    if (const Entry* first = firstAfter(n.ahead, 0.0)) {
+      // A position past the end stops the search there only while it is
+      // in range: no frontier stands for every range.
+      if (first->t > length) return nullptr;
+      add(&n, o.distance);
+      bound = std::min(bound, o.distance + length);
+      continue;
+    }
+    const double d = o.distance + length;
+    for (Element* m : n.next) {
+      if (m->mark == search && m->markDistance <= d) continue;
+      m->mark = search;
+      m->markDistance = d;
+      open.push_back(Open{d, m});
+      std::push_heap(open.begin(), open.end());
     }
   }
+  found.erase(std::remove_if(found.begin(), found.end(), [bound](const Front& x) { return x.distance >= bound; }),
+              found.end());
   e.front.swap(found);
   e.bound = bound;
-  // Remembered only when no cut above this element shaped it.
-  e.known = own >= depth;
-  e.budget = budget;
-  taint = std::min(taint, own);
+  // Nothing beyond the bound matters, whatever the range.
+  e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
+  e.known = true;
   return &e.front;
 }
 
-AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range, int depth, int& taint) const {
+AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range) const {
   Hit hit;
   if (range < 0 || !s) return hit;
   Element& e = slot(s);
-  if (e.onStack) {
-    taint = std::min(taint, e.depth);
-    return hit;
-  }
+  // Back on an element this search is still inside: the way round again
+  // can only find what the first pass finds nearer.
+  if (e.onStack) return hit;
   const Entry* first = firstAfter(e.ahead, 0.0);
   if (first && first->t < 0.0 + range) {
     hit.position = first->position;
@@ -253,9 +250,8 @@ AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range, int depth, int&
   }
   const double rest = s->getLength() - 0.0;
   e.onStack = true;
-  e.depth = depth;
   for (unsigned i = 0; i < s->nextSize(); ++i) {
-    Hit next = resolve(s->next(i), range - rest, depth + 1, taint);
+    Hit next = resolve(s->next(i), range - rest);
     if (next.position && (!hit.position || next.gap < hit.gap)) hit = next;
   }
   e.onStack = false;

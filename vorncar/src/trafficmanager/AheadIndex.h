@@ -1,12 +1,13 @@
 #pragma once
 // The traffic manager's index for the car-ahead searches: per lane element
 // the filed positions ordered by t, and per element the remembered
-// frontier of the search from its beginning: the first occupied element on
-// each way ahead, less those certainly farther than another. Cars moving
-// within their elements leave the frontiers standing; one is dropped when
-// an element it passed becomes occupied or free. A query then costs a
-// lookup on its own element and a short frontier per successor, however
-// many cars are filed and however the lanes branch ahead.
+// frontier of the search from its beginning: the first occupied elements
+// ahead within the drivers' look-ahead, each at its shortest distance,
+// less those certainly farther than another. Cars moving within their
+// elements leave the frontiers standing; one is dropped when an element
+// within its reach becomes occupied or free. A query then costs a lookup
+// on its own element and a short frontier per successor, however many cars
+// are filed and however the lanes branch or ring ahead.
 //
 // The positions are taken as last filed: the drivers file after every
 // move, before anyone asks.
@@ -52,32 +53,44 @@ class AheadIndex {
   };
   struct Element;
   // An occupied element first on some way from an element's start, and
-  // the distance to it.
+  // the shortest distance to it.
   struct Front {
     Element* element;
     double distance;
   };
   typedef std::vector<Front> Frontier;
+  // A frontier that depends on an element, at that element's distance from
+  // its start; void once the user's frontier was computed anew.
+  struct Use {
+    Element* user;
+    double offset;
+    std::uint64_t version;
+    double limit;  // how far the frontier it took reached then
+  };
   struct Element {
     zelvutils::RoadElement* element = nullptr;
     std::set<Entry> ahead;  // counting positions on it and those changing into it
     std::set<Entry> filed;  // every position on it (kind 0)
     int beyondEnd = 0;      // entries of `ahead` with t past the element's end
     // The remembered frontier from t = 0 for every range up to `budget`;
-    // it holds while no element it passed becomes occupied or free.
+    // it holds while no element it reached becomes occupied or free.
     bool known = false;
     double budget = 0.0;
     Frontier front;
     double bound = 0.0;  // no car beyond this distance can beat the frontier
-    std::uint64_t walk = 0;  // the last change walk that came here, and how far
+    std::uint64_t version = 0;
+    std::vector<Use> passedBy;  // frontiers whose search went through this element
+    std::vector<Use> builtOn;   // frontiers that took this one's as theirs
+    std::uint64_t walk = 0;     // the last change walk that came here, and how far
     double walkDistance = 0.0;
-    bool onStack = false;
-    int depth = 0;
-    std::vector<Element*> dependents;  // elements whose frontier passed this one
-    // Those that used a frontier of this one other than the remembered one
-    // (cut short on a ring): a change beyond reaches them whatever this
-    // one's bound says.
-    std::vector<Element*> fragile;
+    std::uint64_t mark = 0;  // the last frontier search that reached it, and how far
+    double markDistance = 0.0;
+    bool onStack = false;  // on the way of the element-by-element search
+    // The element's successors and length, taken once the first search
+    // passes it: a search touches only these records.
+    bool linked = false;
+    double length = 0.0;
+    std::vector<Element*> next;
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -88,10 +101,6 @@ class AheadIndex {
     double parallelT = 0.0;
     std::uint64_t parallelSeq = 0;
   };
-  // Marks that taint an answer: a cut above the element's own depth, or a
-  // position past an element's end (the answer holds for one range only).
-  static const int kClean = 1 << 30;
-  static const int kOneRangeOnly = -1;
 
   Element& slot(zelvutils::RoadElement* e) const;
   void insert(zelvutils::RoadElement* e, const Entry& entry);
@@ -99,18 +108,17 @@ class AheadIndex {
   // Whether the frontiers through e would change: occupied from its start,
   // or holding a position past its end.
   static int shape(const Element& e);
-  // Drops the frontiers that a change of e's shape can alter: e's own and,
-  // walking back, those for which e lies nearer than their bound.
+  // Drops the frontiers that a change of e's shape can alter: e's own and
+  // those that reached e nearer than their bound, and those built on them.
   void forget(Element& e) const;
-  // Notes that user's frontier was built on used's.
-  static void use(Element& used, Element& user);
+  static void note(std::vector<Use>& list, Element& user, double offset, double limit);
   // The search from s's start: through the remembered frontier where there
   // is one, else element by element.
-  Hit resolve(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
-  // Null when the frontier cannot stand for the search (a position past an
+  Hit resolve(zelvutils::RoadElement* s, double range) const;
+  // Null when no frontier can stand for the search (a position past an
   // element's end decides by range).
-  const Frontier* frontier(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
-  Hit direct(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  const Frontier* frontier(zelvutils::RoadElement* s, double range) const;
+  Hit direct(zelvutils::RoadElement* s, double range) const;
   static Hit nearest(const Frontier& f, double range);
   static const Entry* firstAfter(const std::set<Entry>& set, double t);
 
@@ -118,4 +126,14 @@ class AheadIndex {
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
   mutable std::uint64_t walks = 0;
+  mutable std::uint64_t searches = 0;
+  // Scratch of the frontier search, kept to spare allocations.
+  struct Open {
+    double distance;
+    Element* element;
+    bool operator<(const Open& o) const { return distance > o.distance; }
+  };
+  mutable std::vector<Open> open;
+  mutable Frontier found;
+  mutable std::vector<std::pair<Element*, double>> stack;
 };
