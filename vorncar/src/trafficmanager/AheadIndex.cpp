@@ -19,41 +19,85 @@ AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
   return s;
 }
 
+void AheadIndex::link(Element& e) const {
+  if (e.linked) return;
+  e.linked = true;
+  e.length = e.element->getLength();
+  for (unsigned i = 0; i < e.element->nextSize(); ++i)
+    if (RoadElement* next = e.element->next(i)) {
+      Element& n = slot(next);
+      e.next.push_back(&n);
+      n.prev.push_back(&e);
+    }
+}
+
 const AheadIndex::Entry* AheadIndex::firstAfter(const std::set<Entry>& set, double t) {
   auto it = set.upper_bound(Entry{t, INT_MAX, std::numeric_limits<std::uint64_t>::max(), nullptr});
   return it == set.end() ? nullptr : &*it;
 }
 
-void AheadIndex::note(std::vector<Use>& list, Element& user, double offset, double limit) {
-  // Uses by frontiers since computed anew are void; cleared now and then.
-  const std::size_t n = list.size();
-  if (n >= 32 && (n & (n - 1)) == 0)
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Use& u) { return u.version != u.user->version; }),
-               list.end());
-  list.push_back(Use{&user, offset, user.version, limit});
-}
+bool AheadIndex::occupied(const Element& e) { return !e.ahead.empty() && e.ahead.rbegin()->t > 0.0; }
 
-int AheadIndex::shape(const Element& e) { return (firstAfter(e.ahead, 0.0) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
+int AheadIndex::shape(const Element& e) { return (occupied(e) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
 
-void AheadIndex::forget(Element& start) const {
-  start.known = false;
-  const std::uint64_t walk = ++walks;
-  // (frontier, distance from its start to the changed element's start)
-  stack.clear();
-  for (const Use& u : start.passedBy)
-    if (u.version == u.user->version) stack.emplace_back(u.user, u.offset);
-  while (!stack.empty()) {
-    Element* e = stack.back().first;
-    const double distance = stack.back().second;
-    stack.pop_back();
-    if (e->walk == walk && e->walkDistance <= distance) continue;
-    e->walk = walk;
-    e->walkDistance = distance;
-    if (distance <= e->budget && distance <= e->bound) e->known = false;
-    // Those built on this frontier, as it was when they took it, hear of
-    // every change that could have altered it.
-    for (const Use& u : e->builtOn)
-      if (u.version == u.user->version && distance <= u.limit) stack.emplace_back(u.user, distance + u.offset);
+void AheadIndex::reshaped(Element& changed, int before, int after) const {
+  changed.known = false;
+  if (!changed.linked) return;  // no search has reached it
+  // A newly occupied element joins the frontiers that reach it nearer than
+  // their bound; a freed one drops those it was on; a position past the
+  // end drops every frontier within reach.
+  enum { kJoin, kLeave, kDrop } mode = kDrop;
+  if (before == 0 && after == 1) mode = kJoin;
+  if (before == 1 && after == 0) mode = kLeave;
+  const double length = changed.length;
+  // Shortest ways back, through free elements only: a way through an
+  // occupied element ends beyond that element's bound.
+  const std::uint64_t search = ++searches;
+  open.clear();
+  changed.mark = search;
+  changed.markDistance = 0.0;
+  open.push_back(Open{0.0, &changed});
+  while (!open.empty()) {
+    std::pop_heap(open.begin(), open.end());
+    const Open o = open.back();
+    open.pop_back();
+    Element& u = *o.element;
+    if (o.distance > u.markDistance) continue;
+    if (o.distance > reach) break;
+    if (&u != &changed) {
+      if (u.known) switch (mode) {
+          case kJoin:
+            if (o.distance < u.budget && o.distance < u.bound) {
+              u.front.push_back(Front{&changed, o.distance});
+              u.bound = std::min(u.bound, o.distance + length);
+              const double bound = u.bound;
+              u.front.erase(std::remove_if(u.front.begin(), u.front.end(),
+                                           [bound](const Front& x) { return x.distance >= bound; }),
+                            u.front.end());
+              if (u.bound <= u.budget) u.budget = std::numeric_limits<double>::infinity();
+            }
+            break;
+          case kLeave:
+            for (const Front& f : u.front)
+              if (f.element == &changed) {
+                u.known = false;
+                break;
+              }
+            break;
+          case kDrop:
+            if (o.distance <= u.budget && o.distance <= u.bound) u.known = false;
+            break;
+        }
+      if (occupied(u)) continue;
+    }
+    for (Element* p : u.prev) {
+      const double d = o.distance + p->length;
+      if (p->mark == search && p->markDistance <= d) continue;
+      p->mark = search;
+      p->markDistance = d;
+      open.push_back(Open{d, p});
+      std::push_heap(open.begin(), open.end());
+    }
   }
 }
 
@@ -108,7 +152,8 @@ void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bo
     for (int j = 0; j < i; ++j) seen = seen || touched[j] == touched[i];
     if (seen) continue;
     Element& e = slot(touched[i]);
-    if (shape(e) != before[i]) forget(e);
+    const int after = shape(e);
+    if (after != before[i]) reshaped(e, before[i], after);
   }
 }
 
@@ -161,7 +206,6 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   // Computed for the drivers' whole look-ahead at least, so that the same
   // frontier serves as the car moves on.
   const double budget = std::max(range, kReach);
-  ++e.version;
   e.known = false;
   // Shortest ways from s's start, nearest first, ending at occupied
   // elements and at elements with a remembered frontier; a ring back
@@ -191,7 +235,6 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     // element's start; elements starting beyond that bound cannot win.
     if (o.distance >= budget || o.distance >= bound) break;
     if (&n != &e && n.known && budget - o.distance <= n.budget) {
-      note(n.builtOn, e, o.distance, std::min(n.budget, n.bound));
       for (const Front& f : n.front) {
         const double d = o.distance + f.distance;
         if (d >= budget) continue;
@@ -200,13 +243,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
       }
       continue;
     }
-    note(n.passedBy, e, o.distance, 0.0);
-    if (!n.linked) {
-      n.linked = true;
-      n.length = n.element->getLength();
-      for (unsigned i = 0; i < n.element->nextSize(); ++i)
-        if (RoadElement* next = n.element->next(i)) n.next.push_back(&slot(next));
-    }
+    link(n);
     const double length = n.length;
     if (const Entry* first = firstAfter(n.ahead, 0.0)) {
       // A position past the end stops the search there only while it is
@@ -231,6 +268,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   e.bound = bound;
   // Nothing beyond the bound matters, whatever the range.
   e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
+  reach = std::max(reach, budget);
   e.known = true;
   return &e.front;
 }

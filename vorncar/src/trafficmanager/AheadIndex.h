@@ -59,38 +59,26 @@ class AheadIndex {
     double distance;
   };
   typedef std::vector<Front> Frontier;
-  // A frontier that depends on an element, at that element's distance from
-  // its start; void once the user's frontier was computed anew.
-  struct Use {
-    Element* user;
-    double offset;
-    std::uint64_t version;
-    double limit;  // how far the frontier it took reached then
-  };
   struct Element {
     zelvutils::RoadElement* element = nullptr;
-    std::set<Entry> ahead;  // counting positions on it and those changing into it
-    std::set<Entry> filed;  // every position on it (kind 0)
-    int beyondEnd = 0;      // entries of `ahead` with t past the element's end
-    // The remembered frontier from t = 0 for every range up to `budget`;
-    // it holds while no element it reached becomes occupied or free.
-    bool known = false;
-    double budget = 0.0;
-    Frontier front;
-    double bound = 0.0;  // no car beyond this distance can beat the frontier
-    std::uint64_t version = 0;
-    std::vector<Use> passedBy;  // frontiers whose search went through this element
-    std::vector<Use> builtOn;   // frontiers that took this one's as theirs
-    std::uint64_t walk = 0;     // the last change walk that came here, and how far
-    double walkDistance = 0.0;
-    std::uint64_t mark = 0;  // the last frontier search that reached it, and how far
-    double markDistance = 0.0;
-    bool onStack = false;  // on the way of the element-by-element search
-    // The element's successors and length, taken once the first search
-    // passes it: a search touches only these records.
+    // The element's length and successors, taken when a search first
+    // passes it, and the elements a search passed to reach it: a search
+    // touches only these records.
     bool linked = false;
     double length = 0.0;
     std::vector<Element*> next;
+    std::vector<Element*> prev;
+    std::uint64_t mark = 0;  // the last search that reached it, and how far
+    double markDistance = 0.0;
+    // The remembered frontier from t = 0 for every range up to `budget`.
+    bool known = false;
+    double budget = 0.0;
+    double bound = 0.0;  // no car beyond this distance can beat the frontier
+    Frontier front;
+    bool onStack = false;  // on the way of the element-by-element search
+    std::set<Entry> ahead;  // counting positions on it and those changing into it
+    std::set<Entry> filed;  // every position on it (kind 0)
+    int beyondEnd = 0;      // entries of `ahead` with t past the element's end
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -103,15 +91,16 @@ class AheadIndex {
   };
 
   Element& slot(zelvutils::RoadElement* e) const;
+  void link(Element& e) const;
   void insert(zelvutils::RoadElement* e, const Entry& entry);
   void erase(zelvutils::RoadElement* e, const Entry& entry);
   // Whether the frontiers through e would change: occupied from its start,
   // or holding a position past its end.
   static int shape(const Element& e);
-  // Drops the frontiers that a change of e's shape can alter: e's own and
-  // those that reached e nearer than their bound, and those built on them.
-  void forget(Element& e) const;
-  static void note(std::vector<Use>& list, Element& user, double offset, double limit);
+  static bool occupied(const Element& e);
+  // Brings the frontiers that reach e up to its new shape: walks back from
+  // e to every element within the longest look-ahead.
+  void reshaped(Element& e, int before, int after) const;
   // The search from s's start: through the remembered frontier where there
   // is one, else element by element.
   Hit resolve(zelvutils::RoadElement* s, double range) const;
@@ -125,8 +114,8 @@ class AheadIndex {
   mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
-  mutable std::uint64_t walks = 0;
   mutable std::uint64_t searches = 0;
+  mutable double reach = 0.0;  // the largest budget of any frontier
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
     double distance;
@@ -135,5 +124,4 @@ class AheadIndex {
   };
   mutable std::vector<Open> open;
   mutable Frontier found;
-  mutable std::vector<std::pair<Element*, double>> stack;
 };
