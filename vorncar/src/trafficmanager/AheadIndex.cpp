@@ -15,20 +15,31 @@ using zelvutils::RoadElementPosition;
 
 AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
   Element& s = elements[e];
-  s.element = e;
+  if (!s.element) {
+    s.element = e;
+    s.id = static_cast<std::uint32_t>(nodes.size());
+    nodes.emplace_back();
+    nodes.back().element = &s;
+    prevIds.emplace_back();
+  }
   return s;
 }
 
-void AheadIndex::link(Element& e) const {
-  if (e.linked) return;
-  e.linked = true;
-  e.length = e.element->getLength();
-  for (unsigned i = 0; i < e.element->nextSize(); ++i)
-    if (RoadElement* next = e.element->next(i)) {
-      Element& n = slot(next);
-      e.next.push_back(&n);
-      n.prev.push_back(&e);
+void AheadIndex::link(std::uint32_t id) const {
+  if (nodes[id].linked) return;
+  RoadElement* e = nodes[id].element->element;
+  const std::uint32_t begin = static_cast<std::uint32_t>(nextIds.size());
+  for (unsigned i = 0; i < e->nextSize(); ++i)
+    if (RoadElement* next = e->next(i)) {
+      const std::uint32_t n = slot(next).id;
+      nextIds.push_back(n);
+      prevIds[n].push_back(id);
     }
+  Node& node = nodes[id];
+  node.linked = true;
+  node.length = e->getLength();
+  node.nextBegin = begin;
+  node.nextCount = static_cast<std::uint32_t>(nextIds.size()) - begin;
 }
 
 const AheadIndex::Entry* AheadIndex::firstAfter(const std::set<Entry>& set, double t) {
@@ -41,61 +52,65 @@ bool AheadIndex::occupied(const Element& e) { return !e.ahead.empty() && e.ahead
 int AheadIndex::shape(const Element& e) { return (occupied(e) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
 
 void AheadIndex::reshaped(Element& changed, int before, int after) const {
-  changed.known = false;
-  if (!changed.linked) return;  // no search has reached it
+  nodes[changed.id].known = false;
+  if (!nodes[changed.id].linked) return;  // no search has reached it
   // A newly occupied element joins the frontiers that reach it nearer than
   // their bound; a freed one drops those it was on; a position past the
   // end drops every frontier within reach.
   enum { kJoin, kLeave, kDrop } mode = kDrop;
   if (before == 0 && after == 1) mode = kJoin;
   if (before == 1 && after == 0) mode = kLeave;
-  const double length = changed.length;
+  const double length = nodes[changed.id].length;
   // Shortest ways back, through free elements only: a way through an
   // occupied element ends beyond that element's bound.
   const std::uint64_t search = ++searches;
   open.clear();
-  changed.mark = search;
-  changed.markDistance = 0.0;
-  open.push_back(Open{0.0, &changed});
+  nodes[changed.id].mark = search;
+  nodes[changed.id].markDistance = 0.0;
+  open.push_back(Open{0.0, changed.id});
   while (!open.empty()) {
     std::pop_heap(open.begin(), open.end());
     const Open o = open.back();
     open.pop_back();
-    Element& u = *o.element;
+    Node& u = nodes[o.id];
     if (o.distance > u.markDistance) continue;
     if (o.distance > reach) break;
-    if (&u != &changed) {
-      if (u.known) switch (mode) {
+    if (o.id != changed.id) {
+      if (u.known) {
+        Element& f = *u.element;
+        switch (mode) {
           case kJoin:
-            if (o.distance < u.budget && o.distance < u.bound) {
-              u.front.push_back(Front{&changed, o.distance});
-              u.bound = std::min(u.bound, o.distance + length);
-              const double bound = u.bound;
-              u.front.erase(std::remove_if(u.front.begin(), u.front.end(),
+            if (o.distance < f.budget && o.distance < f.bound) {
+              f.front.push_back(Front{&changed, o.distance});
+              f.bound = std::min(f.bound, o.distance + length);
+              const double bound = f.bound;
+              f.front.erase(std::remove_if(f.front.begin(), f.front.end(),
                                            [bound](const Front& x) { return x.distance >= bound; }),
-                            u.front.end());
-              if (u.bound <= u.budget) u.budget = std::numeric_limits<double>::infinity();
+                            f.front.end());
+              if (f.bound <= f.budget) f.budget = std::numeric_limits<double>::infinity();
             }
             break;
           case kLeave:
-            for (const Front& f : u.front)
-              if (f.element == &changed) {
+            for (const Front& x : f.front)
+              if (x.element == &changed) {
                 u.known = false;
                 break;
               }
             break;
           case kDrop:
-            if (o.distance <= u.budget && o.distance <= u.bound) u.known = false;
+            if (o.distance <= f.budget && o.distance <= f.bound) u.known = false;
             break;
         }
-      if (occupied(u)) continue;
+      }
+      if (u.occupied) continue;
     }
-    for (Element* p : u.prev) {
-      const double d = o.distance + p->length;
-      if (p->mark == search && p->markDistance <= d) continue;
-      p->mark = search;
-      p->markDistance = d;
-      open.push_back(Open{d, p});
+    for (std::uint32_t pid : prevIds[o.id]) {
+      Node& p = nodes[pid];
+      const double d = o.distance + p.length;
+      if (p.mark == search && p.markDistance <= d) continue;
+      p.mark = search;
+      p.markDistance = d;
+      open.push_back(Open{d, pid});
       std::push_heap(open.begin(), open.end());
     }
   }
@@ -105,11 +120,13 @@ void AheadIndex::insert(RoadElement* e, const Entry& entry) {
   Element& s = slot(e);
   s.ahead.insert(entry);
   if (entry.t > e->getLength()) ++s.beyondEnd;
+  nodes[s.id].occupied = occupied(s);
 }
 
 void AheadIndex::erase(RoadElement* e, const Entry& entry) {
   Element& s = slot(e);
   if (s.ahead.erase(entry) && entry.t > e->getLength()) --s.beyondEnd;
+  nodes[s.id].occupied = occupied(s);
 }
 
 void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bool counts, bool appendedMain,
@@ -202,11 +219,11 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   static const Frontier kNone;
   if (range < 0 || !s) return &kNone;
   Element& e = slot(s);
-  if (e.known && range <= e.budget) return &e.front;
+  if (nodes[e.id].known && range <= e.budget) return &e.front;
   // Computed for the drivers' whole look-ahead at least, so that the same
   // frontier serves as the car moves on.
   const double budget = std::max(range, kReach);
-  e.known = false;
+  nodes[e.id].known = false;
   // Shortest ways from s's start, nearest first, ending at occupied
   // elements and at elements with a remembered frontier; a ring back
   // onto the way is never shorter, so it cannot change the answer.
@@ -214,9 +231,9 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   found.clear();
   open.clear();
   double bound = std::numeric_limits<double>::infinity();
-  e.mark = search;
-  e.markDistance = 0.0;
-  open.push_back(Open{0.0, &e});
+  nodes[e.id].mark = search;
+  nodes[e.id].markDistance = 0.0;
+  open.push_back(Open{0.0, e.id});
   auto add = [this](Element* x, double distance) {
     for (Front& f : found)
       if (f.element == x) {
@@ -229,36 +246,37 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     std::pop_heap(open.begin(), open.end());
     const Open o = open.back();
     open.pop_back();
-    Element& n = *o.element;
-    if (o.distance > n.markDistance) continue;
+    if (o.distance > nodes[o.id].markDistance) continue;
     // A car on a frontier element lies at most its length beyond the
     // element's start; elements starting beyond that bound cannot win.
     if (o.distance >= budget || o.distance >= bound) break;
-    if (&n != &e && n.known && budget - o.distance <= n.budget) {
-      for (const Front& f : n.front) {
+    if (o.id != e.id && nodes[o.id].known && budget - o.distance <= nodes[o.id].element->budget) {
+      for (const Front& f : nodes[o.id].element->front) {
         const double d = o.distance + f.distance;
         if (d >= budget) continue;
         add(f.element, d);
-        bound = std::min(bound, d + f.element->length);
+        bound = std::min(bound, d + nodes[f.element->id].length);
       }
       continue;
     }
-    link(n);
-    const double length = n.length;
-    if (const Entry* first = firstAfter(n.ahead, 0.0)) {
+    link(o.id);
+    const Node& n = nodes[o.id];
+    if (n.occupied) {
       // A position past the end stops the search there only while it is
       // in range: no frontier stands for every range.
-      if (first->t > length) return nullptr;
-      add(&n, o.distance);
-      bound = std::min(bound, o.distance + length);
+      if (firstAfter(n.element->ahead, 0.0)->t > n.length) return nullptr;
+      add(n.element, o.distance);
+      bound = std::min(bound, o.distance + n.length);
       continue;
     }
-    const double d = o.distance + length;
-    for (Element* m : n.next) {
-      if (m->mark == search && m->markDistance <= d) continue;
-      m->mark = search;
-      m->markDistance = d;
-      open.push_back(Open{d, m});
+    const double d = o.distance + n.length;
+    for (std::uint32_t k = n.nextBegin; k < n.nextBegin + n.nextCount; ++k) {
+      const std::uint32_t mid = nextIds[k];
+      Node& m = nodes[mid];
+      if (m.mark == search && m.markDistance <= d) continue;
+      m.mark = search;
+      m.markDistance = d;
+      open.push_back(Open{d, mid});
       std::push_heap(open.begin(), open.end());
     }
   }
@@ -269,7 +287,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   // Nothing beyond the bound matters, whatever the range.
   e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
   reach = std::max(reach, budget);
-  e.known = true;
+  nodes[e.id].known = true;
   return &e.front;
 }
 

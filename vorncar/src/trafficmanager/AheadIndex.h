@@ -61,17 +61,9 @@ class AheadIndex {
   typedef std::vector<Front> Frontier;
   struct Element {
     zelvutils::RoadElement* element = nullptr;
-    // The element's length and successors, taken when a search first
-    // passes it, and the elements a search passed to reach it: a search
-    // touches only these records.
-    bool linked = false;
-    double length = 0.0;
-    std::vector<Element*> next;
-    std::vector<Element*> prev;
-    std::uint64_t mark = 0;  // the last search that reached it, and how far
-    double markDistance = 0.0;
-    // The remembered frontier from t = 0 for every range up to `budget`.
-    bool known = false;
+    std::uint32_t id = 0;  // its search record in `nodes`
+    // The remembered frontier from t = 0 for every range up to `budget`
+    // (while its record says known).
     double budget = 0.0;
     double bound = 0.0;  // no car beyond this distance can beat the frontier
     Frontier front;
@@ -79,6 +71,20 @@ class AheadIndex {
     std::set<Entry> ahead;  // counting positions on it and those changing into it
     std::set<Entry> filed;  // every position on it (kind 0)
     int beyondEnd = 0;      // entries of `ahead` with t past the element's end
+  };
+  // What the searches touch of an element, packed: its length and
+  // successors (taken when a search first passes it), and the marks of the
+  // last search that reached it.
+  struct Node {
+    double length = 0.0;
+    double markDistance = 0.0;
+    std::uint64_t mark = 0;
+    std::uint32_t nextBegin = 0;  // its successors in `nextIds`
+    std::uint32_t nextCount = 0;
+    bool linked = false;
+    bool occupied = false;  // a counting position with t > 0
+    bool known = false;     // the element's frontier stands
+    Element* element = nullptr;
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -91,7 +97,7 @@ class AheadIndex {
   };
 
   Element& slot(zelvutils::RoadElement* e) const;
-  void link(Element& e) const;
+  void link(std::uint32_t id) const;
   void insert(zelvutils::RoadElement* e, const Entry& entry);
   void erase(zelvutils::RoadElement* e, const Entry& entry);
   // Whether the frontiers through e would change: occupied from its start,
@@ -112,6 +118,10 @@ class AheadIndex {
   static const Entry* firstAfter(const std::set<Entry>& set, double t);
 
   mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
+  mutable std::vector<Node> nodes;
+  mutable std::vector<std::uint32_t> nextIds;
+  // The elements a search passed to reach each one.
+  mutable std::vector<std::vector<std::uint32_t>> prevIds;
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
   mutable std::uint64_t searches = 0;
@@ -119,7 +129,7 @@ class AheadIndex {
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
     double distance;
-    Element* element;
+    std::uint32_t id;
     bool operator<(const Open& o) const { return distance > o.distance; }
   };
   mutable std::vector<Open> open;
