@@ -104,6 +104,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
       }
       if (u.occupied) continue;
     }
+    if (o.distance > u.care) continue;
     for (std::uint32_t pid : prevIds[o.id]) {
       Node& p = nodes[pid];
       const double d = o.distance + p.length;
@@ -230,6 +231,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   const std::uint64_t search = ++searches;
   found.clear();
   open.clear();
+  popped.clear();
   double bound = std::numeric_limits<double>::infinity();
   nodes[e.id].mark = search;
   nodes[e.id].markDistance = 0.0;
@@ -250,6 +252,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     // A car on a frontier element lies at most its length beyond the
     // element's start; elements starting beyond that bound cannot win.
     if (o.distance >= budget || o.distance >= bound) break;
+    popped.push_back(o);
     if (o.id != e.id && nodes[o.id].known && budget - o.distance <= nodes[o.id].element->budget) {
       for (const Front& f : nodes[o.id].element->front) {
         const double d = o.distance + f.distance;
@@ -284,6 +287,8 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
               found.end());
   e.front.swap(found);
   e.bound = bound;
+  const double limit = std::min(budget, bound);
+  for (const Open& o : popped) nodes[o.id].care = std::max(nodes[o.id].care, limit - o.distance);
   // Nothing beyond the bound matters, whatever the range.
   e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
   reach = std::max(reach, budget);

@@ -84,6 +84,10 @@ class AheadIndex {
     bool linked = false;
     bool occupied = false;  // a counting position with t > 0
     bool known = false;     // the element's frontier stands
+    // How far beyond this element's start some remembered frontier that
+    // passed it may still care about a change: the walk back from a change
+    // goes no farther than that.
+    double care = -1.0;
     Element* element = nullptr;
   };
   struct Record {
@@ -134,4 +138,5 @@ class AheadIndex {
   };
   mutable std::vector<Open> open;
   mutable Frontier found;
+  mutable std::vector<Open> popped;
 };
