@@ -13,27 +13,55 @@ const double kReach = 200.0;
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;
 
+std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
+  auto home = [](RoadElement* key, std::size_t mask) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
+  };
+  if (2 * (nodes.size() + 1) > ids.size()) {
+    std::vector<std::pair<RoadElement*, std::uint32_t>> grown(std::max<std::size_t>(1024, 2 * ids.size()),
+                                                              std::make_pair(nullptr, 0u));
+    const std::size_t mask = grown.size() - 1;
+    for (const auto& entry : ids)
+      if (entry.first) {
+        std::size_t i = home(entry.first, mask);
+        while (grown[i].first) i = (i + 1) & mask;
+        grown[i] = entry;
+      }
+    ids.swap(grown);
+  }
+  const std::size_t mask = ids.size() - 1;
+  std::size_t i = home(e, mask);
+  while (ids[i].first) {
+    if (ids[i].first == e) return ids[i].second;
+    i = (i + 1) & mask;
+  }
+  const std::uint32_t id = static_cast<std::uint32_t>(nodes.size());
+  ids[i] = std::make_pair(e, id);
+  nodes.emplace_back();
+  nodes.back().road = e;
+  return id;
+}
+
 AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
   Element& s = elements[e];
   if (!s.element) {
     s.element = e;
-    s.id = static_cast<std::uint32_t>(nodes.size());
-    nodes.emplace_back();
-    nodes.back().element = &s;
-    prevIds.emplace_back();
+    s.id = nodeId(e);
+    nodes[s.id].element = &s;
   }
   return s;
 }
 
 void AheadIndex::link(std::uint32_t id) const {
   if (nodes[id].linked) return;
-  RoadElement* e = nodes[id].element->element;
+  RoadElement* e = nodes[id].road;
   const std::uint32_t begin = static_cast<std::uint32_t>(nextIds.size());
   for (unsigned i = 0; i < e->nextSize(); ++i)
     if (RoadElement* next = e->next(i)) {
-      const std::uint32_t n = slot(next).id;
+      const std::uint32_t n = nodeId(next);
       nextIds.push_back(n);
-      prevIds[n].push_back(id);
+      prevEdges.push_back(PrevEdge{id, nodes[n].prevHead});
+      nodes[n].prevHead = static_cast<std::uint32_t>(prevEdges.size() - 1);
     }
   Node& node = nodes[id];
   node.linked = true;
@@ -105,7 +133,8 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
       if (u.occupied) continue;
     }
     if (o.distance > u.care) continue;
-    for (std::uint32_t pid : prevIds[o.id]) {
+    for (std::uint32_t k = u.prevHead; k != kNoEdge; k = prevEdges[k].next) {
+      const std::uint32_t pid = prevEdges[k].from;
       Node& p = nodes[pid];
       const double d = o.distance + p.length;
       if (p.mark == search && p.markDistance <= d) continue;

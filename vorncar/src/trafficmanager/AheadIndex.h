@@ -72,6 +72,12 @@ class AheadIndex {
     std::set<Entry> filed;  // every position on it (kind 0)
     int beyondEnd = 0;      // entries of `ahead` with t past the element's end
   };
+  static const std::uint32_t kNoEdge = 0xffffffffu;
+  // An element a search passed to reach another, listed per element.
+  struct PrevEdge {
+    std::uint32_t from;
+    std::uint32_t next;
+  };
   // What the searches touch of an element, packed: its length and
   // successors (taken when a search first passes it), and the marks of the
   // last search that reached it.
@@ -88,7 +94,9 @@ class AheadIndex {
     // passed it may still care about a change: the walk back from a change
     // goes no farther than that.
     double care = -1.0;
-    Element* element = nullptr;
+    zelvutils::RoadElement* road = nullptr;
+    Element* element = nullptr;  // null while no position or frontier needs one
+    std::uint32_t prevHead = kNoEdge;  // the first of its entries in `prevEdges`
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -101,6 +109,8 @@ class AheadIndex {
   };
 
   Element& slot(zelvutils::RoadElement* e) const;
+  // The element's search record, made when first asked for.
+  std::uint32_t nodeId(zelvutils::RoadElement* e) const;
   void link(std::uint32_t id) const;
   void insert(zelvutils::RoadElement* e, const Entry& entry);
   void erase(zelvutils::RoadElement* e, const Entry& entry);
@@ -124,8 +134,10 @@ class AheadIndex {
   mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
   mutable std::vector<Node> nodes;
   mutable std::vector<std::uint32_t> nextIds;
-  // The elements a search passed to reach each one.
-  mutable std::vector<std::vector<std::uint32_t>> prevIds;
+  mutable std::vector<PrevEdge> prevEdges;
+  // Element -> record, open addressing (the searches reach many elements
+  // once; a node per entry would cost an allocation each).
+  mutable std::vector<std::pair<zelvutils::RoadElement*, std::uint32_t>> ids;
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
   mutable std::uint64_t searches = 0;
