@@ -159,9 +159,49 @@ void AheadIndex::erase(RoadElement* e, const Entry& entry) {
   nodes[s.id].occupied = occupied(s);
 }
 
+void AheadIndex::retime(std::set<Entry>& set, const Entry& old, double t) {
+  auto it = set.find(old);
+  if (it == set.end()) return;
+  auto hint = std::next(it);
+  auto node = set.extract(it);
+  node.value().t = t;
+  set.insert(hint, std::move(node));
+}
+
+void AheadIndex::retimeCounting(Element& e, const Entry& old, double t) {
+  const double length = e.element->getLength();
+  retime(e.ahead, old, t);
+  e.beyondEnd += (t > length ? 1 : 0) - (old.t > length ? 1 : 0);
+  nodes[e.id].occupied = occupied(e);
+}
+
 void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bool counts, bool appendedMain,
                       RoadElement* parallel, bool appendedParallel) {
   Record& r = records[p];
+  // The common move: along the same element, with the same lane change.
+  if (element && r.element == element && r.counts == counts && !appendedMain && r.parallel == parallel &&
+      !appendedParallel && r.elementSlot && (!parallel || r.parallelSlot)) {
+    Element& e = *r.elementSlot;
+    const int before = shape(e);
+    const int parallelBefore = parallel ? shape(*r.parallelSlot) : 0;
+    if (r.t != t) {
+      const Entry old{r.t, 0, r.seq, p};
+      retime(e.filed, old, t);
+      if (counts) retimeCounting(e, old, t);
+      r.t = t;
+    }
+    if (parallel && r.parallelT != t) {
+      retimeCounting(*r.parallelSlot, Entry{r.parallelT, 1, r.parallelSeq, p}, t);
+      r.parallelT = t;
+    }
+    const int after = shape(e);
+    if (after != before) reshaped(e, before, after);
+    if (parallel && parallel != element) {
+      const int parallelAfter = shape(*r.parallelSlot);
+      if (parallelAfter != parallelBefore) reshaped(*r.parallelSlot, parallelBefore, parallelAfter);
+    }
+    return;
+  }
   // The frontiers through an element change only when it becomes occupied
   // or free, or gains or loses a position past its end, by the whole move.
   RoadElement* touched[4] = {r.element, element, r.parallel, parallel};
@@ -191,6 +231,8 @@ void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bo
     r.parallelT = t;
     if (parallel) insert(parallel, Entry{t, 1, r.parallelSeq, p});
   }
+  r.elementSlot = r.element ? &slot(r.element) : nullptr;
+  r.parallelSlot = r.parallel ? &slot(r.parallel) : nullptr;
   if (!r.element && !r.parallel) records.erase(p);
 
   for (int i = 0; i < 4; ++i) {

@@ -106,7 +106,14 @@ class AheadIndex {
     zelvutils::RoadElement* parallel = nullptr;
     double parallelT = 0.0;
     std::uint64_t parallelSeq = 0;
+    Element* elementSlot = nullptr;  // the index's records of the two elements
+    Element* parallelSlot = nullptr;
   };
+  // Moves a filed entry to a new t in place: a car mostly keeps its place
+  // among those on its element.
+  static void retime(std::set<Entry>& set, const Entry& old, double t);
+  // The entry moved to t within its element's counting list.
+  void retimeCounting(Element& e, const Entry& old, double t);
 
   Element& slot(zelvutils::RoadElement* e) const;
   // The element's search record, made when first asked for.
