@@ -163,6 +163,11 @@ void AheadIndex::retime(std::set<Entry>& set, const Entry& old, double t) {
   auto it = set.find(old);
   if (it == set.end()) return;
   auto hint = std::next(it);
+  const Entry now{t, old.kind, old.seq, old.position};
+  if ((it == set.begin() || *std::prev(it) < now) && (hint == set.end() || now < *hint)) {
+    it->t = t;
+    return;
+  }
   auto node = set.extract(it);
   node.value().t = t;
   set.insert(hint, std::move(node));

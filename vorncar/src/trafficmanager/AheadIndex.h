@@ -41,7 +41,8 @@ class AheadIndex {
 
  private:
   struct Entry {
-    double t;
+    // Changed in place when the entry keeps its place among its neighbours.
+    mutable double t;
     int kind;  // 0 on the element, 1 changing lanes into it
     std::uint64_t seq;
     zelvutils::RoadElementPosition* position;
