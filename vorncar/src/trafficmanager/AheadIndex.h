@@ -4,10 +4,12 @@
 // frontier of the search from its beginning: the first occupied elements
 // ahead within the drivers' look-ahead, each at its shortest distance,
 // less those certainly farther than another. Cars moving within their
-// elements leave the frontiers standing; one is dropped when an element
-// within its reach becomes occupied or free. A query then costs a lookup
-// on its own element and a short frontier per successor, however many cars
-// are filed and however the lanes branch or ring ahead.
+// elements leave the frontiers standing. When an element becomes occupied
+// it joins the frontiers that reach it, found by walking back from it as
+// far as some frontier may care; when it becomes free the frontiers it was
+// on are dropped and searched anew when next asked for. A query then costs
+// a lookup on its own element and a short frontier per successor, however
+// many cars are filed and however the lanes branch or ring ahead.
 //
 // The positions are taken as last filed: the drivers file after every
 // move, before anyone asks.
