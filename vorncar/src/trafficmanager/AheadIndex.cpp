@@ -80,8 +80,13 @@ bool AheadIndex::occupied(const Element& e) { return !e.ahead.empty() && e.ahead
 int AheadIndex::shape(const Element& e) { return (occupied(e) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
 
 void AheadIndex::reshaped(Element& changed, int before, int after) const {
-  nodes[changed.id].known = false;
+  nodes[changed.id].knownIn = 0;
   if (!nodes[changed.id].linked) return;  // no search has reached it
+  if (walkedInEra > 4 * searchedInEra + 4096) {
+    ++era;
+    walkedInEra = searchedInEra = 0;
+    return;
+  }
   // A newly occupied element joins the frontiers that reach it nearer than
   // their bound; a freed one drops those it was on; a position past the
   // end drops every frontier within reach.
@@ -104,7 +109,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     if (o.distance > u.markDistance) continue;
     if (o.distance > reach) break;
     if (o.id != changed.id) {
-      if (u.known) {
+      if (known(u)) {
         Element& f = *u.element;
         switch (mode) {
           case kJoin:
@@ -121,18 +126,19 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
           case kLeave:
             for (const Front& x : f.front)
               if (x.element == &changed) {
-                u.known = false;
+                u.knownIn = 0;
                 break;
               }
             break;
           case kDrop:
-            if (o.distance <= f.budget && o.distance <= f.bound) u.known = false;
+            if (o.distance <= f.budget && o.distance <= f.bound) u.knownIn = 0;
             break;
         }
       }
       if (u.occupied) continue;
     }
-    if (o.distance > u.care) continue;
+    ++walkedInEra;
+    if (o.distance > careOf(u)) continue;
     for (std::uint32_t k = u.prevHead; k != kNoEdge; k = prevEdges[k].next) {
       const std::uint32_t pid = prevEdges[k].from;
       Node& p = nodes[pid];
@@ -296,11 +302,11 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   static const Frontier kNone;
   if (range < 0 || !s) return &kNone;
   Element& e = slot(s);
-  if (nodes[e.id].known && range <= e.budget) return &e.front;
+  if (known(nodes[e.id]) && range <= e.budget) return &e.front;
   // Computed for the drivers' whole look-ahead at least, so that the same
   // frontier serves as the car moves on.
   const double budget = std::max(range, kReach);
-  nodes[e.id].known = false;
+  nodes[e.id].knownIn = 0;
   // Shortest ways from s's start, nearest first, ending at occupied
   // elements and at elements with a remembered frontier; a ring back
   // onto the way is never shorter, so it cannot change the answer.
@@ -329,7 +335,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     // element's start; elements starting beyond that bound cannot win.
     if (o.distance >= budget || o.distance >= bound) break;
     popped.push_back(o);
-    if (o.id != e.id && nodes[o.id].known && budget - o.distance <= nodes[o.id].element->budget) {
+    if (o.id != e.id && known(nodes[o.id]) && budget - o.distance <= nodes[o.id].element->budget) {
       for (const Front& f : nodes[o.id].element->front) {
         const double d = o.distance + f.distance;
         if (d >= budget) continue;
@@ -364,11 +370,16 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   e.front.swap(found);
   e.bound = bound;
   const double limit = std::min(budget, bound);
-  for (const Open& o : popped) nodes[o.id].care = std::max(nodes[o.id].care, limit - o.distance);
+  for (const Open& o : popped) {
+    Node& n = nodes[o.id];
+    n.care = n.careIn == era ? std::max(n.care, limit - o.distance) : limit - o.distance;
+    n.careIn = era;
+  }
+  searchedInEra += popped.size();
   // Nothing beyond the bound matters, whatever the range.
   e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
   reach = std::max(reach, budget);
-  nodes[e.id].known = true;
+  nodes[e.id].knownIn = era;
   return &e.front;
 }
 

@@ -92,11 +92,12 @@ class AheadIndex {
     std::uint32_t nextCount = 0;
     bool linked = false;
     bool occupied = false;  // a counting position with t > 0
-    bool known = false;     // the element's frontier stands
+    std::uint64_t knownIn = 0;  // the era in which its frontier was found; 0 when void
     // How far beyond this element's start some remembered frontier that
     // passed it may still care about a change: the walk back from a change
-    // goes no farther than that.
+    // goes no farther than that. Only ever raised within an era.
     double care = -1.0;
+    std::uint64_t careIn = 0;
     zelvutils::RoadElement* road = nullptr;
     Element* element = nullptr;  // null while no position or frontier needs one
     std::uint32_t prevHead = kNoEdge;  // the first of its entries in `prevEdges`
@@ -152,6 +153,14 @@ class AheadIndex {
   std::uint64_t nextSeq = 1;
   mutable std::uint64_t searches = 0;
   mutable double reach = 0.0;  // the largest budget of any frontier
+  // The care of an element outlives the frontiers that raised it, so the
+  // walks back grow; when they cost well more than the searches, a new era
+  // voids every frontier and care together.
+  mutable std::uint64_t era = 1;
+  mutable std::uint64_t walkedInEra = 0;
+  mutable std::uint64_t searchedInEra = 0;
+  bool known(const Node& n) const { return n.knownIn == era; }
+  double careOf(const Node& n) const { return n.careIn == era ? n.care : -1.0; }
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
     double distance;
