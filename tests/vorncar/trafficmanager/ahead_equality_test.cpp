@@ -131,13 +131,14 @@ class Layout {
   std::vector<osg::ref_ptr<RoadElementPosition>> cars;
 };
 
-void drive(const std::vector<RoadElement*>& elements, unsigned seed, bool streets) {
-  for (int count : {3, 15, 60, 150}) {
+void drive(const std::vector<RoadElement*>& elements, unsigned seed, bool streets,
+           const std::vector<int>& counts = {3, 15, 60, 150}, int frames = 25) {
+  for (int count : counts) {
     SCOPED_TRACE("cars " + std::to_string(count));
     Layout layout(elements, seed + static_cast<unsigned>(count), streets);
     layout.populate(count);
     layout.compareAll();
-    for (int f = 0; f < 25 && !::testing::Test::HasFailure(); ++f) {
+    for (int f = 0; f < frames && !::testing::Test::HasFailure(); ++f) {
       layout.frame();
       layout.compareAll();
     }
@@ -181,6 +182,29 @@ TEST_F(TrafficTest, SameAnswersOnGeneratedStreets) {
     auto g = buildShared();
     ASSERT_FALSE(g->getElements().empty());
     drive(raw(g->getElements()), seed += 100, true);
+    if (HasFailure()) return;
+  }
+}
+
+// The remembered frontiers are kept up car move by car move: long runs let
+// the changes pile up on the same ones.
+TEST_F(TrafficTest, SameAnswersOverLongRuns) {
+  struct Case {
+    std::string name;
+    scenegen::Network net;
+    int cars;
+  };
+  const std::vector<Case> cases = {
+      {"sparse lattice", scenegen::gridNetwork(60, 40, 3), 8},
+      {"busy lattice", scenegen::gridNetwork(24, 40), 70},
+      {"two-lane lattice", twoLaneLattice(), 30},
+  };
+  unsigned seed = 77;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(load(c.net));
+    auto g = buildShared();
+    drive(raw(g->getElements()), seed += 100, true, {c.cars}, 300);
     if (HasFailure()) return;
   }
 }

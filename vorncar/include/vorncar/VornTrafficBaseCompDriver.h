@@ -9,6 +9,7 @@
 #include <osgText/Text>
 
 #include <sstream>
+#include <string>
 
 #include "BaseIntersectionController.h"
 #include "CarFollowingModel.h"
@@ -56,7 +57,13 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
   double getDesiredSpeed() const { return desiredSpeed; }
   bool isCarAheadFound() const { return carAheadFound; }
   int getCarAheadId() const { return carAheadId; }
-  const std::ostringstream& getDebugLine() const { return debugLine; }
+  const std::ostringstream& getDebugLine() const {
+    if (!debugSynced) {
+      debugLine.str(debugText);
+      debugSynced = true;
+    }
+    return debugLine;
+  }
   void setDebugLabel(osgText::Text* label) { debugLabel = label; }
   BaseIntersectionController* getController() const;
   // The brake light as the driver last decided it (it keeps its state
@@ -83,6 +90,10 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
   double carAheadSpeed = 0.0;
   osg::observer_ptr<BaseIntersectionController> controller;
   osg::ref_ptr<osgText::Text> debugLabel;
-  std::ostringstream debugLine;
+  // The frame's debug text, built as a plain string (a stream would cost
+  // every car every frame) and handed to the stream when asked for.
+  std::string debugText;
+  mutable std::ostringstream debugLine;
+  mutable bool debugSynced = true;
   bool brakeLightOn = false;
 };

@@ -88,13 +88,14 @@ void VornTrafficBaseCompDriver::update(const osg::FrameStamp* stamp) {
 
   GlobalCarSimState* sim = GlobalCarSimState::instance();
   if (sim->isPauseTraffic()) return;
-  debugLine.str(std::string());
-  debugLine.clear();
+  debugText.clear();
+  debugSynced = false;
   if (StateRecorder::instance()->isReplaying() || sim->isIncidentGlobalBlock() || sim->isReplayGlobalBlock() ||
       !init)
     return;
 
-  debugLine << "ID=" << carModel->getID();
+  debugText += "ID=";
+  debugText += std::to_string(carModel->getID());
   preUpdate();
   updateStep();
 
@@ -117,7 +118,7 @@ void VornTrafficBaseCompDriver::update(const osg::FrameStamp* stamp) {
   }
   carModel->update(dt);
   postUpdate();
-  if (debugLabel.valid()) debugLabel->setText(debugLine.str());
+  if (debugLabel.valid()) debugLabel->setText(debugText);
 }
 
 void VornTrafficBaseCompDriver::preUpdate() {
@@ -140,7 +141,8 @@ void VornTrafficBaseCompDriver::testCarAhead() {
   carAheadDistance = distance;
   carAheadSpeed = speed;
   carAheadFound = true;
-  debugLine << " AID " << id;
+  debugText += " AID ";
+  debugText += std::to_string(id);
   const double e = roadPosition->getEffectiveLength();
   if (distance > e)
     following.applyObstacle(distance - e, speed);
@@ -219,7 +221,8 @@ void VornTrafficBaseCompDriver::testBipeds() {
   if (zebra) {
     const int n = bipeds->bipedsNumOnZebraRightSide(zebra, order);
     if (n > 0) following.applyObstacle(z - d - carModel->getLength() - kZebraMargin, 0.0);
-    debugLine << " BBB " << n;
+    debugText += " BBB ";
+    debugText += std::to_string(n);
   }
 
   const zelvutils::WildBiped* wild = bipeds->getWildBiped();
@@ -270,10 +273,10 @@ void VornTrafficBaseCompDriver::handleIntersection() {
   }
 
   if (!linked.valid()) return;
-  debugLine << "\nINT";
+  debugText += "\nINT";
   double gap = 0.0, speed = 0.0;
   if (linked->getObstacleParams(roadPosition.get(), gap, speed)) {
-    debugLine << linked->getInfoMessage(roadPosition.get());
+    debugText += linked->getInfoMessage(roadPosition.get());
     following.applyObstacle(gap, speed);
   }
   if (next && !next->isIntersection()) {

@@ -13,10 +13,61 @@ const double kReach = 200.0;
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;
 
+std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
+  auto home = [](RoadElement* key, std::size_t mask) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
+  };
+  if (2 * (nodes.size() + 1) > ids.size()) {
+    std::vector<std::pair<RoadElement*, std::uint32_t>> grown(std::max<std::size_t>(1024, 2 * ids.size()),
+                                                              std::make_pair(nullptr, 0u));
+    const std::size_t mask = grown.size() - 1;
+    for (const auto& entry : ids)
+      if (entry.first) {
+        std::size_t i = home(entry.first, mask);
+        while (grown[i].first) i = (i + 1) & mask;
+        grown[i] = entry;
+      }
+    ids.swap(grown);
+  }
+  const std::size_t mask = ids.size() - 1;
+  std::size_t i = home(e, mask);
+  while (ids[i].first) {
+    if (ids[i].first == e) return ids[i].second;
+    i = (i + 1) & mask;
+  }
+  const std::uint32_t id = static_cast<std::uint32_t>(nodes.size());
+  ids[i] = std::make_pair(e, id);
+  nodes.emplace_back();
+  nodes.back().road = e;
+  return id;
+}
+
 AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
   Element& s = elements[e];
-  s.element = e;
+  if (!s.element) {
+    s.element = e;
+    s.id = nodeId(e);
+    nodes[s.id].element = &s;
+  }
   return s;
+}
+
+void AheadIndex::link(std::uint32_t id) const {
+  if (nodes[id].linked) return;
+  RoadElement* e = nodes[id].road;
+  const std::uint32_t begin = static_cast<std::uint32_t>(nextIds.size());
+  for (unsigned i = 0; i < e->nextSize(); ++i)
+    if (RoadElement* next = e->next(i)) {
+      const std::uint32_t n = nodeId(next);
+      nextIds.push_back(n);
+      prevEdges.push_back(PrevEdge{id, nodes[n].prevHead});
+      nodes[n].prevHead = static_cast<std::uint32_t>(prevEdges.size() - 1);
+    }
+  Node& node = nodes[id];
+  node.linked = true;
+  node.length = e->getLength();
+  node.nextBegin = begin;
+  node.nextCount = static_cast<std::uint32_t>(nextIds.size()) - begin;
 }
 
 const AheadIndex::Entry* AheadIndex::firstAfter(const std::set<Entry>& set, double t) {
@@ -24,52 +75,80 @@ const AheadIndex::Entry* AheadIndex::firstAfter(const std::set<Entry>& set, doub
   return it == set.end() ? nullptr : &*it;
 }
 
-namespace {
-template <class T>
-void addOnce(std::vector<T*>& list, T* e) {
-  if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
-}
-}  // namespace
+bool AheadIndex::occupied(const Element& e) { return !e.ahead.empty() && e.ahead.rbegin()->t > 0.0; }
 
-void AheadIndex::use(Element& used, Element& user) {
-  if (used.known && !used.onStack) {
-    addOnce(used.dependents, &user);
-    used.fragile.erase(std::remove(used.fragile.begin(), used.fragile.end(), &user), used.fragile.end());
-  } else {
-    addOnce(used.fragile, &user);
+int AheadIndex::shape(const Element& e) { return (occupied(e) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
+
+void AheadIndex::reshaped(Element& changed, int before, int after) const {
+  nodes[changed.id].knownIn = 0;
+  if (!nodes[changed.id].linked) return;  // no search has reached it
+  if (walkedInEra > 4 * searchedInEra + 4096) {
+    ++era;
+    walkedInEra = searchedInEra = 0;
+    return;
   }
-}
-
-int AheadIndex::shape(const Element& e) { return (firstAfter(e.ahead, 0.0) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
-
-void AheadIndex::forget(Element& start) const {
-  start.known = false;
-  const std::uint64_t walk = ++walks;
-  struct Step {
-    Element* e;
-    double distance;  // from e's start to the changed element's start
-  };
-  std::vector<Step> stack;
-  auto users = [&stack](const std::vector<Element*>& list, double distance) {
-    for (Element* d : list) stack.push_back(Step{d, distance + d->element->getLength()});
-  };
-  users(start.dependents, 0.0);
-  users(start.fragile, 0.0);
-  while (!stack.empty()) {
-    const Step step = stack.back();
-    stack.pop_back();
-    Element* e = step.e;
-    if (e->walk == walk && e->walkDistance <= step.distance) continue;
-    e->walk = walk;
-    e->walkDistance = step.distance;
-    // A remembered frontier that the change cannot reach stands, and so do
-    // those behind it that see the change only through it.
-    users(e->fragile, step.distance);
-    if (e->known) {
-      if (step.distance > e->budget || step.distance > e->bound) continue;
-      e->known = false;
+  // A newly occupied element joins the frontiers that reach it nearer than
+  // their bound; a freed one drops those it was on; a position past the
+  // end drops every frontier within reach.
+  enum { kJoin, kLeave, kDrop } mode = kDrop;
+  if (before == 0 && after == 1) mode = kJoin;
+  if (before == 1 && after == 0) mode = kLeave;
+  const double length = nodes[changed.id].length;
+  // Shortest ways back, through free elements only: a way through an
+  // occupied element ends beyond that element's bound.
+  const std::uint64_t search = ++searches;
+  open.clear();
+  nodes[changed.id].mark = search;
+  nodes[changed.id].markDistance = 0.0;
+  open.push_back(Open{0.0, changed.id});
+  while (!open.empty()) {
+    std::pop_heap(open.begin(), open.end());
+    const Open o = open.back();
+    open.pop_back();
+    Node& u = nodes[o.id];
+    if (o.distance > u.markDistance) continue;
+    if (o.distance > reach) break;
+    if (o.id != changed.id) {
+      if (known(u)) {
+        Element& f = *u.element;
+        switch (mode) {
+          case kJoin:
+            if (o.distance < f.budget && o.distance < f.bound) {
+              f.front.push_back(Front{&changed, o.distance});
+              f.bound = std::min(f.bound, o.distance + length);
+              const double bound = f.bound;
+              f.front.erase(std::remove_if(f.front.begin(), f.front.end(),
+                                           [bound](const Front& x) { return x.distance >= bound; }),
+                            f.front.end());
+              if (f.bound <= f.budget) f.budget = std::numeric_limits<double>::infinity();
+            }
+            break;
+          case kLeave:
+            for (const Front& x : f.front)
+              if (x.element == &changed) {
+                u.knownIn = 0;
+                break;
+              }
+            break;
+          case kDrop:
+            if (o.distance <= f.budget && o.distance <= f.bound) u.knownIn = 0;
+            break;
+        }
+      }
+      if (u.occupied) continue;
     }
-    users(e->dependents, step.distance);
+    ++walkedInEra;
+    if (o.distance > careOf(u)) continue;
+    for (std::uint32_t k = u.prevHead; k != kNoEdge; k = prevEdges[k].next) {
+      const std::uint32_t pid = prevEdges[k].from;
+      Node& p = nodes[pid];
+      const double d = o.distance + p.length;
+      if (p.mark == search && p.markDistance <= d) continue;
+      p.mark = search;
+      p.markDistance = d;
+      open.push_back(Open{d, pid});
+      std::push_heap(open.begin(), open.end());
+    }
   }
 }
 
@@ -77,16 +156,63 @@ void AheadIndex::insert(RoadElement* e, const Entry& entry) {
   Element& s = slot(e);
   s.ahead.insert(entry);
   if (entry.t > e->getLength()) ++s.beyondEnd;
+  nodes[s.id].occupied = occupied(s);
 }
 
 void AheadIndex::erase(RoadElement* e, const Entry& entry) {
   Element& s = slot(e);
   if (s.ahead.erase(entry) && entry.t > e->getLength()) --s.beyondEnd;
+  nodes[s.id].occupied = occupied(s);
+}
+
+void AheadIndex::retime(std::set<Entry>& set, const Entry& old, double t) {
+  auto it = set.find(old);
+  if (it == set.end()) return;
+  auto hint = std::next(it);
+  const Entry now{t, old.kind, old.seq, old.position};
+  if ((it == set.begin() || *std::prev(it) < now) && (hint == set.end() || now < *hint)) {
+    it->t = t;
+    return;
+  }
+  auto node = set.extract(it);
+  node.value().t = t;
+  set.insert(hint, std::move(node));
+}
+
+void AheadIndex::retimeCounting(Element& e, const Entry& old, double t) {
+  const double length = e.element->getLength();
+  retime(e.ahead, old, t);
+  e.beyondEnd += (t > length ? 1 : 0) - (old.t > length ? 1 : 0);
+  nodes[e.id].occupied = occupied(e);
 }
 
 void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bool counts, bool appendedMain,
                       RoadElement* parallel, bool appendedParallel) {
   Record& r = records[p];
+  // The common move: along the same element, with the same lane change.
+  if (element && r.element == element && r.counts == counts && !appendedMain && r.parallel == parallel &&
+      !appendedParallel && r.elementSlot && (!parallel || r.parallelSlot)) {
+    Element& e = *r.elementSlot;
+    const int before = shape(e);
+    const int parallelBefore = parallel ? shape(*r.parallelSlot) : 0;
+    if (r.t != t) {
+      const Entry old{r.t, 0, r.seq, p};
+      retime(e.filed, old, t);
+      if (counts) retimeCounting(e, old, t);
+      r.t = t;
+    }
+    if (parallel && r.parallelT != t) {
+      retimeCounting(*r.parallelSlot, Entry{r.parallelT, 1, r.parallelSeq, p}, t);
+      r.parallelT = t;
+    }
+    const int after = shape(e);
+    if (after != before) reshaped(e, before, after);
+    if (parallel && parallel != element) {
+      const int parallelAfter = shape(*r.parallelSlot);
+      if (parallelAfter != parallelBefore) reshaped(*r.parallelSlot, parallelBefore, parallelAfter);
+    }
+    return;
+  }
   // The frontiers through an element change only when it becomes occupied
   // or free, or gains or loses a position past its end, by the whole move.
   RoadElement* touched[4] = {r.element, element, r.parallel, parallel};
@@ -116,6 +242,8 @@ void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bo
     r.parallelT = t;
     if (parallel) insert(parallel, Entry{t, 1, r.parallelSeq, p});
   }
+  r.elementSlot = r.element ? &slot(r.element) : nullptr;
+  r.parallelSlot = r.parallel ? &slot(r.parallel) : nullptr;
   if (!r.element && !r.parallel) records.erase(p);
 
   for (int i = 0; i < 4; ++i) {
@@ -124,7 +252,8 @@ void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bo
     for (int j = 0; j < i; ++j) seen = seen || touched[j] == touched[i];
     if (seen) continue;
     Element& e = slot(touched[i]);
-    if (shape(e) != before[i]) forget(e);
+    const int after = shape(e);
+    if (after != before[i]) reshaped(e, before[i], after);
   }
 }
 
@@ -142,8 +271,7 @@ AheadIndex::Hit AheadIndex::ahead(RoadElement* x, double t0, double range) const
   }
   const double rest = x->getLength() - t0;
   for (unsigned i = 0; i < x->nextSize(); ++i) {
-    int taint = kClean;
-    Hit next = resolve(x->next(i), range - rest, 0, taint);
+    Hit next = resolve(x->next(i), range - rest);
     if (next.position && (!hit.position || next.gap < hit.gap)) hit = next;
   }
   if (hit.position) hit.gap = rest + hit.gap;
@@ -164,87 +292,104 @@ AheadIndex::Hit AheadIndex::nearest(const Frontier& f, double range) {
   return hit;
 }
 
-AheadIndex::Hit AheadIndex::resolve(RoadElement* s, double range, int depth, int& taint) const {
+AheadIndex::Hit AheadIndex::resolve(RoadElement* s, double range) const {
   if (range < 0 || !s) return Hit();
-  if (const Frontier* f = frontier(s, range, depth, taint)) return nearest(*f, range);
-  return direct(s, range, depth, taint);
+  if (const Frontier* f = frontier(s, range)) return nearest(*f, range);
+  return direct(s, range);
 }
 
-const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range, int depth, int& taint) const {
+const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) const {
   static const Frontier kNone;
   if (range < 0 || !s) return &kNone;
   Element& e = slot(s);
-  // Back on an element this search is still inside: the way round again
-  // can only find what the first pass finds nearer.
-  if (e.onStack) {
-    taint = std::min(taint, e.depth);
-    return &kNone;
-  }
-  if (e.known && range <= e.budget) return &e.front;
-  // A position past the end stops the search there only while it is in
-  // range: no frontier stands for every range.
-  if (e.beyondEnd > 0) {
-    taint = kOneRangeOnly;
-    return nullptr;
-  }
-  // Asked for by a car: computed for the drivers' whole look-ahead at
-  // least, so that the same frontier serves as the car moves on.
-  if (depth == 0) range = std::max(range, kReach);
-  // Those that used the frontier this one replaces keep hearing of every
-  // change beyond it.
-  for (Element* d : e.dependents) addOnce(e.fragile, d);
-  e.dependents.clear();
-  Frontier found;
-  double budget = range;
+  if (known(nodes[e.id]) && range <= e.budget) return &e.front;
+  // Computed for the drivers' whole look-ahead at least, so that the same
+  // frontier serves as the car moves on.
+  const double budget = std::max(range, kReach);
+  nodes[e.id].knownIn = 0;
+  // Shortest ways from s's start, nearest first, ending at occupied
+  // elements and at elements with a remembered frontier; a ring back
+  // onto the way is never shorter, so it cannot change the answer.
+  const std::uint64_t search = ++searches;
+  found.clear();
+  open.clear();
+  popped.clear();
   double bound = std::numeric_limits<double>::infinity();
-  int own = kClean;
-  if (firstAfter(e.ahead, 0.0)) {
-    found.push_back(Front{&e, 0.0});
-    budget = std::numeric_limits<double>::infinity();
-    bound = s->getLength();
-  } else {
-    const double rest = s->getLength();
-    if (range - rest >= 0) {
-      e.onStack = true;
-      e.depth = depth;
-      for (unsigned i = 0; i < s->nextSize(); ++i) {
-        RoadElement* n = s->next(i);
-        if (!n) continue;
-        const Frontier* f = frontier(n, range - rest, depth + 1, own);
-        if (!f) {
-          e.onStack = false;
-          taint = kOneRangeOnly;
-          return nullptr;
-        }
-        for (const Front& x : *f)
-          if (x.distance + rest < range) found.push_back(Front{x.element, x.distance + rest});
-        use(slot(n), e);
+  nodes[e.id].mark = search;
+  nodes[e.id].markDistance = 0.0;
+  open.push_back(Open{0.0, e.id});
+  auto add = [this](Element* x, double distance) {
+    for (Front& f : found)
+      if (f.element == x) {
+        f.distance = std::min(f.distance, distance);
+        return;
       }
-      e.onStack = false;
-      // A car on a frontier element lies at most its length beyond the
-      // element's start; elements starting beyond that bound cannot win.
-      for (const Front& x : found) bound = std::min(bound, x.distance + x.element->element->getLength());
-      found.erase(std::remove_if(found.begin(), found.end(), [bound](const Front& x) { return x.distance >= bound; }),
-                  found.end());
+    found.push_back(Front{x, distance});
+  };
+  while (!open.empty()) {
+    std::pop_heap(open.begin(), open.end());
+    const Open o = open.back();
+    open.pop_back();
+    if (o.distance > nodes[o.id].markDistance) continue;
+    // A car on a frontier element lies at most its length beyond the
+    // element's start; elements starting beyond that bound cannot win.
+    if (o.distance >= budget || o.distance >= bound) break;
+    popped.push_back(o);
+    if (o.id != e.id && known(nodes[o.id]) && budget - o.distance <= nodes[o.id].element->budget) {
+      for (const Front& f : nodes[o.id].element->front) {
+        const double d = o.distance + f.distance;
+        if (d >= budget) continue;
+        add(f.element, d);
+        bound = std::min(bound, d + nodes[f.element->id].length);
+      }
+      continue;
+    }
+    link(o.id);
+    const Node& n = nodes[o.id];
+    if (n.occupied) {
+      // A position past the end stops the search there only while it is
+      // in range: no frontier stands for every range.
+      if (firstAfter(n.element->ahead, 0.0)->t > n.length) return nullptr;
+      add(n.element, o.distance);
+      bound = std::min(bound, o.distance + n.length);
+      continue;
+    }
+    const double d = o.distance + n.length;
+    for (std::uint32_t k = n.nextBegin; k < n.nextBegin + n.nextCount; ++k) {
+      const std::uint32_t mid = nextIds[k];
+      Node& m = nodes[mid];
+      if (m.mark == search && m.markDistance <= d) continue;
+      m.mark = search;
+      m.markDistance = d;
+      open.push_back(Open{d, mid});
+      std::push_heap(open.begin(), open.end());
     }
   }
+  found.erase(std::remove_if(found.begin(), found.end(), [bound](const Front& x) { return x.distance >= bound; }),
+              found.end());
   e.front.swap(found);
   e.bound = bound;
-  // Remembered only when no cut above this element shaped it.
-  e.known = own >= depth;
-  e.budget = budget;
-  taint = std::min(taint, own);
+  const double limit = std::min(budget, bound);
+  for (const Open& o : popped) {
+    Node& n = nodes[o.id];
+    n.care = n.careIn == era ? std::max(n.care, limit - o.distance) : limit - o.distance;
+    n.careIn = era;
+  }
+  searchedInEra += popped.size();
+  // Nothing beyond the bound matters, whatever the range.
+  e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
+  reach = std::max(reach, budget);
+  nodes[e.id].knownIn = era;
   return &e.front;
 }
 
-AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range, int depth, int& taint) const {
+AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range) const {
   Hit hit;
   if (range < 0 || !s) return hit;
   Element& e = slot(s);
-  if (e.onStack) {
-    taint = std::min(taint, e.depth);
-    return hit;
-  }
+  // Back on an element this search is still inside: the way round again
+  // can only find what the first pass finds nearer.
+  if (e.onStack) return hit;
   const Entry* first = firstAfter(e.ahead, 0.0);
   if (first && first->t < 0.0 + range) {
     hit.position = first->position;
@@ -253,9 +398,8 @@ AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range, int depth, int&
   }
   const double rest = s->getLength() - 0.0;
   e.onStack = true;
-  e.depth = depth;
   for (unsigned i = 0; i < s->nextSize(); ++i) {
-    Hit next = resolve(s->next(i), range - rest, depth + 1, taint);
+    Hit next = resolve(s->next(i), range - rest);
     if (next.position && (!hit.position || next.gap < hit.gap)) hit = next;
   }
   e.onStack = false;

@@ -1,12 +1,15 @@
 #pragma once
 // The traffic manager's index for the car-ahead searches: per lane element
 // the filed positions ordered by t, and per element the remembered
-// frontier of the search from its beginning: the first occupied element on
-// each way ahead, less those certainly farther than another. Cars moving
-// within their elements leave the frontiers standing; one is dropped when
-// an element it passed becomes occupied or free. A query then costs a
-// lookup on its own element and a short frontier per successor, however
-// many cars are filed and however the lanes branch ahead.
+// frontier of the search from its beginning: the first occupied elements
+// ahead within the drivers' look-ahead, each at its shortest distance,
+// less those certainly farther than another. Cars moving within their
+// elements leave the frontiers standing. When an element becomes occupied
+// it joins the frontiers that reach it, found by walking back from it as
+// far as some frontier may care; when it becomes free the frontiers it was
+// on are dropped and searched anew when next asked for. A query then costs
+// a lookup on its own element and a short frontier per successor, however
+// many cars are filed and however the lanes branch or ring ahead.
 //
 // The positions are taken as last filed: the drivers file after every
 // move, before anyone asks.
@@ -40,7 +43,8 @@ class AheadIndex {
 
  private:
   struct Entry {
-    double t;
+    // Changed in place when the entry keeps its place among its neighbours.
+    mutable double t;
     int kind;  // 0 on the element, 1 changing lanes into it
     std::uint64_t seq;
     zelvutils::RoadElementPosition* position;
@@ -52,7 +56,7 @@ class AheadIndex {
   };
   struct Element;
   // An occupied element first on some way from an element's start, and
-  // the distance to it.
+  // the shortest distance to it.
   struct Front {
     Element* element;
     double distance;
@@ -60,24 +64,43 @@ class AheadIndex {
   typedef std::vector<Front> Frontier;
   struct Element {
     zelvutils::RoadElement* element = nullptr;
+    std::uint32_t id = 0;  // its search record in `nodes`
+    // The remembered frontier from t = 0 for every range up to `budget`
+    // (while its record says known).
+    double budget = 0.0;
+    double bound = 0.0;  // no car beyond this distance can beat the frontier
+    Frontier front;
+    bool onStack = false;  // on the way of the element-by-element search
     std::set<Entry> ahead;  // counting positions on it and those changing into it
     std::set<Entry> filed;  // every position on it (kind 0)
     int beyondEnd = 0;      // entries of `ahead` with t past the element's end
-    // The remembered frontier from t = 0 for every range up to `budget`;
-    // it holds while no element it passed becomes occupied or free.
-    bool known = false;
-    double budget = 0.0;
-    Frontier front;
-    double bound = 0.0;  // no car beyond this distance can beat the frontier
-    std::uint64_t walk = 0;  // the last change walk that came here, and how far
-    double walkDistance = 0.0;
-    bool onStack = false;
-    int depth = 0;
-    std::vector<Element*> dependents;  // elements whose frontier passed this one
-    // Those that used a frontier of this one other than the remembered one
-    // (cut short on a ring): a change beyond reaches them whatever this
-    // one's bound says.
-    std::vector<Element*> fragile;
+  };
+  static const std::uint32_t kNoEdge = 0xffffffffu;
+  // An element a search passed to reach another, listed per element.
+  struct PrevEdge {
+    std::uint32_t from;
+    std::uint32_t next;
+  };
+  // What the searches touch of an element, packed: its length and
+  // successors (taken when a search first passes it), and the marks of the
+  // last search that reached it.
+  struct Node {
+    double length = 0.0;
+    double markDistance = 0.0;
+    std::uint64_t mark = 0;
+    std::uint32_t nextBegin = 0;  // its successors in `nextIds`
+    std::uint32_t nextCount = 0;
+    bool linked = false;
+    bool occupied = false;  // a counting position with t > 0
+    std::uint64_t knownIn = 0;  // the era in which its frontier was found; 0 when void
+    // How far beyond this element's start some remembered frontier that
+    // passed it may still care about a change: the walk back from a change
+    // goes no farther than that. Only ever raised within an era.
+    double care = -1.0;
+    std::uint64_t careIn = 0;
+    zelvutils::RoadElement* road = nullptr;
+    Element* element = nullptr;  // null while no position or frontier needs one
+    std::uint32_t prevHead = kNoEdge;  // the first of its entries in `prevEdges`
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -87,35 +110,64 @@ class AheadIndex {
     zelvutils::RoadElement* parallel = nullptr;
     double parallelT = 0.0;
     std::uint64_t parallelSeq = 0;
+    Element* elementSlot = nullptr;  // the index's records of the two elements
+    Element* parallelSlot = nullptr;
   };
-  // Marks that taint an answer: a cut above the element's own depth, or a
-  // position past an element's end (the answer holds for one range only).
-  static const int kClean = 1 << 30;
-  static const int kOneRangeOnly = -1;
+  // Moves a filed entry to a new t in place: a car mostly keeps its place
+  // among those on its element.
+  static void retime(std::set<Entry>& set, const Entry& old, double t);
+  // The entry moved to t within its element's counting list.
+  void retimeCounting(Element& e, const Entry& old, double t);
 
   Element& slot(zelvutils::RoadElement* e) const;
+  // The element's search record, made when first asked for.
+  std::uint32_t nodeId(zelvutils::RoadElement* e) const;
+  void link(std::uint32_t id) const;
   void insert(zelvutils::RoadElement* e, const Entry& entry);
   void erase(zelvutils::RoadElement* e, const Entry& entry);
   // Whether the frontiers through e would change: occupied from its start,
   // or holding a position past its end.
   static int shape(const Element& e);
-  // Drops the frontiers that a change of e's shape can alter: e's own and,
-  // walking back, those for which e lies nearer than their bound.
-  void forget(Element& e) const;
-  // Notes that user's frontier was built on used's.
-  static void use(Element& used, Element& user);
+  static bool occupied(const Element& e);
+  // Brings the frontiers that reach e up to its new shape: walks back from
+  // e to every element within the longest look-ahead.
+  void reshaped(Element& e, int before, int after) const;
   // The search from s's start: through the remembered frontier where there
   // is one, else element by element.
-  Hit resolve(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
-  // Null when the frontier cannot stand for the search (a position past an
+  Hit resolve(zelvutils::RoadElement* s, double range) const;
+  // Null when no frontier can stand for the search (a position past an
   // element's end decides by range).
-  const Frontier* frontier(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
-  Hit direct(zelvutils::RoadElement* s, double range, int depth, int& taint) const;
+  const Frontier* frontier(zelvutils::RoadElement* s, double range) const;
+  Hit direct(zelvutils::RoadElement* s, double range) const;
   static Hit nearest(const Frontier& f, double range);
   static const Entry* firstAfter(const std::set<Entry>& set, double t);
 
   mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
+  mutable std::vector<Node> nodes;
+  mutable std::vector<std::uint32_t> nextIds;
+  mutable std::vector<PrevEdge> prevEdges;
+  // Element -> record, open addressing (the searches reach many elements
+  // once; a node per entry would cost an allocation each).
+  mutable std::vector<std::pair<zelvutils::RoadElement*, std::uint32_t>> ids;
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
-  mutable std::uint64_t walks = 0;
+  mutable std::uint64_t searches = 0;
+  mutable double reach = 0.0;  // the largest budget of any frontier
+  // The care of an element outlives the frontiers that raised it, so the
+  // walks back grow; when they cost well more than the searches, a new era
+  // voids every frontier and care together.
+  mutable std::uint64_t era = 1;
+  mutable std::uint64_t walkedInEra = 0;
+  mutable std::uint64_t searchedInEra = 0;
+  bool known(const Node& n) const { return n.knownIn == era; }
+  double careOf(const Node& n) const { return n.careIn == era ? n.care : -1.0; }
+  // Scratch of the frontier search, kept to spare allocations.
+  struct Open {
+    double distance;
+    std::uint32_t id;
+    bool operator<(const Open& o) const { return distance > o.distance; }
+  };
+  mutable std::vector<Open> open;
+  mutable Frontier found;
+  mutable std::vector<Open> popped;
 };

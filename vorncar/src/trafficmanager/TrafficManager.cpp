@@ -112,11 +112,13 @@ void TrafficManager::updatePosition(RoadElementPosition* position) {
   RoadElement* e = position->getRoadElement();
   RoadElement* parallel = position->getParallelElement();
   if (!aheadIndex) aheadIndex.reset(new AheadIndex);
-  aheadIndex->file(position, e, position->getT(), countsOnOwnElement(position),
-                   appendedTo(positionElements, position, e), parallel,
-                   appendedTo(positionParallels, position, parallel));
-  refile(position, e, elementPositions, positionElements);
-  refile(position, parallel, parallelPositions, positionParallels);
+  const bool newMain = appendedTo(positionElements, position, e);
+  const bool newParallel = appendedTo(positionParallels, position, parallel);
+  aheadIndex->file(position, e, position->getT(), countsOnOwnElement(position), newMain, parallel, newParallel);
+  // A car that stays filed where it was (most moves) leaves the lists as
+  // they are.
+  if (newMain || !e) refile(position, e, elementPositions, positionElements);
+  if (newParallel || !parallel) refile(position, parallel, parallelPositions, positionParallels);
 }
 
 void TrafficManager::unregisterPosition(RoadElementPosition* position) {
