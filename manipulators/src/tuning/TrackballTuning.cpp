@@ -27,6 +27,7 @@
 #include "Kvo1ParmClass.h"
 #include "TukSysClass.h"
 #include "kvo/files.h"
+#include "kvo/paths.h"
 #include "libparm/LibraryParm.h"
 #include "trackball/TrackballModule.h"
 #include "tuning/TrackballTuning.h"

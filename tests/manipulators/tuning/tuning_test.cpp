@@ -32,6 +32,11 @@ osg::Vec4 skyColour(const osg::Geode* g) {
   return static_cast<const osg::ShapeDrawable*>(g->getDrawable(0))->getColor();
 }
 
+// A drawable that is no geometry.
+struct Plain : osg::Drawable {
+  void drawImplementation(osg::RenderInfo&) const override {}
+};
+
 bool sameColour(const osg::Vec4ub& a, const osg::Vec4ub& b) { return a == b; }
 
 }  // namespace
@@ -82,11 +87,11 @@ TEST_F(TuningTest, GeodeColourPassesOverAndReportsWhenVerbose) {
   many->setColorArray(two.get(), osg::Array::BIND_PER_VERTEX);
 
   osg::ref_ptr<osg::Geode> refused = colourGeode("geodeGr001", {osg::Vec4ub(30, 40, 50, 255), osg::Vec4ub(60, 70, 80, 255)});
-  refused->insertDrawable(1, many.get());
+  refused->insertChild(1, many.get());
   osg::ref_ptr<osg::Geode> alone = colourGeode("geodeGr001", {});
   alone->addDrawable(many.get());
   osg::ref_ptr<osg::Geode> mixed = colourGeode("geodeGr001", {osg::Vec4ub(30, 40, 50, 255), osg::Vec4ub(60, 70, 80, 6)});
-  mixed->insertDrawable(1, new osg::ShapeDrawable(new osg::Sphere));
+  mixed->insertChild(1, new Plain);
   tb_->setNode(named(new osg::Group, "root", {refused.get(), alone.get(), mixed.get()}));
   EXPECT_TRUE(tb_->TBgeodeColorIntens(true, 1, 7, 5, 255, "geodeGr001"));
   EXPECT_TRUE(sameColour(colourOf(refused.get(), 0), osg::Vec4ub(30, 40, 50, 255)));
@@ -220,6 +225,10 @@ TEST_F(TuningTest, HelpOffFlagSilencesTheDeveloperKeys) {
   EXPECT_NE(boxes_[0].find("\nF8 -test switch Off-On road lines (group 005)"), std::string::npos);
   EXPECT_EQ(boxes_[0].rfind("\n<V>-display OSG version number"), boxes_[0].size() - 31);
 
+  // the culling object without a scene has nothing to show or remove
+  EXPECT_TRUE(press(Key::KEY_F12));
+  EXPECT_TRUE(press(Key::KEY_F11));
+
   setHelpOff(true);
   boxes_.clear();
   EXPECT_TRUE(press(Key::KEY_F1));
@@ -234,6 +243,8 @@ TEST_F(TuningTest, HelpOffFlagSilencesTheDeveloperKeys) {
   EXPECT_FALSE(kvo::fileExists(path("_-_tbman.txt")));
   EXPECT_TRUE(press(Key::KEY_F5));
   EXPECT_TRUE(sameColour(colourOf(border.get(), 0), osg::Vec4ub(10, 10, 10, 255)));
+  EXPECT_EQ(boxes_, (Strings{"TBskyColorIntens: Empty node"}));
+  boxes_.clear();
   EXPECT_TRUE(press('V'));
   EXPECT_EQ(boxes_, (Strings{std::string("OSG version number=<") + osgUtilGetVersion() + ">"}));
   // keys of no row are left to others
@@ -380,7 +391,7 @@ TEST_F(TuningTest, MarkerModelAndBorderColours) {
 
   osg::ref_ptr<osg::Geode> border = colourGeode("geodeGr002", {osg::Vec4ub(1, 1, 1, 1), osg::Vec4ub(2, 2, 2, 2),
                                                                osg::Vec4ub(3, 3, 3, 3)});
-  border->insertDrawable(1, new osg::ShapeDrawable(new osg::Sphere));
+  border->insertChild(1, new Plain);
   tb_->setNode(border.get());
   EXPECT_TRUE(press(Key::KEY_F4));
   EXPECT_TRUE(sameColour(colourOf(border.get(), 0), osg::Vec4ub(50, 100, 200, 255)));
