@@ -113,6 +113,8 @@ void KVO_up_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
   takeCamera(aa);
   if (homeHalfWidth == 0.f && homeHalfHeight == 0.f) {
     computeHomePosition();
+    // A view that was never sent home starts over the scene's centre.
+    if (homeHalfWidth != 0.f || homeHalfHeight != 0.f) eye = _homeEye;
     setOrthoScreenSize(osg::Vec2f(halfWidth, halfHeight));
   }
   computePosition(eye, osg::Vec3d(eye.x(), eye.y(), 0.0), osg::Vec3d(0.0, 1.0, 0.0));

@@ -102,9 +102,11 @@ double PlaneViewCore::getWorldDist(double d, osgViewer::View* view) const {
 }
 
 bool PlaneViewCore::getObjectCoord(float x, float y, double& worldX, double& worldY, osgViewer::View* view) const {
-  if (!view) return false;
+  if (!view || !view->getCamera()) return false;
+  const osg::Camera* cam = view->getCamera();
   osgUtil::LineSegmentIntersector::Intersections hits;
-  if (!view->computeIntersections(x, y, hits, ~osg::Node::NodeMask(0xF))) return false;
+  const auto frame = cam->getViewport() ? osgUtil::Intersector::WINDOW : osgUtil::Intersector::PROJECTION;
+  if (!view->computeIntersections(cam, frame, x, y, hits, ~osg::Node::NodeMask(0xF))) return false;
   if (hits.empty()) return false;
   const osg::Vec3d p = hits.begin()->getWorldIntersectPoint();
   worldX = p.x();
