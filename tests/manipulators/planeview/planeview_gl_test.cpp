@@ -71,12 +71,18 @@ TEST_F(TownFromAbove, HomeShowsTheTownAndPanMovesIt) {
   EXPECT_GT(colours.size(), 3u);
   EXPECT_GT(ground, (kW / 5) * (kH / 5) / 4);
   EXPECT_LT(clear, (kW / 5) * (kH / 5) / 4);
-  // The south rim street's carriageway lies where the eye and extents put it.
+  // The picture spans the home extents around the eye: the ground ends at
+  // y = +-500 (the clear colour beyond), a block's inside is bare ground.
   const osg::Vec3d eye = man->getEye();
-  auto px = [&](double x) { return static_cast<int>((x - eye.x() + 700) / 1400 * kW); };
-  auto py = [&](double y) { return static_cast<int>((y - eye.y() + 525) / 1050 * kH); };
-  EXPECT_TRUE(roadpicture::isAsphalt(kvotest::Offscreen::pixel(*home, px(-525), py(-400))))
-      << roadpicture::show(kvotest::Offscreen::pixel(*home, px(-525), py(-400)));
+  auto at = [&](double x, double y) {
+    return kvotest::Offscreen::pixel(*home, static_cast<int>((x - eye.x() + 700) / 1400 * kW),
+                                     static_cast<int>((y - eye.y() + 525) / 1050 * kH));
+  };
+  const auto isClear = [](const osg::Vec4ub& c) { return c.r() == 0 && c.g() == 0 && c.b() == 255; };
+  EXPECT_TRUE(isClear(at(0, 515))) << roadpicture::show(at(0, 515));
+  EXPECT_TRUE(isClear(at(0, -515))) << roadpicture::show(at(0, -515));
+  EXPECT_FALSE(isClear(at(0, 485))) << roadpicture::show(at(0, 485));
+  EXPECT_TRUE(roadpicture::isAsphalt(at(-450, 200))) << roadpicture::show(at(-450, 200));
 
   // Right held for 1/3 s pans 70 units: 35 pixels to the east.
   man->handle(*planeviewtest::frame(1), *view);
