@@ -169,6 +169,13 @@ TEST_F(TrackballTuningTest, SkyStepsAndTheNightSky) {
     EXPECT_EQ(boxes_, c.boxes);
   }
   EXPECT_TRUE(sameColour(colourOf(geometrySky.get(), 0), osg::Vec4ub(1, 2, 3, 4)));
+  // nor does the night sky take such a sky
+  tb_->setNode(named(new osg::Group, "root", {geometrySky.get()}));
+  boxes_.clear();
+  EXPECT_FALSE(press(Key::KEY_F7));
+  EXPECT_EQ(boxes_, (Strings{"TBskyMaxColorIntens: BAD sky ShapeDrawable"}));
+  EXPECT_EQ(geometrySky->getStateSet(), nullptr);
+  EXPECT_FALSE(kvo01man::TrackballModule::instance().nightSky);
 }
 
 // F8 to F10: the first press shows the group even when it is shown, the
