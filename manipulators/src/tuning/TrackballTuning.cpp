@@ -304,7 +304,8 @@ bool nightSky(KVO_tb_MAN& tb) {
   bool ok = false;
   osg::ref_ptr<osg::StateSet> ss = imageStateSet(&ok, "_kvo_texu/stars01.bmp");
   if (!ok) return false;
-  tb.TBskyMaxColorIntens();
+  // A sky without its shape drawable is reported and keeps its state.
+  if (!tb.TBskyMaxColorIntens()) return false;
   skyNode->setStateSet(ss.get());
   TrackballModule::instance().nightSky = true;
   return true;

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the trackball's scene-tuning keys that tests reach directly.
+// What tests reach of the trackball's scene-tuning keys directly.
 #include <string>
 
 #include <osg/StateSet>

@@ -15,10 +15,10 @@ using Key = osgGA::GUIEventAdapter::KeySymbol;
 
 namespace {
 
-class Town : public TuningTest {
+class TuningTown : public TrackballTuningTest {
  protected:
   void SetUp() override {
-    TuningTest::SetUp();
+    TrackballTuningTest::SetUp();
     const scenegen::Network net = scenegen::town();
     put("Scene000.kvo1", net.bytes());
     put("Scene000.cms", scenegen::cmsFile({}));
@@ -70,7 +70,7 @@ class Town : public TuningTest {
 
 // F5 darkens every named geode by its step and the sky by 0.05; F6 takes it
 // back; the white ground cannot get brighter.
-TEST_F(Town, LightingKeysStepEveryNamedGeode) {
+TEST_F(TuningTown, LightingKeysStepEveryNamedGeode) {
   struct Row {
     const char* name;
     int step;
@@ -127,7 +127,7 @@ TEST_F(Town, LightingKeysStepEveryNamedGeode) {
 
 // The group toggles and the monochrome sky on the town's switches; the node
 // list on file holds every node of the town once per path.
-TEST_F(Town, TogglesAndTheNodeList) {
+TEST_F(TuningTown, TogglesAndTheNodeList) {
   auto sw = [&](const char* name) { return findNamedNode(root_.get(), name)->asSwitch(); };
   for (const auto& [key, name] : {std::pair<int, const char*>{Key::KEY_F8, "@sw005"}, {Key::KEY_F9, "@sw002"}}) {
     EXPECT_TRUE(press(key));

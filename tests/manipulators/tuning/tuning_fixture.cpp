@@ -17,7 +17,7 @@ struct Actions : osgGA::GUIActionAdapter {
 
 }  // namespace
 
-void TuningTest::SetUp() {
+void TrackballTuningTest::SetUp() {
   SceneTest::SetUp();
   // The module's state lives for the process; each test starts it afresh.
   kvo01man::TrackballModule& m = kvo01man::TrackballModule::instance();
@@ -37,13 +37,13 @@ void TuningTest::SetUp() {
   tb_ = new KVO_tb_MAN;
 }
 
-void TuningTest::TearDown() {
+void TrackballTuningTest::TearDown() {
   TukSysClass::setPresenter(nullptr);
   kvo01man::libraryParm().helpOff = 0;
   SceneTest::TearDown();
 }
 
-bool TuningTest::press(int key) {
+bool TrackballTuningTest::press(int key) {
   osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
   ea->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
   ea->setKey(key);
@@ -51,7 +51,7 @@ bool TuningTest::press(int key) {
   return tb_->handle(*ea, aa);
 }
 
-void TuningTest::setHelpOff(bool off) { kvo01man::libraryParm().helpOff = off ? 1 : 0; }
+void TrackballTuningTest::setHelpOff(bool off) { kvo01man::libraryParm().helpOff = off ? 1 : 0; }
 
 osg::Geode* colourGeode(const std::string& name, const std::vector<osg::Vec4ub>& colours) {
   auto* geode = new osg::Geode;

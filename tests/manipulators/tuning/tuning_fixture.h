@@ -16,7 +16,7 @@
 
 #include "scene_fixture.h"
 
-class TuningTest : public SceneTest {
+class TrackballTuningTest : public SceneTest {
  protected:
   void SetUp() override;
   void TearDown() override;

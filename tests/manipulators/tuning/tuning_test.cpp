@@ -44,7 +44,7 @@ bool sameColour(const osg::Vec4ub& a, const osg::Vec4ub& b) { return a == b; }
 // Colour steps of one call: the single colour of each drawable moves by the
 // step until a channel would leave the bounds; a geode with several
 // drawables is tested as a whole first.
-TEST_F(TuningTest, GeodeColourStepsStopAtTheBounds) {
+TEST_F(TrackballTuningTest, GeodeColourStepsStopAtTheBounds) {
   using C = osg::Vec4ub;
   struct Case {
     const char* what;
@@ -79,7 +79,7 @@ TEST_F(TuningTest, GeodeColourStepsStopAtTheBounds) {
 // A geode with several drawables changes only when all have one colour with
 // room to move; drawables that are no geometries are passed over; verbose
 // calls report every change with the running bounds of the geode.
-TEST_F(TuningTest, GeodeColourPassesOverAndReportsWhenVerbose) {
+TEST_F(TrackballTuningTest, GeodeColourPassesOverAndReportsWhenVerbose) {
   osg::ref_ptr<osg::Vec4ubArray> two = new osg::Vec4ubArray;
   two->push_back(osg::Vec4ub(9, 9, 9, 9));
   two->push_back(osg::Vec4ub(9, 9, 9, 9));
@@ -112,7 +112,7 @@ TEST_F(TuningTest, GeodeColourPassesOverAndReportsWhenVerbose) {
 
 // F5 and F6 on the sky: steps of 0.05 within 0.1..0.9, none after F7; the
 // sky's node must hold a shape drawable.
-TEST_F(TuningTest, SkyStepsAndTheNightSky) {
+TEST_F(TrackballTuningTest, SkyStepsAndTheNightSky) {
   osg::ref_ptr<osg::Geode> sky = skyGeode(osg::Vec4(0.5f, 0.6f, 0.12f, 0.3f));
   tb_->setNode(named(new osg::Group, "root", {sky.get()}));
   EXPECT_TRUE(press(Key::KEY_F5));
@@ -169,12 +169,19 @@ TEST_F(TuningTest, SkyStepsAndTheNightSky) {
     EXPECT_EQ(boxes_, c.boxes);
   }
   EXPECT_TRUE(sameColour(colourOf(geometrySky.get(), 0), osg::Vec4ub(1, 2, 3, 4)));
+  // nor does the night sky take such a sky
+  tb_->setNode(named(new osg::Group, "root", {geometrySky.get()}));
+  boxes_.clear();
+  EXPECT_FALSE(press(Key::KEY_F7));
+  EXPECT_EQ(boxes_, (Strings{"TBskyMaxColorIntens: BAD sky ShapeDrawable"}));
+  EXPECT_EQ(geometrySky->getStateSet(), nullptr);
+  EXPECT_FALSE(kvo01man::TrackballModule::instance().nightSky);
 }
 
 // F8 to F10: the first press shows the group even when it is shown, the
 // second hides it; a node of the name that is no switch is reported and
 // left alone.
-TEST_F(TuningTest, GroupTogglesAndTheirSwitchKinds) {
+TEST_F(TrackballTuningTest, GroupTogglesAndTheirSwitchKinds) {
   struct Row {
     int key;
     const char* name;
@@ -213,7 +220,7 @@ TEST_F(TuningTest, GroupTogglesAndTheirSwitchKinds) {
 
 // The help-off flag: F1 shows the placeholder, F8 to F12, G, W and N are
 // taken without effect, while the colour keys still work.
-TEST_F(TuningTest, HelpOffFlagSilencesTheDeveloperKeys) {
+TEST_F(TrackballTuningTest, HelpOffFlagSilencesTheDeveloperKeys) {
   osg::ref_ptr<osg::Switch> sw = namedSwitch("@sw005", {new osg::Group});
   sw->setValue(0, false);
   osg::ref_ptr<osg::Geode> border = colourGeode("geodeGr002", {osg::Vec4ub(20, 20, 20, 255)});
@@ -254,7 +261,7 @@ TEST_F(TuningTest, HelpOffFlagSilencesTheDeveloperKeys) {
 
 // G answered no at node 3 of 10 asks no more and counts all ten; W writes
 // the list whole; N counts.
-TEST_F(TuningTest, NodeListKeys) {
+TEST_F(TrackballTuningTest, NodeListKeys) {
   osg::ref_ptr<osg::Group> root = named(new osg::Group, "root");
   osg::Group* g = root.get();
   for (int i = 1; i < 9; ++i) {
@@ -297,7 +304,7 @@ TEST_F(TuningTest, NodeListKeys) {
 // R, T and Y switch the switch two levels above the sky variant all on or
 // all off and leave the key to later handlers; a missing variant takes the
 // key; no switch there is reported.
-TEST_F(TuningTest, SkyVariantsSwitchTheirGrandparent) {
+TEST_F(TrackballTuningTest, SkyVariantsSwitchTheirGrandparent) {
   struct Row {
     int key;
     const char* name;
@@ -333,7 +340,7 @@ TEST_F(TuningTest, SkyVariantsSwitchTheirGrandparent) {
 
 // > and <: lights on switches the off-switch off and the on-switch on, < the
 // reverse; only > reports a missing switch; a non-switch stops both.
-TEST_F(TuningTest, BuildingLights) {
+TEST_F(TrackballTuningTest, BuildingLights) {
   osg::ref_ptr<osg::Switch> off = namedSwitch("-bld-light-off", {new osg::Group, new osg::Group});
   osg::ref_ptr<osg::Switch> on = namedSwitch("-bld-light-on", {new osg::Group});
   off->setAllChildrenOn();
@@ -363,7 +370,7 @@ TEST_F(TuningTest, BuildingLights) {
 
 // F3 puts the marker model under every parent of the ground group; F4
 // recolours the borders.
-TEST_F(TuningTest, MarkerModelAndBorderColours) {
+TEST_F(TrackballTuningTest, MarkerModelAndBorderColours) {
   osg::ref_ptr<osg::Group> ground = named(new osg::Group, "_vgr_001");
   osg::ref_ptr<osg::Group> a = named(new osg::Group, "a", {ground.get()});
   osg::ref_ptr<osg::Group> b = named(new osg::Group, "b", {ground.get()});
@@ -402,7 +409,7 @@ TEST_F(TuningTest, MarkerModelAndBorderColours) {
 
 // The image state set of a missing file warns and has a texture without an
 // image.
-TEST_F(TuningTest, ImageStateSetOfAMissingFile) {
+TEST_F(TrackballTuningTest, ImageStateSetOfAMissingFile) {
   bool ok = true;
   osg::ref_ptr<osg::StateSet> ss = kvo01man::imageStateSet(&ok, "none.bmp");
   EXPECT_FALSE(ok);
