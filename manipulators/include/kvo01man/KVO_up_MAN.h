@@ -33,7 +33,7 @@ class KVO_up_MAN : public PlaneViewCore {
   const osg::Node* getNode() const override { return PlaneViewCore::getNode(); }
   osg::Node* getNode() override { return PlaneViewCore::getNode(); }
   void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  void home(double t) override { CameraManipulator::home(t); }
+  using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   virtual void computeHomePosition();
   using osgGA::CameraManipulator::computeHomePosition;

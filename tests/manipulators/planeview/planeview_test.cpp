@@ -3,6 +3,8 @@
 // display switch, help) and the pass-through handler.
 #include <osg/Switch>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,16 +19,25 @@
 
 #include "model_fixture.h"
 #include "planeview_fixture.h"
+#include "test_util.h"
 
 using namespace planeviewtest;
 using E = osgGA::GUIEventAdapter;
 
 namespace {
 
-// A manager that has finished its set-up, where the manager can tell.
+// A manager that has finished its set-up, where the manager can tell. The
+// set-up reads the settings of the working folder: a folder of its own
+// with the monitor file.
 template <class M>
 auto finishSetUp(M& m, int) -> decltype(m.init(false), void()) {
+  kvotest::TempDir dir;
+  kvotest::writeText(dir / "__monitor.txt", "1\n1\n0\n");
+  char buf[4096];
+  const std::string old = ::getcwd(buf, sizeof buf) ? buf : "/";
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   m.init(false);
+  ASSERT_EQ(::chdir(old.c_str()), 0);
 }
 template <class M>
 void finishSetUp(M&, long) {}
