@@ -11,7 +11,7 @@
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarManager.h>
 
-#include "planeview/CarManagerReady.h"
+#include <vorncar/VornCarManager.h>
 
 namespace {
 
@@ -145,7 +145,7 @@ void KVO_up_MAN::setOrthoScreenSize(const osg::Vec2f& size) {
 
 void KVO_up_MAN::switchZoomLevel(int level) {
   zoomLevel = level;
-  if (!planeview::carManagerReady()) return;
+  if (!VornCarManager::instance()->isInit()) return;
   const osg::Viewport* vp = camera.valid() ? camera->getViewport() : nullptr;
   // The height follows the window's aspect; a window without width has
   // none, and the extents stay.
