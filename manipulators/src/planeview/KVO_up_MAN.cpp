@@ -11,7 +11,6 @@
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarManager.h>
 
-#include <vorncar/VornCarManager.h>
 
 namespace {
 
