@@ -11,7 +11,6 @@
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarManager.h>
 
-
 namespace {
 
 const char* const kHelpNames[] = {"help1", "help2", "help3", "help4", "help5", "help6", "help7", "help8"};
