@@ -180,6 +180,12 @@ TEST_F(FreeViewTest, F1TogglesTheHelpWithTheVersionOverTheSharedBackdrop) {
   EXPECT_TRUE(scene->containsNode(hud));
   ASSERT_TRUE(HelpBackdrop::instance().exists());
   EXPECT_TRUE(hud->containsNode(HelpBackdrop::instance().get()));
+  // Inset by 10 in the display's 1024 x 768.
+  const osg::BoundingBox box = HelpBackdrop::instance().get()->getBoundingBox();
+  EXPECT_FLOAT_EQ(box.xMin(), 10.f);
+  EXPECT_FLOAT_EQ(box.yMin(), 10.f);
+  EXPECT_FLOAT_EQ(box.xMax(), 1014.f);
+  EXPECT_FLOAT_EQ(box.yMax(), 758.f);
   EXPECT_EQ(textOf(hud, "hlp01"), "а - вкл/выкл управления от мышки");
   EXPECT_EQ(textOf(hud, "hlp15"), "2 - переход к режиму вождения");
   EXPECT_EQ(textOf(hud, "hlp18"), "2.4.17 от 01.12.2026\n");
