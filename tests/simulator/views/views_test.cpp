@@ -16,7 +16,12 @@
 #include <DataConverter.h>
 #include <VornCluster.h>
 
+#include <CompositeClusterViewer.h>
 #include <VornHUD.h>
+#include <kvo01man/CameraHandler.h>
+#include <osgViewer/ViewerEventHandlers>
+
+#include "WorldState.h"
 
 #include "RoleViews.h"
 
@@ -74,6 +79,23 @@ TEST(MainViewKeys, ByRoleRunModeAndHelicopter) {
       EXPECT_DOUBLE_EQ(0.000005, m.view->getNearFarRatio());
     }
   }
+}
+
+TEST(MainViewKeys, TheViewGetsTheKeySwitchThenStatisticsCameraAndClusterHandlers) {
+  WorldState w;
+  w.is_master = true;
+  w.runMode = 1;
+  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+  setupMainViewManipulators(w, *view);
+  EXPECT_EQ(w.mainKeySwitch, view->getCameraManipulator());
+  ASSERT_NE(nullptr, dynamic_cast<KVO_dr_MAN*>(w.driveManipulator));
+  ASSERT_NE(nullptr, dynamic_cast<KVO_vm_MAN*>(w.viewManipulator));
+  const osgViewer::View::EventHandlers& h = view->getEventHandlers();
+  ASSERT_GE(h.size(), 3u);
+  auto it = h.end();
+  EXPECT_NE(nullptr, dynamic_cast<ClusterEventCollector*>((--it)->get()));
+  EXPECT_NE(nullptr, dynamic_cast<CameraHandler*>((--it)->get()));
+  EXPECT_NE(nullptr, dynamic_cast<osgViewer::StatsHandler*>((--it)->get()));
 }
 
 TEST(EditorView, GroundPlaneAndOrthographicBox) {
