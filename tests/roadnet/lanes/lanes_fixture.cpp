@@ -26,18 +26,19 @@ void LaneGraphTest::SetUp() {
 
 void LaneGraphTest::TearDown() { (void)::chdir(oldDir_.c_str()); }
 
-bool LaneGraphTest::load(const scenegen::Network& net) {
-  const std::string file = dir_ / "Scene000.kvo1";
+bool loadStreets(const scenegen::Network& net, const std::string& dir, std::unique_ptr<Kvo1MakeClass>& model,
+                 bool tramRoutes) {
+  const std::string file = dir + "/Scene000.kvo1";
   if (!kvo::writeFileAtomic(file, net.bytes())) return false;
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return false;
-  model_ = std::make_unique<Kvo1MakeClass>();
-  const int r = model_->KVOreadScene(1, "Scene000.kvo1", f);
+  model = std::make_unique<Kvo1MakeClass>();
+  const int r = model->KVOreadScene(1, "Scene000.kvo1", f);
   std::fclose(f);
   if (r != 0) return false;
   VornStreetManager* m = VornStreetManager::instance();
-  m->init(model_.get());
-  m->initTramRoutes(model_.get());
+  m->init(model.get());
+  if (tramRoutes) m->initTramRoutes(model.get());
   // As the crossing loader does once the stop lines are known.
   for (VornStreetSegment* s : m->getSegments()) {
     s->computeStreetEnd(true);
@@ -45,6 +46,8 @@ bool LaneGraphTest::load(const scenegen::Network& net) {
   }
   return static_cast<int>(m->getSegments().size()) == net.count();
 }
+
+bool LaneGraphTest::load(const scenegen::Network& net) { return loadStreets(net, dir_.path(), model_, true); }
 
 VornStreetSegment* LaneGraphTest::seg(int id) const {
   return VornStreetManager::instance()->getSegmentById(static_cast<unsigned>(id));

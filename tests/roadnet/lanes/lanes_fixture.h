@@ -21,6 +21,13 @@
 
 namespace lanegraph {
 
+// Writes the network as "Scene000.kvo1" in folder dir, reads it into model
+// and builds the process's street network from it (tram routes when asked,
+// street ends as the crossing loader leaves them). False on a write or read
+// failure or a segment count that differs from the network's.
+bool loadStreets(const scenegen::Network& net, const std::string& dir, std::unique_ptr<Kvo1MakeClass>& model,
+                 bool tramRoutes = false);
+
 // A lane graph of its own (the process-wide one is built only once).
 class Graph : public zelvutils::RoadElementManager {
  public:

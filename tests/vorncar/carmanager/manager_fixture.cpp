@@ -1,5 +1,7 @@
 #include "manager_fixture.h"
 
+#include "lanes_fixture.h"
+
 #include <cstdio>
 
 #include <VornStreetSegment.h>
@@ -30,21 +32,7 @@ void ManagerTest::TearDown() {
 }
 
 bool ManagerTest::loadStreets(const scenegen::Network& net) {
-  const std::string file = path("Scene000.kvo1");
-  if (!kvo::writeFileAtomic(file, net.bytes())) return false;
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  model_ = std::make_unique<Kvo1MakeClass>();
-  const int r = model_->KVOreadScene(1, "Scene000.kvo1", f);
-  std::fclose(f);
-  if (r != 0) return false;
-  VornStreetManager* m = VornStreetManager::instance();
-  m->init(model_.get());
-  for (VornStreetSegment* s : m->getSegments()) {
-    s->computeStreetEnd(true);
-    s->computeStreetEnd(false);
-  }
-  return static_cast<int>(m->getSegments().size()) == net.count();
+  return lanegraph::loadStreets(net, dir_.path(), model_);
 }
 
 VornStreetSegment* ManagerTest::seg(int id) const {

@@ -18,15 +18,13 @@
 #include <vorncar/Units.h>
 #include <vorncar/VornCarManagerUpdate.h>
 
-#include <kvo/files.h>
-
-#include <cstdio>
 #include <memory>
 
 #include "Kvo1MakeClass.h"
 #include "SceneGen.h"
 #include "VornStreetManager.h"
 #include "input_fixture.h"
+#include "lanes_fixture.h"
 
 namespace {
 
@@ -237,13 +235,8 @@ TEST_F(FrameTest, ThePanelGetsTheShownSpeedAndTheEngineSpeedWhileTheEngineRuns) 
 
 TEST_F(FrameTest, TheUserCarsStreetPositionIsWrittenOnTheNetworkAndKeptOffIt) {
   // Two straight segments of 50 along x, one lane each way.
-  ASSERT_TRUE(kvo::writeFileAtomic("Scene000.kvo1", scenegen::straightRoad(2).bytes()));
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(nullptr, f);
-  auto model = std::make_unique<Kvo1MakeClass>();
-  ASSERT_EQ(0, model->KVOreadScene(1, "Scene000.kvo1", f));
-  std::fclose(f);
-  zelvutils::VornStreetManager::instance()->init(model.get());
+  std::unique_ptr<Kvo1MakeClass> model;
+  ASSERT_TRUE(lanegraph::loadStreets(scenegen::straightRoad(2), dir_.path(), model));
   const zelvutils::VornStreetSegment* second = zelvutils::VornStreetManager::instance()->getSegmentById(2);
   ASSERT_NE(nullptr, second);
 
