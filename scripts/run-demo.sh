@@ -2,7 +2,8 @@
 # Installs what is missing, builds, generates the demo installation into
 # build/demo/ and runs the simulator (city edition) on it: in a window where
 # there is a display, otherwise under Xvfb, where the run is ended with two
-# Esc presses after a screenshot.
+# Esc presses after two screenshots: the free view the run starts in, and
+# the trackball view that the code "qbzt" and the key 3 switch to.
 #
 #   scripts/run-demo.sh [--night]
 #
@@ -45,10 +46,11 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 shot=$demo/screenshot.png
+shot2=$demo/screenshot-trackball.png
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  sim=$1 shot=$2
+  sim=$1 shot=$2 shot2=$3
   "$sim" > simulator.out 2>&1 &
   pid=$!
   win=
@@ -69,6 +71,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   sleep 4
   import -window root "$shot" || true
   if [[ -n "$win" ]]; then
+    xdotool windowfocus --sync "$win" type --delay 150 "qbzt" 2>/dev/null || true
+    xdotool windowfocus --sync "$win" key 3 2>/dev/null || true
+    sleep 6
+    import -window root "$shot2" || true
     xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
     sleep 0.3
     xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
@@ -79,7 +85,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill "$pid"
   fi
   wait "$pid"
-' bash "$sim" "$shot" || status=$?
+' bash "$sim" "$shot" "$shot2" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
-echo "run-demo: screenshot: $shot"
+echo "run-demo: screenshots: $shot (free view), $shot2 (trackball)"
 exit $status

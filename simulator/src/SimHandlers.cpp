@@ -70,6 +70,13 @@ SystemKeysHandler::SystemKeysHandler(osgViewer::View* v, DebugModeSink s)
 SystemKeysHandler::~SystemKeysHandler() = default;
 
 bool SystemKeysHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) {
+  // The debugging handlers join or leave at the event after the code: the
+  // viewer hands the code's last key to handlers added while it runs, and
+  // 't' would switch the textures off as they arrive.
+  if (togglePending) {
+    togglePending = false;
+    toggle();
+  }
   if (ea.getEventType() != osgGA::GUIEventAdapter::KEYDOWN) return false;
   if (typed.size() < sequence.size() && ea.getKey() == sequence[typed.size()]) {
     typed += static_cast<char>(ea.getKey());
@@ -79,17 +86,21 @@ bool SystemKeysHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActio
   }
   if (typed == sequence) {
     typed.clear();
-    if (view) {
-      if (!active) {
-        view->addEventHandler(stateSetManipulator.get());
-        view->addEventHandler(windowSizeHandler.get());
-      } else {
-        view->removeEventHandler(stateSetManipulator.get());
-        view->removeEventHandler(windowSizeHandler.get());
-      }
-    }
-    active = !active;
-    if (sink) sink(active);
+    togglePending = true;
   }
   return false;
+}
+
+void SystemKeysHandler::toggle() {
+  if (view) {
+    if (!active) {
+      view->addEventHandler(stateSetManipulator.get());
+      view->addEventHandler(windowSizeHandler.get());
+    } else {
+      view->removeEventHandler(stateSetManipulator.get());
+      view->removeEventHandler(windowSizeHandler.get());
+    }
+  }
+  active = !active;
+  if (sink) sink(active);
 }

@@ -48,9 +48,12 @@ class SystemKeysHandler : public osgGA::GUIEventHandler {
   bool isActive() const { return active; }
 
  private:
+  void toggle();
+
   const std::string sequence = "qbzt";
   std::string typed;
   bool active = false;
+  bool togglePending = false;
   osgViewer::View* view;  // not owned
   osg::ref_ptr<osgGA::StateSetManipulator> stateSetManipulator;
   osg::ref_ptr<osgViewer::WindowSizeHandler> windowSizeHandler;

@@ -34,6 +34,7 @@ int runSimulator(int argc, char** argv) {
   queueStartupActions(world, s, cluster);
   finishMainView(scene, s);
   attachMainView(world, scene);
+  addRoleViews(world, scene, s, cluster);
   openWindows(scene);
   startDevicesAndSound(scene, cluster);
   fixCameraSettings(scene);

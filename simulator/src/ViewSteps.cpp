@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ClusterDevices.h"
+#include "RoleViews.h"
 #include "ModeFiles.h"
 #include "RoleConfig.h"
 #include "StateRecorder.h"
@@ -108,6 +109,7 @@ void SceneState::release() {
   hudBackdrop = nullptr;
 #ifdef KVO_HAVE_VORNHUD
   mainHud = nullptr;
+  infoPanelHud = nullptr;
 #endif
   modelNode = nullptr;
   sceneRoot = nullptr;
@@ -120,14 +122,13 @@ int runPanel(StartState& s, int argc, char** argv) {
   readInterfaceConfig(s, systemDrive());
   SceneState panel;
   panel.viewer = newViewer(s, argc, argv);
-  // The panel's own view and its handler are not part of this build yet:
-  // an empty view shows where the panel will be.
-  panel.mainView = new osgViewer::View;
+  PanelView view = createPanelView(s);
+  view.view->addEventHandler(new ControlPanelHandler(view, &VornCluster::instance()->dataConverter));
+  panel.mainView = view.view;
   if (s.view_mode == 3)
     panel.mainView->setUpViewInWindow(0, 0, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), 0);
   else
     applyLayout(*panel.mainView, s, false);
-  panel.mainView->setSceneData(new osg::Group);
   panel.viewer->addView(panel.mainView.get());
   panel.viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   panel.viewer->setUpThreading();
@@ -212,7 +213,6 @@ void finishMainView(SceneState& scene, const StartState& s) {
   view.setSceneData(scene.sceneRoot.get());
   scene.viewer->addClusterView(&view);
   if (kvo1Parm.runMode == 1 && s.info_screen >= 0) kvo2Parm.KVO2flagInfop();
-  view.addEventHandler(new ClusterEventCollector);
 }
 
 void openWindows(SceneState& scene) {

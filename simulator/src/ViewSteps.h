@@ -36,6 +36,9 @@ struct SceneState {
 #endif
   osg::ref_ptr<osg::Node> hudBackdrop;
   osg::ref_ptr<osgViewer::View> mainView;
+#ifdef KVO_HAVE_VORNHUD
+  osg::ref_ptr<VornHUD> infoPanelHud;
+#endif
 };
 
 // The instrument panel: its screen configuration, its own view and loop.

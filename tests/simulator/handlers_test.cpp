@@ -151,6 +151,20 @@ TEST_F(SystemKeys, SequenceTogglesDebugHandlers) {
   EXPECT_EQ(modes, (std::vector<bool>{true, false}));
 }
 
+TEST_F(SystemKeys, TheKeyThatCompletesTheCodeDoesNotReachTheDebugHandlers) {
+  // The viewer hands an event to handlers added while it is handled: the
+  // state-set keys must join only after the code's last key, or its 't'
+  // switches the textures off.
+  type("qbz");
+  EXPECT_FALSE(handler->handle(*event(osgGA::GUIEventAdapter::KEYDOWN, 't'), aa));
+  EXPECT_EQ(1u, handlers());
+  EXPECT_FALSE(handler->isActive());
+  handler->handle(*event(osgGA::GUIEventAdapter::KEYUP, 't'), aa);
+  EXPECT_EQ(3u, handlers());
+  EXPECT_TRUE(handler->isActive());
+  EXPECT_EQ(modes, (std::vector<bool>{true}));
+}
+
 TEST_F(SystemKeys, WrongCharacterRestarts) {
   type("qbqbzt");  // the wrong 'q' does not begin a new attempt
   EXPECT_FALSE(handler->isActive());

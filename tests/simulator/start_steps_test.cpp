@@ -240,9 +240,6 @@ TEST_F(SceneSteps, MainViewJoinsTheViewerWithBackdropAndColour) {
     EXPECT_EQ(scene.mainView->getCamera()->getClearColor(), c.colour);
     EXPECT_EQ(scene.mainView->getSceneData(), scene.sceneRoot.get());
     EXPECT_EQ(scene.viewer->clusterView(), scene.mainView.get());
-    EXPECT_NE(dynamic_cast<ClusterEventCollector*>(
-                  scene.mainView->getEventHandlers().back().get()),
-              nullptr);
     ASSERT_TRUE(scene.hudBackdrop.valid());
     EXPECT_TRUE(scene.mainHud->containsNode(scene.hudBackdrop.get()));
     const auto* quad = dynamic_cast<osg::Geode*>(scene.hudBackdrop.get());

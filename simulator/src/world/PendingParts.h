@@ -1,8 +1,8 @@
 #pragma once
 // Parts of the world that later work builds: car creation, pedestrians, the
-// exam-ground apparatus, the weather handler and the views of the roles.
-// Until then each is a stand-in that leaves the world as it is (the main
-// view gets a plain trackball over the avenue).
+// exam-ground apparatus, the weather handler and the information
+// panel's link to the driving camera. Until then each is a stand-in that
+// leaves the world as it is.
 #include <osgViewer/View>
 
 #include "WorldState.h"
@@ -17,6 +17,3 @@ void initTrainingArea(WorldState& w);
 void setWeatherLighting(WorldState& w, bool on);
 // Hands the information panel to the driving camera.
 void linkInfoPanel(WorldState& w);
-// The manipulators of the main view: a trackball looking over the avenue
-// from 150 m up.
-void setupMainViewManipulators(WorldState& w, osgViewer::View& view);

@@ -6,6 +6,7 @@
 
 #include "ActionHandler.h"
 #include "PendingParts.h"
+#include "RoleViews.h"
 #include "SimGlobals.h"
 #include "StartupActions.h"
 #include "VornCluster.h"
@@ -59,4 +60,21 @@ void installActionHandler(WorldState& w, SceneState& scene, VornCluster& cluster
 void attachMainView(WorldState& w, SceneState& scene) {
   w.hudBackdrop = scene.hudBackdrop.get();
   setupMainViewManipulators(w, *scene.mainView);
+}
+
+void addRoleViews(WorldState& w, SceneState& scene, const StartState& s, const VornCluster& cluster) {
+  const bool editor = cluster.isSingleMaster() || cluster.isSecondaryMaster();
+  if (w.runMode == 1 && cluster.isSecondaryMaster()) createSecondaryView(*scene.viewer, scene.sceneRoot.get(), s);
+  if ((w.runMode == 3 || w.runMode == 5) && editor)
+    createEditorView(*scene.viewer, scene.sceneRoot.get(), s, w.sceneSize, w.runMode);
+  if (w.runMode != 1 || s.info_screen < 0) return;
+  // The main view's step read the information-panel settings already.
+  if (kvo2Parm.infoMode <= 0) return;
+#ifdef KVO_HAVE_VORNHUD
+  osg::ref_ptr<VornHUD> hud;
+  osg::ref_ptr<osgViewer::View> info = createInfoPanelView(s.info_screen, hud);
+  scene.infoPanelHud = hud;
+  w.infoPanelHud = hud.get();
+  scene.viewer->addView(info.get());
+#endif
 }

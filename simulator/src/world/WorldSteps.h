@@ -18,3 +18,7 @@ void installActionHandler(WorldState& w, SceneState& scene, VornCluster& cluster
 
 // The backdrop the handler removes and the manipulators of the main view.
 void attachMainView(WorldState& w, SceneState& scene);
+
+// The views beside the main view: the secondary master's top view in a
+// driving run, the editor view of an editing run, the information panel.
+void addRoleViews(WorldState& w, SceneState& scene, const StartState& s, const VornCluster& cluster);

@@ -12,6 +12,7 @@
 
 #include "CompositeClusterViewer.h"
 #include "PendingParts.h"
+#include "RoleViews.h"
 #include "StartupActions.h"
 #include "world_fixture.h"
 

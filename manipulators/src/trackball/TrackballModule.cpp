@@ -1,0 +1,20 @@
+#include "trackball/TrackballModule.h"
+
+#include <osg/Group>
+
+namespace kvo01man {
+
+TrackballModule& TrackballModule::instance() {
+  static TrackballModule module;
+  return module;
+}
+
+void TrackballModule::handOverCullingNode(osg::Node* root) {
+  if (cullingNodeHandedOver || !root) return;
+  osg::Group* group = root->asGroup();
+  if (!group || group->getNumChildren() == 0) return;
+  culling.root = group->getChild(0);
+  cullingNodeHandedOver = true;
+}
+
+}  // namespace kvo01man

@@ -1,0 +1,43 @@
+#pragma once
+// What the view-from-above suites share: a view whose camera has a window
+// of a given size without a real graphics context, input events at given
+// times, and a small scene with the display switch "huds".
+#include <osg/GraphicsContext>
+#include <osg/Group>
+#include <osg/ref_ptr>
+#include <osgGA/GUIEventAdapter>
+#include <osgViewer/View>
+
+namespace planeviewtest {
+
+// A window of the given size that draws nothing.
+class WindowOnly : public osg::GraphicsContext {
+ public:
+  WindowOnly(int width, int height);
+  bool valid() const override { return true; }
+  bool realizeImplementation() override { return false; }
+  bool isRealizedImplementation() const override { return false; }
+  void closeImplementation() override {}
+  bool makeCurrentImplementation() override { return false; }
+  bool makeContextCurrentImplementation(osg::GraphicsContext*) override { return false; }
+  bool releaseContextImplementation() override { return false; }
+  void bindPBufferToTextureImplementation(GLenum) override {}
+  void swapBuffersImplementation() override {}
+};
+
+// A view with an orthographic camera of half extents hw x hh over a window
+// (and viewport) of width x height pixels.
+osg::ref_ptr<osgViewer::View> makeView(int width, int height, double hw, double hh);
+
+using Event = osg::ref_ptr<osgGA::GUIEventAdapter>;
+Event frame(double t, float x = 0.f, float y = 0.f);
+Event key(osgGA::GUIEventAdapter::EventType type, int key, double t = 0.0);
+Event mouse(osgGA::GUIEventAdapter::EventType type, float x, float y, double t = 0.0);
+
+// A group with a quad over [cx - r, cx + r] x [cy - r, cy + r] at height 0
+// and, when asked, a child named "huds" (a switch, or a plain group when
+// hudsIsSwitch is false).
+osg::ref_ptr<osg::Group> makeScene(double cx, double cy, double r, bool withHuds = true,
+                                   bool hudsIsSwitch = true);
+
+}  // namespace planeviewtest

@@ -1,0 +1,220 @@
+// The views of the roles: which manipulators each role's main view gets,
+// the editor view's ground plane and box, the instrument panel's needles.
+#include <gtest/gtest.h>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Switch>
+#include <osgViewer/CompositeViewer>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <ClusterSettings.h>
+#include <DataConverter.h>
+#include <VornCluster.h>
+
+#include <CompositeClusterViewer.h>
+#include <VornHUD.h>
+#include <kvo01man/CameraHandler.h>
+#include <osgViewer/ViewerEventHandlers>
+
+#include "WorldState.h"
+
+#include "RoleViews.h"
+
+namespace {
+
+typedef std::vector<std::pair<int, std::string>> Keys;
+
+Keys keysOf(const VornKeySwitchMatrixManipulator& k) {
+  Keys out;
+  for (const auto& e : k.getKeyManipMap()) out.emplace_back(static_cast<int>(e.first), e.second.first);
+  return out;
+}
+
+TEST(MainViewKeys, ByRoleRunModeAndHelicopter) {
+  struct Case {
+    const char* name;
+    MainViewRole role;
+    Keys keys;
+    bool home;
+  };
+  MainViewRole master, slave, edit, other, hcop, hcopActive;
+  slave.master = false;
+  slave.primaryMaster = false;
+  edit.runMode = 3;
+  other.runMode = 2;
+  hcop.hcop = true;
+  hcopActive.hcop = hcopActive.activeHcop = true;
+  const Keys three = {{'1', "ViewMode"}, {'2', "DriveMode"}, {'3', "Trackball"}};
+  const Case cases[] = {
+      {"master, drive", master, three, true},
+      {"slave, drive", slave, three, false},
+      {"master, edit", edit, {{'1', "ViewMode"}}, true},
+      {"master, other run mode", other, {}, false},
+      // The helicopter's key joins with it.
+      {"helicopter parked", hcop, {{'1', "ViewMode"}, {'2', "DriveMode"}}, true},
+      {"helicopter flown", hcopActive, {{'1', "ViewMode"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainViewManipulators m = makeMainViewManipulators(c.role);
+    EXPECT_EQ(c.keys, keysOf(*m.keySwitch));
+    ASSERT_TRUE(m.drive.valid() && m.view.valid());
+    if (!c.keys.empty()) {
+      EXPECT_EQ(m.view.get(), m.keySwitch->getMatrixManipulatorWithKey('1'));
+    }
+    osg::Vec3d eye, centre, up;
+    m.view->getHomePosition(eye, centre, up);
+    if (c.home) {
+      const bool drive = c.role.runMode == 1;
+      EXPECT_EQ(drive ? osg::Vec3d(0, -1000, 100) : osg::Vec3d(0, 0, 50), eye);
+      EXPECT_EQ(drive ? osg::Vec3d(0, 0, 100) : osg::Vec3d(0, 100, 50), centre);
+      EXPECT_FALSE(m.view->getAutoComputeHomePosition());
+    }
+    if (c.role.runMode == 1 && c.role.master) {
+      EXPECT_DOUBLE_EQ(0.000005, m.view->getNearFarRatio());
+    }
+  }
+}
+
+TEST(MainViewKeys, TheViewGetsTheKeySwitchThenStatisticsCameraAndClusterHandlers) {
+  WorldState w;
+  w.is_master = true;
+  w.runMode = 1;
+  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+  setupMainViewManipulators(w, *view);
+  EXPECT_EQ(w.mainKeySwitch, view->getCameraManipulator());
+  ASSERT_NE(nullptr, dynamic_cast<KVO_dr_MAN*>(w.driveManipulator));
+  ASSERT_NE(nullptr, dynamic_cast<KVO_vm_MAN*>(w.viewManipulator));
+  const osgViewer::View::EventHandlers& h = view->getEventHandlers();
+  ASSERT_GE(h.size(), 3u);
+  auto it = h.end();
+  EXPECT_NE(nullptr, dynamic_cast<ClusterEventCollector*>((--it)->get()));
+  EXPECT_NE(nullptr, dynamic_cast<CameraHandler*>((--it)->get()));
+  EXPECT_NE(nullptr, dynamic_cast<osgViewer::StatsHandler*>((--it)->get()));
+}
+
+TEST(EditorView, GroundPlaneAndOrthographicBox) {
+  osg::ref_ptr<osg::Group> plane = createScenePlane(600, 400);
+  ASSERT_EQ(1u, plane->getNumChildren());
+  osg::Geode* geode = plane->getChild(0)->asGeode();
+  ASSERT_NE(nullptr, geode);
+  EXPECT_EQ(osg::StateAttribute::OFF, geode->getStateSet()->getMode(GL_LIGHTING) & osg::StateAttribute::OFF);
+  const osg::Geometry* quad = geode->getDrawable(0)->asGeometry();
+  const auto* v = dynamic_cast<const osg::Vec3Array*>(quad->getVertexArray());
+  ASSERT_NE(nullptr, v);
+  const std::vector<osg::Vec3> want = {{-600, -400, 0}, {600, -400, 0}, {600, 400, 0}, {-600, 400, 0}};
+  EXPECT_EQ(want, std::vector<osg::Vec3>(v->begin(), v->end()));
+  const auto* c = dynamic_cast<const osg::Vec4ubArray*>(quad->getColorArray());
+  ASSERT_TRUE(c && c->size() == 1);
+  EXPECT_EQ(osg::Vec4ub(240, 240, 240, 255), (*c)[0]);
+
+  struct Box {
+    float x, y;
+    double w, h;
+    double halfW, halfH;
+  };
+  // Wide scenes take the height from x, tall ones the width from y.
+  for (const Box& b : {Box{600, 400, 1280, 1024, 450 * 1.25, 450}, Box{400, 600, 1280, 1024, 800, 640},
+                       Box{600, 400, 0, 0, 450, 450}}) {
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    setEditorProjection(*camera, b.x, b.y, b.w, b.h);
+    double l, r, bottom, top, n, f;
+    ASSERT_TRUE(camera->getProjectionMatrixAsOrtho(l, r, bottom, top, n, f));
+    EXPECT_NEAR(b.halfW, r, 1e-6);
+    EXPECT_NEAR(-b.halfW, l, 1e-6);
+    EXPECT_NEAR(b.halfH, top, 1e-6);
+    EXPECT_NEAR(-100, n, 1e-6);
+    EXPECT_NEAR(2000, f, 1e-6);
+  }
+}
+
+TEST(EditorView, StartsWithItsModelsSwitchedOff) {
+  osg::ref_ptr<osgViewer::CompositeViewer> viewer = new osgViewer::CompositeViewer;
+  StartState s;
+  s.view_mode = 3;
+  osg::ref_ptr<osg::Group> sceneRoot = new osg::Group;
+  const float size[2] = {600, 400};
+  createEditorView(*viewer, sceneRoot.get(), s, size, 3);
+  ASSERT_EQ(1u, viewer->getNumViews());
+  osg::Group* root = viewer->getView(0)->getSceneData()->asGroup();
+  ASSERT_NE(nullptr, root);
+  osg::Switch* models = root->getChild(0)->asSwitch();
+  ASSERT_NE(nullptr, models);
+  EXPECT_EQ("models", models->getName());
+  ASSERT_EQ(2u, models->getNumChildren());
+  EXPECT_EQ(sceneRoot.get(), models->getChild(1));
+  EXPECT_FALSE(models->getValue(0));
+  EXPECT_FALSE(models->getValue(1));
+  EXPECT_EQ("huds", root->getChild(1)->getName());
+}
+
+double angleAboutX(const osg::Quat& q) {
+  double angle;
+  osg::Vec3d axis;
+  q.getRotate(angle, axis);
+  return axis.x() < 0 ? -angle : angle;
+}
+
+TEST(PanelNeedles, TurnWithSpeedAndEngineSpeed) {
+  PanelView p = createPanelView(StartState());
+  ASSERT_TRUE(p.speedNeedle.valid() && p.rpmNeedle.valid());
+  struct Case {
+    double speed, rpm, speedAngle, rpmAngle;
+  };
+  for (const Case& c : {Case{110, 5000, 0, 0}, Case{0, 5000, -1.30196, 0}, Case{110, 0, 0, -1.08}}) {
+    ControlPanelHandler::setNeedles(*p.speedNeedle, *p.rpmNeedle, c.speed, c.rpm);
+    EXPECT_NEAR(c.speedAngle, angleAboutX(p.speedNeedle->getAttitude()), 1e-5);
+    EXPECT_NEAR(c.rpmAngle, angleAboutX(p.rpmNeedle->getAttitude()), 1e-5);
+  }
+  EXPECT_EQ(osg::Vec3d(0, 0, -0.032), p.speedNeedle->getPosition());
+  EXPECT_EQ(osg::Vec3d(0.007, 0.069, -0.029), p.rpmNeedle->getPosition());
+}
+
+TEST(PanelNeedles, ThePanelProcessTurnsThemFromTheMastersStreamOnLoopback) {
+  VornCluster master, panel;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.panels = 1;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(master.configure(s));
+  s.port = master.settings().port;
+  s.role = vorn::Role::Panel;
+  s.id = 1;
+  ASSERT_TRUE(panel.configure(s));
+  master.joinTimeoutMs = 3000;
+
+  PanelView p = createPanelView(StartState());
+  osg::ref_ptr<ControlPanelHandler> handler = new ControlPanelHandler(p, &panel.dataConverter);
+  ControlPanelHandler::setNeedles(*p.speedNeedle, *p.rpmNeedle, 0, 0);
+  master.dataConverter.write8(110.0);
+  master.dataConverter.write8(5000.0);
+  master.publishFrame(0.0, nullptr);
+  ASSERT_EQ(VornCluster::Receive::Frame, panel.receiveFrame(nullptr, 3000));
+
+  osg::ref_ptr<osgGA::GUIEventAdapter> key = new osgGA::GUIEventAdapter;
+  key->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
+  struct NoActions : osgGA::GUIActionAdapter {
+    void requestRedraw() override {}
+    void requestContinuousUpdate(bool) override {}
+    void requestWarpPointer(float, float) override {}
+  } aa;
+  EXPECT_FALSE(handler->handle(*key, aa));  // only frames turn the needles
+  EXPECT_NEAR(-1.30196, angleAboutX(p.speedNeedle->getAttitude()), 1e-5);
+  osg::ref_ptr<osgGA::GUIEventAdapter> frame = new osgGA::GUIEventAdapter;
+  frame->setEventType(osgGA::GUIEventAdapter::FRAME);
+  EXPECT_FALSE(handler->handle(*frame, aa));  // never consumed
+  EXPECT_NEAR(0, angleAboutX(p.speedNeedle->getAttitude()), 1e-9);
+  EXPECT_NEAR(0, angleAboutX(p.rpmNeedle->getAttitude()), 1e-9);
+  // A frame without values leaves them.
+  EXPECT_FALSE(handler->handle(*frame, aa));
+  EXPECT_NEAR(0, angleAboutX(p.speedNeedle->getAttitude()), 1e-9);
+  master.endRun();
+}
+
+}  // namespace
