@@ -73,7 +73,7 @@ class KVO_vm_MAN : public MouseViewCore {
 
   // One step of flight, lift, tilt, confinement or animated move between
   // the two recent events; false when nothing moved.
-  bool calcMovement();
+  bool calcMovement() override;
 
   // The pose and modes, for callers that show or test them.
   const osg::Vec3d& getEye() const { return eye; }
@@ -92,6 +92,7 @@ class KVO_vm_MAN : public MouseViewCore {
 
   bool handleKeyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool handleKeyUp(const osgGA::GUIEventAdapter& ea);
+  bool setHeldKey(int key, bool down);
   void handlePicks(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   void savePose();
   void toggleHelp();

@@ -8,6 +8,7 @@
 #include <osg/Vec3d>
 #include <osg/ref_ptr>
 #include <osgGA/CameraManipulator>
+#include <osgGA/GUIActionAdapter>
 #include <osgGA/GUIEventAdapter>
 
 class MouseViewCore : public osgGA::CameraManipulator {
@@ -22,6 +23,10 @@ class MouseViewCore : public osgGA::CameraManipulator {
   const osg::Node* getNode() const override { return node.get(); }
   osg::Node* getNode() override { return node.get(); }
 
+  // One step of movement between the two latest events; false when
+  // nothing moved. Views that move override it.
+  virtual bool calcMovement() { return false; }
+
   // The rotation of a camera at eye looking at center with up towards up.
   static osg::Quat lookAtRotation(const osg::Vec3d& eye, const osg::Vec3d& center, const osg::Vec3d& up);
 
@@ -29,6 +34,13 @@ class MouseViewCore : public osgGA::CameraManipulator {
   MouseViewCore();
   MouseViewCore(const MouseViewCore& other, const osg::CopyOp& op);
   ~MouseViewCore() override;
+
+  // The event steps of handle() that the views share. A FRAME event steps
+  // the movement; RESIZE starts the view over (taken); a mouse event is
+  // stored, keeps the viewer updating and steps the movement (taken).
+  void frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool restart(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool mouseStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
 
   osg::ref_ptr<const osgGA::GUIEventAdapter> previousEvent;
   osg::ref_ptr<const osgGA::GUIEventAdapter> latestEvent;

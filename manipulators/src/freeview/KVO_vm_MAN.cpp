@@ -332,13 +332,10 @@ bool KVO_vm_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
   using GEA = osgGA::GUIEventAdapter;
   switch (ea.getEventType()) {
     case GEA::FRAME:
-      addMouseEvent(ea);
-      if (calcMovement()) aa.requestRedraw();
+      frameStep(ea, aa);
       return false;
     case GEA::RESIZE:
-      init(ea, aa);
-      aa.requestRedraw();
-      return true;
+      return restart(ea, aa);
     default:
       break;
   }
@@ -351,10 +348,7 @@ bool KVO_vm_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
     case GEA::PUSH:
     case GEA::DRAG:
     case GEA::MOVE:
-      addMouseEvent(ea);
-      aa.requestContinuousUpdate(true);
-      if (calcMovement()) aa.requestRedraw();
-      return true;
+      return mouseStep(ea, aa);
     case GEA::KEYDOWN:
       return handleKeyDown(ea, aa);
     case GEA::KEYUP:
@@ -425,24 +419,6 @@ bool KVO_vm_MAN::handleKeyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActio
       stopMode = !stopMode;
       if (stopMode) moving = false;
       return true;
-    case GEA::KEY_Up:
-    case GEA::KEY_KP_Up:
-    case '9':
-      rise = true;
-      return true;
-    case GEA::KEY_Down:
-    case GEA::KEY_KP_Down:
-    case '6':
-      descend = true;
-      return true;
-    case GEA::KEY_Right:
-    case GEA::KEY_KP_Right:
-      pitchUp = true;
-      return true;
-    case GEA::KEY_Left:
-    case GEA::KEY_KP_Left:
-      pitchDown = true;
-      return true;
     case GEA::KEY_BackSpace:
       if (pick.selectionShown && !pick.selectionCancel)
         pick.selectionCancel = true;
@@ -467,30 +443,33 @@ bool KVO_vm_MAN::handleKeyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActio
       savePose();
       return true;
     default:
-      return false;
+      return setHeldKey(ea.getKey(), true);
   }
 }
 
-bool KVO_vm_MAN::handleKeyUp(const osgGA::GUIEventAdapter& ea) {
+bool KVO_vm_MAN::handleKeyUp(const osgGA::GUIEventAdapter& ea) { return setHeldKey(ea.getKey(), false); }
+
+// The keys that lift and tilt while held: true when key is one of them.
+bool KVO_vm_MAN::setHeldKey(int key, bool down) {
   using GEA = osgGA::GUIEventAdapter;
-  switch (ea.getKey()) {
+  switch (key) {
     case GEA::KEY_Up:
     case GEA::KEY_KP_Up:
     case '9':
-      rise = false;
+      rise = down;
       return true;
     case GEA::KEY_Down:
     case GEA::KEY_KP_Down:
     case '6':
-      descend = false;
+      descend = down;
       return true;
     case GEA::KEY_Right:
     case GEA::KEY_KP_Right:
-      pitchUp = false;
+      pitchUp = down;
       return true;
     case GEA::KEY_Left:
     case GEA::KEY_KP_Left:
-      pitchDown = false;
+      pitchDown = down;
       return true;
     default:
       return false;

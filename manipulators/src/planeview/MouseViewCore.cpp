@@ -24,6 +24,24 @@ void MouseViewCore::flushMouseEventStack() {
   latestEvent = nullptr;
 }
 
+void MouseViewCore::frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  addMouseEvent(ea);
+  if (calcMovement()) aa.requestRedraw();
+}
+
+bool MouseViewCore::restart(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  init(ea, aa);
+  aa.requestRedraw();
+  return true;
+}
+
+bool MouseViewCore::mouseStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  addMouseEvent(ea);
+  aa.requestContinuousUpdate(true);
+  if (calcMovement()) aa.requestRedraw();
+  return true;
+}
+
 void MouseViewCore::setByInverseMatrix(const osg::Matrixd& matrix) { setByMatrix(osg::Matrixd::inverse(matrix)); }
 
 osg::Quat MouseViewCore::lookAtRotation(const osg::Vec3d& eye, const osg::Vec3d& center, const osg::Vec3d& up) {
