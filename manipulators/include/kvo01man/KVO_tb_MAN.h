@@ -5,60 +5,26 @@
 // The same class carries the scene-tuning keys and the crossing test poles.
 #include <string>
 
-#include <osg/ApplicationUsage>
-#include <osg/Matrixd>
-#include <osg/Node>
-#include <osg/Quat>
+#include <kvo01man/OrbitCamera.h>
+
 #include <osg/Vec3d>
-#include <osg/Vec3f>
-#include <osg/ref_ptr>
 #include <osgGA/GUIActionAdapter>
 #include <osgGA/GUIEventAdapter>
 #include <osgGA/OrbitManipulator>
-#include <osgUtil/SceneView>
 
-class KVO_tb_MAN : public osgGA::OrbitManipulator {
+class KVO_tb_MAN : public kvo01man::OrbitCamera<osgGA::OrbitManipulator> {
  public:
   KVO_tb_MAN();
   KVO_tb_MAN(const KVO_tb_MAN& other);
 
-  const char* className() const override { return "Trackball"; }
-
-  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  void getUsage(osg::ApplicationUsage& usage) const override;
-
-  void setByMatrix(const osg::Matrixd& matrix) override;
-  void setByInverseMatrix(const osg::Matrixd& matrix) override;
-  osg::Matrixd getMatrix() const override;
-  osg::Matrixd getInverseMatrix() const override;
-
-  osgUtil::SceneView::FusionDistanceMode getFusionDistanceMode() const override;
-  float getFusionDistanceValue() const override;
-
-  void setNode(osg::Node* node) override;
-  const osg::Node* getNode() const override;
-  osg::Node* getNode() override;
-
+  using OrbitCamera::home;
   void home(double time) override;
-  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-
-  void setCenter(const osg::Vec3d& center) override { this->center = center; }
-  const osg::Vec3d& getCenter() const { return center; }
-  void setRotation(const osg::Quat& rotation) override { this->rotation = rotation; }
-  const osg::Quat& getRotation() const { return rotation; }
-  void setDistance(double distance) override { this->distance = distance; }
-  double getDistance() const { return distance; }
-
-  void setMinimumZoomScale(double scale) { minimumZoomScale = scale; }
-  double getMinimumZoomScale() const { return minimumZoomScale; }
 
   // Clamped to 0.1..1.0 with a warning on the notification stream.
   void setTrackballSize(float size);
-  float getTrackballSize() const { return trackballSize; }
 
   double getModelScale() const { return modelScale; }
-  bool isThrown() const { return thrown; }
 
   // Scene tuning: step the single colour of every drawable of the geodes
   // named `name` down (mode 1) or up (mode 2) within lowest..highest.
@@ -72,27 +38,13 @@ class KVO_tb_MAN : public osgGA::OrbitManipulator {
  protected:
   ~KVO_tb_MAN() override;
 
-  void computePosition(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up);
-  bool calcMovement();
+  bool calcMovement() override;
   void trackball(osg::Vec3d& axis, float& angle, float p1x, float p1y, float p2x, float p2y);
-  float tb_project_to_sphere(float r, float x, float y);
-  bool isMouseMoving() const override;
-  void addMouseEvent(const osgGA::GUIEventAdapter& ea);
-  void flushMouseEventStack();
+  void frame(osgGA::GUIActionAdapter& aa) override;
+  // The pole keys, then the scene-tuning keys.
+  bool handleKey(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
 
   // The scene-tuning keys: true when the key was taken. Called for every
   // key press that is not Space or a pole key.
   bool handleTuningKey(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-
- private:
-  osg::ref_ptr<const osgGA::GUIEventAdapter> previousEvent;
-  osg::ref_ptr<const osgGA::GUIEventAdapter> currentEvent;
-  osg::ref_ptr<osg::Node> node;
-  double modelScale;
-  double minimumZoomScale;
-  bool thrown = false;
-  osg::Vec3d center;
-  osg::Quat rotation;
-  double distance = 1.0;
-  float trackballSize = 0.8f;
 };

@@ -24,14 +24,7 @@ class KVO_up_MAN : public PlaneViewCore {
   const char* className() const override { return "Drive"; }
 
   bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  void getUsage(osg::ApplicationUsage& usage) const override { PlaneViewCore::getUsage(usage); }
-  void setByMatrix(const osg::Matrixd& matrix) override { PlaneViewCore::setByMatrix(matrix); }
-  void setByInverseMatrix(const osg::Matrixd& matrix) override { PlaneViewCore::setByInverseMatrix(matrix); }
-  osg::Matrixd getMatrix() const override { return PlaneViewCore::getMatrix(); }
-  osg::Matrixd getInverseMatrix() const override { return PlaneViewCore::getInverseMatrix(); }
   void setNode(osg::Node* node) override;
-  const osg::Node* getNode() const override { return PlaneViewCore::getNode(); }
-  osg::Node* getNode() override { return PlaneViewCore::getNode(); }
   void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
@@ -40,7 +33,7 @@ class KVO_up_MAN : public PlaneViewCore {
 
   void setOrthoScreenSize(const osg::Vec2f& size);
   void switchZoomLevel(int level);
-  bool calcMovement();
+  bool calcMovement() override;
 
   // Read access for the views that show it and for checks.
   VornHUD* getHUD() const { return hud.get(); }

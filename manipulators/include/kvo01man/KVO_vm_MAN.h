@@ -10,8 +10,9 @@
 #include <osg/Vec3d>
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
-#include <osgGA/CameraManipulator>
 #include <osgGA/GUIEventAdapter>
+
+#include <kvo01man/MouseViewCore.h>
 
 #include <string>
 
@@ -32,7 +33,7 @@ struct FreeViewShared {
   void readBaseFiles();
 };
 
-class KVO_vm_MAN : public osgGA::CameraManipulator {
+class KVO_vm_MAN : public MouseViewCore {
  public:
   explicit KVO_vm_MAN(int mode);
   KVO_vm_MAN(const KVO_vm_MAN& other, const osg::CopyOp& copyOp = osg::CopyOp::SHALLOW_COPY);
@@ -42,22 +43,14 @@ class KVO_vm_MAN : public osgGA::CameraManipulator {
   bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void getUsage(osg::ApplicationUsage& usage) const override;
   void setByMatrix(const osg::Matrixd& matrix) override;
-  void setByInverseMatrix(const osg::Matrixd& matrix) override;
   osg::Matrixd getMatrix() const override;
   osg::Matrixd getInverseMatrix() const override;
   void setNode(osg::Node* node) override;
-  const osg::Node* getNode() const override { return node.get(); }
-  osg::Node* getNode() override { return node.get(); }
   void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   // The home pose by mode: mode 1 from "camerapos.txt", mode 2 a fixed
   // pose south of the scene.
   virtual void computeHomePosition();
-
-  void addMouseEvent(const osgGA::GUIEventAdapter& ea);
-  void flushMouseEventStack();
-  void setModelScale(double scale) { modelScale = scale; }
-  double getModelScale() const { return modelScale; }
 
   void setVelocity(double v) { velocity = v; }
   double getVelocity() const { return velocity; }
@@ -80,7 +73,7 @@ class KVO_vm_MAN : public osgGA::CameraManipulator {
 
   // One step of flight, lift, tilt, confinement or animated move between
   // the two recent events; false when nothing moved.
-  bool calcMovement();
+  bool calcMovement() override;
 
   // The pose and modes, for callers that show or test them.
   const osg::Vec3d& getEye() const { return eye; }
@@ -99,16 +92,12 @@ class KVO_vm_MAN : public osgGA::CameraManipulator {
 
   bool handleKeyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool handleKeyUp(const osgGA::GUIEventAdapter& ea);
+  bool setHeldKey(int key, bool down);
   void handlePicks(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   void savePose();
   void toggleHelp();
   void lowerGround();
   bool confined() const;
-
-  osg::ref_ptr<const osgGA::GUIEventAdapter> previousEvent;
-  osg::ref_ptr<const osgGA::GUIEventAdapter> latestEvent;
-  osg::ref_ptr<osg::Node> node;
-  double modelScale;
 
   double velocity = 0.0;
   osg::Vec3d eye;

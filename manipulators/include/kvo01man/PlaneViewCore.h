@@ -1,7 +1,7 @@
 #pragma once
 // What the view from above shares with the plan and sign editors: the two
-// latest input events, the scene, the model scale, the eye and the
-// rotation, the pose and matrix operations, the conversions between window,
+// latest input events, the scene and the model scale (of the base), the eye
+// and the rotation, the pose and matrix operations, the conversions between window,
 // plan and head-up-display coordinates, the scene pick and the usage lines.
 #include <osg/ApplicationUsage>
 #include <osg/Matrixd>
@@ -9,8 +9,9 @@
 #include <osg/Quat>
 #include <osg/Vec3d>
 #include <osg/ref_ptr>
-#include <osgGA/CameraManipulator>
 #include <osgGA/GUIEventAdapter>
+
+#include <kvo01man/MouseViewCore.h>
 
 namespace osgViewer {
 class View;
@@ -33,23 +34,14 @@ class PrimaryMonitor {
   int height = 768;
 };
 
-class PlaneViewCore : public osgGA::CameraManipulator {
+class PlaneViewCore : public MouseViewCore {
  public:
   PlaneViewCore();
   PlaneViewCore(const PlaneViewCore& other, const osg::CopyOp& op = osg::CopyOp::SHALLOW_COPY);
 
-  void addMouseEvent(const osgGA::GUIEventAdapter& event);
-  void flushMouseEventStack();
-
-  void setModelScale(double scale) { modelScale = scale; }
-  double getModelScale() const { return modelScale; }
-
   void setByMatrix(const osg::Matrixd& matrix) override;
-  void setByInverseMatrix(const osg::Matrixd& matrix) override;
   osg::Matrixd getMatrix() const override;
   osg::Matrixd getInverseMatrix() const override;
-  const osg::Node* getNode() const override { return node.get(); }
-  osg::Node* getNode() override { return node.get(); }
   void getUsage(osg::ApplicationUsage& usage) const override;
 
   // Puts the eye at eye, looking at center with up towards up.
@@ -71,10 +63,6 @@ class PlaneViewCore : public osgGA::CameraManipulator {
  protected:
   ~PlaneViewCore() override;
 
-  osg::ref_ptr<const osgGA::GUIEventAdapter> previousEvent;
-  osg::ref_ptr<const osgGA::GUIEventAdapter> latestEvent;
-  osg::ref_ptr<osg::Node> node;
-  double modelScale;
   osg::Vec3d eye;
   osg::Quat rotation;
 };

@@ -71,18 +71,14 @@ void FreeViewShared::readBaseFiles() {
   baseLift = freeview::readBaseValue("baselift.txt");
 }
 
-KVO_vm_MAN::KVO_vm_MAN(int mode) : modelScale(static_cast<double>(0.01f)), mode(mode) {
+KVO_vm_MAN::KVO_vm_MAN(int mode) : mode(mode) {
   FreeViewShared::instance().readBaseFiles();
 }
 
 KVO_vm_MAN::KVO_vm_MAN(const KVO_vm_MAN& other, const osg::CopyOp& copyOp)
     : osg::Object(other, copyOp),
       osg::Callback(other, copyOp),
-      osgGA::CameraManipulator(other, copyOp),
-      previousEvent(other.previousEvent),
-      latestEvent(other.latestEvent),
-      node(other.node),
-      modelScale(other.modelScale),
+      MouseViewCore(other, copyOp),
       velocity(other.velocity),
       eye(other.eye),
       rotation(other.rotation),
@@ -117,16 +113,6 @@ KVO_vm_MAN::~KVO_vm_MAN() = default;
 
 void KVO_vm_MAN::getUsage(osg::ApplicationUsage&) const {}
 
-void KVO_vm_MAN::addMouseEvent(const osgGA::GUIEventAdapter& ea) {
-  previousEvent = latestEvent;
-  latestEvent = &ea;
-}
-
-void KVO_vm_MAN::flushMouseEventStack() {
-  previousEvent = nullptr;
-  latestEvent = nullptr;
-}
-
 void KVO_vm_MAN::setHUD(VornHUD* display) { hud = display; }
 VornHUD* KVO_vm_MAN::getHUD() const { return hud.get(); }
 void KVO_vm_MAN::setCar(VornCarShell* shell) { car = shell; }
@@ -146,8 +132,6 @@ void KVO_vm_MAN::setByMatrix(const osg::Matrixd& matrix) {
   pitch = 0.0;
 }
 
-void KVO_vm_MAN::setByInverseMatrix(const osg::Matrixd& matrix) { setByMatrix(osg::Matrixd::inverse(matrix)); }
-
 osg::Matrixd KVO_vm_MAN::getMatrix() const {
   return osg::Matrixd::rotate(pitch, 1.0, 0.0, 0.0) * osg::Matrixd::rotate(rotation) * osg::Matrixd::translate(eye);
 }
@@ -159,17 +143,7 @@ osg::Matrixd KVO_vm_MAN::getInverseMatrix() const {
 
 void KVO_vm_MAN::computePosition(const osg::Vec3d& from, const osg::Vec3d& center, const osg::Vec3d& up) {
   eye = from;
-  osg::Vec3d f = center - from;
-  f.normalize();
-  osg::Vec3d s = f ^ up;
-  s.normalize();
-  osg::Vec3d u = s ^ f;
-  u.normalize();
-  const osg::Matrixd lookAt(s.x(), u.x(), -f.x(), 0.0,  //
-                            s.y(), u.y(), -f.y(), 0.0,  //
-                            s.z(), u.z(), -f.z(), 0.0,  //
-                            0.0, 0.0, 0.0, 1.0);
-  rotation = lookAt.getRotate().inverse();
+  rotation = lookAtRotation(from, center, up);
 }
 
 void KVO_vm_MAN::computePositionInStopMode(const osg::Vec3d& from, const osg::Vec3d& center, const osg::Vec3d& up) {
@@ -358,13 +332,10 @@ bool KVO_vm_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
   using GEA = osgGA::GUIEventAdapter;
   switch (ea.getEventType()) {
     case GEA::FRAME:
-      addMouseEvent(ea);
-      if (calcMovement()) aa.requestRedraw();
+      frameStep(ea, aa);
       return false;
     case GEA::RESIZE:
-      init(ea, aa);
-      aa.requestRedraw();
-      return true;
+      return restart(ea, aa);
     default:
       break;
   }
@@ -377,10 +348,7 @@ bool KVO_vm_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
     case GEA::PUSH:
     case GEA::DRAG:
     case GEA::MOVE:
-      addMouseEvent(ea);
-      aa.requestContinuousUpdate(true);
-      if (calcMovement()) aa.requestRedraw();
-      return true;
+      return mouseStep(ea, aa);
     case GEA::KEYDOWN:
       return handleKeyDown(ea, aa);
     case GEA::KEYUP:
@@ -451,24 +419,6 @@ bool KVO_vm_MAN::handleKeyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActio
       stopMode = !stopMode;
       if (stopMode) moving = false;
       return true;
-    case GEA::KEY_Up:
-    case GEA::KEY_KP_Up:
-    case '9':
-      rise = true;
-      return true;
-    case GEA::KEY_Down:
-    case GEA::KEY_KP_Down:
-    case '6':
-      descend = true;
-      return true;
-    case GEA::KEY_Right:
-    case GEA::KEY_KP_Right:
-      pitchUp = true;
-      return true;
-    case GEA::KEY_Left:
-    case GEA::KEY_KP_Left:
-      pitchDown = true;
-      return true;
     case GEA::KEY_BackSpace:
       if (pick.selectionShown && !pick.selectionCancel)
         pick.selectionCancel = true;
@@ -493,30 +443,33 @@ bool KVO_vm_MAN::handleKeyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActio
       savePose();
       return true;
     default:
-      return false;
+      return setHeldKey(ea.getKey(), true);
   }
 }
 
-bool KVO_vm_MAN::handleKeyUp(const osgGA::GUIEventAdapter& ea) {
+bool KVO_vm_MAN::handleKeyUp(const osgGA::GUIEventAdapter& ea) { return setHeldKey(ea.getKey(), false); }
+
+// The keys that lift and tilt while held: true when key is one of them.
+bool KVO_vm_MAN::setHeldKey(int key, bool down) {
   using GEA = osgGA::GUIEventAdapter;
-  switch (ea.getKey()) {
+  switch (key) {
     case GEA::KEY_Up:
     case GEA::KEY_KP_Up:
     case '9':
-      rise = false;
+      rise = down;
       return true;
     case GEA::KEY_Down:
     case GEA::KEY_KP_Down:
     case '6':
-      descend = false;
+      descend = down;
       return true;
     case GEA::KEY_Right:
     case GEA::KEY_KP_Right:
-      pitchUp = false;
+      pitchUp = down;
       return true;
     case GEA::KEY_Left:
     case GEA::KEY_KP_Left:
-      pitchDown = false;
+      pitchDown = down;
       return true;
     default:
       return false;

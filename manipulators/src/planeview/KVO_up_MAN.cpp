@@ -269,13 +269,10 @@ bool KVO_up_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
   switch (ea.getEventType()) {
     case E::FRAME:
       if (zoomWindowMode && hud.valid()) hud->setEndRect(ea.getX(), ea.getY());
-      addMouseEvent(ea);
-      if (calcMovement()) aa.requestRedraw();
+      frameStep(ea, aa);
       return false;
     case E::RESIZE:
-      init(ea, aa);
-      aa.requestRedraw();
-      return true;
+      return restart(ea, aa);
     default:
       break;
   }
@@ -353,8 +350,5 @@ bool KVO_up_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
     default:
       return false;
   }
-  addMouseEvent(ea);
-  aa.requestContinuousUpdate(true);
-  if (calcMovement()) aa.requestRedraw();
-  return true;
+  return mouseStep(ea, aa);
 }

@@ -10,35 +10,19 @@ PrimaryMonitor& PrimaryMonitor::instance() {
   return monitor;
 }
 
-PlaneViewCore::PlaneViewCore() : modelScale(static_cast<double>(0.01f)) {}
+PlaneViewCore::PlaneViewCore() = default;
 
 PlaneViewCore::PlaneViewCore(const PlaneViewCore& other, const osg::CopyOp& op)
-    : osg::Object(other, op), osg::Callback(other, op), osgGA::CameraManipulator(other, op),
-      previousEvent(other.previousEvent),
-      latestEvent(other.latestEvent),
-      node(other.node),
-      modelScale(other.modelScale),
+    : osg::Object(other, op), osg::Callback(other, op), MouseViewCore(other, op),
       eye(other.eye),
       rotation(other.rotation) {}
 
 PlaneViewCore::~PlaneViewCore() = default;
 
-void PlaneViewCore::addMouseEvent(const osgGA::GUIEventAdapter& event) {
-  previousEvent = latestEvent;
-  latestEvent = &event;
-}
-
-void PlaneViewCore::flushMouseEventStack() {
-  previousEvent = nullptr;
-  latestEvent = nullptr;
-}
-
 void PlaneViewCore::setByMatrix(const osg::Matrixd& matrix) {
   eye = matrix.getTrans();
   rotation = matrix.getRotate();
 }
-
-void PlaneViewCore::setByInverseMatrix(const osg::Matrixd& matrix) { setByMatrix(osg::Matrixd::inverse(matrix)); }
 
 osg::Matrixd PlaneViewCore::getMatrix() const {
   return osg::Matrixd::rotate(rotation) * osg::Matrixd::translate(eye);
@@ -50,17 +34,7 @@ osg::Matrixd PlaneViewCore::getInverseMatrix() const {
 
 void PlaneViewCore::computePosition(const osg::Vec3d& eyeIn, const osg::Vec3d& center, const osg::Vec3d& up) {
   eye = eyeIn;
-  osg::Vec3d f = center - eyeIn;
-  f.normalize();  // a zero vector stays zero
-  osg::Vec3d s = f ^ up;
-  s.normalize();
-  osg::Vec3d u = s ^ f;
-  u.normalize();
-  const osg::Matrixd lookAt(s.x(), u.x(), -f.x(), 0.0,  //
-                            s.y(), u.y(), -f.y(), 0.0,  //
-                            s.z(), u.z(), -f.z(), 0.0,  //
-                            0.0, 0.0, 0.0, 1.0);
-  rotation = lookAt.getRotate().inverse();
+  rotation = lookAtRotation(eyeIn, center, up);
 }
 
 namespace {

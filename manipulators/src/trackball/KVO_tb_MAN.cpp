@@ -15,67 +15,16 @@
 
 using osgGA::GUIEventAdapter;
 
-KVO_tb_MAN::KVO_tb_MAN()
-    : osgGA::OrbitManipulator(5),
-      modelScale(static_cast<double>(0.01f)),
-      minimumZoomScale(static_cast<double>(0.05f)) {
-  kvo01man::libraryParm().KVOflagParm();
-}
+KVO_tb_MAN::KVO_tb_MAN() : OrbitCamera(5) { kvo01man::libraryParm().KVOflagParm(); }
 
 KVO_tb_MAN::KVO_tb_MAN(const KVO_tb_MAN& other)
     : osg::Object(other, osg::CopyOp::SHALLOW_COPY),
       osg::Callback(other, osg::CopyOp::SHALLOW_COPY),
-      osgGA::OrbitManipulator(other, osg::CopyOp::SHALLOW_COPY),
-      previousEvent(other.previousEvent),
-      currentEvent(other.currentEvent),
-      node(other.node),
-      modelScale(other.modelScale),
-      minimumZoomScale(other.minimumZoomScale),
-      thrown(other.thrown),
-      center(other.center),
-      rotation(other.rotation),
-      distance(other.distance),
-      trackballSize(other.trackballSize) {}
+      OrbitCamera(other) {}
 
 KVO_tb_MAN::~KVO_tb_MAN() = default;
 
-void KVO_tb_MAN::getUsage(osg::ApplicationUsage& usage) const {
-  usage.addKeyboardMouseBinding("Trackball: Space", "Reset the viewing position to home");
-  usage.addKeyboardMouseBinding("Trackball: +", "When in stereo, increase the fusion distance");
-  usage.addKeyboardMouseBinding("Trackball: -", "When in stereo, reduce the fusion distance");
-}
-
-void KVO_tb_MAN::setByMatrix(const osg::Matrixd& matrix) {
-  kvo01man::orbit::poseFromMatrix(matrix, distance, center, rotation);
-}
-
-void KVO_tb_MAN::setByInverseMatrix(const osg::Matrixd& matrix) { setByMatrix(osg::Matrixd::inverse(matrix)); }
-
-osg::Matrixd KVO_tb_MAN::getMatrix() const { return kvo01man::orbit::cameraMatrix(center, rotation, distance); }
-
-osg::Matrixd KVO_tb_MAN::getInverseMatrix() const {
-  return kvo01man::orbit::viewMatrix(center, rotation, distance);
-}
-
-osgUtil::SceneView::FusionDistanceMode KVO_tb_MAN::getFusionDistanceMode() const {
-  return osgUtil::SceneView::USE_FUSION_DISTANCE_VALUE;
-}
-
-float KVO_tb_MAN::getFusionDistanceValue() const { return static_cast<float>(distance); }
-
-void KVO_tb_MAN::setNode(osg::Node* n) {
-  node = n;
-  if (node.valid()) modelScale = node->getBound().radius();
-  if (getAutoComputeHomePosition()) computeHomePosition(nullptr, false);
-}
-
-const osg::Node* KVO_tb_MAN::getNode() const { return node.get(); }
-
-osg::Node* KVO_tb_MAN::getNode() { return node.get(); }
-
-void KVO_tb_MAN::setTrackballSize(float size) {
-  trackballSize = kvo01man::orbit::clampTrackballSize(size, "KVO_tb_MAN::setTrackballSize(float)");
-}
+void KVO_tb_MAN::setTrackballSize(float size) { storeTrackballSize(size, "KVO_tb_MAN::setTrackballSize(float)"); }
 
 void KVO_tb_MAN::home(double) {
   // The base's home position is not used: the trackball always starts
@@ -84,41 +33,13 @@ void KVO_tb_MAN::home(double) {
   thrown = false;
 }
 
-void KVO_tb_MAN::home(const GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  home(ea.getTime());
-  aa.requestRedraw();
-  aa.requestContinuousUpdate(false);
-}
-
-void KVO_tb_MAN::init(const GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
-  flushMouseEventStack();
+void KVO_tb_MAN::init(const GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  OrbitCamera::init(ea, aa);
   auto* view = dynamic_cast<osgViewer::View*>(&aa);
   osg::Camera* camera = view ? view->getCamera() : nullptr;
   if (!camera) return;
   camera->setComputeNearFarMode(osg::CullSettings::COMPUTE_NEAR_FAR_USING_BOUNDING_VOLUMES);
   camera->setNearFarRatio(0.000005);
-}
-
-void KVO_tb_MAN::computePosition(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up) {
-  kvo01man::orbit::poseFromLookAt(eye, centre, up, center, rotation, distance);
-}
-
-bool KVO_tb_MAN::isMouseMoving() const {
-  return kvo01man::orbit::isMoving(previousEvent.get(), currentEvent.get());
-}
-
-void KVO_tb_MAN::addMouseEvent(const GUIEventAdapter& ea) {
-  previousEvent = currentEvent;
-  currentEvent = &ea;
-}
-
-void KVO_tb_MAN::flushMouseEventStack() {
-  previousEvent = nullptr;
-  currentEvent = nullptr;
-}
-
-float KVO_tb_MAN::tb_project_to_sphere(float r, float x, float y) {
-  return kvo01man::orbit::projectToSphere(r, x, y);
 }
 
 void KVO_tb_MAN::trackball(osg::Vec3d& axis, float& angle, float p1x, float p1y, float p2x, float p2y) {
@@ -175,58 +96,13 @@ bool KVO_tb_MAN::calcMovement() {
   return false;
 }
 
-bool KVO_tb_MAN::handle(const GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  if (ea.getEventType() == GUIEventAdapter::FRAME) {
-    kvo01man::TrackballModule::instance().handOverCullingNode(node.get());
-    if (thrown && calcMovement()) aa.requestRedraw();
-    return false;
-  }
-  if (ea.getHandled()) return false;
+void KVO_tb_MAN::frame(osgGA::GUIActionAdapter& aa) {
+  kvo01man::TrackballModule::instance().handOverCullingNode(node.get());
+  if (thrown && calcMovement()) aa.requestRedraw();
+}
 
-  auto pushLike = [&]() {
-    flushMouseEventStack();
-    addMouseEvent(ea);
-    if (calcMovement()) aa.requestRedraw();
-    aa.requestContinuousUpdate(false);
-    thrown = false;
-    return true;
-  };
-
-  switch (ea.getEventType()) {
-    case GUIEventAdapter::PUSH:
-      return pushLike();
-    case GUIEventAdapter::RELEASE:
-      if (ea.getButtonMask() == 0) {
-        if (!currentEvent.valid() || ea.getTime() - currentEvent->getTime() > 0.02) flushMouseEventStack();
-        if (isMouseMoving()) {
-          if (calcMovement()) {
-            aa.requestRedraw();
-            aa.requestContinuousUpdate(true);
-            thrown = true;
-          }
-          return true;
-        }
-      }
-      return pushLike();
-    case GUIEventAdapter::DRAG:
-      addMouseEvent(ea);
-      if (calcMovement()) aa.requestRedraw();
-      aa.requestContinuousUpdate(false);
-      thrown = false;
-      return true;
-    case GUIEventAdapter::KEYDOWN: {
-      int key = ea.getKey();
-      if (key == 'z') return kvo01man::placeCrossingPoles(node.get());
-      if (key == 'Z') return kvo01man::removeCrossingPoles(node.get());
-      if (key == GUIEventAdapter::KEY_Space) {
-        flushMouseEventStack();
-        thrown = false;
-        home(ea, aa);
-        return true;
-      }
-      return handleTuningKey(ea, aa);
-    }
-    default:
-      return false;
-  }
+bool KVO_tb_MAN::handleKey(const GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (ea.getKey() == 'z') return kvo01man::placeCrossingPoles(node.get());
+  if (ea.getKey() == 'Z') return kvo01man::removeCrossingPoles(node.get());
+  return handleTuningKey(ea, aa);
 }

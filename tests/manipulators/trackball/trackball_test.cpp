@@ -381,6 +381,19 @@ TEST_F(TrackballTest, UsageCopyAndName) {
   EXPECT_EQ(copy->getCenter(), osg::Vec3d(1, 2, 3));
   EXPECT_FLOAT_EQ(copy->getTrackballSize(), 0.4f);
   EXPECT_EQ(copy->getMatrix(), tb_->getMatrix());
+
+  // The screen-test twin copies the same orbit state.
+  osg::ref_ptr<KVO_st_MAN> st = new KVO_st_MAN;
+  st->setNode(model.get());
+  st->setCenter(osg::Vec3d(1, 2, 3));
+  st->setDistance(7.0);
+  st->setTrackballSize(0.4f);
+  osg::ref_ptr<KVO_st_MAN> stCopy = new KVO_st_MAN(*st);
+  EXPECT_EQ(stCopy->getNode(), model.get());
+  EXPECT_EQ(stCopy->getCenter(), osg::Vec3d(1, 2, 3));
+  EXPECT_DOUBLE_EQ(stCopy->getDistance(), 7.0);
+  EXPECT_FLOAT_EQ(stCopy->getTrackballSize(), 0.4f);
+  EXPECT_EQ(stCopy->getMatrix(), st->getMatrix());
 }
 
 TEST_F(TrackballTest, TheScreenTestCameraNeverMoves) {
