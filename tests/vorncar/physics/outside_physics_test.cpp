@@ -217,17 +217,9 @@ TEST_F(OutsideCar, CrawlOverGroundBelowFiveKmhStaysSteady) {
   onGround(car, land);
   car.model->setGear1Mode(VornCarState::GEAR_MODE_CREEP);
   car.startEngine(1);
-  double lowest = 0, highest = 0;
-  for (int i = 0; i < 1200; ++i) {
-    const double kmh = car.state->getSpeed() * Units::_speedFactor * 3.6;
-    const bool stopping = i % 240 > 200;
-    const double brake = stopping ? 0.4 : kmh > 4 ? 0.2 : 0.0;
-    car.frame({0, brake, stopping ? 1.0 : 0.0, 0, 1, 0}, 1.0 / 60);
-    const double now = car.state->getSpeed() * Units::_speedFactor * 3.6;
-    lowest = std::min(lowest, now);
-    highest = std::max(highest, now);
-    ASSERT_TRUE(std::isfinite(car.model->getPosition().length()));
-  }
+  // Feather the brake to hold the creep between 0 and 5 km/h; now and
+  // then stop with the clutch down, then pull away again.
+  const auto [lowest, highest] = car.crawl();
   EXPECT_TRUE(car.state->isStarted());
   // Held by the foot brake with the clutch down the car trembles about
   // standstill by less than half a km/h.

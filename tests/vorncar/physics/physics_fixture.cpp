@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
+#include <vorncar/Units.h>
+
 #include "model_fixture.h"
 
 namespace kvotest {
@@ -125,6 +128,22 @@ std::vector<double> snapshot(VornCarPhysicsOldBase* car) {
                          double(car->isFlipping())});
   for (int i = 0; i < 6; ++i) out.push_back(car->getWheelHeight(i));
   return out;
+}
+
+std::pair<double, double> UserCar::crawl() {
+  double lowest = 0, highest = 0;
+  for (int i = 0; i < 1200; ++i) {
+    const double kmh = state->getSpeed() * Units::_speedFactor * 3.6;
+    const bool stopping = i % 240 > 200;
+    const double brake = stopping ? 0.4 : kmh > 4 ? 0.2 : 0.0;
+    frame({0, brake, stopping ? 1.0 : 0.0, 0, 1, 0}, 1.0 / 60);
+    const double now = state->getSpeed() * Units::_speedFactor * 3.6;
+    lowest = std::min(lowest, now);
+    highest = std::max(highest, now);
+    EXPECT_TRUE(std::isfinite(model->getPosition().length()));
+    if (!std::isfinite(model->getPosition().length())) break;
+  }
+  return {lowest, highest};
 }
 
 }  // namespace kvotest

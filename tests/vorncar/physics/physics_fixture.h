@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vorncar/CarModelCallback.h>
@@ -45,6 +46,11 @@ struct UserCar {
   void startEngine(int gear);
   bool requested(const std::string& request) const;
   int countRequests(const std::string& request) const;
+  // Creeps in first gear for 20 s at 60 frames a second, feathering the
+  // brake to hold 0 to 5 km/h and now and then stopping with the clutch
+  // down; answers the lowest and highest speed seen (km/h). Every frame the
+  // position must stay finite.
+  std::pair<double, double> crawl();
 };
 
 // Applies the sizes, mass and state of the test car to model (a new one of
