@@ -13,7 +13,20 @@
 
 namespace {
 
-class DemoStreets : public RoadnetTest {};
+class DemoStreets : public RoadnetTest {
+ protected:
+  // The demo town built on a copy of the demo installation, its roads made
+  // with lawns (as a run makes them), then read into the street network.
+  void buildRoads() {
+    ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
+    build(scenegen::town());
+    model_.lawnsOn = true;
+    osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
+    bool done = false;
+    osg::ref_ptr<osg::Node> road = model_.KVOmakeGr002(&done, marking.get(), lawn.get());
+    ASSERT_TRUE(done);
+  }
+};
 
 TEST_F(DemoStreets, NamesAndBuildings) {
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
@@ -35,13 +48,8 @@ TEST_F(DemoStreets, NamesAndBuildings) {
 // After the road build the avenue's islands reach its segments: both ends
 // of every avenue segment meet a junction.
 TEST_F(DemoStreets, IslandsOfTheRoadBuild) {
-  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-  build(scenegen::town());
-  model_.lawnsOn = true;
-  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-  bool done = false;
-  osg::ref_ptr<osg::Node> road = model_.KVOmakeGr002(&done, marking.get(), lawn.get());
-  ASSERT_TRUE(done);
+  buildRoads();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(model_.l_isla, 7);
   m().init(&model_);
   for (int k = 0; k <= model_.l_isla; ++k) {
@@ -64,13 +72,8 @@ TEST_F(DemoStreets, IslandsOfTheRoadBuild) {
 // The solid pieces the road build split from the avenue's dashed lines
 // before its junctions reach the street network's solid-line step.
 TEST_F(DemoStreets, SolidLinesOfTheRoadBuild) {
-  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-  build(scenegen::town());
-  model_.lawnsOn = true;
-  osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
-  bool done = false;
-  osg::ref_ptr<osg::Node> road = model_.KVOmakeGr002(&done, marking.get(), lawn.get());
-  ASSERT_TRUE(done);
+  buildRoads();
+  if (HasFatalFailure()) return;
   ASSERT_GE(model_.l_asol, 0);
   m().init(&model_);
   int lines = 0;
