@@ -248,7 +248,8 @@ TEST_F(Tram, ArcPiecesFollowTheChord) {
     float chord;
     int pieces;
   } cases[] = {{4.9f, 4}, {5.0f, 9}, {10.0f, 19}};
-  for (const Case& c : cases) {
+  // Two tram streets meeting at a right angle.
+  const auto corner = [this] {
     scenegen::Network net;
     net.add(0, 0, 100, 0);
     net.add(100, 0, 100, 100);
@@ -256,6 +257,9 @@ TEST_F(Tram, ArcPiecesFollowTheChord) {
     net.code(2, 2001);
     net.link();
     prepare(net);
+  };
+  for (const Case& c : cases) {
+    corner();
     // Segment 2's tram line starts twice the chord away, so that the
     // middle M of a line on the axis lies the chord from its end.
     recut(2, 100, 2 * c.chord, 100, 100);
@@ -264,13 +268,7 @@ TEST_F(Tram, ArcPiecesFollowTheChord) {
     EXPECT_EQ(spansUnder(transform_.get()), 1);
   }
   // A chord of no length: no arc to draw, no span across it.
-  scenegen::Network net;
-  net.add(0, 0, 100, 0);
-  net.add(100, 0, 100, 100);
-  net.code(1, 2001);
-  net.code(2, 2001);
-  net.link();
-  prepare(net);
+  corner();
   double piece[4];
   EXPECT_EQ(model_.KVOgetTMVxord(1, 1, 2, 2, 0, 1, 0, 0, 100, 0, piece, transform_.get()), 2);
   EXPECT_EQ(piece[0], piece[2]);
