@@ -31,15 +31,12 @@ namespace {
 
 constexpr int kKey1 = '1';
 
-// Lays a second view out by view_mode as the main view's single-screen
-// layouts do; 3 leaves it unplaced.
+// Lays a second view out by view_mode as the main view is laid out, its
+// single screen the given one; 3 leaves it unplaced.
 void layOut(osgViewer::View& view, const StartState& s, int screen) {
-  switch (s.view_mode) {
-    case 0: view.setUpViewAcrossAllScreens(); break;
-    case 1: view.setUpViewInWindow(0, 0, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), 0); break;
-    case 2: view.setUpViewOnSingleScreen(static_cast<unsigned>(singleScreenNumber(screen))); break;
-    default: break;
-  }
+  StartState onScreen = s;
+  onScreen.iscreen_num = screen;
+  layoutMainView(view, onScreen, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), false);
 }
 
 osg::ref_ptr<osg::PositionAttitudeTransform> needle(double length) {
