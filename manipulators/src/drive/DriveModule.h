@@ -1,0 +1,34 @@
+#pragma once
+// State shared by every driving camera of the process: the building
+// culling, the help page and the head-up display's once-only steps. It lives
+// as long as the library; a second driving view continues where the first
+// left off.
+#include <string>
+
+#include "Yxe1Class.h"
+
+namespace kvo01man {
+
+class DriveModule {
+ public:
+  static DriveModule& instance();
+
+  // Building culling for the main camera and the back-view camera.
+  bool mainCulling = true;
+  bool backCulling = true;
+  bool cullingSetUp = false;
+  Yxe1Class culling;
+
+  // Help page (F1).
+  bool helpShown = false;
+  float pageColour[3] = {1.f, 0.f, 0.f};
+  int lineCounter = 0;
+
+  // Head-up display.
+  bool modelNameTaken = false;
+  bool infoPanelWritten = false;
+  std::string modelName;
+  bool lastAutoGearBox = false;
+};
+
+}  // namespace kvo01man
