@@ -62,7 +62,7 @@ int G25UserDriver::indicatorMode() {
     g25ModeRead = true;
     g25Mode = Kvo2ParmClass().KVO2G25();
     if (g25Mode == -1) {
-      TukSysClass::tukBox(55, 0, 1, "G25UserDriver: wheel mode file out of range, KVO2G25()=-1");
+      TukSysClass::tukBox(55, 0, 1, "\nG25UserDriver: the wheel mode file is out of range, KVO2G25()=-1");
       processEnd(0);
     }
   }
@@ -351,8 +351,7 @@ void G25UserDriver::bump(int side, double from, double to) {
     records.front()->pending = true;
     return;
   }
-  if (!bumpEffect.valid() || bumpActive) return;
-  bumpActive = true;
+  if (!bumpEffect.valid() || !wheelforces::startBump(bumpActive)) return;
   bumpStart = osg::Timer::instance()->tick();
   bumpEffect->magnitude = wheelforces::bumpMagnitude(side);
   bumpEffect->update();

@@ -69,6 +69,14 @@ inline bool bumpWanted(bool forceFeedbackOn, int side, double from, double to) {
   return forceFeedbackOn && (side == 0 || side == 1) && std::fabs(from - to) > 0.05;
 }
 
+// The wheel's own jolts come one at a time: a jolt asked for while one
+// runs is dropped. True when it starts.
+inline bool startBump(bool& active) {
+  if (active) return false;
+  active = true;
+  return true;
+}
+
 inline int bumpMagnitude(int side) { return side == 0 ? kBumpMagnitude : -kBumpMagnitude; }
 
 // The outside force-feedback service counts the sides the other way round.
