@@ -2,11 +2,11 @@
 // start, every button in both indicator modes, the pedals, the stall rule,
 // the lever's ratchet, the gates of replay and block, the files it reads.
 #include <ClusterDevices.h>
-#include <Kvo2ParmClass.h>
 #include <TukSysClass.h>
 #include <VornCluster.h>
 #include <kvo/files.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
