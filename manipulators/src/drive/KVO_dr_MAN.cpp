@@ -271,15 +271,21 @@ void KVO_dr_MAN::frame(const GEA& ea, osgGA::GUIActionAdapter& aa) {
   updateHud();
 }
 
+void KVO_dr_MAN::syncToView() {
+  // The drive pose is the view already; taking its matrix back would fold
+  // the pitch into the rotation and tilt the camera further every frame.
+  if (!drivePose()) setByMatrix(getMatrix());
+}
+
 void KVO_dr_MAN::cullingUpdate(osgGA::GUIActionAdapter& aa) {
   if (!DriveModule::instance().mainCulling) return;
-  setByMatrix(getMatrix());
+  syncToView();
   cullingFor("TUKqorFruMyCull").TUKqorFruMyCull(viewCamera(aa), osg::Vec3f(eye));
   cullingFor("TUKqorMonMyCull").TUKqorMonMyCull();
 }
 
 void KVO_dr_MAN::cullingPass(osgGA::GUIActionAdapter& aa) {
-  setByMatrix(getMatrix());
+  syncToView();
   cullingFor("TUKqorFruMyCull").TUKqorFruMyCull(viewCamera(aa), osg::Vec3f(eye));
   cullingFor("Build4SidePlanesForFrustum").Build4SidePlanesForFrustum(1.f, 1.f, 0.f);
   cullingFor("TUKqorMonMyCull").TUKqorMonMyCull();

@@ -292,6 +292,25 @@ TEST_F(DriveTest, FramesSetUpTheCullingOnceAndUpdateItInOrder) {
   EXPECT_EQ(Calls({"TUKqorFruMyCull", "TUKqorMonMyCull", "TUKqorFruMyCull", "TUKqorMonMyCull"}), cullingCalls_);
 }
 
+TEST_F(DriveTest, CullingFramesKeepTheDriveCameraTiltAndTheCarViewsEye) {
+  osg::ref_ptr<osg::Group> scene = townWithTwoBuildings();
+  drive_->setNode(scene.get());
+  drive_->computePosition(osg::Vec3d(1, 2, 3), osg::Vec3d(1, 12, 3), osg::Vec3d(0, 0, 1));
+  drive_->setPitch(0.2);
+  const osg::Matrixd before = drive_->getMatrix();
+  for (double t : {1.0, 1.1, 1.2, 1.3}) drive_->handle(*mantest::frame(t), *view_);
+  ASSERT_TRUE(kvo01man::DriveModule::instance().cullingSetUp);
+  const osg::Matrixd after = drive_->getMatrix();
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(before(i, j), after(i, j), 1e-9) << i << j;
+
+  // In a car view the drive pose takes the view's eye for the culling.
+  placeCar(osg::Vec3f(30, 40, 0), osg::Quat());
+  drive_->setViewMode(Top);
+  drive_->handle(*mantest::frame(1.4), *view_);
+  EXPECT_NEAR(0.0, (drive_->getEye() - osg::Vec3d(29, 40, 15)).length(), 1e-5);
+}
+
 TEST_F(DriveTest, WithCullingOffTheFramesCullNothingAndF11ShowsTheCulledBuildings) {
   watchCulling();
   osg::ref_ptr<Drive> d = new Drive(true, true);
