@@ -52,7 +52,7 @@ void resetModule() {
 
 }  // namespace
 
-void DriveTest::SetUp() {
+void DriveCamera::SetUp() {
   ManTest::SetUp();
   ::setenv("KVO_NO_AUDIO", "1", 1);
   ::unsetenv("OSG_DRIVE_MANIPULATOR_HEIGHT");
@@ -64,20 +64,20 @@ void DriveTest::SetUp() {
   car_ = shelltest::makeTestCar();
 }
 
-void DriveTest::TearDown() {
+void DriveCamera::TearDown() {
   resetModule();
   GlobalCarSimState::setInstanceForTest(nullptr);
   VornCarManager::setInstanceForTest(nullptr);
   ManTest::TearDown();
 }
 
-void DriveTest::placeCar(const osg::Vec3f& p, const osg::Quat& q) {
+void DriveCamera::placeCar(const osg::Vec3f& p, const osg::Quat& q) {
   car_.model->setPosition(p);
   car_.model->setRotation(q);
   drive_->setCar(car_.shell.get());
 }
 
-void DriveTest::watchCulling() {
+void DriveCamera::watchCulling() {
   kvo01man::DriveModule::instance().cullingCalls = [this](const std::string& call) {
     cullingCalls_.push_back(call);
   };

@@ -44,7 +44,7 @@ osg::Vec3d upOf(const osg::Matrixd& m);
 mantest::Event keyUp(int key, double t = 0.0);
 mantest::Event event(osgGA::GUIEventAdapter::EventType type, double t = 0.0);
 
-class DriveTest : public mantest::ManTest {
+class DriveCamera : public mantest::ManTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -57,7 +57,7 @@ TEST(DriveHeight, TheEnvironmentGivesTheEyeHeightWhenItIsAFinitePositiveNumber) 
   ::unsetenv("OSG_DRIVE_MANIPULATOR_HEIGHT");
 }
 
-TEST_F(DriveTest, NewCameraHoldsItsStartValuesAndNodeSetsScaleAndHeight) {
+TEST_F(DriveCamera, NewCameraHoldsItsStartValuesAndNodeSetsScaleAndHeight) {
   EXPECT_STREQ("Drive", drive_->className());
   EXPECT_EQ(Free, drive_->getViewMode());
   EXPECT_DOUBLE_EQ(0.01, drive_->getModelScale());
@@ -85,7 +85,7 @@ TEST_F(DriveTest, NewCameraHoldsItsStartValuesAndNodeSetsScaleAndHeight) {
   EXPECT_EQ(want, usage->getKeyboardMouseBindings());
 }
 
-TEST_F(DriveTest, InverseMatrixUndoesTheMatrixInEveryViewWithAndWithoutACar) {
+TEST_F(DriveCamera, InverseMatrixUndoesTheMatrixInEveryViewWithAndWithoutACar) {
   const osg::Quat attitude = osg::Quat(0.2, kY) * osg::Quat(-0.1, kX) * osg::Quat(2.3, kZ);
   car_.shell->setDriverPosition(osg::Vec3f(0.3f, 0.4f, 1.1f));
   car_.shell->setInsideCarPosition(osg::Vec3f(0.05f, 0.f, 0.02f));
@@ -116,7 +116,7 @@ TEST_F(DriveTest, InverseMatrixUndoesTheMatrixInEveryViewWithAndWithoutACar) {
   }
 }
 
-TEST_F(DriveTest, CarViewsSitWhereTheCarsFrameSaysAndLookAtTheCar) {
+TEST_F(DriveCamera, CarViewsSitWhereTheCarsFrameSaysAndLookAtTheCar) {
   const osg::Vec3f p(10.f, 20.f, 0.5f);
   const double yaw = osg::DegreesToRadians(30.0);
   const osg::Quat a(yaw, kZ);
@@ -148,7 +148,7 @@ TEST_F(DriveTest, CarViewsSitWhereTheCarsFrameSaysAndLookAtTheCar) {
   }
 }
 
-TEST_F(DriveTest, ChaseFollowsTheHeadingOnlyAndStaysAboveTenCentimetres) {
+TEST_F(DriveCamera, ChaseFollowsTheHeadingOnlyAndStaysAboveTenCentimetres) {
   const double yaw = 1.0;
   // Roll, then pitch, then the heading.
   const osg::Quat tilted = osg::Quat(-0.2, kX) * osg::Quat(0.3, kY) * osg::Quat(yaw, kZ);
@@ -165,7 +165,7 @@ TEST_F(DriveTest, ChaseFollowsTheHeadingOnlyAndStaysAboveTenCentimetres) {
   expectNear(tilted * kZ, upOf(drive_->getMatrix()), 1e-5, "cabin up");
 }
 
-TEST_F(DriveTest, FreeCameraStartsSixtyAboveTheCarAndTheKeysMoveItTenPerSecond) {
+TEST_F(DriveCamera, FreeCameraStartsSixtyAboveTheCarAndTheKeysMoveItTenPerSecond) {
   placeCar(osg::Vec3f(7, -3, 1), osg::Quat(0.7, kZ));
   drive_->setViewMode(Cabin);
   drive_->setViewMode(Free);
@@ -193,7 +193,7 @@ TEST_F(DriveTest, FreeCameraStartsSixtyAboveTheCarAndTheKeysMoveItTenPerSecond) 
   EXPECT_FALSE(drive_->isFree());
 }
 
-TEST_F(DriveTest, DriveCameraSpeedTurnAndPitchFollowTheMouse) {
+TEST_F(DriveCamera, DriveCameraSpeedTurnAndPitchFollowTheMouse) {
   struct Case {
     int speedMode;
     unsigned previousButtons;
@@ -241,7 +241,7 @@ TEST_F(DriveTest, DriveCameraSpeedTurnAndPitchFollowTheMouse) {
   EXPECT_NEAR(0.1, d->getPitch(), 1e-12);
 }
 
-TEST_F(DriveTest, HomeResetsSpeedAndPitchInEveryView) {
+TEST_F(DriveCamera, HomeResetsSpeedAndPitchInEveryView) {
   drive_->setHomePosition(osg::Vec3d(0, -10, 2), osg::Vec3d(0, 0, 2), kZ);
   placeCar(osg::Vec3f(), osg::Quat());
   drive_->setViewMode(Cabin);
@@ -257,7 +257,7 @@ TEST_F(DriveTest, HomeResetsSpeedAndPitchInEveryView) {
   EXPECT_EQ(Cabin, drive_->getViewMode());
 }
 
-TEST_F(DriveTest, TopViewHidesTreesLowersMarkingsOffsetsGroundAndTheOtherViewsRestoreThem) {
+TEST_F(DriveCamera, TopViewHidesTreesLowersMarkingsOffsetsGroundAndTheOtherViewsRestoreThem) {
   osg::ref_ptr<osg::Group> scene = new osg::Group;
   osg::ref_ptr<SceneGrid> grid = new SceneGrid;
   grid->setName("SceneGrid");
@@ -321,7 +321,7 @@ TEST_F(DriveTest, TopViewHidesTreesLowersMarkingsOffsetsGroundAndTheOtherViewsRe
   EXPECT_EQ(osg::StateAttribute::OFF, lit->getStateSet()->getMode(GL_LIGHT0 + 3));
 }
 
-TEST_F(DriveTest, WithoutACarTheViewKeysOnlyTouchTheFreeFlag) {
+TEST_F(DriveCamera, WithoutACarTheViewKeysOnlyTouchTheFreeFlag) {
   GlobalCarSimState* state = GlobalCarSimState::instance();
   const bool outside = state->isCameraOutside();
   drive_->setFree(true);
@@ -333,7 +333,7 @@ TEST_F(DriveTest, WithoutACarTheViewKeysOnlyTouchTheFreeFlag) {
   EXPECT_EQ(outside, state->isCameraOutside()) << "the car bodies are left alone";
 }
 
-TEST_F(DriveTest, RoadGripCyclesRainSnowNormalWithThePanelRowAndTheCabinMark) {
+TEST_F(DriveCamera, RoadGripCyclesRainSnowNormalWithThePanelRowAndTheCabinMark) {
   std::ofstream(path("_infop.txt")) << "1";
   osg::ref_ptr<VornHUD> hud = new VornHUD, panel = new VornHUD;
   drive_->setHUD(hud.get());

@@ -20,7 +20,7 @@ namespace {
 using GEA = osgGA::GUIEventAdapter;
 using Calls = std::vector<std::string>;
 
-TEST_F(DriveTest, KeyDownAnswersAndHeldKeysByTheTable) {
+TEST_F(DriveCamera, KeyDownAnswersAndHeldKeysByTheTable) {
   struct Case {
     int key;
     bool free, navigator;
@@ -73,7 +73,7 @@ TEST_F(DriveTest, KeyDownAnswersAndHeldKeysByTheTable) {
   EXPECT_EQ(1, drive_->getSpeedMode());
 }
 
-TEST_F(DriveTest, KeyUpReleasesItsGroupUnlessTheNavigatorHasControl) {
+TEST_F(DriveCamera, KeyUpReleasesItsGroupUnlessTheNavigatorHasControl) {
   const std::string all = "-x +x +y -y +z -z up down";
   struct Case {
     int key;
@@ -101,7 +101,7 @@ TEST_F(DriveTest, KeyUpReleasesItsGroupUnlessTheNavigatorHasControl) {
   }
 }
 
-TEST_F(DriveTest, XCyclesTheOutsideViewsAndCGoesToTheCabin) {
+TEST_F(DriveCamera, XCyclesTheOutsideViewsAndCGoesToTheCabin) {
   placeCar(osg::Vec3f(), osg::Quat());
   struct Step {
     int key;
@@ -114,7 +114,7 @@ TEST_F(DriveTest, XCyclesTheOutsideViewsAndCGoesToTheCabin) {
   }
 }
 
-TEST_F(DriveTest, TabTogglesNavigatorControlOnlyWhileTheNavigatorIsEnabled) {
+TEST_F(DriveCamera, TabTogglesNavigatorControlOnlyWhileTheNavigatorIsEnabled) {
   GlobalCarSimState* state = GlobalCarSimState::instance();
   struct Case {
     bool enabled, before, after;
@@ -133,7 +133,7 @@ TEST_F(DriveTest, TabTogglesNavigatorControlOnlyWhileTheNavigatorIsEnabled) {
   EXPECT_EQ("", drive_->heldKeys());
 }
 
-TEST_F(DriveTest, MarkerAndRoadGripKeysNeedTheirCarAndFlag) {
+TEST_F(DriveCamera, MarkerAndRoadGripKeysNeedTheirCarAndFlag) {
   EXPECT_FALSE(drive_->handle(*mantest::key('N'), aa_));  // no car: nothing
   placeCar(osg::Vec3f(), osg::Quat());
   EXPECT_FALSE(drive_->handle(*mantest::key('N'), aa_));
@@ -154,7 +154,7 @@ TEST_F(DriveTest, MarkerAndRoadGripKeysNeedTheirCarAndFlag) {
   EXPECT_EQ(1, car_.model->getWeatherMode());
 }
 
-TEST_F(DriveTest, EventsByType) {
+TEST_F(DriveCamera, EventsByType) {
   // Handled events are left alone.
   mantest::Event f1 = mantest::key(GEA::KEY_F4);
   f1->setHandled(true);
@@ -188,7 +188,7 @@ TEST_F(DriveTest, EventsByType) {
   EXPECT_FALSE(aa_.continuous);
 }
 
-TEST_F(DriveTest, InitStartsTheDriveAndTheFirstRecorderKey) {
+TEST_F(DriveCamera, InitStartsTheDriveAndTheFirstRecorderKey) {
   placeCar(osg::Vec3f(), osg::Quat());
   car_.shell->showOutsideBody();
   car_.model->setBlocked(true);
@@ -223,7 +223,7 @@ TEST_F(DriveTest, InitStartsTheDriveAndTheFirstRecorderKey) {
   EXPECT_TRUE(state->isCameraOutside());
 }
 
-TEST_F(DriveTest, PrimaryMasterWithoutTheMainDisplayEndsInInit) {
+TEST_F(DriveCamera, PrimaryMasterWithoutTheMainDisplayEndsInInit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto initOnPrimary = [this](bool withHud) {
     vorn::ClusterSettings s;
@@ -252,7 +252,7 @@ osg::ref_ptr<osg::Group> townWithTwoBuildings() {
   return scene;
 }
 
-TEST_F(DriveTest, FramesSetUpTheCullingOnceAndUpdateItInOrder) {
+TEST_F(DriveCamera, FramesSetUpTheCullingOnceAndUpdateItInOrder) {
   watchCulling();
   view_->getCamera()->setProjectionMatrixAsPerspective(45.0, 1.0, 1.0, 1000.0);
   view_->getCamera()->setViewMatrix(osg::Matrixd::identity());
@@ -292,7 +292,7 @@ TEST_F(DriveTest, FramesSetUpTheCullingOnceAndUpdateItInOrder) {
   EXPECT_EQ(Calls({"TUKqorFruMyCull", "TUKqorMonMyCull", "TUKqorFruMyCull", "TUKqorMonMyCull"}), cullingCalls_);
 }
 
-TEST_F(DriveTest, CullingFramesKeepTheDriveCameraTiltAndTheCarViewsEye) {
+TEST_F(DriveCamera, CullingFramesKeepTheDriveCameraTiltAndTheCarViewsEye) {
   osg::ref_ptr<osg::Group> scene = townWithTwoBuildings();
   drive_->setNode(scene.get());
   drive_->computePosition(osg::Vec3d(1, 2, 3), osg::Vec3d(1, 12, 3), osg::Vec3d(0, 0, 1));
@@ -311,7 +311,7 @@ TEST_F(DriveTest, CullingFramesKeepTheDriveCameraTiltAndTheCarViewsEye) {
   EXPECT_NEAR(0.0, (drive_->getEye() - osg::Vec3d(29, 40, 15)).length(), 1e-5);
 }
 
-TEST_F(DriveTest, WithCullingOffTheFramesCullNothingAndF11ShowsTheCulledBuildings) {
+TEST_F(DriveCamera, WithCullingOffTheFramesCullNothingAndF11ShowsTheCulledBuildings) {
   watchCulling();
   osg::ref_ptr<Drive> d = new Drive(true, true);
   osg::ref_ptr<osg::Group> scene = townWithTwoBuildings();
