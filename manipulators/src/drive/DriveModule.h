@@ -5,6 +5,7 @@
 // left off.
 #include <string>
 
+#include "Kvo2ParmClass.h"
 #include "Yxe1Class.h"
 
 namespace kvo01man {
@@ -29,6 +30,9 @@ class DriveModule {
   bool infoPanelWritten = false;
   std::string modelName;
   bool lastAutoGearBox = false;
+  // The parameter object the panel geometry and the help page's edition
+  // queries are read from.
+  Kvo2ParmClass parm;
 };
 
 }  // namespace kvo01man
