@@ -24,8 +24,8 @@ class DriveModule {
   // made (tests follow the order through it); empty: nothing.
   std::function<void(const std::string&)> cullingCalls;
 
-  // The library's parameter object: the panel geometry and the
-  // visibility switches.
+  // The library's parameter object: the panel geometry, the visibility
+  // switches and the help page's edition queries.
   Kvo2ParmClass parm;
 
   // Help page (F1).
@@ -38,9 +38,6 @@ class DriveModule {
   bool infoPanelWritten = false;
   std::string modelName;
   bool lastAutoGearBox = false;
-  // The parameter object the panel geometry and the help page's edition
-  // queries are read from.
-  Kvo2ParmClass parm;
 };
 
 }  // namespace kvo01man
