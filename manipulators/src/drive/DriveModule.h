@@ -24,8 +24,8 @@ class DriveModule {
   // made (tests follow the order through it); empty: nothing.
   std::function<void(const std::string&)> cullingCalls;
 
-  // The library's parameter object: the panel geometry, the visibility
-  // switches and the help page's edition queries.
+  // The library's parameter object: the panel geometry and the
+  // visibility switches.
   Kvo2ParmClass parm;
 
   // Help page (F1).
