@@ -134,8 +134,9 @@ TEST_F(HelpTest, TheVersionLineIsTheFilesFirstLineOrUnknown) {
 }
 
 TEST_F(HelpTest, ASecondPressBlanksEveryLineAndShowsTheRouteTextAgain) {
-  drive->toggleHelp();
-  drive->toggleHelp();
+  EXPECT_TRUE(press(osgGA::GUIEventAdapter::KEY_F1));
+  EXPECT_EQ(textOf(hud.get(), "hlp26"), "Esc - выход из режима вождения");
+  EXPECT_TRUE(press(osgGA::GUIEventAdapter::KEY_F1));
   EXPECT_FALSE(kvo01man::DriveModule::instance().helpShown);
   EXPECT_FALSE(backdropShown());
   EXPECT_TRUE(GlobalCarSimState::instance()->getShowRouteTextNow());

@@ -73,6 +73,19 @@ void DriveHudTest::beSlave(bool slave) {
   ASSERT_TRUE(VornCluster::instance()->configure(s));
 }
 
+bool DriveHudTest::frame() {
+  osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
+  ea->setEventType(osgGA::GUIEventAdapter::FRAME);
+  return drive->handle(*ea, actions_);
+}
+
+bool DriveHudTest::press(int key) {
+  osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
+  ea->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
+  ea->setKey(key);
+  return drive->handle(*ea, actions_);
+}
+
 std::string DriveHudTest::textOf(VornHUD* hud, const std::string& name) {
   osgText::Text* t = hud->getText(name);
   return t ? t->getText().createUTF8EncodedString() : "<none>";

@@ -4,6 +4,7 @@
 // back by item name.
 #include <osg/Vec4f>
 #include <osg/ref_ptr>
+#include <osgGA/GUIActionAdapter>
 
 #include <string>
 
@@ -44,6 +45,9 @@ class DriveHudTest : public ::testing::Test {
   void addCar(const std::string& modelName = "v2107blu");
   // Runs the camera as a slave of a cluster (true) or as the only process.
   static void beSlave(bool slave);
+  // A frame event and a key press through the camera's event handler.
+  bool frame();
+  bool press(int key);
 
   // The item's text, or "<none>" when the display has no such item.
   static std::string textOf(VornHUD* hud, const std::string& name);
@@ -56,6 +60,11 @@ class DriveHudTest : public ::testing::Test {
   VornCarState* state = nullptr;
 
  private:
+  struct QuietActions : osgGA::GUIActionAdapter {
+    void requestRedraw() override {}
+    void requestContinuousUpdate(bool) override {}
+    void requestWarpPointer(float, float) override {}
+  } actions_;
   kvotest::TempDir dir_;
   std::string oldDir_;
 };

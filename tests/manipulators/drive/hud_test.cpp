@@ -99,6 +99,17 @@ TEST_F(InfoPanelTest, ClearingBlanksTheRowsOfOneColumn) {
   EXPECT_FALSE(panel->hasText("a01"));
 }
 
+TEST_F(InfoPanelTest, AFrameTakesTheModelWritesThePanelAndTheMarks) {
+  write("_infop.txt", "1");
+  addCar("mini__02");
+  state->setGearNum(2);
+  frame();
+  EXPECT_EQ(kvo01man::DriveModule::instance().modelName, "mini__02");
+  EXPECT_EQ(textOf(panel.get(), "a28"), "Для завершения работы нажмите на клавиатуре клавишу Esc");
+  EXPECT_EQ(textOf(hud.get(), "automode"), "A");
+  EXPECT_EQ(textOf(hud.get(), "record"), "");
+}
+
 TEST_F(DriveHudTest, TheModelNameIsTakenOnceAndOnlyByTheLeadingProcess) {
   drive->takeModelName();  // no car yet
   EXPECT_FALSE(kvo01man::DriveModule::instance().modelNameTaken);
