@@ -187,63 +187,71 @@ bool fileExists(const char* name) {
   return std::filesystem::exists(name, ec);
 }
 
+// The free view's display (named "hudvm") would show its own help over
+// this one: it leaves the scene.
+void removeFreeViewDisplays(osg::Node* scene) {
+  TukFindNodeAll finder("hudvm");
+  scene->accept(finder);
+  for (const osg::ref_ptr<osg::Node>& found : finder.found) {
+    const osg::Node::ParentList parents = found->getParents();
+    for (osg::Group* parent : parents) parent->removeChild(found.get());
+  }
+}
+
+void writeLine(VornHUD* hud, const char* name, const std::string& text, const osg::Vec4f& colour) {
+  int& row = kvo01man::DriveModule::instance().lineCounter;
+  hud->addText(name, 15.0, 730.0 - 20.0 * row, text, colour, 18.0, osgText::TextBase::LEFT_BASE_LINE,
+               osgText::Text::NONE);
+  ++row;
+}
+
+osg::Vec4f pageColour() {
+  const float* c = kvo01man::DriveModule::instance().pageColour;
+  return osg::Vec4f(c[0], c[1], c[2], 1.f);
+}
+
+void closePage(VornHUD* hud) {
+  GlobalCarSimState::instance()->setShowRouteTextNow(true);
+  hud->removeNode(HelpBackdrop::instance().get());
+  kvo01man::DriveModule::instance().lineCounter = 0;
+  for (const char* name : kBlankOrder) writeLine(hud, name, " ", pageColour());
+}
+
+void openPage(VornHUD* hud, Kvo2ParmClass& parm, const std::string& version) {
+  GlobalCarSimState::instance()->setShowRouteTextNow(false);
+  hud->addNode(HelpBackdrop::instance().get());
+  const HelpPage* page = nullptr;
+  if (parm.KVO2getNavMode()) {
+    page = &navigatorPage();
+  } else {
+    switch (parm.KVO2getSceneType()) {
+      case 1: page = &cityPage(); break;
+      case 2: page = &examGroundPage(); break;
+      case 3: page = &islandPage(); break;
+      default: return;  // the backdrop without lines
+    }
+  }
+  kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
+  for (int i = 0; i < 3; ++i) module.pageColour[i] = page->colour[i];
+  module.lineCounter = 0;
+  for (const HelpLine& line : page->lines)
+    writeLine(hud, line.name, line.text ? std::string(line.text) : version,
+              line.colour ? *line.colour : pageColour());
+}
+
 }  // namespace drivehelp
 
 void KVO_dr_MAN::toggleHelp() {
   if (!drivehelp::leadsRun()) return;
   kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
-  Kvo2ParmClass& parm = module.parm;
-  if (parm.KVO2Perak() == 0 && drivehelp::fileExists("_no_help.dat")) return;
-
-  // The free view's display would show its own help over this one.
-  if (node.valid()) {
-    TukFindNodeAll finder("hudvm");
-    node->accept(finder);
-    for (const osg::ref_ptr<osg::Node>& found : finder.found) {
-      const osg::Node::ParentList parents = found->getParents();
-      for (osg::Group* parent : parents) parent->removeChild(found.get());
-    }
-  }
+  if (module.parm.KVO2Perak() == 0 && drivehelp::fileExists("_no_help.dat")) return;
+  if (node.valid()) drivehelp::removeFreeViewDisplays(node.get());
   if (!hud.valid()) return;
 
   const std::string version = freeview::readVersionText("__vernum.dat");
-  GlobalCarSimState* sim = GlobalCarSimState::instance();
-  auto writeLine = [&](const char* name, const std::string& text, const osg::Vec4f& colour) {
-    hud->addText(name, 15.0, 730.0 - 20.0 * module.lineCounter, text, colour, 18.0,
-                 osgText::TextBase::LEFT_BASE_LINE, osgText::Text::NONE);
-    ++module.lineCounter;
-  };
-  const float* c = module.pageColour;
-
-  if (module.helpShown) {
-    sim->setShowRouteTextNow(true);
-    hud->removeNode(HelpBackdrop::instance().get());
-    module.lineCounter = 0;
-    for (const char* name : drivehelp::kBlankOrder) writeLine(name, " ", osg::Vec4f(c[0], c[1], c[2], 1.f));
-    module.helpShown = false;
-    return;
-  }
-
-  sim->setShowRouteTextNow(false);
-  hud->addNode(HelpBackdrop::instance().get());
-  const drivehelp::HelpPage* page = nullptr;
-  if (parm.KVO2getNavMode()) {
-    page = &drivehelp::navigatorPage();
-  } else {
-    switch (parm.KVO2getSceneType()) {
-      case 1: page = &drivehelp::cityPage(); break;
-      case 2: page = &drivehelp::examGroundPage(); break;
-      case 3: page = &drivehelp::islandPage(); break;
-      default: break;
-    }
-  }
-  if (page) {
-    for (int i = 0; i < 3; ++i) module.pageColour[i] = page->colour[i];
-    module.lineCounter = 0;
-    for (const drivehelp::HelpLine& line : page->lines) {
-      const osg::Vec4f colour = line.colour ? *line.colour : osg::Vec4f(c[0], c[1], c[2], 1.f);
-      writeLine(line.name, line.text ? std::string(line.text) : version, colour);
-    }
-  }
-  module.helpShown = true;
+  if (module.helpShown)
+    drivehelp::closePage(hud.get());
+  else
+    drivehelp::openPage(hud.get(), module.parm, version);
+  module.helpShown = !module.helpShown;
 }

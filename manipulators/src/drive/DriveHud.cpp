@@ -115,20 +115,113 @@ std::string format(const char* pattern, Args... args) {
   return text;
 }
 
+// The marks of the main display for one frame of a car view.
+void writeMarks(VornHUD* display, VornCarModel* model, VornCarState* state) {
+  kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
+  GlobalCarSimState* sim = GlobalCarSimState::instance();
+
+  const StateRecorder* recorder = StateRecorder::instance();
+  if (recorder->isManualRecording())
+    put(display, "record", 20, 700, "*", kRed, 32);
+  else if (recorder->isManualReplaying())
+    put(display, "record", 20, 700, "*", kGreen, 32);
+  else if (recorder->isContinuousReplaying())
+    put(display, "record", 20, 700, "**", kGreen, 32);
+  else
+    put(display, "record", 20, 700, "", kRed, 32);
+
+  // The exam-ground apparatus's figure recording comes with that apparatus.
+  const bool figurRecording = false;
+  if (!figurRecording && !sim->isOutsideCityMode()) {
+    const int penalty = std::max(sim->getPenalty(), 0);
+    put(display, "penalty", 500, 700, penalty != 0 ? format("%d\n", penalty) : "", kRed, 32);
+    put(display, "penaltyText", 550, 700, "", kRed, 32);
+    put(display, "recordTime", 0, 700, "", kGreen, 32);
+  }
+
+  const CarSettings& settings = sim->getSettings();
+  if (settings.showAutoTransmissionIndicator && showsAutoMark(module.modelName)) {
+    if (state->isPowerEnabled()) {
+      const bool automatic = state->isAutoGearBox();
+      if (automatic != module.lastAutoGearBox) {
+        put(display, "automode", 50, 60, automatic ? "A" : " ", kYellow, 32);
+        module.lastAutoGearBox = automatic;
+      }
+    } else {
+      module.lastAutoGearBox = false;
+      put(display, "automode", 950, 60, " ", kYellow, 32);
+    }
+  }
+
+  if (state->isPowerEnabled() && !state->isAutoGearBox() && settings.showGearNumIndicator)
+    put(display, "gear", 50, 60, gearText(state->getGearNum()), kYellow, 32);
+  else
+    put(display, "gear", 950, 60, "", kYellow, 32);
+
+  const osg::Vec3d p = model->getPosition();
+  const double dA = std::hypot(kBoxAx - p.x(), kBoxAy - p.y());
+  const double dB = std::hypot(kBoxBx - p.x(), kBoxBy - p.y());
+  const bool nearBox = dA < kBoxNear || dB < kBoxNear;
+  if (!nearBox || state->getHandBrake() <= 0) {
+    put(display, "pkbDistLong", 930, 700, "", kGreen, 32);
+    put(display, "pkbDistLat", 850, 660, "", kGreen, 32);
+    put(display, "pkbDistAng", 800, 620, "", kGreen, 20);
+    return;
+  }
+  double boxLength = 10.0, boxWidth = 2.0;
+  if (dB < kBoxNear) boxLength = 5.3, boxWidth = 2.6;
+  const double L = model->getLength(), W = model->getWidth();
+  double ahead, behind, side1, side2;
+  osg::Vec3d axis;
+  if (dA < kBoxNear) {  // box A lies along y
+    const double dy = kBoxAy - p.y(), dx = kBoxAx - p.x();
+    ahead = boxLength / 2 + dy - L / 2;
+    behind = boxLength / 2 - dy - L / 2;
+    side1 = boxWidth / 2 - dx - W / 2;
+    side2 = boxWidth / 2 + dx - W / 2;
+    axis.set(0, 1, 0);
+  } else {  // box B along x
+    const double dx = kBoxBx - p.x(), dy = kBoxBy - p.y();
+    ahead = boxLength / 2 - dx - L / 2;
+    behind = boxLength / 2 + dx - L / 2;
+    side1 = boxWidth / 2 - dy - W / 2;
+    side2 = boxWidth / 2 + dy - W / 2;
+    axis.set(-1, 0, 0);
+  }
+  put(display, "pkbDistLong", 800, 700, format("Вдоль %3.2f    %3.2f", ahead, behind), kRed, 20);
+  put(display, "pkbDistLat", 800, 660, format("Поперёк %3.2f    %3.2f", side1, side2), kRed, 20);
+  const osg::Vec3d forward = model->getRotation() * osg::Vec3d(1, 0, 0);
+  // Rounding can carry the product of unit vectors past -1 or 1.
+  const double k = std::clamp(forward * axis, -1.0, 1.0);
+  const double angle = k > 0.9999 ? 0.0 : std::acos(k);
+  put(display, "pkbDistAng", 800, 620, format("Угол %3.2f", angle * 57.29577951308232), kRed, 20);
+}
+
+// Blanks rows first..last (within the panel's 0..30) of one column.
+void clearRows(VornHUD* panel, const Kvo2ParmClass& parm, char letter, int first, int last) {
+  for (int i = std::max(first, 0); i <= std::min(last, 30); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%02d", letter, i);
+    put(panel, name, parm.infoX, parm.infoRowY[i], "", kBlank, parm.infoRowH);
+  }
+}
+
+void writePanel(VornHUD* panel, const Kvo2ParmClass& parm) {
+  for (const PanelItem& item : panelItems()) {
+    double x = parm.infoX;
+    if (item.column == Column::Second) x = parm.infoW;
+    if (item.column == Column::Error) x = parm.infoX + 550.0;
+    put(panel, item.name, x, parm.infoRowY[item.row], item.text, *item.colour, parm.infoRowH);
+  }
+}
+
 }  // namespace drivehud
 
 void KVO_dr_MAN::DRclearInf(int kind, int first, int last) {
   if (!infoPanel.valid() || first > last) return;
   Kvo2ParmClass& parm = kvo01man::DriveModule::instance().parm;
   parm.KVO2flagInfop();
-  if (parm.infoMode != 1) return;
-  const char letter = kind == 2 ? 'b' : 'a';
-  // The panel has rows 0 to 30.
-  for (int i = std::max(first, 0); i <= std::min(last, 30); ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%c%02d", letter, i);
-    drivehud::put(infoPanel.get(), name, parm.infoX, parm.infoRowY[i], "", drivehud::kBlank, parm.infoRowH);
-  }
+  if (parm.infoMode == 1) drivehud::clearRows(infoPanel.get(), parm, kind == 2 ? 'b' : 'a', first, last);
 }
 
 void KVO_dr_MAN::takeModelName() {
@@ -142,14 +235,8 @@ void KVO_dr_MAN::writeInfoPanel() {
   kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
   if (module.infoPanelWritten || !infoPanel.valid()) return;
   DRclearInf(1, 6, 15);
-  const Kvo2ParmClass& parm = module.parm;
-  if (parm.infoMode != 1) return;
-  for (const drivehud::PanelItem& item : drivehud::panelItems()) {
-    double x = parm.infoX;
-    if (item.column == drivehud::Column::Second) x = parm.infoW;
-    if (item.column == drivehud::Column::Error) x = parm.infoX + 550.0;
-    drivehud::put(infoPanel.get(), item.name, x, parm.infoRowY[item.row], item.text, *item.colour, parm.infoRowH);
-  }
+  if (module.parm.infoMode != 1) return;
+  drivehud::writePanel(infoPanel.get(), module.parm);
   module.infoPanelWritten = true;
 }
 
@@ -157,83 +244,5 @@ void KVO_dr_MAN::updateHud() {
   if (viewMode == Free || !hud.valid() || !car.valid()) return;
   VornCarModel* model = car->getCarModel();
   VornCarState* state = model ? model->getCarState() : nullptr;
-  if (!state) return;
-  VornHUD* display = hud.get();
-  kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
-  GlobalCarSimState* sim = GlobalCarSimState::instance();
-
-  const StateRecorder* recorder = StateRecorder::instance();
-  if (recorder->isManualRecording())
-    drivehud::put(display, "record", 20, 700, "*", drivehud::kRed, 32);
-  else if (recorder->isManualReplaying())
-    drivehud::put(display, "record", 20, 700, "*", drivehud::kGreen, 32);
-  else if (recorder->isContinuousReplaying())
-    drivehud::put(display, "record", 20, 700, "**", drivehud::kGreen, 32);
-  else
-    drivehud::put(display, "record", 20, 700, "", drivehud::kRed, 32);
-
-  // The exam-ground apparatus's figure recording comes with that apparatus.
-  const bool figurRecording = false;
-  if (!figurRecording && !sim->isOutsideCityMode()) {
-    const int penalty = std::max(sim->getPenalty(), 0);
-    drivehud::put(display, "penalty", 500, 700, penalty != 0 ? drivehud::format("%d\n", penalty) : "", drivehud::kRed, 32);
-    drivehud::put(display, "penaltyText", 550, 700, "", drivehud::kRed, 32);
-    drivehud::put(display, "recordTime", 0, 700, "", drivehud::kGreen, 32);
-  }
-
-  const CarSettings& settings = sim->getSettings();
-  if (settings.showAutoTransmissionIndicator && drivehud::showsAutoMark(module.modelName)) {
-    if (state->isPowerEnabled()) {
-      const bool automatic = state->isAutoGearBox();
-      if (automatic != module.lastAutoGearBox) {
-        drivehud::put(display, "automode", 50, 60, automatic ? "A" : " ", drivehud::kYellow, 32);
-        module.lastAutoGearBox = automatic;
-      }
-    } else {
-      module.lastAutoGearBox = false;
-      drivehud::put(display, "automode", 950, 60, " ", drivehud::kYellow, 32);
-    }
-  }
-
-  if (state->isPowerEnabled() && !state->isAutoGearBox() && settings.showGearNumIndicator)
-    drivehud::put(display, "gear", 50, 60, drivehud::gearText(state->getGearNum()), drivehud::kYellow, 32);
-  else
-    drivehud::put(display, "gear", 950, 60, "", drivehud::kYellow, 32);
-
-  const osg::Vec3d p = model->getPosition();
-  const double dA = std::hypot(drivehud::kBoxAx - p.x(), drivehud::kBoxAy - p.y());
-  const double dB = std::hypot(drivehud::kBoxBx - p.x(), drivehud::kBoxBy - p.y());
-  if ((dA < drivehud::kBoxNear || dB < drivehud::kBoxNear) && state->getHandBrake() > 0) {
-    double boxLength = 10.0, boxWidth = 2.0;
-    if (dB < drivehud::kBoxNear) boxLength = 5.3, boxWidth = 2.6;
-    const double L = model->getLength(), W = model->getWidth();
-    double ahead, behind, side1, side2;
-    osg::Vec3d axis;
-    if (dA < drivehud::kBoxNear) {
-      const double dy = drivehud::kBoxAy - p.y(), dx = drivehud::kBoxAx - p.x();
-      ahead = boxLength / 2 + dy - L / 2;
-      behind = boxLength / 2 - dy - L / 2;
-      side1 = boxWidth / 2 - dx - W / 2;
-      side2 = boxWidth / 2 + dx - W / 2;
-      axis.set(0, 1, 0);
-    } else {
-      const double dx = drivehud::kBoxBx - p.x(), dy = drivehud::kBoxBy - p.y();
-      ahead = boxLength / 2 - dx - L / 2;
-      behind = boxLength / 2 + dx - L / 2;
-      side1 = boxWidth / 2 - dy - W / 2;
-      side2 = boxWidth / 2 + dy - W / 2;
-      axis.set(-1, 0, 0);
-    }
-    drivehud::put(display, "pkbDistLong", 800, 700, drivehud::format("Вдоль %3.2f    %3.2f", ahead, behind), drivehud::kRed, 20);
-    drivehud::put(display, "pkbDistLat", 800, 660, drivehud::format("Поперёк %3.2f    %3.2f", side1, side2), drivehud::kRed, 20);
-    const osg::Vec3d forward = model->getRotation() * osg::Vec3d(1, 0, 0);
-    // Rounding can carry the product of unit vectors past -1 or 1.
-    const double k = std::clamp(forward * axis, -1.0, 1.0);
-    const double angle = k > 0.9999 ? 0.0 : std::acos(k);
-    drivehud::put(display, "pkbDistAng", 800, 620, drivehud::format("Угол %3.2f", angle * 57.29577951308232), drivehud::kRed, 20);
-  } else {
-    drivehud::put(display, "pkbDistLong", 930, 700, "", drivehud::kGreen, 32);
-    drivehud::put(display, "pkbDistLat", 850, 660, "", drivehud::kGreen, 32);
-    drivehud::put(display, "pkbDistAng", 800, 620, "", drivehud::kGreen, 20);
-  }
+  if (state) drivehud::writeMarks(hud.get(), model, state);
 }

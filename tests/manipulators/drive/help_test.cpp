@@ -124,7 +124,11 @@ TEST_F(HelpTest, TheVersionLineIsTheFilesFirstLineOrUnknown) {
     std::string shown;
   };
   const Case cases[] = {
-      {nullptr, kUnknown}, {"", kUnknown}, {"2.0\nsecond\n", "2.0\n"}, {"2.0 без конца строки", "2.0 без конца строки"}};
+      {nullptr, kUnknown},
+      {"", kUnknown},
+      {"2.0\nsecond\n", "2.0\n"},
+      {"2.0 без конца строки", "2.0 без конца строки"},
+  };
   for (const Case& c : cases) {
     if (c.file) write("__vernum.dat", c.file);
     kvo01man::DriveModule::instance().helpShown = false;
