@@ -92,6 +92,11 @@ TEST_F(InfoPanelTest, ClearingBlanksTheRowsOfOneColumn) {
   EXPECT_EQ(placeOf(panel.get(), "b04"), osg::Vec3f(5, rowY(4), 0));
   EXPECT_FALSE(panel->hasText("b02") || panel->hasText("b05") || panel->hasText("a03"));
 
+  // Rows past the panel's 0..30 are left out.
+  drive->DRclearInf(1, 30, 40);
+  EXPECT_TRUE(panel->hasText("a30"));
+  EXPECT_FALSE(panel->hasText("a31"));
+
   drive->DRclearInf(1, 9, 8);  // first after last
   EXPECT_FALSE(panel->hasText("a08") || panel->hasText("a09"));
   drive->setInfoPanelHUD(nullptr);
