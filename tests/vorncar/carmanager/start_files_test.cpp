@@ -197,7 +197,7 @@ TEST_F(StartFilesTest, TruckExerciseFiles) {
     EXPECT_EQ(ok, !*c.message);
     EXPECT_EQ(manager_->getNumHomePositions(), c.positions);
     if (*c.message) {
-      EXPECT_EQ(truck_->endings, std::vector<int>{0});
+      EXPECT_EQ(truck_->endings, std::vector<int>{2});
       EXPECT_NE(err.find("55"), std::string::npos) << err;
       EXPECT_NE(err.find(c.message), std::string::npos) << err;
       continue;
@@ -216,7 +216,7 @@ TEST_F(StartFilesTest, TruckExerciseFiles) {
 
 namespace {
 
-TEST_F(StartFilesTest, AWrongTruckExerciseEndsTheProcessWithCodeZero) {
+TEST_F(StartFilesTest, AWrongTruckExerciseEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   marker(-1);
   kvo::writeFileAtomic("tkrmode1.out", "1\n9\n");
@@ -226,7 +226,7 @@ TEST_F(StartFilesTest, AWrongTruckExerciseEndsTheProcessWithCodeZero) {
         m->setProcessEnd(nullptr);
         m->readCarPosition("unused");
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(2), "");
 }
 
 }  // namespace

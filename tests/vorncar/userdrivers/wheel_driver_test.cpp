@@ -196,7 +196,7 @@ TEST_F(WheelDriverTest, IndicatorsFollowTheirButtonsWhileHeldInModeZero) {
   EXPECT_EQ(driver_->indicatorMode(), 0);
 }
 
-TEST_F(WheelDriverTest, AnOutOfRangeModeFileShowsBox55AndEndsWithCodeZero) {
+TEST_F(WheelDriverTest, AnOutOfRangeModeFileShowsBox55AndEndsTheRun) {
   kvo::writeFileAtomic("_____g25.txt", "1\n");
   std::vector<TukSysClass::Box> shown;
   TukSysClass::setPresenter([&](const TukSysClass::Box& b) {
@@ -216,13 +216,13 @@ TEST_F(WheelDriverTest, AnOutOfRangeModeFileShowsBox55AndEndsWithCodeZero) {
   const std::string tail = "KVO2G25()=-1";
   ASSERT_GE(shown[0].text.size(), tail.size());
   EXPECT_EQ(shown[0].text.substr(shown[0].text.size() - tail.size()), tail);
-  EXPECT_EQ(ends, std::vector<int>{0});
+  EXPECT_EQ(ends, std::vector<int>{2});
 }
 
 TEST_F(WheelDriverTest, AnOutOfRangeModeFileEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   kvo::writeFileAtomic("_____g25.txt", "0\n");
-  EXPECT_EXIT(driver_->indicatorMode(), testing::ExitedWithCode(0), "KVO2G25\\(\\)=-1");
+  EXPECT_EXIT(driver_->indicatorMode(), testing::ExitedWithCode(2), "KVO2G25\\(\\)=-1");
 }
 
 TEST_F(WheelDriverTest, PedalsAndWheelWithThrottleCutAndBrakeLight) {

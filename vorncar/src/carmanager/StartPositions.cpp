@@ -45,7 +45,7 @@ bool VornCarManager::isTruck() const { return Kvo2ParmClass().isVodez(); }
 
 bool VornCarManager::endWithMessage(const char* text) {
   TukSysClass::tukBox(55, 0, 1, text);
-  if (processEnd) processEnd(0);
+  if (processEnd) processEnd(2);
   return false;
 }
 

@@ -63,7 +63,7 @@ int G25UserDriver::indicatorMode() {
     g25Mode = Kvo2ParmClass().KVO2G25();
     if (g25Mode == -1) {
       TukSysClass::tukBox(55, 0, 1, "\nG25UserDriver: the wheel mode file is out of range, KVO2G25()=-1");
-      processEnd(0);
+      processEnd(2);
     }
   }
   return g25Mode;
