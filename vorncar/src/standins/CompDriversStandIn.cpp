@@ -41,8 +41,6 @@ void VornCompDriver3::updatePosition(double) {
   carModel->setRotation(roadPosition->getRotation());
 }
 
-VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornCompDriver3(model) {}
-
 VornBaseCompDriver* createCompDriver(VornCarModel* model, int carType) {
   if (carType == VornCarState::TRAM) return new VornTramwayDriver(model);
   return new VornCompDriver3(model);
