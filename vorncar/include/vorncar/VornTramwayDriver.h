@@ -4,7 +4,8 @@
 // stop of its route with the doors open, rings its bell and plays its
 // running sound near the user car. Two cars of one route can be coupled:
 // the driving car then carries the train and moves the front car, which
-// is never filed with the traffic manager.
+// is never filed with the traffic manager. The stop flags, the stop start
+// time and the clock are the city driver's.
 #include <osg/observer_ptr>
 
 #include <vorncar/VornCompDriver3.h>
@@ -22,8 +23,6 @@ class VornTramwayDriver : public VornCompDriver3 {
   void preUpdate() override;
   void postUpdate() override;
   void computeNextElement() override;
-  bool isBusTramStop() const override { return atStop; }
-  double busTramTimeFromStop() const override;
   void updatePosition(double dt) override;
   void setInitialAcc() override;
   void onRoadElementChange(zelvutils::RoadElement* previous, zelvutils::RoadElement* current) override;
@@ -36,7 +35,6 @@ class VornTramwayDriver : public VornCompDriver3 {
   ConnectionRole getConnectionRole() const { return connectionRole; }
   VornTramwayDriver* getPartner() const;
   double getConnectionGap() const { return connectionGap; }
-  bool isStopServed() const { return stopServed; }
   // The bell as this frame's tests asked for it.
   bool isBellRequested() const { return bellRequest; }
 
@@ -48,10 +46,6 @@ class VornTramwayDriver : public VornCompDriver3 {
   void updateFront(const osg::FrameStamp* stamp);
 
  private:
-  bool stopServed = false;
-  bool atStop = false;
-  // Seconds of the frame clock; the construction time until a stop begins.
-  double stopStartTime;
   int routeNum = -1;
   osg::observer_ptr<VornTramwayDriver> partnerLink;
   ConnectionRole connectionRole = NOT_CONNECTED;

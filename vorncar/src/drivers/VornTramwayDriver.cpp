@@ -20,8 +20,7 @@
 using zelvutils::RoadElement;
 using zelvutils::VornStreetSegment;
 
-// Named: the library is built as unity sources.
-namespace tramway {
+namespace {
 constexpr double kMaxStep = 0.5;          // s: a longer frame counts as this, as in the base step
 constexpr double kStopDuration = 10.0;    // s at a tram stop
 constexpr double kStopPast = 4.0;         // units the front halts past the stop position
@@ -40,9 +39,9 @@ osg::Vec2f planeOf(const osg::Vec3f& p) { return osg::Vec2f(p.x(), p.y()); }
 void setDoors(VornCarModel* model, bool open) {
   if (model) model->setDoorOpened(open);
 }
-}  // namespace tramway
+}  // namespace
 
-VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornCompDriver3(model), stopStartTime(lastUpdateTime) {}
+VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornCompDriver3(model) {}
 
 VornTramwayDriver* VornTramwayDriver::getPartner() const {
   osg::ref_ptr<VornTramwayDriver> p;
@@ -61,7 +60,7 @@ void VornTramwayDriver::updateFront(const osg::FrameStamp* stamp) {
   const double now = stamp->getReferenceTime();
   double dt = now - lastUpdateTime;
   if (std::isfinite(now)) lastUpdateTime = now;
-  if (!(dt <= tramway::kMaxStep)) dt = tramway::kMaxStep;
+  if (!(dt <= kMaxStep)) dt = kMaxStep;
   if (dt < 0.0) dt = 0.0;
 
   GlobalCarSimState* sim = GlobalCarSimState::instance();
@@ -103,7 +102,7 @@ void VornTramwayDriver::computeNextElement() {
     RoadElement* candidate = element->next(i);
     // The first element past this segment tells where the branch leads.
     const RoadElement* x = candidate;
-    for (int steps = 0; x && x->segment() == here && steps < tramway::kMaxWalk; ++steps)
+    for (int steps = 0; x && x->segment() == here && steps < kMaxWalk; ++steps)
       x = x->nextSize() > 0 ? x->next(0) : nullptr;
     if (!x || x->segment() == here || !x->segment()) continue;
     if (x->segment()->hasTramRoute(routeNum)) {
@@ -118,20 +117,20 @@ void VornTramwayDriver::testTramwayStops() {
   if (!element || !element->toLine() || element->isIntersection()) return;
   const VornStreetSegment* segment = element->segment();
   const bool order = element->order();
-  if (!segment || !segment->hasStopStation(order) || segment->getStopStationType() != tramway::kTramStop) return;
+  if (!segment || !segment->hasStopStation(order) || segment->getStopStationType() != kTramStop) return;
 
   const double stop = segment->getStopStationT(order);
-  const double s = segment->convertToStreetCoord(tramway::planeOf(element->startPoint()), order).x();
+  const double s = segment->convertToStreetCoord(planeOf(element->startPoint()), order).x();
   const double front = roadPosition->getT() + roadPosition->getEffectiveLength();
-  const double gap = stop - s + tramway::kStopPast - front;
+  const double gap = stop - s + kStopPast - front;
   TrafficManager* traffic = TrafficManager::instance();
   VornTramwayDriver* partner = getPartner();
 
-  if (stopServed && busTramTimeFromStop() > tramway::kStopDuration) {
+  if (stopServed && busTramTimeFromStop() > kStopDuration) {
     atStop = false;
-    tramway::setDoors(carModel, false);
-    if (partner) tramway::setDoors(partner->getCarModel(), false);
-    if (gap > -tramway::kBellAfterStop) {
+    setDoors(carModel, false);
+    if (partner) setDoors(partner->getCarModel(), false);
+    if (gap > -kBellAfterStop) {
       bellRequest = true;
       traffic->removeSegmentPosition(roadPosition.get());
     }
@@ -139,7 +138,7 @@ void VornTramwayDriver::testTramwayStops() {
   }
   if (gap <= 0.0) return;
   following.applyObstacle(gap, 0.0);
-  if (gap < tramway::kBellBeforeStop && following.getSpeed() > tramway::kBellSpeed) {
+  if (gap < kBellBeforeStop && following.getSpeed() > kBellSpeed) {
     bellRequest = true;
     // Cars behind wait while the tram serves its stop.
     traffic->addSegmentPosition(roadPosition.get());
@@ -147,13 +146,11 @@ void VornTramwayDriver::testTramwayStops() {
   if (front > stop - s && !stopServed) {
     stopServed = true;
     atStop = true;
-    stopStartTime = lastUpdateTime;
-    tramway::setDoors(carModel, true);
-    if (partner) tramway::setDoors(partner->getCarModel(), true);
+    stopStartTime = now();
+    setDoors(carModel, true);
+    if (partner) setDoors(partner->getCarModel(), true);
   }
 }
-
-double VornTramwayDriver::busTramTimeFromStop() const { return lastUpdateTime - stopStartTime; }
 
 void VornTramwayDriver::updatePosition(double dt) {
   const double length = carModel->getLength();
@@ -184,7 +181,7 @@ void VornTramwayDriver::postUpdate() {
   VornCarState* state = carModel->getCarState();
   const double speed = following.getSpeed();
   if (state && (state->getLight(VornCarState::INDICATOR_0) || state->getLight(VornCarState::INDICATOR_1)) &&
-      speed > tramway::kBellSpeed)
+      speed > kBellSpeed)
     bellRequest = true;
   if (connectionRole == FRONT) return;
 
@@ -205,17 +202,17 @@ void VornTramwayDriver::postUpdate() {
   const double d2 = (position - user).length2();
   VornSoundState* running = sound->getSoundState("tramsound");
   VornSoundState* bell = sound->getSoundState("tramring");
-  if (d2 > tramway::kSoundOff2) {
+  if (d2 > kSoundOff2) {
     if (running && running->isPlaying()) running->stop();
     if (bell && bell->isPlaying()) bell->stop();
-  } else if (d2 < tramway::kSoundOn2) {
+  } else if (d2 < kSoundOn2) {
     if (running && running->getSoundState()) {
       running->getSoundState()->setPosition(position);
       running->getSoundState()->setGain(static_cast<float>(speed / desiredSpeed));
       running->play(true);
     }
     if (bell && bell->getSoundState()) {
-      if (bellRequest && speed > tramway::kBellSpeed) {
+      if (bellRequest && speed > kBellSpeed) {
         bell->getSoundState()->setPosition(position);
         bell->getSoundState()->setGain(1.f);
         bell->play(true);
