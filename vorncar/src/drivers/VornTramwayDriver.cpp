@@ -57,9 +57,11 @@ void VornTramwayDriver::update(const osg::FrameStamp* stamp) {
 
 void VornTramwayDriver::updateFront(const osg::FrameStamp* stamp) {
   if (!stamp || !carModel) return;
-  const double now = stamp->getReferenceTime();
-  double dt = now - lastUpdateTime;
-  if (std::isfinite(now)) lastUpdateTime = now;
+  const double reference = stamp->getReferenceTime();
+  double dt = reference - lastUpdateTime;
+  if (std::isfinite(reference)) lastUpdateTime = reference;
+  // Limited as the driving car's step: a stall or a clock that goes back
+  // must not turn the wheels by a long or a negative step.
   if (!(dt <= kMaxStep)) dt = kMaxStep;
   if (dt < 0.0) dt = 0.0;
 
