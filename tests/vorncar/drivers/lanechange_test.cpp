@@ -87,13 +87,16 @@ TEST_F(LaneChangeTest, WalksAhead) {
   EXPECT_FALSE(deadEndWithin(x.get(), 0.0, 1e9));
 }
 
-// The density rule on a side of three lanes: a neighbour is taken when it
-// carries fewer than 0.6 of the cars of the car's own element; equal
-// neighbours, or a car alone, never change; a lane that ends within the
-// change plus 20.5 units beyond the car is never taken.
-TEST_F(LaneChangeTest, DensityChoosesTheTarget) {
+// The target lane: forced changes (obstacle zone, bus lane, bus stop, dead
+// end) first; otherwise a neighbour is taken when it carries fewer than 0.6
+// of the cars of the car's own element; equal neighbours, or a car alone,
+// never change; a lane that ends within the change plus 20.5 units beyond
+// the car is never taken.
+TEST_F(LaneChangeTest, ChoosesTheTarget) {
+  enum Reason { None = 0, Obstacle = 1, DeadEnd = 2, BusStop = 4, BusLane = 8 };
   struct Case {
     const char* name;
+    int reasons;
     int lanes;
     int lane;
     double t;
@@ -101,15 +104,22 @@ TEST_F(LaneChangeTest, DensityChoosesTheTarget) {
     int target;
   };
   const Case cases[] = {
-      {"fewer on the left", 3, 1, 50, 5, 2, 4, 0},
-      {"fewer on the right", 3, 1, 50, 6, 4, 1, 2},
-      {"equal neighbours", 3, 1, 50, 5, 2, 2, kNone},
-      {"three of five is not fewer enough", 3, 1, 50, 5, 3, 4, kNone},
-      {"leftmost, one neighbour", 3, 0, 50, 5, 0, 2, 1},
-      {"leftmost, neighbour too full", 3, 0, 50, 5, 0, 3, kNone},
-      {"rightmost, one neighbour", 3, 2, 50, 5, 2, 0, 1},
-      {"alone", 3, 1, 50, 1, 0, 0, kNone},
-      {"neighbour ends too soon", 2, 0, 170, 5, 0, 0, kNone},
+      {"fewer on the left", None, 3, 1, 50, 5, 2, 4, 0},
+      {"fewer on the right", None, 3, 1, 50, 6, 4, 1, 2},
+      {"equal neighbours", None, 3, 1, 50, 5, 2, 2, kNone},
+      {"three of five is not fewer enough", None, 3, 1, 50, 5, 3, 4, kNone},
+      {"leftmost, one neighbour", None, 3, 0, 50, 5, 0, 2, 1},
+      {"leftmost, neighbour too full", None, 3, 0, 50, 5, 0, 3, kNone},
+      {"rightmost, one neighbour", None, 3, 2, 50, 5, 2, 0, 1},
+      {"alone", None, 3, 0, 50, 1, 0, 0, kNone},
+      {"neighbour ends too soon", None, 2, 0, 170, 5, 0, 0, kNone},
+      {"obstacle zone, alone", Obstacle, 2, 1, 50, 1, 0, 0, 0},
+      {"obstacle zone, leftmost lane", Obstacle, 2, 0, 50, 1, 0, 0, kNone},
+      {"leaving the bus lane", BusLane, 2, 1, 50, 1, 5, 0, 0},
+      {"bus towards its stop", BusStop, 3, 0, 50, 1, 0, 5, 1},
+      {"bus in the rightmost lane", BusStop, 3, 2, 50, 1, 0, 0, kNone},
+      {"dead end, one way out", DeadEnd, 2, 0, 50, 1, 0, 0, 1},
+      {"dead end, two ways out", DeadEnd, 3, 1, 50, 1, 0, 0, kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +134,8 @@ TEST_F(LaneChangeTest, DensityChoosesTheTarget) {
     if (c.lane + 1 < c.lanes) fill(element(seg(1), true, c.lane + 1), c.right, 120.0);
     int lane = c.lane;
     double length = 20.0;
-    const bool change = d->computeLaneToChange(lane, length, false, false, false, false, false);
+    const bool change = d->computeLaneToChange(lane, length, false, c.reasons & Obstacle, c.reasons & DeadEnd,
+                                               c.reasons & BusStop, c.reasons & BusLane);
     EXPECT_EQ(change ? lane : kNone, c.target);
     EXPECT_DOUBLE_EQ(length, 20.0);
   }
@@ -201,8 +212,9 @@ TEST_F(LaneChangeTest, LeavesTheBusLaneWhenDue) {
     EXPECT_FALSE(d->getRoadPosition()->isLaneChanging());
     run({d.get()}, 0.3, 0.1);
     EXPECT_EQ(d->getRoadPosition()->isLaneChanging(), type == VornCarState::CAR);
-    if (d->getRoadPosition()->isLaneChanging())
+    if (d->getRoadPosition()->isLaneChanging()) {
       EXPECT_EQ(d->getRoadPosition()->getChangeTurnType(), zelvutils::TurnLeft);
+    }
   }
 }
 
