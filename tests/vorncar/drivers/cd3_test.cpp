@@ -187,10 +187,11 @@ TEST_F(CityTest, SlowsForSpeedBump) {
       at = d->getFollowingModel().getSpeed() * Units::_scaleFactor;
     }
     EXPECT_GT(before, 12.0);
-    if (bump)
+    if (bump) {
       EXPECT_LT(at, 6.5);
-    else
+    } else {
       EXPECT_GT(at, 12.0);
+    }
   }
 }
 
@@ -272,11 +273,14 @@ TEST_F(CityTest, BodyPitchAndBump) {
     EXPECT_TRUE(allFinite);
     EXPECT_LE(maxPitch, c.limit + 1e-12);
     EXPECT_GE(minPitch, -c.limit - 1e-12);
-    if (c.limit > 0.0 && c.limit < 1.0) EXPECT_NEAR(maxPitch, c.limit, 1e-9);  // nose down braking at the end
-    if (c.lifts)
+    if (c.limit > 0.0 && c.limit < 1.0) {
+      EXPECT_NEAR(maxPitch, c.limit, 1e-9);  // nose down braking at the end
+    }
+    if (c.lifts) {
       EXPECT_GT(top, ground + 0.005f);
-    else if (c.limit == 0.0)
+    } else if (c.limit == 0.0) {
       EXPECT_FLOAT_EQ(top, ground);
+    }
   }
 }
 
