@@ -173,7 +173,7 @@ void VornCompDriver3::testLaneChange() {
   double L = std::max(kChangeTime * following.getSpeed(), kMinLength);
   if (line->isDeadEnd())
     L = std::min(L, length - t - M);
-  else if (line->next(0)->isIntersection())
+  else if (line->next(0) && line->next(0)->isIntersection())
     L = std::min(L, length - t - M - params().junctionClearance);
   if (userCarAhead) L = std::min(L, u - t - M - user.length / 2);
   if (obstacleAhead) L = std::min(L, line->startObstacles() - t - M);
