@@ -277,7 +277,7 @@ TEST_F(JunctionTest, TotalsAnswerAsAVisitOfEveryChannel) {
   std::vector<Car> cars;
   kvo::srand15(2024);
   auto pick = [](int n) { return kvo::rand15() % n; };
-  int breaks = 0, inside = 0;
+  int breaks = 0, inside = 0, marked = 0;
   for (int step = 0; step < 3000; ++step) {
     NonRegulableIntersectionControllerNew* c = controllers[static_cast<size_t>(pick(static_cast<int>(controllers.size())))].get();
     const int op = pick(10);
@@ -313,6 +313,20 @@ TEST_F(JunctionTest, TotalsAnswerAsAVisitOfEveryChannel) {
       user.lane = 0;
       user.distance = pick(60);
       for (auto& other : controllers) other->updateUserCarPosition(user);
+      // Only the channels of the user's lane at the nearer corner, and
+      // only within 20 of the street end, see the car waiting.
+      const zelvutils::VornStreetSegment* s = user.segment;
+      const zelvutils::VornStreetCorner* nearer =
+          s->getLength() / 2 > user.distance ? s->getBeginCorner(user.order) : s->getEndCorner(user.order);
+      for (auto& other : controllers)
+        for (const auto& e : other->getChannels()) {
+          const bool mine = nearer == other->getCorner() && e.first->segment() == s && e.first->order() == user.order &&
+                            e.first->lane() == user.lane && s->getStreetEnd(user.order) - user.distance < 20;
+          ASSERT_EQ(e.second->isUserCarWaiting(), mine);
+          marked += mine ? 1 : 0;
+          ASSERT_EQ(e.second->isUserCarApproaching(), mine);
+          if (!mine) ASSERT_FALSE(e.second->isUserCarOnIntersection());
+        }
     }
     for (auto& other : {c}) {
       EXPECT_EQ(other->isEmpty(), other->isEmptyByScan());
@@ -327,6 +341,7 @@ TEST_F(JunctionTest, TotalsAnswerAsAVisitOfEveryChannel) {
   // The walk reached the interesting states.
   EXPECT_GT(breaks, 0);
   EXPECT_GT(inside, 0);
+  EXPECT_GT(marked, 0);
 }
 
 }  // namespace
