@@ -393,11 +393,10 @@ TEST_F(TrafficTest, ControllersAreMadeOnceForCrossingCorners) {
   for (auto* c : corners) crossings += c->isCross() ? 1 : 0;
   ASSERT_GE(crossings, 1);
 
-  // The library's maker has no controllers yet: nothing is filed, the
-  // creation still counts as done.
+  // The library's maker files one controller per crossing corner only.
   tm->createIntersectionControllers();
   EXPECT_TRUE(tm->areControllersCreated());
-  for (auto* c : corners) EXPECT_EQ(tm->getIntersectionController(c), nullptr);
+  for (auto* c : corners) EXPECT_EQ(tm->getIntersectionController(c) != nullptr, c->isCross());
 
   osg::ref_ptr<TrafficManager> m = new TrafficManager;
   std::vector<osg::ref_ptr<CountingController>> made;

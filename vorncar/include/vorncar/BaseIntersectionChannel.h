@@ -1,0 +1,175 @@
+#pragma once
+// One way through a junction: the cars of one approach lane that enter one
+// first junction element (the channel's key), split into those still before
+// the stop line and those already past it, and the channels whose traffic
+// this one gives way to. The user car never registers; its street position
+// marks the channels of its lane instead.
+#include <osg/Referenced>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct StreetPosition;
+namespace zelvutils {
+class RoadElement;
+class RoadElementPosition;
+class VornStreetCorner;
+}  // namespace zelvutils
+
+// Positions ordered by their car id (the address only among equal ids), so
+// that the order of ties does not change from run to run.
+struct PositionOrder {
+  bool operator()(const zelvutils::RoadElementPosition* a, const zelvutils::RoadElementPosition* b) const;
+};
+
+// Junction elements ordered by their serial number, for the same reason.
+struct ElementOrder {
+  bool operator()(const zelvutils::RoadElement* a, const zelvutils::RoadElement* b) const;
+};
+
+// Running totals over the channels of one controller, kept up to date by
+// the channels as their counts change, so that the controller's questions
+// about all its channels need no walk over every one of them.
+struct ChannelTotals {
+  int count = 0;     // sum of getCount()
+  int allowing = 0;  // channels that let one car through
+  // Channel numbers (in key order) with getWaitingCount() above 0.
+  std::set<int> waiting;
+};
+
+class BaseIntersectionChannel : public osg::Referenced {
+ public:
+  typedef std::set<zelvutils::RoadElementPosition*, PositionOrder> PositionSet;
+
+  BaseIntersectionChannel(zelvutils::VornStreetCorner* corner, zelvutils::RoadElement* enterElement);
+  // A copy stands alone: it joins no controller's totals.
+  BaseIntersectionChannel(const BaseIntersectionChannel& other);
+  BaseIntersectionChannel& operator=(const BaseIntersectionChannel& other);
+
+  virtual void removePosition(zelvutils::RoadElementPosition* position);
+  // True: the car must keep behind a standing obstacle `distance` ahead of
+  // its front.
+  virtual bool getObstacleParams(zelvutils::RoadElementPosition* position, double& distance, double& speed) = 0;
+
+  bool isTramwayChannel() const;
+  int getTurnType() const;
+  bool isUserCarOnIntersection() const { return userCarOnIntersection; }
+  bool isUserCarWaiting() const { return userCarWaiting; }
+  bool isUserCarApproaching() const { return userCarApproaching; }
+  int getCount() const;
+  int getWaitingCount() const;
+  int getWaitingMovingCount() const;
+  zelvutils::RoadElement* getEnterElement() const { return enterElement; }
+  zelvutils::VornStreetCorner* getCorner() const { return corner; }
+  const std::vector<BaseIntersectionChannel*>& getCrossChannels() const { return crossChannels; }
+  const PositionSet& getWaitingPositions() const { return waitingPositions; }
+  const std::vector<zelvutils::RoadElementPosition*>& getMovingPositions() const { return movingPositions; }
+  void deselectUserCar();
+
+  void addCrossChannel(BaseIntersectionChannel* channel) { crossChannels.push_back(channel); }
+  void addPositionForWaitingList(zelvutils::RoadElementPosition* position);
+  // Gap from the car's front to the end of its current element; negative
+  // once the front has passed it.
+  double getDistanceToStopLine(zelvutils::RoadElementPosition* position) const;
+  void updateUserCarPosition(const StreetPosition& position);
+  std::string getInfoMessage(zelvutils::RoadElementPosition* position) const;
+
+  // Joins a controller's totals as its channel number `number` (null
+  // totals: stands alone).
+  void joinTotals(ChannelTotals* totals, int number);
+  int getNumber() const { return number; }
+  const ChannelTotals* getTotals() const { return totals; }
+  // The channel lets one car through whatever the others do.
+  virtual bool holdsAllowance() const { return false; }
+
+ protected:
+  ~BaseIntersectionChannel() override;
+
+  // What the totals know of this channel; taken before a change and
+  // handed to retotal after it.
+  struct Share {
+    int count;
+    bool waiting;
+    bool allowing;
+  };
+  Share share() const;
+  void retotal(const Share& before);
+  // Moves a waiting position to the end of the moving ones.
+  void startMoving(zelvutils::RoadElementPosition* position);
+  // Stores the text for the position and stops the car at `distance`.
+  bool answer(zelvutils::RoadElementPosition* position, const std::string& text);
+
+  zelvutils::VornStreetCorner* corner;
+  zelvutils::RoadElement* enterElement;
+  std::vector<BaseIntersectionChannel*> crossChannels;
+  PositionSet waitingPositions;
+  std::vector<zelvutils::RoadElementPosition*> movingPositions;
+  std::map<zelvutils::RoadElementPosition*, std::string, PositionOrder> infoMessages;
+  bool userCarOnIntersection = false;
+  bool userCarWaiting = false;
+  bool userCarApproaching = false;
+
+ private:
+  ChannelTotals* totals = nullptr;
+  int number = -1;
+};
+
+// The channel of a junction with a traffic light.
+class IntersectionChannel : public BaseIntersectionChannel {
+ public:
+  IntersectionChannel(zelvutils::VornStreetCorner* corner, zelvutils::RoadElement* enterElement);
+  IntersectionChannel(const IntersectionChannel& other) = default;
+  IntersectionChannel& operator=(const IntersectionChannel& other) = default;
+
+  void removePosition(zelvutils::RoadElementPosition* position) override;
+  bool getObstacleParams(zelvutils::RoadElementPosition* position, double& distance, double& speed) override;
+
+  void setCurrentActiveTrafficIndex(unsigned index) { currentActiveTrafficIndex = index; }
+  unsigned getCurrentActiveTrafficIndex() const { return currentActiveTrafficIndex; }
+  zelvutils::RoadElementPosition* getBlockingPosition() const { return blockingPosition; }
+  // The time in seconds the light's phases are read at (the process
+  // timer's time when unset).
+  void setClock(const std::function<double()>& clock) { this->clock = clock; }
+
+ protected:
+  ~IntersectionChannel() override = default;
+
+ private:
+  bool waitingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
+  bool movingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
+
+  unsigned currentActiveTrafficIndex = 0;
+  zelvutils::RoadElementPosition* blockingPosition = nullptr;
+  std::function<double()> clock;
+};
+
+// The channel of a junction without a light, where priority rules decide.
+class NonRegulableIntersectionChannel : public BaseIntersectionChannel {
+ public:
+  NonRegulableIntersectionChannel(zelvutils::VornStreetCorner* corner, zelvutils::RoadElement* enterElement);
+  NonRegulableIntersectionChannel(const NonRegulableIntersectionChannel& other) = default;
+  NonRegulableIntersectionChannel& operator=(const NonRegulableIntersectionChannel& other) = default;
+
+  void removePosition(zelvutils::RoadElementPosition* position) override;
+  bool getObstacleParams(zelvutils::RoadElementPosition* position, double& distance, double& speed) override;
+
+  void addNonBlockingCrossChannel(BaseIntersectionChannel* channel) { nonBlockingCrossChannels.push_back(channel); }
+  const std::vector<BaseIntersectionChannel*>& getNonBlockingCrossChannels() const {
+    return nonBlockingCrossChannels;
+  }
+  void allowOneCar();
+  bool isAllowOneCar() const { return allowOne; }
+  zelvutils::RoadElementPosition* getAllowedPosition() const { return allowedPosition; }
+  bool holdsAllowance() const override { return allowOne; }
+
+ protected:
+  ~NonRegulableIntersectionChannel() override = default;
+
+ private:
+  std::vector<BaseIntersectionChannel*> nonBlockingCrossChannels;
+  bool allowOne = false;
+  zelvutils::RoadElementPosition* allowedPosition = nullptr;
+};

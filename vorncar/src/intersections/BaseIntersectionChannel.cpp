@@ -1,0 +1,176 @@
+#include <vorncar/BaseIntersectionChannel.h>
+#include <vorncar/GlobalCarSimState.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "RoadElement.h"
+#include "RoadElementPosition.h"
+#include "VornStreetSegment.h"
+
+using zelvutils::RoadElement;
+using zelvutils::RoadElementPosition;
+using zelvutils::VornStreetCorner;
+
+namespace {
+// The user car counts as waiting this close before the street end.
+constexpr double kUserWaitRoom = 20.0;
+// Faster than this a waiting car is still rolling towards the stop line.
+constexpr double kRollingSpeed = 1.0;
+}  // namespace
+
+bool PositionOrder::operator()(const RoadElementPosition* a, const RoadElementPosition* b) const {
+  const int ia = a ? a->getID() : -1, ib = b ? b->getID() : -1;
+  if (ia != ib) return ia < ib;
+  return std::less<const RoadElementPosition*>()(a, b);
+}
+
+bool ElementOrder::operator()(const RoadElement* a, const RoadElement* b) const {
+  const int ia = a ? a->id() : -1, ib = b ? b->id() : -1;
+  if (ia != ib) return ia < ib;
+  return std::less<const RoadElement*>()(a, b);
+}
+
+BaseIntersectionChannel::BaseIntersectionChannel(VornStreetCorner* corner, RoadElement* enterElement)
+    : corner(corner), enterElement(enterElement) {}
+
+BaseIntersectionChannel::BaseIntersectionChannel(const BaseIntersectionChannel& other)
+    : osg::Referenced(),
+      corner(other.corner),
+      enterElement(other.enterElement),
+      crossChannels(other.crossChannels),
+      waitingPositions(other.waitingPositions),
+      movingPositions(other.movingPositions),
+      infoMessages(other.infoMessages),
+      userCarOnIntersection(other.userCarOnIntersection),
+      userCarWaiting(other.userCarWaiting),
+      userCarApproaching(other.userCarApproaching) {}
+
+BaseIntersectionChannel& BaseIntersectionChannel::operator=(const BaseIntersectionChannel& other) {
+  if (this == &other) return *this;
+  const Share before = share();
+  corner = other.corner;
+  enterElement = other.enterElement;
+  crossChannels = other.crossChannels;
+  waitingPositions = other.waitingPositions;
+  movingPositions = other.movingPositions;
+  infoMessages = other.infoMessages;
+  userCarOnIntersection = other.userCarOnIntersection;
+  userCarWaiting = other.userCarWaiting;
+  userCarApproaching = other.userCarApproaching;
+  retotal(before);
+  return *this;
+}
+
+BaseIntersectionChannel::~BaseIntersectionChannel() = default;
+
+bool BaseIntersectionChannel::isTramwayChannel() const { return enterElement && enterElement->lane() == 100; }
+
+int BaseIntersectionChannel::getTurnType() const {
+  return enterElement ? enterElement->intersectionTurnType() : zelvutils::TurnStraight;
+}
+
+int BaseIntersectionChannel::getCount() const {
+  return static_cast<int>(movingPositions.size()) + (userCarOnIntersection ? 1 : 0);
+}
+
+int BaseIntersectionChannel::getWaitingCount() const {
+  return static_cast<int>(waitingPositions.size()) + (userCarWaiting ? 1 : 0);
+}
+
+int BaseIntersectionChannel::getWaitingMovingCount() const {
+  int n = userCarApproaching ? 1 : 0;
+  for (const RoadElementPosition* p : waitingPositions)
+    if (p->getSpeed() > kRollingSpeed) ++n;
+  return n;
+}
+
+void BaseIntersectionChannel::deselectUserCar() {
+  const Share before = share();
+  userCarOnIntersection = userCarWaiting = userCarApproaching = false;
+  retotal(before);
+}
+
+void BaseIntersectionChannel::removePosition(RoadElementPosition* position) {
+  const Share before = share();
+  waitingPositions.erase(position);
+  auto it = std::find(movingPositions.begin(), movingPositions.end(), position);
+  if (it != movingPositions.end()) movingPositions.erase(it);
+  infoMessages.erase(position);
+  retotal(before);
+}
+
+void BaseIntersectionChannel::addPositionForWaitingList(RoadElementPosition* position) {
+  const Share before = share();
+  waitingPositions.insert(position);
+  retotal(before);
+}
+
+double BaseIntersectionChannel::getDistanceToStopLine(RoadElementPosition* position) const {
+  const RoadElement* e = position->getRoadElement();
+  const double length = e ? e->getLength() : 0.0;
+  return length - position->getEffectiveLength() - position->getT();
+}
+
+void BaseIntersectionChannel::updateUserCarPosition(const StreetPosition& position) {
+  const Share before = share();
+  const zelvutils::VornStreetSegment* s = enterElement ? enterElement->segment() : nullptr;
+  const bool dir = enterElement && enterElement->order();
+  if (s && position.segment == s && position.lane == enterElement->lane() && position.order == dir &&
+      s->getStreetEnd(dir) - position.distance < kUserWaitRoom) {
+    userCarWaiting = userCarApproaching = true;
+    if (s->getStreetEnd(dir) < position.distance) userCarOnIntersection = true;
+  } else {
+    userCarOnIntersection = userCarWaiting = userCarApproaching = false;
+  }
+  retotal(before);
+}
+
+std::string BaseIntersectionChannel::getInfoMessage(RoadElementPosition* position) const {
+  auto it = infoMessages.find(position);
+  return it == infoMessages.end() ? std::string() : it->second;
+}
+
+void BaseIntersectionChannel::joinTotals(ChannelTotals* t, int n) {
+  if (totals) {
+    totals->count -= getCount();
+    totals->allowing -= holdsAllowance() ? 1 : 0;
+    totals->waiting.erase(number);
+  }
+  totals = t;
+  number = n;
+  if (totals) {
+    totals->count += getCount();
+    totals->allowing += holdsAllowance() ? 1 : 0;
+    if (getWaitingCount() > 0) totals->waiting.insert(number);
+  }
+}
+
+BaseIntersectionChannel::Share BaseIntersectionChannel::share() const {
+  return Share{getCount(), getWaitingCount() > 0, holdsAllowance()};
+}
+
+void BaseIntersectionChannel::retotal(const Share& before) {
+  if (!totals) return;
+  const Share now = share();
+  totals->count += now.count - before.count;
+  totals->allowing += (now.allowing ? 1 : 0) - (before.allowing ? 1 : 0);
+  if (now.waiting != before.waiting) {
+    if (now.waiting)
+      totals->waiting.insert(number);
+    else
+      totals->waiting.erase(number);
+  }
+}
+
+void BaseIntersectionChannel::startMoving(RoadElementPosition* position) {
+  const Share before = share();
+  waitingPositions.erase(position);
+  movingPositions.push_back(position);
+  retotal(before);
+}
+
+bool BaseIntersectionChannel::answer(RoadElementPosition* position, const std::string& text) {
+  infoMessages[position] = text;
+  return true;
+}

@@ -1,0 +1,105 @@
+#include <osg/Timer>
+#include <vorncar/BaseIntersectionChannel.h>
+
+#include "RoadElement.h"
+#include "RoadElementPosition.h"
+#include "TrafficLight.h"
+#include "VornStreetCorner.h"
+#include "VornStreetSegment.h"
+
+using zelvutils::RoadElement;
+using zelvutils::RoadElementPosition;
+using zelvutils::TrafficLight;
+using zelvutils::VornStreetCorner;
+using zelvutils::VornStreetSegment;
+
+namespace {
+// A front this far past the stop line has entered the junction.
+constexpr double kPastStopLine = -0.5;
+// Closer to yellow than this a green light counts as red: the car could
+// not clear the junction in time.
+constexpr double kYellowRoom = 4.0;
+
+bool isGreen(int state) { return state == TrafficLight::Green || state == TrafficLight::GreenBlinking; }
+}  // namespace
+
+IntersectionChannel::IntersectionChannel(VornStreetCorner* corner, RoadElement* enterElement)
+    : BaseIntersectionChannel(corner, enterElement) {}
+
+void IntersectionChannel::removePosition(RoadElementPosition* position) {
+  BaseIntersectionChannel::removePosition(position);
+  if (blockingPosition == position) blockingPosition = nullptr;
+}
+
+bool IntersectionChannel::getObstacleParams(RoadElementPosition* position, double& distance, double& speed) {
+  if (waitingPositions.count(position)) return waitingAnswer(position, distance, speed);
+  return movingAnswer(position, distance, speed);
+}
+
+bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& distance, double& speed) {
+  distance = getDistanceToStopLine(position);
+  speed = 0.0;
+  if (distance < kPastStopLine) {
+    startMoving(position);
+    return false;
+  }
+  const VornStreetSegment* s = enterElement->segment();
+  const bool d = enterElement->order();
+  const TrafficLight* light = corner ? corner->getTrafficLight() : nullptr;
+  const int turn = getTurnType();
+  bool rightArrow = false;
+  if (light && s) {
+    const int direction = light->getDirNumber(s);
+    const int state = light->getTrafficState(s);
+    const int arrow = light->getArrowState(s);
+    const double now = clock ? clock() : osg::Timer::instance()->time_s();
+    const double toYellow = light->getTimeToTrafficState(now, TrafficLight::Yellow, direction);
+    if (turn == zelvutils::TurnLeft && (s->hasLeftRedArrow(d) || s->hasLeftGreenArrow(d))) {
+      if (arrow != TrafficLight::ArrowLeft) return answer(position, "No left arrow");
+    } else if (turn == zelvutils::TurnRight && s->hasRightRedArrow(d)) {
+      rightArrow = true;
+      if (arrow != TrafficLight::ArrowRight) return answer(position, "No right arrow");
+      for (const BaseIntersectionChannel* c : crossChannels)
+        if (c->getCount() || c->getWaitingCount()) return answer(position, "Many cars (arrow)");
+    } else {
+      if (!isGreen(state)) return answer(position, "Red");
+      if (toYellow < kYellowRoom) return answer(position, "Red");
+    }
+    if (direction != static_cast<int>(currentActiveTrafficIndex) && !rightArrow)
+      return answer(position, "Wait index");
+  }
+  for (const BaseIntersectionChannel* c : crossChannels)
+    if ((c->getCount() || c->getWaitingMovingCount() > 0) && !movingPositions.empty())
+      return answer(position, "Many cars");
+  if (blockingPosition) return answer(position, "Blocking");
+  return false;
+}
+
+bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& distance, double& speed) {
+  if (crossChannels.empty()) return false;
+  const VornStreetSegment* s = enterElement->segment();
+  const TrafficLight* light = corner ? corner->getTrafficLight() : nullptr;
+  const bool ownGreen = light && s && isGreen(light->getTrafficState(s));
+  bool loaded = false;
+  for (const BaseIntersectionChannel* c : crossChannels) {
+    const int load = c->getCount() + (ownGreen ? c->getWaitingMovingCount() : 0);
+    if (load <= 0) continue;
+    loaded = true;
+    double gap = -1.0;
+    RoadElement* current = position->getRoadElement();
+    const double rest = current ? current->getLength() - position->getEffectiveLength() - position->getT() : 0.0;
+    if (current == enterElement)
+      gap = rest;
+    else if (position->getNextElement() == enterElement)
+      gap = rest + enterElement->getLength();
+    distance = gap;
+    if (gap > 0) {
+      speed = 0.0;
+      blockingPosition = position;
+      return answer(position, "Cross");
+    }
+  }
+  if (!loaded) blockingPosition = nullptr;
+  if (blockingPosition == position) blockingPosition = nullptr;
+  return false;
+}

@@ -1,0 +1,12 @@
+#include "trafficmanager/IntersectionControllers.h"
+
+#include <vorncar/NonRegulableIntersectionControllerNew.h>
+#include <vorncar/RegulableIntersectionController.h>
+
+#include "VornStreetCorner.h"
+
+BaseIntersectionController* makeIntersectionController(zelvutils::VornStreetCorner* corner) {
+  if (!corner || !corner->isCross()) return nullptr;
+  if (corner->hasTrafficLight()) return new RegulableIntersectionController(corner);
+  return new NonRegulableIntersectionControllerNew(corner);
+}

@@ -1,0 +1,86 @@
+#include <vorncar/RegulableIntersectionController.h>
+
+#include <iostream>
+
+#include "RoadElement.h"
+#include "RoadElementPosition.h"
+#include "TrafficLight.h"
+#include "VornStreetCorner.h"
+#include "VornStreetSegment.h"
+
+using zelvutils::RoadElement;
+using zelvutils::RoadElementPosition;
+using zelvutils::VornStreetCorner;
+using zelvutils::VornStreetSegment;
+
+RegulableIntersectionController::RegulableIntersectionController(VornStreetCorner* corner)
+    : BaseIntersectionController(corner) {}
+
+void RegulableIntersectionController::setClock(const std::function<double()>& c) {
+  clock = c;
+  for (BaseIntersectionChannel* channel : numbered) static_cast<IntersectionChannel*>(channel)->setClock(clock);
+}
+
+void RegulableIntersectionController::createChannels() {
+  buildChannels(true, [this](RoadElement* enter) {
+    IntersectionChannel* c = new IntersectionChannel(corner, enter);
+    c->setClock(clock);
+    return c;
+  });
+  findCrossChannels();
+}
+
+void RegulableIntersectionController::findCrossChannels() {
+  // A segment one-way away from the corner brings no traffic into it.
+  auto comesIn = [](const VornStreetSegment* s, bool dir) { return !s->isOneWay() || s->getOneWayOrder() == dir; };
+  for (auto& entry : channels) {
+    BaseIntersectionChannel* channel = entry.second.get();
+    const RoadElement* e = channel->getEnterElement();
+    const VornStreetSegment* s = e->segment();
+    if (!s) continue;
+    const bool d = e->order();
+    auto add = [&](const VornStreetSegment* x, bool dir, int lane, int turn) {
+      if (BaseIntersectionChannel* c = findCrossChannel(x, dir, lane, turn)) channel->addCrossChannel(c);
+    };
+    const int turn = channel->getTurnType();
+    if (turn == zelvutils::TurnLeft) {
+      // Oncoming traffic going straight, and trams that run through.
+      const VornStreetSegment* o = segmentAt(s, zelvutils::TurnStraight);
+      if (!o) continue;
+      const bool od = !corner->getOutOrder(o);
+      if (!comesIn(o, od)) continue;
+      if (e->lane() == 100) {
+        add(o, od, 100, zelvutils::TurnStraight);
+        continue;
+      }
+      for (int lane = o->getLeftLaneNumber(od); lane <= o->getRightLaneNumber(od); ++lane)
+        add(o, od, lane, zelvutils::TurnStraight);
+      add(o, od, 100, zelvutils::TurnStraight);
+      add(o, od, 100, zelvutils::TurnRight);
+      add(s, d, 100, zelvutils::TurnStraight);
+      add(s, d, 100, zelvutils::TurnRight);
+    } else if (turn == zelvutils::TurnRight && s->hasRightRedArrow(d)) {
+      // Turning on the arrow while the street on the left has green.
+      const VornStreetSegment* l = segmentAt(s, zelvutils::TurnLeft);
+      if (!l) continue;
+      const bool ld = !corner->getOutOrder(l);
+      if (!comesIn(l, ld)) continue;
+      add(l, ld, l->getRightLaneNumber(ld), zelvutils::TurnStraight);
+      add(l, ld, l->getRightLaneNumber(ld), zelvutils::TurnRight);
+    }
+  }
+}
+
+bool RegulableIntersectionController::getObstacleParams(RoadElementPosition* position, double& distance,
+                                                        double& speed) {
+  bool registered = false;
+  BaseIntersectionChannel* channel =
+      channelOf(position, "BaseIntersectionController::getObstacleParams", registered);
+  if (!channel) return false;
+  // The index follows the light only while nobody moves through the
+  // junction.
+  if (isEmpty() && corner && corner->getTrafficLight()) currentTrafficIndex = corner->getTrafficLight()->getCurrentDir();
+  IntersectionChannel* own = static_cast<IntersectionChannel*>(channel);
+  own->setCurrentActiveTrafficIndex(static_cast<unsigned>(currentTrafficIndex));
+  return own->getObstacleParams(position, distance, speed);
+}
