@@ -1,6 +1,6 @@
-// The default car's models, in the car body's frame (x forward, y left,
-// z up; the ground lies 0.35 below, where the body's height offset puts
-// it): a small saloon with its cabin and windows, a wheel, a steering
+// The models of the default car and of the training cars, in the car
+// body's frame (x forward, y left, z up; the ground lies 0.35 below, where
+// the body's height offset puts it): a small saloon with its cabin and windows, a wheel, a steering
 // wheel, the six indicator and rear lamp models, a wiper blade, the
 // interior with its dashboard, and the two dial needles. The body's
 // setters place them by the car's data file.
@@ -61,15 +61,31 @@ osg::ref_ptr<osg::Node> needle() {
   return g;
 }
 
+void writeCarFolder(demo::DemoWriter& w, const std::string& folder, const osg::Vec4& paint) {
+  w.model(folder + "00carbod.ive", saloonBody(paint).get());
+  w.model(folder + "00carswl.ive", steeringWheel().get());
+  writeWheelAndLamps(w, folder);
+  w.model(folder + "wiper.ive", wiper().get());
+  w.model(folder + "00carint.ive", interior().get());
+  w.model(folder + "arwspeed.ive", needle().get());
+  w.model(folder + "arwtahom.ive", needle().get());
+}
+
 void writeCarModels(demo::DemoWriter& w) {
-  w.model(kCar + "00carbod.ive", saloonBody({0.15f, 0.3f, 0.65f, 1.f}).get());
-  w.model(kCar + "00carswl.ive", steeringWheel().get());
-  writeWheelAndLamps(w, kCar);
-  w.model(kCar + "wiper.ive", wiper().get());
+  writeCarFolder(w, kCar, {0.15f, 0.3f, 0.65f, 1.f});
   w.model(kSharedWiper, wiper().get());
-  w.model(kCar + "00carint.ive", interior().get());
-  w.model(kCar + "arwspeed.ive", needle().get());
-  w.model(kCar + "arwtahom.ive", needle().get());
+  // The training cars the trainee's record chooses, each in its own paint.
+  const struct {
+    const char* folder;
+    osg::Vec4 paint;
+  } training[] = {
+      {"v2107blu", {0.12f, 0.25f, 0.6f, 1.f}},  {"mini__01", {0.75f, 0.1f, 0.1f, 1.f}},
+      {"mini__02", {0.9f, 0.75f, 0.2f, 1.f}},   {"vw____01", {0.85f, 0.85f, 0.82f, 1.f}},
+      {"vw____02", {0.2f, 0.45f, 0.25f, 1.f}},  {"6mazda01", {0.35f, 0.35f, 0.38f, 1.f}},
+      {"6mazda02", {0.5f, 0.12f, 0.3f, 1.f}},
+  };
+  for (const auto& c : training)
+    writeCarFolder(w, std::string("vornData/vornCarData/usercars/") + c.folder + "/", c.paint);
 }
 
 const bool registered = demo::registerStep("car models", 71, &writeCarModels);
