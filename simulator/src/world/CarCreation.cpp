@@ -286,8 +286,9 @@ class CarCreation {
     if (primary && !w.fixed_scene) manager->createStaticCars();
   }
 
+  // Only the process that drives the car takes its keys.
   void addInputHandlers() {
-    if (w.runMode != 1) return;
+    if (!primary || w.runMode != 1) return;
     osgViewer::View* view = mainView();
     if (view) view->addEventHandler(new CarInputHandler);
     if (w.parm->KVO2Perak() == 0 || (w.parm->chkPelgan() && w.parm->isVodez())) addRuleInputHandler(view);
