@@ -114,6 +114,7 @@ class SceneGrid : public osg::Group {
   void setFonarLight(bool on);
   void mergeStreetLampsStateSet(osg::StateSet* stateSet);
   void setTreesSwitch(bool on) { treesOn = on; }
+  bool getTreesSwitch() const { return treesOn; }
   osg::Uniform* getRightVecUniform() { return rightVecUniform.get(); }
 
   // ---- life cycle ----

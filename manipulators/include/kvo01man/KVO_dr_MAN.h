@@ -116,6 +116,8 @@ class KVO_dr_MAN : public osgGA::CameraManipulator {
   void frame(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   void cullingUpdate(osgGA::GUIActionAdapter& aa);
   void cullingPass(osgGA::GUIActionAdapter& aa);
+  // The drive pose's eye and rotation := the car view's, before culling.
+  void syncToView();
   // Head-up display: the once-only steps and the per-frame items.
   void takeModelName();
   void writeInfoPanel();

@@ -3,8 +3,10 @@
 // culling, the help page and the head-up display's once-only steps. It lives
 // as long as the library; a second driving view continues where the first
 // left off.
+#include <functional>
 #include <string>
 
+#include "Kvo2ParmClass.h"
 #include "Yxe1Class.h"
 
 namespace kvo01man {
@@ -18,6 +20,13 @@ class DriveModule {
   bool backCulling = true;
   bool cullingSetUp = false;
   Yxe1Class culling;
+  // Told the name of every call made on the culling object, before it is
+  // made (tests follow the order through it); empty: nothing.
+  std::function<void(const std::string&)> cullingCalls;
+
+  // The library's parameter object: the panel geometry and the
+  // visibility switches.
+  Kvo2ParmClass parm;
 
   // Help page (F1).
   bool helpShown = false;
