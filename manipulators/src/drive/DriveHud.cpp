@@ -1,7 +1,239 @@
-// Skeleton: the driver's head-up display texts.
+// The driver's head-up display texts: the per-frame marks on the main
+// display and the instructor's key list on the information panel.
 #include <kvo01man/KVO_dr_MAN.h>
 
-void KVO_dr_MAN::DRclearInf(int, int, int) {}
-void KVO_dr_MAN::takeModelName() {}
-void KVO_dr_MAN::writeInfoPanel() {}
-void KVO_dr_MAN::updateHud() {}
+#include <osg/Vec4f>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <strings.h>
+
+#include <StateRecorder.h>
+#include <VornCluster.h>
+#include <VornHUD.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornCarShell.h>
+#include <vorncar/VornCarState.h>
+
+#include "drive/DriveModule.h"
+
+namespace drivehud {
+
+const osg::Vec4f kYellow(1.f, 1.f, 0.f, 1.f);
+const osg::Vec4f kGreen(0.f, 1.f, 0.f, 1.f);
+const osg::Vec4f kRed(1.f, 0.f, 0.f, 1.f);
+const osg::Vec4f kWhite(1.f, 1.f, 1.f, 1.f);
+const osg::Vec4f kBlank(0.f, 0.f, 0.f, 1.f);
+
+// The car models whose dashboard has no gearbox mark of its own.
+const char* const kAutoMarkModels[] = {"mini__01", "v2107blu", "vw____01",  "vw____02",
+                                       "6mazda01", "6mazda02", "mini__02", "vodez4350"};
+
+// The two parking boxes of the exam ground: centre, length and width.
+const double kBoxAx = -5667.8, kBoxAy = 2482.5;
+const double kBoxBx = -5643.0, kBoxBy = 2518.0;
+const double kBoxNear = 5.0;
+
+enum class Column { First, Second, Error };
+
+struct PanelItem {
+  const char* name;
+  int row;
+  Column column;
+  const osg::Vec4f* colour;
+  std::string text;
+};
+
+const std::vector<PanelItem>& panelItems() {
+  static const std::vector<PanelItem> items = {
+      {"a06", 6, Column::First, &kYellow, "Режим вождения учебного автомобиля"},
+      {"a08", 8, Column::First, &kGreen, "Управление различными состояниями с клавиатуры:"},
+      {"a09", 9, Column::First, &kYellow, "Shift+F"},
+      {"b09", 9, Column::Second, &kYellow, "инициализация сцены (если требуется):"},
+      {"c09", 9, Column::Error, &kRed, "   режим не пройден"},
+      {"a10", 10, Column::First, &kYellow, "Shift+P"},
+      {"b10", 10, Column::Second, &kYellow, "переключение точек старта (если их несколько)"},
+      {"a11", 11, Column::First, &kYellow, "Insert"},
+      {"b11", 11, Column::Second, &kYellow, "возврат к текущей точке старта (если была авария и т.п.)"},
+      {"a12", 12, Column::First, &kYellow, "Shift+L"},
+      {"b12", 12, Column::Second, &kYellow, "режим пасмурного неба"},
+      {"a13", 13, Column::First, &kYellow, "Shift+R"},
+      {"b13", 13, Column::Second, &kYellow, "вкл/выкл режим дождя"},
+      {"a14", 14, Column::First, &kYellow, "Shift+W"},
+      {"b14", 14, Column::Second, &kYellow, "переключение качества сцепления с дорогой (текущее:  нормальное)"},
+      {"a15", 15, Column::First, &kYellow, "Shift+Q"},
+      {"b15", 15, Column::Second, &kYellow, "переключение дворников: выкл/медленно/быстро"},
+      {"a16", 16, Column::First, &kYellow, "Shift+K"},
+      {"b16", 16, Column::Second, &kYellow, "режим ясного неба"},
+      {"a17", 17, Column::First, &kYellow, "Shift+O"},
+      {"b17", 17, Column::Second, &kYellow, "режим вечернего неба"},
+      {"a18", 18, Column::First, &kYellow, "Shift+I"},
+      {"b18", 18, Column::Second, &kYellow, "режим дневного неба"},
+      {"a19", 19, Column::First, &kYellow, "Компенсация излома горизонта:  { наклон вверх, } наклон вниз"},
+      {"a20", 20, Column::First, &kYellow,
+       "Изменение положения:  PageUp/Down=вверх/вниз  ;=вперед  '=назад  [=влево  ]=вправо"},
+      {"a21", 21, Column::First, &kYellow,
+       ":=против часовой  \"=по часовой  пробел=возврат к исходной позиции"},
+      {"a27", 27, Column::First, &kWhite, std::string(75, '~')},
+      {"a28", 28, Column::First, &kYellow, "Для завершения работы нажмите на клавиатуре клавишу Esc"},
+  };
+  return items;
+}
+
+// The primary master, or the only process of a single-computer run.
+bool leadsRun() {
+  const VornCluster* cluster = VornCluster::instance();
+  return cluster->isPrimaryMaster() || cluster->isSingleMaster();
+}
+
+void put(VornHUD* hud, const char* name, double x, double y, const std::string& text, const osg::Vec4f& colour,
+         double size) {
+  hud->addText(name, x, y, text, colour, size, osgText::TextBase::LEFT_BASE_LINE, osgText::Text::NONE);
+}
+
+bool showsAutoMark(const std::string& model) {
+  for (const char* name : kAutoMarkModels)
+    if (strcasecmp(model.c_str(), name) == 0) return true;
+  return false;
+}
+
+std::string gearText(int gear) {
+  if (gear == 0) return "N";
+  if (gear < 0) return "R";
+  return std::to_string(gear);
+}
+
+template <class... Args>
+std::string format(const char* pattern, Args... args) {
+  char text[128];
+  std::snprintf(text, sizeof text, pattern, args...);
+  return text;
+}
+
+}  // namespace drivehud
+
+void KVO_dr_MAN::DRclearInf(int kind, int first, int last) {
+  if (!infoPanel.valid() || first > last) return;
+  Kvo2ParmClass& parm = kvo01man::DriveModule::instance().parm;
+  parm.KVO2flagInfop();
+  if (parm.infoMode != 1) return;
+  const char letter = kind == 2 ? 'b' : 'a';
+  // The panel has rows 0 to 30.
+  for (int i = std::max(first, 0); i <= std::min(last, 30); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%02d", letter, i);
+    drivehud::put(infoPanel.get(), name, parm.infoX, parm.infoRowY[i], "", drivehud::kBlank, parm.infoRowH);
+  }
+}
+
+void KVO_dr_MAN::takeModelName() {
+  kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
+  if (module.modelNameTaken || !car.valid() || !car->getCarModel() || !drivehud::leadsRun()) return;
+  module.modelName = car->getCarModel()->getModelName();
+  module.modelNameTaken = true;
+}
+
+void KVO_dr_MAN::writeInfoPanel() {
+  kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
+  if (module.infoPanelWritten || !infoPanel.valid()) return;
+  DRclearInf(1, 6, 15);
+  const Kvo2ParmClass& parm = module.parm;
+  if (parm.infoMode != 1) return;
+  for (const drivehud::PanelItem& item : drivehud::panelItems()) {
+    double x = parm.infoX;
+    if (item.column == drivehud::Column::Second) x = parm.infoW;
+    if (item.column == drivehud::Column::Error) x = parm.infoX + 550.0;
+    drivehud::put(infoPanel.get(), item.name, x, parm.infoRowY[item.row], item.text, *item.colour, parm.infoRowH);
+  }
+  module.infoPanelWritten = true;
+}
+
+void KVO_dr_MAN::updateHud() {
+  if (viewMode == Free || !hud.valid() || !car.valid()) return;
+  VornCarModel* model = car->getCarModel();
+  VornCarState* state = model ? model->getCarState() : nullptr;
+  if (!state) return;
+  VornHUD* display = hud.get();
+  kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
+  GlobalCarSimState* sim = GlobalCarSimState::instance();
+
+  const StateRecorder* recorder = StateRecorder::instance();
+  if (recorder->isManualRecording())
+    drivehud::put(display, "record", 20, 700, "*", drivehud::kRed, 32);
+  else if (recorder->isManualReplaying())
+    drivehud::put(display, "record", 20, 700, "*", drivehud::kGreen, 32);
+  else if (recorder->isContinuousReplaying())
+    drivehud::put(display, "record", 20, 700, "**", drivehud::kGreen, 32);
+  else
+    drivehud::put(display, "record", 20, 700, "", drivehud::kRed, 32);
+
+  // The exam-ground apparatus's figure recording comes with that apparatus.
+  const bool figurRecording = false;
+  if (!figurRecording && !sim->isOutsideCityMode()) {
+    const int penalty = std::max(sim->getPenalty(), 0);
+    drivehud::put(display, "penalty", 500, 700, penalty != 0 ? drivehud::format("%d\n", penalty) : "", drivehud::kRed, 32);
+    drivehud::put(display, "penaltyText", 550, 700, "", drivehud::kRed, 32);
+    drivehud::put(display, "recordTime", 0, 700, "", drivehud::kGreen, 32);
+  }
+
+  const CarSettings& settings = sim->getSettings();
+  if (settings.showAutoTransmissionIndicator && drivehud::showsAutoMark(module.modelName)) {
+    if (state->isPowerEnabled()) {
+      const bool automatic = state->isAutoGearBox();
+      if (automatic != module.lastAutoGearBox) {
+        drivehud::put(display, "automode", 50, 60, automatic ? "A" : " ", drivehud::kYellow, 32);
+        module.lastAutoGearBox = automatic;
+      }
+    } else {
+      module.lastAutoGearBox = false;
+      drivehud::put(display, "automode", 950, 60, " ", drivehud::kYellow, 32);
+    }
+  }
+
+  if (state->isPowerEnabled() && !state->isAutoGearBox() && settings.showGearNumIndicator)
+    drivehud::put(display, "gear", 50, 60, drivehud::gearText(state->getGearNum()), drivehud::kYellow, 32);
+  else
+    drivehud::put(display, "gear", 950, 60, "", drivehud::kYellow, 32);
+
+  const osg::Vec3d p = model->getPosition();
+  const double dA = std::hypot(drivehud::kBoxAx - p.x(), drivehud::kBoxAy - p.y());
+  const double dB = std::hypot(drivehud::kBoxBx - p.x(), drivehud::kBoxBy - p.y());
+  if ((dA < drivehud::kBoxNear || dB < drivehud::kBoxNear) && state->getHandBrake() > 0) {
+    double boxLength = 10.0, boxWidth = 2.0;
+    if (dB < drivehud::kBoxNear) boxLength = 5.3, boxWidth = 2.6;
+    const double L = model->getLength(), W = model->getWidth();
+    double ahead, behind, side1, side2;
+    osg::Vec3d axis;
+    if (dA < drivehud::kBoxNear) {
+      const double dy = drivehud::kBoxAy - p.y(), dx = drivehud::kBoxAx - p.x();
+      ahead = boxLength / 2 + dy - L / 2;
+      behind = boxLength / 2 - dy - L / 2;
+      side1 = boxWidth / 2 - dx - W / 2;
+      side2 = boxWidth / 2 + dx - W / 2;
+      axis.set(0, 1, 0);
+    } else {
+      const double dx = drivehud::kBoxBx - p.x(), dy = drivehud::kBoxBy - p.y();
+      ahead = boxLength / 2 - dx - L / 2;
+      behind = boxLength / 2 + dx - L / 2;
+      side1 = boxWidth / 2 - dy - W / 2;
+      side2 = boxWidth / 2 + dy - W / 2;
+      axis.set(-1, 0, 0);
+    }
+    drivehud::put(display, "pkbDistLong", 800, 700, drivehud::format("Вдоль %3.2f    %3.2f", ahead, behind), drivehud::kRed, 20);
+    drivehud::put(display, "pkbDistLat", 800, 660, drivehud::format("Поперёк %3.2f    %3.2f", side1, side2), drivehud::kRed, 20);
+    const osg::Vec3d forward = model->getRotation() * osg::Vec3d(1, 0, 0);
+    // Rounding can carry the product of unit vectors past -1 or 1.
+    const double k = std::clamp(forward * axis, -1.0, 1.0);
+    const double angle = k > 0.9999 ? 0.0 : std::acos(k);
+    drivehud::put(display, "pkbDistAng", 800, 620, drivehud::format("Угол %3.2f", angle * 57.29577951308232), drivehud::kRed, 20);
+  } else {
+    drivehud::put(display, "pkbDistLong", 930, 700, "", drivehud::kGreen, 32);
+    drivehud::put(display, "pkbDistLat", 850, 660, "", drivehud::kGreen, 32);
+    drivehud::put(display, "pkbDistAng", 800, 620, "", drivehud::kGreen, 20);
+  }
+}

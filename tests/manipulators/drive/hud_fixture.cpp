@@ -1,0 +1,89 @@
+#include "hud_fixture.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include <ClusterSettings.h>
+#include <Kvo2ParmClass.h>
+#include <StateRecorder.h>
+#include <VornCluster.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarShell.h>
+#include <vorncar/VornCarState.h>
+
+#include "drive/DriveModule.h"
+
+namespace {
+
+void resetModule() {
+  kvo01man::DriveModule& m = kvo01man::DriveModule::instance();
+  m.helpShown = false;
+  m.pageColour[0] = 1.f;
+  m.pageColour[1] = m.pageColour[2] = 0.f;
+  m.lineCounter = 0;
+  m.modelNameTaken = false;
+  m.infoPanelWritten = false;
+  m.modelName.clear();
+  m.lastAutoGearBox = false;
+}
+
+}  // namespace
+
+void DriveHudTest::SetUp() {
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  oldDir_ = cwd;
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  resetModule();
+  GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
+  StateRecorder::setInstanceForTest(new StateRecorder);
+  Kvo2ParmClass parm;
+  parm.KVO2setSceneType(1);
+  parm.KVO2setNavMode(false);
+  drive->setHUD(hud.get());
+}
+
+void DriveHudTest::TearDown() {
+  beSlave(false);
+  resetModule();
+  GlobalCarSimState::setInstanceForTest(nullptr);
+  StateRecorder::setInstanceForTest(nullptr);
+  if (::chdir(oldDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir_;
+}
+
+void DriveHudTest::write(const std::string& name, const std::string& text) const {
+  kvotest::writeText(dir_ / name, text);
+}
+
+void DriveHudTest::addCar(const std::string& modelName) {
+  model = new TestCarModel;
+  model->setModelName(modelName);
+  model->setLength(4.0);
+  model->setWidth(1.8);
+  state = model->getCarState();
+  state->setPowerEnabled(true);
+  drive->setCar(new VornCarShell(model.get()));
+  drive->setViewMode(Cabin);
+}
+
+void DriveHudTest::beSlave(bool slave) {
+  vorn::ClusterSettings s;
+  if (slave) s.role = vorn::Role::Slave;
+  ASSERT_TRUE(VornCluster::instance()->configure(s));
+}
+
+std::string DriveHudTest::textOf(VornHUD* hud, const std::string& name) {
+  osgText::Text* t = hud->getText(name);
+  return t ? t->getText().createUTF8EncodedString() : "<none>";
+}
+
+osg::Vec4f DriveHudTest::colourOf(VornHUD* hud, const std::string& name) {
+  osgText::Text* t = hud->getText(name);
+  return t ? t->getColor() : osg::Vec4f(-1, -1, -1, -1);
+}
+
+osg::Vec3f DriveHudTest::placeOf(VornHUD* hud, const std::string& name) {
+  osgText::Text* t = hud->getText(name);
+  return t ? t->getPosition() : osg::Vec3f(-1, -1, -1);
+}
