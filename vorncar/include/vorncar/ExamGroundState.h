@@ -100,6 +100,10 @@ class ExamGroundState : public osg::Referenced {
 
   std::int16_t restartCounter = 0;
 
+  // The trainee stopped the engine with the wheel's stop button; a restart
+  // clears it.
+  bool examEngineStopped = false;
+
   // Judge steps run since construction (the judge's own work comes with
   // the exam ground's rules).
   std::int64_t judgeSteps = 0;

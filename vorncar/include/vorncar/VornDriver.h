@@ -77,4 +77,6 @@ class VornUserDriver : public VornDriver {
   std::int32_t inputs[4] = {0, 0, 0, 0};
   std::int32_t moreInputs[2] = {0, 0};
   double lastValue = 0.0;
+  bool bumpActive = false;      // a force-feedback jolt is running
+  std::uint64_t bumpStart = 0;  // timer tick when it began
 };

@@ -241,6 +241,7 @@ void VornCarManager::reInit(unsigned i) {
   GlobalCarSimState::instance()->reset();
   const int marker = perakMarker();
   vorn::ExamGroundState::instance()->restartReset();
+  vorn::ExamGroundState::instance()->examEngineStopped = false;
   streetGrid.reset();
   if (!withUpdate || i >= homePositions.size()) return;
 

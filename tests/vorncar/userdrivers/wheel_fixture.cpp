@@ -1,0 +1,148 @@
+#include "wheel_fixture.h"
+
+#include <ClusterDevices.h>
+#include <VornCluster.h>
+
+#include <cstdlib>
+
+WheelCar::WheelCar(std::shared_ptr<double> clock) {
+  osg::ref_ptr<VornCarState> s = new VornCarState;
+  s->setClock([clock] { return *clock; });
+  s->setCarMode(VornCarState::USER_CAR);
+  s->setPowerEnabled(true);
+  setCarState(s.get());
+  setModelName("demo");
+}
+
+void WheelCar::setStarted(bool started, bool quiet, int gear, VornCarState::DisabledEngineReason reason) {
+  calls.push_back("started " + std::to_string(started) + std::to_string(quiet) + " " + std::to_string(gear) + " " +
+                  std::to_string(static_cast<int>(reason)));
+}
+
+void WheelTest::SetUp() {
+  RecorderTest::SetUp();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("KVO_NO_AUDIO", "1", 1);
+  cluster::DeviceManager::instance()->release();
+
+  global_ = new GlobalCarSimState();
+  GlobalCarSimState::setInstanceForTest(global_.get());
+  exam_ = new vorn::ExamGroundState();
+  vorn::ExamGroundState::setInstanceForTest(exam_.get());
+  manager_ = new VornCarManager();
+  VornCarManager::setInstanceForTest(manager_.get());
+  manager_->init(true);
+  global_->setDriveModeEnabled(true);
+
+  car_ = new WheelCar(clock_);
+  shell_ = new VornCarShell(car_.get());
+  car_->setCarNode(shell_.get());
+  entity_ = new VornCarEntity();
+  entity_->setPhysics(car_.get());
+  entity_->setState(car_->getCarState());
+  entity_->setShell(shell_.get());
+  manager_->setUserCar(entity_.get());
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  SDL_VirtualJoystickDesc w;
+  SDL_zero(w);
+  w.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  w.type = SDL_JOYSTICK_TYPE_WHEEL;
+  w.naxes = 4;
+  w.nbuttons = 20;
+  w.nhats = 1;
+  w.name = "Test Racing Wheel";
+  wheelIndex_ = SDL_JoystickAttachVirtualEx(&w);
+  ASSERT_GE(wheelIndex_, 0) << SDL_GetError();
+  SDL_VirtualJoystickDesc l;
+  SDL_zero(l);
+  l.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  l.type = SDL_JOYSTICK_TYPE_THROTTLE;
+  l.naxes = 1;
+  l.nbuttons = 2;
+  l.name = "Test Hand Brake";
+  leverIndex_ = SDL_JoystickAttachVirtualEx(&l);
+  ASSERT_GE(leverIndex_, 0) << SDL_GetError();
+  wheel_ = SDL_JoystickOpen(wheelIndex_);
+  lever_ = SDL_JoystickOpen(leverIndex_);
+  ASSERT_NE(wheel_, nullptr);
+  ASSERT_NE(lever_, nullptr);
+  // Centred wheel, released pedals, lever down.
+  SDL_JoystickSetVirtualAxis(wheel_, 0, 0);
+  for (int a = 1; a < 4; ++a) SDL_JoystickSetVirtualAxis(wheel_, a, 32767);
+  SDL_JoystickSetVirtualAxis(lever_, 0, -32768);
+  SDL_JoystickUpdate();
+  makeDriver();
+}
+
+void WheelTest::TearDown() {
+  driver_ = nullptr;
+  cluster::DeviceManager::instance()->release();
+  if (wheel_) SDL_JoystickClose(wheel_);
+  if (lever_) SDL_JoystickClose(lever_);
+  SDL_JoystickDetachVirtual(leverIndex_ > wheelIndex_ ? leverIndex_ : wheelIndex_);
+  SDL_JoystickDetachVirtual(leverIndex_ > wheelIndex_ ? wheelIndex_ : leverIndex_);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  VornCarManager::setInstanceForTest(nullptr);
+  vorn::ExamGroundState::setInstanceForTest(nullptr);
+  GlobalCarSimState::setInstanceForTest(nullptr);
+  RecorderTest::TearDown();
+}
+
+WheelDriver* WheelTest::makeDriver() {
+  driver_ = new WheelDriver(car_.get(), VornCluster::instance()->getId());
+  driver_->lastFrameTime = time_;
+  entity_->setDriver(driver_.get());
+  car_->setCarDriver(driver_.get());
+  return driver_.get();
+}
+
+namespace {
+Sint16 sdlAxis(int raw) { return static_cast<Sint16>(raw - 32768); }
+}  // namespace
+
+void WheelTest::press(int button) {
+  SDL_JoystickSetVirtualButton(wheel_, button - 1, SDL_PRESSED);
+  cluster::DeviceManager::instance()->update();
+}
+
+void WheelTest::release(int button) {
+  SDL_JoystickSetVirtualButton(wheel_, button - 1, SDL_RELEASED);
+  cluster::DeviceManager::instance()->update();
+}
+
+void WheelTest::tap(int button) {
+  press(button);
+  release(button);
+}
+
+void WheelTest::axes(int wheel, int throttle, int brake, int clutch) {
+  SDL_JoystickSetVirtualAxis(wheel_, 0, sdlAxis(wheel));
+  SDL_JoystickSetVirtualAxis(wheel_, 1, sdlAxis(throttle));
+  SDL_JoystickSetVirtualAxis(wheel_, 2, sdlAxis(brake));
+  SDL_JoystickSetVirtualAxis(wheel_, 3, sdlAxis(clutch));
+  cluster::DeviceManager::instance()->update();
+}
+
+void WheelTest::hat(Uint8 value) {
+  SDL_JoystickSetVirtualHat(wheel_, 0, value);
+  cluster::DeviceManager::instance()->update();
+}
+
+void WheelTest::lever(int raw) {
+  SDL_JoystickSetVirtualAxis(lever_, 0, sdlAxis(raw));
+  cluster::DeviceManager::instance()->update();
+}
+
+void WheelTest::leverButton(bool held) {
+  SDL_JoystickSetVirtualButton(lever_, 0, held ? SDL_PRESSED : SDL_RELEASED);
+  cluster::DeviceManager::instance()->update();
+}
+
+void WheelTest::frame(double dt) {
+  time_ += dt;
+  *clock_ += dt;
+  stamp_->setReferenceTime(time_);
+  driver_->update(stamp_.get());
+}
