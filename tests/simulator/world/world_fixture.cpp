@@ -124,6 +124,14 @@ void WorldFolder::putScene() {
   // missing).
   writeModel("_kvo_data/_sv_stop.ive");
   writeModel("_kvo_data/03svet_ive/03svet_podves.ive");
+  // The cars' action: a start position on the avenue and the default
+  // user car with a body.
+  const float xy[2] = {-150, -5};
+  const double heading = 0;
+  put("Scene000.kvo0", std::string(reinterpret_cast<const char*>(xy), 8) +
+                           std::string(reinterpret_cast<const char*>(&heading), 8));
+  put("vornData/vornCarData/usercars/defaultCar/data.txt", "Length\n3.2\nWidth\n1.2\n");
+  writeModel("vornData/vornCarData/usercars/defaultCar/00carbod.ive");
 }
 
 std::string i32(int v) { return std::string(reinterpret_cast<const char*>(&v), 4); }

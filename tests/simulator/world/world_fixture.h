@@ -57,7 +57,8 @@ struct World {
 class WorldFolder : public simtest::WorkFolder {
  protected:
   void SetUp() override;
-  // The scene files the actions open (street network of the demo town).
+  // The scene files the actions open (street network of the demo town),
+  // with a start position and a default user car.
   void putScene();
 };
 
