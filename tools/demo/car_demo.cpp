@@ -134,6 +134,10 @@ std::string dataTxt(const UserCar& c, bool threeMonitors, bool projector) {
   key("WiperEndAngle", "135");
   key("SoundFile", "vornData/carSounds/default_car/acc1001_default.wav");
   key("UseSteeringWheel", "1");
+  // Ahead of the driver's eye and below it, before the dashboard.
+  double eyeX = 0, eyeY = 0, eyeZ = 0;
+  std::sscanf(c.eye, "%lf %lf %lf", &eyeX, &eyeY, &eyeZ);
+  key("SteeringWheelPos", "0.4 " + num(eyeY) + " 0.36");
   key("MaxEngineRPM", "6000");
   return t;
 }

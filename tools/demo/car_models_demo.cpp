@@ -4,11 +4,13 @@
 // wheel, the six indicator and rear lamp models, a wiper blade, the
 // interior with its dashboard, and the two dial needles. The body's
 // setters place them by the car's data file.
+#include <osg/CullFace>
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/ShapeDrawable>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "CarShapes.h"
@@ -22,11 +24,18 @@ const std::string kCar = "vornData/vornCarData/usercars/defaultCar/";
 // The blade a car folder without its own takes.
 const std::string kSharedWiper = "vornData/vornCarData/defaultCar/wiper.ive";
 
-// The rim turns about X; centred at the hub.
+// The rim turns about X; centred at the hub. A ring of short bars, so the
+// driver sees the road through it.
 osg::ref_ptr<osg::Node> steeringWheel() {
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
   const osg::Vec4 black(0.05f, 0.05f, 0.05f, 1.f);
-  addCylinder(g.get(), {}, 0.13f, 0.015f, {1, 0, 0}, black);
+  const int bars = 16;
+  const float radius = 0.13f, bar = 2.f * osg::PIf * radius / bars * 1.05f;
+  for (int i = 0; i < bars; ++i) {
+    const float a = 2.f * osg::PIf * (i + 0.5f) / bars;
+    addCylinder(g.get(), {0.f, radius * std::cos(a), radius * std::sin(a)}, 0.012f, bar,
+                {0.f, -std::sin(a), std::cos(a)}, black);
+  }
   addBox(g.get(), {-0.02f, -0.12f, -0.015f}, {0.0f, 0.12f, 0.015f}, {0.3f, 0.3f, 0.3f, 1.f});  // spoke
   return g;
 }
@@ -40,10 +49,11 @@ osg::ref_ptr<osg::Node> wiper() {
 
 osg::ref_ptr<osg::Node> interior() {
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
-  const osg::Vec4 dash(0.12f, 0.12f, 0.13f, 1.f), seat(0.3f, 0.22f, 0.18f, 1.f), floor(0.2f, 0.2f, 0.2f, 1.f);
+  const osg::Vec4 dash(0.3f, 0.3f, 0.32f, 1.f), seat(0.3f, 0.22f, 0.18f, 1.f), floor(0.2f, 0.2f, 0.2f, 1.f);
   addBox(g.get(), {kCabinRear, -0.5f, kSill + 0.05f}, {kCabinFront, 0.5f, kSill + 0.1f}, floor);
-  // The dashboard with its instrument face just ahead of the needles.
-  addBox(g.get(), {0.42f, -0.5f, kBelt - 0.1f}, {kCabinFront, 0.5f, 0.62f}, dash);
+  // The dashboard, low enough for the driver's eye (about 0.5 up) to see
+  // the road over it.
+  addBox(g.get(), {0.42f, -0.5f, kBelt - 0.1f}, {kCabinFront, 0.5f, 0.44f}, dash);
   for (float y : {0.24f, -0.24f}) {
     addBox(g.get(), {-0.05f, y - 0.18f, kSill + 0.1f}, {0.2f, y + 0.18f, 0.15f}, seat);
     addBox(g.get(), {-0.12f, y - 0.18f, 0.15f}, {-0.04f, y + 0.18f, 0.6f}, seat);
@@ -61,8 +71,19 @@ osg::ref_ptr<osg::Node> needle() {
   return g;
 }
 
+// A training car's body; seen from the cabin its faces turn away from the
+// eye and are not drawn, so the driver looks out through the cabin. (The
+// car's shell draws both sides of every face unless a model protects its
+// own choice.)
+osg::ref_ptr<osg::Node> trainingBody(const osg::Vec4& paint) {
+  osg::ref_ptr<osg::Node> body = saloonBody(paint);
+  body->getOrCreateStateSet()->setAttributeAndModes(new osg::CullFace(osg::CullFace::BACK),
+                                                    osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+  return body;
+}
+
 void writeCarFolder(demo::DemoWriter& w, const std::string& folder, const osg::Vec4& paint) {
-  w.model(folder + "00carbod.ive", saloonBody(paint).get());
+  w.model(folder + "00carbod.ive", trainingBody(paint).get());
   w.model(folder + "00carswl.ive", steeringWheel().get());
   writeWheelAndLamps(w, folder);
   w.model(folder + "wiper.ive", wiper().get());

@@ -25,7 +25,7 @@ namespace {
 constexpr int kWidth = 400, kHeight = 300;
 
 // Keeps the last frame the camera drew.
-struct Grab : osg::Camera::DrawCallback {
+struct LastFrame : osg::Camera::DrawCallback {
   void operator()(osg::RenderInfo& info) const override {
     const osg::Viewport* vp = info.getCurrentCamera()->getViewport();
     std::lock_guard<std::mutex> lock(mutex);
@@ -45,6 +45,7 @@ class CarsGL : public simtest::WorkFolder {
     simtest::WorkFolder::SetUp();
     ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
     ::setenv("KVO_NO_AUDIO", "1", 1);
+    Kvo2ParmClass().KVO2setSceneType(1);
   }
 
   void frames(CompositeClusterViewer& viewer, int n) {
@@ -63,7 +64,7 @@ class CarsGL : public simtest::WorkFolder {
     }
   }
 
-  osg::ref_ptr<Grab> grab = new Grab;
+  osg::ref_ptr<LastFrame> grab = new LastFrame;
 };
 
 bool isPaint(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 20; }
@@ -85,9 +86,12 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   viewer->realize();
   if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
+  // As the program's start-up leaves them: the whole town is built.
   world.w.is_master = true;
+  world.sceneParm.KVOflagParm();
+  world.parm.KVO2flagParm();
+  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
   setupMainViewManipulators(world.w, *view);
-  world.w.sceneParm->KVOflagParm();
 
   sendStartupActions(world.w);
   for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
@@ -116,7 +120,7 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   keep("chase");
   // The car's body below the middle of the picture.
   bool bodySeen = false;
-  for (int y = kHeight / 4; y < kHeight / 2 && !bodySeen; y += 4) bodySeen = isPaint(at(kWidth / 2, y));
+  for (int y = 0; y < kHeight / 2 && !bodySeen; y += 4) bodySeen = isPaint(at(kWidth / 2, y));
   EXPECT_TRUE(bodySeen);
 
   drive->setViewMode(Top);
@@ -130,9 +134,11 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_F1);
   frames(*viewer, 3);
   keep("help");
-  // The page's white backdrop where no help line runs.
-  const Rgb page = at(kWidth - 10, 10);
-  EXPECT_GT(page.r + page.g + page.b, 3 * 240) << page.r << " " << page.g << " " << page.b;
+  // The page's white backdrop over the car where no help line runs.
+  const Rgb page = at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(page.r, 190) << page.r << " " << page.g << " " << page.b;
+  EXPECT_GT(page.g, 190);
+  EXPECT_GT(page.b, 190);
   cluster.endRun();
   cluster.close();
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "AttachFiles.h"
@@ -91,6 +92,9 @@ bool World::backdropShown() const { return hud->containsNode(backdrop.get()); }
 void WorldFolder::SetUp() {
   simtest::WorkFolder::SetUp();
   put("__monitor.txt", "1\n0\n0\n");
+  // As the program's start-up has them when the cars are built.
+  Kvo2ParmClass().KVO2setSceneType(1);
+  ::setenv("KVO_NO_AUDIO", "1", 1);
 }
 
 void WorldFolder::putScene() {
