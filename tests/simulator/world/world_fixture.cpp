@@ -128,8 +128,9 @@ void WorldFolder::putScene() {
   // missing).
   writeModel("_kvo_data/_sv_stop.ive");
   writeModel("_kvo_data/03svet_ive/03svet_podves.ive");
-  // The cars' action: a start position on the avenue and the default
-  // user car with a body.
+}
+
+void WorldFolder::putCars() {
   const float xy[2] = {-150, -5};
   const double heading = 0;
   put("Scene000.kvo0", std::string(reinterpret_cast<const char*>(xy), 8) +

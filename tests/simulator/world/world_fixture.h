@@ -57,9 +57,11 @@ struct World {
 class WorldFolder : public simtest::WorkFolder {
  protected:
   void SetUp() override;
-  // The scene files the actions open (street network of the demo town),
-  // with a start position and a default user car.
+  // The scene files the actions open (street network of the demo town).
   void putScene();
+  // What the cars' action reads: a start position on the avenue and the
+  // default user car with a body.
+  void putCars();
 };
 
 std::string i32(int v);
