@@ -5,7 +5,7 @@
 # Esc presses after its screenshots: the free view beside the user car that
 # the run starts in, the cabin view the key 2 switches to, the chase view
 # the key x switches to, and the trackball view that the code "qbzt" and
-# the key 3 switch to.
+# the key 3 switch to (it starts where the chase view stood).
 #
 #   scripts/run-demo.sh [--night]
 #
