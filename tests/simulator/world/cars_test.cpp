@@ -326,6 +326,22 @@ TEST_F(Cars, ThePrimaryPlacesTheCarAndTiesTheCamerasToIt) {
   EXPECT_EQ(panel.get(), drive->getInfoPanelHUD());
 }
 
+TEST_F(Cars, ANightRunLightsTheUserCarAndTheTraffic) {
+  for (bool night : {false, true}) {
+    SCOPED_TRACE(night);
+    fresh();
+    world->w.parm->night = night;
+    create();
+    VornCarManager* manager = VornCarManager::instance();
+    EXPECT_EQ(night, manager->getUserLight1() != nullptr);
+    EXPECT_EQ(night, manager->getUserLight2() != nullptr);
+    EXPECT_EQ(night, manager->isCompCarsLighstEnabled());
+    if (night) {
+      EXPECT_NE(nullptr, world->modelNode->getStateSet()->getUniform("userCarLight"));
+    }
+  }
+}
+
 TEST_F(Cars, OutsideTheDrivingRunNoInputHandler) {
   world->w.runMode = 3;
   create();
