@@ -59,6 +59,8 @@ osg::ref_ptr<osg::Node> interior() {
     addBox(g.get(), {-0.12f, y - 0.18f, 0.15f}, {-0.04f, y + 0.18f, 0.6f}, seat);
   }
   addBox(g.get(), {-0.75f, -0.5f, kSill + 0.1f}, {-0.45f, 0.5f, 0.15f}, seat);  // rear bench
+  // Lit evenly: the sun rarely reaches into the cabin.
+  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return g;
 }
 

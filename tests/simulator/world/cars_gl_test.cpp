@@ -110,9 +110,18 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   frames(*viewer, 3);
   ASSERT_EQ(Cabin, drive->getViewMode());
   keep("cabin");
-  // The dashboard across the bottom, the street and houses above it.
+  // The grey dashboard across the bottom with the steering wheel's dark
+  // rim on it, the street and houses above them.
   const Rgb dash = at(kWidth / 2, 8), ahead = at(kWidth / 2, kHeight * 3 / 4);
-  EXPECT_LT(dash.r + dash.g + dash.b, 150) << dash.r << " " << dash.g << " " << dash.b;
+  EXPECT_LT(std::abs(dash.r - dash.g) + std::abs(dash.g - dash.b), 20) << dash.r << " " << dash.g << " " << dash.b;
+  EXPECT_LT(dash.r, 120);
+  EXPECT_GT(dash.r, 40);
+  bool rimSeen = false;
+  for (int y = 0; y < kHeight / 3 && !rimSeen; y += 2) {
+    const Rgb c = at(kWidth / 2, y);
+    rimSeen = c.r + c.g + c.b < 60;
+  }
+  EXPECT_TRUE(rimSeen);
   EXPECT_GT(ahead.r + ahead.g + ahead.b, 150) << ahead.r << " " << ahead.g << " " << ahead.b;
 
   drive->setViewMode(Chase);
