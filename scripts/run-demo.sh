@@ -2,8 +2,10 @@
 # Installs what is missing, builds, generates the demo installation into
 # build/demo/ and runs the simulator (city edition) on it: in a window where
 # there is a display, otherwise under Xvfb, where the run is ended with two
-# Esc presses after two screenshots: the free view the run starts in, and
-# the trackball view that the code "qbzt" and the key 3 switch to.
+# Esc presses after its screenshots: the free view beside the user car that
+# the run starts in, the cabin view the key 2 switches to, the chase view
+# the key x switches to, and the trackball view that the code "qbzt" and
+# the key 3 switch to (it starts where the chase view stood).
 #
 #   scripts/run-demo.sh [--night]
 #
@@ -47,10 +49,12 @@ fi
 
 shot=$demo/screenshot.png
 shot2=$demo/screenshot-trackball.png
+shotCabin=$demo/screenshot-cabin.png
+shotChase=$demo/screenshot-chase.png
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  sim=$1 shot=$2 shot2=$3
+  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5
   "$sim" > simulator.out 2>&1 &
   pid=$!
   win=
@@ -71,6 +75,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   sleep 4
   import -window root "$shot" || true
   if [[ -n "$win" ]]; then
+    xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
+    sleep 6
+    import -window root "$shotCabin" || true
+    xdotool windowfocus --sync "$win" key x 2>/dev/null || true
+    sleep 6
+    import -window root "$shotChase" || true
     xdotool windowfocus --sync "$win" type --delay 150 "qbzt" 2>/dev/null || true
     xdotool windowfocus --sync "$win" key 3 2>/dev/null || true
     sleep 6
@@ -85,7 +95,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill "$pid"
   fi
   wait "$pid"
-' bash "$sim" "$shot" "$shot2" || status=$?
+' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
-echo "run-demo: screenshots: $shot (free view), $shot2 (trackball)"
+echo "run-demo: screenshots: $shot (free view), $shotCabin (cabin), $shotChase (chase), $shot2 (trackball)"
 exit $status

@@ -1,9 +1,11 @@
 #include "CarShapes.h"
 
+#include <osg/Geometry>
 #include <osg/Group>
 #include <osg/ShapeDrawable>
 
 #include <algorithm>
+#include <utility>
 
 #include "DemoWriter.h"
 
@@ -14,6 +16,15 @@ void addBox(osg::Geode* g, const osg::Vec3& lo, const osg::Vec3& hi, const osg::
       new osg::ShapeDrawable(new osg::Box((lo + hi) * 0.5f, hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()));
   d->setColor(colour);
   g->addDrawable(d.get());
+}
+
+void addPane(osg::Geode* g, const osg::Vec3& corner, const osg::Vec3& along, const osg::Vec3& up,
+             const osg::Vec4& colour) {
+  osg::ref_ptr<osg::Geometry> q = osg::createTexturedQuadGeometry(corner, along, up);
+  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
+  c->push_back(colour);
+  q->setColorArray(c.get(), osg::Array::BIND_OVERALL);
+  g->addDrawable(q.get());
 }
 
 void addCylinder(osg::Geode* g, const osg::Vec3& centre, float radius, float length, const osg::Vec3& axis,
@@ -40,14 +51,20 @@ osg::ref_ptr<osg::Node> saloonBody(const osg::Vec4& paint) {
   addBox(g.get(), {arches[1][1], -kHalfWidth, kSill}, {kFront, kHalfWidth, archTop}, paint);
   for (const auto& a : arches) addBox(g.get(), {a[0], -inner, kSill}, {a[1], inner, archTop}, paint);
   addBox(g.get(), {kCabinRear, -kHalfWidth + 0.05f, kBelt}, {kCabinFront, kHalfWidth - 0.05f, kRoof}, paint);
-  // Windows sit a hair outside the cabin's faces.
+  // Windows: panes a hair outside the cabin's faces, each facing out, so a
+  // body that hides faces turned away from the eye is clear from inside.
   const float e = 0.01f, w = kHalfWidth - 0.05f, low = kBelt + 0.04f, high = kRoof - 0.05f;
-  addBox(g.get(), {kCabinFront, -w + 0.05f, low}, {kCabinFront + e, w - 0.05f, high}, glass);   // windscreen
-  addBox(g.get(), {kCabinRear - e, -w + 0.05f, low}, {kCabinRear, w - 0.05f, high}, glass);     // rear window
+  const float x0 = kCabinFront + e, x1 = kCabinRear - e;
+  addPane(g.get(), {x0, -w + 0.05f, low}, {0, 2 * w - 0.1f, 0}, {0, 0, high - low}, glass);   // windscreen
+  addPane(g.get(), {x1, w - 0.05f, low}, {0, -(2 * w - 0.1f), 0}, {0, 0, high - low}, glass);  // rear window
   for (float side : {-1.f, 1.f}) {
-    const float y0 = side * w, y1 = side * (w + e);
-    addBox(g.get(), {kCabinRear + 0.08f, std::min(y0, y1), low}, {-0.06f, std::max(y0, y1), high}, glass);
-    addBox(g.get(), {0.02f, std::min(y0, y1), low}, {kCabinFront - 0.08f, std::max(y0, y1), high}, glass);
+    const float y = side * (w + e);
+    for (const auto& span : {std::pair<float, float>{kCabinRear + 0.08f, -0.06f},
+                             std::pair<float, float>{0.02f, kCabinFront - 0.08f}}) {
+      // Counter-clockwise seen from outside: along -x on the left (y > 0).
+      const float from = side > 0 ? span.second : span.first, length = (span.second - span.first) * -side;
+      addPane(g.get(), {from, y, low}, {length, 0, 0}, {0, 0, high - low}, glass);
+    }
   }
   // Bumpers.
   addBox(g.get(), {kFront, -kHalfWidth, kSill}, {kFront + 0.04f, kHalfWidth, kSill + 0.12f}, trim);

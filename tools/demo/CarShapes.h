@@ -20,6 +20,9 @@ constexpr float kSill = -0.2f, kBelt = 0.3f, kRoof = 0.75f;
 constexpr float kCabinRear = -0.8f, kCabinFront = 0.72f;
 
 void addBox(osg::Geode* g, const osg::Vec3& lo, const osg::Vec3& hi, const osg::Vec4& colour);
+// A flat quad from corner along two edges; its front faces along x up.
+void addPane(osg::Geode* g, const osg::Vec3& corner, const osg::Vec3& along, const osg::Vec3& up,
+             const osg::Vec4& colour);
 // A cylinder of the given radius and length lying along the axis.
 void addCylinder(osg::Geode* g, const osg::Vec3& centre, float radius, float length, const osg::Vec3& axis,
                  const osg::Vec4& colour);

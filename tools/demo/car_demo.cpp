@@ -1,7 +1,7 @@
 // The cars' data of the demo installation: the seven training cars with
 // their data variants and tuning files, the default car, the computer-car
 // types (cars in several colours, a bus, a tram and the never-loaded
-// "patrol"), the tram count of the scene, the keyboard's control profile
+// "patrol"), the user car's start position, the tram count of the scene, the keyboard's control profile
 // and the car sounds the factory fills the sound slots with, as short
 // generated tones and noises of the slots' lengths.
 #include <cmath>
@@ -134,6 +134,10 @@ std::string dataTxt(const UserCar& c, bool threeMonitors, bool projector) {
   key("WiperEndAngle", "135");
   key("SoundFile", "vornData/carSounds/default_car/acc1001_default.wav");
   key("UseSteeringWheel", "1");
+  // Ahead of the driver's eye and below it, before the dashboard.
+  double eyeX = 0, eyeY = 0, eyeZ = 0;
+  std::sscanf(c.eye, "%lf %lf %lf", &eyeX, &eyeY, &eyeZ);
+  key("SteeringWheelPos", "0.4 " + num(eyeY) + " 0.36");
   key("MaxEngineRPM", "6000");
   return t;
 }
@@ -208,8 +212,20 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
          "SteerLuftPerak\n0\nWheelMaxAnglePerak\n30\nCarAccelerationTurnCoef\n1.0\nActiveWheelForceCoef\n0.1\n");
 }
 
+// The user car's start position, "Scene000.kvo0": on the cross street
+// north of the avenue at x = 0, in the northbound lane mid-block, facing
+// along the street; the car manager moves it to the kerb.
+void writeStartPosition(demo::DemoWriter& w) {
+  const float xy[2] = {2.5f, 150.0f};
+  const double heading = M_PI / 2;
+  std::string record(reinterpret_cast<const char*>(xy), sizeof xy);
+  record.append(reinterpret_cast<const char*>(&heading), sizeof heading);
+  w.binary("Scene000.kvo0", record);
+}
+
 void writeCars(demo::DemoWriter& w) {
   writeUserCars(w);
+  writeStartPosition(w);
   writeCompCars(w);
   writeKeyboardProfile(w);
   writeCarSounds(w);

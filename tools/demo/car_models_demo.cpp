@@ -1,14 +1,16 @@
-// The default car's models, in the car body's frame (x forward, y left,
-// z up; the ground lies 0.35 below, where the body's height offset puts
-// it): a small saloon with its cabin and windows, a wheel, a steering
+// The models of the default car and of the training cars, in the car
+// body's frame (x forward, y left, z up; the ground lies 0.35 below, where
+// the body's height offset puts it): a small saloon with its cabin and windows, a wheel, a steering
 // wheel, the six indicator and rear lamp models, a wiper blade, the
 // interior with its dashboard, and the two dial needles. The body's
 // setters place them by the car's data file.
+#include <osg/CullFace>
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/ShapeDrawable>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "CarShapes.h"
@@ -22,11 +24,18 @@ const std::string kCar = "vornData/vornCarData/usercars/defaultCar/";
 // The blade a car folder without its own takes.
 const std::string kSharedWiper = "vornData/vornCarData/defaultCar/wiper.ive";
 
-// The rim turns about X; centred at the hub.
+// The rim turns about X; centred at the hub. A ring of short bars, so the
+// driver sees the road through it.
 osg::ref_ptr<osg::Node> steeringWheel() {
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
   const osg::Vec4 black(0.05f, 0.05f, 0.05f, 1.f);
-  addCylinder(g.get(), {}, 0.13f, 0.015f, {1, 0, 0}, black);
+  const int bars = 16;
+  const float radius = 0.13f, bar = 2.f * osg::PIf * radius / bars * 1.05f;
+  for (int i = 0; i < bars; ++i) {
+    const float a = 2.f * osg::PIf * (i + 0.5f) / bars;
+    addCylinder(g.get(), {0.f, radius * std::cos(a), radius * std::sin(a)}, 0.012f, bar,
+                {0.f, -std::sin(a), std::cos(a)}, black);
+  }
   addBox(g.get(), {-0.02f, -0.12f, -0.015f}, {0.0f, 0.12f, 0.015f}, {0.3f, 0.3f, 0.3f, 1.f});  // spoke
   return g;
 }
@@ -40,15 +49,18 @@ osg::ref_ptr<osg::Node> wiper() {
 
 osg::ref_ptr<osg::Node> interior() {
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
-  const osg::Vec4 dash(0.12f, 0.12f, 0.13f, 1.f), seat(0.3f, 0.22f, 0.18f, 1.f), floor(0.2f, 0.2f, 0.2f, 1.f);
+  const osg::Vec4 dash(0.3f, 0.3f, 0.32f, 1.f), seat(0.3f, 0.22f, 0.18f, 1.f), floor(0.2f, 0.2f, 0.2f, 1.f);
   addBox(g.get(), {kCabinRear, -0.5f, kSill + 0.05f}, {kCabinFront, 0.5f, kSill + 0.1f}, floor);
-  // The dashboard with its instrument face just ahead of the needles.
-  addBox(g.get(), {0.42f, -0.5f, kBelt - 0.1f}, {kCabinFront, 0.5f, 0.62f}, dash);
+  // The dashboard, low enough for the driver's eye (about 0.5 up) to see
+  // the road over it.
+  addBox(g.get(), {0.42f, -0.5f, kBelt - 0.1f}, {kCabinFront, 0.5f, 0.44f}, dash);
   for (float y : {0.24f, -0.24f}) {
     addBox(g.get(), {-0.05f, y - 0.18f, kSill + 0.1f}, {0.2f, y + 0.18f, 0.15f}, seat);
     addBox(g.get(), {-0.12f, y - 0.18f, 0.15f}, {-0.04f, y + 0.18f, 0.6f}, seat);
   }
   addBox(g.get(), {-0.75f, -0.5f, kSill + 0.1f}, {-0.45f, 0.5f, 0.15f}, seat);  // rear bench
+  // Lit evenly: the sun rarely reaches into the cabin.
+  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return g;
 }
 
@@ -61,15 +73,42 @@ osg::ref_ptr<osg::Node> needle() {
   return g;
 }
 
+// A training car's body; seen from the cabin its faces turn away from the
+// eye and are not drawn, so the driver looks out through the cabin. (The
+// car's shell draws both sides of every face unless a model protects its
+// own choice.)
+osg::ref_ptr<osg::Node> trainingBody(const osg::Vec4& paint) {
+  osg::ref_ptr<osg::Node> body = saloonBody(paint);
+  body->getOrCreateStateSet()->setAttributeAndModes(new osg::CullFace(osg::CullFace::BACK),
+                                                    osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+  return body;
+}
+
+void writeCarFolder(demo::DemoWriter& w, const std::string& folder, const osg::Vec4& paint) {
+  w.model(folder + "00carbod.ive", trainingBody(paint).get());
+  w.model(folder + "00carswl.ive", steeringWheel().get());
+  writeWheelAndLamps(w, folder);
+  w.model(folder + "wiper.ive", wiper().get());
+  w.model(folder + "00carint.ive", interior().get());
+  w.model(folder + "arwspeed.ive", needle().get());
+  w.model(folder + "arwtahom.ive", needle().get());
+}
+
 void writeCarModels(demo::DemoWriter& w) {
-  w.model(kCar + "00carbod.ive", saloonBody({0.15f, 0.3f, 0.65f, 1.f}).get());
-  w.model(kCar + "00carswl.ive", steeringWheel().get());
-  writeWheelAndLamps(w, kCar);
-  w.model(kCar + "wiper.ive", wiper().get());
+  writeCarFolder(w, kCar, {0.15f, 0.3f, 0.65f, 1.f});
   w.model(kSharedWiper, wiper().get());
-  w.model(kCar + "00carint.ive", interior().get());
-  w.model(kCar + "arwspeed.ive", needle().get());
-  w.model(kCar + "arwtahom.ive", needle().get());
+  // The training cars the trainee's record chooses, each in its own paint.
+  const struct {
+    const char* folder;
+    osg::Vec4 paint;
+  } training[] = {
+      {"v2107blu", {0.12f, 0.25f, 0.6f, 1.f}},  {"mini__01", {0.75f, 0.1f, 0.1f, 1.f}},
+      {"mini__02", {0.9f, 0.75f, 0.2f, 1.f}},   {"vw____01", {0.85f, 0.85f, 0.82f, 1.f}},
+      {"vw____02", {0.2f, 0.45f, 0.25f, 1.f}},  {"6mazda01", {0.35f, 0.35f, 0.38f, 1.f}},
+      {"6mazda02", {0.5f, 0.12f, 0.3f, 1.f}},
+  };
+  for (const auto& c : training)
+    writeCarFolder(w, std::string("vornData/vornCarData/usercars/") + c.folder + "/", c.paint);
 }
 
 const bool registered = demo::registerStep("car models", 71, &writeCarModels);

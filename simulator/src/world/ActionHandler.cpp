@@ -364,7 +364,7 @@ void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterActi
     }
     case CreateCars: {
       if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0, "a car count")) return;
-      createCars(w, payloadInt(a));
+      createCars(w, viewer, payloadInt(a));
       return;
     }
     case SetSceneSize: {

@@ -1,8 +1,6 @@
 // Stand-ins for the parts of the world that later work builds.
 #include "PendingParts.h"
 
-void createCars(WorldState&, int) {}
 void createPedestrians(WorldState&) {}
 void initTrainingArea(WorldState&) {}
 void setWeatherLighting(WorldState&, bool) {}
-void linkInfoPanel(WorldState&) {}

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "StreetLamps.h"
+#include <vorncar/VornCarEntity.h>
 
 class Kvo1MakeClass;
 class Kvo1ParmClass;
@@ -60,6 +61,8 @@ struct WorldState {
   float sceneSize[2] = {0, 0};        // half extents of the scene
   osg::ref_ptr<zelvutils::StreetLamps> streetLamps;
   osg::ref_ptr<osg::Group> perakBaseNode;
+  osg::ref_ptr<VornCarEntity> userCar;  // the trainee's car, once the cars are made
+  bool infoTextsShown = false;          // the panel's level texts are written
 
   // The sun and the sky's uniforms.
   osg::ref_ptr<osg::LightSource> sunLightSource;

@@ -79,6 +79,7 @@ osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c, World& world, Gr
 
 TEST_F(WorldClusterGL, MasterAndSlaveBuildTheSameWorld) {
   putScene();
+  putCars();
   VornCluster master, slave;
   vorn::ClusterSettings s;
   s.role = vorn::Role::Primary;

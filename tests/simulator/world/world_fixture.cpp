@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "AttachFiles.h"
@@ -91,6 +92,9 @@ bool World::backdropShown() const { return hud->containsNode(backdrop.get()); }
 void WorldFolder::SetUp() {
   simtest::WorkFolder::SetUp();
   put("__monitor.txt", "1\n0\n0\n");
+  // As the program's start-up has them when the cars are built.
+  Kvo2ParmClass().KVO2setSceneType(1);
+  ::setenv("KVO_NO_AUDIO", "1", 1);
 }
 
 void WorldFolder::putScene() {
@@ -124,6 +128,15 @@ void WorldFolder::putScene() {
   // missing).
   writeModel("_kvo_data/_sv_stop.ive");
   writeModel("_kvo_data/03svet_ive/03svet_podves.ive");
+}
+
+void WorldFolder::putCars() {
+  const float xy[2] = {-150, -5};
+  const double heading = 0;
+  put("Scene000.kvo0", std::string(reinterpret_cast<const char*>(xy), 8) +
+                           std::string(reinterpret_cast<const char*>(&heading), 8));
+  put("vornData/vornCarData/usercars/defaultCar/data.txt", "Length\n3.2\nWidth\n1.2\n");
+  writeModel("vornData/vornCarData/usercars/defaultCar/00carbod.ive");
 }
 
 std::string i32(int v) { return std::string(reinterpret_cast<const char*>(&v), 4); }

@@ -59,6 +59,9 @@ class WorldFolder : public simtest::WorkFolder {
   void SetUp() override;
   // The scene files the actions open (street network of the demo town).
   void putScene();
+  // What the cars' action reads: a start position on the avenue and the
+  // default user car with a body.
+  void putCars();
 };
 
 std::string i32(int v);

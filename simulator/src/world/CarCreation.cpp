@@ -1,0 +1,368 @@
+#include "CarCreation.h"
+
+#include <osg/Math>
+#include <osgDB/FileUtils>
+#include <osgUtil/Optimizer>
+#include <osgViewer/CompositeViewer>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <ClusterDevices.h>
+#include <Kvo1ParmClass.h>
+#include <Kvo2ParmClass.h>
+#include <TukSysClass.h>
+#include <VornCluster.h>
+#include <VornStreetManager.h>
+#include <kvo/paths.h>
+#include <kvo01man/KVO_dr_MAN.h>
+#include <kvo01man/KVO_vm_MAN.h>
+#include <vorncar/CarInputHandler.h>
+#include <vorncar/CarKeyboardEventHandler.h>
+#include <vorncar/G25UserDriver.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/TukFindNode.h>
+#include <vorncar/VornCarEntity.h>
+#include <vorncar/VornCarManager.h>
+#include <VornHUD.h>
+
+#include "ActionHandler.h"
+
+namespace {
+
+// The scene graph's default optimisations without the removal of redundant
+// nodes, so named groups stay.
+constexpr unsigned kOptimizerMask = 0x110FD;
+constexpr std::int32_t kRecordTag = 31248;
+const char* const kTruckFolder = "vodez4350";
+const char* const kDefaultFolder = "defaultCar";
+
+struct CabinPrograms {
+  CabinGroup group;
+  const char* names[5];
+  const char* line;
+};
+const CabinPrograms kCabins[] = {
+    {CabinGroup::Dalsk, {"CalibM01.exe", "CalibM02.exe", "CalibM03.exe", "CalibM04.exe", "CalibM05.exe"},
+     "Dalsk driver\n"},
+    {CabinGroup::Halvet, {"CalibF01.exe", "CalibF02.exe", "CalibF03.exe", "CalibF04.exe", "CalibF05.exe"},
+     "Halvet driver\n"},
+    {CabinGroup::TrenerUsb, {"CalibUSB.exe", "CalibU4M.exe"}, "Trener usb driver\n"},
+    {CabinGroup::TrenerCom, {"CalibCOM.exe"}, "Trener com driver\n"},
+};
+
+const char* const kFolders[] = {"v2107blu", "mini__01", "mini__02", "vw____01", "vw____02", "6mazda01", "6mazda02"};
+
+const char* const kMovingWords[] = {"только учебный автомобиль", "минимальное", "ниже среднего",
+                                    "среднее", "выше среднего", "большое"};
+const char* const kOtherWords[] = {"нулевое", "минимальное", "ниже среднего", "среднее", "выше среднего", "большое"};
+
+// The record of "kwb09.out": car index, the three levels, the tag.
+struct TraineeRecord {
+  std::int32_t car = -1, moving = 3, parked = 3, pedestrians = 3, tag = 0;
+};
+
+// The whole record with the right tag, or false.
+bool readTraineeRecord(const std::string& path, TraineeRecord& r) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::int32_t v[5];
+  const bool whole = std::fread(v, sizeof v, 1, f) == 1;
+  std::fclose(f);
+  if (!whole || v[4] != kRecordTag) return false;
+  r = {v[0], v[1], v[2], v[3], v[4]};
+  return true;
+}
+
+// The steps of the cars' action, in the order they run.
+class CarCreation {
+ public:
+  CarCreation(WorldState& w, osgViewer::CompositeViewer* viewer, const CarHardware& hardware)
+      : w(w), viewer(viewer), hardware(hardware), primary(leadsWorld(w)) {}
+
+  void run(int count) {
+    optimiseScene();
+    prepareStreetsAndMode();
+    startCarManager();
+    readStartPositions();
+    placeViewAtHelipad();
+    createTraffic(count);
+    buildUserCar();
+    showInfoTexts();
+    buildDefaultCarWhenNone();
+    setUpUserCar();
+    // The mirrors come with the cabin's glass and mirror work.
+    setRoadState();
+    placeViewBesideCar();
+    // The back light, glasses and rain come with the weather work.
+    createUserDriver();
+    addUserCar();
+    createParkedCars();
+    addInputHandlers();
+    tieCamerasToCar();
+    // The helicopter pad's confinement comes with the helicopter.
+    showStaticBody();
+    // The aircraft, navigator, route and follower view come with their own work.
+  }
+
+ private:
+  osgViewer::View* mainView() const {
+    return viewer && viewer->getNumViews() > 0 ? viewer->getView(0) : nullptr;
+  }
+  bool infoPanelWanted() const { return w.infoPanelHud && w.parm->infoMode == 1; }
+  void infoText(const char* name, int row, const std::string& text, const osg::Vec4f& colour) {
+    w.infoPanelHud->addText(name, w.parm->infoX, w.parm->infoRowY[row], text, colour, w.parm->infoRowH);
+  }
+  void levelTexts(int moving, int parked, int pedestrians) {
+    w.infoTextsShown = true;
+    const osg::Vec4f yellow(1, 1, 0, 1);
+    infoText("a00", 0, "Исходные параметры", osg::Vec4f(0, 1, 0, 1));
+    infoText("a01", 1, std::string("Количество движущихся машин:  ") + levelWord(moving, true), yellow);
+    infoText("a02", 2, std::string("Количество запаркованных машин:  ") + levelWord(parked, false), yellow);
+    infoText("a03", 3, std::string("Количество пешеходов:  ") + levelWord(pedestrians, false), yellow);
+  }
+
+  void optimiseScene() {
+    if (w.sceneOptimizer && w.sceneRoot) w.sceneOptimizer->optimize(w.sceneRoot, kOptimizerMask);
+  }
+
+  void prepareStreetsAndMode() {
+    zelvutils::VornStreetManager::instance()->initTramRoutes(w.sceneModel);
+    GlobalCarSimState::instance()->setOutsideCityMode(w.fixed_scene);
+  }
+
+  void startCarManager() {
+    manager = VornCarManager::instance();
+    manager->init(primary);
+    manager->setStreetLamps(w.streetLamps.get());
+    if (w.modelNode) w.modelNode->addChild(manager);
+    if (w.cluster) w.cluster->addActiveObject(manager, false);
+  }
+
+  // A file that holds no position is as unreadable as a missing one: the
+  // user car would have no place to start from.
+  void readStartPositions() {
+    if (!primary) return;
+    const std::string name = std::string(w.sceneParm ? w.sceneParm->sceneName : "Scene000") + ".kvo0";
+    if (manager->readCarPosition(name.c_str()) && manager->getNumHomePositions() > 0) return;
+    TukSysClass::tukBox(1, 0, 1, name.c_str());
+    std::fflush(nullptr);
+    std::exit(0);
+  }
+
+  void placeViewAtHelipad() {
+    if (!(w.parm->isActiveHcop() && w.parm->isHcop())) return;
+    if (auto* view = dynamic_cast<KVO_vm_MAN*>(w.viewManipulator))
+      view->computePosition(osg::Vec3d(-5045, -1985, 0.8), osg::Vec3d(-5049, -1981, 0.8), osg::Vec3d(0, 0, 1));
+  }
+
+  void createTraffic(int count) {
+    if (w.sceneParm) w.sceneParm->KVOflagParm();
+    if (!w.fixed_scene)
+      manager->createCars(count);
+    else
+      manager->setLandscape(w.perakBaseNode.get());
+  }
+
+  void build(const char* folder) {
+    w.userCar = manager->buildUserCar(folder);
+    w.user_car_made = true;
+  }
+
+  void buildUserCar() {
+    if (w.is_relief || w.parm->isVodez()) {
+      build(kTruckFolder);
+      return;
+    }
+    TraineeRecord r;
+    if (!readTraineeRecord(kvo::nativePath(w.workDir + "kwb09.out"), r)) return;
+    if (const char* folder = userCarFolder(r.car); *folder) build(folder);
+    if (infoPanelWanted()) levelTexts(r.moving, r.parked, r.pedestrians);
+  }
+
+  void showInfoTexts() {
+    if (!w.infoTextsShown && infoPanelWanted()) levelTexts(3, 3, 3);
+    if (!infoPanelWanted()) return;
+    const osg::Vec4f yellow(1, 1, 0, 1);
+    infoText("a05", 5, "Текущий режим:", osg::Vec4f(0, 1, 1, 1));
+    infoText("a06", 6, "осмотр автомобиля (для вкл/выкл движения введите с клавиатуры букву а)", yellow);
+    infoText("a07", 7, "управление мышкой: левая клавиша-вперед, правая-назад,  средняя-повороты на месте",
+             yellow);
+    infoText("a08", 8, "с клавиатыры: левая стрелка-наклон вниз, правая-наклон вверх,  Backspace-выровнять",
+             yellow);
+    infoText("a10", 10, "Предупреждение:", osg::Vec4f(1, 0, 1, 1));
+    infoText("a11", 11, "в данном режиме пространство движения ограничено областью вокруг автомобиля.", yellow);
+    infoText("a14", 14, std::string(75, '~'), osg::Vec4f(1, 1, 1, 1));
+    infoText("a15", 15, "Для перехода к режиму вождения введите с клавиатуры цифру 2", yellow);
+  }
+
+  // A chosen folder whose car cannot be built (no body, no data) leaves
+  // the default car: every later step needs a user car.
+  void buildDefaultCarWhenNone() {
+    if (!w.user_car_made || !w.userCar) build(kDefaultFolder);
+    if (w.userCar) return;
+    TukSysClass::tukBox(55, 0, 1, "the user car \"defaultCar\" cannot be built");
+    std::fflush(nullptr);
+    std::exit(0);
+  }
+
+  void setUpUserCar() {
+    VornCarEntity* car = w.userCar.get();
+    manager->setUserCar(car);
+    car->getShell()->setName("UserCar");
+    VornCarModel* physics = car->getPhysics();
+    physics->getCarState()->setCarMode(VornCarState::USER_CAR);
+    if (!primary) return;
+    manager->adjustCarPosition(physics->getWidth());
+    physics->setNewPositionAndInit(manager->getHomePositions()[0], manager->getHomeRotations()[0]);
+    car->getState()->setAutoGearBox(false);
+    physics->setCollisionActive(true);
+  }
+
+  void setRoadState() {
+    VornCarModel* physics = w.userCar->getPhysics();
+    const int road = w.parm->road < 0 ? 0 : w.parm->road > 2 ? 2 : w.parm->road;
+    physics->setWeatherMode(static_cast<VornCarModel::WeatherMode>(road));
+    if (w.is_relief) physics->setBlocked(true);
+  }
+
+  // The free view starts behind the car's right rear, looking past it.
+  void placeViewBesideCar() {
+    auto* view = dynamic_cast<KVO_vm_MAN*>(w.viewManipulator);
+    if (!primary || !view || manager->getNumHomePositions() == 0) return;
+    const osg::Vec3f p = manager->getHomePositions()[0];
+    const osg::Quat q = manager->getHomeRotations()[0];
+    const osg::Vec3d r = q * osg::Vec3d(1, 0, 0);
+    const osg::Vec3d c(p.x() + r.x(), p.y() + r.y(), r.z() + 0.8);
+    const osg::Vec3d d = q * osg::Vec3d(-1, -1, 0);
+    const double k = w.parm->isVodez() ? 7 : 4;
+    view->computePosition(c + d * k, c, osg::Vec3d(0, 0, 1));
+  }
+
+  void createUserDriver() {
+    if (!primary) return;
+    VornCarEntity* car = w.userCar.get();
+    VornCarModel* physics = car->getPhysics();
+    osg::ref_ptr<CarKeyboardEventHandler> keyboard =
+        new CarKeyboardEventHandler(w.cluster ? w.cluster->getId() : 0, car);
+    if (osgViewer::View* view = mainView()) view->addEventHandler(keyboard.get());
+    CabinGroup group;
+    if (hardware.keyboardOnly && hardware.keyboardOnly()) {
+      keyboard->setKeyboardEnabled(true);
+    } else if (findCabinGroup(hardware.programExists, group)) {
+      car->setDriver(createCabinDriver(group, physics, viewer));
+      std::fputs(cabinDriverLine(group), stdout);
+      std::fflush(stdout);
+    } else if (hardware.deviceCount && hardware.deviceCount() > 0) {
+      car->setDriver(new G25UserDriver(physics, w.cluster ? w.cluster->getId() : 0));
+    } else {
+      keyboard->setKeyboardEnabled(true);
+    }
+    physics->setCarDriver(car->getDriver());
+  }
+
+  void addUserCar() {
+    manager->addCar(w.userCar.get());
+    if (!w.parm->night || !w.modelNode) return;
+    manager->initLights(w.modelNode->getOrCreateStateSet());
+    osg::ref_ptr<osg::Group> lit = new osg::Group;
+    static const char* const kExamGround[] = {"pkr0base",     "pkr_box_base", "pkr_rzv_base", "pkr_zme_base",
+                                              "pkr_par_base", "perak_est0",   "perak_est1",   "perak_est2"};
+    static const char* const kTown[] = {"@sw001", "@sw005", "@sw006"};
+    auto addNamed = [&](const char* name) {
+      if (osg::Node* n = findNamedNode(w.modelNode, name)) lit->addChild(n);
+    };
+    if (w.parm->KVO2Perak() == 0)
+      for (const char* name : kExamGround) addNamed(name);
+    else
+      for (const char* name : kTown) addNamed(name);
+    manager->initLight2(lit.get());
+    manager->setCompCarsLightsEnabled(true);
+  }
+
+  void createParkedCars() {
+    if (primary && !w.fixed_scene) manager->createStaticCars();
+  }
+
+  // Only the process that drives the car takes its keys.
+  void addInputHandlers() {
+    if (!primary || w.runMode != 1) return;
+    osgViewer::View* view = mainView();
+    if (view) view->addEventHandler(new CarInputHandler);
+    if (w.parm->KVO2Perak() == 0 || (w.parm->chkPelgan() && w.parm->isVodez())) addRuleInputHandler(view);
+  }
+
+  void tieCamerasToCar() {
+    if (!w.cluster || !w.cluster->isMaster()) return;
+    VornCarShell* shell = w.userCar->getShell();
+    if (auto* drive = dynamic_cast<KVO_dr_MAN*>(w.driveManipulator)) {
+      drive->setRsr(w.sceneModel);
+      drive->setHUD(w.mainHud);
+    }
+    GlobalCarSimState::instance()->setHUD(w.mainHud);
+    if (auto* drive = dynamic_cast<KVO_dr_MAN*>(w.driveManipulator)) {
+      drive->setCar(shell);
+      drive->setViewMode(Cabin);
+    }
+    if (auto* view = dynamic_cast<KVO_vm_MAN*>(w.viewManipulator)) {
+      view->setCar(shell);
+      view->setConfineParams(shell->getPosition(), shell->getAttitude(), shell->getBound().radius(),
+                             w.userCar->getPhysics()->getWidth());
+    }
+  }
+
+  void showStaticBody() { manager->showStaticUserCarBody(); }
+
+  WorldState& w;
+  osgViewer::CompositeViewer* viewer;
+  const CarHardware& hardware;
+  const bool primary;
+  VornCarManager* manager = nullptr;
+};
+
+}  // namespace
+
+bool findCabinGroup(const std::function<bool(const std::string&)>& programExists, CabinGroup& group) {
+  if (!programExists) return false;
+  for (const CabinPrograms& c : kCabins)
+    for (const char* name : c.names)
+      if (name && programExists(name)) {
+        group = c.group;
+        return true;
+      }
+  return false;
+}
+
+const char* cabinDriverLine(CabinGroup group) { return kCabins[static_cast<int>(group)].line; }
+
+const char* userCarFolder(int index) { return index >= 0 && index <= 6 ? kFolders[index] : ""; }
+
+const char* levelWord(int level, bool moving) {
+  if (level < 1 || level > 6) level = 3;
+  return moving ? kMovingWords[level - 1] : kOtherWords[level - 1];
+}
+
+CarHardware CarHardware::here() {
+  CarHardware h;
+  h.programExists = [](const std::string& name) { return osgDB::fileExists(name); };
+  h.deviceCount = [] { return cluster::DeviceManager::instance()->getDeviceList().size(); };
+  h.keyboardOnly = [] { return Kvo2ParmClass().keybonly(); };
+  return h;
+}
+
+void createCars(WorldState& w, int count) { createCars(w, nullptr, count); }
+
+void createCars(WorldState& w, osgViewer::CompositeViewer* viewer, int count) {
+  createCars(w, viewer, count, CarHardware::here());
+}
+
+void createCars(WorldState& w, osgViewer::CompositeViewer* viewer, int count, const CarHardware& hardware) {
+  CarCreation(w, viewer, hardware).run(count);
+}
+
+void linkInfoPanel(WorldState& w) {
+  if (auto* drive = dynamic_cast<KVO_dr_MAN*>(w.driveManipulator))
+    if (w.infoPanelHud) drive->setInfoPanelHUD(w.infoPanelHud);
+}

@@ -1,0 +1,155 @@
+// The demo town with its cars as the driving camera shows it: the run
+// built by the start-up actions in a window, then the cabin, chase and top
+// views of the user car, and the help page on F1.
+#include <gtest/gtest.h>
+
+#include <osg/Camera>
+#include <osg/Image>
+#include <osgDB/WriteFile>
+#include <osgViewer/View>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "CompositeClusterViewer.h"
+#include "RoleViews.h"
+#include "StartupActions.h"
+#include "demo_install.h"
+#include "world_fixture.h"
+
+using namespace worldtest;
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+// Keeps the last frame the camera drew.
+struct LastFrame : osg::Camera::DrawCallback {
+  void operator()(osg::RenderInfo& info) const override {
+    const osg::Viewport* vp = info.getCurrentCamera()->getViewport();
+    std::lock_guard<std::mutex> lock(mutex);
+    image->readPixels(0, 0, vp->width(), vp->height(), GL_RGB, GL_UNSIGNED_BYTE);
+  }
+  osg::ref_ptr<osg::Image> image = new osg::Image;
+  mutable std::mutex mutex;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+class CarsGL : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    simtest::WorkFolder::SetUp();
+    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
+    ::setenv("KVO_NO_AUDIO", "1", 1);
+    Kvo2ParmClass().KVO2setSceneType(1);
+  }
+
+  void frames(CompositeClusterViewer& viewer, int n) {
+    for (int i = 0; i < n; ++i) viewer.frame();
+  }
+  Rgb at(int x, int y) {
+    std::lock_guard<std::mutex> lock(grab->mutex);
+    const unsigned char* p = grab->image->data(x, y);
+    return {p[0], p[1], p[2]};
+  }
+  // Keeps the frame beside the test's log when KVO_TEST_SHOTS names a folder.
+  void keep(const char* name) {
+    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
+      std::lock_guard<std::mutex> lock(grab->mutex);
+      osgDB::writeImageFile(*grab->image, std::string(dir) + "/" + name + ".png");
+    }
+  }
+
+  osg::ref_ptr<LastFrame> grab = new LastFrame;
+};
+
+bool isPaint(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 20; }
+
+TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
+  VornCluster cluster;
+  World world(cluster);
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  osg::ArgumentParser args(&argc, argv);
+  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &cluster);
+  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+  view->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
+  view->getCamera()->setFinalDrawCallback(grab.get());
+  view->setSceneData(world.sceneRoot.get());
+  viewer->addClusterView(view.get());
+  viewer->setClusterHandler(world.handler.get());
+  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+  viewer->realize();
+  if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
+  // As the program's start-up leaves them: the whole town is built.
+  world.w.is_master = true;
+  world.sceneParm.KVOflagParm();
+  world.parm.KVO2flagParm();
+  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
+  setupMainViewManipulators(world.w, *view);
+
+  sendStartupActions(world.w);
+  for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
+  ASSERT_FALSE(world.backdropShown());
+  ASSERT_TRUE(world.w.userCar.valid());
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
+  ASSERT_NE(nullptr, drive);
+  EXPECT_EQ(world.w.userCar->getShell(), drive->getCar());
+
+  // The free view the run starts in shows the car beside the eye.
+  frames(*viewer, 3);
+  keep("start");
+
+  view->getEventQueue()->keyPress('2');
+  view->getEventQueue()->keyRelease('2');
+  frames(*viewer, 3);
+  ASSERT_EQ(Cabin, drive->getViewMode());
+  keep("cabin");
+  // The grey dashboard across the bottom with the steering wheel's dark
+  // rim on it, the street and houses above them.
+  const Rgb dash = at(kWidth / 2, 8), ahead = at(kWidth / 2, kHeight * 3 / 4);
+  EXPECT_LT(std::abs(dash.r - dash.g) + std::abs(dash.g - dash.b), 20) << dash.r << " " << dash.g << " " << dash.b;
+  EXPECT_LT(dash.r, 120);
+  EXPECT_GT(dash.r, 40);
+  bool rimSeen = false;
+  for (int y = 0; y < kHeight / 3 && !rimSeen; y += 2) {
+    const Rgb c = at(kWidth / 2, y);
+    rimSeen = c.r + c.g + c.b < 60;
+  }
+  EXPECT_TRUE(rimSeen);
+  EXPECT_GT(ahead.r + ahead.g + ahead.b, 150) << ahead.r << " " << ahead.g << " " << ahead.b;
+
+  drive->setViewMode(Chase);
+  frames(*viewer, 3);
+  keep("chase");
+  // The car's body below the middle of the picture.
+  bool bodySeen = false;
+  for (int y = 0; y < kHeight / 2 && !bodySeen; y += 4) bodySeen = isPaint(at(kWidth / 2, y));
+  EXPECT_TRUE(bodySeen);
+
+  drive->setViewMode(Top);
+  frames(*viewer, 3);
+  keep("top");
+  const Rgb centre = at(kWidth / 2, kHeight / 2), aside = at(kWidth / 2 + kWidth / 4, kHeight / 2);
+  EXPECT_TRUE(isPaint(centre)) << centre.r << " " << centre.g << " " << centre.b;
+  EXPECT_FALSE(isPaint(aside)) << aside.r << " " << aside.g << " " << aside.b;
+
+  view->getEventQueue()->keyPress(osgGA::GUIEventAdapter::KEY_F1);
+  view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_F1);
+  frames(*viewer, 3);
+  keep("help");
+  // The page's white backdrop over the car where no help line runs.
+  const Rgb page = at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(page.r, 190) << page.r << " " << page.g << " " << page.b;
+  EXPECT_GT(page.g, 190);
+  EXPECT_GT(page.b, 190);
+  cluster.endRun();
+  cluster.close();
+}
+
+}  // namespace
