@@ -147,9 +147,7 @@ class CarCreation {
     if (!primary) return;
     const std::string name = std::string(w.sceneParm ? w.sceneParm->sceneName : "Scene000") + ".kvo0";
     if (manager->readCarPosition(name.c_str()) && manager->getNumHomePositions() > 0) return;
-    TukSysClass::tukBox(1, 0, 1, name.c_str());
-    std::fflush(nullptr);
-    std::exit(0);
+    TukSysClass::fatal(1, name.c_str());
   }
 
   void placeViewAtHelipad() {
@@ -203,9 +201,7 @@ class CarCreation {
   void buildDefaultCarWhenNone() {
     if (!w.user_car_made || !w.userCar) build(kDefaultFolder);
     if (w.userCar) return;
-    TukSysClass::tukBox(55, 0, 1, "the user car \"defaultCar\" cannot be built");
-    std::fflush(nullptr);
-    std::exit(0);
+    TukSysClass::fatal(55, "the user car \"defaultCar\" cannot be built");
   }
 
   void setUpUserCar() {

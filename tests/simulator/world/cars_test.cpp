@@ -391,7 +391,7 @@ TEST_F(CarsDeathTest, StartPositionsMissingOrEmptyEndTheRun) {
     SCOPED_TRACE(testing::PrintToString(std::string(content)));
     std::filesystem::remove(root() + "/Scene000.kvo0");
     if (std::string(content) != "-") put("Scene000.kvo0", content);
-    EXPECT_EXIT(create(), testing::ExitedWithCode(0), "message 1: .*Scene000.kvo0");
+    EXPECT_EXIT(create(), testing::ExitedWithCode(2), "message 1: .*Scene000.kvo0");
   }
 }
 
