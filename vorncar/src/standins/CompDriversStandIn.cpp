@@ -43,6 +43,11 @@ void VornCompDriver3::updatePosition(double) {
 
 VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornCompDriver3(model) {}
 
+void VornTramwayDriver::setConnection(VornTramwayDriver* link, ConnectionRole role) {
+  partner = link;
+  connectionRole = role;
+}
+
 VornBaseCompDriver* createCompDriver(VornCarModel* model, int carType) {
   if (carType == VornCarState::TRAM) return new VornTramwayDriver(model);
   return new VornCompDriver3(model);
