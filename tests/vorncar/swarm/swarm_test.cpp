@@ -367,6 +367,37 @@ TEST_F(SwarmTest, UpdateKeepsNearAndSeenCarsAndMovesTheOthers) {
   }
 }
 
+TEST_F(SwarmTest, MainStreetKeepsTheCarsBehindTheUser) {
+  for (bool main : {true, false}) {
+    SCOPED_TRACE(main ? "main street" : "side street");
+    ASSERT_TRUE(install(threePieces(1200, {})));
+    seg(2)->info().isMagistralStreet = main;
+    cars_.clear();
+    VornCarEntity* car = addCar();
+    const osg::Vec3f user(1450, -2, 0);
+    osg::ref_ptr<TestSwarm> swarm = makeSwarm(user);
+    putAt(car, 2, true, 0, 100);  // 1050 behind on the same street
+    const osg::Vec3f before = positionOf(car);
+    bool moved = false;
+    for (int i = 0; i < 500 && !moved; ++i) {
+      swarm->update(user, heading());
+      moved = (positionOf(car) - before).length() > 0.01;
+    }
+    EXPECT_EQ(!main, moved);
+  }
+}
+
+TEST_F(SwarmTest, NoDrawFromAStreetWithoutLanes) {
+  ASSERT_TRUE(install(threePieces(600, {})));
+  seg(2)->info().lanes = 0;
+  addCars(5);
+  const osg::Vec3f user(600, -2, 0);
+  osg::ref_ptr<TestSwarm> swarm = makeSwarm(user);
+  for (int i = 0; i < 20; ++i) swarm->update(user, heading());
+  EXPECT_TRUE(swarm->getStartSlots().slots.empty());
+  for (const auto& car : cars_) EXPECT_FALSE(driverOf(car.get())->isInit());
+}
+
 TEST_F(SwarmTest, CarAtRestAtADeadEndIsMoved) {
   ASSERT_TRUE(install(avenue()));
   const osg::Vec3f user(1310, -2, 0);

@@ -140,7 +140,6 @@ class Swarm : public osg::Referenced {
   static double freeLength(const zelvutils::VornStreetSegment* s, bool o, double margin, double& offset);
   static osg::Vec3f placementPoint(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
   void place(std::size_t index, zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
-  void park(std::size_t index);
   bool replace(std::size_t index, const zelvutils::VornStreetSegment* s, bool o, double userDistance,
                const osg::Vec3f& userPosition, const osg::Vec3f& heading);
 

@@ -98,7 +98,8 @@ int Swarm::drawLane(const VornStreetSegment* s, bool o, int carType, bool& ok) {
   int lane = swarm_detail::drawBelow(count) - left;
   const int right = s->getRightLaneNumber(o);
   // Parked cars stand on the right-hand lane: one further left, when there is one.
-  if (static_cast<int>(s->getStaticCarsType(o)) == swarm_detail::kParkedOnRightLane && lane == right && lane - 1 >= -left) --lane;
+  const bool parkedRight = static_cast<int>(s->getStaticCarsType(o)) == swarm_detail::kParkedOnRightLane;
+  if (parkedRight && lane == right && lane - 1 >= -left) --lane;
   if (s->isOneWay() && swarm_detail::evenDraw()) lane -= s->getTotalLanes(o);
   if (carType == VornCarState::BUS) {
     if (s->hasBusLane())
@@ -121,13 +122,6 @@ void Swarm::place(std::size_t index, VornStreetSegment* s, bool o, int lane, dou
   driver->setStartPosition(s, o, lane, distance);
   refile(index);
   if (driver->isInit()) placements.push_back(placementPoint(s, o, lane, distance));
-}
-
-void Swarm::park(std::size_t index) {
-  VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(cars[index]->getDriver());
-  if (!driver) return;
-  driver->setInit(false);
-  refile(index);
 }
 
 // ---- start-up ---------------------------------------------------------------
@@ -308,8 +302,9 @@ bool Swarm::replace(std::size_t index, const VornStreetSegment* s, bool o, doubl
 
   const osg::Vec3f point = placementPoint(t, p, lane, distance);
   const osg::Vec2f fromUser = swarm_detail::plane(point) - swarm_detail::plane(userPosition);
-  const bool far = fromUser.length2() > kFarRadius * kFarRadius ||
-                   (t == s && p == o && s->getDistance(swarm_detail::plane(point), o) < userDistance - kFarRadius - length);
+  const bool behindOnUserStreet =
+      t == s && p == o && s->getDistance(swarm_detail::plane(point), o) < userDistance - kFarRadius - length;
+  const bool far = fromUser.length2() > kFarRadius * kFarRadius || behindOnUserStreet;
   if (!far || swarm_detail::inSight(fromUser, swarm_detail::plane(heading))) return false;
   place(index, t, p, lane, distance);
   return true;
