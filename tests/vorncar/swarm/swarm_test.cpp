@@ -329,6 +329,19 @@ TEST_F(SwarmTest, CouplingPairsTramsOfARouteUpToTheShare) {
   }
 }
 
+TEST_F(SwarmTest, InitialisingAgainPairsTheTramsAfresh) {
+  ASSERT_TRUE(install(threePieces(600, {{0}, {0}, {0}})));
+  std::vector<VornCarEntity*> trams;
+  for (int i = 0; i < 3; ++i) trams.push_back(addCar(3, 0, 12));
+  osg::ref_ptr<TestSwarm> swarm = makeSwarm(osg::Vec3f(-100, 900, 0));  // pairs the first two
+  swarm->initialize(osg::Vec3f(600, -2, 0), heading());  // the first stays on the user's street
+  const auto tram = [&](int i) { return dynamic_cast<const VornTramwayDriver*>(trams[i]->getDriver()); };
+  EXPECT_EQ(nullptr, tram(0)->getPartner());
+  EXPECT_EQ(0, static_cast<int>(tram(0)->getConnectionRole()));
+  EXPECT_EQ(tram(2), tram(1)->getPartner());
+  EXPECT_EQ(tram(1), tram(2)->getPartner());
+}
+
 TEST_F(SwarmTest, UpdateKeepsNearAndSeenCarsAndMovesTheOthers) {
   ASSERT_TRUE(install(avenue()));
   const osg::Vec3f user(1025, -2, 0);  // piece 21, heading +x

@@ -181,6 +181,12 @@ void Swarm::initialize(const osg::Vec3f& userPosition, const osg::Quat&) {
     const VornCarShell* shell = cars[i]->getShell();
     return shell ? shell->getTramRouteNumber() : -1;
   };
+  // A run initialised again pairs its trams afresh.
+  for (std::size_t i : trams) {
+    VornTramwayDriver* driver = dynamic_cast<VornTramwayDriver*>(cars[i]->getDriver());
+    if (driver && static_cast<int>(driver->getConnectionRole()) != 0)
+      driver->setConnection(nullptr, VornTramwayDriver::ConnectionRole(0));
+  }
   if (onUserStreet >= 0) coupled.insert(idOf(static_cast<std::size_t>(onUserStreet)));
   const int limit = static_cast<int>(kCoupledShare * static_cast<double>(trams.size()));
   for (std::size_t a = 0; a < trams.size(); ++a) {
