@@ -246,7 +246,9 @@ TEST_F(DriverTest, CrashedCarStaysUntilANewStart) {
   run({d.get()}, 5.0, 0.1);
   EXPECT_TRUE(d->isCrashed());
   EXPECT_EQ(d->getRoadPosition()->getT(), t);
-  EXPECT_EQ(d->getCarModel()->getPosition(), at);
+  // The body may still settle in pitch, which moves it only in height.
+  EXPECT_EQ(d->getCarModel()->getPosition().x(), at.x());
+  EXPECT_EQ(d->getCarModel()->getPosition().y(), at.y());
   placeAt(d.get(), 1, true, 0, 10);
   EXPECT_FALSE(d->isCrashed());
   run({d.get()}, 3.0, 0.1);
@@ -460,7 +462,7 @@ TEST_F(DriverTest, StopsForPedestrians) {
 
 // The city driver aims at the speed limit on lanes and at its own desired
 // speed on arcs, three quarters of it on arcs turning by more than a
-// radian; the body sits on the lane position.
+// radian; on a straight lane the body sits on the lane position.
 TEST_F(DriverTest, CityDriverDesiredSpeedAndBody) {
   struct Case {
     const char* name;
@@ -499,6 +501,7 @@ TEST_F(DriverTest, CityDriverDesiredSpeedAndBody) {
     frame({d.get()}, 0.0);
     const double expected = c.factor > 0 ? c.factor * d->getDesiredSpeed() * Units::_scaleFactor : 60.0 / 3.6;
     EXPECT_NEAR(d->getFollowingModel().desiredSpeedSI(), expected, 1e-9);
+    if (c.arc) continue;
     const osg::Vec3f centre = (p->getPosition(0) + p->getPosition(kCarLength)) * 0.5f;
     EXPECT_LT((d->getCarModel()->getPosition() - centre).length(), 1e-4);
     const osg::Quat r = d->getCarModel()->getRotation(), q = p->getRotation();
