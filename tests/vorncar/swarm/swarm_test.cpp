@@ -122,8 +122,10 @@ TEST_F(SwarmTest, WalksEndOnRingsAndZeroLengthPieces) {
 
   // Two pieces of no length joined end to end both ways round.
   zelvutils::SegmentInfo info(900, 1, 0, 0, 0, 5.f, 5.f, 5.f, 5.f, 3.5, false, false, false, false, false);
-  VornStreetSegment a(info), b(info);
-  VornStreetCorner c1(901, osg::Vec2f(5, 5)), c2(902, osg::Vec2f(5, 5));
+  VornStreetSegment a(info);
+  info.id = 901;
+  VornStreetSegment b(info);
+  VornStreetCorner c1(1, osg::Vec2f(5, 5)), c2(2, osg::Vec2f(5, 5));
   a.info().beginCorner = &c1;
   a.info().endCorner = &c2;
   b.info().beginCorner = &c2;

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,17 +26,21 @@ class Swarm : public osg::Referenced {
   // One lane of a segment in one direction; a wide street gives many.
   typedef std::pair<bool, zelvutils::VornStreetSegment*> Slot;
 
-  // Slots with the set of segments walked into them: membership is asked
-  // for every car every frame and at every junction of a walk.
+  // Slots with the segments walked into them: membership is asked for
+  // every car every frame and at every junction of a walk, so each segment
+  // is marked by its number.
   struct SlotList {
     std::vector<Slot> slots;
-    std::unordered_set<const zelvutils::VornStreetSegment*> walked;
+    std::vector<const zelvutils::VornStreetSegment*> walked;  // in walk order
 
-    void clear() {
-      slots.clear();
-      walked.clear();
-    }
-    bool hasWalked(const zelvutils::VornStreetSegment* s) const { return walked.count(s) != 0; }
+    void clear();
+    bool hasWalked(const zelvutils::VornStreetSegment* s) const;
+    // False when s was walked already.
+    bool markWalked(const zelvutils::VornStreetSegment* s);
+
+   private:
+    std::vector<unsigned> marks;  // by segment number; current when equal to epoch
+    unsigned epoch = 1;
   };
 
   // Road lengths the walks cover behind, ahead and for new places.

@@ -15,6 +15,32 @@ using zelvutils::VornStreetSegment;
 
 // ---- slots and walks --------------------------------------------------------
 
+void Swarm::SlotList::clear() {
+  slots.clear();
+  walked.clear();
+  if (++epoch == 0) {
+    std::fill(marks.begin(), marks.end(), 0u);
+    epoch = 1;
+  }
+}
+
+bool Swarm::SlotList::hasWalked(const VornStreetSegment* s) const {
+  const int id = s->getId();
+  if (id < 0) return std::find(walked.begin(), walked.end(), s) != walked.end();
+  return static_cast<std::size_t>(id) < marks.size() && marks[static_cast<std::size_t>(id)] == epoch;
+}
+
+bool Swarm::SlotList::markWalked(const VornStreetSegment* s) {
+  if (hasWalked(s)) return false;
+  const int id = s->getId();
+  if (id >= 0) {
+    if (static_cast<std::size_t>(id) >= marks.size()) marks.resize(static_cast<std::size_t>(id) + 1, 0u);
+    marks[static_cast<std::size_t>(id)] = epoch;
+  }
+  walked.push_back(s);
+  return true;
+}
+
 void Swarm::addSlots(VornStreetSegment* s, SlotList& list) {
   for (bool o : {true, false}) {
     const bool order = s->isOneWay() ? s->getOneWayOrder() : o;
@@ -46,7 +72,7 @@ double Swarm::getEndingStreetSegments(VornStreetSegment* s, bool o, SlotList& li
 
 double Swarm::walk(VornStreetSegment* s, bool o, SlotList& list, double radius, bool ending) {
   const auto visit = [&list, ending](VornStreetSegment* x, bool first) {
-    if (!list.walked.insert(x).second) return;
+    if (!list.markWalked(x)) return;
     if (ending && (x->doNotSpawnCompCarsHere() || (first && x->isDeadEnd()))) return;
     addSlots(x, list);
   };
@@ -83,7 +109,9 @@ std::size_t Swarm::LaneKeyHash::operator()(const LaneKey& k) const {
 }
 
 void Swarm::rebuildIndex() {
-  for (auto& bucket : lanes) bucket.second.clear();
+  // Only lanes that hold a car keep an entry, so that this stays in
+  // proportion to the cars whatever lanes they once stood on.
+  lanes.clear();
   filed.assign(cars.size(), false);
   filedAt.resize(cars.size());
   for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
@@ -92,8 +120,12 @@ void Swarm::rebuildIndex() {
 void Swarm::refile(std::size_t index) {
   if (index >= filed.size()) return;
   if (filed[index]) {
-    std::vector<std::size_t>& bucket = lanes[filedAt[index]];
-    bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
+    const auto found = lanes.find(filedAt[index]);
+    if (found != lanes.end()) {
+      std::vector<std::size_t>& bucket = found->second;
+      bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
+      if (bucket.empty()) lanes.erase(found);
+    }
     filed[index] = false;
   }
   const VornCarEntity* car = cars[index].get();
