@@ -9,6 +9,7 @@
 #include <VornStreetSegment.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornDriver.h>
+#include <vorncar/VornTrafficBaseCompDriver.h>
 
 using zelvutils::VornStreetCorner;
 using zelvutils::VornStreetSegment;
@@ -108,34 +109,40 @@ std::size_t Swarm::LaneKeyHash::operator()(const LaneKey& k) const {
   return h ^ (static_cast<std::size_t>(k.lane * 2 + (k.order ? 1 : 0)) * 0x9e3779b97f4a7c15ULL);
 }
 
+int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[2]) {
+  const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
+  if (!driver || !driver->isInit() || !car->getPhysics() || !driver->getCurrentSegment()) return 0;
+  keys[0] = LaneKey{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
+  const VornTrafficBaseCompDriver* traffic = dynamic_cast<const VornTrafficBaseCompDriver*>(driver);
+  const zelvutils::RoadElementPosition* position = traffic ? traffic->getRoadPosition() : nullptr;
+  const zelvutils::RoadElement* e = position ? position->getRoadElement() : nullptr;
+  if (!e || !e->isIntersection()) return 1;
+  while (e && e->isIntersection()) e = e->nextSize() > 0 ? e->next(0) : nullptr;
+  if (!e || !e->segment()) return 1;
+  keys[1] = LaneKey{e->segment(), e->order(), e->lane()};
+  return keys[1] == keys[0] ? 1 : 2;
+}
+
 void Swarm::rebuildIndex() {
   // Only lanes that hold a car keep an entry, so that this stays in
   // proportion to the cars whatever lanes they once stood on.
   lanes.clear();
-  filed.assign(cars.size(), false);
-  filedAt.resize(cars.size());
+  filings.assign(cars.size(), Filing());
   for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
 }
 
 void Swarm::refile(std::size_t index) {
-  if (index >= filed.size()) return;
-  if (filed[index]) {
-    const auto found = lanes.find(filedAt[index]);
-    if (found != lanes.end()) {
-      std::vector<std::size_t>& bucket = found->second;
-      bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
-      if (bucket.empty()) lanes.erase(found);
-    }
-    filed[index] = false;
+  if (index >= filings.size()) return;
+  Filing& filing = filings[index];
+  for (int k = 0; k < filing.count; ++k) {
+    const auto found = lanes.find(filing.keys[k]);
+    if (found == lanes.end()) continue;
+    std::vector<std::size_t>& bucket = found->second;
+    bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
+    if (bucket.empty()) lanes.erase(found);
   }
-  const VornCarEntity* car = cars[index].get();
-  const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
-  if (!driver || !driver->isInit() || !car->getPhysics()) return;
-  const LaneKey key{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
-  if (!key.segment) return;
-  lanes[key].push_back(index);
-  filedAt[index] = key;
-  filed[index] = true;
+  filing.count = lanesOf(cars[index].get(), filing.keys);
+  for (int k = 0; k < filing.count; ++k) lanes[filing.keys[k]].push_back(index);
 }
 
 namespace swarm_roads_detail {
@@ -160,12 +167,12 @@ bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, d
 
 bool Swarm::checkCarIntersectionScan(const VornStreetSegment* s, bool o, int lane, double distance, double length,
                                      double margin) const {
+  const LaneKey wanted{s, o, lane};
   for (const osg::ref_ptr<VornCarEntity>& car : cars) {
-    const VornBaseCompDriver* driver = dynamic_cast<const VornBaseCompDriver*>(car->getDriver());
-    if (!driver || !driver->isInit() || !car->getPhysics()) continue;
-    if (driver->getCurrentSegment() != s || driver->getCurrentOrder() != o || driver->getCurrentLane() != lane)
-      continue;
-    if (swarm_roads_detail::overlaps(car.get(), s, o, distance, length, margin)) return false;
+    LaneKey keys[2];
+    const int count = lanesOf(car.get(), keys);
+    for (int k = 0; k < count; ++k)
+      if (keys[k] == wanted && swarm_roads_detail::overlaps(car.get(), s, o, distance, length, margin)) return false;
   }
   return true;
 }
