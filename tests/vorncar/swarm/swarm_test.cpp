@@ -552,8 +552,9 @@ bool overlap(const Body& a, const Body& b, double length, double width) {
 }  // namespace
 
 TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
-  ASSERT_TRUE(install(scenegen::gridNetwork(144, 100)));
-  addCars(80);
+  // Streets of two pieces between junctions; more than 150 cars.
+  ASSERT_TRUE(install(scenegen::gridNetwork(144, 100, 2)));
+  addCars(300);
   constexpr double kStep = 0.1;
   double x = -350;
   double speed = 10;
@@ -565,7 +566,7 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
   frame(drivers, 0.0);
   int placed = 0;
   std::vector<osg::Vec3f> before(cars_.size());
-  for (int i = 0; i < static_cast<int>(180 / kStep); ++i) {
+  for (int i = 0; i < static_cast<int>(200 / kStep); ++i) {
     frame(drivers, kStep);
     x += speed * kStep;
     if (std::fabs(x) > 350) speed = -speed;

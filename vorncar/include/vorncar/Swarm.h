@@ -94,7 +94,7 @@ class Swarm : public osg::Referenced {
   double getEndingStreetSegments(zelvutils::VornStreetSegment* s, bool o, SlotList& list, double radius);
   // True when no initialised car stands on (S, o, lane) within the
   // car lengths plus the margin of the distance; a car crossing a junction
-  // counts on the lane it enters.
+  // or a joint counts on the lanes on both sides.
   bool checkCarIntersection(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance, double length,
                             double margin) const;
   // The same answer from a scan of every car (kept to check the index).
@@ -152,12 +152,14 @@ class Swarm : public osg::Referenced {
   bool slotsOrder = true;
   bool slotsValid = false;
 
-  // The lanes an initialised car counts on: its own and, while it crosses
-  // a junction, the lane it comes out on (a car put there must not land on
-  // it as it arrives). Answers how many.
-  static int lanesOf(const VornCarEntity* car, LaneKey keys[2]);
+  // The lanes an initialised car counts on: its own; while it crosses a
+  // junction, the lane it comes out on; near a joint of two segments, the
+  // lane on the other side, which its body may reach. A car put there must
+  // not land on it. Answers how many.
+  static constexpr int kMaxLanesPerCar = 3;
+  static int lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]);
   struct Filing {
-    LaneKey keys[2];
+    LaneKey keys[kMaxLanesPerCar];
     int count = 0;
   };
 

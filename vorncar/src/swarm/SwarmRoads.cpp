@@ -109,18 +109,50 @@ std::size_t Swarm::LaneKeyHash::operator()(const LaneKey& k) const {
   return h ^ (static_cast<std::size_t>(k.lane * 2 + (k.order ? 1 : 0)) * 0x9e3779b97f4a7c15ULL);
 }
 
-int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[2]) {
+namespace swarm_roads_detail {
+// A car this near a joint may reach over it with its body (the longest
+// bodies and the margins included).
+constexpr double kNearJoint = 40.0;
+constexpr int kHops = 3;
+
+// The first element along the links that is on another segment.
+const zelvutils::RoadElement* across(const zelvutils::RoadElement* e, bool forward) {
+  const zelvutils::RoadElement* x = e;
+  for (int hop = 0; x && hop < kHops; ++hop) {
+    if (forward ? x->nextSize() == 0 : x->prevSize() == 0) return nullptr;
+    x = forward ? x->next(0) : x->prev(0);
+    if (x && x->segment() != e->segment()) return x;
+  }
+  return nullptr;
+}
+}  // namespace swarm_roads_detail
+
+int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
   const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
   if (!driver || !driver->isInit() || !car->getPhysics() || !driver->getCurrentSegment()) return 0;
-  keys[0] = LaneKey{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
+  int count = 0;
+  keys[count++] = LaneKey{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
   const VornTrafficBaseCompDriver* traffic = dynamic_cast<const VornTrafficBaseCompDriver*>(driver);
   const zelvutils::RoadElementPosition* position = traffic ? traffic->getRoadPosition() : nullptr;
   const zelvutils::RoadElement* e = position ? position->getRoadElement() : nullptr;
-  if (!e || !e->isIntersection()) return 1;
-  while (e && e->isIntersection()) e = e->nextSize() > 0 ? e->next(0) : nullptr;
-  if (!e || !e->segment()) return 1;
-  keys[1] = LaneKey{e->segment(), e->order(), e->lane()};
-  return keys[1] == keys[0] ? 1 : 2;
+  if (!e) return count;
+  const auto add = [&](const zelvutils::RoadElement* x) {
+    if (!x || x->isIntersection() || !x->segment() || count == kMaxLanesPerCar) return;
+    const LaneKey key{x->segment(), x->order(), x->lane()};
+    for (int k = 0; k < count; ++k)
+      if (keys[k] == key) return;
+    keys[count++] = key;
+  };
+  if (e->isIntersection()) {
+    const zelvutils::RoadElement* x = e;
+    while (x && x->isIntersection()) x = x->nextSize() > 0 ? x->next(0) : nullptr;
+    add(x);
+    return count;
+  }
+  const double t = position->getT();
+  if (e->getLength() - t < swarm_roads_detail::kNearJoint) add(swarm_roads_detail::across(e, true));
+  if (t < swarm_roads_detail::kNearJoint) add(swarm_roads_detail::across(e, false));
+  return count;
 }
 
 void Swarm::rebuildIndex() {
@@ -169,7 +201,7 @@ bool Swarm::checkCarIntersectionScan(const VornStreetSegment* s, bool o, int lan
                                      double margin) const {
   const LaneKey wanted{s, o, lane};
   for (const osg::ref_ptr<VornCarEntity>& car : cars) {
-    LaneKey keys[2];
+    LaneKey keys[kMaxLanesPerCar];
     const int count = lanesOf(car.get(), keys);
     for (int k = 0; k < count; ++k)
       if (keys[k] == wanted && swarm_roads_detail::overlaps(car.get(), s, o, distance, length, margin)) return false;
