@@ -156,16 +156,22 @@ int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
 }
 
 void Swarm::rebuildIndex() {
-  // Only lanes that hold a car keep an entry, so that this stays in
-  // proportion to the cars whatever lanes they once stood on.
-  lanes.clear();
-  filings.assign(cars.size(), Filing());
+  // Cars move between frames: each is filed again, and only a car whose
+  // lanes changed touches the index. Only lanes that hold a car keep an
+  // entry, so the index stays in proportion to the cars.
+  if (filings.size() != cars.size()) {
+    lanes.clear();
+    filings.assign(cars.size(), Filing());
+  }
   for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
 }
 
 void Swarm::refile(std::size_t index) {
   if (index >= filings.size()) return;
   Filing& filing = filings[index];
+  Filing now;
+  now.count = lanesOf(cars[index].get(), now.keys);
+  if (now.count == filing.count && std::equal(now.keys, now.keys + now.count, filing.keys)) return;
   for (int k = 0; k < filing.count; ++k) {
     const auto found = lanes.find(filing.keys[k]);
     if (found == lanes.end()) continue;
@@ -173,7 +179,7 @@ void Swarm::refile(std::size_t index) {
     bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
     if (bucket.empty()) lanes.erase(found);
   }
-  filing.count = lanesOf(cars[index].get(), filing.keys);
+  filing = now;
   for (int k = 0; k < filing.count; ++k) lanes[filing.keys[k]].push_back(index);
 }
 
