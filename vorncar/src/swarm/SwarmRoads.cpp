@@ -1,0 +1,216 @@
+// The swarm's road walks around the user car and its overlap test, which
+// asks only the cars filed on the lane in question.
+#include <vorncar/Swarm.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <VornStreetCorner.h>
+#include <VornStreetSegment.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornDriver.h>
+#include <vorncar/VornTrafficBaseCompDriver.h>
+
+using zelvutils::VornStreetCorner;
+using zelvutils::VornStreetSegment;
+
+// ---- slots and walks --------------------------------------------------------
+
+void Swarm::SlotList::clear() {
+  slots.clear();
+  walked.clear();
+  if (++epoch == 0) {
+    std::fill(marks.begin(), marks.end(), 0u);
+    epoch = 1;
+  }
+}
+
+bool Swarm::SlotList::hasWalked(const VornStreetSegment* s) const {
+  const int id = s->getId();
+  if (id < 0) return std::find(walked.begin(), walked.end(), s) != walked.end();
+  return static_cast<std::size_t>(id) < marks.size() && marks[static_cast<std::size_t>(id)] == epoch;
+}
+
+bool Swarm::SlotList::markWalked(const VornStreetSegment* s) {
+  if (hasWalked(s)) return false;
+  const int id = s->getId();
+  if (id >= 0) {
+    if (static_cast<std::size_t>(id) >= marks.size()) marks.resize(static_cast<std::size_t>(id) + 1, 0u);
+    marks[static_cast<std::size_t>(id)] = epoch;
+  }
+  walked.push_back(s);
+  return true;
+}
+
+void Swarm::addSlots(VornStreetSegment* s, SlotList& list) {
+  for (bool o : {true, false}) {
+    const bool order = s->isOneWay() ? s->getOneWayOrder() : o;
+    for (int k = s->getTotalLanes(o); k > 0; --k) list.slots.push_back(Slot(order, s));
+  }
+}
+
+void Swarm::getPossibleAndStartSegments(VornStreetSegment* s, bool o, const Radii& radii) {
+  // The network does not change during a run: the slots change only with
+  // the user's segment and direction.
+  if (slotsValid && s == slotsSegment && o == slotsOrder) return;
+  possible.clear();
+  start.clear();
+  getAllStreetSegments(s, !o, possible, radii.behind);
+  getAllStreetSegments(s, o, possible, radii.ahead);
+  getEndingStreetSegments(s, o, start, radii.start);
+  slotsSegment = s;
+  slotsOrder = o;
+  slotsValid = true;
+}
+
+double Swarm::getAllStreetSegments(VornStreetSegment* s, bool o, SlotList& list, double radius) {
+  return walk(s, o, list, radius, false);
+}
+
+double Swarm::getEndingStreetSegments(VornStreetSegment* s, bool o, SlotList& list, double radius) {
+  return walk(s, o, list, radius, true);
+}
+
+double Swarm::walk(VornStreetSegment* s, bool o, SlotList& list, double radius, bool ending) {
+  const auto visit = [&list, ending](VornStreetSegment* x, bool first) {
+    if (!list.markWalked(x)) return;
+    if (ending && (x->doNotSpawnCompCarsHere() || (first && x->isDeadEnd()))) return;
+    addSlots(x, list);
+  };
+  visit(s, true);
+  double covered = s->getLength();
+  const VornStreetCorner* corner = s->getEndCorner(o);
+  while (corner && !corner->isCross() && radius > covered) {
+    const std::vector<VornStreetSegment*>& at = corner->getSegments();
+    if (at.size() < 2) break;
+    VornStreetSegment* next = at[0] == s ? at[1] : at[0];
+    // Back on a walked segment: a ring, or pieces of no length that would
+    // never use up the radius.
+    if (list.hasWalked(next)) break;
+    o = corner->getOutOrder(next);
+    corner = next->getEndCorner(o);
+    visit(next, false);
+    covered += next->getLength();
+    s = next;
+  }
+  if (corner && corner->isCross() && radius > covered) {
+    for (VornStreetSegment* x : corner->getSegments()) {
+      if (x == s || list.hasWalked(x)) continue;
+      walk(x, corner->getOutOrder(x), list, radius - covered, ending);
+    }
+  }
+  return covered;
+}
+
+// ---- the lane index ---------------------------------------------------------
+
+std::size_t Swarm::LaneKeyHash::operator()(const LaneKey& k) const {
+  const std::size_t h = std::hash<const void*>()(k.segment);
+  return h ^ (static_cast<std::size_t>(k.lane * 2 + (k.order ? 1 : 0)) * 0x9e3779b97f4a7c15ULL);
+}
+
+namespace swarm_roads_detail {
+// A car this near a joint may reach over it with its body (the longest
+// bodies and the margins included).
+constexpr double kNearJoint = 40.0;
+constexpr int kHops = 3;
+
+// The first element along the links that is on another segment.
+const zelvutils::RoadElement* across(const zelvutils::RoadElement* e, bool forward) {
+  const zelvutils::RoadElement* x = e;
+  for (int hop = 0; x && hop < kHops; ++hop) {
+    if (forward ? x->nextSize() == 0 : x->prevSize() == 0) return nullptr;
+    x = forward ? x->next(0) : x->prev(0);
+    if (x && x->segment() != e->segment()) return x;
+  }
+  return nullptr;
+}
+}  // namespace swarm_roads_detail
+
+int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
+  const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
+  if (!driver || !driver->isInit() || !car->getPhysics() || !driver->getCurrentSegment()) return 0;
+  int count = 0;
+  keys[count++] = LaneKey{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
+  const VornTrafficBaseCompDriver* traffic = dynamic_cast<const VornTrafficBaseCompDriver*>(driver);
+  const zelvutils::RoadElementPosition* position = traffic ? traffic->getRoadPosition() : nullptr;
+  const zelvutils::RoadElement* e = position ? position->getRoadElement() : nullptr;
+  if (!e) return count;
+  const auto add = [&](const zelvutils::RoadElement* x) {
+    if (!x || x->isIntersection() || !x->segment() || count == kMaxLanesPerCar) return;
+    const LaneKey key{x->segment(), x->order(), x->lane()};
+    for (int k = 0; k < count; ++k)
+      if (keys[k] == key) return;
+    keys[count++] = key;
+  };
+  if (e->isIntersection()) {
+    const zelvutils::RoadElement* x = e;
+    while (x && x->isIntersection()) x = x->nextSize() > 0 ? x->next(0) : nullptr;
+    add(x);
+    return count;
+  }
+  const double t = position->getT();
+  if (e->getLength() - t < swarm_roads_detail::kNearJoint) add(swarm_roads_detail::across(e, true));
+  if (t < swarm_roads_detail::kNearJoint) add(swarm_roads_detail::across(e, false));
+  return count;
+}
+
+void Swarm::rebuildIndex() {
+  // Cars move between frames: each is filed again, and only a car whose
+  // lanes changed touches the index. Only lanes that hold a car keep an
+  // entry, so the index stays in proportion to the cars.
+  if (filings.size() != cars.size()) {
+    lanes.clear();
+    filings.assign(cars.size(), Filing());
+  }
+  for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
+}
+
+void Swarm::refile(std::size_t index) {
+  if (index >= filings.size()) return;
+  Filing& filing = filings[index];
+  Filing now;
+  now.count = lanesOf(cars[index].get(), now.keys);
+  if (now.count == filing.count && std::equal(now.keys, now.keys + now.count, filing.keys)) return;
+  for (int k = 0; k < filing.count; ++k) {
+    const auto found = lanes.find(filing.keys[k]);
+    if (found == lanes.end()) continue;
+    std::vector<std::size_t>& bucket = found->second;
+    bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
+    if (bucket.empty()) lanes.erase(found);
+  }
+  filing = now;
+  for (int k = 0; k < filing.count; ++k) lanes[filing.keys[k]].push_back(index);
+}
+
+namespace swarm_roads_detail {
+bool overlaps(const VornCarEntity* car, const VornStreetSegment* s, bool o, double distance, double length,
+              double margin) {
+  const VornCarModel* model = car->getPhysics();
+  const osg::Vec3f p = model->getPosition();
+  const double d = s->getDistance(osg::Vec2f(p.x(), p.y()), o);
+  const double reach = model->getLength() / 2 + length / 2 + margin;
+  return d - reach < distance && distance < d + reach;
+}
+}  // namespace swarm_roads_detail
+
+bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, double distance, double length,
+                                 double margin) const {
+  const auto found = lanes.find(LaneKey{s, o, lane});
+  if (found == lanes.end()) return true;
+  for (std::size_t i : found->second)
+    if (swarm_roads_detail::overlaps(cars[i].get(), s, o, distance, length, margin)) return false;
+  return true;
+}
+
+bool Swarm::checkCarIntersectionScan(const VornStreetSegment* s, bool o, int lane, double distance, double length,
+                                     double margin) const {
+  const LaneKey wanted{s, o, lane};
+  for (const osg::ref_ptr<VornCarEntity>& car : cars) {
+    LaneKey keys[kMaxLanesPerCar];
+    const int count = lanesOf(car.get(), keys);
+    for (int k = 0; k < count; ++k)
+      if (keys[k] == wanted && swarm_roads_detail::overlaps(car.get(), s, o, distance, length, margin)) return false;
+  }
+  return true;
+}
