@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -67,7 +68,10 @@ void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster)
   if (kvo::fileExists(demo_ + "/aux_file.x02")) {
     ASSERT_TRUE(kvo::copyFile(demo_ + "/aux_file.x02", dir + "/aux_file.x02"));
   }
-  for (const std::string& d : kvo::listDirectory(demo_, "_kvo_*", kvo::ListKind::Dirs))
+  // Every process builds the cars too: the car library's data.
+  std::vector<std::string> shared = kvo::listDirectory(demo_, "_kvo_*", kvo::ListKind::Dirs);
+  shared.push_back("vornData");
+  for (const std::string& d : shared)
     ASSERT_EQ(::symlink((demo_ + "/" + d).c_str(), (dir + "/" + d).c_str()), 0) << d;
 }
 
