@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "kvo/files.h"
 #include "kvo/process.h"
