@@ -1,18 +1,67 @@
 #pragma once
 // Keeps the computer cars around the user car: spreads them at start and
 // moves the ones left far behind to free places ahead, out of sight.
+#include <osg/Group>
 #include <osg/Quat>
 #include <osg/Referenced>
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
 
+#include <cstddef>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "VornCarEntity.h"
 
+namespace zelvutils {
+class VornStreetSegment;
+}
+
+class VornBaseCompDriver;
+
 class Swarm : public osg::Referenced {
  public:
   typedef std::vector<osg::ref_ptr<VornCarEntity>> CarList;
+  // One lane of a segment in one direction; a wide street gives many.
+  typedef std::pair<bool, zelvutils::VornStreetSegment*> Slot;
+
+  // Slots with the segments walked into them: membership is asked for
+  // every car every frame and at every junction of a walk, so each segment
+  // is marked by its number.
+  struct SlotList {
+    std::vector<Slot> slots;
+    std::vector<const zelvutils::VornStreetSegment*> walked;  // in walk order
+
+    void clear();
+    bool hasWalked(const zelvutils::VornStreetSegment* s) const;
+    // False when s was walked already.
+    bool markWalked(const zelvutils::VornStreetSegment* s);
+
+   private:
+    std::vector<unsigned> marks;  // by segment number; current when equal to epoch
+    unsigned epoch = 1;
+  };
+
+  // Road lengths the walks cover behind, ahead and for new places.
+  struct Radii {
+    double behind, ahead, start;
+  };
+
+  static constexpr double kKeepRadius = 200.0;
+  static constexpr double kPossibleKeepRadius = 800.0;
+  static constexpr double kAheadCone = 0.98480775301220802;  // cos 10 degrees
+  static constexpr double kAheadKeep = 400.0;                 // |dx| + |dy|
+  static constexpr double kMainStreetMargin = 10.0;
+  static constexpr double kFarRadius = 200.0;
+  static constexpr double kStartExclusion = 15.0;
+  static constexpr double kStopLineMargin = 15.0;
+  static constexpr double kStartOverlap = 2.0;
+  static constexpr double kReplaceOverlap = 1.0;
+  static constexpr double kCoupledShare = 0.6;
+  static constexpr std::size_t kFewCars = 150;
+  // A tram route that offers no free place gives up after this many tries.
+  static constexpr int kTramAttempts = 200;
 
   Swarm(const CarList& cars, const osg::Vec3f& userPosition, const osg::Quat& userRotation);
 
@@ -22,10 +71,92 @@ class Swarm : public osg::Referenced {
   int getInitializeCount() const { return initializations; }
   int getUpdateCount() const { return updates; }
 
+  static Radii radiiFor(std::size_t carCount);
+  Radii getRadii() const { return radiiFor(cars.size()); }
+  // The slots of the last update (empty before the first one).
+  const SlotList& getPossibleSlots() const { return possible; }
+  const SlotList& getStartSlots() const { return start; }
+  // Placement points of the last initialize or update.
+  const std::vector<osg::Vec3f>& getPlacements() const { return placements; }
+
  protected:
-  ~Swarm() override = default;
+  ~Swarm() override;
+
+  // Fills the possible and the start slots around S for direction o,
+  // reusing the last ones while S, o and the radii stay the same.
+  void getPossibleAndStartSegments(zelvutils::VornStreetSegment* s, bool o, const Radii& radii);
+  // Slots of the segments reached from S in direction o within the radius
+  // of road; answers the road length covered. Ends where a walk comes back
+  // to a segment it already walked (rings, loops of zero-length pieces).
+  double getAllStreetSegments(zelvutils::VornStreetSegment* s, bool o, SlotList& list, double radius);
+  // The same walk, without slots for segments closed to computer cars and
+  // for a first segment that is a dead end.
+  double getEndingStreetSegments(zelvutils::VornStreetSegment* s, bool o, SlotList& list, double radius);
+  // True when no initialised car stands on (S, o, lane) within the
+  // car lengths plus the margin of the distance.
+  bool checkCarIntersection(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance, double length,
+                            double margin) const;
+  // The same answer from a scan of every car (kept to check the index).
+  bool checkCarIntersectionScan(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance,
+                                double length, double margin) const;
+  // Puts a tram on S, or on a random segment of its route without S;
+  // false when it stays parked.
+  bool placeTramway(VornCarEntity* tram, zelvutils::VornStreetSegment* s);
+  void showCarPositions();
+  void showPossibleSegments();
+
+  // The car's computer driver when the car takes part in the swarm.
+  static VornBaseCompDriver* takingPart(const VornCarEntity* car);
+  static bool isTram(const VornCarEntity* car);
+  // Re-files the car in the lane index after its driver moved or parked.
+  void refile(std::size_t index);
+  void rebuildIndex();
 
   CarList cars;
+  osg::ref_ptr<osg::Group> debugGroup;
   int initializations = 0;
   int updates = 0;
+
+ private:
+  struct LaneKey {
+    const zelvutils::VornStreetSegment* segment;
+    bool order;
+    int lane;
+    bool operator==(const LaneKey& o) const {
+      return segment == o.segment && order == o.order && lane == o.lane;
+    }
+  };
+  struct LaneKeyHash {
+    std::size_t operator()(const LaneKey& k) const;
+  };
+  // A lane draw and the distance along the segment for one placement.
+  struct Draw {
+    int lane;
+    double distance;
+  };
+
+  double walk(zelvutils::VornStreetSegment* s, bool o, SlotList& list, double radius, bool ending);
+  static void addSlots(zelvutils::VornStreetSegment* s, SlotList& list);
+  // Lane (and the one-way shift) for a car of the type on S.
+  static int drawLane(const zelvutils::VornStreetSegment* s, bool o, int carType, bool& ok);
+  // Free length between the stop-line zones and the offset it starts at.
+  static double freeLength(const zelvutils::VornStreetSegment* s, bool o, double margin, double& offset);
+  static osg::Vec3f placementPoint(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
+  void place(std::size_t index, zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
+  bool replace(std::size_t index, const zelvutils::VornStreetSegment* s, bool o, double userDistance,
+               const osg::Vec3f& userPosition, const osg::Vec3f& heading);
+
+  SlotList possible, start;
+  zelvutils::VornStreetSegment* slotsSegment = nullptr;
+  bool slotsOrder = true;
+  bool slotsValid = false;
+
+  // Initialised cars per lane of a segment, as indices into the list; the
+  // key each car is filed under, so that a move re-files it.
+  std::unordered_map<LaneKey, std::vector<std::size_t>, LaneKeyHash> lanes;
+  std::vector<LaneKey> filedAt;
+  std::vector<bool> filed;
+
+  std::vector<osg::Vec3f> placements;
+  bool debugGroupAdded = false;
 };

@@ -1,0 +1,349 @@
+// The swarm's start-up spread, its frame step and the tram placement.
+#include <vorncar/Swarm.h>
+
+#include <osg/MatrixTransform>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <set>
+
+#include <CarMarkers.h>
+#include <MarkerStore.h>
+#include <VornStreetCorner.h>
+#include <VornStreetManager.h>
+#include <VornStreetSegment.h>
+#include <kvo/rand15.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornCarShell.h>
+#include <vorncar/VornCarState.h>
+#include <vorncar/VornDriver.h>
+#include <vorncar/VornTramwayDriver.h>
+
+using zelvutils::VornStreetManager;
+using zelvutils::VornStreetSegment;
+
+namespace swarm_detail {
+// Debug displays, off in a normal run.
+constexpr bool kShowPlacements = false;
+constexpr bool kShowSegments = false;
+// Parked cars on the right-hand lane of a segment of this kind.
+constexpr int kParkedOnRightLane = 2;
+
+osg::Vec2f plane(const osg::Vec3f& p) { return osg::Vec2f(p.x(), p.y()); }
+bool evenDraw() { return kvo::rand15() % 2 == 0; }
+// A draw in [0, n); callers make sure n > 0.
+int drawBelow(int n) { return kvo::rand15() % n; }
+
+// Within the narrow cone ahead of the user car and near enough to be seen.
+bool inSight(const osg::Vec2f& fromUser, const osg::Vec2f& heading) {
+  const double length = fromUser.length();
+  if (length <= 0.0) return false;
+  return (fromUser * heading) / length > Swarm::kAheadCone &&
+         std::fabs(fromUser.x()) + std::fabs(fromUser.y()) < Swarm::kAheadKeep;
+}
+
+VornCarState* stateOf(const VornCarEntity* car) {
+  VornCarModel* model = car->getPhysics();
+  VornCarState* state = model ? model->getCarState() : nullptr;
+  return state ? state : car->getState();
+}
+
+int carTypeOf(const VornCarEntity* car) {
+  const VornCarState* state = stateOf(car);
+  return state ? static_cast<int>(state->getCarType()) : static_cast<int>(VornCarState::CAR);
+}
+}  // namespace swarm_detail
+
+
+Swarm::Swarm(const CarList& list, const osg::Vec3f& userPosition, const osg::Quat& userRotation) : cars(list) {
+  initialize(userPosition, userRotation);
+}
+
+Swarm::~Swarm() = default;
+
+Swarm::Radii Swarm::radiiFor(std::size_t carCount) {
+  if (carCount <= kFewCars) return Radii{100.0, 500.0, 400.0};
+  return Radii{2000.0, 7000.0, 6000.0};
+}
+
+VornBaseCompDriver* Swarm::takingPart(const VornCarEntity* car) {
+  if (!car || !car->getPhysics()) return nullptr;
+  VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(car->getDriver());
+  if (!driver) return nullptr;
+  const VornCarShell* shell = car->getShell();
+  if (shell && !shell->isEnabled()) return nullptr;
+  return driver;
+}
+
+bool Swarm::isTram(const VornCarEntity* car) { return swarm_detail::carTypeOf(car) == VornCarState::TRAM; }
+
+// ---- placement helpers ------------------------------------------------------
+
+double Swarm::freeLength(const VornStreetSegment* s, bool o, double margin, double& offset) {
+  const double length = s->getLength();
+  const double endTrue = length - s->getDistanceToStopline(true, s->getBeginPoint(true)) + margin;
+  const double endFalse = length - s->getDistanceToStopline(false, s->getBeginPoint(false)) + margin;
+  // Driving in direction o the zone of the other direction's stop line
+  // lies at the start.
+  offset = o ? endFalse : endTrue;
+  return length - endTrue - endFalse;
+}
+
+int Swarm::drawLane(const VornStreetSegment* s, bool o, int carType, bool& ok) {
+  const int left = s->hasLeftLane(o) ? 1 : 0;
+  const int count = s->getTotalLanes(o) + left;
+  ok = count > 0;
+  if (!ok) return 0;
+  int lane = swarm_detail::drawBelow(count) - left;
+  const int right = s->getRightLaneNumber(o);
+  // Parked cars stand on the right-hand lane: one further left, when there is one.
+  const bool parkedRight = static_cast<int>(s->getStaticCarsType(o)) == swarm_detail::kParkedOnRightLane;
+  if (parkedRight && lane == right && lane - 1 >= -left) --lane;
+  if (s->isOneWay() && swarm_detail::evenDraw()) lane -= s->getTotalLanes(o);
+  if (carType == VornCarState::BUS) {
+    if (s->hasBusLane())
+      lane = right;
+    else if (lane < right - 1)
+      lane = right - 1;
+  }
+  return lane;
+}
+
+osg::Vec3f Swarm::placementPoint(const VornStreetSegment* s, bool o, int lane, double distance) {
+  const osg::Vec2f p = s->getBeginPoint(o) + s->getDir(o) * static_cast<float>(distance) -
+                       s->getNorm(o) * static_cast<float>((lane + 0.5) * s->getLaneWidth());
+  return osg::Vec3f(p.x(), p.y(), 0.f);
+}
+
+void Swarm::place(std::size_t index, VornStreetSegment* s, bool o, int lane, double distance) {
+  VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(cars[index]->getDriver());
+  if (!driver) return;
+  driver->setStartPosition(s, o, lane, distance);
+  refile(index);
+  if (driver->isInit()) placements.push_back(placementPoint(s, o, lane, distance));
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+void Swarm::initialize(const osg::Vec3f& userPosition, const osg::Quat&) {
+  ++initializations;
+  placements.clear();
+  slotsValid = false;
+  for (const osg::ref_ptr<VornCarEntity>& car : cars)
+    if (VornBaseCompDriver* driver = takingPart(car.get())) driver->setInit(false);
+  rebuildIndex();
+
+  bool order = true;
+  VornStreetSegment* s = VornStreetManager::instance()->findNearestSegment(swarm_detail::plane(userPosition), order);
+  const bool usable = s && !s->isDeadEnd() && !s->doNotSpawnCompCarsHere();
+
+  if (usable) {
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+      VornCarEntity* car = cars[i].get();
+      if (!takingPart(car) || isTram(car)) continue;
+      const bool o = s->isOneWay() ? s->getOneWayOrder() : swarm_detail::evenDraw();
+      bool ok = false;
+      const int lane = drawLane(s, o, swarm_detail::carTypeOf(car), ok);
+      double offset = 0.0;
+      const double free = freeLength(s, o, kStopLineMargin, offset);
+      if (!ok || !(free > 1.0)) continue;
+      const double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
+      const double length = car->getPhysics()->getLength();
+      const osg::Vec3f p = placementPoint(s, o, lane, distance);
+      if (checkCarIntersection(s, o, lane, distance, length, kStartOverlap) &&
+          (swarm_detail::plane(p) - swarm_detail::plane(userPosition)).length2() > kStartExclusion * kStartExclusion)
+        place(i, s, o, lane, distance);
+    }
+  }
+
+  // Trams go on their routes wherever the user car starts.
+  std::vector<std::size_t> trams;
+  int onUserStreet = -1;
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    VornCarEntity* car = cars[i].get();
+    if (!takingPart(car) || !isTram(car)) continue;
+    trams.push_back(i);
+    const VornCarShell* shell = car->getShell();
+    const int route = shell ? shell->getTramRouteNumber() : -1;
+    if (usable && onUserStreet < 0 && s->hasTramRoute(route) && placeTramway(car, s)) {
+      onUserStreet = static_cast<int>(i);
+      continue;
+    }
+    placeTramway(car, nullptr);
+  }
+
+  // Two-car trains of the same route, until the share is reached; the tram
+  // on the user's street stays single.
+  std::set<int> coupled;
+  const auto idOf = [this](std::size_t i) { return cars[i]->getPhysics()->getID(); };
+  const auto routeOf = [this](std::size_t i) {
+    const VornCarShell* shell = cars[i]->getShell();
+    return shell ? shell->getTramRouteNumber() : -1;
+  };
+  // A run initialised again pairs its trams afresh.
+  for (std::size_t i : trams) {
+    VornTramwayDriver* driver = dynamic_cast<VornTramwayDriver*>(cars[i]->getDriver());
+    if (driver && static_cast<int>(driver->getConnectionRole()) != 0)
+      driver->setConnection(nullptr, VornTramwayDriver::ConnectionRole(0));
+  }
+  if (onUserStreet >= 0) coupled.insert(idOf(static_cast<std::size_t>(onUserStreet)));
+  const int limit = static_cast<int>(kCoupledShare * static_cast<double>(trams.size()));
+  for (std::size_t a = 0; a < trams.size(); ++a) {
+    const std::size_t i = trams[a];
+    if (coupled.count(idOf(i))) continue;
+    for (std::size_t b = a + 1; b < trams.size(); ++b) {
+      const std::size_t j = trams[b];
+      if (coupled.count(idOf(j)) || routeOf(j) != routeOf(i)) continue;
+      VornTramwayDriver* front = dynamic_cast<VornTramwayDriver*>(cars[i]->getDriver());
+      VornTramwayDriver* driving = dynamic_cast<VornTramwayDriver*>(cars[j]->getDriver());
+      if (front && driving) {
+        front->setConnection(driving, VornTramwayDriver::ConnectionRole(1));
+        driving->setConnection(front, VornTramwayDriver::ConnectionRole(2));
+        coupled.insert(idOf(i));
+        coupled.insert(idOf(j));
+      }
+      break;
+    }
+    if (static_cast<int>(coupled.size()) > limit) break;
+  }
+
+  if (swarm_detail::kShowPlacements) showCarPositions();
+}
+
+bool Swarm::placeTramway(VornCarEntity* tram, VornStreetSegment* given) {
+  std::size_t index = cars.size();
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    if (cars[i].get() == tram) index = i;
+  if (index == cars.size() || !tram->getPhysics()) return false;
+
+  const VornCarShell* shell = tram->getShell();
+  const int route = shell ? shell->getTramRouteNumber() : -1;
+  std::vector<VornStreetSegment*> candidates;
+  if (!given) {
+    for (VornStreetSegment* s : VornStreetManager::instance()->getSegments())
+      if (s && s->hasTramRoute(route)) candidates.push_back(s);
+    if (candidates.empty()) {
+      std::cerr << "No routes found for tramway\n";
+      return false;
+    }
+  }
+  const double length = tram->getPhysics()->getLength();
+  const int lane = VornStreetSegment::centerLane;
+  for (int attempt = 0; attempt < kTramAttempts; ++attempt) {
+    VornStreetSegment* s = given ? given : candidates[swarm_detail::drawBelow(static_cast<int>(candidates.size()))];
+    const bool o = s->isOneWay() ? s->getOneWayOrder() : swarm_detail::evenDraw();
+    double offset = 0.0;
+    const double free = freeLength(s, o, kStopLineMargin, offset);
+    if (!(free > 1.0)) {
+      if (given) return false;
+      continue;
+    }
+    const double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
+    if (!checkCarIntersection(s, o, lane, distance, length, kStartOverlap)) continue;
+    if (VornTramwayDriver* driver = dynamic_cast<VornTramwayDriver*>(tram->getDriver())) driver->setRouteNum(route);
+    place(index, s, o, lane, distance);
+    VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(tram->getDriver());
+    return driver && driver->isInit();
+  }
+  return false;
+}
+
+// ---- frame step -------------------------------------------------------------
+
+void Swarm::update(const osg::Vec3f& userPosition, const osg::Quat& userRotation) {
+  ++updates;
+  placements.clear();
+  bool o = true;
+  VornStreetSegment* s = VornStreetManager::instance()->findNearestSegment(swarm_detail::plane(userPosition), o);
+  if (!s) return;
+  const osg::Vec3f h3 = userRotation * osg::Vec3f(1.f, 0.f, 0.f);
+  const osg::Vec2f heading(h3.x(), h3.y());
+  if (heading * s->getDir(o) < 0) o = !o;
+  if (s->isOneWay() && s->getOneWayOrder() != o) return;
+
+  getPossibleAndStartSegments(s, o, getRadii());
+  if (swarm_detail::kShowSegments) showPossibleSegments();
+  if (start.slots.empty()) return;
+  rebuildIndex();
+
+  const osg::Vec2f user = swarm_detail::plane(userPosition);
+  const double userDistance = s->getDistance(user, o);
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    VornCarEntity* car = cars[i].get();
+    VornBaseCompDriver* driver = takingPart(car);
+    if (!driver || isTram(car)) continue;
+    if (driver->isInit() && !driver->isDeadEnd()) {
+      const osg::Vec2f p = swarm_detail::plane(car->getPhysics()->getPosition());
+      const osg::Vec2f fromUser = p - user;
+      const double d2 = fromUser.length2();
+      if (VornCarShell* shell = car->getShell()) shell->updateDistance2ToUserCar(d2);
+      if (d2 < kKeepRadius * kKeepRadius) continue;
+      const VornStreetSegment* at = driver->getCurrentSegment();
+      if (at && possible.hasWalked(at) && d2 < kPossibleKeepRadius * kPossibleKeepRadius) continue;
+      if (swarm_detail::inSight(fromUser, heading)) continue;
+      if (at == s && s->isMagistralStreet() && s->getDistance(p, o) < userDistance - kMainStreetMargin) continue;
+    }
+    replace(i, s, o, userDistance, userPosition, osg::Vec3f(heading.x(), heading.y(), 0.f));
+  }
+
+  if (swarm_detail::kShowPlacements) showCarPositions();
+}
+
+bool Swarm::replace(std::size_t index, const VornStreetSegment* s, bool o, double userDistance,
+                    const osg::Vec3f& userPosition, const osg::Vec3f& heading) {
+  VornCarEntity* car = cars[index].get();
+  const Slot& slot = start.slots[swarm_detail::drawBelow(static_cast<int>(start.slots.size()))];
+  VornStreetSegment* t = slot.second;
+  const bool p = slot.first;
+  double offset = 0.0;
+  const double free = freeLength(t, p, 0.0, offset);
+  if (!(free > 1.0)) return false;
+  const double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
+  bool ok = false;
+  const int lane = drawLane(t, p, swarm_detail::carTypeOf(car), ok);
+  if (!ok || t->isDeadEnd()) return false;
+  const double length = car->getPhysics()->getLength();
+  if (!checkCarIntersection(t, p, lane, distance, length, kReplaceOverlap)) return false;
+
+  const osg::Vec3f point = placementPoint(t, p, lane, distance);
+  const osg::Vec2f fromUser = swarm_detail::plane(point) - swarm_detail::plane(userPosition);
+  const bool behindOnUserStreet =
+      t == s && p == o && s->getDistance(swarm_detail::plane(point), o) < userDistance - kFarRadius - length;
+  const bool far = fromUser.length2() > kFarRadius * kFarRadius || behindOnUserStreet;
+  if (!far || swarm_detail::inSight(fromUser, swarm_detail::plane(heading))) return false;
+  place(index, t, p, lane, distance);
+  return true;
+}
+
+// ---- debug displays ---------------------------------------------------------
+
+void Swarm::showCarPositions() {
+  MarkerStore* store = MarkerStore::instance();
+  for (const osg::Vec3f& p : placements) {
+    osg::ref_ptr<osg::MatrixTransform> at = new osg::MatrixTransform(osg::Matrix::translate(p));
+    at->addChild(buildMarker(1.0, 3.0, osg::Vec4f(1.f, 0.f, 1.f, 1.f)));
+    store->addTempMarker(at.get());
+  }
+}
+
+void Swarm::showPossibleSegments() {
+  if (!debugGroup.valid()) debugGroup = new osg::Group;
+  debugGroup->removeChildren(0, debugGroup->getNumChildren());
+  const auto bars = [this](const SlotList& list, float z, const osg::Vec4f& colour) {
+    std::set<std::pair<const VornStreetSegment*, bool>> drawn;
+    for (const Slot& slot : list.slots) {
+      const VornStreetSegment* s = slot.second;
+      if (!drawn.insert(std::make_pair(s, slot.first)).second) continue;
+      const double w = s->getLaneWidth();
+      debugGroup->addChild(
+          buildBarMarker(s->getBeginPoint(slot.first), s->getEndPoint(slot.first), w, 0.2, -w, z, colour));
+    }
+  };
+  bars(possible, 0.3f, osg::Vec4f(0.f, 0.f, 1.f, 1.f));
+  bars(start, 0.6f, osg::Vec4f(0.f, 1.f, 0.f, 1.f));
+  if (!debugGroupAdded) {
+    MarkerStore::instance()->addMarker(debugGroup.get());
+    debugGroupAdded = true;
+  }
+}

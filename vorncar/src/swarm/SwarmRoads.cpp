@@ -1,0 +1,171 @@
+// The swarm's road walks around the user car and its overlap test, which
+// asks only the cars filed on the lane in question.
+#include <vorncar/Swarm.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <VornStreetCorner.h>
+#include <VornStreetSegment.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornDriver.h>
+
+using zelvutils::VornStreetCorner;
+using zelvutils::VornStreetSegment;
+
+// ---- slots and walks --------------------------------------------------------
+
+void Swarm::SlotList::clear() {
+  slots.clear();
+  walked.clear();
+  if (++epoch == 0) {
+    std::fill(marks.begin(), marks.end(), 0u);
+    epoch = 1;
+  }
+}
+
+bool Swarm::SlotList::hasWalked(const VornStreetSegment* s) const {
+  const int id = s->getId();
+  if (id < 0) return std::find(walked.begin(), walked.end(), s) != walked.end();
+  return static_cast<std::size_t>(id) < marks.size() && marks[static_cast<std::size_t>(id)] == epoch;
+}
+
+bool Swarm::SlotList::markWalked(const VornStreetSegment* s) {
+  if (hasWalked(s)) return false;
+  const int id = s->getId();
+  if (id >= 0) {
+    if (static_cast<std::size_t>(id) >= marks.size()) marks.resize(static_cast<std::size_t>(id) + 1, 0u);
+    marks[static_cast<std::size_t>(id)] = epoch;
+  }
+  walked.push_back(s);
+  return true;
+}
+
+void Swarm::addSlots(VornStreetSegment* s, SlotList& list) {
+  for (bool o : {true, false}) {
+    const bool order = s->isOneWay() ? s->getOneWayOrder() : o;
+    for (int k = s->getTotalLanes(o); k > 0; --k) list.slots.push_back(Slot(order, s));
+  }
+}
+
+void Swarm::getPossibleAndStartSegments(VornStreetSegment* s, bool o, const Radii& radii) {
+  // The network does not change during a run: the slots change only with
+  // the user's segment and direction.
+  if (slotsValid && s == slotsSegment && o == slotsOrder) return;
+  possible.clear();
+  start.clear();
+  getAllStreetSegments(s, !o, possible, radii.behind);
+  getAllStreetSegments(s, o, possible, radii.ahead);
+  getEndingStreetSegments(s, o, start, radii.start);
+  slotsSegment = s;
+  slotsOrder = o;
+  slotsValid = true;
+}
+
+double Swarm::getAllStreetSegments(VornStreetSegment* s, bool o, SlotList& list, double radius) {
+  return walk(s, o, list, radius, false);
+}
+
+double Swarm::getEndingStreetSegments(VornStreetSegment* s, bool o, SlotList& list, double radius) {
+  return walk(s, o, list, radius, true);
+}
+
+double Swarm::walk(VornStreetSegment* s, bool o, SlotList& list, double radius, bool ending) {
+  const auto visit = [&list, ending](VornStreetSegment* x, bool first) {
+    if (!list.markWalked(x)) return;
+    if (ending && (x->doNotSpawnCompCarsHere() || (first && x->isDeadEnd()))) return;
+    addSlots(x, list);
+  };
+  visit(s, true);
+  double covered = s->getLength();
+  const VornStreetCorner* corner = s->getEndCorner(o);
+  while (corner && !corner->isCross() && radius > covered) {
+    const std::vector<VornStreetSegment*>& at = corner->getSegments();
+    if (at.size() < 2) break;
+    VornStreetSegment* next = at[0] == s ? at[1] : at[0];
+    // Back on a walked segment: a ring, or pieces of no length that would
+    // never use up the radius.
+    if (list.hasWalked(next)) break;
+    o = corner->getOutOrder(next);
+    corner = next->getEndCorner(o);
+    visit(next, false);
+    covered += next->getLength();
+    s = next;
+  }
+  if (corner && corner->isCross() && radius > covered) {
+    for (VornStreetSegment* x : corner->getSegments()) {
+      if (x == s || list.hasWalked(x)) continue;
+      walk(x, corner->getOutOrder(x), list, radius - covered, ending);
+    }
+  }
+  return covered;
+}
+
+// ---- the lane index ---------------------------------------------------------
+
+std::size_t Swarm::LaneKeyHash::operator()(const LaneKey& k) const {
+  const std::size_t h = std::hash<const void*>()(k.segment);
+  return h ^ (static_cast<std::size_t>(k.lane * 2 + (k.order ? 1 : 0)) * 0x9e3779b97f4a7c15ULL);
+}
+
+void Swarm::rebuildIndex() {
+  // Only lanes that hold a car keep an entry, so that this stays in
+  // proportion to the cars whatever lanes they once stood on.
+  lanes.clear();
+  filed.assign(cars.size(), false);
+  filedAt.resize(cars.size());
+  for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
+}
+
+void Swarm::refile(std::size_t index) {
+  if (index >= filed.size()) return;
+  if (filed[index]) {
+    const auto found = lanes.find(filedAt[index]);
+    if (found != lanes.end()) {
+      std::vector<std::size_t>& bucket = found->second;
+      bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
+      if (bucket.empty()) lanes.erase(found);
+    }
+    filed[index] = false;
+  }
+  const VornCarEntity* car = cars[index].get();
+  const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
+  if (!driver || !driver->isInit() || !car->getPhysics()) return;
+  const LaneKey key{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
+  if (!key.segment) return;
+  lanes[key].push_back(index);
+  filedAt[index] = key;
+  filed[index] = true;
+}
+
+namespace swarm_roads_detail {
+bool overlaps(const VornCarEntity* car, const VornStreetSegment* s, bool o, double distance, double length,
+              double margin) {
+  const VornCarModel* model = car->getPhysics();
+  const osg::Vec3f p = model->getPosition();
+  const double d = s->getDistance(osg::Vec2f(p.x(), p.y()), o);
+  const double reach = model->getLength() / 2 + length / 2 + margin;
+  return d - reach < distance && distance < d + reach;
+}
+}  // namespace swarm_roads_detail
+
+bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, double distance, double length,
+                                 double margin) const {
+  const auto found = lanes.find(LaneKey{s, o, lane});
+  if (found == lanes.end()) return true;
+  for (std::size_t i : found->second)
+    if (swarm_roads_detail::overlaps(cars[i].get(), s, o, distance, length, margin)) return false;
+  return true;
+}
+
+bool Swarm::checkCarIntersectionScan(const VornStreetSegment* s, bool o, int lane, double distance, double length,
+                                     double margin) const {
+  for (const osg::ref_ptr<VornCarEntity>& car : cars) {
+    const VornBaseCompDriver* driver = dynamic_cast<const VornBaseCompDriver*>(car->getDriver());
+    if (!driver || !driver->isInit() || !car->getPhysics()) continue;
+    if (driver->getCurrentSegment() != s || driver->getCurrentOrder() != o || driver->getCurrentLane() != lane)
+      continue;
+    if (swarm_roads_detail::overlaps(car.get(), s, o, distance, length, margin)) return false;
+  }
+  return true;
+}
