@@ -279,6 +279,6 @@ void BM_TrafficUpdate(benchmark::State& state) {
 // traffic thickens as it runs, so a free iteration count would compare
 // different traffic.
 BENCHMARK(BM_TrafficUpdate)->Args({kTown, 50})->Args({kTown, 450})->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TrafficUpdate)->Args({kGrid, 50})->Args({kGrid, 450})->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficUpdate)->Args({kGrid, 50})->Args({kGrid, 450})->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
