@@ -1,5 +1,6 @@
 // The swarm: road walks, slots, the overlap test, start-up spread, trams
-// and their coupling, and the frame step's keep and re-place rules.
+// and their coupling, the frame step's keep and re-place rules, and a
+// drive through a lattice in which no car is put onto another.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -518,4 +519,71 @@ TEST_F(SwarmTest, UpdateDoesNothingOffTheStreetsAgainstAOneWayOrWithoutStartSlot
     }
     EXPECT_GT(placed, 0);
   }
+}
+
+namespace {
+
+struct Body {
+  osg::Vec2f centre, axis, side;
+};
+
+Body bodyOf(const VornCarModel* m) {
+  const osg::Vec3f h = m->getRotation() * osg::Vec3f(1, 0, 0);
+  Body b;
+  b.centre = osg::Vec2f(m->getPosition().x(), m->getPosition().y());
+  b.axis = osg::Vec2f(h.x(), h.y());
+  b.axis.normalize();
+  b.side = osg::Vec2f(-b.axis.y(), b.axis.x());
+  return b;
+}
+
+// Rectangles of one size overlap unless one of their four axes separates them.
+bool overlap(const Body& a, const Body& b, double length, double width) {
+  const osg::Vec2f d = b.centre - a.centre;
+  for (const osg::Vec2f& n : {a.axis, a.side, b.axis, b.side}) {
+    const auto extent = [&](const Body& x) {
+      return length / 2 * std::fabs(x.axis * n) + width / 2 * std::fabs(x.side * n);
+    };
+    if (std::fabs(d * n) >= extent(a) + extent(b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
+  // Streets of two pieces between junctions; more than 150 cars.
+  ASSERT_TRUE(install(scenegen::gridNetwork(144, 100, 2)));
+  addCars(300);
+  constexpr double kStep = 0.1;
+  double x = -350;
+  double speed = 10;
+  const auto user = [&] { return osg::Vec3f(static_cast<float>(x), -2.f, 0.f); };
+  const auto rotation = [&] { return heading(speed > 0 ? 0.0 : kPi); };
+  osg::ref_ptr<TestSwarm> swarm = makeSwarm(user(), rotation());
+  std::vector<VornTrafficBaseCompDriver*> drivers;
+  for (const auto& car : cars_) drivers.push_back(driverOf(car.get()));
+  frame(drivers, 0.0);
+  int placed = 0;
+  std::vector<osg::Vec3f> before(cars_.size());
+  for (int i = 0; i < static_cast<int>(200 / kStep); ++i) {
+    frame(drivers, kStep);
+    x += speed * kStep;
+    if (std::fabs(x) > 350) speed = -speed;
+    for (size_t a = 0; a < cars_.size(); ++a) before[a] = positionOf(cars_[a].get());
+    swarm->update(user(), rotation());
+    // A car the swarm has just put down stands clear of every other (cars
+    // already driving may meet in a junction: that is the drivers' affair).
+    for (size_t a = 0; a < cars_.size(); ++a) {
+      if (!drivers[a]->isInit() || positionOf(cars_[a].get()) == before[a]) continue;
+      ++placed;
+      for (size_t b = 0; b < cars_.size(); ++b) {
+        if (b == a || !drivers[b]->isInit()) continue;
+        EXPECT_FALSE(overlap(bodyOf(cars_[a]->getPhysics()), bodyOf(cars_[b]->getPhysics()), drivertest::kCarLength,
+                             drivertest::kCarWidth))
+            << "car " << a << " put onto car " << b << " at " << i * kStep << " s";
+      }
+    }
+  }
+  EXPECT_GT(placed, 10);
 }

@@ -93,7 +93,8 @@ class Swarm : public osg::Referenced {
   // for a first segment that is a dead end.
   double getEndingStreetSegments(zelvutils::VornStreetSegment* s, bool o, SlotList& list, double radius);
   // True when no initialised car stands on (S, o, lane) within the
-  // car lengths plus the margin of the distance.
+  // car lengths plus the margin of the distance; a car crossing a junction
+  // or a joint counts on the lanes on both sides.
   bool checkCarIntersection(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance, double length,
                             double margin) const;
   // The same answer from a scan of every car (kept to check the index).
@@ -151,11 +152,21 @@ class Swarm : public osg::Referenced {
   bool slotsOrder = true;
   bool slotsValid = false;
 
-  // Initialised cars per lane of a segment, as indices into the list; the
-  // key each car is filed under, so that a move re-files it.
+  // The lanes an initialised car counts on: its own; while it crosses a
+  // junction, the lane it comes out on; near a joint of two segments, the
+  // lane on the other side, which its body may reach. A car put there must
+  // not land on it. Answers how many.
+  static constexpr int kMaxLanesPerCar = 3;
+  static int lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]);
+  struct Filing {
+    LaneKey keys[kMaxLanesPerCar];
+    int count = 0;
+  };
+
+  // Initialised cars per lane of a segment, as indices into the list, and
+  // the lanes each car is filed under, so that a move re-files it.
   std::unordered_map<LaneKey, std::vector<std::size_t>, LaneKeyHash> lanes;
-  std::vector<LaneKey> filedAt;
-  std::vector<bool> filed;
+  std::vector<Filing> filings;
 
   std::vector<osg::Vec3f> placements;
   bool debugGroupAdded = false;

@@ -9,6 +9,7 @@
 #include <VornStreetSegment.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornDriver.h>
+#include <vorncar/VornTrafficBaseCompDriver.h>
 
 using zelvutils::VornStreetCorner;
 using zelvutils::VornStreetSegment;
@@ -108,34 +109,78 @@ std::size_t Swarm::LaneKeyHash::operator()(const LaneKey& k) const {
   return h ^ (static_cast<std::size_t>(k.lane * 2 + (k.order ? 1 : 0)) * 0x9e3779b97f4a7c15ULL);
 }
 
+namespace swarm_roads_detail {
+// A car this near a joint may reach over it with its body (the longest
+// bodies and the margins included).
+constexpr double kNearJoint = 40.0;
+constexpr int kHops = 3;
+
+// The first element along the links that is on another segment.
+const zelvutils::RoadElement* across(const zelvutils::RoadElement* e, bool forward) {
+  const zelvutils::RoadElement* x = e;
+  for (int hop = 0; x && hop < kHops; ++hop) {
+    if (forward ? x->nextSize() == 0 : x->prevSize() == 0) return nullptr;
+    x = forward ? x->next(0) : x->prev(0);
+    if (x && x->segment() != e->segment()) return x;
+  }
+  return nullptr;
+}
+}  // namespace swarm_roads_detail
+
+int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
+  const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
+  if (!driver || !driver->isInit() || !car->getPhysics() || !driver->getCurrentSegment()) return 0;
+  int count = 0;
+  keys[count++] = LaneKey{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
+  const VornTrafficBaseCompDriver* traffic = dynamic_cast<const VornTrafficBaseCompDriver*>(driver);
+  const zelvutils::RoadElementPosition* position = traffic ? traffic->getRoadPosition() : nullptr;
+  const zelvutils::RoadElement* e = position ? position->getRoadElement() : nullptr;
+  if (!e) return count;
+  const auto add = [&](const zelvutils::RoadElement* x) {
+    if (!x || x->isIntersection() || !x->segment() || count == kMaxLanesPerCar) return;
+    const LaneKey key{x->segment(), x->order(), x->lane()};
+    for (int k = 0; k < count; ++k)
+      if (keys[k] == key) return;
+    keys[count++] = key;
+  };
+  if (e->isIntersection()) {
+    const zelvutils::RoadElement* x = e;
+    while (x && x->isIntersection()) x = x->nextSize() > 0 ? x->next(0) : nullptr;
+    add(x);
+    return count;
+  }
+  const double t = position->getT();
+  if (e->getLength() - t < swarm_roads_detail::kNearJoint) add(swarm_roads_detail::across(e, true));
+  if (t < swarm_roads_detail::kNearJoint) add(swarm_roads_detail::across(e, false));
+  return count;
+}
+
 void Swarm::rebuildIndex() {
-  // Only lanes that hold a car keep an entry, so that this stays in
-  // proportion to the cars whatever lanes they once stood on.
-  lanes.clear();
-  filed.assign(cars.size(), false);
-  filedAt.resize(cars.size());
+  // Cars move between frames: each is filed again, and only a car whose
+  // lanes changed touches the index. Only lanes that hold a car keep an
+  // entry, so the index stays in proportion to the cars.
+  if (filings.size() != cars.size()) {
+    lanes.clear();
+    filings.assign(cars.size(), Filing());
+  }
   for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
 }
 
 void Swarm::refile(std::size_t index) {
-  if (index >= filed.size()) return;
-  if (filed[index]) {
-    const auto found = lanes.find(filedAt[index]);
-    if (found != lanes.end()) {
-      std::vector<std::size_t>& bucket = found->second;
-      bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
-      if (bucket.empty()) lanes.erase(found);
-    }
-    filed[index] = false;
+  if (index >= filings.size()) return;
+  Filing& filing = filings[index];
+  Filing now;
+  now.count = lanesOf(cars[index].get(), now.keys);
+  if (now.count == filing.count && std::equal(now.keys, now.keys + now.count, filing.keys)) return;
+  for (int k = 0; k < filing.count; ++k) {
+    const auto found = lanes.find(filing.keys[k]);
+    if (found == lanes.end()) continue;
+    std::vector<std::size_t>& bucket = found->second;
+    bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
+    if (bucket.empty()) lanes.erase(found);
   }
-  const VornCarEntity* car = cars[index].get();
-  const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
-  if (!driver || !driver->isInit() || !car->getPhysics()) return;
-  const LaneKey key{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
-  if (!key.segment) return;
-  lanes[key].push_back(index);
-  filedAt[index] = key;
-  filed[index] = true;
+  filing = now;
+  for (int k = 0; k < filing.count; ++k) lanes[filing.keys[k]].push_back(index);
 }
 
 namespace swarm_roads_detail {
@@ -160,12 +205,12 @@ bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, d
 
 bool Swarm::checkCarIntersectionScan(const VornStreetSegment* s, bool o, int lane, double distance, double length,
                                      double margin) const {
+  const LaneKey wanted{s, o, lane};
   for (const osg::ref_ptr<VornCarEntity>& car : cars) {
-    const VornBaseCompDriver* driver = dynamic_cast<const VornBaseCompDriver*>(car->getDriver());
-    if (!driver || !driver->isInit() || !car->getPhysics()) continue;
-    if (driver->getCurrentSegment() != s || driver->getCurrentOrder() != o || driver->getCurrentLane() != lane)
-      continue;
-    if (swarm_roads_detail::overlaps(car.get(), s, o, distance, length, margin)) return false;
+    LaneKey keys[kMaxLanesPerCar];
+    const int count = lanesOf(car.get(), keys);
+    for (int k = 0; k < count; ++k)
+      if (keys[k] == wanted && swarm_roads_detail::overlaps(car.get(), s, o, distance, length, margin)) return false;
   }
   return true;
 }
