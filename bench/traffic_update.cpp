@@ -1,15 +1,19 @@
 // bench-libs: vornCar vornMake _kvo1make kvoSceneGen kvoPlatform
-// Computer cars on one core: city drivers updated once per simulated frame
-// on the demo town and on a lattice of 16000 segments, at 50 and 450 cars.
-// Reports car updates per second and, at 450 cars, the cost per car against
-// the cost per car at 50 (near 1 when a car's update does not grow with the
-// number of cars).
+// Computer cars on one core: city drivers (with their lane changes) and, in
+// the town, trams updated once per simulated frame on the demo town and on a
+// lattice of 16000 segments, at 50 and 450 cars, with the junction
+// controllers of every crossing (a third under lights, a third with a minor
+// road) and the swarm's update around a standing user car. Reports car
+// updates per second and, at 450 cars, the cost per car against the cost
+// per car at 50 (near 1 when a car's update does not grow with the number
+// of cars).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <osg/FrameStamp>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,12 +24,21 @@
 #include "Kvo1MakeClass.h"
 #include "RoadElementManager.h"
 #include "SceneGen.h"
+#include "TrafficLight.h"
+#include "VornStreetCorner.h"
 #include "VornStreetManager.h"
+#include "VornStreetRecords.h"
 #include "VornStreetSegment.h"
+#include <kvo/rand15.h>
 #include <vorncar/GlobalCarSimState.h>
+#include <vorncar/RegulableIntersectionController.h>
+#include <vorncar/Swarm.h>
 #include <vorncar/TrafficManager.h>
+#include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarPhysicsComp.h>
+#include <vorncar/VornCarShell.h>
 #include <vorncar/VornCompDriver3.h>
+#include <vorncar/VornTramwayDriver.h>
 
 namespace {
 
@@ -33,14 +46,61 @@ constexpr double kFrame = 0.05;  // s of simulated time per frame
 constexpr double kCarLength = 4.0;
 constexpr double kSlot = 12.0;  // units of lane per start place
 constexpr int kWarmFrames = 100;  // the cars get going before the timing
+constexpr int kTrams = 6;         // in the town, on its first route
+constexpr double kTramLength = 12.0;
 
 enum Layout { kTown = 0, kGrid = 1 };
 
 class Graph : public zelvutils::RoadElementManager {};
 
+// Lights and give-way signs of the crossings (the scene would bring them):
+// of the four-way corners in turn one under a light (streets along x in its
+// first direction), one whose streets across x give way, one of equal roads.
+struct Junctions {
+  std::vector<std::unique_ptr<zelvutils::TrafficLight>> lights;
+  std::vector<std::unique_ptr<zelvutils::VornStreetSign>> signs;
+
+  void build() {
+    lights.clear();
+    signs.clear();
+    int k = 0;
+    for (zelvutils::VornStreetCorner* c : zelvutils::VornStreetManager::instance()->getCorners()) {
+      if (!c || c->getSegments().size() != 4 || c->hasTrafficLight()) continue;
+      const int kind = k++ % 3;
+      if (kind == 2) continue;
+      zelvutils::TrafficLight* light = nullptr;
+      if (kind == 0) {
+        lights.emplace_back(new zelvutils::TrafficLight);
+        light = lights.back().get();
+      }
+      for (zelvutils::VornStreetSegment* s : c->getSegments()) {
+        const bool in = !c->getOutOrder(s);
+        const bool alongX = std::abs(s->getDir(in).x()) > std::abs(s->getDir(in).y());
+        if (light) {
+          light->addSegmentToDir(alongX ? 0 : 1, s, in);
+        } else if (!alongX) {
+          const osg::Vec2f at = s->getBeginPoint(in) + s->getDir(in) * (s->getLength() / 3) - s->getNorm(in) * 1.0f;
+          signs.emplace_back(new zelvutils::VornStreetSign(s, at.x(), at.y(), 2, 6, 0, 0, 0, 0, in, false,
+                                                           zelvutils::VornStreetSign::nolane));
+          s->info().signs.push_back(signs.back().get());
+        }
+      }
+      if (light) {
+        light->init();
+        c->setTrafficLight(light);
+      } else {
+        c->initEquivalent();
+      }
+    }
+  }
+  void update(double t) {
+    for (const auto& l : lights) l->update(t);
+  }
+};
+
 // Loads a layout into the street network and makes its lane graph the
 // process's; the scene models stay for the whole run.
-void install(Layout layout) {
+void install(Layout layout, Junctions& junctions) {
   static std::map<int, std::unique_ptr<Kvo1MakeClass>> models;
   static std::string dir;
   static int installed = -1;
@@ -71,77 +131,131 @@ void install(Layout layout) {
   osg::ref_ptr<Graph> graph = new Graph;
   graph->init();
   *zelvutils::RoadElementManager::instance() = *graph;
+  junctions.build();
   installed = layout;
 }
 
+// The longest street: the user car stands at its start.
+const zelvutils::VornStreetSegment* longest() {
+  const zelvutils::VornStreetSegment* best = nullptr;
+  for (const zelvutils::VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments())
+    if (s && !s->isDeadEnd() && (!best || s->getLength() > best->getLength())) best = s;
+  return best;
+}
+
 struct Traffic {
-  std::vector<osg::ref_ptr<VornCarModel>> models;
+  explicit Traffic(Junctions& j) : junctions(j) {}
+  Junctions& junctions;
+  Swarm::CarList cars;
   std::vector<osg::ref_ptr<VornCompDriver3>> drivers;
+  osg::ref_ptr<Swarm> swarm;
+  osg::Vec3f user;
+  osg::Quat userRotation;
   osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
   double clock = 0.0;
 
   void frame() {
     clock += kFrame;
     stamp->setReferenceTime(clock);
+    junctions.update(clock);
+    TrafficManager::instance()->updateIntersections();
     for (const auto& d : drivers) d->update(stamp.get());
+    swarm->update(user, userRotation);
   }
 };
 
-// n cars on randomly chosen slots of the lanes (line elements cut into
-// stretches of kSlot units), from a fixed seed.
-void populate(Traffic& traffic, int n) {
+VornCompDriver3* addCar(Traffic& traffic, bool tram) {
+  osg::ref_ptr<VornCarPhysicsComp> model = new VornCarPhysicsComp;
+  model->setCarState(new VornCarState);
+  model->setID(static_cast<int>(traffic.drivers.size()) + 1);
+  model->setLength(tram ? kTramLength : kCarLength);
+  model->setWidth(tram ? 2.4 : 1.8);
+  model->getCarState()->setCarType(tram ? VornCarState::TRAM : VornCarState::CAR);
+  model->finishInitialization();
+  osg::ref_ptr<VornCompDriver3> d = tram ? new VornTramwayDriver(model.get()) : new VornCompDriver3(model.get());
+  model->setCarDriver(d.get());
+  osg::ref_ptr<VornCarEntity> car = new VornCarEntity;
+  car->setPhysics(model.get());
+  car->setState(model->getCarState());
+  car->setDriver(d.get());
+  osg::ref_ptr<VornCarShell> shell = new VornCarShell;
+  shell->setTramRouteNumber(tram ? 0 : -1);
+  car->setShell(shell.get());
+  traffic.cars.push_back(car);
+  traffic.drivers.push_back(d);
+  return d.get();
+}
+
+// n cars: in the town kTrams trams the swarm puts on their route, the city
+// cars on randomly chosen slots of the lanes (line elements cut into
+// stretches of kSlot units), from a fixed seed. False when a car found no
+// place.
+bool populate(Traffic& traffic, int n, Layout layout) {
   TrafficManager::setInstanceForTest(nullptr);
+  TrafficManager* manager = TrafficManager::instance();
+  manager->createIntersectionControllers();
+  for (zelvutils::VornStreetCorner* c : zelvutils::VornStreetManager::instance()->getCorners())
+    if (auto* lit = dynamic_cast<RegulableIntersectionController*>(manager->getIntersectionController(c)))
+      lit->setClock([&traffic] { return traffic.clock; });
   std::srand(12345);
+  kvo::srand15(12345);
+  const int trams = layout == kTown ? kTrams : 0;
+  for (int i = 0; i < n; ++i) addCar(traffic, i < trams);
+  const zelvutils::VornStreetSegment* street = longest();
+  if (!street) return false;
+  const osg::Vec2f from = street->getBeginPoint(true) + street->getDir(true) * 1.0f;
+  traffic.user.set(from.x(), from.y(), 0.f);
+  traffic.userRotation = osg::Quat(std::atan2(street->getDir(true).y(), street->getDir(true).x()), osg::Vec3f(0, 0, 1));
+  // Places the trams (and some cars near the user, placed again below).
+  traffic.swarm = new Swarm(traffic.cars, traffic.user, traffic.userRotation);
   struct Slot {
     zelvutils::RoadElement* element;
     double t;
   };
   std::vector<Slot> slots;
   for (const auto& e : zelvutils::RoadElementManager::instance()->getElements()) {
-    if (!e->toLine() || e->isIntersection() || !e->segment()) continue;
+    if (!e->toLine() || e->isIntersection() || !e->segment() || e->lane() == zelvutils::VornStreetSegment::centerLane)
+      continue;
     for (double t = 0; t + kCarLength <= e->getLength(); t += kSlot) slots.push_back(Slot{e.get(), t});
   }
   std::vector<bool> taken(slots.size(), false);
   std::size_t free = slots.size();
-  while (static_cast<int>(traffic.drivers.size()) < n && free > 0) {
-    const std::size_t k = static_cast<unsigned>(std::rand()) % slots.size();
-    if (taken[k]) continue;
-    taken[k] = true;
-    --free;
-    osg::ref_ptr<VornCarPhysicsComp> car = new VornCarPhysicsComp;
-    car->setCarState(new VornCarState);
-    car->setID(static_cast<int>(traffic.drivers.size()));
-    car->setLength(kCarLength);
-    car->setWidth(1.8);
-    car->finishInitialization();
-    osg::ref_ptr<VornCompDriver3> d = new VornCompDriver3(car.get());
-    car->setCarDriver(d.get());
-    zelvutils::RoadElement* e = slots[k].element;
-    const zelvutils::VornStreetSegment* s = e->segment();
-    const osg::Vec3f p = e->startPoint();
-    const double start = s->convertToStreetCoord(osg::Vec2f(p.x(), p.y()), e->order()).x();
-    d->setStartPosition(const_cast<zelvutils::VornStreetSegment*>(s), e->order(), e->lane(),
-                        start + slots[k].t + kCarLength / 2);
-    if (!d->isInit()) continue;
-    traffic.models.push_back(car);
-    traffic.drivers.push_back(d);
+  for (int i = trams; i < n; ++i) {
+    VornCompDriver3* d = traffic.drivers[i].get();
+    d->setInit(false);
+    while (!d->isInit() && free > 0) {
+      const std::size_t k = static_cast<unsigned>(std::rand()) % slots.size();
+      if (taken[k]) continue;
+      taken[k] = true;
+      --free;
+      zelvutils::RoadElement* e = slots[k].element;
+      const zelvutils::VornStreetSegment* s = e->segment();
+      const osg::Vec3f p = e->startPoint();
+      const double start = s->convertToStreetCoord(osg::Vec2f(p.x(), p.y()), e->order()).x();
+      d->setStartPosition(const_cast<zelvutils::VornStreetSegment*>(s), e->order(), e->lane(),
+                          start + slots[k].t + kCarLength / 2);
+    }
+    if (!d->isInit()) return false;
   }
+  for (int i = 0; i < trams; ++i)
+    if (!traffic.drivers[i]->isInit()) return false;
   // Drivers take the timer's time when made: a first frame at 0 is a step
   // of 0 for all of them.
   traffic.stamp->setReferenceTime(0.0);
   for (const auto& d : traffic.drivers) d->update(traffic.stamp.get());
   for (int i = 0; i < kWarmFrames; ++i) traffic.frame();
+  return true;
 }
 
 void BM_TrafficUpdate(benchmark::State& state) {
   static std::map<std::pair<int, int>, double> perCar;  // (layout, cars) -> s per car update
+  static Junctions junctions;
   const Layout layout = static_cast<Layout>(state.range(0));
   const int cars = static_cast<int>(state.range(1));
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
-  install(layout);
-  Traffic traffic;
-  populate(traffic, cars);
-  if (static_cast<int>(traffic.drivers.size()) != cars) {
+  install(layout, junctions);
+  Traffic traffic(junctions);
+  if (!populate(traffic, cars, layout)) {
     state.SkipWithError("could not place every car");
     return;
   }
@@ -165,6 +279,6 @@ void BM_TrafficUpdate(benchmark::State& state) {
 // traffic thickens as it runs, so a free iteration count would compare
 // different traffic.
 BENCHMARK(BM_TrafficUpdate)->Args({kTown, 50})->Args({kTown, 450})->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TrafficUpdate)->Args({kGrid, 50})->Args({kGrid, 450})->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficUpdate)->Args({kGrid, 50})->Args({kGrid, 450})->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -233,6 +233,44 @@ TEST_F(PriorityTest, NoBreakerWhereMainRoadsMeetSideRoads) {
   EXPECT_TRUE(candidates(*c).empty());
 }
 
+// Three main roads and one side road: the main roads give way among
+// themselves as equal roads do, so cars on them can wait for one another
+// in a ring. Every way of turning for one standing car on each main road:
+// where every one of them is held, the breaker lets one go; where one is
+// free, it does nothing.
+TEST_F(PriorityTest, BreakerFreesMainRoadsThatWaitInARing) {
+  int rings = 0;
+  for (int t1 : {L, S, R})
+    for (int t2 : {L, S, R})
+      for (int t3 : {L, S, R}) {
+        SCOPED_TRACE(testing::Message() << "turns " << t1 << " " << t2 << " " << t3);
+        auto c = make({4});
+        ASSERT_FALSE(corner()->hasEquivalentSegments());
+        std::vector<osg::ref_ptr<RoadElementPosition>> cars = {car(1, 0, t1, 2.0), car(2, 0, t2, 2.0),
+                                                               car(3, 0, t3, 2.0)};
+        for (auto& p : cars) ASSERT_TRUE(c->registerPosition(p.get()));
+        // What each car is told while the breaker is kept out of it.
+        int held = 0;
+        for (auto& p : cars) {
+          double gap = 0, speed = 0;
+          held += c->getChannel(c->getRegisteredElement(p.get()))->getObstacleParams(p.get(), gap, speed) ? 1 : 0;
+        }
+        const std::vector<BaseIntersectionChannel*> drawn = candidates(*c);
+        if (held < 3) {
+          EXPECT_TRUE(drawn.empty());
+          continue;
+        }
+        ++rings;
+        EXPECT_EQ(drawn.size(), 3u);
+        testing::internal::CaptureStdout();
+        int going = 0;
+        for (auto& p : cars) going += ask(*c, p.get()).stop ? 0 : 1;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "ALL BLOCKED " + std::to_string(c->getChannels().size()) + "\n");
+        EXPECT_EQ(going, 1);
+      }
+  EXPECT_GT(rings, 0);
+}
+
 TEST_F(PriorityTest, RemovingTheAllowedCarClearsTheAllowance) {
   auto c = make({});
   std::vector<osg::ref_ptr<RoadElementPosition>> cars;

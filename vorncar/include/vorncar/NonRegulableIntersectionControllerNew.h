@@ -1,7 +1,8 @@
 #pragma once
 // The controller of a junction without a light: main roads first, then
 // priority to the right, trams before cars, and, when every approach waits
-// for another at a junction of equal roads, one approach drawn at random.
+// for another, one approach (of the main roads, where some are minor) drawn
+// at random.
 #include <vector>
 
 #include "BaseIntersectionController.h"
@@ -34,5 +35,7 @@ class NonRegulableIntersectionControllerNew : public BaseIntersectionController 
   void addCrossChannel(NonRegulableIntersectionChannel* channel, const zelvutils::VornStreetSegment* segment, bool dir,
                        int lane, int turnType, bool blocking);
   bool isMainSegment(const BaseIntersectionChannel* channel) const;
+  // Some channel the channel gives way to has a car waiting.
+  static bool waitsForWaiting(const BaseIntersectionChannel* channel);
   bool isMainSegment(const BaseIntersectionChannel* channel, int side) const;
 };

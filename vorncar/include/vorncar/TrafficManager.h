@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "BaseIntersectionController.h"
@@ -93,7 +94,10 @@ class TrafficManager : public osg::Referenced {
 
   ControllerMaker controllerMaker;
   bool controllersCreated = false;
-  std::map<const zelvutils::VornStreetCorner*, osg::ref_ptr<BaseIntersectionController>> controllers;
+  // Controllers by corner, and the same in a flat list for the frame's
+  // walk over all of them (index into it by corner).
+  std::unordered_map<const zelvutils::VornStreetCorner*, std::size_t> controllerIndex;
+  std::vector<osg::ref_ptr<BaseIntersectionController>> controllers;
   std::map<zelvutils::RoadElement*, PositionList> elementPositions;
   std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*> positionElements;
   std::map<zelvutils::RoadElement*, PositionList> parallelPositions;

@@ -132,16 +132,32 @@ void NonRegulableIntersectionControllerNew::findCrossChannels() {
   }
 }
 
+bool NonRegulableIntersectionControllerNew::waitsForWaiting(const BaseIntersectionChannel* channel) {
+  for (const BaseIntersectionChannel* c : channel->getCrossChannels())
+    if (c->getWaitingCount() > 0) return true;
+  return false;
+}
+
 std::vector<BaseIntersectionChannel*> NonRegulableIntersectionControllerNew::deadlockCandidates() const {
   std::vector<BaseIntersectionChannel*> out;
-  if (!corner || !corner->hasEquivalentSegments()) return out;
+  if (!corner) return out;
   if (totals.count > 0 || totals.allowing > 0) return out;
+  // Where some roads are minor, the main roads among themselves follow the
+  // rules of equal roads and can wait for one another in a ring: when every
+  // waiting main road waits for another, one of them goes. A minor road's
+  // car only ever waits for them.
+  const bool equal = corner->hasEquivalentSegments();
   // A channel rolling towards its line has some car waiting there, so the
   // waiting channels are all that can still stop the breaker.
   for (int n : totals.waiting) {
     BaseIntersectionChannel* c = numbered[static_cast<size_t>(n)];
     if (c->getWaitingMovingCount() > 0) return std::vector<BaseIntersectionChannel*>();
-    out.push_back(c);
+    if (equal) {
+      out.push_back(c);
+    } else if (isMainSegment(c)) {
+      if (!waitsForWaiting(c)) return std::vector<BaseIntersectionChannel*>();
+      out.push_back(c);
+    }
   }
   return out;
 }
@@ -152,9 +168,15 @@ std::vector<BaseIntersectionChannel*> NonRegulableIntersectionControllerNew::dea
     BaseIntersectionChannel* c = entry.second.get();
     if (c->getCount() != 0 || c->getWaitingMovingCount() > 0 || c->holdsAllowance())
       return std::vector<BaseIntersectionChannel*>();
-    if (c->getWaitingCount() != 0) out.push_back(c);
+    if (c->getWaitingCount() == 0 || !corner) continue;
+    if (corner->hasEquivalentSegments()) {
+      out.push_back(c);
+    } else if (isMainSegment(c)) {
+      if (!waitsForWaiting(c)) return std::vector<BaseIntersectionChannel*>();
+      out.push_back(c);
+    }
   }
-  if (!corner || !corner->hasEquivalentSegments()) out.clear();
+  if (!corner) out.clear();
   return out;
 }
 

@@ -58,7 +58,7 @@ void TrafficManager::createIntersectionControllers() {
     osg::ref_ptr<BaseIntersectionController> controller =
         controllerMaker ? controllerMaker(corner) : makeIntersectionController(corner);
     if (!controller.valid()) continue;
-    controllers[corner] = controller;
+    setIntersectionController(corner, controller.get());
     controller->createChannels();
   }
   controllersCreated = true;
@@ -66,17 +66,23 @@ void TrafficManager::createIntersectionControllers() {
 
 void TrafficManager::updateIntersections() {
   const StreetPosition& user = GlobalCarSimState::instance()->getUserCarStreetPosition();
-  for (auto& entry : controllers)
-    if (entry.second.valid()) entry.second->updateUserCarPosition(user);
+  for (const osg::ref_ptr<BaseIntersectionController>& c : controllers)
+    if (c.valid()) c->updateUserCarPosition(user);
 }
 
 BaseIntersectionController* TrafficManager::getIntersectionController(const VornStreetCorner* corner) const {
-  auto it = controllers.find(corner);
-  return it == controllers.end() ? nullptr : it->second.get();
+  auto it = controllerIndex.find(corner);
+  return it == controllerIndex.end() ? nullptr : controllers[it->second].get();
 }
 
 void TrafficManager::setIntersectionController(VornStreetCorner* corner, BaseIntersectionController* controller) {
-  controllers[corner] = controller;
+  auto it = controllerIndex.find(corner);
+  if (it != controllerIndex.end()) {
+    controllers[it->second] = controller;
+    return;
+  }
+  controllerIndex[corner] = controllers.size();
+  controllers.push_back(controller);
 }
 
 void TrafficManager::refile(RoadElementPosition* p, RoadElement* e, std::map<RoadElement*, PositionList>& lists,
