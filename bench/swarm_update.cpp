@@ -21,6 +21,7 @@
 #include "Kvo1MakeClass.h"
 #include "RoadElementManager.h"
 #include "SceneGen.h"
+#include "traffic_layouts.h"
 #include "VornStreetManager.h"
 #include "VornStreetSegment.h"
 #include <kvo/rand15.h>
@@ -38,51 +39,12 @@ constexpr double kUserSpeed = 12.0;   // units per second
 constexpr double kCarLength = 4.0;
 constexpr int kWarmFrames = 20;
 
-enum Layout { kTown = 0, kGrid = 1 };
+using benchlayout::kGrid;
+using benchlayout::kTown;
+using benchlayout::Layout;
+using benchlayout::longest;
 
-class Graph : public zelvutils::RoadElementManager {};
 
-void install(Layout layout) {
-  static std::map<int, std::unique_ptr<Kvo1MakeClass>> models;
-  static std::string dir;
-  static int installed = -1;
-  if (installed == layout) return;
-  if (dir.empty()) {
-    char tmpl[] = "/tmp/kvobench.XXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : ".";
-    if (::chdir(dir.c_str()) != 0) dir = ".";
-  }
-  auto& model = models[layout];
-  if (!model) {
-    const scenegen::Network net = layout == kTown ? scenegen::town() : scenegen::gridNetwork(16000, 40, 3);
-    const std::string path = dir + "/swarm" + std::to_string(layout) + ".kvo1";
-    net.write(path);
-    model = std::make_unique<Kvo1MakeClass>();
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      model->KVOreadScene(1, "Scene000.kvo1", f);
-      std::fclose(f);
-    }
-  }
-  zelvutils::VornStreetManager* m = zelvutils::VornStreetManager::instance();
-  m->init(model.get());
-  m->initTramRoutes(model.get());
-  for (zelvutils::VornStreetSegment* s : m->getSegments()) {
-    s->computeStreetEnd(true);
-    s->computeStreetEnd(false);
-  }
-  osg::ref_ptr<Graph> graph = new Graph;
-  graph->init();
-  *zelvutils::RoadElementManager::instance() = *graph;
-  installed = layout;
-}
-
-// The longest segment: the user car drives along it and on.
-const zelvutils::VornStreetSegment* longest() {
-  const zelvutils::VornStreetSegment* best = nullptr;
-  for (const zelvutils::VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments())
-    if (s && !s->isDeadEnd() && (!best || s->getLength() > best->getLength())) best = s;
-  return best;
-}
 
 struct World {
   Swarm::CarList cars;
@@ -122,7 +84,7 @@ void BM_SwarmUpdate(benchmark::State& state) {
   const int n = static_cast<int>(state.range(1));
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
   TrafficManager::setInstanceForTest(nullptr);
-  install(layout);
+  benchlayout::install(layout);
   kvo::srand15(12345);
   const zelvutils::VornStreetSegment* street = longest();
   if (!street) {

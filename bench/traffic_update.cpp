@@ -24,6 +24,7 @@
 #include "Kvo1MakeClass.h"
 #include "RoadElementManager.h"
 #include "SceneGen.h"
+#include "traffic_layouts.h"
 #include "TrafficLight.h"
 #include "VornStreetCorner.h"
 #include "VornStreetManager.h"
@@ -49,9 +50,10 @@ constexpr int kWarmFrames = 100;  // the cars get going before the timing
 constexpr int kTrams = 6;         // in the town, on its first route
 constexpr double kTramLength = 12.0;
 
-enum Layout { kTown = 0, kGrid = 1 };
-
-class Graph : public zelvutils::RoadElementManager {};
+using benchlayout::kGrid;
+using benchlayout::kTown;
+using benchlayout::Layout;
+using benchlayout::longest;
 
 // Lights and give-way signs of the crossings (the scene would bring them):
 // of the four-way corners in turn one under a light (streets along x in its
@@ -101,47 +103,9 @@ struct Junctions {
 // Loads a layout into the street network and makes its lane graph the
 // process's; the scene models stay for the whole run.
 void install(Layout layout, Junctions& junctions) {
-  static std::map<int, std::unique_ptr<Kvo1MakeClass>> models;
-  static std::string dir;
-  static int installed = -1;
-  if (installed == layout) return;
-  if (dir.empty()) {
-    char tmpl[] = "/tmp/kvobench.XXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : ".";
-    if (::chdir(dir.c_str()) != 0) dir = ".";
-  }
-  auto& model = models[layout];
-  if (!model) {
-    const scenegen::Network net = layout == kTown ? scenegen::town() : scenegen::gridNetwork(16000, 40, 3);
-    const std::string path = dir + "/layout" + std::to_string(layout) + ".kvo1";
-    net.write(path);
-    model = std::make_unique<Kvo1MakeClass>();
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      model->KVOreadScene(1, "Scene000.kvo1", f);
-      std::fclose(f);
-    }
-  }
-  zelvutils::VornStreetManager* m = zelvutils::VornStreetManager::instance();
-  m->init(model.get());
-  m->initTramRoutes(model.get());
-  for (zelvutils::VornStreetSegment* s : m->getSegments()) {
-    s->computeStreetEnd(true);
-    s->computeStreetEnd(false);
-  }
-  osg::ref_ptr<Graph> graph = new Graph;
-  graph->init();
-  *zelvutils::RoadElementManager::instance() = *graph;
-  junctions.build();
-  installed = layout;
+  if (benchlayout::install(layout)) junctions.build();
 }
 
-// The longest street: the user car stands at its start.
-const zelvutils::VornStreetSegment* longest() {
-  const zelvutils::VornStreetSegment* best = nullptr;
-  for (const zelvutils::VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments())
-    if (s && !s->isDeadEnd() && (!best || s->getLength() > best->getLength())) best = s;
-  return best;
-}
 
 struct Traffic {
   explicit Traffic(Junctions& j) : junctions(j) {}

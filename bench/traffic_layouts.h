@@ -1,0 +1,69 @@
+#pragma once
+// The two street layouts the traffic benchmarks drive on: the demo town and
+// a lattice of 16000 segments, written once to a scratch folder, read by
+// the scene model and installed as the process's street network and lane
+// graph.
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Kvo1MakeClass.h"
+#include "RoadElementManager.h"
+#include "SceneGen.h"
+#include "VornStreetManager.h"
+#include "VornStreetSegment.h"
+
+namespace benchlayout {
+
+enum Layout { kTown = 0, kGrid = 1 };
+
+class Graph : public zelvutils::RoadElementManager {};
+
+// Installs the layout; false when it is installed already.
+inline bool install(Layout layout) {
+  static std::map<int, std::unique_ptr<Kvo1MakeClass>> models;
+  static std::string dir;
+  static int installed = -1;
+  if (installed == layout) return false;
+  if (dir.empty()) {
+    char tmpl[] = "/tmp/kvobench.XXXXXX";
+    dir = ::mkdtemp(tmpl) ? tmpl : ".";
+    if (::chdir(dir.c_str()) != 0) dir = ".";
+  }
+  auto& model = models[layout];
+  if (!model) {
+    const scenegen::Network net = layout == kTown ? scenegen::town() : scenegen::gridNetwork(16000, 40, 3);
+    const std::string path = dir + "/layout" + std::to_string(layout) + ".kvo1";
+    net.write(path);
+    model = std::make_unique<Kvo1MakeClass>();
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      model->KVOreadScene(1, "Scene000.kvo1", f);
+      std::fclose(f);
+    }
+  }
+  zelvutils::VornStreetManager* m = zelvutils::VornStreetManager::instance();
+  m->init(model.get());
+  m->initTramRoutes(model.get());
+  for (zelvutils::VornStreetSegment* s : m->getSegments()) {
+    s->computeStreetEnd(true);
+    s->computeStreetEnd(false);
+  }
+  osg::ref_ptr<Graph> graph = new Graph;
+  graph->init();
+  *zelvutils::RoadElementManager::instance() = *graph;
+  installed = layout;
+  return true;
+}
+
+// The longest street that is no dead end.
+inline const zelvutils::VornStreetSegment* longest() {
+  const zelvutils::VornStreetSegment* best = nullptr;
+  for (const zelvutils::VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments())
+    if (s && !s->isDeadEnd() && (!best || s->getLength() > best->getLength())) best = s;
+  return best;
+}
+
+}  // namespace benchlayout
