@@ -95,15 +95,7 @@ TEST_F(Actions, TheLeaderCountsDownAndTheBackdropGoesAtTheEleventh) {
   // A process that follows the leader: its own queueing would be dropped,
   // so it only counts on what the leader sends.
   VornCluster primary, slaveCluster;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(primary.configure(s));
-  s.port = primary.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slaveCluster.configure(s));
+  ASSERT_TRUE(pairOnLoopback(primary, slaveCluster, vorn::Role::Slave));
   World follower(slaveCluster);
 
   std::vector<Queued> pending = {{HideBackdrop, i32(10)}};
@@ -218,15 +210,7 @@ TEST_F(Actions, TheTerrainReachesTheOthersInsideItsAction) {
   EXPECT_FALSE(has("Scene000.ter")) << "the leader writes no file for the others";
 
   VornCluster primary, slaveCluster;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(primary.configure(s));
-  s.port = primary.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slaveCluster.configure(s));
+  ASSERT_TRUE(pairOnLoopback(primary, slaveCluster, vorn::Role::Slave));
   World follower(slaveCluster);
   follower.handler->terrainWaitMs = 300;
   kvo::makeDirs(root() + "/slave");
@@ -251,15 +235,7 @@ TEST_F(Actions, TheTerrainReachesTheOthersInsideItsAction) {
 
 TEST_F(Actions, ASlaveInAnEditingRunClearsItsSwitches) {
   VornCluster primary, slaveCluster;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(primary.configure(s));
-  s.port = primary.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slaveCluster.configure(s));
+  ASSERT_TRUE(pairOnLoopback(primary, slaveCluster, vorn::Role::Slave));
   for (int mode : {1, 3, 5}) {
     World slave(slaveCluster);
     slave.model.lodScene = slave.model.sceneFlag1 = true;

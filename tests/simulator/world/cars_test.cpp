@@ -351,15 +351,7 @@ TEST_F(Cars, OutsideTheDrivingRunNoInputHandler) {
 
 TEST_F(Cars, ASlaveAddsTheCarButNeitherDrivesNorPlacesIt) {
   VornCluster primary, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(primary.configure(s));
-  s.port = primary.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slave.configure(s));
+  ASSERT_TRUE(pairOnLoopback(primary, slave, vorn::Role::Slave));
   fresh(&slave);
   // A slave reads no start positions: without the file it goes on.
   std::filesystem::remove(root() + "/Scene000.kvo0");

@@ -69,14 +69,7 @@ TEST_F(StartupQueue, EachRunModeQueuesItsActionsWithTheirPayloads) {
 TEST_F(StartupQueue, OthersQueueNothingButASecondaryMasterTakesTheSize) {
   put("kvo02parm.bin", f32s(1500, 700));
   VornCluster primary, secondary;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(primary.configure(s));
-  s.port = primary.settings().port;
-  s.role = vorn::Role::Secondary;
-  ASSERT_TRUE(secondary.configure(s));
+  ASSERT_TRUE(pairOnLoopback(primary, secondary, vorn::Role::Secondary));
 
   World second(secondary);
   second.w.runMode = 5;

@@ -68,4 +68,8 @@ std::string i32(int v);
 std::string f32s(float x, float y);
 std::string masterDirPayload(int mode, const std::string& dir);
 
+// Configures a primary master and a process of role `other` (id 1) that
+// talk over loopback; false when either cannot be configured.
+bool pairOnLoopback(VornCluster& primary, VornCluster& other, vorn::Role role);
+
 }  // namespace worldtest
