@@ -138,6 +138,10 @@ class IntersectionChannel : public BaseIntersectionChannel {
   ~IntersectionChannel() override = default;
 
  private:
+  // Both this channel and `other` turn left (opposite turns), and which
+  // of them goes first.
+  bool bothLeft(const BaseIntersectionChannel* other) const;
+  bool leftTurnFirst(const BaseIntersectionChannel* other) const;
   bool waitingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
   bool movingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
 

@@ -26,6 +26,25 @@ bool isGreen(int state) { return state == TrafficLight::Green || state == Traffi
 IntersectionChannel::IntersectionChannel(VornStreetCorner* corner, RoadElement* enterElement)
     : BaseIntersectionChannel(corner, enterElement) {}
 
+bool IntersectionChannel::bothLeft(const BaseIntersectionChannel* other) const {
+  return getTurnType() == zelvutils::TurnLeft && other->getTurnType() == zelvutils::TurnLeft;
+}
+
+bool IntersectionChannel::leftTurnFirst(const BaseIntersectionChannel* other) const {
+  // The other turn goes first when one of its cars has its front past
+  // the piece before the arc (where a turning car is held), or, with both
+  // still before it, when its channel comes first: the two never wait for
+  // each other.
+  const RoadElement* enter = other->getEnterElement();
+  for (const RoadElementPosition* p : other->getMovingPositions()) {
+    const RoadElement* current = p->getRoadElement();
+    const double rest = current ? current->getLength() - p->getEffectiveLength() - p->getT() : 0.0;
+    if (current == enter ? rest <= 0 : p->getNextElement() == enter ? rest + enter->getLength() <= 0 : true)
+      return true;
+  }
+  return other->getCount() > 0 && other->getNumber() < getNumber();
+}
+
 void IntersectionChannel::removePosition(RoadElementPosition* position) {
   BaseIntersectionChannel::removePosition(position);
   if (blockingPosition == position) blockingPosition = nullptr;
@@ -69,7 +88,7 @@ bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& d
       return answer(position, "Wait index");
   }
   for (const BaseIntersectionChannel* c : crossChannels)
-    if ((c->getCount() || c->getWaitingMovingCount() > 0) && !movingPositions.empty())
+    if (!bothLeft(c) && (c->getCount() || c->getWaitingMovingCount() > 0) && !movingPositions.empty())
       return answer(position, "Many cars");
   if (blockingPosition) return answer(position, "Blocking");
   return false;
@@ -82,7 +101,8 @@ bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& di
   const bool ownGreen = light && s && isGreen(light->getTrafficState(s));
   bool loaded = false;
   for (const BaseIntersectionChannel* c : crossChannels) {
-    const int load = c->getCount() + (ownGreen ? c->getWaitingMovingCount() : 0);
+    const int load = bothLeft(c) ? (leftTurnFirst(c) ? 1 : 0)
+                                 : c->getCount() + (ownGreen ? c->getWaitingMovingCount() : 0);
     if (load <= 0) continue;
     loaded = true;
     double gap = -1.0;

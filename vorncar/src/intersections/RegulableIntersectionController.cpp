@@ -49,6 +49,10 @@ void RegulableIntersectionController::findCrossChannels() {
       if (!o) continue;
       const bool od = !corner->getOutOrder(o);
       if (!comesIn(o, od)) continue;
+      // Opposite left turns pass close at the centre: they take turns.
+      for (int lane = o->getLeftLaneNumber(od); lane <= o->getRightLaneNumber(od); ++lane)
+        add(o, od, lane, zelvutils::TurnLeft);
+      add(o, od, 100, zelvutils::TurnLeft);
       if (e->lane() == 100) {
         add(o, od, 100, zelvutils::TurnStraight);
         continue;
