@@ -209,7 +209,8 @@ TEST_F(LightTest, NewGreenWaitsUntilTheJunctionIsEmpty) {
 TEST_F(LightTest, LeftTurnerGivesWayToOncomingTraffic) {
   TrafficLight* l = nullptr;
   auto c = lit(l);
-  EXPECT_EQ(asSet(channel(*c, 1, 0, L)->getCrossChannels()), (ChannelSet{channel(*c, 2, 0, S), channel(*c, 2, 0, L)}));
+  EXPECT_EQ(asSet(channel(*c, 1, 0, L)->getCrossChannels()),
+            (ChannelSet{channel(*c, 2, 0, S), channel(*c, 2, 0, R), channel(*c, 2, 0, L)}));
   for (int turn : {S, R}) EXPECT_TRUE(channel(*c, 1, 0, turn)->getCrossChannels().empty());
 
   at(l, 5.0);
@@ -245,7 +246,8 @@ TEST_F(LightTest, LeftTurnerGivesWayToOncomingTraffic) {
 TEST_F(LightTest, OppositeLeftTurnsTakeTurns) {
   TrafficLight* l = nullptr;
   auto c = lit(l);
-  EXPECT_EQ(asSet(channel(*c, 2, 0, L)->getCrossChannels()), (ChannelSet{channel(*c, 1, 0, S), channel(*c, 1, 0, L)}));
+  EXPECT_EQ(asSet(channel(*c, 2, 0, L)->getCrossChannels()),
+            (ChannelSet{channel(*c, 1, 0, S), channel(*c, 1, 0, R), channel(*c, 1, 0, L)}));
   const bool westFirst = channel(*c, 1, 0, L)->getNumber() < channel(*c, 2, 0, L)->getNumber();
   const int lo = westFirst ? 1 : 2, hi = westFirst ? 2 : 1;
   const double loThrough = -(entry(lo, 0, L)->getLength() + 0.5);
@@ -280,6 +282,50 @@ TEST_F(LightTest, OppositeLeftTurnsTakeTurns) {
     c->unregisterPosition(k.loHeld ? b.get() : a.get());
     EXPECT_FALSE(ask(*c, k.loHeld ? a.get() : b.get()).stop);
     c->unregisterPosition(k.loHeld ? a.get() : b.get());
+    EXPECT_TRUE(c->isEmpty());
+  }
+}
+
+// Oncoming traffic does not enter while a left turn is under way across
+// its path; a left turner still before its arc does not hold it.
+TEST_F(LightTest, OncomingWaitsForALeftTurnUnderWay) {
+  TrafficLight* l = nullptr;
+  auto c = lit(l);
+  for (int turn : {S, R}) {
+    const auto& across = static_cast<IntersectionChannel*>(channel(*c, 2, 0, turn))->getTurningAcross();
+    EXPECT_EQ(ChannelSet(across.begin(), across.end()), (ChannelSet{channel(*c, 1, 0, L)}));
+  }
+  EXPECT_TRUE(static_cast<IntersectionChannel*>(channel(*c, 2, 0, L))->getTurningAcross().empty());
+  const double through = -(entry(1, 0, L)->getLength() + 0.5);
+  struct Case {
+    const char* name;
+    double leftGap;  // the left turner's front before the stop line, once inside
+    bool held;
+  };
+  const Case cases[] = {{"left turner held before its arc", -0.6, false}, {"left turner on its arc", through, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    at(l, 5.0);
+    auto left = car(1, 0, L, 2.0);
+    ASSERT_TRUE(c->registerPosition(left.get()));
+    setGap(left.get(), -0.6);
+    ask(*c, left.get());
+    setGap(left.get(), k.leftGap);
+    for (int turn : {S, R}) {
+      auto oncoming = car(2, 0, turn, 3.0);
+      ASSERT_TRUE(c->registerPosition(oncoming.get()));
+      const Answer a = ask(*c, oncoming.get());
+      EXPECT_EQ(a.stop, k.held);
+      if (k.held) EXPECT_EQ(a.text, "Cross");
+      c->unregisterPosition(left.get());
+      EXPECT_FALSE(ask(*c, oncoming.get()).stop);
+      c->unregisterPosition(oncoming.get());
+      ASSERT_TRUE(c->registerPosition(left.get()));
+      setGap(left.get(), -0.6);
+      ask(*c, left.get());
+      setGap(left.get(), k.leftGap);
+    }
+    c->unregisterPosition(left.get());
     EXPECT_TRUE(c->isEmpty());
   }
 }

@@ -30,11 +30,9 @@ bool IntersectionChannel::bothLeft(const BaseIntersectionChannel* other) const {
   return getTurnType() == zelvutils::TurnLeft && other->getTurnType() == zelvutils::TurnLeft;
 }
 
-bool IntersectionChannel::leftTurnFirst(const BaseIntersectionChannel* other) const {
-  // The other turn goes first when one of its cars has its front past
-  // the piece before the arc (where a turning car is held), or, with both
-  // still before it, when its channel comes first: the two never wait for
-  // each other.
+bool IntersectionChannel::underWay(const BaseIntersectionChannel* other) {
+  // A car of the other channel has its front past the piece before the
+  // arc, where a turning car is held.
   const RoadElement* enter = other->getEnterElement();
   for (const RoadElementPosition* p : other->getMovingPositions()) {
     const RoadElement* current = p->getRoadElement();
@@ -42,7 +40,14 @@ bool IntersectionChannel::leftTurnFirst(const BaseIntersectionChannel* other) co
     if (current == enter ? rest <= 0 : p->getNextElement() == enter ? rest + enter->getLength() <= 0 : true)
       return true;
   }
-  return other->getCount() > 0 && other->getNumber() < getNumber();
+  return false;
+}
+
+bool IntersectionChannel::leftTurnFirst(const BaseIntersectionChannel* other) const {
+  // The other turn goes first when one of its cars is under way or, with
+  // both still before the arc, when its channel comes first: the two never
+  // wait for each other.
+  return underWay(other) || (other->getCount() > 0 && other->getNumber() < getNumber());
 }
 
 void IntersectionChannel::removePosition(RoadElementPosition* position) {
@@ -90,6 +95,8 @@ bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& d
   for (const BaseIntersectionChannel* c : crossChannels)
     if (!bothLeft(c) && (c->getCount() || c->getWaitingMovingCount() > 0) && !movingPositions.empty())
       return answer(position, "Many cars");
+  for (const BaseIntersectionChannel* c : turningAcross)
+    if (underWay(c)) return answer(position, "Cross");
   if (blockingPosition) return answer(position, "Blocking");
   return false;
 }
