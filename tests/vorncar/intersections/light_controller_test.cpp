@@ -330,6 +330,47 @@ TEST_F(LightTest, OncomingWaitsForALeftTurnUnderWay) {
   }
 }
 
+// Inside the junction an oncoming car standing before its arc (queued
+// behind a turning car) does not hold a left turner, and stays where it
+// stands while the left turn passes in front of it.
+TEST_F(LightTest, StandingOncomingCarAndLeftTurnDoNotWaitForEachOther) {
+  TrafficLight* l = nullptr;
+  auto c = lit(l);
+  const double through = -(entry(1, 0, L)->getLength() + 0.5);
+  struct Case {
+    const char* name;
+    double oncomingSpeed;
+    double leftGap;  // the left turner's front before the stop line
+    bool leftHeld, oncomingHeld;
+  };
+  const Case cases[] = {
+      {"oncoming car rolling", 5.0, -0.6, true, false},
+      {"oncoming car standing", 0.0, -0.6, false, false},
+      {"oncoming car standing, left turn under way", 0.0, through, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    at(l, 5.0);
+    auto left = car(1, 0, L, 2.0), oncoming = car(2, 0, S, 2.0);
+    for (auto* p : {left.get(), oncoming.get()}) {
+      ASSERT_TRUE(c->registerPosition(p));
+      setGap(p, -0.6);
+      ask(*c, p);
+    }
+    setGap(oncoming.get(), -0.6, k.oncomingSpeed);
+    setGap(left.get(), k.leftGap);
+    const Answer a = ask(*c, left.get());
+    EXPECT_EQ(a.stop, k.leftHeld);
+    const Answer b = ask(*c, oncoming.get());
+    EXPECT_EQ(b.stop, k.oncomingHeld);
+    if (k.oncomingHeld) {
+      EXPECT_EQ(b.text, "Cross");
+      EXPECT_EQ(b.distance, 0.0);
+    }
+    for (auto* p : {left.get(), oncoming.get()}) c->unregisterPosition(p);
+  }
+}
+
 TEST_F(LightTest, ArrowSections) {
   seg(1)->info().leftGreenArrow[in(1) ? 0 : 1] = true;
   seg(3)->info().rightRedArrow[in(3) ? 0 : 1] = true;

@@ -146,7 +146,9 @@ class IntersectionChannel : public BaseIntersectionChannel {
   // of them goes first.
   bool bothLeft(const BaseIntersectionChannel* other) const;
   bool leftTurnFirst(const BaseIntersectionChannel* other) const;
+  static bool pastEntry(const zelvutils::RoadElementPosition* p, const zelvutils::RoadElement* enter);
   static bool underWay(const BaseIntersectionChannel* other);
+  static int activeCount(const BaseIntersectionChannel* other);
   bool waitingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
   bool movingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
 
