@@ -15,6 +15,9 @@ namespace zelvutils {
 
 namespace {
 constexpr int kTramLane = 100;  // VornStreetSegment::centerLane
+// Each direction's tram track lies this far right of the street's centre
+// line: trams meeting on the central strip pass each other.
+constexpr double kTramTrackOffset = -1.5;
 constexpr char kSuspendedGroup = 20;
 constexpr char kRoadsideGroup = 4;
 
@@ -317,7 +320,8 @@ void RoadElementManager::initIntersection(const VornStreetSegment* inSegment, bo
 void RoadElementManager::initTramIntersection(const VornStreetSegment* inSegment, bool inOrder,
                                               const VornStreetSegment* outSegment, bool outOrder,
                                               TurnType turnType) {
-  buildTurn(inSegment, inOrder, 0.0, kTramLane, outSegment, outOrder, 0.0, kTramLane, turnType, true);
+  buildTurn(inSegment, inOrder, kTramTrackOffset, kTramLane, outSegment, outOrder, kTramTrackOffset, kTramLane, turnType,
+            true);
 }
 
 void RoadElementManager::buildTurn(const VornStreetSegment* inSegment, bool inOrder, double dIn, int inLane,
@@ -383,9 +387,10 @@ void RoadElementManager::initTramElements() {
   for (VornStreetSegment* seg : net->getSegments()) {
     if (!seg || seg->getNumTramRoutes() <= 0) continue;
     for (bool order : {false, true}) {
-      LineRoadElement* line = new LineRoadElement(seg, order, 0.0, kTramLane, false, TurnStraight, 0.0, 0.0);
+      LineRoadElement* line =
+          new LineRoadElement(seg, order, kTramTrackOffset, kTramLane, false, TurnStraight, 0.0, 0.0);
       addTramElement(line);
-      linkBends(line, seg, order, 0.0, kTramLane, true);
+      linkBends(line, seg, order, kTramTrackOffset, kTramLane, true);
     }
   }
 

@@ -413,7 +413,8 @@ TEST_F(LaneGraphTest, TramTracksAlongTheirRoutes) {
   std::map<int, int> perSegment;
   for (const auto& e : g->getTramElements()) {
     EXPECT_EQ(e->lane(), 100);
-    EXPECT_DOUBLE_EQ(e->d(), 0.0);
+    // Each direction on its own track, right of the reference line.
+    EXPECT_DOUBLE_EQ(e->d(), -1.5);
     if (!e->isIntersection()) ++perSegment[e->segment()->getId()];
   }
   EXPECT_EQ(perSegment, (std::map<int, int>{{1, 2}, {2, 2}, {4, 2}}));
@@ -421,8 +422,14 @@ TEST_F(LaneGraphTest, TramTracksAlongTheirRoutes) {
   for (const auto& e : g->getElements()) EXPECT_NE(e->lane(), 100);
   RoadElement* t1 = g->findElement(seg(1), true, 100, true);
   ASSERT_TRUE(t1);
-  // On the reference line.
-  EXPECT_NEAR(t1->startPoint().y(), 0.0, 1e-5);
+  // Right of the reference line, as the car lanes of its direction are;
+  // the opposite track as far on the other side.
+  RoadElement* car = g->findElement(seg(1), true, 0, true);
+  ASSERT_TRUE(car);
+  EXPECT_NEAR(t1->startPoint().y(), 1.5 * (car->startPoint().y() > 0 ? 1 : -1), 1e-5);
+  RoadElement* back = g->findElement(seg(1), false, 100, true);
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->startPoint().y(), -t1->startPoint().y(), 1e-5);
   // Straight through on route 0, in both directions; no turn into route 1.
   EXPECT_EQ(turnsFrom(*g, seg(1), true, 100), (std::set<Turn>{{S, 2, 100}}));
   EXPECT_EQ(turnsFrom(*g, seg(2), false, 100), (std::set<Turn>{{S, 1, 100}}));
@@ -442,7 +449,7 @@ TEST_F(LaneGraphTest, TramTurnUsesTheTramArc) {
   ASSERT_EQ(chain.size(), 3u);
   ArcRoadElement* arc = chain[1]->toArc();
   ASSERT_TRUE(arc);
-  const SegmentConnectionArc expected = seg(1)->getEndCorner(true)->getArcTram(seg(1), 0, seg(4), 0);
+  const SegmentConnectionArc expected = seg(1)->getEndCorner(true)->getArcTram(seg(1), 1.5, seg(4), 1.5);
   EXPECT_NEAR(arc->getRadius(), expected.radius, 1e-6);
   EXPECT_EQ(chain[2]->next(0), g->findElement(seg(4), true, 100, true));
 }
@@ -542,7 +549,7 @@ TEST_F(LaneGraphTest, TramRunsAlongItsRouteThroughTheJunction) {
     entered += p->progress(10, 0.5);
     const osg::Vec3f now = p->getPosition(0);
     EXPECT_NEAR((now - last).length(), 5.0, 1e-3);
-    EXPECT_NEAR(now.y(), 0.0, 1e-4);  // the track keeps to the centre line
+    EXPECT_NEAR(now.y(), last.y(), 1e-4);  // the track keeps to its line
     last = now;
   }
   EXPECT_EQ(p->getRoadElement(), g->findElement(seg(2), true, 100, true));

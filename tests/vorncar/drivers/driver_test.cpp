@@ -363,6 +363,46 @@ TEST_F(DriverTest, JunctionControllerHoldsAndReleasesTheCar) {
   }
 }
 
+// The car stays with the controller while any part of it is inside the
+// junction, on every turn, and leaves it once its rear is on the exit lane.
+TEST_F(DriverTest, StaysRegisteredUntilClearOfTheJunction) {
+  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
+  zelvutils::RoadElement* approach = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true);
+  ASSERT_TRUE(approach);
+  for (int turn : {zelvutils::TurnLeft, zelvutils::TurnStraight, zelvutils::TurnRight}) {
+    SCOPED_TRACE(turn);
+    zelvutils::RoadElement* piece = nullptr;
+    for (unsigned i = 0; i < approach->nextSize(); ++i)
+      if (approach->next(i) && approach->next(i)->intersectionTurnType() == turn) piece = approach->next(i);
+    ASSERT_TRUE(piece);
+    TrafficManager::setInstanceForTest(nullptr);
+    osg::ref_ptr<TestController> controller = new TestController(corner);
+    TrafficManager::instance()->setIntersectionController(corner, controller.get());
+    osg::ref_ptr<VornCompDriver3> d = newDriver(1);
+    placeAt(d.get(), 1, true, 0, approach->getLength() - kCarLength - 20.0);
+    d->getRoadPosition()->setNextElement(piece);
+    int inside = 0;
+    bool left = false;
+    for (int f = 0; f < 400 && !left; ++f) {
+      frame({d.get()}, 0.1);
+      const zelvutils::RoadElement* e = d->getRoadPosition()->getRoadElement();
+      ASSERT_TRUE(e);
+      if (e->isIntersection()) {
+        ++inside;
+        EXPECT_EQ(controller->registered, d->getRoadPosition()) << "frame " << f;
+        EXPECT_EQ(controller->unregistrations, 0) << "frame " << f;
+      }
+      left = inside > 0 && !e->isIntersection();
+    }
+    EXPECT_TRUE(left);
+    frame({d.get()}, 0.1);  // the driver looks at the junction before it moves
+    EXPECT_EQ(controller->registrations, 1);
+    EXPECT_EQ(controller->unregistrations, 1);
+    EXPECT_EQ(d->getController(), nullptr);
+  }
+}
+
 // Parking takes the car out of the traffic below the ground.
 TEST_F(DriverTest, ParkingPutsTheCarBelowTheGround) {
   ASSERT_TRUE(install(scenegen::straightRoad(1, 400)));

@@ -209,7 +209,8 @@ TEST_F(LightTest, NewGreenWaitsUntilTheJunctionIsEmpty) {
 TEST_F(LightTest, LeftTurnerGivesWayToOncomingTraffic) {
   TrafficLight* l = nullptr;
   auto c = lit(l);
-  EXPECT_EQ(asSet(channel(*c, 1, 0, L)->getCrossChannels()), (ChannelSet{channel(*c, 2, 0, S)}));
+  EXPECT_EQ(asSet(channel(*c, 1, 0, L)->getCrossChannels()),
+            (ChannelSet{channel(*c, 2, 0, S), channel(*c, 2, 0, R), channel(*c, 2, 0, L)}));
   for (int turn : {S, R}) EXPECT_TRUE(channel(*c, 1, 0, turn)->getCrossChannels().empty());
 
   at(l, 5.0);
@@ -236,6 +237,138 @@ TEST_F(LightTest, LeftTurnerGivesWayToOncomingTraffic) {
   EXPECT_FALSE(ask(*c, first.get()).stop);
   EXPECT_EQ(static_cast<IntersectionChannel*>(channel(*c, 1, 0, L))->getBlockingPosition(), nullptr);
   EXPECT_FALSE(ask(*c, second.get()).stop);
+}
+
+// Opposite left turns pass close at the centre: inside the junction one
+// waits at the far end of its entry element until the other is through.
+// The one whose front is already past its entry element goes on; with both
+// before it, the channel that comes first.
+TEST_F(LightTest, OppositeLeftTurnsTakeTurns) {
+  TrafficLight* l = nullptr;
+  auto c = lit(l);
+  EXPECT_EQ(asSet(channel(*c, 2, 0, L)->getCrossChannels()),
+            (ChannelSet{channel(*c, 1, 0, S), channel(*c, 1, 0, R), channel(*c, 1, 0, L)}));
+  const bool westFirst = channel(*c, 1, 0, L)->getNumber() < channel(*c, 2, 0, L)->getNumber();
+  const int lo = westFirst ? 1 : 2, hi = westFirst ? 2 : 1;
+  const double loThrough = -(entry(lo, 0, L)->getLength() + 0.5);
+  const double hiThrough = -(entry(hi, 0, L)->getLength() + 0.5);
+  struct Case {
+    const char* name;
+    double loGap, hiGap;  // fronts before the stop line, once inside
+    bool loHeld, hiHeld;
+  };
+  const Case cases[] = {
+      {"both just inside", -0.6, -0.6, false, true},
+      {"second channel's car past its entry", -0.6, hiThrough, true, false},
+      {"first channel's car past its entry", loThrough, -0.6, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    at(l, 5.0);
+    auto a = car(lo, 0, L, 2.0), b = car(hi, 0, L, 2.0);
+    for (auto* p : {a.get(), b.get()}) ASSERT_TRUE(c->registerPosition(p));
+    // Past the line both start moving.
+    for (auto* p : {a.get(), b.get()}) {
+      setGap(p, -0.6);
+      ask(*c, p);
+    }
+    setGap(a.get(), k.loGap);
+    setGap(b.get(), k.hiGap);
+    const Answer first = ask(*c, a.get()), second = ask(*c, b.get());
+    EXPECT_EQ(first.stop, k.loHeld);
+    EXPECT_EQ(second.stop, k.hiHeld);
+    EXPECT_EQ((k.loHeld ? first : second).text, "Cross");
+    // Once the one going is through, the other goes.
+    c->unregisterPosition(k.loHeld ? b.get() : a.get());
+    EXPECT_FALSE(ask(*c, k.loHeld ? a.get() : b.get()).stop);
+    c->unregisterPosition(k.loHeld ? a.get() : b.get());
+    EXPECT_TRUE(c->isEmpty());
+  }
+}
+
+// Oncoming traffic does not enter while a left turn is under way across
+// its path; a left turner still before its arc does not hold it.
+TEST_F(LightTest, OncomingWaitsForALeftTurnUnderWay) {
+  TrafficLight* l = nullptr;
+  auto c = lit(l);
+  for (int turn : {S, R}) {
+    const auto& across = static_cast<IntersectionChannel*>(channel(*c, 2, 0, turn))->getTurningAcross();
+    EXPECT_EQ(ChannelSet(across.begin(), across.end()), (ChannelSet{channel(*c, 1, 0, L)}));
+  }
+  EXPECT_TRUE(static_cast<IntersectionChannel*>(channel(*c, 2, 0, L))->getTurningAcross().empty());
+  const double through = -(entry(1, 0, L)->getLength() + 0.5);
+  struct Case {
+    const char* name;
+    double leftGap;  // the left turner's front before the stop line, once inside
+    bool held;
+  };
+  const Case cases[] = {{"left turner held before its arc", -0.6, false}, {"left turner on its arc", through, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    at(l, 5.0);
+    auto left = car(1, 0, L, 2.0);
+    ASSERT_TRUE(c->registerPosition(left.get()));
+    setGap(left.get(), -0.6);
+    ask(*c, left.get());
+    setGap(left.get(), k.leftGap);
+    for (int turn : {S, R}) {
+      auto oncoming = car(2, 0, turn, 3.0);
+      ASSERT_TRUE(c->registerPosition(oncoming.get()));
+      const Answer a = ask(*c, oncoming.get());
+      EXPECT_EQ(a.stop, k.held);
+      if (k.held) EXPECT_EQ(a.text, "Cross");
+      c->unregisterPosition(left.get());
+      EXPECT_FALSE(ask(*c, oncoming.get()).stop);
+      c->unregisterPosition(oncoming.get());
+      ASSERT_TRUE(c->registerPosition(left.get()));
+      setGap(left.get(), -0.6);
+      ask(*c, left.get());
+      setGap(left.get(), k.leftGap);
+    }
+    c->unregisterPosition(left.get());
+    EXPECT_TRUE(c->isEmpty());
+  }
+}
+
+// Inside the junction an oncoming car standing before its arc (queued
+// behind a turning car) does not hold a left turner, and stays where it
+// stands while the left turn passes in front of it.
+TEST_F(LightTest, StandingOncomingCarAndLeftTurnDoNotWaitForEachOther) {
+  TrafficLight* l = nullptr;
+  auto c = lit(l);
+  const double through = -(entry(1, 0, L)->getLength() + 0.5);
+  struct Case {
+    const char* name;
+    double oncomingSpeed;
+    double leftGap;  // the left turner's front before the stop line
+    bool leftHeld, oncomingHeld;
+  };
+  const Case cases[] = {
+      {"oncoming car rolling", 5.0, -0.6, true, false},
+      {"oncoming car standing", 0.0, -0.6, false, false},
+      {"oncoming car standing, left turn under way", 0.0, through, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    at(l, 5.0);
+    auto left = car(1, 0, L, 2.0), oncoming = car(2, 0, S, 2.0);
+    for (auto* p : {left.get(), oncoming.get()}) {
+      ASSERT_TRUE(c->registerPosition(p));
+      setGap(p, -0.6);
+      ask(*c, p);
+    }
+    setGap(oncoming.get(), -0.6, k.oncomingSpeed);
+    setGap(left.get(), k.leftGap);
+    const Answer a = ask(*c, left.get());
+    EXPECT_EQ(a.stop, k.leftHeld);
+    const Answer b = ask(*c, oncoming.get());
+    EXPECT_EQ(b.stop, k.oncomingHeld);
+    if (k.oncomingHeld) {
+      EXPECT_EQ(b.text, "Cross");
+      EXPECT_EQ(b.distance, 0.0);
+    }
+    for (auto* p : {left.get(), oncoming.get()}) c->unregisterPosition(p);
+  }
 }
 
 TEST_F(LightTest, ArrowSections) {

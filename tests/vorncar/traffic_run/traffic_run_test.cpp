@@ -390,12 +390,11 @@ class TrafficRunTest : public drivertest::DriverTest {
 };
 
 // Both still find faults, so they stay out of the default run (about 25 s
-// each per layout on one core): cars that overlap inside lit junctions
-// (opposite left turns, whose lane arcs cross in small junctions, and left
-// turns still clearing when the cross street gets green), trams of the two
-// directions on the shared centre track, and the cars then held up for
-// minutes behind such junctions. Run them with
-// --gtest_also_run_disabled_tests.
+// each per layout on one core): trams and left-turning cars that both run
+// the end of a green phase into a lit junction on the avenue, cars that
+// overlap in the small lattice junctions when a crossing car registers
+// too late to be seen, and cars held up for minutes at junctions without
+// light. Run them with --gtest_also_run_disabled_tests.
 TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsEveryCarMoving) { runLayouts(kTown | kLattice, false); }
 TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsCarsApart) { runLayouts(kTown | kLattice, true); }
 

@@ -130,6 +130,10 @@ class IntersectionChannel : public BaseIntersectionChannel {
   void setCurrentActiveTrafficIndex(unsigned index) { currentActiveTrafficIndex = index; }
   unsigned getCurrentActiveTrafficIndex() const { return currentActiveTrafficIndex; }
   zelvutils::RoadElementPosition* getBlockingPosition() const { return blockingPosition; }
+  // Oncoming left turns crossing this channel's path: its cars do not
+  // enter while one of them is under way.
+  void addTurningAcross(const BaseIntersectionChannel* c) { turningAcross.push_back(c); }
+  const std::vector<const BaseIntersectionChannel*>& getTurningAcross() const { return turningAcross; }
   // The time in seconds the light's phases are read at (the process
   // timer's time when unset).
   void setClock(const std::function<double()>& clock) { this->clock = clock; }
@@ -138,12 +142,20 @@ class IntersectionChannel : public BaseIntersectionChannel {
   ~IntersectionChannel() override = default;
 
  private:
+  // Both this channel and `other` turn left (opposite turns), and which
+  // of them goes first.
+  bool bothLeft(const BaseIntersectionChannel* other) const;
+  bool leftTurnFirst(const BaseIntersectionChannel* other) const;
+  static bool pastEntry(const zelvutils::RoadElementPosition* p, const zelvutils::RoadElement* enter);
+  static bool underWay(const BaseIntersectionChannel* other);
+  static int activeCount(const BaseIntersectionChannel* other);
   bool waitingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
   bool movingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
 
   unsigned currentActiveTrafficIndex = 0;
   zelvutils::RoadElementPosition* blockingPosition = nullptr;
   std::function<double()> clock;
+  std::vector<const BaseIntersectionChannel*> turningAcross;
 };
 
 // The channel of a junction without a light, where priority rules decide.

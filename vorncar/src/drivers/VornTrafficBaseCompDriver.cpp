@@ -279,7 +279,11 @@ void VornTrafficBaseCompDriver::handleIntersection() {
     debugText += linked->getInfoMessage(roadPosition.get());
     following.applyObstacle(gap, speed);
   }
-  if (next && !next->isIntersection()) {
+  // The car leaves the junction's count only once it is past the
+  // junction's pieces: on a long turn the rear is still inside while the
+  // next element is already the exit lane.
+  const bool approaching = next && next->isIntersection() && corner == linked->getCorner();
+  if (!element->isIntersection() && !approaching) {
     linked->unregisterPosition(roadPosition.get());
     controller = nullptr;
   }

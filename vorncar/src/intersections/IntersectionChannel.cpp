@@ -1,6 +1,8 @@
 #include <osg/Timer>
 #include <vorncar/BaseIntersectionChannel.h>
 
+#include <cmath>
+
 #include "RoadElement.h"
 #include "RoadElementPosition.h"
 #include "TrafficLight.h"
@@ -19,12 +21,48 @@ constexpr double kPastStopLine = -0.5;
 // Closer to yellow than this a green light counts as red: the car could
 // not clear the junction in time.
 constexpr double kYellowRoom = 4.0;
+// Slower than this a car in the junction counts as standing.
+constexpr double kRollingSpeed = 1.0;
 
 bool isGreen(int state) { return state == TrafficLight::Green || state == TrafficLight::GreenBlinking; }
 }  // namespace
 
 IntersectionChannel::IntersectionChannel(VornStreetCorner* corner, RoadElement* enterElement)
     : BaseIntersectionChannel(corner, enterElement) {}
+
+bool IntersectionChannel::bothLeft(const BaseIntersectionChannel* other) const {
+  return getTurnType() == zelvutils::TurnLeft && other->getTurnType() == zelvutils::TurnLeft;
+}
+
+bool IntersectionChannel::pastEntry(const RoadElementPosition* p, const RoadElement* enter) {
+  // The front is past the piece before the arc, where a turning car is
+  // held.
+  const RoadElement* current = p->getRoadElement();
+  const double rest = current ? current->getLength() - p->getEffectiveLength() - p->getT() : 0.0;
+  return current == enter ? rest <= 0 : p->getNextElement() == enter ? rest + enter->getLength() <= 0 : true;
+}
+
+bool IntersectionChannel::underWay(const BaseIntersectionChannel* other) {
+  for (const RoadElementPosition* p : other->getMovingPositions())
+    if (pastEntry(p, other->getEnterElement())) return true;
+  return false;
+}
+
+int IntersectionChannel::activeCount(const BaseIntersectionChannel* other) {
+  // Cars standing before their arc (queued behind a car that turns) do
+  // not hold a turning car: they would wait for each other for good.
+  int n = other->isUserCarOnIntersection() ? 1 : 0;
+  for (const RoadElementPosition* p : other->getMovingPositions())
+    if (std::abs(p->getSpeed()) >= kRollingSpeed || pastEntry(p, other->getEnterElement())) ++n;
+  return n;
+}
+
+bool IntersectionChannel::leftTurnFirst(const BaseIntersectionChannel* other) const {
+  // The other turn goes first when one of its cars is under way or, with
+  // both still before the arc, when its channel comes first: the two never
+  // wait for each other.
+  return underWay(other) || (other->getCount() > 0 && other->getNumber() < getNumber());
+}
 
 void IntersectionChannel::removePosition(RoadElementPosition* position) {
   BaseIntersectionChannel::removePosition(position);
@@ -69,20 +107,33 @@ bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& d
       return answer(position, "Wait index");
   }
   for (const BaseIntersectionChannel* c : crossChannels)
-    if ((c->getCount() || c->getWaitingMovingCount() > 0) && !movingPositions.empty())
+    if (!bothLeft(c) && (c->getCount() || c->getWaitingMovingCount() > 0) && !movingPositions.empty())
       return answer(position, "Many cars");
+  for (const BaseIntersectionChannel* c : turningAcross)
+    if (underWay(c)) return answer(position, "Cross");
   if (blockingPosition) return answer(position, "Blocking");
   return false;
 }
 
 bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& distance, double& speed) {
+  // Standing before its arc, a car stays while an oncoming left turn
+  // passes in front of it.
+  if (std::abs(position->getSpeed()) < kRollingSpeed && !pastEntry(position, enterElement))
+    for (const BaseIntersectionChannel* c : turningAcross)
+      if (underWay(c)) {
+        distance = 0.0;
+        speed = 0.0;
+        return answer(position, "Cross");
+      }
   if (crossChannels.empty()) return false;
   const VornStreetSegment* s = enterElement->segment();
   const TrafficLight* light = corner ? corner->getTrafficLight() : nullptr;
   const bool ownGreen = light && s && isGreen(light->getTrafficState(s));
   bool loaded = false;
   for (const BaseIntersectionChannel* c : crossChannels) {
-    const int load = c->getCount() + (ownGreen ? c->getWaitingMovingCount() : 0);
+    const int load = bothLeft(c)                            ? (leftTurnFirst(c) ? 1 : 0)
+                     : getTurnType() == zelvutils::TurnLeft ? activeCount(c) + (ownGreen ? c->getWaitingMovingCount() : 0)
+                                                            : c->getCount() + (ownGreen ? c->getWaitingMovingCount() : 0);
     if (load <= 0) continue;
     loaded = true;
     double gap = -1.0;

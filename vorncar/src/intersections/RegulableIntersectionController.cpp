@@ -43,18 +43,39 @@ void RegulableIntersectionController::findCrossChannels() {
       if (BaseIntersectionChannel* c = findCrossChannel(x, dir, lane, turn)) channel->addCrossChannel(c);
     };
     const int turn = channel->getTurnType();
+    if (turn != zelvutils::TurnLeft) {
+      // An oncoming left turn already under way crosses this channel's
+      // path: its cars wait at the line until it is through.
+      if (const VornStreetSegment* o = segmentAt(s, zelvutils::TurnStraight)) {
+        const bool od = !corner->getOutOrder(o);
+        if (comesIn(o, od)) {
+          auto* own = static_cast<IntersectionChannel*>(channel);
+          for (int lane = o->getLeftLaneNumber(od); lane <= o->getRightLaneNumber(od); ++lane)
+            if (BaseIntersectionChannel* c = findCrossChannel(o, od, lane, zelvutils::TurnLeft)) own->addTurningAcross(c);
+          if (BaseIntersectionChannel* c = findCrossChannel(o, od, 100, zelvutils::TurnLeft)) own->addTurningAcross(c);
+        }
+      }
+    }
     if (turn == zelvutils::TurnLeft) {
       // Oncoming traffic going straight, and trams that run through.
       const VornStreetSegment* o = segmentAt(s, zelvutils::TurnStraight);
       if (!o) continue;
       const bool od = !corner->getOutOrder(o);
       if (!comesIn(o, od)) continue;
+      // Opposite left turns pass close at the centre: they take turns.
+      for (int lane = o->getLeftLaneNumber(od); lane <= o->getRightLaneNumber(od); ++lane)
+        add(o, od, lane, zelvutils::TurnLeft);
+      add(o, od, 100, zelvutils::TurnLeft);
       if (e->lane() == 100) {
         add(o, od, 100, zelvutils::TurnStraight);
         continue;
       }
-      for (int lane = o->getLeftLaneNumber(od); lane <= o->getRightLaneNumber(od); ++lane)
+      // Oncoming cars going straight, and those turning right into the
+      // street this one turns into.
+      for (int lane = o->getLeftLaneNumber(od); lane <= o->getRightLaneNumber(od); ++lane) {
         add(o, od, lane, zelvutils::TurnStraight);
+        add(o, od, lane, zelvutils::TurnRight);
+      }
       add(o, od, 100, zelvutils::TurnStraight);
       add(o, od, 100, zelvutils::TurnRight);
       add(s, d, 100, zelvutils::TurnStraight);
