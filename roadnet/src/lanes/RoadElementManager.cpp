@@ -16,7 +16,8 @@ namespace zelvutils {
 namespace {
 constexpr int kTramLane = 100;  // VornStreetSegment::centerLane
 // Each direction's tram track lies this far right of the street's centre
-// line: trams meeting on the central strip pass each other.
+// line, on the rails the road builder lays there: trams meeting on the
+// central strip pass each other.
 constexpr double kTramTrackOffset = -1.5;
 constexpr char kSuspendedGroup = 20;
 constexpr char kRoadsideGroup = 4;
