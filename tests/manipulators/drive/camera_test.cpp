@@ -143,8 +143,8 @@ TEST_F(DriveCamera, CarViewsSitWhereTheCarsFrameSaysAndLookAtTheCar) {
       expectNear(ahead, lookOf(m), 1e-5, "look of view " + std::to_string(c.mode));
       expectNear(kZ, upOf(m), 1e-5, "up of view " + std::to_string(c.mode));
     }
-    if (c.mode == Top) EXPECT_GT(upOf(m) * ahead, 0.99) << "the nose is up on the screen";
-    if (c.mode >= FrontRight) EXPECT_GT(upOf(m).z(), 0.5) << "view " << c.mode;
+    if (c.mode == Top) { EXPECT_GT(upOf(m) * ahead, 0.99) << "the nose is up on the screen"; }
+    if (c.mode >= FrontRight) { EXPECT_GT(upOf(m).z(), 0.5) << "view " << c.mode; }
   }
 }
 

@@ -166,7 +166,7 @@ TEST_F(DriveHudTest, TheRecordMarkFollowsTheRecorder) {
     recorderIn(recorder.get(), c.modes);
     drive->updateHud();
     EXPECT_EQ(textOf(hud.get(), "record"), c.text);
-    if (*c.text) EXPECT_EQ(colourOf(hud.get(), "record"), c.colour);
+    if (*c.text) { EXPECT_EQ(colourOf(hud.get(), "record"), c.colour); }
     EXPECT_EQ(placeOf(hud.get(), "record"), osg::Vec3f(20, 700, 0));
   }
 }

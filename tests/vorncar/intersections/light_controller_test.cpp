@@ -316,7 +316,7 @@ TEST_F(LightTest, OncomingWaitsForALeftTurnUnderWay) {
       ASSERT_TRUE(c->registerPosition(oncoming.get()));
       const Answer a = ask(*c, oncoming.get());
       EXPECT_EQ(a.stop, k.held);
-      if (k.held) EXPECT_EQ(a.text, "Cross");
+      if (k.held) { EXPECT_EQ(a.text, "Cross"); }
       c->unregisterPosition(left.get());
       EXPECT_FALSE(ask(*c, oncoming.get()).stop);
       c->unregisterPosition(oncoming.get());
@@ -401,7 +401,7 @@ TEST_F(LightTest, ArrowSections) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     show(k.car0, k.car1, k.arrow0, k.arrow1);
-    if (k.crossingWaits) ASSERT_TRUE(c->registerPosition(crossing.get()));
+    if (k.crossingWaits) { ASSERT_TRUE(c->registerPosition(crossing.get())); }
     const Answer a = ask(*c, leftTurner.get()), b = ask(*c, rightTurner.get());
     EXPECT_EQ(a.stop ? a.text : "", k.left);
     EXPECT_EQ(b.stop ? b.text : "", k.right);

@@ -213,7 +213,7 @@ TEST_F(PriorityTest, BreakerLetsOneRandomApproachGo) {
   EXPECT_FALSE(ask(*c, nearest).stop);
   EXPECT_EQ(allowing[0]->getAllowedPosition(), nearest);
   for (auto& p : cars)
-    if (p.get() != nearest) EXPECT_TRUE(ask(*c, p.get()).stop);
+    if (p.get() != nearest) { EXPECT_TRUE(ask(*c, p.get()).stop); }
   setGap(nearest, -0.6);
   EXPECT_FALSE(ask(*c, nearest).stop);
   EXPECT_FALSE(allowing[0]->isAllowOneCar());
@@ -363,7 +363,7 @@ TEST_F(JunctionTest, TotalsAnswerAsAVisitOfEveryChannel) {
           ASSERT_EQ(e.second->isUserCarWaiting(), mine);
           marked += mine ? 1 : 0;
           ASSERT_EQ(e.second->isUserCarApproaching(), mine);
-          if (!mine) ASSERT_FALSE(e.second->isUserCarOnIntersection());
+          if (!mine) { ASSERT_FALSE(e.second->isUserCarOnIntersection()); }
         }
     }
     for (auto& other : {c}) {

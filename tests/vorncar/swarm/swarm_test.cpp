@@ -272,7 +272,7 @@ TEST_F(SwarmTest, TramsGoOnTheirRoutesWhereverTheUserStarts) {
       EXPECT_TRUE(driver->getCurrentSegment()->hasTramRoute(0));
       EXPECT_EQ(0, static_cast<const VornTramwayDriver*>(driver)->getRouteNum());
     }
-    if (c.tramOnMiddle) EXPECT_EQ(seg(2), driverOf(first)->getCurrentSegment());
+    if (c.tramOnMiddle) { EXPECT_EQ(seg(2), driverOf(first)->getCurrentSegment()); }
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(SwarmTest, TramPlacementGivesUpWhenItsRouteHasNoRoom) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::string(c.message) + c.message, err);
     EXPECT_FALSE(driverOf(tram)->isInit());
-    if (c.middle < 2 * Swarm::kStopLineMargin) EXPECT_FALSE(swarm->placeTramway(tram, seg(2)));
+    if (c.middle < 2 * Swarm::kStopLineMargin) { EXPECT_FALSE(swarm->placeTramway(tram, seg(2))); }
   }
 }
 
@@ -328,7 +328,7 @@ TEST_F(SwarmTest, CouplingPairsTramsOfARouteUpToTheShare) {
       const VornDriver* partner = c.partners[i] < 0 ? nullptr : trams[c.partners[i]]->getDriver();
       EXPECT_EQ(partner, driver->getPartner()) << i;
     }
-    if (c.userOnRoute0) EXPECT_EQ(seg(2), driverOf(trams[0])->getCurrentSegment());
+    if (c.userOnRoute0) { EXPECT_EQ(seg(2), driverOf(trams[0])->getCurrentSegment()); }
   }
 }
 
