@@ -8,6 +8,7 @@
 #include "ClusterDevices.h"
 #include "VornCluster.h"
 #include "test_util.h"
+#include "virtual_wheel.h"
 
 namespace {
 
@@ -75,47 +76,22 @@ TEST(DeviceConfig, SettingsAndFaults) {
   }
 }
 
-// A virtual wheel: 4 axes, 20 buttons, one hat; and a virtual lever.
+// The virtual wheel and lever.
 class VirtualDevices : public Devices {
  protected:
   void SetUp() override {
     Devices::SetUp();
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    SDL_VirtualJoystickDesc wheel;
-    SDL_zero(wheel);
-    wheel.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    wheel.type = SDL_JOYSTICK_TYPE_WHEEL;
-    wheel.naxes = 4;
-    wheel.nbuttons = 20;
-    wheel.nhats = 1;
-    wheel.name = "Test Racing Wheel";
-    wheelIndex_ = SDL_JoystickAttachVirtualEx(&wheel);
-    ASSERT_GE(wheelIndex_, 0) << SDL_GetError();
-    SDL_VirtualJoystickDesc lever;
-    SDL_zero(lever);
-    lever.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    lever.type = SDL_JOYSTICK_TYPE_THROTTLE;
-    lever.naxes = 1;
-    lever.nbuttons = 2;
-    lever.name = "Test Hand Brake";
-    leverIndex_ = SDL_JoystickAttachVirtualEx(&lever);
-    ASSERT_GE(leverIndex_, 0) << SDL_GetError();
-    wheel_ = SDL_JoystickOpen(wheelIndex_);
-    lever_ = SDL_JoystickOpen(leverIndex_);
-    ASSERT_NE(wheel_, nullptr);
-    ASSERT_NE(lever_, nullptr);
-    // Pedals at rest report their top.
-    for (int a = 1; a < 4; ++a) SDL_JoystickSetVirtualAxis(wheel_, a, 32767);
-    SDL_JoystickUpdate();
+    ASSERT_EQ(sticks_.attach(), "");
+    wheelIndex_ = sticks_.wheelIndex;
+    leverIndex_ = sticks_.leverIndex;
+    wheel_ = sticks_.wheel;
+    lever_ = sticks_.lever;
   }
   void TearDown() override {
     DeviceManager::instance()->release();
-    if (wheel_) SDL_JoystickClose(wheel_);
-    if (lever_) SDL_JoystickClose(lever_);
-    SDL_JoystickDetachVirtual(leverIndex_ > wheelIndex_ ? leverIndex_ : wheelIndex_);
-    SDL_JoystickDetachVirtual(leverIndex_ > wheelIndex_ ? wheelIndex_ : leverIndex_);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    sticks_.detach();
   }
+  kvotest::VirtualWheel sticks_;
   int wheelIndex_ = -1, leverIndex_ = -1;
   SDL_Joystick* wheel_ = nullptr;
   SDL_Joystick* lever_ = nullptr;

@@ -44,33 +44,13 @@ void WheelTest::SetUp() {
   entity_->setShell(shell_.get());
   manager_->setUserCar(entity_.get());
 
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-  SDL_VirtualJoystickDesc w;
-  SDL_zero(w);
-  w.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  w.type = SDL_JOYSTICK_TYPE_WHEEL;
-  w.naxes = 4;
-  w.nbuttons = 20;
-  w.nhats = 1;
-  w.name = "Test Racing Wheel";
-  wheelIndex_ = SDL_JoystickAttachVirtualEx(&w);
-  ASSERT_GE(wheelIndex_, 0) << SDL_GetError();
-  SDL_VirtualJoystickDesc l;
-  SDL_zero(l);
-  l.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  l.type = SDL_JOYSTICK_TYPE_THROTTLE;
-  l.naxes = 1;
-  l.nbuttons = 2;
-  l.name = "Test Hand Brake";
-  leverIndex_ = SDL_JoystickAttachVirtualEx(&l);
-  ASSERT_GE(leverIndex_, 0) << SDL_GetError();
-  wheel_ = SDL_JoystickOpen(wheelIndex_);
-  lever_ = SDL_JoystickOpen(leverIndex_);
-  ASSERT_NE(wheel_, nullptr);
-  ASSERT_NE(lever_, nullptr);
-  // Centred wheel, released pedals, lever down.
+  ASSERT_EQ(sticks_.attach(), "");
+  wheelIndex_ = sticks_.wheelIndex;
+  leverIndex_ = sticks_.leverIndex;
+  wheel_ = sticks_.wheel;
+  lever_ = sticks_.lever;
+  // Centred wheel, lever down (the pedals rest at their top).
   SDL_JoystickSetVirtualAxis(wheel_, 0, 0);
-  for (int a = 1; a < 4; ++a) SDL_JoystickSetVirtualAxis(wheel_, a, 32767);
   SDL_JoystickSetVirtualAxis(lever_, 0, -32768);
   SDL_JoystickUpdate();
   makeDriver();
@@ -79,11 +59,7 @@ void WheelTest::SetUp() {
 void WheelTest::TearDown() {
   driver_ = nullptr;
   cluster::DeviceManager::instance()->release();
-  if (wheel_) SDL_JoystickClose(wheel_);
-  if (lever_) SDL_JoystickClose(lever_);
-  SDL_JoystickDetachVirtual(leverIndex_ > wheelIndex_ ? leverIndex_ : wheelIndex_);
-  SDL_JoystickDetachVirtual(leverIndex_ > wheelIndex_ ? wheelIndex_ : leverIndex_);
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  sticks_.detach();
   VornCarManager::setInstanceForTest(nullptr);
   vorn::ExamGroundState::setInstanceForTest(nullptr);
   GlobalCarSimState::setInstanceForTest(nullptr);

@@ -19,6 +19,7 @@
 #include <vorncar/VornCarShell.h>
 
 #include "recorder_fixture.h"
+#include "virtual_wheel.h"
 
 class WheelCar : public VornCarModel {
  public:
@@ -116,6 +117,7 @@ class WheelTest : public RecorderTest {
   osg::ref_ptr<osg::FrameStamp> stamp_ = new osg::FrameStamp;
   double time_ = 0.0;
 
+  kvotest::VirtualWheel sticks_;
   SDL_Joystick* wheel_ = nullptr;
   SDL_Joystick* lever_ = nullptr;
   int wheelIndex_ = -1;
