@@ -1,5 +1,7 @@
 #include "drivers_fixture.h"
 
+#include <cmath>
+
 #include <cstdlib>
 
 #include <BipedManager.h>
@@ -92,6 +94,30 @@ void DriverTest::run(const std::vector<VornTrafficBaseCompDriver*>& drivers, dou
 double DriverTest::front(const VornTrafficBaseCompDriver* driver) {
   const zelvutils::RoadElementPosition* p = driver->getRoadPosition();
   return p->getT() + p->getEffectiveLength();
+}
+
+Footprint footprintOf(const VornCarModel* model, double length, double width, double slack) {
+  const osg::Vec3f p = model->getPosition();
+  const osg::Vec3f h = model->getRotation() * osg::Vec3f(1, 0, 0);
+  Footprint f;
+  f.centre = osg::Vec2f(p.x(), p.y());
+  f.axis = osg::Vec2f(h.x(), h.y());
+  f.axis.normalize();
+  f.halfLength = static_cast<float>(length / 2 - slack);
+  f.halfWidth = static_cast<float>(width / 2 - slack);
+  return f;
+}
+
+bool overlap(const Footprint& a, const Footprint& b) {
+  const auto side = [](const Footprint& x) { return osg::Vec2f(-x.axis.y(), x.axis.x()); };
+  const osg::Vec2f d = b.centre - a.centre;
+  for (const osg::Vec2f& n : {a.axis, side(a), b.axis, side(b)}) {
+    const auto reach = [&](const Footprint& x) {
+      return x.halfLength * std::fabs(x.axis * n) + x.halfWidth * std::fabs(side(x) * n);
+    };
+    if (std::fabs(d * n) >= reach(a) + reach(b)) return false;
+  }
+  return true;
 }
 
 }  // namespace drivertest

@@ -4,6 +4,7 @@
 // simulation state, car manager, pedestrians and recorder, and its own
 // frame clock starting at 0.
 #include <osg/FrameStamp>
+#include <osg/Vec2f>
 #include <osg/ref_ptr>
 
 #include <vector>
@@ -17,6 +18,18 @@ namespace drivertest {
 
 constexpr double kCarLength = 4.0;
 constexpr double kCarWidth = 1.8;
+
+// A car's footprint on the ground: centre, unit heading, half length and
+// half width.
+struct Footprint {
+  osg::Vec2f centre, axis;
+  float halfLength, halfWidth;
+};
+// The footprint of the car model at its pose; slack is taken off each half
+// size, so that bodies that only touch do not overlap.
+Footprint footprintOf(const VornCarModel* model, double length, double width, double slack = 0.0);
+// Two footprints overlap unless one of their four axes separates them.
+bool overlap(const Footprint& a, const Footprint& b);
 
 class DriverTest : public lanegraph::LaneGraphTest {
  protected:

@@ -14,36 +14,6 @@ using drivertest::DriverTest;
 using drivertest::kCarLength;
 using drivertest::kCarWidth;
 
-namespace {
-
-struct Body {
-  osg::Vec2f centre, axis, side;  // axis and side: unit vectors
-};
-
-Body bodyOf(const VornCarModel* m) {
-  const osg::Vec3f h = m->getRotation() * osg::Vec3f(1, 0, 0);
-  Body b;
-  b.centre = osg::Vec2f(m->getPosition().x(), m->getPosition().y());
-  b.axis = osg::Vec2f(h.x(), h.y());
-  b.axis.normalize();
-  b.side = osg::Vec2f(-b.axis.y(), b.axis.x());
-  return b;
-}
-
-// Two rectangles of the same size overlap unless one of their four axes
-// separates them.
-bool overlap(const Body& a, const Body& b, double length, double width) {
-  const osg::Vec2f d = b.centre - a.centre;
-  for (const osg::Vec2f& n : {a.axis, a.side, b.axis, b.side}) {
-    const auto extent = [&](const Body& x) {
-      return length / 2 * std::fabs(x.axis * n) + width / 2 * std::fabs(x.side * n);
-    };
-    if (std::fabs(d * n) >= extent(a) + extent(b)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TEST_F(DriverTest, RingOfBendsTwentyMinutes) {
   constexpr int kCars = 300;
@@ -78,17 +48,17 @@ TEST_F(DriverTest, RingOfBendsTwentyMinutes) {
 
   int overlaps = 0, standing = 0;
   double travelled = 0.0;
-  std::vector<Body> bodies(kCars);
+  std::vector<drivertest::Footprint> bodies(kCars);
   for (int f = 1; f <= kFrames; ++f) {
     frame(drivers, kStep);
     for (const auto& d : cars) travelled += d->getFollowingModel().getSpeed() * kStep;
     if (f % kFramesPerCheck) continue;
-    for (int i = 0; i < kCars; ++i) bodies[i] = bodyOf(cars[i]->getCarModel());
+    for (int i = 0; i < kCars; ++i) bodies[i] = drivertest::footprintOf(cars[i]->getCarModel(), kCarLength, kCarWidth);
     for (int i = 0; i < kCars; ++i) {
       for (int j = i + 1; j < kCars; ++j) {
         if ((bodies[i].centre - bodies[j].centre).length2() > (kCarLength + kCarWidth) * (kCarLength + kCarWidth))
           continue;
-        if (overlap(bodies[i], bodies[j], kCarLength, kCarWidth) && ++overlaps <= 5)
+        if (drivertest::overlap(bodies[i], bodies[j]) && ++overlaps <= 5)
           ADD_FAILURE() << "cars " << i << " and " << j << " overlap at " << f * kStep << " s";
       }
       if (cars[i]->getFollowingModel().getSpeed() >= kRest) continue;

@@ -521,35 +521,6 @@ TEST_F(SwarmTest, UpdateDoesNothingOffTheStreetsAgainstAOneWayOrWithoutStartSlot
   }
 }
 
-namespace {
-
-struct Body {
-  osg::Vec2f centre, axis, side;
-};
-
-Body bodyOf(const VornCarModel* m) {
-  const osg::Vec3f h = m->getRotation() * osg::Vec3f(1, 0, 0);
-  Body b;
-  b.centre = osg::Vec2f(m->getPosition().x(), m->getPosition().y());
-  b.axis = osg::Vec2f(h.x(), h.y());
-  b.axis.normalize();
-  b.side = osg::Vec2f(-b.axis.y(), b.axis.x());
-  return b;
-}
-
-// Rectangles of one size overlap unless one of their four axes separates them.
-bool overlap(const Body& a, const Body& b, double length, double width) {
-  const osg::Vec2f d = b.centre - a.centre;
-  for (const osg::Vec2f& n : {a.axis, a.side, b.axis, b.side}) {
-    const auto extent = [&](const Body& x) {
-      return length / 2 * std::fabs(x.axis * n) + width / 2 * std::fabs(x.side * n);
-    };
-    if (std::fabs(d * n) >= extent(a) + extent(b)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
   // Streets of two pieces between junctions; more than 150 cars.
@@ -579,8 +550,9 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
       ++placed;
       for (size_t b = 0; b < cars_.size(); ++b) {
         if (b == a || !drivers[b]->isInit()) continue;
-        EXPECT_FALSE(overlap(bodyOf(cars_[a]->getPhysics()), bodyOf(cars_[b]->getPhysics()), drivertest::kCarLength,
-                             drivertest::kCarWidth))
+        EXPECT_FALSE(drivertest::overlap(
+            drivertest::footprintOf(cars_[a]->getPhysics(), drivertest::kCarLength, drivertest::kCarWidth),
+            drivertest::footprintOf(cars_[b]->getPhysics(), drivertest::kCarLength, drivertest::kCarWidth)))
             << "car " << a << " put onto car " << b << " at " << i * kStep << " s";
       }
     }

@@ -85,25 +85,6 @@ class RunTram : public VornTramwayDriver {
   const double* clock_;
 };
 
-// A car's footprint: centre, unit heading, half length and half width.
-struct Box {
-  osg::Vec2f c, u;
-  float hl, hw;
-};
-
-bool overlap(const Box& a, const Box& b) {
-  const osg::Vec2f d = b.c - a.c;
-  const osg::Vec2f axes[4] = {a.u, osg::Vec2f(-a.u.y(), a.u.x()), b.u, osg::Vec2f(-b.u.y(), b.u.x())};
-  for (const osg::Vec2f& n : axes) {
-    const auto reach = [&n](const Box& x) {
-      const osg::Vec2f v(-x.u.y(), x.u.x());
-      return x.hl * std::abs(x.u * n) + x.hw * std::abs(v * n);
-    };
-    if (std::abs(d * n) >= reach(a) + reach(b)) return false;
-  }
-  return true;
-}
-
 class TrafficRunTest : public drivertest::DriverTest {
  protected:
   void SetUp() override {
@@ -252,19 +233,15 @@ class TrafficRunTest : public drivertest::DriverTest {
 
   void checkOverlaps(Report& report) {
     std::unordered_map<long long, std::vector<std::size_t>> cells;
-    std::vector<Box> boxes(drivers_.size());
+    std::vector<drivertest::Footprint> boxes(drivers_.size());
     constexpr float kCell = 16.f;
     const auto key = [](int x, int y) { return (static_cast<long long>(x) << 32) ^ static_cast<unsigned>(y); };
     for (std::size_t i = 0; i < drivers_.size(); ++i) {
       if (!drivers_[i]->isInit()) continue;
       const VornCarModel* m = drivers_[i]->getCarModel();
       const osg::Vec3f p = m->getPosition();
-      const osg::Vec3f h = m->getRotation() * osg::Vec3f(1, 0, 0);
-      osg::Vec2f u(h.x(), h.y());
-      u.normalize();
       // A hand's breadth of slack: bodies that touch do not overlap.
-      boxes[i] = Box{osg::Vec2f(p.x(), p.y()), u, static_cast<float>(m->getLength() / 2 - 0.1),
-                     static_cast<float>(m->getWidth() / 2 - 0.1)};
+      boxes[i] = drivertest::footprintOf(m, m->getLength(), m->getWidth(), 0.1);
       cells[key(static_cast<int>(std::floor(p.x() / kCell)), static_cast<int>(std::floor(p.y() / kCell)))].push_back(i);
     }
     for (const auto& cell : cells) {
@@ -277,10 +254,10 @@ class TrafficRunTest : public drivertest::DriverTest {
             if (other == cells.end()) continue;
             for (std::size_t j : other->second) {
               if (j <= i || vehicleOf(drivers_[i]) == vehicleOf(drivers_[j])) continue;
-              if (!overlap(boxes[i], boxes[j])) continue;
+              if (!drivertest::overlap(boxes[i], boxes[j])) continue;
               std::ostringstream out;
-              out << "t=" << clock_ << " cars " << i + 1 << " and " << j + 1 << " overlap at " << boxes[i].c.x() << ","
-                  << boxes[i].c.y() << " / " << boxes[j].c.x() << "," << boxes[j].c.y() << " on "
+              out << "t=" << clock_ << " cars " << i + 1 << " and " << j + 1 << " overlap at " << boxes[i].centre.x() << ","
+                  << boxes[i].centre.y() << " / " << boxes[j].centre.x() << "," << boxes[j].centre.y() << " on "
                   << describe(drivers_[i]) << " / " << describe(drivers_[j]);
               report.fault(out.str());
             }
