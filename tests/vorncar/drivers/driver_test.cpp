@@ -403,6 +403,44 @@ TEST_F(DriverTest, StaysRegisteredUntilClearOfTheJunction) {
   }
 }
 
+// A car does not enter a junction whose exit has no room for it behind
+// standing traffic: it waits before its line and goes once there is room.
+TEST_F(DriverTest, WaitsBeforeTheLineUntilTheExitHasRoom) {
+  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
+  zelvutils::RoadElement* approach = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true);
+  ASSERT_TRUE(approach);
+  zelvutils::RoadElement* piece = nullptr;
+  for (unsigned i = 0; i < approach->nextSize(); ++i)
+    if (approach->next(i) && approach->next(i)->intersectionTurnType() == zelvutils::TurnStraight) piece = approach->next(i);
+  ASSERT_TRUE(piece);
+  zelvutils::RoadElement* exit = piece;
+  while (exit && exit->isIntersection()) exit = exit->nextSize() > 0 ? exit->next(0) : nullptr;
+  ASSERT_TRUE(exit && exit->segment());
+
+  osg::ref_ptr<TestController> controller = new TestController(corner);
+  TrafficManager::instance()->setIntersectionController(corner, controller.get());
+  osg::ref_ptr<VornCompDriver3> d = newDriver(1), standing = newDriver(2);
+  placeAt(standing.get(), exit->segment()->getId(), exit->order(), exit->lane(), 1.0);
+  placeAt(d.get(), 1, true, 0, approach->getLength() - kCarLength - 20.0);
+  d->getRoadPosition()->setNextElement(piece);
+  for (int f = 0; f < 300; ++f) {
+    frame({d.get()}, 0.1);
+    ASSERT_FALSE(d->getRoadPosition()->getRoadElement()->isIntersection()) << "frame " << f;
+  }
+  const zelvutils::RoadElementPosition* p = d->getRoadPosition();
+  EXPECT_LT(std::abs(p->getSpeed()), 0.1);
+  EXPECT_GE(approach->getLength() - p->getT() - p->getEffectiveLength(), 0.0);
+
+  placeAt(standing.get(), exit->segment()->getId(), exit->order(), exit->lane(), 30.0);
+  bool entered = false;
+  for (int f = 0; f < 100 && !entered; ++f) {
+    frame({d.get()}, 0.1);
+    entered = d->getRoadPosition()->getRoadElement()->isIntersection();
+  }
+  EXPECT_TRUE(entered);
+}
+
 // Parking takes the car out of the traffic below the ground.
 TEST_F(DriverTest, ParkingPutsTheCarBelowTheGround) {
   ASSERT_TRUE(install(scenegen::straightRoad(1, 400)));

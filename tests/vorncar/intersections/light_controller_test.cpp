@@ -457,3 +457,30 @@ TEST_F(LightTest, UserCarMarksTheChannelsOfItsLane) {
 }
 
 }  // namespace
+
+namespace {
+
+// An oncoming right turner meets a left turn only where both join the
+// street they turn into: standing on its short arc, queued behind its
+// lane's cars, it does not hold the left turner; rolling, it does.
+TEST_F(LightTest, StandingRightTurnerDoesNotHoldALeftTurn) {
+  TrafficLight* l = nullptr;
+  auto c = lit(l);
+  const double overArc = -(entry(2, 0, R)->getLength() + 0.7);
+  for (double speed : {0.0, 3.0}) {
+    SCOPED_TRACE(speed);
+    at(l, 5.0);
+    auto left = car(1, 0, L, 2.0), right = car(2, 0, R, 2.0);
+    for (auto* p : {left.get(), right.get()}) {
+      ASSERT_TRUE(c->registerPosition(p));
+      setGap(p, -0.6);
+      ask(*c, p);
+    }
+    setGap(right.get(), overArc, speed);
+    EXPECT_EQ(ask(*c, left.get()).stop, speed > 0.0);
+    for (auto* p : {left.get(), right.get()}) c->unregisterPosition(p);
+    EXPECT_TRUE(c->isEmpty());
+  }
+}
+
+}  // namespace

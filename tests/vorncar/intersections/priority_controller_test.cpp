@@ -383,3 +383,72 @@ TEST_F(JunctionTest, TotalsAnswerAsAVisitOfEveryChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A side-road car standing first at its line gets its turn after the
+// patience, even while main-road cars keep arriving: those that can still
+// stop give way to it, one too close to stop goes first.
+TEST_F(PriorityTest, SideCarInsistsAfterLongWait) {
+  auto c = make({3, 4});
+  double now = 0.0;
+  c->setClock([&now] { return now; });
+  auto side = car(3, 0, S, 0.2);
+  ASSERT_TRUE(c->registerPosition(side.get()));
+  // A stream on the main road: always one car approaching.
+  auto main = car(1, 0, S, 20.0, 10.0);
+  ASSERT_TRUE(c->registerPosition(main.get()));
+  EXPECT_EQ(ask(*c, side.get()).text, "BL 0 1");
+  now = 39.0;
+  EXPECT_EQ(ask(*c, side.get()).text, "BL 0 1");
+  EXPECT_FALSE(ask(*c, main.get()).stop);
+  now = 41.0;
+  EXPECT_FALSE(ask(*c, side.get()).stop);
+  EXPECT_TRUE(static_cast<NonRegulableIntersectionChannel*>(channel(*c, 3, 0, S))->isInsisting());
+
+  struct Case {
+    const char* name;
+    double gap, speed;  // the main-road car's
+    bool mainGives;
+  };
+  const Case cases[] = {
+      {"far enough to stop", 20.0, 10.0, true},
+      {"standing at its line", 0.2, 0.0, true},
+      {"too close to stop", 2.0, 10.0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    setGap(main.get(), k.gap, k.speed);
+    const Answer m = ask(*c, main.get());
+    EXPECT_EQ(m.stop, k.mainGives);
+    if (k.mainGives) { EXPECT_EQ(m.text, "GIVE"); }
+    EXPECT_EQ(ask(*c, side.get()).stop, !k.mainGives);
+  }
+  // Inside, the side car's claim ends; the main road has its way again.
+  setGap(main.get(), 20.0, 10.0);
+  setGap(side.get(), -0.6);
+  EXPECT_FALSE(ask(*c, side.get()).stop);
+  EXPECT_FALSE(static_cast<NonRegulableIntersectionChannel*>(channel(*c, 3, 0, S))->isInsisting());
+  EXPECT_EQ(ask(*c, main.get()).text, "NB 1");
+  c->unregisterPosition(side.get());
+  EXPECT_FALSE(ask(*c, main.get()).stop);
+  c->unregisterPosition(main.get());
+}
+
+// A car waiting for room beyond the junction makes no claim meanwhile.
+TEST_F(PriorityTest, HeldCarMakesNoClaim) {
+  auto c = make({3, 4});
+  double now = 0.0;
+  c->setClock([&now] { return now; });
+  auto side = car(3, 0, S, 0.2), main = car(1, 0, S, 20.0, 10.0);
+  for (auto* p : {side.get(), main.get()}) ASSERT_TRUE(c->registerPosition(p));
+  ask(*c, side.get());
+  now = 41.0;
+  ask(*c, side.get());
+  c->holdBack(side.get());
+  EXPECT_FALSE(static_cast<NonRegulableIntersectionChannel*>(channel(*c, 3, 0, S))->isInsisting());
+  EXPECT_FALSE(ask(*c, main.get()).stop);
+  for (auto* p : {side.get(), main.get()}) c->unregisterPosition(p);
+}
+
+}  // namespace

@@ -174,8 +174,8 @@ class TrafficRunTest : public drivertest::DriverTest {
     TrafficManager* traffic = TrafficManager::instance();
     traffic->createIntersectionControllers();
     for (VornStreetCorner* c : zelvutils::VornStreetManager::instance()->getCorners())
-      if (auto* lit = dynamic_cast<RegulableIntersectionController*>(traffic->getIntersectionController(c)))
-        lit->setClock([this] { return clock_; });
+      if (BaseIntersectionController* controller = traffic->getIntersectionController(c))
+        controller->setClock([this] { return clock_; });
     for (int i = 0; i < kCars; ++i) addCar(i < trams, i < trams ? i % routes() : -1);
 
     const VornStreetSegment* street = nullptr;
@@ -273,6 +273,9 @@ class TrafficRunTest : public drivertest::DriverTest {
     out << (e->isIntersection() ? "junction " : "lane ") << (e->segment() ? e->segment()->getId() : -1) << "/"
         << e->order() << "/" << e->lane() << " t=" << p->getT() << " v=" << p->getSpeed();
     if (p->isLaneChanging()) out << " changing";
+    if (const RoadElement* n = p->getNextElement()) out << " next#" << n->id();
+    if (const BaseIntersectionController* c = d->getController())
+      if (const RoadElement* r = c->getRegisteredElement(const_cast<RoadElementPosition*>(p))) out << " reg#" << r->id();
     if (e->isIntersection())
       out << " turn " << e->intersectionTurnType() << " from " << e->startPoint().x() << "," << e->startPoint().y()
           << " to " << e->endPoint().x() << "," << e->endPoint().y() << " len " << e->getLength();
@@ -329,8 +332,8 @@ class TrafficRunTest : public drivertest::DriverTest {
     }
   }
 
-  // Half an hour on the demo town (with trams) and on a lattice of about
-  // 22 x 22 junctions 60 units apart.
+  // Half an hour on the demo town (with trams) and on a lattice of
+  // junctions 100 units apart.
   enum Layouts { kTown = 1, kLattice = 2 };
   void runLayouts(int layouts, bool overlaps) {
     struct Case {
@@ -340,7 +343,7 @@ class TrafficRunTest : public drivertest::DriverTest {
     };
     std::vector<Case> cases;
     if (layouts & kTown) cases.push_back(Case{"demo town", scenegen::town(), 8});
-    if (layouts & kLattice) cases.push_back(Case{"lattice", scenegen::gridNetwork(1000, 60, 1), 0});
+    if (layouts & kLattice) cases.push_back(Case{"lattice", scenegen::gridNetwork(1000, 100, 1), 0});
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       ASSERT_TRUE(install(c.net));
@@ -366,13 +369,16 @@ class TrafficRunTest : public drivertest::DriverTest {
   std::vector<std::unique_ptr<zelvutils::VornStreetSign>> signs_;
 };
 
-// Both still find faults, so they stay out of the default run (about 25 s
-// each per layout on one core): trams and left-turning cars that both run
-// the end of a green phase into a lit junction on the avenue, cars that
-// overlap in the small lattice junctions when a crossing car registers
-// too late to be seen, and cars held up for minutes at junctions without
-// light. Run them with --gtest_also_run_disabled_tests.
-TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsEveryCarMoving) { runLayouts(kTown | kLattice, false); }
+// The town keeps moving for half an hour (about 25 s on one core).
+TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarInTheTownMoving) { runLayouts(kTown, false); }
+
+// These still find faults, so they stay out of the default run: trams and
+// left-turning cars that both run the end of a green phase into a lit
+// junction on the avenue (its left turns have no piece to wait on before
+// their arc), and on the lattice blocks whose lanes all fill so that each
+// waits for the next, held up for minutes. Run them with
+// --gtest_also_run_disabled_tests.
+TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsEveryCarOnTheLatticeMoving) { runLayouts(kLattice, false); }
 TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsCarsApart) { runLayouts(kTown | kLattice, true); }
 
 }  // namespace

@@ -84,6 +84,17 @@ class BaseIntersectionChannel : public osg::Referenced {
   const ChannelTotals* getTotals() const { return totals; }
   // The channel lets one car through whatever the others do.
   virtual bool holdsAllowance() const { return false; }
+  // A car of this channel has waited so long at its line that the cars
+  // it gives way to stop for it where they still can.
+  virtual bool isInsisting() const { return false; }
+  // Since when the insisting car has stood at its line (none: infinity).
+  virtual double insistingSince() const;
+  // The car waits before its line for room beyond the junction: it makes
+  // no claim on its turn meanwhile.
+  virtual void holdBack(zelvutils::RoadElementPosition* position) {}
+  // The time in seconds the channel reads its phases and waits at (the
+  // process timer's time when unset).
+  void setClock(const std::function<double()>& clock) { this->clock = clock; }
 
  protected:
   ~BaseIntersectionChannel() override;
@@ -101,6 +112,9 @@ class BaseIntersectionChannel : public osg::Referenced {
   void startMoving(zelvutils::RoadElementPosition* position);
   // Stores the text for the position and stops the car at `distance`.
   bool answer(zelvutils::RoadElementPosition* position, const std::string& text);
+  double now() const;
+  // The car can still stop before its line at a comfortable deceleration.
+  bool canStopBeforeLine(zelvutils::RoadElementPosition* position) const;
 
   zelvutils::VornStreetCorner* corner;
   zelvutils::RoadElement* enterElement;
@@ -111,6 +125,7 @@ class BaseIntersectionChannel : public osg::Referenced {
   bool userCarOnIntersection = false;
   bool userCarWaiting = false;
   bool userCarApproaching = false;
+  std::function<double()> clock;
 
  private:
   ChannelTotals* totals = nullptr;
@@ -134,9 +149,6 @@ class IntersectionChannel : public BaseIntersectionChannel {
   // enter while one of them is under way.
   void addTurningAcross(const BaseIntersectionChannel* c) { turningAcross.push_back(c); }
   const std::vector<const BaseIntersectionChannel*>& getTurningAcross() const { return turningAcross; }
-  // The time in seconds the light's phases are read at (the process
-  // timer's time when unset).
-  void setClock(const std::function<double()>& clock) { this->clock = clock; }
 
  protected:
   ~IntersectionChannel() override = default;
@@ -154,7 +166,6 @@ class IntersectionChannel : public BaseIntersectionChannel {
 
   unsigned currentActiveTrafficIndex = 0;
   zelvutils::RoadElementPosition* blockingPosition = nullptr;
-  std::function<double()> clock;
   std::vector<const BaseIntersectionChannel*> turningAcross;
 };
 
@@ -176,12 +187,25 @@ class NonRegulableIntersectionChannel : public BaseIntersectionChannel {
   bool isAllowOneCar() const { return allowOne; }
   zelvutils::RoadElementPosition* getAllowedPosition() const { return allowedPosition; }
   bool holdsAllowance() const override { return allowOne; }
+  bool isInsisting() const override { return insisting; }
+  double insistingSince() const override;
+  void holdBack(zelvutils::RoadElementPosition* position) override;
 
  protected:
   ~NonRegulableIntersectionChannel() override = default;
 
  private:
+  // Follows the car standing first at the line; past the patience it
+  // insists on going.
+  void trackFrontWaiter(zelvutils::RoadElementPosition* position, double distance);
+  void stopInsisting();
+  // A cross channel's waiting cars all stop for this insisting channel.
+  bool yieldsToUs(const BaseIntersectionChannel* cross) const;
+
   std::vector<BaseIntersectionChannel*> nonBlockingCrossChannels;
   bool allowOne = false;
   zelvutils::RoadElementPosition* allowedPosition = nullptr;
+  zelvutils::RoadElementPosition* frontWaiter = nullptr;
+  double frontWaiterSince = 0.0;
+  bool insisting = false;
 };

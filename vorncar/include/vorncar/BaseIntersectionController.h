@@ -40,7 +40,13 @@ class BaseIntersectionController : public osg::Referenced {
   // from the car's front, the obstacle's speed in units/s.
   virtual bool getObstacleParams(zelvutils::RoadElementPosition* position, double& gap, double& speed) = 0;
   virtual std::string getInfoMessage(zelvutils::RoadElementPosition* position);
+  // The registered car waits before its line for room beyond the junction.
+  void holdBack(zelvutils::RoadElementPosition* position);
   virtual void updateUserCarPosition(const StreetPosition& position);
+
+  // The time in seconds every channel reads (the process timer's when
+  // unset; tests run on their own clock).
+  void setClock(const std::function<double()>& clock);
 
   // Nobody moves through the junction (from the running totals).
   bool isEmpty() const;
@@ -78,6 +84,7 @@ class BaseIntersectionController : public osg::Referenced {
   std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*, PositionOrder> registeredPositions;
 
   ChannelTotals totals;
+  std::function<double()> clock;
   std::vector<BaseIntersectionChannel*> numbered;
 
  private:

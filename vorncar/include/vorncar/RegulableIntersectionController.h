@@ -16,9 +16,6 @@ class RegulableIntersectionController : public BaseIntersectionController {
   bool getObstacleParams(zelvutils::RoadElementPosition* position, double& distance, double& speed) override;
 
   int getCurrentTrafficIndex() const { return currentTrafficIndex; }
-  // Reads the light's phases at this clock's time in seconds instead of
-  // the process timer's (tests).
-  void setClock(const std::function<double()>& clock);
 
  protected:
   ~RegulableIntersectionController() override = default;
@@ -27,5 +24,4 @@ class RegulableIntersectionController : public BaseIntersectionController {
 
  private:
   int currentTrafficIndex = 0;
-  std::function<double()> clock;
 };

@@ -47,6 +47,9 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
   virtual void testBipeds();
   virtual void testDeadEnd();
   virtual void handleIntersection();
+  // Too little room on the lane beyond the junction for this car behind
+  // standing traffic: it would stop inside the junction and block it.
+  bool exitBlocked() const;
   virtual void onRoadElementChange(zelvutils::RoadElement* previous, zelvutils::RoadElement* current) {}
 
   VornCarModel* getCarModel() const { return carModel; }

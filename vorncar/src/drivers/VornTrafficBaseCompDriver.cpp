@@ -2,9 +2,11 @@
 
 #include <osg/Timer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include <BipedManager.h>
 #include <RoadElementManager.h>
@@ -274,8 +276,21 @@ void VornTrafficBaseCompDriver::handleIntersection() {
 
   if (!linked.valid()) return;
   debugText += "\nINT";
+  // A car that cannot leave the junction keeps it closed to every cross
+  // stream, and on a grid of junctions that locks whole blocks: wait before
+  // the line until the exit has room. A front already over the line goes on.
+  bool held = false;
+  if (!element->isIntersection() && next && next->isIntersection()) {
+    const double line = element->getLength() - e - roadPosition->getT();
+    if (line > 0.0 && exitBlocked()) {
+      debugText += " EXIT";
+      following.applyObstacle(line, 0.0);
+      linked->holdBack(roadPosition.get());
+      held = true;
+    }
+  }
   double gap = 0.0, speed = 0.0;
-  if (linked->getObstacleParams(roadPosition.get(), gap, speed)) {
+  if (!held && linked->getObstacleParams(roadPosition.get(), gap, speed)) {
     debugText += linked->getInfoMessage(roadPosition.get());
     following.applyObstacle(gap, speed);
   }
@@ -287,6 +302,46 @@ void VornTrafficBaseCompDriver::handleIntersection() {
     linked->unregisterPosition(roadPosition.get());
     controller = nullptr;
   }
+}
+
+bool VornTrafficBaseCompDriver::exitBlocked() const {
+  RoadElement* piece = roadPosition->getNextElement();
+  if (!piece || !piece->isIntersection()) return false;
+  // The exit lane: the first element past the junction's pieces.
+  constexpr int kMaxPieces = 8;
+  RoadElement* exit = piece;
+  for (int guard = 0; exit && exit->isIntersection() && guard < kMaxPieces; ++guard)
+    exit = exit->nextSize() > 0 ? exit->next(0) : nullptr;
+  if (!exit || exit->isIntersection()) return false;
+
+  const TrafficManager* traffic = TrafficManager::instance();
+  const double gap = following.minimumGap() / Units::_scaleFactor;
+  std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>> on;
+  traffic->getElementPositions(exit, on);
+  const zelvutils::RoadElementPosition* last = nullptr;
+  for (const auto& p : on)
+    if (p.get() != roadPosition.get() && (!last || p->getT() < last->getT())) last = p.get();
+  if (!last) return false;
+  // The room the exit will have by the time this car is across: a queue
+  // that moves makes room.
+  constexpr double kCrossingTime = 1.5;  // s
+  double room = last->getT() + std::max(0.0, last->getSpeed()) * kCrossingTime;
+  // Cars inside the junction bound for the same exit take their share
+  // first, on every piece of their way back to the junction's entry.
+  std::vector<RoadElement*> pieces;
+  for (unsigned i = 0; i < exit->prevSize(); ++i)
+    if (RoadElement* in = exit->prev(i))
+      if (in->isIntersection()) pieces.push_back(in);
+  for (std::size_t k = 0; k < pieces.size() && k < 4 * kMaxPieces; ++k) {
+    std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>> crossing;
+    traffic->getElementPositions(pieces[k], crossing);
+    for (const auto& p : crossing)
+      if (p.get() != roadPosition.get()) room -= p->getEffectiveLength() + gap;
+    for (unsigned i = 0; i < pieces[k]->prevSize(); ++i)
+      if (RoadElement* in = pieces[k]->prev(i))
+        if (in->isIntersection() && std::find(pieces.begin(), pieces.end(), in) == pieces.end()) pieces.push_back(in);
+  }
+  return room < roadPosition->getEffectiveLength() + gap;
 }
 
 void VornTrafficBaseCompDriver::updateLights() {

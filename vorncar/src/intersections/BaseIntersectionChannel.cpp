@@ -1,8 +1,12 @@
 #include <vorncar/BaseIntersectionChannel.h>
 #include <vorncar/GlobalCarSimState.h>
 
+#include <osg/Timer>
+
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "RoadElement.h"
 #include "RoadElementPosition.h"
@@ -17,6 +21,10 @@ namespace {
 constexpr double kUserWaitRoom = 20.0;
 // Faster than this a waiting car is still rolling towards the stop line.
 constexpr double kRollingSpeed = 1.0;
+// A car braking at this (units/s^2) stops comfortably.
+constexpr double kComfortableBraking = 4.5;
+// Slower than this (units/s) a car stands.
+constexpr double kStandingSpeed = 0.1;
 }  // namespace
 
 bool PositionOrder::operator()(const RoadElementPosition* a, const RoadElementPosition* b) const {
@@ -44,7 +52,8 @@ BaseIntersectionChannel::BaseIntersectionChannel(const BaseIntersectionChannel& 
       infoMessages(other.infoMessages),
       userCarOnIntersection(other.userCarOnIntersection),
       userCarWaiting(other.userCarWaiting),
-      userCarApproaching(other.userCarApproaching) {}
+      userCarApproaching(other.userCarApproaching),
+      clock(other.clock) {}
 
 BaseIntersectionChannel& BaseIntersectionChannel::operator=(const BaseIntersectionChannel& other) {
   if (this == &other) return *this;
@@ -58,6 +67,7 @@ BaseIntersectionChannel& BaseIntersectionChannel::operator=(const BaseIntersecti
   userCarOnIntersection = other.userCarOnIntersection;
   userCarWaiting = other.userCarWaiting;
   userCarApproaching = other.userCarApproaching;
+  clock = other.clock;
   retotal(before);
   return *this;
 }
@@ -173,4 +183,14 @@ void BaseIntersectionChannel::startMoving(RoadElementPosition* position) {
 bool BaseIntersectionChannel::answer(RoadElementPosition* position, const std::string& text) {
   infoMessages[position] = text;
   return true;
+}
+
+double BaseIntersectionChannel::insistingSince() const { return std::numeric_limits<double>::infinity(); }
+
+double BaseIntersectionChannel::now() const { return clock ? clock() : osg::Timer::instance()->time_s(); }
+
+bool BaseIntersectionChannel::canStopBeforeLine(RoadElementPosition* position) const {
+  const double v = std::abs(position->getSpeed());
+  if (v < kStandingSpeed) return true;
+  return getDistanceToStopLine(position) > v * v / (2.0 * kComfortableBraking) + 0.5;
 }

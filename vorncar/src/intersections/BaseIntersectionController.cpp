@@ -136,6 +136,12 @@ void BaseIntersectionController::unregisterPosition(RoadElementPosition* positio
   registeredPositions.erase(it);
 }
 
+void BaseIntersectionController::holdBack(RoadElementPosition* position) {
+  auto it = registeredPositions.find(position);
+  if (it == registeredPositions.end()) return;
+  if (BaseIntersectionChannel* channel = getChannel(it->second)) channel->holdBack(position);
+}
+
 std::string BaseIntersectionController::getInfoMessage(RoadElementPosition* position) {
   bool registered = false;
   BaseIntersectionChannel* channel = channelOf(position, "BaseIntersectionController::getInfoMessage", registered);
@@ -178,6 +184,11 @@ void BaseIntersectionController::updateUserCarPosition(const StreetPosition& pos
     c->updateUserCarPosition(position);
     if (c->isUserCarOnIntersection() || c->isUserCarWaiting() || c->isUserCarApproaching()) userMarked.push_back(c);
   }
+}
+
+void BaseIntersectionController::setClock(const std::function<double()>& c) {
+  clock = c;
+  for (BaseIntersectionChannel* channel : numbered) channel->setClock(clock);
 }
 
 bool BaseIntersectionController::isEmpty() const { return totals.count == 0; }

@@ -51,9 +51,15 @@ bool IntersectionChannel::underWay(const BaseIntersectionChannel* other) {
 int IntersectionChannel::activeCount(const BaseIntersectionChannel* other) {
   // Cars standing before their arc (queued behind a car that turns) do
   // not hold a turning car: they would wait for each other for good.
+  // A right turn meets a left turn only where both join the street they
+  // turn into: a right turner standing on its short arc (queued behind
+  // the lane's cars) is not on its way there.
+  const bool right = other->getTurnType() == zelvutils::TurnRight;
   int n = other->isUserCarOnIntersection() ? 1 : 0;
-  for (const RoadElementPosition* p : other->getMovingPositions())
-    if (std::abs(p->getSpeed()) >= kRollingSpeed || pastEntry(p, other->getEnterElement())) ++n;
+  for (const RoadElementPosition* p : other->getMovingPositions()) {
+    const bool rolling = std::abs(p->getSpeed()) >= kRollingSpeed;
+    if (rolling || (!right && pastEntry(p, other->getEnterElement()))) ++n;
+  }
   return n;
 }
 
@@ -90,8 +96,8 @@ bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& d
     const int direction = light->getDirNumber(s);
     const int state = light->getTrafficState(s);
     const int arrow = light->getArrowState(s);
-    const double now = clock ? clock() : osg::Timer::instance()->time_s();
-    const double toYellow = light->getTimeToTrafficState(now, TrafficLight::Yellow, direction);
+    const double at = now();
+    const double toYellow = light->getTimeToTrafficState(at, TrafficLight::Yellow, direction);
     if (turn == zelvutils::TurnLeft && (s->hasLeftRedArrow(d) || s->hasLeftGreenArrow(d))) {
       if (arrow != TrafficLight::ArrowLeft) return answer(position, "No left arrow");
     } else if (turn == zelvutils::TurnRight && s->hasRightRedArrow(d)) {
@@ -131,9 +137,12 @@ bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& di
   const bool ownGreen = light && s && isGreen(light->getTrafficState(s));
   bool loaded = false;
   for (const BaseIntersectionChannel* c : crossChannels) {
+    // A tram rolling up to its line cannot stop short the way a car can:
+    // it is waited for even when the light has just turned.
+    const int rolling = ownGreen || c->isTramwayChannel() ? c->getWaitingMovingCount() : 0;
     const int load = bothLeft(c)                            ? (leftTurnFirst(c) ? 1 : 0)
-                     : getTurnType() == zelvutils::TurnLeft ? activeCount(c) + (ownGreen ? c->getWaitingMovingCount() : 0)
-                                                            : c->getCount() + (ownGreen ? c->getWaitingMovingCount() : 0);
+                     : getTurnType() == zelvutils::TurnLeft ? activeCount(c) + rolling
+                                                            : c->getCount() + rolling;
     if (load <= 0) continue;
     loaded = true;
     double gap = -1.0;

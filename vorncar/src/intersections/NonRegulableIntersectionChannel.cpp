@@ -1,5 +1,7 @@
 #include <vorncar/BaseIntersectionChannel.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "RoadElement.h"
@@ -12,6 +14,13 @@ using zelvutils::VornStreetCorner;
 namespace {
 // A front this far past the stop line has entered the junction.
 constexpr double kEnteredJunction = -0.5;
+// A car standing first at its line this long (s) insists on its turn: a
+// side road would otherwise wait for as long as the main road's stream
+// lasts.
+constexpr double kPatience = 40.0;
+// Standing first at the line: this slow (units/s), its front this near.
+constexpr double kStandingSpeed = 0.1;
+constexpr double kAtLine = 3.0;
 }  // namespace
 
 NonRegulableIntersectionChannel::NonRegulableIntersectionChannel(VornStreetCorner* corner, RoadElement* enterElement)
@@ -23,8 +32,41 @@ void NonRegulableIntersectionChannel::allowOneCar() {
   retotal(before);
 }
 
+double NonRegulableIntersectionChannel::insistingSince() const {
+  return insisting ? frontWaiterSince : std::numeric_limits<double>::infinity();
+}
+
+void NonRegulableIntersectionChannel::stopInsisting() {
+  frontWaiter = nullptr;
+  insisting = false;
+}
+
+void NonRegulableIntersectionChannel::holdBack(RoadElementPosition* position) {
+  if (position == frontWaiter) stopInsisting();
+}
+
+void NonRegulableIntersectionChannel::trackFrontWaiter(RoadElementPosition* position, double distance) {
+  if (position == frontWaiter) {
+    // Once insisting, the car keeps its claim until it has entered.
+    if (!insisting && now() - frontWaiterSince > kPatience) insisting = true;
+    return;
+  }
+  if (insisting || std::abs(position->getSpeed()) >= kStandingSpeed || distance >= kAtLine) return;
+  frontWaiter = position;
+  frontWaiterSince = now();
+}
+
+bool NonRegulableIntersectionChannel::yieldsToUs(const BaseIntersectionChannel* cross) const {
+  // Of two insisting channels the one that has waited longer goes.
+  if (cross->isInsisting() && cross->insistingSince() <= frontWaiterSince) return false;
+  for (RoadElementPosition* p : cross->getWaitingPositions())
+    if (!canStopBeforeLine(p)) return false;
+  return true;
+}
+
 void NonRegulableIntersectionChannel::removePosition(RoadElementPosition* position) {
   BaseIntersectionChannel::removePosition(position);
+  if (position == frontWaiter) stopInsisting();
   if (allowOne && allowedPosition == position) {
     const Share before = share();
     allowOne = false;
@@ -50,7 +92,15 @@ bool NonRegulableIntersectionChannel::getObstacleParams(RoadElementPosition* pos
     infoMessages[position] = "ALLOW";
   }
   if (!waiting) return false;
+  trackFrontWaiter(position, distance);
+  const bool insists = insisting && position == frontWaiter;
   if (position != allowedPosition) {
+    // Stop for a car that insists on its turn, where braking still can.
+    if (canStopBeforeLine(position))
+      for (const auto* list : {&nonBlockingCrossChannels, &crossChannels})
+        for (const BaseIntersectionChannel* c : *list)
+          if (c->isInsisting() && (!insists || c->insistingSince() < frontWaiterSince))
+            return answer(position, "GIVE");
     for (const BaseIntersectionChannel* c : nonBlockingCrossChannels)
       if (c->getCount()) {
         std::ostringstream text;
@@ -58,13 +108,14 @@ bool NonRegulableIntersectionChannel::getObstacleParams(RoadElementPosition* pos
         return answer(position, text.str());
       }
     for (const BaseIntersectionChannel* c : crossChannels)
-      if (c->getCount() || c->getWaitingCount()) {
+      if (c->getCount() || (c->getWaitingCount() && !(insists && yieldsToUs(c)))) {
         std::ostringstream text;
         text << "BL " << c->getCount() << " " << c->getWaitingCount();
         return answer(position, text.str());
       }
   }
   if (distance < kEnteredJunction) {
+    if (position == frontWaiter) stopInsisting();
     startMoving(position);
     if (position == allowedPosition) {
       const Share before = share();

@@ -46,7 +46,11 @@ NonRegulableIntersectionControllerNew::NonRegulableIntersectionControllerNew(Vor
     : BaseIntersectionController(corner) {}
 
 void NonRegulableIntersectionControllerNew::createChannels() {
-  buildChannels(false, [this](RoadElement* enter) { return new NonRegulableIntersectionChannel(corner, enter); });
+  buildChannels(false, [this](RoadElement* enter) {
+    NonRegulableIntersectionChannel* c = new NonRegulableIntersectionChannel(corner, enter);
+    c->setClock(clock);
+    return c;
+  });
   findCrossChannels();
 }
 

@@ -16,11 +16,6 @@ using zelvutils::VornStreetSegment;
 RegulableIntersectionController::RegulableIntersectionController(VornStreetCorner* corner)
     : BaseIntersectionController(corner) {}
 
-void RegulableIntersectionController::setClock(const std::function<double()>& c) {
-  clock = c;
-  for (BaseIntersectionChannel* channel : numbered) static_cast<IntersectionChannel*>(channel)->setClock(clock);
-}
-
 void RegulableIntersectionController::createChannels() {
   buildChannels(true, [this](RoadElement* enter) {
     IntersectionChannel* c = new IntersectionChannel(corner, enter);
@@ -54,6 +49,13 @@ void RegulableIntersectionController::findCrossChannels() {
             if (BaseIntersectionChannel* c = findCrossChannel(o, od, lane, zelvutils::TurnLeft)) own->addTurningAcross(c);
           if (BaseIntersectionChannel* c = findCrossChannel(o, od, 100, zelvutils::TurnLeft)) own->addTurningAcross(c);
         }
+      }
+      // A tram's track lies left of its street's lanes: a left turn of
+      // the same approach under way crosses it.
+      if (e->lane() == 100) {
+        auto* own = static_cast<IntersectionChannel*>(channel);
+        for (int lane = s->getLeftLaneNumber(d); lane <= s->getRightLaneNumber(d); ++lane)
+          if (BaseIntersectionChannel* c = findCrossChannel(s, d, lane, zelvutils::TurnLeft)) own->addTurningAcross(c);
       }
     }
     if (turn == zelvutils::TurnLeft) {
