@@ -3,7 +3,8 @@
 # build/demo/ and runs the simulator (city edition) on it: in a window where
 # there is a display, otherwise under Xvfb, where the run is ended with two
 # Esc presses after its screenshots: the free view beside the user car that
-# the run starts in, the cabin view the key 2 switches to, the chase view
+# the run starts in, the cabin view the key 2 switches to (and again half a
+# minute later, with the traffic at the crossing ahead), the chase view
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
@@ -51,10 +52,11 @@ shot=$demo/screenshot.png
 shot2=$demo/screenshot-trackball.png
 shotCabin=$demo/screenshot-cabin.png
 shotChase=$demo/screenshot-chase.png
+shotTraffic=$demo/screenshot-traffic.png
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5
+  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5 shotTraffic=$6
   "$sim" > simulator.out 2>&1 &
   pid=$!
   win=
@@ -78,6 +80,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
     sleep 6
     import -window root "$shotCabin" || true
+    # Half a minute on: the light ahead has changed, the traffic has
+    # stopped and gone, trams and buses have reached their stops.
+    sleep 30
+    import -window root "$shotTraffic" || true
     xdotool windowfocus --sync "$win" key x 2>/dev/null || true
     sleep 6
     import -window root "$shotChase" || true
@@ -95,7 +101,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill "$pid"
   fi
   wait "$pid"
-' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" || status=$?
+' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
-echo "run-demo: screenshots: $shot (free view), $shotCabin (cabin), $shotChase (chase), $shot2 (trackball)"
+echo "run-demo: screenshots: $shot (free view), $shotCabin (cabin), $shotTraffic (cabin, half a minute on), $shotChase (chase), $shot2 (trackball)"
 exit $status

@@ -21,8 +21,9 @@ void writeStartupFiles(demo::DemoWriter& w) {
   // window of monitor size, screen 0, no information panel
   w.text("_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");
   w.text("_____bat.txt", "");
-  // car 0, moving and parked traffic level 3, no pedestrians
-  w.int32s("kwb09.out", {0, 3, 3, 1, 31248});
+  // car 0, the busiest moving traffic (level 6), parked traffic level 3,
+  // no pedestrians
+  w.int32s("kwb09.out", {0, 6, 3, 1, 31248});
   w.text("tkrmode3.out", "0\n0\n");
   w.text("tkrmode4.out", "0\n");
   w.text("winter.out", "0\n");
