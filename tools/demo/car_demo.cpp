@@ -212,12 +212,12 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
          "SteerLuftPerak\n0\nWheelMaxAnglePerak\n30\nCarAccelerationTurnCoef\n1.0\nActiveWheelForceCoef\n0.1\n");
 }
 
-// The user car's start position, "Scene000.kvo0": on the cross street
-// north of the avenue at x = 0, in the northbound lane mid-block, facing
-// along the street; the car manager moves it to the kerb.
+// The user car's start position, "Scene000.kvo0": on the avenue, in the
+// eastbound kerb lane 150 m before its lit middle crossing, facing it; the
+// car manager moves it to the kerb.
 void writeStartPosition(demo::DemoWriter& w) {
-  const float xy[2] = {2.5f, 150.0f};
-  const double heading = M_PI / 2;
+  const float xy[2] = {-150.0f, -8.5f};
+  const double heading = 0.0;
   std::string record(reinterpret_cast<const char*>(xy), sizeof xy);
   record.append(reinterpret_cast<const char*>(&heading), sizeof heading);
   w.binary("Scene000.kvo0", record);

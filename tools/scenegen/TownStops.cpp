@@ -2,7 +2,7 @@
 // cross streets (see Town.cpp): the street from (-300, -400) to (-300, 0)
 // is segment 16, from (0, -400) to (0, 0) segment 18, from (300, -400) to
 // (300, 0) segment 20, and from (-300, 0) to (-300, 400) segment 17. The
-// points lie on the pavement, 7 m off the axis.
+// points lie on the pavement, 7 m off the axis (14 m on the avenue).
 #include "SceneGen.h"
 
 namespace scenegen {
@@ -18,17 +18,34 @@ int segmentAt(const Network& net, float x, float y1, float y2) {
   return 0;
 }
 
+// The avenue's segment running from (x1, 0) to (x2, 0).
+int avenueAt(const Network& net, float x1, float x2) {
+  for (int i = 1; i <= net.count(); ++i) {
+    const Segment& s = net.at(i);
+    if (s.y1 == 0 && s.y2 == 0 && s.x1 == x1 && s.x2 == x2) return i;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine>& crossings) {
   const int busWest = segmentAt(town, -300, -400, 0), busMiddle = segmentAt(town, 0, -400, 0);
+  const int busAvenue = avenueAt(town, -300, 0), tramAvenue = avenueAt(town, 0, 300);
   const int yard = segmentAt(town, 300, -400, 0), crossed = segmentAt(town, -300, 0, 400);
   stops.clear();
   crossings.clear();
-  if (!busWest || !busMiddle || !yard || !crossed) return;
+  if (!busWest || !busMiddle || !busAvenue || !tramAvenue || !yard || !crossed) return;
   town.code(busWest, 897);
   town.code(busMiddle, 898);
+  town.code(busAvenue, 897);
+  town.code(tramAvenue, 897);
   town.code(yard, 896);
+  // On the avenue: a bus stop for the eastbound buses before the middle
+  // crossing, and tram shelters on both pavements beyond it, one for each
+  // direction.
+  stops.push_back({3, 0, static_cast<std::int16_t>(busAvenue), -60, -14, 0, 0});
+  stops.push_back({1, 1, static_cast<std::int16_t>(tramAvenue), 40, -14, 70, 14});
   stops.push_back({3, 0, static_cast<std::int16_t>(busWest), -293, -200, 0, 0});
   stops.push_back({4, 0, static_cast<std::int16_t>(busMiddle), -7, -150, 0, 0});
   stops.push_back({20, 0, static_cast<std::int16_t>(yard), 306, -250, 0, 0});
