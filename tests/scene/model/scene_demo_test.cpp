@@ -32,12 +32,12 @@ TEST_F(DemoTown, ReadsWithItsCompanions) {
   ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
   std::fclose(f);
   EXPECT_EQ(m.l_st, scenegen::town().count());
-  // One crossing line; two bus stops and a courtyard entrance.
+  // One crossing line; the avenue's bus stop and tram stops, two bus stops
+  // on cross streets and a courtyard entrance.
   EXPECT_EQ(m.l_mms, 0);
-  ASSERT_EQ(m.l_tas, 2);
-  EXPECT_EQ(m.tas_tip[0], 3);
-  EXPECT_EQ(m.tas_tip[1], 4);
-  EXPECT_EQ(m.tas_tip[2], 20);
+  ASSERT_EQ(m.l_tas, 4);
+  const int kinds[] = {3, 1, 3, 4, 20};
+  for (int k = 0; k <= m.l_tas; ++k) EXPECT_EQ(m.tas_tip[k], kinds[k]) << k;
   for (int k = 0; k <= m.l_tas; ++k) EXPECT_NE(m.tas_nst[k], m.mms_s[0]) << k;
   int t1, zr;
   EXPECT_EQ(m.KVOreadLenZ1(&t1, &zr), -1);  // a sign file without signs
