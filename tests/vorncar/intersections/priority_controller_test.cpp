@@ -435,6 +435,24 @@ TEST_F(PriorityTest, SideCarInsistsAfterLongWait) {
   c->unregisterPosition(main.get());
 }
 
+// Two cars standing at the line of one channel (side by side, the
+// second registered from the next lane) do not take the claim from each
+// other: the first one's wait counts on.
+TEST_F(PriorityTest, SecondCarAtTheLineDoesNotRestartTheWait) {
+  auto c = make({3, 4});
+  double now = 0.0;
+  c->setClock([&now] { return now; });
+  auto first = car(3, 0, S, 0.2), second = car(3, 0, S, 0.3), main = car(1, 0, S, 20.0, 10.0);
+  for (auto* p : {first.get(), second.get(), main.get()}) ASSERT_TRUE(c->registerPosition(p));
+  for (now = 0.0; now < 41.0; now += 0.5) {
+    ask(*c, first.get());
+    ask(*c, second.get());
+  }
+  EXPECT_TRUE(static_cast<NonRegulableIntersectionChannel*>(channel(*c, 3, 0, S))->isInsisting());
+  EXPECT_EQ(ask(*c, main.get()).text, "GIVE");
+  for (auto* p : {first.get(), second.get(), main.get()}) c->unregisterPosition(p);
+}
+
 // A car waiting for room beyond the junction makes no claim meanwhile.
 TEST_F(PriorityTest, HeldCarMakesNoClaim) {
   auto c = make({3, 4});

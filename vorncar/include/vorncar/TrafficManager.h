@@ -56,6 +56,8 @@ class TrafficManager : public osg::Referenced {
                         zelvutils::RoadElement*& parallel) const;
   int getCarCountOnElement(zelvutils::RoadElement* element) const;
   void getElementPositions(zelvutils::RoadElement* element, std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>>& out) const;
+  // The positions filed on the element, without a copy (null: none).
+  const PositionList* positionsOn(zelvutils::RoadElement* element) const;
   // The id of the nearest car ahead, or -1; distance between the two t
   // values along the lanes and that car's speed.
   int findCarAhead(zelvutils::RoadElementPosition* position, double& distance, double& speed) const;

@@ -33,6 +33,7 @@ constexpr double kBrakeLightOn = -0.5;       // units/s^2
 constexpr double kBrakeLightOff = -0.1;      // units/s^2
 constexpr double kZebraMargin = 3.0;         // units before the zebra
 constexpr double kRestSpeed = 0.05;          // units/s: a car this slow stands
+constexpr double kExitLookRoom = 10.0;       // units before the line the exit is looked at
 const osg::Vec3f kParking(0.f, 0.f, -4.f);  // below the ground
 
 osg::Vec2f planeOf(const osg::Vec3f& p) { return osg::Vec2f(p.x(), p.y()); }
@@ -282,7 +283,10 @@ void VornTrafficBaseCompDriver::handleIntersection() {
   bool held = false;
   if (!element->isIntersection() && next && next->isIntersection()) {
     const double line = element->getLength() - e - roadPosition->getT();
-    if (line > 0.0 && exitBlocked()) {
+    // Only where the car would soon have to stop for it.
+    const double v = following.getSpeed();
+    constexpr double kLookBraking = 3.0;  // units/s^2
+    if (line > 0.0 && line < v * v / (2.0 * kLookBraking) + kExitLookRoom && exitBlocked()) {
       debugText += " EXIT";
       following.applyObstacle(line, 0.0);
       linked->holdBack(roadPosition.get());
@@ -315,31 +319,31 @@ bool VornTrafficBaseCompDriver::exitBlocked() const {
   if (!exit || exit->isIntersection()) return false;
 
   const TrafficManager* traffic = TrafficManager::instance();
-  const double gap = following.minimumGap() / Units::_scaleFactor;
-  std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>> on;
-  traffic->getElementPositions(exit, on);
+  const TrafficManager::PositionList* on = traffic->positionsOn(exit);
+  if (!on) return false;
   const zelvutils::RoadElementPosition* last = nullptr;
-  for (const auto& p : on)
+  for (const auto& p : *on)
     if (p.get() != roadPosition.get() && (!last || p->getT() < last->getT())) last = p.get();
   if (!last) return false;
   // The room the exit will have by the time this car is across: a queue
   // that moves makes room.
   constexpr double kCrossingTime = 1.5;  // s
+  const double gap = following.minimumGap() / Units::_scaleFactor;
   double room = last->getT() + std::max(0.0, last->getSpeed()) * kCrossingTime;
   // Cars inside the junction bound for the same exit take their share
   // first, on every piece of their way back to the junction's entry.
-  std::vector<RoadElement*> pieces;
-  for (unsigned i = 0; i < exit->prevSize(); ++i)
+  RoadElement* pieces[4 * kMaxPieces];
+  std::size_t n = 0;
+  for (unsigned i = 0; i < exit->prevSize() && n < 4 * kMaxPieces; ++i)
     if (RoadElement* in = exit->prev(i))
-      if (in->isIntersection()) pieces.push_back(in);
-  for (std::size_t k = 0; k < pieces.size() && k < 4 * kMaxPieces; ++k) {
-    std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>> crossing;
-    traffic->getElementPositions(pieces[k], crossing);
-    for (const auto& p : crossing)
-      if (p.get() != roadPosition.get()) room -= p->getEffectiveLength() + gap;
-    for (unsigned i = 0; i < pieces[k]->prevSize(); ++i)
+      if (in->isIntersection()) pieces[n++] = in;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (const TrafficManager::PositionList* crossing = traffic->positionsOn(pieces[k]))
+      for (const auto& p : *crossing)
+        if (p.get() != roadPosition.get()) room -= p->getEffectiveLength() + gap;
+    for (unsigned i = 0; i < pieces[k]->prevSize() && n < 4 * kMaxPieces; ++i)
       if (RoadElement* in = pieces[k]->prev(i))
-        if (in->isIntersection() && std::find(pieces.begin(), pieces.end(), in) == pieces.end()) pieces.push_back(in);
+        if (in->isIntersection() && std::find(pieces, pieces + n, in) == pieces + n) pieces[n++] = in;
   }
   return room < roadPosition->getEffectiveLength() + gap;
 }

@@ -51,7 +51,11 @@ void NonRegulableIntersectionChannel::trackFrontWaiter(RoadElementPosition* posi
     if (!insisting && now() - frontWaiterSince > kPatience) insisting = true;
     return;
   }
-  if (insisting || std::abs(position->getSpeed()) >= kStandingSpeed || distance >= kAtLine) return;
+  // The car first at the line keeps its place in the count while it
+  // waits there; another one (beside it, in the next lane) waits its turn.
+  if (frontWaiter && waitingPositions.count(frontWaiter)) return;
+  if (std::abs(position->getSpeed()) >= kStandingSpeed || distance >= kAtLine) return;
+  insisting = false;
   frontWaiter = position;
   frontWaiterSince = now();
 }

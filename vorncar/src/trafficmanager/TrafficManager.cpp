@@ -153,6 +153,11 @@ int TrafficManager::getCarCountOnElement(RoadElement* element) const {
   return n;
 }
 
+const TrafficManager::PositionList* TrafficManager::positionsOn(RoadElement* element) const {
+  auto it = elementPositions.find(element);
+  return it == elementPositions.end() || it->second.empty() ? nullptr : &it->second;
+}
+
 void TrafficManager::getElementPositions(RoadElement* element,
                                          std::vector<osg::ref_ptr<RoadElementPosition>>& out) const {
   auto it = elementPositions.find(element);
