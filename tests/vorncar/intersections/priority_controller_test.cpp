@@ -453,7 +453,8 @@ TEST_F(PriorityTest, SecondCarAtTheLineDoesNotRestartTheWait) {
   for (auto* p : {first.get(), second.get(), main.get()}) c->unregisterPosition(p);
 }
 
-// A car waiting for room beyond the junction makes no claim meanwhile.
+// A car waiting for room beyond the junction makes no claim meanwhile;
+// once it can go, its wait still counts.
 TEST_F(PriorityTest, HeldCarMakesNoClaim) {
   auto c = make({3, 4});
   double now = 0.0;
@@ -466,6 +467,10 @@ TEST_F(PriorityTest, HeldCarMakesNoClaim) {
   c->holdBack(side.get());
   EXPECT_FALSE(static_cast<NonRegulableIntersectionChannel*>(channel(*c, 3, 0, S))->isInsisting());
   EXPECT_FALSE(ask(*c, main.get()).stop);
+  now = 42.0;
+  ask(*c, side.get());
+  EXPECT_TRUE(static_cast<NonRegulableIntersectionChannel*>(channel(*c, 3, 0, S))->isInsisting());
+  EXPECT_EQ(ask(*c, main.get()).text, "GIVE");
   for (auto* p : {side.get(), main.get()}) c->unregisterPosition(p);
 }
 

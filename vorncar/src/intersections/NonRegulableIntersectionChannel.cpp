@@ -42,7 +42,8 @@ void NonRegulableIntersectionChannel::stopInsisting() {
 }
 
 void NonRegulableIntersectionChannel::holdBack(RoadElementPosition* position) {
-  if (position == frontWaiter) stopInsisting();
+  // The claim rests while the car cannot go; its wait still counts.
+  if (position == frontWaiter) insisting = false;
 }
 
 void NonRegulableIntersectionChannel::trackFrontWaiter(RoadElementPosition* position, double distance) {
