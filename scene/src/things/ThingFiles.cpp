@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -141,7 +142,8 @@ double fractionDigits(int c, int d) {
 std::vector<double> rowStations(double L, double S, int limit) {
   std::vector<double> t;
   if (!(S > 0) || !(L >= 0)) return t;
-  if ((L + 0.25 * S) / S + 1 > limit) return t;
+  const double count = L >= 0.25 * S ? std::floor((L - 0.25 * S) / S) + 1 : 1;
+  if (count > limit) return t;
   double d = 0;
   do {
     t.push_back(d);
