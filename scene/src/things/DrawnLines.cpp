@@ -37,7 +37,7 @@ class RowModels {
   osg::ref_ptr<osg::Node> lamp_, bench_;
 };
 
-void addIf(osg::Group* group, osg::Node* node) {
+void addDrawnLine(osg::Group* group, osg::Node* node) {
   if (node) group->addChild(node);
 }
 
@@ -53,16 +53,16 @@ osg::Node* Kvo1MakeClass::KVOdrawLD12() {
       case 1:
       case 2:
       case 3:
-        addIf(group.get(), KVOdashLine(l.type, l.x1, l.y1, l.x2, l.y2));
+        addDrawnLine(group.get(), KVOdashLine(l.type, l.x1, l.y1, l.x2, l.y2));
         break;
       case 4:
-        addIf(group.get(), KVOoneSolidLine(1, env_->w_line, l.x1, l.y1, l.x2, l.y2));
+        addDrawnLine(group.get(), KVOoneSolidLine(1, env_->w_line, l.x1, l.y1, l.x2, l.y2));
         break;
       case 5:
-        addIf(group.get(), KVOtwoSolidLine(l.x1, l.y1, l.x2, l.y2));
+        addDrawnLine(group.get(), KVOtwoSolidLine(l.x1, l.y1, l.x2, l.y2));
         break;
       case 6:
-        addIf(group.get(), KVOoneSolidLine(8, env_->w_line, l.x1, l.y1, l.x2, l.y2));
+        addDrawnLine(group.get(), KVOoneSolidLine(8, env_->w_line, l.x1, l.y1, l.x2, l.y2));
         break;
       default:
         break;
@@ -85,7 +85,7 @@ osg::Node* Kvo1MakeClass::KVOdrawLD12() {
     const std::int16_t kind = tuning.zab_tip;
     env_->zab_h = joinedDecimal(l.a, l.b);
     tuning.zab_tip = l.c;
-    addIf(group.get(), prepFenceGeometry(l.x1, l.y1, l.x2, l.y2));
+    addDrawnLine(group.get(), prepFenceGeometry(l.x1, l.y1, l.x2, l.y2));
     env_->zab_h = height;
     tuning.zab_tip = kind;
   };

@@ -32,11 +32,11 @@ using namespace kvo1make;
 
 namespace {
 
-constexpr std::int32_t kObjectTag = 3516037, kOlderTag = 3516036;
-constexpr std::uint8_t kDeleted = 13;
-constexpr std::size_t kFileLimit = 64u << 20;
+constexpr std::int32_t kNobTag = 3516037, kNobOlderTag = 3516036;
+constexpr std::uint8_t kNobDeleted = 13;
+constexpr std::size_t kNobFileLimit = 64u << 20;
 
-std::string driveFolder() {
+std::string nobDriveFolder() {
   std::string drive = "?:\\";
   if (std::FILE* f = std::fopen(kvo::nativePath("_p_dat01.txt").c_str(), "r")) {
     char line[50];
@@ -47,13 +47,13 @@ std::string driveFolder() {
   return drive;
 }
 
-std::string dataFolder(const char* leaf) {
+std::string nobDataFolder(const char* leaf) {
   Kvo2ParmClass& p = parm();
-  if (p.getBaseVer() < 3.0f) return driveFolder() + leaf;
+  if (p.getBaseVer() < 3.0f) return nobDriveFolder() + leaf;
   return std::string(p.vista() ? "C:\\dat_qvkvo\\" : "D:\\dat_qvkvo\\") + leaf;
 }
 
-std::string modelFolder(int folder) {
+std::string nobModelFolder(int folder) {
   char number[8];
   std::snprintf(number, sizeof number, "%02d", folder);
   Kvo2ParmClass& p = parm();
@@ -62,19 +62,19 @@ std::string modelFolder(int folder) {
 }
 
 // The rest of an open file, up to a bound no object file comes near.
-std::string readRest(std::FILE* file) {
+std::string readNobFile(std::FILE* file) {
   std::string bytes;
   if (!file) return bytes;
   char buffer[65536];
   std::size_t n;
-  while (bytes.size() < kFileLimit && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+  while (bytes.size() < kNobFileLimit && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
     bytes.append(buffer, n);
   return bytes;
 }
 
 // The four top corners of a model's bounding box under matrix m: P1 (xmin,
 // ymin), P2 (xmax, ymin), P3 (xmin, ymax), P4 (xmax, ymax), and their height.
-void modelCorners(osg::Node* model, const osg::Matrixd& m, double p[8], double& top) {
+void nobModelCorners(osg::Node* model, const osg::Matrixd& m, double p[8], double& top) {
   osg::ComputeBoundsVisitor bounds;
   model->accept(bounds);
   const osg::BoundingBox& b = bounds.getBoundingBox();
@@ -89,7 +89,7 @@ void modelCorners(osg::Node* model, const osg::Matrixd& m, double p[8], double& 
   top = c[0].z();
 }
 
-osg::Geometry* quad(const osg::Vec3Array* v, osg::Vec4ub colour, bool textured) {
+osg::Geometry* afsQuad(const osg::Vec3Array* v, osg::Vec4ub colour, bool textured) {
   osg::Geometry* g = new osg::Geometry;
   g->setVertexArray(const_cast<osg::Vec3Array*>(v));
   osg::Vec4ubArray* c = new osg::Vec4ubArray;
@@ -139,7 +139,7 @@ bool afsPartCorners(int part, double z0, double out[4][3]) {
   return false;
 }
 
-osg::Vec3Array* turned(const double c[4][3], double x, double y, double heading) {
+osg::Vec3Array* afsTurned(const double c[4][3], double x, double y, double heading) {
   osg::Vec3Array* v = new osg::Vec3Array;
   for (int i = 0; i < 4; ++i) {
     float px, py;
@@ -251,12 +251,12 @@ osg::Geometry* Kvo1MakeClass::KVOafsPart(int part, double x, double y, double he
                                          osg::Vec4ub colour) {
   double c[4][3];
   if (!afsPartCorners(part, hdr_f3, c)) return nullptr;
-  osg::ref_ptr<osg::Vec3Array> v = turned(c, x, y, heading);
+  osg::ref_ptr<osg::Vec3Array> v = afsTurned(c, x, y, heading);
   if (SceneGrid* grid = getSceneGrid()) {
     grid->createAfsAll(v.get(), colour);
     return nullptr;
   }
-  return quad(v.get(), colour, false);
+  return afsQuad(v.get(), colour, false);
 }
 
 osg::Geometry* Kvo1MakeClass::KVOafsImage(int model, int face, double x, double y, double heading,
@@ -266,12 +266,12 @@ osg::Geometry* Kvo1MakeClass::KVOafsImage(int model, int face, double x, double 
                           {1.01 * s, w, 0.614},
                           {1.01 * s, w, 2.353},
                           {-1.01 * s, w, 2.353}};
-  osg::ref_ptr<osg::Vec3Array> v = turned(c, x, y, heading);
+  osg::ref_ptr<osg::Vec3Array> v = afsTurned(c, x, y, heading);
   if (SceneGrid* grid = getSceneGrid()) {
     grid->createAfsImg(model - 1, v.get(), colour);
     return nullptr;
   }
-  return quad(v.get(), colour, true);
+  return afsQuad(v.get(), colour, true);
 }
 
 osg::Node* Kvo1MakeClass::KVOmakeAfisha(int model, double x, double y, double heading) {
@@ -307,10 +307,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
     *done = false;
     return group.release();
   }
-  kioskFolder = dataFolder("kvo_dat06\\");
-  posterFolder = dataFolder("kvo_dat07\\");
+  kioskFolder = nobDataFolder("kvo_dat06\\");
+  posterFolder = nobDataFolder("kvo_dat07\\");
 
-  const ObjectFile f = parseObjectFile(readRest(file));
+  const ObjectFile f = parseObjectFile(readNobFile(file));
   if (!f.hasTag) {
     TukSysClass::tukBox(96, 0, 1, "");
     *done = false;
@@ -321,7 +321,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
     *done = false;
     return group.release();
   }
-  if (f.tag != kObjectTag && f.tag != kOlderTag) TukSysClass::fatal(112, "Scene000.kvo6");
+  if (f.tag != kNobTag && f.tag != kNobOlderTag) TukSysClass::fatal(112, "Scene000.kvo6");
   if (!f.hasLast) {
     TukSysClass::tukBox(96, 0, 1, "");
     *done = false;
@@ -331,7 +331,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
     *done = false;
     return group.release();
   }
-  if (f.tag != kObjectTag) TukSysClass::fatal(112, "Scene000.kvo6");
+  if (f.tag != kNobTag) TukSysClass::fatal(112, "Scene000.kvo6");
 
   SceneGrid* grid = getSceneGrid();
   if (grid) grid->initAfsKio();
@@ -345,8 +345,8 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
       break;
     }
     const ObjectRecord& r = f.records[static_cast<std::size_t>(i)];
-    if (r.state == kDeleted) continue;
-    const std::string folder = modelFolder(r.folder);
+    if (r.state == kNobDeleted) continue;
+    const std::string folder = nobModelFolder(r.folder);
     std::string stem;
     KVOfindNobFile(r.model, folder, stem);
     const std::string path = folder + stem + ".ive";
@@ -368,7 +368,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
       if (osg::Node* n = KVOmakeAfisha(r.model, r.x, r.y, r.heading)) t->addChild(n);
     } else if (r.folder == 1) {
       double p[8], top;
-      modelCorners(model.get(), placement, p, top);
+      nobModelCorners(model.get(), placement, p, top);
       if (osg::Node* n = KVOmakeKiosk(r.model, 0, top, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]))
         t->addChild(n);
     } else {

@@ -13,9 +13,9 @@ namespace kvo1make {
 namespace {
 
 constexpr std::int32_t kBbiTag = 3516034;
-constexpr std::size_t kObjectRecord = 32, kBbiRecord = 24;
+constexpr std::size_t kObjectRecordSize = 32, kBbiRecordSize = 24;
 
-bool refuse(FileFault& fault, int box, const char* text) {
+bool refuseThingFile(FileFault& fault, int box, const char* text) {
   fault.box = box;
   fault.text = text;
   return false;
@@ -33,11 +33,11 @@ ObjectFile parseObjectFile(const std::string& bytes) {
   if (!in.ok()) return f;
   f.hasLast = true;
   if (f.last < 0) return f;
-  const std::size_t whole = in.remaining() / kObjectRecord;
+  const std::size_t whole = in.remaining() / kObjectRecordSize;
   const std::size_t n = std::min<std::size_t>(whole, static_cast<std::size_t>(f.last) + 1);
   f.records.resize(n);
   for (ObjectRecord& r : f.records) {
-    kvo::ByteReader b = in.sub(kObjectRecord);
+    kvo::ByteReader b = in.sub(kObjectRecordSize);
     r.state = b.u8();
     r.folder = b.i8();
     b.skip(2);
@@ -57,17 +57,17 @@ bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& 
   out.clear();
   kvo::ByteReader in(bytes);
   const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuse(fault, 5, "Scene000.bbi (kvomake04)");
-  if (tag != kBbiTag) return refuse(fault, 7, "Scene000.bbi");
+  if (!in.ok()) return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+  if (tag != kBbiTag) return refuseThingFile(fault, 7, "Scene000.bbi");
   const std::int32_t last = in.i32();
-  if (!in.ok()) return refuse(fault, 5, "Scene000.bbi (kvomake04)");
+  if (!in.ok()) return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
   if (last < 0) return true;
   // The count must fit the file before anything is sized from it.
-  if (in.remaining() / kBbiRecord < static_cast<std::size_t>(last) + 1)
-    return refuse(fault, 5, "Scene000.bbi (kvomake04)");
+  if (in.remaining() / kBbiRecordSize < static_cast<std::size_t>(last) + 1)
+    return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
   out.resize(static_cast<std::size_t>(last) + 1);
   for (BbiRecord& r : out) {
-    kvo::ByteReader b = in.sub(kBbiRecord);
+    kvo::ByteReader b = in.sub(kBbiRecordSize);
     r.kind = static_cast<char>(b.u8());
     r.range = b.u8();
     r.group = b.i8();
@@ -85,9 +85,9 @@ bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& 
 bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path,
                   FileFault& fault) {
   // A negative number would pass the three-character rule as "0-5".
-  if (r.model < 0 || r.model > 999) return refuse(fault, 55, "kvomake04(KVOreadBBI): wrong a_t value");
+  if (r.model < 0 || r.model > 999) return refuseThingFile(fault, 55, "kvomake04(KVOreadBBI): wrong a_t value");
   if (r.kind != 'a' && r.kind != 't' && r.kind != 'g')
-    return refuse(fault, 55, "kvomake04(KVOreadBBI): wrong abbi_c value");
+    return refuseThingFile(fault, 55, "kvomake04(KVOreadBBI): wrong abbi_c value");
   if (r.range != 0 && r.range != 1) {
     char text[64];
     std::snprintf(text, sizeof text, "kvomake04(KVOreadBBI): wrong abbi_d=%d",
