@@ -1,6 +1,6 @@
 // fuzz-libs: _kvo1make_internal
-// The drawn-line file of lawns, fences and rows: whole records only, and a
-// row's stations are bounded and advance, whatever its step.
+// The drawn-line file of lawns, fences and rows: whole records only, and a row's
+// stations are bounded and advance, whatever its step.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
