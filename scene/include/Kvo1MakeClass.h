@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Kvo1MakeModule.h"
@@ -506,12 +507,35 @@ class Kvo1MakeClass {
   kvo1make::Tuning tuning;
   kvo1make::ModelState modelState;
 
+  // ---- Objects group, roadside objects and drawn lines ---------------
+  // Objects of the scene's object file (".kvo6") open at its start: models
+  // from numbered folders, kiosks and poster stands.
+  osg::Node* KVOmakeGr012(bool* done, std::FILE* file);
+  // The stem of the one file of folder whose name begins with the five
+  // digits of index; ends the process when none or several do.
+  static void KVOfindNobFile(int index, const std::string& folder, std::string& stem);
+  // A kiosk box from base to top over P1..P4 (null: into the scene grid).
+  osg::Node* KVOmakeKiosk(int model, double zBase, double zTop, double x1, double y1, double x2,
+                          double y2, double x3, double y3, double x4, double y4);
+  // Wall texture of a kiosk: kind 0 side, 1 front, 2 back.
+  osg::StateSet* KVOkioStateSet(int kind, int model) const;
+  // A poster stand at (x, y) turned by heading degrees (null: into the grid),
+  // one quad of its frame (part 1..13) and one picture (face 1 or 2).
+  osg::Node* KVOmakeAfisha(int model, double x, double y, double heading);
+  osg::Geometry* KVOafsPart(int part, double x, double y, double heading, osg::Vec4ub colour);
+  osg::Geometry* KVOafsImage(int model, int face, double x, double y, double heading,
+                             osg::Vec4ub colour);
+  osg::StateSet* KVOafsStateSet(int model) const;
+  // Roadside objects of "Scene000.bbi" with the lawns and trees of set 2;
+  // null when the file is missing.
+  osg::Node* KVOreadBBI();
+  // Texture folders of kiosks and poster stands, set by KVOmakeGr012.
+  std::string kioskFolder, posterFolder;
+
  private:
   void readLawnFile();
-  // The training area of the buildings group; the roadside objects land
-  // later (null yet).
+  // The training area of the buildings group.
   void addTrainingArea(osg::Group* root);
-  osg::Node* readBbiStandIn();
 
   std::shared_ptr<kvo1make::SceneEnv> env_;
   std::shared_ptr<kvo1make::RoadBuildState> build_;

@@ -68,10 +68,6 @@ void writeGridData(demo::DemoWriter& w) {
         w.image(name, 32, 64, winter ? osg::Vec4(0.80f, 0.82f, 0.85f, 1.0f) : leaves[k - 1]);
       }
   w.image("_kvo_texu/tree1.rgb", 32, 64, leaves[0]);
-
-  // Billboard posters (4 x 4 of 400 x 380) and kiosk walls.
-  w.image("drive_d/dat_qvkvo/kvo_dat07/70000000all.dnz", 1600, 1520, {0.85f, 0.70f, 0.30f, 1.0f});
-  w.image("drive_d/dat_qvkvo/kvo_dat06/6000000all.dnz", 1290, 2819, {0.60f, 0.65f, 0.75f, 1.0f});
 }
 
 const bool registered = demo::registerStep("grid", 30, &writeGridData);

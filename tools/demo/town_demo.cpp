@@ -1,7 +1,8 @@
 // The town of the demo installation: the street network "Scene000.kvo1" in
 // the working folder with its companions: the crossing line and the stops
-// the scene model reads beside it, the sign and object files, the four
-// stop models, and the crossing records the road builder writes for it.
+// the scene model reads beside it, the sign file, the four
+// stop models, and the crossing records the road builder writes for it
+// (the object file is written with the town's street furniture).
 #include <unistd.h>
 
 #include <osg/Group>
@@ -48,11 +49,6 @@ void writeTown(demo::DemoWriter& w) {
   w.binary("Scene000.cms", scenegen::cmsFile(crossings));
   w.binary("Scene000.tas", scenegen::tasFile(stops));
   w.binary("Scene000.kvo4", scenegen::emptySignFile(net.count()));
-  // The object file: its tag and no object (last index -1).
-  std::string objects;
-  scenegen::putI32(objects, 3516037);
-  scenegen::putI32(objects, -1);
-  w.binary("Scene000.kvo6", objects);
   // Kinds 1..4: tram shelter, tram booth, bus shelter, bus booth.
   const osg::Vec4 glass(0.55f, 0.75f, 0.85f, 1), booth(0.80f, 0.75f, 0.55f, 1);
   const osg::Vec4 tramRoof(0.75f, 0.15f, 0.15f, 1), busRoof(0.15f, 0.35f, 0.80f, 1);

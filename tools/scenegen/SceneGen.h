@@ -154,6 +154,31 @@ std::string emptySignFile(int segments);
 // Just the 16-byte head of a sign file.
 std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef);
 
+// Objects (".kvo6", 32-byte records after tag and last index), roadside
+// objects ("Scene000.bbi", 24-byte records) and hand-drawn lines
+// ("Scene000.ld1" 20-byte, "Scene000.ld2" 28-byte records, no header).
+constexpr std::int32_t kObjectTag = 3516037;
+struct SceneObject {
+  std::uint8_t state = 1;  // 13 = deleted
+  std::int8_t folder = 0;  // 1 kiosk, 2 poster stand
+  float x = 0, y = 0, z = 0, heading = 0, scale = 1, range = 0;
+  std::int16_t object = 0, model = 0;
+};
+std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag = kObjectTag);
+struct RoadsideObject {
+  char kind = 'a';
+  std::uint8_t range = 0;  // 0 near, 1 far, 2 no model
+  std::int8_t group = 20;
+  std::int16_t model = 1;
+  float x = 0, y = 0, heading = 0, scale = 1;
+};
+std::string bbiFile(const std::vector<RoadsideObject>& objects);
+struct DrawnLine {
+  std::int16_t type = 1, a = 0, b = 0, c = 0, d = 0, e = 0;
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+std::string drawnLineFile(const std::vector<DrawnLine>& lines, bool second);
+
 void putI32(std::string& out, std::int32_t v);
 void putI16(std::string& out, std::int16_t v);
 void putF32(std::string& out, float v);

@@ -177,7 +177,6 @@ void Kvo1MakeClass::addTrainingArea(osg::Group* root) {
   area->addChild(KVOcreateFD(xFD, yFD, &built));
   if (built) root->addChild(area.get());
 }
-osg::Node* Kvo1MakeClass::readBbiStandIn() { return nullptr; }
 
 osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
   osg::ref_ptr<osg::MatrixTransform> root = new osg::MatrixTransform;
@@ -192,7 +191,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
 
   auto finish = [&]() -> osg::Node* {
     addTrainingArea(root.get());
-    if (osg::Node* bbi = readBbiStandIn()) root->addChild(bbi);
+    if (osg::Node* bbi = KVOreadBBI()) root->addChild(bbi);
     return root.release();
   };
 

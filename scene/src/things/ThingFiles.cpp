@@ -1,0 +1,171 @@
+#include "ThingFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kvo/bytes.h"
+
+namespace kvo1make {
+
+namespace {
+
+constexpr std::int32_t kBbiTag = 3516034;
+constexpr std::size_t kObjectRecordSize = 32, kBbiRecordSize = 24;
+
+bool refuseThingFile(FileFault& fault, int box, const char* text) {
+  fault.box = box;
+  fault.text = text;
+  return false;
+}
+
+}  // namespace
+
+ObjectFile parseObjectFile(const std::string& bytes) {
+  ObjectFile f;
+  kvo::ByteReader in(bytes);
+  f.tag = in.i32();
+  if (!in.ok()) return f;
+  f.hasTag = true;
+  f.last = in.i32();
+  if (!in.ok()) return f;
+  f.hasLast = true;
+  if (f.last < 0) return f;
+  const std::size_t whole = in.remaining() / kObjectRecordSize;
+  const std::size_t n = std::min<std::size_t>(whole, static_cast<std::size_t>(f.last) + 1);
+  f.records.resize(n);
+  for (ObjectRecord& r : f.records) {
+    kvo::ByteReader b = in.sub(kObjectRecordSize);
+    r.state = b.u8();
+    r.folder = b.i8();
+    b.skip(2);
+    r.x = b.f32();
+    r.y = b.f32();
+    r.z = b.f32();
+    r.heading = b.f32();
+    r.scale = b.f32();
+    r.range = b.f32();
+    r.object = b.i16();
+    r.model = b.i16();
+  }
+  return f;
+}
+
+bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
+  out.clear();
+  kvo::ByteReader in(bytes);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+  if (tag != kBbiTag) return refuseThingFile(fault, 7, "Scene000.bbi");
+  const std::int32_t last = in.i32();
+  if (!in.ok()) return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+  if (last < 0) return true;
+  // The count must fit the file before anything is sized from it.
+  if (in.remaining() / kBbiRecordSize < static_cast<std::size_t>(last) + 1)
+    return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+  out.resize(static_cast<std::size_t>(last) + 1);
+  for (BbiRecord& r : out) {
+    kvo::ByteReader b = in.sub(kBbiRecordSize);
+    r.kind = static_cast<char>(b.u8());
+    r.range = b.u8();
+    r.group = b.i8();
+    b.skip(1);
+    r.model = b.i16();
+    b.skip(2);
+    r.x = b.f32();
+    r.y = b.f32();
+    r.heading = b.f32();
+    r.scale = b.f32();
+  }
+  return true;
+}
+
+bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path,
+                  FileFault& fault) {
+  // A negative number would pass the three-character rule as "0-5".
+  if (r.model < 0 || r.model > 999) return refuseThingFile(fault, 55, "kvomake04(KVOreadBBI): wrong a_t value");
+  if (r.kind != 'a' && r.kind != 't' && r.kind != 'g')
+    return refuseThingFile(fault, 55, "kvomake04(KVOreadBBI): wrong abbi_c value");
+  if (r.range != 0 && r.range != 1) {
+    char text[64];
+    std::snprintf(text, sizeof text, "kvomake04(KVOreadBBI): wrong abbi_d=%d",
+                  static_cast<int>(static_cast<std::int8_t>(r.range)));
+    fault.box = 55;
+    fault.text = text;
+    return false;
+  }
+  char name[96];
+  std::snprintf(name, sizeof name, "_kvo_data/%s/%s/%c/%d/%03d.ive", winter ? "bbz" : "bbi",
+                night ? "n" : "d", r.kind, static_cast<int>(r.group), static_cast<int>(r.model));
+  path = name;
+  return true;
+}
+
+std::vector<DrawnLine> parseDrawnLines(const std::string& bytes, bool second) {
+  const std::size_t size = second ? 28 : 20;
+  std::vector<DrawnLine> out(bytes.size() / size);
+  kvo::ByteReader in(bytes);
+  for (DrawnLine& l : out) {
+    kvo::ByteReader b = in.sub(size);
+    l.type = b.i16();
+    if (second) {
+      l.a = b.i16();
+      l.b = b.i16();
+      l.c = b.i16();
+      l.d = b.i16();
+      l.e = b.i16();
+    } else {
+      b.skip(2);
+    }
+    l.x1 = b.f32();
+    l.y1 = b.f32();
+    l.x2 = b.f32();
+    l.y2 = b.f32();
+  }
+  return out;
+}
+
+double joinedDecimal(int a, int b) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d", a, b);
+  return std::strtod(text, nullptr);
+}
+
+double fractionDigits(int c, int d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0.%d%d", c, d);
+  return std::strtod(text, nullptr);
+}
+
+std::vector<double> rowStations(double L, double S, int limit) {
+  std::vector<double> t;
+  if (!(S > 0) || !(L >= 0)) return t;
+  const double count = L >= 0.25 * S ? std::floor((L - 0.25 * S) / S) + 1 : 1;
+  if (count > limit) return t;
+  double d = 0;
+  do {
+    t.push_back(d);
+    d += S;
+  } while (d + 0.25 * S <= L);
+  return t;
+}
+
+std::vector<std::string> nobMatches(int index, const std::vector<std::string>& names) {
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    if (name.empty() || name[0] == '.') continue;
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    if (stem.size() < 5) continue;
+    bool digits = true;
+    for (int i = 0; i < 5; ++i) digits = digits && std::isdigit(static_cast<unsigned char>(stem[i]));
+    if (!digits) continue;
+    const int value = std::atoi(stem.substr(0, 5).c_str());
+    if (static_cast<std::int16_t>(value) == static_cast<std::int16_t>(index)) found.push_back(name);
+  }
+  return found;
+}
+
+}  // namespace kvo1make

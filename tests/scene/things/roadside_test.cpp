@@ -1,0 +1,126 @@
+// Roadside objects of "Scene000.bbi": one model per record by season and
+// time of day, near and far visibility, refused records.
+#include <gtest/gtest.h>
+
+#include <osg/LOD>
+
+#include "AttachFiles.h"
+#include "Gazon.h"
+#include "Kvo2ParmClass.h"
+#include "ParmLink.h"
+#include "SharedState.h"
+#include "things_fixture.h"
+
+using scenegen::RoadsideObject;
+
+namespace {
+
+RoadsideObject roadside(char kind, int range, int group, int model, float x, float y,
+                      float heading = 0, float scale = 1) {
+  RoadsideObject o;
+  o.kind = kind;
+  o.range = static_cast<std::uint8_t>(range);
+  o.group = static_cast<std::int8_t>(group);
+  o.model = static_cast<std::int16_t>(model);
+  o.x = x;
+  o.y = y;
+  o.heading = heading;
+  o.scale = scale;
+  return o;
+}
+
+class RoadsideTest : public ThingsTest {
+ protected:
+  void TearDown() override {
+    kvo2parm::shared().winterCache = -1;
+    ThingsTest::TearDown();
+  }
+  osg::ref_ptr<osg::Group> bbi(const std::vector<RoadsideObject>& objects) {
+    put("Scene000.bbi", scenegen::bbiFile(objects));
+    osg::ref_ptr<osg::Node> n = model.KVOreadBBI();
+    return n ? n->asGroup() : nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(RoadsideTest, ModelsBySeasonAndTimeSharedAndPlaced) {
+  struct Case {
+    bool winter, night;
+    const char* folder;
+  } cases[] = {{false, false, "_kvo_data/bbi/d/"},
+               {false, true, "_kvo_data/bbi/n/"},
+               {true, false, "_kvo_data/bbz/d/"},
+               {true, true, "_kvo_data/bbz/n/"}};
+  for (const Case& c : cases) {
+    writeModel(std::string(c.folder) + "t/20/007.ive", c.folder);
+    kvo2parm::shared().winterCache = c.winter ? 1 : 0;
+    model.sceneEnv().nightScene = c.night;
+    osg::ref_ptr<osg::Group> g = bbi({roadside('t', 0, 20, 7, 100, 50, 1.5707963f, 2),
+                                      roadside('t', 1, 20, 7, -30, 0)});
+    ASSERT_TRUE(g.valid());
+    ASSERT_EQ(g->getNumChildren(), 2u) << c.folder;
+    auto* near = dynamic_cast<osg::LOD*>(g->getChild(0));
+    auto* far = dynamic_cast<osg::LOD*>(g->getChild(1));
+    ASSERT_TRUE(near && far);
+    EXPECT_FLOAT_EQ(near->getMaxRange(0), 300);
+    EXPECT_FLOAT_EQ(far->getMaxRange(0), 600);
+    auto* t = dynamic_cast<osg::MatrixTransform*>(near->getChild(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getChild(0)->getName(), c.folder);
+    EXPECT_EQ(t->getChild(0), far->getChild(0)->asGroup()->getChild(0));
+    // Scaled along the model's x only, then turned and moved.
+    const osg::Vec3d p = osg::Vec3d(1, 1, 1) * t->getMatrix();
+    EXPECT_NEAR(p.x(), 99, 1e-5);
+    EXPECT_NEAR(p.y(), 52, 1e-5);
+    EXPECT_NEAR(p.z(), 1, 1e-6);
+  }
+}
+
+TEST_F(RoadsideTest, EditingRunsMakeNoLevelsOfDetailAndClassTwoPlacesNothing) {
+  writeModel("_kvo_data/bbi/d/a/30/012.ive", "a12");
+  model.lodScene = false;
+  osg::ref_ptr<osg::Group> g =
+      bbi({roadside('a', 0, 30, 12, 0, 0), roadside('q', 2, 0, -7, 1, 1), roadside('a', 1, 30, 12, 5, 5)});
+  ASSERT_TRUE(g.valid());
+  ASSERT_EQ(g->getNumChildren(), 2u);
+  EXPECT_NE(dynamic_cast<osg::MatrixTransform*>(g->getChild(0)), nullptr);
+  EXPECT_NE(dynamic_cast<osg::MatrixTransform*>(g->getChild(1)), nullptr);
+}
+
+TEST_F(RoadsideTest, EmptyOrMissingFileAndTheLawnsOfSetTwo) {
+  EXPECT_EQ(model.KVOreadBBI(), nullptr);
+  SceneGrid* sg = useGrid();
+  scenegen::LawnRecord lawn;
+  const float x[4] = {10, 30, 30, 10}, y[4] = {0, 0, 5, 5};
+  for (int i = 0; i < 4; ++i) {
+    lawn.x[i] = x[i];
+    lawn.y[i] = y[i];
+  }
+  put("Scene000.g02", scenegen::lawnAttachFile({lawn}));
+  osg::ref_ptr<osg::Group> g = bbi({});
+  ASSERT_TRUE(g.valid());
+  EXPECT_EQ(g->getNumChildren(), 0u);
+  std::size_t lawnVerts = 0;
+  for (auto& c : sg->gazonCells) lawnVerts += c->gazonGaRect.verts->size();
+  EXPECT_EQ(lawnVerts, 4u);
+}
+
+TEST_F(RoadsideTest, BadRecordsEndTheRun) {
+  writeModel("_kvo_data/bbi/d/a/20/001.ive", "a1");
+  struct Case {
+    RoadsideObject o;
+    const char* message;
+  } cases[] = {
+      {roadside('a', 0, 20, -5, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong a_t value"},
+      {roadside('a', 0, 20, 1234, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong a_t value"},
+      {roadside('b', 0, 20, 1, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong abbi_c value"},
+      {roadside('a', 5, 20, 1, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong abbi_d=5"},
+      {roadside('a', 0, 20, 2, 0, 0),
+       "message 55:.*kvomake04\\(KVOreadBBI\\): node=<_kvo_data/bbi/d/a/20/002.ive> not found"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(bbi({roadside('a', 0, 20, 1, 0, 0), c.o}), testing::ExitedWithCode(2), c.message);
+  put("Scene000.bbi", scenegen::bbiFile({roadside('a', 0, 20, 1, 0, 0)}).substr(0, 20));
+  EXPECT_EXIT(model.KVOreadBBI(), testing::ExitedWithCode(2), "message 5:.*Scene000.bbi \\(kvomake04\\)");
+}
