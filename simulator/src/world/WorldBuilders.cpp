@@ -10,10 +10,9 @@ osg::ref_ptr<osg::Node> notBuilt(bool* built) {
   return nullptr;
 }
 
-// Stand-ins until the scene model builds signs, street names and scene
-// objects: each reports its part as not built.
+// Stand-ins until the scene model builds signs and scene objects: each
+// reports its part as not built.
 osg::ref_ptr<osg::Node> signsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
-osg::ref_ptr<osg::Node> streetNamesStandIn(bool* built, std::FILE*) { return notBuilt(built); }
 osg::ref_ptr<osg::Node> sceneObjectsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
 
 // Stand-in until the exam-ground apparatus exists: no arcs.
@@ -52,7 +51,8 @@ osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr008(bool* built, std::FILE* fi
 }
 
 osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr010(bool* built, std::FILE* file) {
-  return streetNamesStandIn(built, file);
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr010(built, file));
 }
 
 osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr012(bool* built, std::FILE* file) {
