@@ -42,10 +42,9 @@ osg::ref_ptr<osg::Node> PlatesTest::build(const std::string& bytes, bool* done,
   std::FILE* f = std::fopen("Scene000.kvo5", "rb");
   EXPECT_TRUE(f);
   if (!f) return nullptr;
-  testing::internal::CaptureStderr();
+  if (messages) testing::internal::CaptureStderr();
   osg::ref_ptr<osg::Node> root = m.KVOmakeGr010(done, f);
-  const std::string err = testing::internal::GetCapturedStderr();
-  if (messages) *messages = err;
+  if (messages) *messages = testing::internal::GetCapturedStderr();
   std::fclose(f);
   return root;
 }

@@ -21,7 +21,7 @@ class PlatesTest : public SceneTest {
   // median, segment 2 with one lane a side and median kind 1.
   void readNetwork();
   // Builds the group from bytes written as "Scene000.kvo5"; the messages
-  // printed go to *messages when given.
+  // printed are captured into *messages when given.
   osg::ref_ptr<osg::Node> build(const std::string& bytes, bool* done,
                                 std::string* messages = nullptr);
 

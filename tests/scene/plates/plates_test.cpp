@@ -92,7 +92,7 @@ TEST_F(PlatesTest, ArrowFlagsChooseTheModels) {
       {1, {1, 0, 0, 0, 0, 0, 0}, false, {"ts_only_17", "tsarw17_fl"}},
       {1, {0, 0, 0, 0, 0, 0, 0}, true, {"ts_body_25"}},
       {2, {1, 0, 0, 1, 1, 0, 0}, false, {"ts_body_17", "tsarw17_mm"}},
-      {2, {1, 1, 1, 1, 0, 1, 1},
+      {3, {1, 1, 1, 1, 0, 1, 1},  // the joined arrow is for kind 2 only
        false,
        {"ts_body_17", "tsarw17_fl", "tsarw17_ml", "tsarw17_tl", "tsarw17_tr", "tsarw17_bl",
         "tsarw17_br"}},
@@ -169,7 +169,7 @@ TEST_F(PlatesTest, GroupHoldsGantriesThenPlatesUnderTheirLevelsOfDetail) {
   n.overhead[0].mod = 2;
   n.standalone = {record(1, 10, 5, 1, {}, 0), record(2, 100, 20, 2, {0, 0, 0, 1}, 1, 2),
                   record(1, 30, 5, 3, {}, 2), record(1, 40, 5, 5)};
-  n.standalone[1].mod = 2;
+  n.standalone[0].mod = n.standalone[1].mod = 2;
   n.standalone[2].state = 13;  // deleted: not written
   n.standalone[3].mod = 0;     // no plate
   for (bool lodScene : {true, false}) {
@@ -199,6 +199,7 @@ TEST_F(PlatesTest, GroupHoldsGantriesThenPlatesUnderTheirLevelsOfDetail) {
     osg::Node* p2 = platetest::findNamed(root.get(), "v~TAS00002");
     ASSERT_TRUE(p1 && p2);
     EXPECT_EQ(p1->asGroup()->getChild(0), p2->asGroup()->getChild(0));
+    EXPECT_EQ(p1->asGroup()->getChild(0), m.plateState().slot[kvo1make::kBody17].get());
     const auto t = texts(p2->asGroup());
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(textOf(t[0].text), "Lenina");
