@@ -30,7 +30,7 @@ void writeStreets(demo::DemoWriter& w) {
     else k = 8;
     names.stid[i - 1] = static_cast<std::int16_t>(k);
   }
-  scenegen::townPlates(net, names);
+  scenegen::townPlates(names);
   w.binary("Scene000.kvo5", scenegen::snameFile(names, net.count()));
 
 }

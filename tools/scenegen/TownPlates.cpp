@@ -1,7 +1,8 @@
 // Street-name plates and the avenue's gantry of the demo town (see Town.cpp
 // for the layout). Plates stand on the south-west corner of each avenue
 // junction and face west, so eastbound drivers read them before the
-// junction; the gantry spans the avenue's second segment.
+// junction; one stands on the lawn of the cross street the user car starts
+// in, facing it; the gantry spans the avenue's second segment.
 #include "SceneGen.h"
 
 namespace scenegen {
@@ -12,7 +13,7 @@ namespace {
 enum Name : std::int16_t { kAvenue = 0, kNorth = 1, kWest = 3, kSadovaya = 4, kSchool = 5 };
 
 // Heading that turns a plate's face (its -y side) towards -x.
-constexpr float kFaceWest = -90.0f;
+constexpr float kFaceWest = -90.0f, kFaceSouth = 0.0f;
 
 PlateRecord plate(int seg, float x, float y, float heading, int nom, std::uint8_t kind,
                   std::int16_t name1, std::int16_t name2) {
@@ -30,8 +31,7 @@ PlateRecord plate(int seg, float x, float y, float heading, int nom, std::uint8_
 
 }  // namespace
 
-void townPlates(const Network& town, StreetNames& names) {
-  (void)town;
+void townPlates(StreetNames& names) {
   // Avenue junctions at x = -300, 0, 300: the avenue and the cross street
   // (segments 2, 3, 4 end there on the west side of each junction).
   const float junctions[] = {-300, 0, 300};
@@ -39,10 +39,11 @@ void townPlates(const Network& town, StreetNames& names) {
   for (int k = 0; k < 3; ++k)
     names.standalone.push_back(
         plate(k + 1, junctions[k] - 16, -17, kFaceWest, k + 1, 2, kAvenue, cross[k]));
-  // The north rim's T junction at x = 0: one name, arrows both ways.
-  PlateRecord rim = plate(6, -12, 388, kFaceWest, 4, 1, kNorth, -1);
-  rim.flags[3] = rim.flags[4] = 1;
-  names.standalone.push_back(rim);
+  // Ahead of the user car's start (segment 19, x = 0 north of the avenue):
+  // this street, and straight on to the north rim.
+  PlateRecord ahead = plate(19, 7.5f, 172, kFaceSouth, 4, 2, kSchool, kNorth);
+  ahead.flags[0] = 1;
+  names.standalone.push_back(ahead);
   // A direction plate at the west end of the avenue: ahead and right.
   PlateRecord west = plate(1, -560, -17, kFaceWest, 5, 2, kAvenue, kWest);
   west.flags[0] = 1;

@@ -25,12 +25,12 @@ using kvo1make::stopShift;
 
 namespace {
 
-constexpr float kBeamHeight = 5.0f;
-constexpr float kBeamRange = 200.0f;
-constexpr float kFaceY = -0.02f;  // arrows and texts, in front of the panels
-constexpr float kTextSize = 0.25f;
+constexpr float kGantryBeamHeight = 5.0f;
+constexpr float kGantryBeamRange = 200.0f;
+constexpr float kGantryFaceY = -0.02f;  // arrows and texts, in front of the panels
+constexpr float kGantryTextSize = 0.25f;
 
-osg::Geometry* flatPiece(GLenum mode, std::initializer_list<osg::Vec3> points,
+osg::Geometry* gantryPiece(GLenum mode, std::initializer_list<osg::Vec3> points,
                          const osg::Vec4& colour) {
   osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array(points.begin(), points.end());
@@ -46,12 +46,12 @@ osg::Geometry* flatPiece(GLenum mode, std::initializer_list<osg::Vec3> points,
 }
 
 // Median width of a segment, 0 without one or for a segment not in the net.
-float medianWidth(const Kvo1MakeClass& m, int seg) {
+float gantryMedianWidth(const Kvo1MakeClass& m, int seg) {
   if (seg < 1 || seg > m.l_st || m.t2st[seg] >= 0) return 0.0f;
   return kvo1make::moduleParm().KVO2widthCP(-m.t2st[seg]);
 }
 
-int lanesOf(const Kvo1MakeClass& m, int seg) {
+int gantryLanes(const Kvo1MakeClass& m, int seg) {
   return seg >= 1 && seg <= m.l_st ? m.t1st[seg] : 0;
 }
 
@@ -61,16 +61,16 @@ osg::Geode* Kvo1MakeClass::KVOpodvPanel(float a, float b, float c) const {
   osg::ref_ptr<osg::Geode> geode = new osg::Geode;
   geode->setStateSet(sceneEnv().nightScene ? makeLitStateSet() : makeUnlitStateSet());
   const osg::Vec4 white(1, 1, 1, 1), black(0, 0, 0, 1);
-  geode->addDrawable(flatPiece(GL_QUADS,
+  geode->addDrawable(gantryPiece(GL_QUADS,
                                {{a / 2, 0, b / 2}, {-a / 2, 0, b / 2}, {-a / 2, 0, -b / 2},
                                 {a / 2, 0, -b / 2}},
                                white));
   const float o = a / 4 + 0.01f, i = a / 4 - 0.01f;
-  geode->addDrawable(flatPiece(GL_QUADS,
+  geode->addDrawable(gantryPiece(GL_QUADS,
                                {{-o, 0, b / 2 + c}, {-i, 0, b / 2 + c}, {-i, 0, b / 2},
                                 {-o, 0, b / 2}},
                                black));
-  geode->addDrawable(flatPiece(GL_QUADS,
+  geode->addDrawable(gantryPiece(GL_QUADS,
                                {{o, 0, b / 2 + c}, {i, 0, b / 2 + c}, {i, 0, b / 2}, {o, 0, b / 2}},
                                black));
   return geode.release();
@@ -80,31 +80,31 @@ osg::Geode* Kvo1MakeClass::KVOpodvArrow() {
   osg::ref_ptr<osg::Geode> geode = new osg::Geode;
   geode->setStateSet(makeUnlitStateSet());
   const osg::Vec4 black(0, 0, 0, 1);
-  geode->addDrawable(flatPiece(GL_QUADS,
+  geode->addDrawable(gantryPiece(GL_QUADS,
                                {{0.106f, 0, 0.015f}, {0.006f, 0, 0.015f}, {0.006f, 0, -0.015f},
                                 {0.106f, 0, -0.015f}},
                                black));
   geode->addDrawable(
-      flatPiece(GL_TRIANGLES, {{0.005f, 0, 0.048f}, {-0.106f, 0, 0}, {0.005f, 0, -0.048f}}, black));
+      gantryPiece(GL_TRIANGLES, {{0.005f, 0, 0.048f}, {-0.106f, 0, 0}, {0.005f, 0, -0.048f}}, black));
   return geode.release();
 }
 
 osg::Node* Kvo1MakeClass::KVOprepPodvBase(int seg, char lanes, float* beamHeight, float* poles) {
   kvo1make::roadParm().KVOflagParm();
   const float w = kvo1make::roadParm().laneWidth();
-  const float X = static_cast<float>(lanes) * w + medianWidth(*this, seg) + 3.0f;
+  const float X = static_cast<float>(lanes) * w + gantryMedianWidth(*this, seg) + 3.0f;
 
   osg::ref_ptr<osg::MatrixTransform> base = new osg::MatrixTransform;
   const osg::Vec4 grey(120 / 255.0f, 120 / 255.0f, 120 / 255.0f, 1);
 
   osg::ref_ptr<osg::Geode> beam = new osg::Geode;
   beam->setStateSet(makeLitStateSet());
-  beam->addDrawable(flatPiece(GL_QUADS,
+  beam->addDrawable(gantryPiece(GL_QUADS,
                               {{-X, 0.002f, 5.0f}, {X, 0.002f, 5.0f}, {X, 0.002f, 5.02f},
                                {-X, 0.002f, 5.02f}},
                               grey));
   osg::ref_ptr<osg::LOD> lod = new osg::LOD;
-  lod->addChild(beam.get(), 0.0f, kBeamRange);
+  lod->addChild(beam.get(), 0.0f, kGantryBeamRange);
   base->addChild(lod.get());
 
   osg::ref_ptr<osg::Geode> pillars = new osg::Geode;
@@ -123,7 +123,7 @@ osg::Node* Kvo1MakeClass::KVOprepPodvBase(int seg, char lanes, float* beamHeight
   cylinder(X, 3.1f, 0.08f, 3.8f);
   base->addChild(pillars.get());
 
-  if (beamHeight) *beamHeight = kBeamHeight;
+  if (beamHeight) *beamHeight = kGantryBeamHeight;
   if (poles) {
     poles[0] = -X;
     poles[1] = 0.002f;
@@ -144,8 +144,8 @@ osg::MatrixTransform* Kvo1MakeClass::KVOputPodvTS(bool reversePlate, short kind,
   const char* n3 = name3 ? name3 : "";
   kvo1make::roadParm().KVOflagParm();
   const float w = kvo1make::roadParm().laneWidth();
-  const int lanes = lanesOf(*this, seg);
-  float W = static_cast<float>(lanes) * 0.5f * w + medianWidth(*this, seg);
+  const int lanes = gantryLanes(*this, seg);
+  float W = static_cast<float>(lanes) * 0.5f * w + gantryMedianWidth(*this, seg);
   float E = 0.02f;
   const float L1 = static_cast<float>(std::strlen(n1));
   const float L2 = static_cast<float>(std::strlen(n2));
@@ -158,7 +158,7 @@ osg::MatrixTransform* Kvo1MakeClass::KVOputPodvTS(bool reversePlate, short kind,
   char name[24];
   std::snprintf(name, sizeof name, "v~TAP%05d", index);
   gantry->setName(name);
-  float H = kBeamHeight;
+  float H = kGantryBeamHeight;
   float pole[4];
   gantry->addChild(KVOprepPodvBase(seg, static_cast<char>(lanes), &H, pole));
   auto finish = [&]() {
@@ -176,7 +176,7 @@ osg::MatrixTransform* Kvo1MakeClass::KVOputPodvTS(bool reversePlate, short kind,
     back->setMatrix(osg::Matrixd::rotate(osg::PI, 0, 0, 1) *
                     osg::Matrixd::translate(-W, E, H - 0.3f - 0.305f));
     back->addChild(KVOpodvPanel(A3, 0.61f, 0.3f));
-    back->addChild(KVOtext3D(kTextSize, -stopShift(n3), kFaceY, 0, n3));
+    back->addChild(KVOtext3D(kGantryTextSize, -stopShift(n3), kGantryFaceY, 0, n3));
     gantry->addChild(back.get());
     if (centreReverse) return finish();
   }
@@ -195,7 +195,7 @@ osg::MatrixTransform* Kvo1MakeClass::KVOputPodvTS(bool reversePlate, short kind,
   const float Xl = W - TW / 2 - 0.15f - 0.106f, Xr = W + TW / 2 + 0.15f + 0.106f;
   auto arrow = [&](const osg::Matrixd& turn, float ax, float az) {
     osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform;
-    t->setMatrix(turn * osg::Matrixd::translate(ax, kFaceY, az));
+    t->setMatrix(turn * osg::Matrixd::translate(ax, kGantryFaceY, az));
     t->addChild(KVOpodvArrow());
     gantry->addChild(t.get());
   };
@@ -210,10 +210,10 @@ osg::MatrixTransform* Kvo1MakeClass::KVOputPodvTS(bool reversePlate, short kind,
   if (lowRight) arrow(right, Xr, Zdn);
 
   if (kind == 1) {
-    gantry->addChild(KVOtext3D(kTextSize, W + stopShift(n1), kFaceY, Zc, n1));
+    gantry->addChild(KVOtext3D(kGantryTextSize, W + stopShift(n1), kGantryFaceY, Zc, n1));
   } else {
-    gantry->addChild(KVOtext3D(kTextSize, W + stopShift(n1), kFaceY, Zup, n1));
-    gantry->addChild(KVOtext3D(kTextSize, W + stopShift(n2), kFaceY, Zdn, n2));
+    gantry->addChild(KVOtext3D(kGantryTextSize, W + stopShift(n1), kGantryFaceY, Zup, n1));
+    gantry->addChild(KVOtext3D(kGantryTextSize, W + stopShift(n2), kGantryFaceY, Zdn, n2));
   }
   return finish();
 }

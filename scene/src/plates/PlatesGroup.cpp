@@ -28,10 +28,10 @@ using kvo1make::SnameRecord;
 
 namespace {
 
-constexpr char kFontFile[] = "_kvo_font/courbd.ttf";
+constexpr char kPlateFontFile[] = "_kvo_font/courbd.ttf";
 
 // The open file from its start, at most the reader's bound.
-bool readOpenFile(std::FILE* file, std::string& bytes) {
+bool readStreetNameFile(std::FILE* file, std::string& bytes) {
   bytes.clear();
   if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
   char buf[65536];
@@ -43,7 +43,7 @@ bool readOpenFile(std::FILE* file, std::string& bytes) {
   return !std::ferror(file);
 }
 
-void addShown(osg::Group* group, osg::Node* node, bool lod, float range) {
+void addPlateNode(osg::Group* group, osg::Node* node, bool lod, float range) {
   if (!lod) {
     group->addChild(node);
     return;
@@ -64,7 +64,7 @@ osg::MatrixTransform* Kvo1MakeClass::KVOtext3D(float size, float x, float y, flo
                                                const char* text) {
   osg::ref_ptr<osgText::Text> t = new osgText::Text;
   // Fonts go through the reader's object cache: one load per process.
-  t->setFont(kvo::nativePath(kFontFile));
+  t->setFont(kvo::nativePath(kPlateFontFile));
   t->setAlignment(osgText::Text::CENTER_CENTER);
   t->setColor(osg::Vec4(0, 0, 0, 1));
   t->setCharacterSize(size);
@@ -169,7 +169,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
   };
 
   std::string bytes;
-  if (!readOpenFile(file, bytes)) return failRead();
+  if (!readStreetNameFile(file, bytes)) return failRead();
   SnameFile f;
   const SnameRead r = parseSnameFile(bytes, f);
   switch (r) {
@@ -233,7 +233,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
     }
     float poles[4];
     const std::uint8_t* fl = g.flags;
-    addShown(group.get(),
+    addPlateNode(group.get(),
              KVOputPodvTS(reverse, g.b1, g.seg, g.x, g.y, g.a, fl[0], fl[1], fl[2], fl[3], fl[4],
                           fl[5], fl[6], g.nom, n1, n2, n3, poles),
              lodGantries, p.distLight2);
@@ -251,7 +251,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
     names.m3GetSname(t.nt[1], n2);
     short cls = 0;
     const std::uint8_t* fl = t.flags;
-    addShown(group.get(),
+    addPlateNode(group.get(),
              KVOmakeTS(kind, t.x, t.y, t.a, fl[0], fl[1], fl[2], fl[3], fl[4], fl[5], fl[6], t.nom,
                        n1, n2, &cls),
              lodPlates, p.distLight1);

@@ -14,11 +14,11 @@ namespace kvo1make {
 
 namespace {
 
-constexpr std::int32_t kSnameTag = 3516036;
-constexpr std::size_t kRecordSize = 32;
-constexpr int kMaxName = 71;
+constexpr std::int32_t kStreetNameTag = 3516036;
+constexpr std::size_t kSnameRecordSize = 32;
+constexpr int kMaxStreetName = 71;
 
-SnameRecord readRecord(kvo::ByteReader& in) {
+SnameRecord readSnameRecord(kvo::ByteReader& in) {
   SnameRecord r;
   r.b0 = in.u8();
   r.b1 = in.i8();
@@ -34,10 +34,10 @@ SnameRecord readRecord(kvo::ByteReader& in) {
 }
 
 // Reads count records (a last index + 1) while whole ones remain.
-bool readTable(kvo::ByteReader& in, std::int32_t last, std::vector<SnameRecord>& out) {
+bool readSnameTable(kvo::ByteReader& in, std::int32_t last, std::vector<SnameRecord>& out) {
   for (std::int64_t k = 0; k <= static_cast<std::int64_t>(last); ++k) {
-    if (!in.has(kRecordSize)) return false;
-    out.push_back(readRecord(in));
+    if (!in.has(kSnameRecordSize)) return false;
+    out.push_back(readSnameRecord(in));
   }
   return true;
 }
@@ -50,7 +50,7 @@ SnameRead parseSnameFile(const std::string& bytes, SnameFile& out) {
   if (!in.has(4)) return SnameRead::NoTag;
   out.tag = in.i32();
   if (!Kvo1MakeClass::KVOchkPref(out.tag)) return SnameRead::NotFamily;
-  if (out.tag != kSnameTag) return SnameRead::OtherKind;
+  if (out.tag != kStreetNameTag) return SnameRead::OtherKind;
   if (!in.has(16)) return SnameRead::ShortHeader;
   out.l1 = in.i32();
   out.l2 = in.i32();
@@ -63,8 +63,8 @@ SnameRead parseSnameFile(const std::string& bytes, SnameFile& out) {
   out.ends.resize(static_cast<std::size_t>(out.l1) + 1);
   for (std::int16_t& e : out.ends) e = in.i16();
   out.chars = in.string(static_cast<std::size_t>(charBytes));
-  if (!readTable(in, out.l3, out.gantries)) return SnameRead::ShortGantries;
-  if (!readTable(in, out.l4, out.plates)) return SnameRead::ShortPlates;
+  if (!readSnameTable(in, out.l3, out.gantries)) return SnameRead::ShortGantries;
+  if (!readSnameTable(in, out.l4, out.plates)) return SnameRead::ShortPlates;
   return SnameRead::Whole;
 }
 
@@ -91,7 +91,7 @@ int StreetNameTable::m3GetSname(int k, char* dest) const {
     TukSysClass::tukBox(7, 0, 1, text);
     return 0;
   }
-  if (end - start + 1 > kMaxName) {
+  if (end - start + 1 > kMaxStreetName) {
     char line[96];
     if (k == 0)
       std::snprintf(line, sizeof line, "ind=0 znc_stn2[0]=%d\n", end);

@@ -40,6 +40,13 @@ TEST_F(PlatesTest, PlateNameShowsInPixels) {
   // The plate's face from the street, 1.6 m by 0.6 m around the text line.
   view->camera()->setProjectionMatrixAsOrtho(-0.8, 0.8, -0.3, 0.3, 1, 100);
   view->camera()->setViewMatrixAsLookAt({0, -10, 1.1}, {0, 0, 1.1}, {0, 0, 1});
+  // Every text shares the one font read from the installation.
+  osg::ref_ptr<osg::MatrixTransform> a = plate("A"), b = plate("B");
+  const auto ta = platetest::texts(a.get()), tb = platetest::texts(b.get());
+  ASSERT_EQ(ta.size(), 1u);
+  ASSERT_EQ(tb.size(), 1u);
+  EXPECT_EQ(ta[0].text->getFont(), tb[0].text->getFont());
+  EXPECT_NE(ta[0].text->getFont(), osgText::Font::getDefaultFont().get());
   osg::ref_ptr<osg::Image> blank = view->render(plate("").get());
   osg::ref_ptr<osg::Image> named = view->render(plate("MMMMM").get());
   ASSERT_TRUE(blank && named);
