@@ -531,6 +531,35 @@ class Kvo1MakeClass {
   osg::Node* KVOreadBBI();
   // Texture folders of kiosks and poster stands, set by KVOmakeGr012.
   std::string kioskFolder, posterFolder;
+  // ---- Street-name plates and gantries (group 10) ---------------------
+  // The street-name group from the open ".kvo5" file, read from its start.
+  osg::Node* KVOmakeGr010(bool* done, std::FILE* file);
+  // (Re)loads the 21 plate models; a missing one ends the process.
+  void KVOreadTSnodes();
+  // One plate: a transform named "v~TAS%05d" holding the body, its arrows
+  // and texts; *sizeClass gets 17 or 25.
+  osg::MatrixTransform* KVOmakeTS(short kind, float x, float y, float heading, bool straight,
+                                  bool upLeft, bool upRight, bool midLeft, bool midRight,
+                                  bool lowLeft, bool lowRight, int index, const char* name1,
+                                  const char* name2, short* sizeClass);
+  // One gantry "v~TAP%05d"; poles gets (-X, 0.002, X, 0.002).
+  osg::MatrixTransform* KVOputPodvTS(bool reversePlate, short kind, int seg, float x, float y,
+                                     float heading, bool straight, bool upLeft, bool upRight,
+                                     bool midLeft, bool midRight, bool lowLeft, bool lowRight,
+                                     int index, const char* name1, const char* name2,
+                                     const char* name3, float* poles);
+  // Poles and beam of a gantry over seg with lanes lanes; *beamHeight = 5.
+  osg::Node* KVOprepPodvBase(int seg, char lanes, float* beamHeight, float* poles);
+  // White panel a x b with hangers of length c, lit at night.
+  osg::Geode* KVOpodvPanel(float a, float b, float c) const;
+  // Black arrow pointing to -x, tip at x = -0.106.
+  static osg::Geode* KVOpodvArrow();
+  // Upright text facing -y at (x, y, z).
+  static osg::MatrixTransform* KVOtext3D(float size, float x, float y, float z, const char* text);
+  // Plate models and the gantries' centre flags of this model.
+  struct PlateState;
+  PlateState& plateState();
+  std::shared_ptr<PlateState> plateState_;
 
  private:
   void readLawnFile();

@@ -1,5 +1,6 @@
 // Street names of the demo town: "Scene000.kvo5" (names in Windows-1251,
-// the name each segment shows). The buildings come with buildings_demo.
+// the name each segment shows, the street-name plates and the gantry). The
+// buildings come with buildings_demo, the plate models with plates_demo.
 #include <string>
 
 #include "DemoWriter.h"
@@ -29,6 +30,7 @@ void writeStreets(demo::DemoWriter& w) {
     else k = 8;
     names.stid[i - 1] = static_cast<std::int16_t>(k);
   }
+  scenegen::townPlates(names);
   w.binary("Scene000.kvo5", scenegen::snameFile(names, net.count()));
 
 }

@@ -1,0 +1,136 @@
+// The street-name file's names and plate tables, and the name lookup.
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "Kvo1MakeClass.h"
+#include "Plates.h"
+#include "TukSysClass.h"
+#include "kvo/bytes.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+
+namespace kvo1make {
+
+namespace {
+
+constexpr std::int32_t kStreetNameTag = 3516036;
+constexpr std::size_t kSnameRecordSize = 32;
+constexpr int kMaxStreetName = 71;
+
+SnameRecord readSnameRecord(kvo::ByteReader& in) {
+  SnameRecord r;
+  r.b0 = in.u8();
+  r.b1 = in.i8();
+  r.seg = in.u16();
+  r.x = in.f32();
+  r.y = in.f32();
+  r.a = in.f32();
+  r.state = in.u8();
+  for (std::uint8_t& f : r.flags) f = in.u8();
+  r.nom = in.i16();
+  for (std::int16_t& n : r.nt) n = in.i16();
+  return r;
+}
+
+// Reads count records (a last index + 1) while whole ones remain.
+bool readSnameTable(kvo::ByteReader& in, std::int32_t last, std::vector<SnameRecord>& out) {
+  for (std::int64_t k = 0; k <= static_cast<std::int64_t>(last); ++k) {
+    if (!in.has(kSnameRecordSize)) return false;
+    out.push_back(readSnameRecord(in));
+  }
+  return true;
+}
+
+}  // namespace
+
+SnameRead parseSnameFile(const std::string& bytes, SnameFile& out) {
+  out = SnameFile();
+  kvo::ByteReader in(bytes);
+  if (!in.has(4)) return SnameRead::NoTag;
+  out.tag = in.i32();
+  if (!Kvo1MakeClass::KVOchkPref(out.tag)) return SnameRead::NotFamily;
+  if (out.tag != kStreetNameTag) return SnameRead::OtherKind;
+  if (!in.has(16)) return SnameRead::ShortHeader;
+  out.l1 = in.i32();
+  out.l2 = in.i32();
+  out.l3 = in.i32();
+  out.l4 = in.i32();
+  if (out.l1 < 0 || out.l2 < 0 || out.l4 < 0) return SnameRead::NoTables;
+  const std::uint64_t endBytes = 2 * (static_cast<std::uint64_t>(out.l1) + 1);
+  const std::uint64_t charBytes = static_cast<std::uint64_t>(out.l2) + 1;
+  if (endBytes + charBytes > in.remaining()) return SnameRead::ShortNames;
+  out.ends.resize(static_cast<std::size_t>(out.l1) + 1);
+  for (std::int16_t& e : out.ends) e = in.i16();
+  out.chars = in.string(static_cast<std::size_t>(charBytes));
+  if (!readSnameTable(in, out.l3, out.gantries)) return SnameRead::ShortGantries;
+  if (!readSnameTable(in, out.l4, out.plates)) return SnameRead::ShortPlates;
+  return SnameRead::Whole;
+}
+
+StreetNameTable::StreetNameTable(std::vector<std::int16_t> ends, std::string chars)
+    : ends_(std::move(ends)), chars_(std::move(chars)) {}
+
+int StreetNameTable::m3GetSname(int k, char* dest) const {
+  dest[0] = '\0';
+  if (k < 0) return 0;
+  const int last = static_cast<int>(ends_.size()) - 1;
+  if (k > last) {
+    char text[80];
+    std::snprintf(text, sizeof text, "Scene000.kvo5 (name %d of %d)", k, last + 1);
+    TukSysClass::tukBox(7, 0, 1, text);
+    return 0;
+  }
+  const int start = k == 0 ? 0 : ends_[k - 1] + 1;
+  const int end = ends_[k];
+  if (end < start) return start;
+  if (start < 0 || end >= static_cast<int>(chars_.size())) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Scene000.kvo5 (name %d: characters %d..%d of %d)", k, start,
+                  end, static_cast<int>(chars_.size()));
+    TukSysClass::tukBox(7, 0, 1, text);
+    return 0;
+  }
+  if (end - start + 1 > kMaxStreetName) {
+    char line[96];
+    if (k == 0)
+      std::snprintf(line, sizeof line, "ind=0 znc_stn2[0]=%d\n", end);
+    else
+      std::snprintf(line, sizeof line, "ind=%d znc_stn2[ind-1]=%d znc_stn2[ind]=%d\n", k,
+                    ends_[k - 1], end);
+    kvo::writeFileAtomic(kvo::nativePath("-_-sname.txt"), line);
+    TukSysClass::fatal0(k == 0 ? "Error in m3GetSname(): j>70 (ind=0)"
+                               : "Error in m3GetSname(): j>70");
+  }
+  const int n = end - start + 1;
+  std::memcpy(dest, chars_.data() + start, static_cast<std::size_t>(n));
+  dest[n] = '\0';
+  return end + 1;
+}
+
+float stopShift(const char* text) {
+  const std::size_t n = std::strlen(text);
+  return n > 0 && text[n - 1] == '.' ? 0.03f : 0.0f;
+}
+
+bool plateFilteredOut(int answer, const std::uint8_t flags[7]) {
+  bool any = false;
+  for (int i = 0; i < 7; ++i) any = any || flags[i] == 1;
+  bool none = true;
+  for (int i = 0; i < 7; ++i) none = none && flags[i] == 0;
+  if (answer == 1 || answer == 11 || answer == 21) return any;
+  if (answer == 2 || answer == 12 || answer == 22) return none;
+  return false;
+}
+
+const PlateSlotInfo kPlateSlotInfo[kPlateSlots] = {
+    {"ts_body_25", "_snt2507.ive"}, {"tsarw25_ft", "_ar_ft25.ive"}, {"tsarw25_fl", "_ar_fl25.ive"},
+    {"tsarw25_tl", "_ar_tl25.ive"}, {"tsarw25_tr", "_ar_tr25.ive"}, {"tsarw25_ml", "_ar_ml25.ive"},
+    {"tsarw25_mr", "_ar_mr25.ive"}, {"tsarw25_bl", "_ar_bl25.ive"}, {"tsarw25_br", "_ar_br25.ive"},
+    {"tsarw25_mm", "_armid25.ive"}, {"ts_only_17", "_snt1704.ive"}, {"ts_body_17", "_snt1707.ive"},
+    {"tsarw17_ft", "_ar_ft17.ive"}, {"tsarw17_fl", "_ar_fl17.ive"}, {"tsarw17_tl", "_ar_tl17.ive"},
+    {"tsarw17_tr", "_ar_tr17.ive"}, {"tsarw17_ml", "_ar_ml17.ive"}, {"tsarw17_mr", "_ar_mr17.ive"},
+    {"tsarw17_bl", "_ar_bl17.ive"}, {"tsarw17_br", "_ar_br17.ive"}, {"tsarw17_mm", "_armid17.ive"},
+};
+
+}  // namespace kvo1make
