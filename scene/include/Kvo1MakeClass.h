@@ -506,6 +506,24 @@ class Kvo1MakeClass {
   kvo1make::Tuning tuning;
   kvo1make::ModelState modelState;
 
+  // ---- Signs group: posts, suspended signs, crossings of the road builder
+  // The signs group from the open sign file (".kvo4"), with the crossings,
+  // lane arrows, crossing-line objects and speed bumps of the working
+  // folder's files; fills the sign arrays the road network reads.
+  osg::Node* KVOmakeGr008(bool* done, std::FILE* file);
+  // Allocates the per-segment sign ranges, the post arrays, zref and the
+  // sign-type table for the counts of the scene's sign file.
+  void KVOalloZ1();
+  // Dump of the sign arrays into "__zref.txt", only when that file exists.
+  void KVOprintZref();
+  // Test marker: a cylinder 80 high at (x, y) in the colour (0..255 each).
+  osg::MatrixTransform* stolbik(float x, float y, float red, float green, float blue);
+  // Entries the sign arrays hold; a build that needs more reallocates them.
+  struct SignCapacity {
+    std::int32_t ranges = 0, posts = 0, zref = 0, pairs = 0;
+  };
+  SignCapacity signCapacity;
+
  private:
   void readLawnFile();
   // The training area of the buildings group; the roadside objects land

@@ -10,9 +10,8 @@ osg::ref_ptr<osg::Node> notBuilt(bool* built) {
   return nullptr;
 }
 
-// Stand-ins until the scene model builds signs, street names and scene
-// objects: each reports its part as not built.
-osg::ref_ptr<osg::Node> signsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
+// Stand-ins until the scene model builds street names and scene objects:
+// each reports its part as not built.
 osg::ref_ptr<osg::Node> streetNamesStandIn(bool* built, std::FILE*) { return notBuilt(built); }
 osg::ref_ptr<osg::Node> sceneObjectsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
 
@@ -48,7 +47,8 @@ osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr007(bool* built, std::FILE* fi
 }
 
 osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr008(bool* built, std::FILE* file) {
-  return signsStandIn(built, file);
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr008(built, file));
 }
 
 osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr010(bool* built, std::FILE* file) {
