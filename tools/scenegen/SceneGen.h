@@ -11,6 +11,7 @@
 // increasing number).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scenegen {
@@ -153,6 +154,32 @@ constexpr std::int32_t kBldTag = 3516037;
 std::string emptySignFile(int segments);
 // Just the 16-byte head of a sign file.
 std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef);
+
+// Sign file (".kvo4") as the plan editor saves it: the sign-type pairs,
+// per-segment lists made from the signs' segments, the post records and,
+// unless left out, the beam part.
+struct SignRecord {
+  float x = 0, y = 0, z = 0, a = 0;  // a: degrees; radians for a hanging sign
+  std::int32_t seg = 1;
+  std::int8_t k = 1;  // plates on the post
+  std::int8_t g1 = 0, n1 = 0, g2 = 0, n2 = 0, g3 = 0, n3 = 0;
+  std::int8_t b = 1;  // segment end; 13 deleted
+  std::int8_t r = 0;  // placement code
+  std::int16_t nom = 0;
+};
+struct BeamRecord {
+  std::int16_t n = 0;  // 32000: deleted
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+struct SignSet {
+  std::vector<std::pair<std::int8_t, std::int8_t>> pairs;
+  std::vector<SignRecord> signs;
+  std::vector<BeamRecord> beams;
+  bool beamPart = true;
+};
+std::string signFile(int segments, const SignSet& set);
+// The demo town's signs: posts at the approaches and a beam over the avenue.
+SignSet townSigns(const Network& net);
 
 void putI32(std::string& out, std::int32_t v);
 void putI16(std::string& out, std::int16_t v);
