@@ -83,12 +83,13 @@ void townMarks(const Network& town, std::vector<RacRecord>& arrows, std::vector<
   arrow(east, 2, kBefore, kInner, kPi, kStraight, 2);
   arrow(east, 2, kBefore, kOuter, kPi, kStraightOrRight, 1);
 
-  // Across the side street halfway, its sign at the northbound kerb 15 m
-  // before it, facing the traffic.
+  // Across the northbound lane of the side street halfway (a bump spans
+  // one direction's lanes), its sign at the kerb 15 m before it, facing the
+  // traffic.
   IdnRecord b;
   b.seg = static_cast<std::int16_t>(side);
   b.nom = 1;
-  b.x = 0;
+  b.x = 2;
   b.y = -200;
   b.heading = 0;
   b.signX = 6.5f;

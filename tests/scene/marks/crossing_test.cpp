@@ -6,7 +6,9 @@
 #include <osg/Math>
 #include <osg/NodeVisitor>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "marks_fixture.h"
 
@@ -296,4 +298,58 @@ TEST_F(CrossingTest, MissingModelsEndTheProcess) {
   bool done;
   EXPECT_EXIT(run(kCms, &done), testing::ExitedWithCode(2), "message 1:.*_kvo_data/rac6.ive");
   EXPECT_EXIT(run(kIdn, &done), testing::ExitedWithCode(2), "message 1:.*_kvo_data/idn_tipX.ive");
+}
+
+// The demo town's files: lane arrows bound to the avenue's lanes on the
+// driving side of their direction, the crossing line's markings on the
+// side street's two lanes with its two signs, and the bump across the
+// northbound lane of a one-lane street.
+TEST_F(MarksTest, DemoTownMarks) {
+  writeModels();
+  scenegen::Network town = scenegen::town();
+  std::vector<scenegen::TasRecord> stops;
+  std::vector<scenegen::CmsLine> crossings;
+  scenegen::townStops(town, stops, crossings);
+  std::vector<scenegen::RacRecord> arrows;
+  std::vector<scenegen::IdnRecord> bumps;
+  scenegen::townMarks(town, arrows, bumps);
+  ASSERT_EQ(read(model, town), 0);
+  put("Scene000.rac", scenegen::racFile(arrows));
+  put("Scene000.cms", scenegen::cmsFile(crossings));
+  put("Scene000.idn", scenegen::idnFile(bumps));
+  bool done = true;
+  osg::ref_ptr<osg::MatrixTransform> g = new osg::MatrixTransform;
+  EXPECT_TRUE(model.KVOmakeRAC(&done, g.get()));
+  EXPECT_TRUE(model.KVOmakeCMS(&done, g.get()));
+  EXPECT_TRUE(model.KVOmakeIDN(&done, g.get()));
+  EXPECT_TRUE(done);
+
+  ASSERT_EQ(model.l_mac, 5);
+  std::set<int> types;
+  for (int i = 0; i <= model.l_mac; ++i) {
+    const int s = model.mac_s[i];
+    ASSERT_EQ(model.y1st[s], 0.0f);
+    ASSERT_EQ(model.y2st[s], 0.0f);
+    // Right-hand traffic: eastbound (along the segment) south of the axis.
+    const float side = model.mac_k[i] == 1 ? -model.mac_y[i] : model.mac_y[i];
+    EXPECT_GT(side, 6.0f) << i;   // beyond the 6 m partition
+    EXPECT_LT(side, 14.0f) << i;  // within two lanes
+    EXPECT_GE(model.mac_x[i], std::min(model.x1st[s], model.x2st[s])) << i;
+    EXPECT_LE(model.mac_x[i], std::max(model.x1st[s], model.x2st[s])) << i;
+    types.insert(model.mac_t[i]);
+  }
+  EXPECT_EQ(types, (std::set<int>{1, 2, 3, 4}));
+
+  ASSERT_EQ(model.l_mms, 0);
+  const auto marks = findAll(g.get(), "v~CMS00001");
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0]->asGroup()->getNumChildren(), 2u);
+  const auto signs = findAll(g.get(), "v~ZNC00001");
+  ASSERT_EQ(signs.size(), 1u);
+  EXPECT_EQ(signs[0]->asGroup()->getNumChildren(), 2u);
+
+  ASSERT_EQ(model.l_mdn, 0);
+  EXPECT_NEAR(model.mdn_x1[0] - model.mdn_x2[0], 3.5, 1e-4);
+  EXPECT_NEAR((model.mdn_x1[0] + model.mdn_x2[0]) / 2, 2, 1e-4);
+  EXPECT_EQ(findAll(g.get(), "v~IDN00001").size(), 1u);
 }
