@@ -75,8 +75,9 @@ osg::Node* at(osg::Node* child, float x, float y, float z) {
 osg::ref_ptr<osg::Node> signOnPost(osg::Geode* plateFace, float w, float h, bool back) {
   osg::ref_ptr<osg::Group> g = new osg::Group;
   g->addChild(demo::boxModel(0.07f, 0.07f, 2.5f + h / 2 - 0.05f, kPost).get());
-  if (back) g->addChild(at(demo::boxModel(w, 0.02f, h, kBack).get(), 0, 0.015f, 2.5f - h / 2));
-  g->addChild(at(plateFace, 0, -0.01f, 2.5f - h / 2));
+  // The plate hangs in front of the post.
+  if (back) g->addChild(at(demo::boxModel(w, 0.02f, h, kBack).get(), 0, -0.045f, 2.5f - h / 2));
+  g->addChild(at(plateFace, 0, -0.06f, 2.5f - h / 2));
   return g;
 }
 
