@@ -524,6 +524,27 @@ class Kvo1MakeClass {
   };
   SignCapacity signCapacity;
 
+  // ---- Signs group: road arrows, crossing-line objects, speed bumps ----
+  // Steps of the signs builder, in this order. Each reads its file of the
+  // working folder ("Scene000.rac", "Scene000.cms", "Scene000.idn"; a missing
+  // file is no error), adds its nodes to group (arrows and crossing-line
+  // markings go into the scene grid when there is one) and refills its
+  // arrays (mac_, mms_, mdn_). False when a short read ended the build: *done
+  // is then false and the caller returns group without the later steps.
+  bool KVOmakeRAC(bool* done, osg::MatrixTransform* group);
+  bool KVOmakeCMS(bool* done, osg::MatrixTransform* group);
+  bool KVOmakeIDN(bool* done, osg::MatrixTransform* group);
+  // One road marking of type 1..8 at (x, y) along heading (radians): a geode
+  // with one geometry per piece (empty for another type), or null with the
+  // pieces put into the scene grid.
+  osg::Geode* KVOcreateRAC(int type, float x, float y, float heading);
+  // Pieces T1..T7, B1..B6 and Q1..Q12 of the markings; colour packed as
+  // 0xRRGGBBAA. A geometry, or null with the piece put into the scene grid
+  // (or for a piece number outside the list).
+  osg::Geometry* makeRacTriangle(int piece, float x, float y, float heading, std::uint32_t colour);
+  osg::Geometry* makeRacBar(int piece, float x, float y, float heading, std::uint32_t colour);
+  osg::Geometry* makeRacQuad(int piece, float x, float y, float heading, std::uint32_t colour);
+
  private:
   void readLawnFile();
   // The training area of the buildings group; the roadside objects land

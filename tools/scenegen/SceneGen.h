@@ -93,6 +93,13 @@ Network town();
 struct CmsLine {
   std::int16_t seg;
   float x1, y1, x2, y2;
+  // The sign editor's crossing-line object: its number, kind (4: four
+  // signs, else two), the signs (x, y, heading in radians) and flags (14:
+  // no lane markings, 15: no signs).
+  std::int16_t nom = 0;
+  std::int8_t kind = 2;
+  float signX[4] = {}, signY[4] = {}, signA[4] = {};
+  std::uint8_t flags = 0;
 };
 // "Scene000.cms": tag, last index, 76-byte records.
 std::string cmsFile(const std::vector<CmsLine>& lines);
@@ -110,6 +117,28 @@ std::string tasFile(const std::vector<TasRecord>& records);
 // as bus stops (kinds 3 and 4), one as a courtyard entrance, and answers
 // their records and one crossing line across a lawn of another segment.
 void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine>& crossings);
+
+// Road arrows ("Scene000.rac") and speed bumps ("Scene000.idn") of the
+// sign editor: tag, last index, 24- and 32-byte records.
+struct RacRecord {
+  std::int16_t seg = 0;
+  std::int8_t dir = 1;  // 1 along the segment, 2 against it
+  std::int16_t nom = 0;
+  float x = 0, y = 0, heading = 0;  // radians
+  std::int8_t type = 1;  // 1 straight, 2 right, 3 left, 4 straight or right, ...
+  std::int8_t lane = 0;  // 1..8: the lane it belongs to; else a free marking
+};
+std::string racFile(const std::vector<RacRecord>& arrows);
+struct IdnRecord {
+  std::int16_t seg = 0, nom = 0;
+  float x = 0, y = 0, heading = 0;
+  float signX = 0, signY = 0, signA = 0;
+  std::uint8_t noSign = 0;  // 1: no sign
+};
+std::string idnFile(const std::vector<IdnRecord>& bumps);
+// The demo town's lane arrows before the avenue's junctions and a speed
+// bump on a side street.
+void townMarks(const Network& town, std::vector<RacRecord>& arrows, std::vector<IdnRecord>& bumps);
 
 // Street-name file (".kvo5"), as the plan editor saves it: names, the
 // plates, the name shown per segment and two label placements per segment.

@@ -60,10 +60,6 @@ void releasePosts(Kvo1MakeClass& m) {
   release(m.z1_n);
 }
 
-// Stand-in for the lane arrows (".rac"), crossing-line objects (".cms") and
-// speed bumps (".idn") until their builders land: adds nothing.
-void marksStandIn(Kvo1MakeClass&, osg::MatrixTransform*, bool*) {}
-
 }  // namespace
 
 void ensureSignArrays(Kvo1MakeClass& m, int lastPost, int lastRef, int lastPair) {
@@ -277,7 +273,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
 
   if (build_->lawnCodes90) addRoadCrossings(*this, root.get());
   if (modelState.signAllocated) writeEndChecks(*this);
-  marksStandIn(*this, root.get(), done);
+  // A short read of the arrow, crossing-line or bump file ends the build.
+  if (!KVOmakeRAC(done, root.get()) || !KVOmakeCMS(done, root.get()) ||
+      !KVOmakeIDN(done, root.get()))
+    return root.release();
   KVOprintZref();
   return root.release();
 }

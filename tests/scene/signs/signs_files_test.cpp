@@ -7,6 +7,7 @@
 
 #include "RoadBuildState.h"
 #include "SignFile.h"
+#include "X05File.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
 #include "signs_fixture.h"
@@ -325,9 +326,10 @@ TEST_F(HandedOver, EndChecksWrittenKeptAndDeleted) {
   EXPECT_EQ(in.i32(), 32000);
 
   // A second build keeps the file as it is.
-  put("Scene000.x05", "kept");
+  const std::string kept = scenegen::x05File({{4, 2, 32000}});
+  put("Scene000.x05", kept);
   roadsThenSigns(&done);
-  EXPECT_EQ(fileBytes(path("Scene000.x05")), "kept");
+  EXPECT_EQ(fileBytes(path("Scene000.x05")), kept);
 
   // A build over a network with no such segment deletes it.
   net_.at(4).t3 = 0;
