@@ -38,5 +38,5 @@ class SignsTest : public SceneTest {
 std::vector<osg::Node*> named(osg::Node* root, const std::string& name);
 // Name of the model geode below n ("" when none).
 std::string modelBelow(osg::Node* n);
-// The translation and the matrix of a transform node.
+// The translation of a transform node.
 osg::Vec3d placeOf(osg::Node* n);
