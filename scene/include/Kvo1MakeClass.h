@@ -560,6 +560,44 @@ class Kvo1MakeClass {
   struct PlateState;
   PlateState& plateState();
   std::shared_ptr<PlateState> plateState_;
+  // ---- Signs group: posts, suspended signs, crossings of the road builder
+  // The signs group from the open sign file (".kvo4"), with the crossings,
+  // lane arrows, crossing-line objects and speed bumps of the working
+  // folder's files; fills the sign arrays the road network reads.
+  osg::Node* KVOmakeGr008(bool* done, std::FILE* file);
+  // Allocates the per-segment sign ranges, the post arrays, zref and the
+  // sign-type table for the counts of the scene's sign file.
+  void KVOalloZ1();
+  // Dump of the sign arrays into "__zref.txt", only when that file exists.
+  void KVOprintZref();
+  // Test marker: a cylinder 80 high at (x, y) in the colour (0..255 each).
+  osg::MatrixTransform* stolbik(float x, float y, float red, float green, float blue);
+  // Entries the sign arrays hold; a build that needs more reallocates them.
+  struct SignCapacity {
+    std::int32_t ranges = 0, posts = 0, zref = 0, pairs = 0;
+  };
+  SignCapacity signCapacity;
+
+  // ---- Signs group: road arrows, crossing-line objects, speed bumps ----
+  // Steps of the signs builder, in this order. Each reads its file of the
+  // working folder ("Scene000.rac", "Scene000.cms", "Scene000.idn"; a missing
+  // file is no error), adds its nodes to group (arrows and crossing-line
+  // markings go into the scene grid when there is one) and refills its
+  // arrays (mac_, mms_, mdn_). False when a short read ended the build: *done
+  // is then false and the caller returns group without the later steps.
+  bool KVOmakeRAC(bool* done, osg::MatrixTransform* group);
+  bool KVOmakeCMS(bool* done, osg::MatrixTransform* group);
+  bool KVOmakeIDN(bool* done, osg::MatrixTransform* group);
+  // One road marking of type 1..8 at (x, y) along heading (radians): a geode
+  // with one geometry per piece (empty for another type), or null with the
+  // pieces put into the scene grid.
+  osg::Geode* KVOcreateRAC(int type, float x, float y, float heading);
+  // Pieces T1..T7, B1..B6 and Q1..Q12 of the markings; colour packed as
+  // 0xRRGGBBAA. A geometry, or null with the piece put into the scene grid
+  // (or for a piece number outside the list).
+  osg::Geometry* makeRacTriangle(int piece, float x, float y, float heading, std::uint32_t colour);
+  osg::Geometry* makeRacBar(int piece, float x, float y, float heading, std::uint32_t colour);
+  osg::Geometry* makeRacQuad(int piece, float x, float y, float heading, std::uint32_t colour);
 
  private:
   void readLawnFile();

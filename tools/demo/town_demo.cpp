@@ -48,7 +48,7 @@ void writeTown(demo::DemoWriter& w) {
   w.binary("Scene000.kvo1", net.bytes());
   w.binary("Scene000.cms", scenegen::cmsFile(crossings));
   w.binary("Scene000.tas", scenegen::tasFile(stops));
-  w.binary("Scene000.kvo4", scenegen::emptySignFile(net.count()));
+  w.binary("Scene000.kvo4", scenegen::signFile(net.count(), scenegen::townSigns(net)));
   // Kinds 1..4: tram shelter, tram booth, bus shelter, bus booth.
   const osg::Vec4 glass(0.55f, 0.75f, 0.85f, 1), booth(0.80f, 0.75f, 0.55f, 1);
   const osg::Vec4 tramRoof(0.75f, 0.15f, 0.15f, 1), busRoof(0.15f, 0.35f, 0.80f, 1);
@@ -77,13 +77,15 @@ class WorkingFolder {
   bool ok_ = false;
 };
 
-// "aux_file.x02": the crossing records of the town as the road builder
-// writes them when it builds the roads (the simulator rewrites the file at
-// every run). Classes 90..119 would leave the crossings to the signs
-// builder, so the town has none.
+// The road and sign builders run once over the town, as an editor's save
+// would have them: "aux_file.x02" holds the crossing records of the road
+// builder (the simulator rewrites it at every run); with segments of class
+// 90..119 the crossings are the sign builder's, which leaves them in
+// "Scene000.x02" together with the end checks "Scene000.x05".
 void writeCrossings(demo::DemoWriter& w) {
   WorkingFolder here(w.root());
   if (!here.ok()) return w.fail(w.root());
+  for (const char* stale : {"Scene000.x02", "Scene000.x05", "dummy.x02"}) std::remove(stale);
   Kvo1MakeClass model;
   std::FILE* f = std::fopen("Scene000.kvo1", "rb");
   if (!f || model.KVOreadScene(1, "Scene000.kvo1", f) != 0) {
@@ -91,17 +93,27 @@ void writeCrossings(demo::DemoWriter& w) {
     return w.fail("aux_file.x02 (the street network did not read)");
   }
   std::fclose(f);
+  bool handedOver = false;
   for (int i = 1; i <= model.l_st; ++i)
-    if (model.t3st[i] >= 90 && model.t3st[i] <= 119)
-      return w.fail("aux_file.x02 (a segment of class 90..119 leaves the crossings out)");
+    if (model.t3st[i] >= 90 && model.t3st[i] <= 119) handedOver = true;
   model.lawnsOn = true;
   bool done = false;
   osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
   osg::ref_ptr<osg::Node> road = model.KVOmakeGr002(&done, marking.get(), lawn.get());
   std::string records;
-  if (!done || !kvo::readFile("aux_file.x02", records) || records.empty())
+  if (!done || !kvo::readFile("aux_file.x02", records) || (records.empty() && !handedOver))
     return w.fail("aux_file.x02 (the road builder wrote no crossing)");
   w.binary("aux_file.x02", records);
+
+  f = std::fopen("Scene000.kvo4", "rb");
+  if (!f) return w.fail("Scene000.kvo4");
+  osg::ref_ptr<osg::Node> signs = model.KVOmakeGr008(&done, f);
+  std::fclose(f);
+  if (!done || model.l_z1arr < 0) return w.fail("Scene000.kvo4 (the sign builder placed no post)");
+  for (const char* name : {"Scene000.x02", "Scene000.x05"}) {
+    std::string bytes;
+    if (kvo::readFile(name, bytes)) w.binary(name, bytes);
+  }
 }
 
 const bool registered = demo::registerStep("town", 20, &writeTown);

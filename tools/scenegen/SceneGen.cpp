@@ -200,10 +200,15 @@ std::string cmsFile(const std::vector<CmsLine>& lines) {
     std::string rec(76, '\0');
     std::string head;
     putI16(head, l.seg);
-    rec.replace(0, 2, head);
+    putI16(head, l.nom);
+    head.push_back(static_cast<char>(l.kind));
+    rec.replace(0, 5, head);
     std::string pts;
     for (float v : {l.x1, l.y1, l.x2, l.y2}) putF32(pts, v);
-    rec.replace(8, 16, pts);
+    for (int k = 0; k < 4; ++k)
+      for (float v : {l.signX[k], l.signY[k], l.signA[k]}) putF32(pts, v);
+    rec.replace(8, 64, pts);
+    rec[72] = static_cast<char>(l.flags);
     out += rec;
   }
   return out;

@@ -11,6 +11,7 @@
 // increasing number).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scenegen {
@@ -92,6 +93,13 @@ Network town();
 struct CmsLine {
   std::int16_t seg;
   float x1, y1, x2, y2;
+  // The sign editor's crossing-line object: its number, kind (4: four
+  // signs, else two), the signs (x, y, heading in radians) and flags (14:
+  // no lane markings, 15: no signs).
+  std::int16_t nom = 0;
+  std::int8_t kind = 2;
+  float signX[4] = {}, signY[4] = {}, signA[4] = {};
+  std::uint8_t flags = 0;
 };
 // "Scene000.cms": tag, last index, 76-byte records.
 std::string cmsFile(const std::vector<CmsLine>& lines);
@@ -109,6 +117,28 @@ std::string tasFile(const std::vector<TasRecord>& records);
 // as bus stops (kinds 3 and 4), one as a courtyard entrance, and answers
 // their records and one crossing line across a lawn of another segment.
 void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine>& crossings);
+
+// Road arrows ("Scene000.rac") and speed bumps ("Scene000.idn") of the
+// sign editor: tag, last index, 24- and 32-byte records.
+struct RacRecord {
+  std::int16_t seg = 0;
+  std::int8_t dir = 1;  // 1 along the segment, 2 against it
+  std::int16_t nom = 0;
+  float x = 0, y = 0, heading = 0;  // radians
+  std::int8_t type = 1;  // 1 straight, 2 right, 3 left, 4 straight or right, ...
+  std::int8_t lane = 0;  // 1..8: the lane it belongs to; else a free marking
+};
+std::string racFile(const std::vector<RacRecord>& arrows);
+struct IdnRecord {
+  std::int16_t seg = 0, nom = 0;
+  float x = 0, y = 0, heading = 0;
+  float signX = 0, signY = 0, signA = 0;
+  std::uint8_t noSign = 0;  // 1: no sign
+};
+std::string idnFile(const std::vector<IdnRecord>& bumps);
+// The demo town's lane arrows before the avenue's junctions and a speed
+// bump on a side street.
+void townMarks(const Network& town, std::vector<RacRecord>& arrows, std::vector<IdnRecord>& bumps);
 
 // Street-name file (".kvo5"), as the plan editor saves it: names, the
 // plates, the name shown per segment and two label placements per segment.
@@ -182,6 +212,31 @@ struct DrawnLine {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 std::string drawnLineFile(const std::vector<DrawnLine>& lines, bool second);
+// Sign file (".kvo4") as the plan editor saves it: the sign-type pairs,
+// per-segment lists made from the signs' segments, the post records and,
+// unless left out, the beam part.
+struct SignRecord {
+  float x = 0, y = 0, z = 0, a = 0;  // a: degrees; radians for a hanging sign
+  std::int32_t seg = 1;
+  std::int8_t k = 1;  // plates on the post
+  std::int8_t g1 = 0, n1 = 0, g2 = 0, n2 = 0, g3 = 0, n3 = 0;
+  std::int8_t b = 1;  // segment end; 13 deleted
+  std::int8_t r = 0;  // placement code
+  std::int16_t nom = 0;
+};
+struct BeamRecord {
+  std::int16_t n = 0;  // 32000: deleted
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+struct SignSet {
+  std::vector<std::pair<std::int8_t, std::int8_t>> pairs;
+  std::vector<SignRecord> signs;
+  std::vector<BeamRecord> beams;
+  bool beamPart = true;
+};
+std::string signFile(int segments, const SignSet& set);
+// The demo town's signs: posts at the approaches and a beam over the avenue.
+SignSet townSigns(const Network& net);
 
 void putI32(std::string& out, std::int32_t v);
 void putI16(std::string& out, std::int16_t v);

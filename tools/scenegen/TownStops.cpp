@@ -49,7 +49,18 @@ void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine
   stops.push_back({3, 0, static_cast<std::int16_t>(busWest), -293, -200, 0, 0});
   stops.push_back({4, 0, static_cast<std::int16_t>(busMiddle), -7, -150, 0, 0});
   stops.push_back({20, 0, static_cast<std::int16_t>(yard), 306, -250, 0, 0});
-  crossings.push_back({static_cast<std::int16_t>(crossed), -320, 200, -280, 200});
+  // The crossing line's two signs stand at the kerb before it, facing the
+  // traffic of each direction.
+  CmsLine line{static_cast<std::int16_t>(crossed), -320, 200, -280, 200};
+  line.nom = 1;
+  line.kind = 2;
+  line.signX[0] = -293.5f;
+  line.signY[0] = 190;
+  line.signA[0] = 0;
+  line.signX[1] = -306.5f;
+  line.signY[1] = 210;
+  line.signA[1] = 3.14159265f;
+  crossings.push_back(line);
 }
 
 }  // namespace scenegen

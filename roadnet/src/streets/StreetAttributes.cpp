@@ -235,6 +235,16 @@ void VornStreetManager::initSolidLines(Kvo1MakeClass* sc) {
 
 void VornStreetManager::initSigns(Kvo1MakeClass* sc) {
   const int n = static_cast<int>(segments.size());
+  // A rebuilt signs group replaces the lists; the old records stay alive,
+  // as drivers may still hold them.
+  for (VornStreetSegment* s : segments) {
+    SegmentInfo& si = s->info();
+    si.signs.clear();
+    si.hasSuspendedSigns = false;
+    si.arrows[0].clear();
+    si.arrows[1].clear();
+    si.hasArrows = false;
+  }
   // Entries by segment, in entry order.
   std::vector<std::vector<int>> signsOf(n + 1), arrowsOf(n + 1);
   if (sc->l_z1arr >= 0 && sc->z1_s)

@@ -304,6 +304,8 @@ int Kvo1MakeClass::KVOalloSt() {
     zend[i] = 0;
   }
   modelState.rangeAllocated = true;
+  signCapacity = SignCapacity{};
+  signCapacity.ranges = static_cast<std::int32_t>(ns);
 
   if (nZ1 > 1) {
     const std::size_t nz = static_cast<std::size_t>(nZ1);
@@ -329,6 +331,9 @@ int Kvo1MakeClass::KVOalloSt() {
       t1_n = allocOrDie<std::int8_t>(static_cast<std::size_t>(nT1), "KVOalloSt: bad calloc t1_n");
     }
     modelState.signAllocated = true;
+    signCapacity.posts = nZ1;
+    signCapacity.zref = modelState.zrefAllocated ? nZref : 0;
+    signCapacity.pairs = modelState.t1Allocated ? nT1 : 0;
   }
   modelState.st_alloc = true;
 
@@ -436,6 +441,7 @@ void Kvo1MakeClass::KVOfreeSt() {
   l_z1arr = -1;
   l_t1arr = -1;
   l_zref = -1;
+  signCapacity = SignCapacity{};
   modelState.st_alloc = false;
 
   FreeXsol();

@@ -10,9 +10,6 @@ osg::ref_ptr<osg::Node> notBuilt(bool* built) {
   return nullptr;
 }
 
-// Stand-in until the scene model builds signs: reports its part as not
-// built.
-osg::ref_ptr<osg::Node> signsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
 
 // Stand-in until the exam-ground apparatus exists: no arcs.
 osg::ref_ptr<osg::MatrixTransform> trainingAreaArcsStandIn(const std::string&) { return nullptr; }
@@ -46,7 +43,8 @@ osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr007(bool* built, std::FILE* fi
 }
 
 osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr008(bool* built, std::FILE* file) {
-  return signsStandIn(built, file);
+  if (!sceneModel_) return notBuilt(built);
+  return osg::ref_ptr<osg::Node>(sceneModel_->KVOmakeGr008(built, file));
 }
 
 osg::ref_ptr<osg::Node> SceneModelBuilders::makeGr010(bool* built, std::FILE* file) {

@@ -250,6 +250,24 @@ TEST_F(AttributesTest, LaneArrows) {
   EXPECT_FALSE(seg(2)->hasArrows());
 }
 
+TEST_F(AttributesTest, RebuiltSignsReplaceTheLists) {
+  build(fourWay(2));
+  setSigns({{1, 50, -10, 2, 4}, {2, -3, 50, 20, 3}});
+  setArrows({{1, 2, 50, -2, 3, 1}});
+  m().initSigns(&model_);
+  m().initSigns(&model_);
+  EXPECT_EQ(seg(1)->getSigns().size(), 1u);
+  EXPECT_EQ(seg(1)->getArrows(true).size(), 1u);
+  EXPECT_TRUE(seg(2)->hasSuspendedSigns());
+  // The signs group rebuilt from a file without signs and arrows.
+  setSigns({});
+  setArrows({});
+  m().initSigns(&model_);
+  EXPECT_TRUE(seg(1)->getSigns().empty());
+  EXPECT_FALSE(seg(1)->hasArrows());
+  EXPECT_FALSE(seg(2)->hasSuspendedSigns());
+}
+
 // A one-way street of two joined segments leaving a junction northwards.
 scenegen::Network oneWayChain() {
   scenegen::Network net;

@@ -40,7 +40,8 @@ TEST_F(DemoTown, ReadsWithItsCompanions) {
   for (int k = 0; k <= m.l_tas; ++k) EXPECT_EQ(m.tas_tip[k], kinds[k]) << k;
   for (int k = 0; k <= m.l_tas; ++k) EXPECT_NE(m.tas_nst[k], m.mms_s[0]) << k;
   int t1, zr;
-  EXPECT_EQ(m.KVOreadLenZ1(&t1, &zr), -1);  // a sign file without signs
+  // The town's signs, without a sign-type table.
+  EXPECT_EQ(m.KVOreadLenZ1(&t1, &zr), static_cast<int>(scenegen::townSigns(town).signs.size()) - 1);
   EXPECT_EQ(t1, -1);
   // About 1.2 km by 0.8 km inside the scene extents.
   float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;

@@ -1,0 +1,24 @@
+// fuzz-libs: _kvo1make_internal kvoSceneGen
+// The speed-bump step: one bump group and one pair of ends per kept record,
+// each on a segment of the network; a short file ends the build.
+#include "MarkFiles.h"
+#include "marks_fuzz_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Kvo1MakeClass& m = marksfuzz::model();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<kvo1make::IdnRecord> records;
+  kvo1make::FileFault fault;
+  const bool parsed = kvo1make::parseIdn(bytes, records, fault);
+  if (!parsed && fault.box != 5) return 0;
+  if (!marksfuzz::put("Scene000.idn", data, size)) return 0;
+  osg::ref_ptr<osg::MatrixTransform> group = new osg::MatrixTransform;
+  bool done = true;
+  const bool goOn = m.KVOmakeIDN(&done, group.get());
+  if (goOn != parsed || done != parsed) std::abort();
+  if (m.l_mdn + 1 > static_cast<int>(records.size())) std::abort();
+  if (group->getNumChildren() != static_cast<unsigned>(m.l_mdn + 1)) std::abort();
+  for (int i = 0; i <= m.l_mdn; ++i)
+    if (!marksfuzz::segmentOk(m, m.mdn_s[i])) std::abort();
+  return 0;
+}

@@ -1,0 +1,82 @@
+#include "SignFile.h"
+
+#include "Kvo1MakeClass.h"
+#include "kvo/bytes.h"
+
+namespace kvo1make {
+
+SignFile::Status parseSignFile(const std::string& bytes, int segments, SignFile& out) {
+  out = SignFile{};
+  kvo::ByteReader in(bytes);
+  if (bytes.size() < 16) return SignFile::NoHeader;
+  const std::int32_t tag = in.i32();
+  if (!Kvo1MakeClass::KVOchkPref(tag)) return SignFile::BadPrefix;
+  if (tag != kSignFileTag) return SignFile::OtherTag;
+  out.lastPost = in.i32();
+  out.lastPair = in.i32();
+  out.lastRef = in.i32();
+  if (out.lastPost < 0) return SignFile::NoPosts;
+
+  const std::int64_t pairs = out.lastPair < 0 ? 0 : std::int64_t{out.lastPair} + 1;
+  const std::int64_t refs = out.lastRef < 0 ? 0 : std::int64_t{out.lastRef} + 1;
+  const std::int64_t posts = std::int64_t{out.lastPost} + 1;
+  const std::int64_t segs = segments < 0 ? 0 : segments;
+  const std::int64_t need = 2 * pairs + 4 * segs + 2 * refs + 32 * posts;
+  if (need > static_cast<std::int64_t>(in.remaining())) return SignFile::Short;
+
+  out.pairG.resize(static_cast<std::size_t>(pairs));
+  out.pairN.resize(static_cast<std::size_t>(pairs));
+  for (std::int64_t k = 0; k < pairs; ++k) {
+    out.pairG[k] = in.i8();
+    out.pairN[k] = in.i8();
+  }
+  out.zbeg.resize(static_cast<std::size_t>(segs));
+  out.zend.resize(static_cast<std::size_t>(segs));
+  for (std::int64_t i = 0; i < segs; ++i) {
+    out.zbeg[i] = in.i16();
+    out.zend[i] = in.i16();
+  }
+  out.zref.resize(static_cast<std::size_t>(refs));
+  for (std::uint16_t& r : out.zref) r = in.u16();
+  out.posts.resize(static_cast<std::size_t>(posts));
+  for (SignPost& p : out.posts) {
+    kvo::ByteReader r = in.sub(32);
+    p.x = r.f32();
+    p.y = r.f32();
+    r.skip(4);
+    p.a = r.f32();
+    p.seg = r.i32();
+    p.count = r.i8();
+    p.g1 = r.i8();
+    p.n1 = r.i8();
+    p.g2 = r.i8();
+    p.n2 = r.i8();
+    p.g3 = r.i8();
+    p.n3 = r.i8();
+    p.end = r.i8();
+    p.place = r.i8();
+    r.skip(1);
+    p.number = r.i16();
+  }
+
+  // The beam part may be missing altogether: then there are no beams.
+  if (in.remaining() < 4) return SignFile::Ok;
+  const std::int32_t lastBeam = in.i32();
+  if (lastBeam < 0) return SignFile::Ok;
+  const std::int64_t announced = std::int64_t{lastBeam} + 1;
+  const std::int64_t held = static_cast<std::int64_t>(in.remaining() / 20);
+  out.beamsShort = held < announced;
+  out.beams.resize(static_cast<std::size_t>(held < announced ? held : announced));
+  for (SignBeam& b : out.beams) {
+    kvo::ByteReader r = in.sub(20);
+    b.number = r.i16();
+    r.skip(2);
+    b.x1 = r.f32();
+    b.y1 = r.f32();
+    b.x2 = r.f32();
+    b.y2 = r.f32();
+  }
+  return SignFile::Ok;
+}
+
+}  // namespace kvo1make

@@ -1,0 +1,121 @@
+#include "signs_fixture.h"
+
+#include <osg/Geode>
+#include <osg/NodeVisitor>
+#include <osg/ShapeDrawable>
+#include <osgDB/FileNameUtils>
+#include <osgDB/WriteFile>
+
+#include <cstdlib>
+
+#include "Kvo1ParmClass.h"
+#include "Kvo2ParmClass.h"
+#include "ParmLink.h"
+#include "Signs.h"
+#include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/paths.h"
+
+void SignsTest::SetUp() {
+  SceneTest::SetUp();
+  ::setenv("KVO_HOME", dir_.path().c_str(), 1);
+  kvo::resetPathRoots();
+  kvotest::writeText(path("__monitor.txt"), "1\n0\n0\n");
+  kvo1make::parm().KVO2flagParm();
+  kvo1make::roadParm().KVOflagParm();
+  model.lodScene = true;
+  boxes.clear();
+  TukSysClass::setPresenter([this](const TukSysClass::Box& b) {
+    boxes.push_back(b.text);
+    return 0;
+  });
+}
+
+void SignsTest::TearDown() {
+  TukSysClass::setPresenter(nullptr);
+  SceneTest::TearDown();
+}
+
+void SignsTest::writeSignModels() const {
+  std::vector<std::string> names = {"zn_stolb", "tmpstolb", "zn_5_192"};
+  for (int t = 1; t <= 5; ++t) names.push_back("zn_5_82" + std::to_string(t));
+  for (int g = 1; g <= 8; ++g)
+    for (int n = 1; n <= 21; ++n) {
+      const char* name;
+      float h;
+      if (kvo1make::signModel(g, n, &name, &h)) names.push_back(name);
+    }
+  kvo::makeDirs(path("_kvo_data"));
+  for (const std::string& name : names) {
+    const std::string p = path("_kvo_data/" + name + ".ive");
+    if (kvo::fileExists(p)) continue;
+    osg::ref_ptr<osg::Geode> g = new osg::Geode;
+    g->setName(name);
+    g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0, 0), 0.6f, 0.05f, 0.6f)));
+    ASSERT_TRUE(osgDB::writeNodeFile(*g, p)) << p;
+  }
+}
+
+void SignsTest::readNetwork() {
+  scenegen::Network net;
+  net.add(0, 0, 100, 0);
+  net.add(100, 0, 100, 100);
+  net.link();
+  ASSERT_EQ(read(model, net), 0);
+}
+
+osg::ref_ptr<osg::Node> SignsTest::build(const std::string& bytes, bool* done) {
+  put("Scene000.kvo4", bytes);
+  std::FILE* f = std::fopen(path("Scene000.kvo4").c_str(), "rb");
+  EXPECT_NE(f, nullptr);
+  osg::ref_ptr<osg::Node> root = model.KVOmakeGr008(done, f);
+  if (f) std::fclose(f);
+  return root;
+}
+
+bool SignsTest::shown(const std::string& part) const {
+  for (const std::string& b : boxes)
+    if (b.find(part) != std::string::npos) return true;
+  return false;
+}
+
+namespace {
+class Collect : public osg::NodeVisitor {
+ public:
+  explicit Collect(std::string name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name)) {}
+  void apply(osg::Node& n) override {
+    if (n.getName() == name_) found.push_back(&n);
+    traverse(n);
+  }
+  std::vector<osg::Node*> found;
+
+ private:
+  std::string name_;
+};
+
+class FirstGeode : public osg::NodeVisitor {
+ public:
+  FirstGeode() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+  void apply(osg::Geode& g) override {
+    if (name.empty()) name = g.getName();
+  }
+  std::string name;
+};
+}  // namespace
+
+std::vector<osg::Node*> named(osg::Node* root, const std::string& name) {
+  Collect c(name);
+  if (root) root->accept(c);
+  return c.found;
+}
+
+std::string modelBelow(osg::Node* n) {
+  FirstGeode v;
+  if (n) n->accept(v);
+  return v.name;
+}
+
+osg::Vec3d placeOf(osg::Node* n) {
+  auto* t = dynamic_cast<osg::MatrixTransform*>(n);
+  return t ? t->getMatrix().getTrans() : osg::Vec3d(-999, -999, -999);
+}

@@ -1,0 +1,135 @@
+// Sign files as the plan editor saves them.
+#include "SceneGen.h"
+
+#include <cmath>
+
+namespace scenegen {
+
+std::string signFile(int segments, const SignSet& set) {
+  // Per-segment lists: the file positions of the segment's signs, segment
+  // by segment, as the editor rebuilds them before saving.
+  std::vector<std::int16_t> zbeg(static_cast<std::size_t>(segments), 1), zend(zbeg.size(), 0);
+  std::vector<std::int16_t> zref;
+  for (int j = 1; j <= segments; ++j)
+    for (std::size_t k = 0; k < set.signs.size(); ++k) {
+      if (set.signs[k].seg != j) continue;
+      zref.push_back(static_cast<std::int16_t>(k));
+      if (zbeg[j - 1] > zend[j - 1]) zbeg[j - 1] = static_cast<std::int16_t>(zref.size() - 1);
+      zend[j - 1] = static_cast<std::int16_t>(zref.size() - 1);
+    }
+  std::string out = signFileHead(static_cast<std::int32_t>(set.signs.size()) - 1,
+                                 static_cast<std::int32_t>(set.pairs.size()) - 1,
+                                 static_cast<std::int32_t>(zref.size()) - 1);
+  for (const auto& p : set.pairs) {
+    out.push_back(static_cast<char>(p.first));
+    out.push_back(static_cast<char>(p.second));
+  }
+  for (int j = 0; j < segments; ++j) {
+    putI16(out, zbeg[j]);
+    putI16(out, zend[j]);
+  }
+  for (std::int16_t r : zref) putI16(out, r);
+  for (const SignRecord& s : set.signs) {
+    putF32(out, s.x);
+    putF32(out, s.y);
+    putF32(out, s.z);
+    putF32(out, s.a);
+    putI32(out, s.seg);
+    for (std::int8_t b : {s.k, s.g1, s.n1, s.g2, s.n2, s.g3, s.n3, s.b, s.r, std::int8_t{0}})
+      out.push_back(static_cast<char>(b));
+    putI16(out, s.nom);
+  }
+  if (!set.beamPart) return out;
+  putI32(out, static_cast<std::int32_t>(set.beams.size()) - 1);
+  for (const BeamRecord& b : set.beams) {
+    putI16(out, b.n);
+    putI16(out, 0);
+    putF32(out, b.x1);
+    putF32(out, b.y1);
+    putF32(out, b.x2);
+    putF32(out, b.y2);
+  }
+  return out;
+}
+
+}  // namespace scenegen
+
+namespace scenegen {
+
+namespace {
+
+SignRecord one(int seg, float x, float y, float a, int g, int n, int end, std::int16_t nom) {
+  SignRecord s;
+  s.seg = seg;
+  s.x = x;
+  s.y = y;
+  s.a = a;
+  s.k = 1;
+  s.g1 = static_cast<std::int8_t>(g);
+  s.n1 = static_cast<std::int8_t>(n);
+  s.b = static_cast<std::int8_t>(end);
+  s.nom = nom;
+  return s;
+}
+
+// Segment of net from (x1, y1) to (x2, y2), 0 when there is none.
+int find(const Network& net, float x1, float y1, float x2, float y2) {
+  for (int i = 1; i <= net.count(); ++i) {
+    const Segment& s = net.at(i);
+    if (s.x1 == x1 && s.y1 == y1 && s.x2 == x2 && s.y2 == y2) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Plates face -y before they are turned: a heading of 0 faces traffic
+// driving north, 180 south, 90 west... as seen by the driver, 270 east.
+// Traffic keeps to the right.
+SignSet townSigns(const Network& net) {
+  SignSet set;
+  std::int16_t nom = 0;
+  auto add = [&](int seg, float x, float y, float a, int g, int n, int end) {
+    if (seg > 0) set.signs.push_back(one(seg, x, y, a, g, n, end, ++nom));
+  };
+  // Give way on the cross streets at x = -300 and 300 before the avenue,
+  // stop on the one at x = 0.
+  for (float x : {-300.0f, 300.0f}) {
+    add(find(net, x, -400, x, 0), x + 6, -25, 0, 2, 6, 2);
+    add(find(net, x, 0, x, 400), x - 6, 25, 180, 2, 6, 1);
+  }
+  add(find(net, 0, -400, 0, 0), 6, -25, 0, 2, 7, 2);
+  add(find(net, 0, 0, 0, 400), -6, 25, 180, 2, 7, 1);
+  // Speed limits where the avenue begins, pedestrian crossings before its
+  // middle junction.
+  add(find(net, -600, 0, -300, 0), -570, -14, 270, 3, 4, 1);
+  add(find(net, 300, 0, 600, 0), 570, 14, 90, 3, 4, 2);
+  add(find(net, -300, 0, 0, 0), -30, -14, 270, 5, 1, 2);
+  add(find(net, 0, 0, 300, 0), 30, 14, 90, 5, 1, 1);
+  // A no-entry sign where a one-way street of the town would be entered
+  // against its direction (class 100..119: it starts at its first end).
+  for (int i = 1; i <= net.count(); ++i) {
+    const Segment& s = net.at(i);
+    if (s.t3 < 100 || s.t3 > 119) continue;
+    const float dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len < 40) continue;
+    const float ux = dx / len, uy = dy / len;
+    // Facing traffic that would come in at the second end, on its right.
+    const float a = std::atan2(ux, -uy) * 180.0f / 3.14159265f;
+    add(i, s.x2 - 15 * ux - 5 * uy, s.y2 - 15 * uy + 5 * ux, a < 0 ? a + 360 : a, 3, 1, 2);
+  }
+  // A beam across the avenue at x = 150 with a lane sign over each
+  // carriageway (heading in radians).
+  const int avenue = find(net, 0, 0, 300, 0);
+  if (avenue > 0) {
+    SignRecord east = one(avenue, 150, -7, 4.712389f, 20, 1, 1, 1);
+    SignRecord west = one(avenue, 150, 7, 1.570796f, 20, 2, 2, 1);
+    set.signs.push_back(east);
+    set.signs.push_back(west);
+    set.beams.push_back(BeamRecord{1, 150, -12, 150, 12});
+  }
+  return set;
+}
+
+}  // namespace scenegen
