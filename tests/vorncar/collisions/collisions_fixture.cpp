@@ -14,30 +14,22 @@
 
 double CollisionTest::clock = 0.0;
 
-namespace {
-
-// The sounds' folder, made once per process from the test tone.
-const std::string& soundFolder() {
-  static kvotest::TempDir dir;
-  static const std::string path = [] {
-    std::filesystem::create_directories(dir / "_kvo_snd");
-    for (const char* name : {"screamWoman", "screamWoman2", "screamWoman3", "screamMan", "screamMan2",
-                             "impactBiped", "signalAlarm", "signalAlarm2", "skrip"})
-      std::filesystem::copy_file(toneFile(), dir / (std::string("_kvo_snd/") + name + ".wav"));
-    return dir.path();
-  }();
-  return path;
-}
-
-}  // namespace
-
 osg::Quat heading(double degrees) { return osg::Quat(osg::DegreesToRadians(degrees), osg::Vec3d(0, 0, 1)); }
 
 void CollisionTest::SetUp() {
   ::setenv("KVO_NO_AUDIO", "1", 1);
+  std::filesystem::create_directories(dir_ / "_kvo_snd");
+  for (const char* name : {"screamWoman", "screamWoman2", "screamWoman3", "screamMan", "screamMan2", "impactBiped",
+                           "signalAlarm", "signalAlarm2", "skrip"})
+    std::filesystem::copy_file(toneFile(), dir_ / (std::string("_kvo_snd/") + name + ".wav"));
   char buf[4096];
   oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-  ASSERT_EQ(0, ::chdir(soundFolder().c_str()));
+  ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+  reset();
+}
+
+void CollisionTest::reset() {
+  release();
   clock = 100.0;
   osgAudio::SoundManager::instance()->setClockForTest([] { return clock; });
   osgAudio::SoundManager::instance()->init(128, 343.0f, false);
@@ -50,15 +42,20 @@ void CollisionTest::SetUp() {
   jolt_ = new JoltDriver;
 }
 
-void CollisionTest::TearDown() {
+void CollisionTest::release() {
   cb_ = nullptr;
   user_ = nullptr;
+  jolt_ = nullptr;
   zelvutils::BipedManager::setInstanceForTest(nullptr);
   VornCarManager::setInstanceForTest(nullptr);
   StateRecorder::setInstanceForTest(nullptr);
   GlobalCarSimState::setInstanceForTest(nullptr);
   osgAudio::SoundManager::instance()->shutdown();
   osgAudio::SoundManager::instance()->setClockForTest(nullptr);
+}
+
+void CollisionTest::TearDown() {
+  release();
   (void)::chdir(oldDir_.c_str());
 }
 
@@ -72,8 +69,8 @@ osg::ref_ptr<CrashCarModel> CollisionTest::makeCar(osg::Vec3f pos, double degree
   return m;
 }
 
-void CollisionTest::placeUser(double speed) {
-  user_ = makeCar(osg::Vec3f(), 0.0, VornCarState::USER_CAR);
+void CollisionTest::placeUser(double speed, osg::Vec3f at) {
+  user_ = makeCar(at, 0.0, VornCarState::USER_CAR);
   user_->setSpeed(speed);
   user_->getCarState()->setStarted(true);
   user_->setCarDriver(jolt_.get());

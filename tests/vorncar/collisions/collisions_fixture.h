@@ -63,14 +63,16 @@ class CollisionTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Everything but the working folder afresh, for a table's next case.
+  void reset();
 
   // A car of length 4 and width 2 (a = 2, b = 1) at pos with a heading.
   osg::ref_ptr<CrashCarModel> makeCar(osg::Vec3f pos, double degrees,
                                       VornCarState::CarMode mode = VornCarState::COMP_CAR, double length = 4.0,
                                       double width = 2.0);
-  // The user car at the origin heading along x, with speed and a running
-  // engine, driven by jolt_.
-  void placeUser(double speed);
+  // The user car heading along x, with speed and a running engine, driven
+  // by jolt_.
+  void placeUser(double speed, osg::Vec3f at = osg::Vec3f());
   // A computer car entity around the model, with a driver when given.
   osg::ref_ptr<VornCarEntity> entity(CrashCarModel* model, VornDriver* driver);
   // A parked car of width 2 at pos with a heading.
@@ -84,5 +86,9 @@ class CollisionTest : public ::testing::Test {
   osg::ref_ptr<CheckCollisionCallback> cb_;
   osg::ref_ptr<CrashCarModel> user_;
   osg::ref_ptr<JoltDriver> jolt_;
+  kvotest::TempDir dir_;
   std::string oldDir_;
+
+ private:
+  void release();
 };
