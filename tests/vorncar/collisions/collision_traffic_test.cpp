@@ -68,10 +68,11 @@ class CollisionTrafficTest : public CollisionTest {
     return out;
   }
   bool scraping() const { return cb_->getScrape()->getSoundState()->isPlaying(); }
-  static bool isCrash(const std::string& request, int first, int last) {
-    for (int i = first; i <= last; ++i)
-      if (request == "crash " + std::to_string(i)) return true;
-    return false;
+  // The crash sound asked for: "n", or "2-3" for either of the glancing
+  // ones.
+  static bool crashMatches(const std::string& request, const std::string& expected) {
+    if (expected == "2-3") return request == "crash 2" || request == "crash 3";
+    return request == "crash " + expected;
   }
 };
 
@@ -82,7 +83,9 @@ TEST_F(CollisionTrafficTest, SoundsAreLoadedSilentAndRegistered) {
   loaded.push_back(cb_->getImpact());
   for (osgAudio::SoundState* a : alarms()) loaded.push_back(a);
   ASSERT_EQ(8u, loaded.size());
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(names[i], loaded[i]->getName());
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(names[i], loaded[i]->getName());
+  }
   EXPECT_EQ("impactBiped", loaded[5]->getName());
   EXPECT_EQ("signalAlarm", loaded[6]->getName());
   EXPECT_EQ("signalAlarm2", loaded[7]->getName());
@@ -156,7 +159,9 @@ TEST_F(CollisionTrafficTest, OtherCars) {
       EXPECT_EQ(collision, m->isBlocked());
       EXPECT_EQ(collision ? std::vector<std::string>{"00 0 4"} : std::vector<std::string>{}, m->ignition);
     }
-    if (driver.valid()) EXPECT_EQ(c.type == CheckCollisionCallback::CRASH_GLANCING, driver->crashed);
+    if (driver.valid()) {
+      EXPECT_EQ(c.type == CheckCollisionCallback::CRASH_GLANCING, driver->crashed);
+    }
     const std::vector<std::string> sounds = crashes();
     if (c.type == 0) {
       EXPECT_TRUE(sounds.empty());
@@ -164,10 +169,7 @@ TEST_F(CollisionTrafficTest, OtherCars) {
       EXPECT_TRUE(jolt_->jolts.empty());
     } else {
       ASSERT_EQ(1u, sounds.size());
-      if (std::string(c.crash) == "2-3")
-        EXPECT_TRUE(isCrash(sounds[0], 2, 3)) << sounds[0];
-      else
-        EXPECT_EQ(std::string("crash ") + c.crash, sounds[0]);
+      EXPECT_TRUE(crashMatches(sounds[0], c.crash)) << sounds[0];
       // Equal and opposite pushes at the same world point.
       const osg::Quat ur = user_->getRotation(), orr = other->getRotation();
       const osg::Vec3f worldForce = ur * user_->getCrashForce();
@@ -228,15 +230,13 @@ TEST_F(CollisionTrafficTest, ParkedCars) {
       EXPECT_FLOAT_EQ(3.f, a->getGain());
       EXPECT_NEAR(0.f, (osg::Vec3f(a->getPosition()) - global()->getCrashPos()).length(), 1e-4);
     }
-    if (c.scrape)
-      EXPECT_NEAR(0.f, (osg::Vec3f(cb_->getScrape()->getSoundState()->getPosition()) - global()->getCrashPos()).length(),
-                  1e-4);
+    if (c.scrape) {
+      const osg::Vec3f at = cb_->getScrape()->getSoundState()->getPosition();
+      EXPECT_NEAR(0.f, (at - global()->getCrashPos()).length(), 1e-4);
+    }
     const std::vector<std::string> sounds = crashes();
     ASSERT_EQ(1u, sounds.size());
-    if (std::string(c.crash) == "2-3")
-      EXPECT_TRUE(isCrash(sounds[0], 2, 3)) << sounds[0];
-    else
-      EXPECT_EQ(std::string("crash ") + c.crash, sounds[0]);
+    EXPECT_TRUE(crashMatches(sounds[0], c.crash)) << sounds[0];
     EXPECT_NE(osg::Vec3f(), user_->getCrashForce());
   }
 }
@@ -287,10 +287,11 @@ TEST_F(CollisionTrafficTest, ABrokenContactLeavesTheCrashForces) {
     osg::ref_ptr<CrashCarModel> other = makeCar(O + osg::Vec3f(3.9f, 0, 0), 180);
     other->setCrashForce(osg::Vec3f(7, 7, 7), osg::Vec3f(7, 7, 7));
     testing::internal::CaptureStdout();
-    if (c.parkedCar)
+    if (c.parkedCar) {
       cb_->testStaticCars(user_.get(), 0.0, {parked(O + osg::Vec3f(3.9f, 0, 0), 180)});
-    else
+    } else {
       cb_->testOtherCars(user_.get(), 0.0, {entity(other.get(), nullptr)});
+    }
     EXPECT_EQ(c.message, testing::internal::GetCapturedStdout());
     EXPECT_EQ(osg::Vec3f(7, 7, 7), user_->getCrashForce());
     EXPECT_EQ(osg::Vec3f(7, 7, 7), other->getCrashForce());

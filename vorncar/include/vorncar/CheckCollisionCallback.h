@@ -5,6 +5,7 @@
 // real collision, reports the crash and sounds it. All geometry is in the
 // ground plane of the car's model frame: x to its front, y to its left.
 #include <osg/Quat>
+#include <osg/Referenced>
 #include <osg/Vec2f>
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
@@ -26,6 +27,28 @@ class CheckCollisionCallback : public CarModelCallback {
  public:
   // What the crash rule reads from the global state.
   enum CrashType { CRASH_GLANCING = 1, CRASH_COLLISION = 2 };
+
+  // One flag event of a manual recording, replayed by playRec.
+  class RecordFlagItem : public osg::Referenced {
+   public:
+    RecordFlagItem() = default;
+    RecordFlagItem(double time, std::int32_t flag, double angle, const osg::Vec3f& axis, std::int32_t state,
+                   const osg::Vec3f& point)
+        : time(time), flag(flag), angle(angle), axis(axis), state(state), point(point) {}
+
+    double time = 0;
+    std::int32_t flag = 0;
+    double angle = 0;
+    osg::Vec3f axis;
+    // 0 upright, 1 knocked down, 2 tilted.
+    std::int32_t state = 0;
+    osg::Vec3f point;
+
+   protected:
+    ~RecordFlagItem() override = default;
+  };
+  // In recording-time order, so a replay frame finds its events by search.
+  typedef std::vector<osg::ref_ptr<RecordFlagItem>> RecordFlagList;
 
   CheckCollisionCallback();
   CheckCollisionCallback(const CheckCollisionCallback& other);
@@ -75,6 +98,17 @@ class CheckCollisionCallback : public CarModelCallback {
   // without one).
   static osg::Vec2f getCarHeading(const VornCarModel* model);
 
+  // The training areas' apparatus and flags, and the replay of flag events.
+  void testZmeika(VornCarModel* model, double t);
+  void testDuga(VornCarModel* model, double t);
+  void testGate(VornCarModel* model, double t);
+  void testGroundTrainingFlags(VornCarModel* model, double t, bool recording);
+  void testGroundTrainingFlagsPerak0(VornCarModel* model, double t, bool recording);
+  void playRec(VornCarModel* model, double replayTime);
+
+  const RecordFlagList& getRecordedFlags() const { return recordedFlags; }
+  double getLastReplayTime() const { return lastReplayTime; }
+
   // ---- what the check holds (tests) ----
   static constexpr double kStiffness = 1000000.0;
   static constexpr int kNumScreams = 5;
@@ -89,6 +123,11 @@ class CheckCollisionCallback : public CarModelCallback {
  protected:
   ~CheckCollisionCallback() override;
 
+  double lastReplayTime = 0;
+  RecordFlagList recordedFlags;
+  // The contact stiffness.
+  double K = kStiffness;
+
  private:
   // Stops the car, switches its engine off for a collision and blocks it.
   static void disable(VornCarModel* model);
@@ -102,7 +141,6 @@ class CheckCollisionCallback : public CarModelCallback {
   std::vector<osg::ref_ptr<osgAudio::SoundState>> alarms_;
   osg::ref_ptr<VornSoundEvent> scrape_;
   std::list<osg::Vec3f> alarmedCars_;
-  double stiffness_ = kStiffness;
   std::int32_t lastJoltKind_ = 0;
   double lastJoltX_ = 0.0, lastJoltY_ = 0.0, lastJoltZ_ = 0.0;
   // The edition marker outside the city, asked once (-99: not yet).

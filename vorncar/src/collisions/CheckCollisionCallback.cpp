@@ -11,7 +11,9 @@
 
 #include "BipedManager.h"
 #include "StateRecorder.h"
+#include "TrainingArea.h"
 #include "VornStreetCorner.h"
+#include "VornStreetManager.h"
 #include "VornStreetSegment.h"
 #include <Kvo2ParmClass.h>
 #include <VornSound.h>
@@ -72,29 +74,20 @@ CheckCollisionCallback::CheckCollisionCallback() {
   scrape_->setPeriod(2.447f);
 }
 
-CheckCollisionCallback::CheckCollisionCallback(const CheckCollisionCallback& other)
-    : CarModelCallback(other),
-      impact_(other.impact_),
-      alarms_(other.alarms_),
-      scrape_(other.scrape_),
-      alarmedCars_(other.alarmedCars_),
-      stiffness_(other.stiffness_),
-      lastJoltKind_(other.lastJoltKind_),
-      lastJoltX_(other.lastJoltX_),
-      lastJoltY_(other.lastJoltY_),
-      lastJoltZ_(other.lastJoltZ_),
-      perak_(other.perak_) {
-  for (int i = 0; i < kNumScreams; ++i) screams_[i] = other.screams_[i];
+CheckCollisionCallback::CheckCollisionCallback(const CheckCollisionCallback& other) : CarModelCallback(other) {
+  *this = other;
 }
 
 CheckCollisionCallback& CheckCollisionCallback::operator=(const CheckCollisionCallback& other) {
   if (this == &other) return *this;
+  lastReplayTime = other.lastReplayTime;
+  recordedFlags = other.recordedFlags;
+  K = other.K;
   for (int i = 0; i < kNumScreams; ++i) screams_[i] = other.screams_[i];
   impact_ = other.impact_;
   alarms_ = other.alarms_;
   scrape_ = other.scrape_;
   alarmedCars_ = other.alarmedCars_;
-  stiffness_ = other.stiffness_;
   lastJoltKind_ = other.lastJoltKind_;
   lastJoltX_ = other.lastJoltX_;
   lastJoltY_ = other.lastJoltY_;
@@ -108,15 +101,29 @@ CheckCollisionCallback::~CheckCollisionCallback() = default;
 void CheckCollisionCallback::operator()(VornCarModel* model, double t) {
   if (!model) return;
   StateRecorder* recorder = StateRecorder::instance();
-  if (recorder->isManualReplaying()) return;
+  if (recorder->isManualReplaying()) {
+    playRec(model, recorder->getCurrentManualReplayTime());
+    return;
+  }
+  const bool recording = recorder->isManualRecording();
   if (!GlobalCarSimState::instance()->isOutsideCityMode()) {
     testOtherCars(model, t);
     testStaticCars(model, t);
     testBipeds(model, t);
     testObstacles(model, t);
+    const zelvutils::TrainingArea* area = zelvutils::VornStreetManager::instance()->getTrainingArea();
+    if (area && area->isFigurRecording() && area->isFigurPlaneExist()) {
+      testZmeika(model, t);
+      testDuga(model, t);
+      testGate(model, t);
+    }
     return;
   }
   if (perak_ == -99) perak_ = Kvo2ParmClass().KVO2Perak();
+  if (perak_ == -1)
+    testGroundTrainingFlags(model, t, recording);
+  else if (perak_ == 0)
+    testGroundTrainingFlagsPerak0(model, t, recording);
 }
 
 // ---- the cars' side of a contact ------------------------------------------------------
