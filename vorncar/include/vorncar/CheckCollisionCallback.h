@@ -58,6 +58,9 @@ class CheckCollisionCallback : public CarModelCallback {
 
   double lastReplayTime = 0;
   RecordFlagList recordedFlags;
+  // Flags touched in the last frame: an upright event is recorded only in
+  // the frame after a contact, the later ones would change nothing.
+  std::vector<bool> flagTouched;
 
   double K = 1000000.0;
 };
