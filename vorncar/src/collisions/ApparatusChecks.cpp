@@ -221,24 +221,24 @@ struct FlagCheck {
 }  // namespace
 
 void CheckCollisionCallback::testGroundTrainingFlags(VornCarModel* model, double, bool recording) {
-  FlagCheck::run(*this, model, recording, kCityGround, recordedFlags, flagTouched);
+  FlagCheck::run(*this, model, recording, kCityGround, recordedFlags_, flagTouched_);
 }
 
 void CheckCollisionCallback::testGroundTrainingFlagsPerak0(VornCarModel* model, double, bool recording) {
-  FlagCheck::run(*this, model, recording, kExamGround, recordedFlags, flagTouched);
+  FlagCheck::run(*this, model, recording, kExamGround, recordedFlags_, flagTouched_);
 }
 
 void CheckCollisionCallback::playRec(VornCarModel* model, double replayTime) {
   TrainingArea* ta = area();
   if (StateRecorder::instance()->isJustStartReplay()) {
     ta->resetFlags();
-    lastReplayTime = 0;
+    lastReplayTime_ = 0;
   }
   // Events are kept in recording-time order: this frame's lie from the
   // first one not before the last replay time.
-  auto it = std::lower_bound(recordedFlags.begin(), recordedFlags.end(), lastReplayTime,
+  auto it = std::lower_bound(recordedFlags_.begin(), recordedFlags_.end(), lastReplayTime_,
                              [](const osg::ref_ptr<RecordFlagItem>& e, double t) { return e->time < t; });
-  for (; it != recordedFlags.end() && (*it)->time < replayTime; ++it) {
+  for (; it != recordedFlags_.end() && (*it)->time < replayTime; ++it) {
     const RecordFlagItem& e = **it;
     ta->setFlagState(e.flag, e.state);
     const osg::Vec3f rel = ta->getFlagRelPos(e.flag);
@@ -250,5 +250,5 @@ void CheckCollisionCallback::playRec(VornCarModel* model, double replayTime) {
     else if (e.state == 2 && std::fabs(speedOf(model)) > 0.1)
       ta->playGateSound(e.point);
   }
-  lastReplayTime = replayTime;
+  lastReplayTime_ = replayTime;
 }
