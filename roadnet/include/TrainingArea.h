@@ -143,11 +143,13 @@ class TrainingArea : public osg::Referenced, public ISerializable {
   int reInitCount = 0;
 
  private:
+  int sceneCount(std::int32_t n, int capacity, int kind, const char* what) const;
   void makeSounds();
   void copyFrom(const TrainingArea& other);
   void addDuga(osg::Node* model);
   void playAt(osgAudio::SoundState* state, const osg::Vec3f& pos);
 
+  mutable unsigned countFaults = 0;
   Kvo1MakeClass* make = nullptr;
   std::int32_t dugaLoaded = 0;
   std::int32_t numDuga = 0;

@@ -21,13 +21,6 @@ namespace zelvutils {
 
 namespace {
 
-// A count from the scene model: refused (0, reported) beyond its array.
-int sceneCount(std::int32_t n, int capacity, const char* what) {
-  if (n >= 0 && n <= capacity) return n;
-  std::fprintf(stderr, "TrainingArea: error 1: %s count %d outside 0..%d, none used\n", what, n, capacity);
-  return 0;
-}
-
 bool inRange(int i, int n) { return i >= 0 && i < n; }
 
 struct SoundSpec {
@@ -47,6 +40,18 @@ void setTransform(osg::MatrixTransform* t, const osg::Matrixd& m) {
 }
 
 }  // namespace
+
+// A count from the scene model: -1 before the ground is built, refused
+// (none used, reported once per kind) beyond its array.
+int TrainingArea::sceneCount(std::int32_t n, int capacity, int kind, const char* what) const {
+  if (n <= 0) return 0;
+  if (n <= capacity) return n;
+  if (!(countFaults & (1u << kind))) {
+    countFaults |= 1u << kind;
+    std::fprintf(stderr, "TrainingArea: error 1: %s count %d beyond %d, none used\n", what, n, capacity);
+  }
+  return 0;
+}
 
 TrainingArea::TrainingArea() { makeSounds(); }
 
@@ -236,7 +241,7 @@ osg::MatrixTransform* TrainingArea::getFlagTransform(int i) const {
 
 osg::Vec2f TrainingArea::getFigurPlanePos() const { return make ? osg::Vec2f(make->xFD, make->yFD) : osg::Vec2f(); }
 
-int TrainingArea::getNumZmeika() const { return make ? sceneCount(make->l_zmei, kMaxZmeika, "cone") : 0; }
+int TrainingArea::getNumZmeika() const { return make ? sceneCount(make->l_zmei, kMaxZmeika, 0, "cone") : 0; }
 
 osg::Vec2f TrainingArea::getZmeika(int i) const {
   return inRange(i, getNumZmeika()) ? osg::Vec2f(make->zmei_x[i], make->zmei_y[i]) : osg::Vec2f();
@@ -254,12 +259,12 @@ void TrainingArea::setZmeikaFallen(int i, int v) {
 
 int TrainingArea::getNumDug1() const {
   if (dugaLoaded) return numDuga;
-  return make ? sceneCount(make->l_duga, kMaxSceneDuga, "arc") : 0;
+  return make ? sceneCount(make->l_duga, kMaxSceneDuga, 1, "arc") : 0;
 }
 
 int TrainingArea::getNumDug2() const {
   if (dugaLoaded) return 0;
-  return make ? sceneCount(make->l_duga, kMaxSceneDuga, "arc") : 0;
+  return make ? sceneCount(make->l_duga, kMaxSceneDuga, 1, "arc") : 0;
 }
 
 osg::Vec2f TrainingArea::getDuga1(int i) const {
@@ -305,20 +310,20 @@ void TrainingArea::setDuga2Fallen(int i, int v) {
 }
 
 osg::Vec2f TrainingArea::getDoskaPoint(int i) const {
-  if (!make || !inRange(i, sceneCount(make->l_rdos, kDoskaPoints, "board point"))) return osg::Vec2f();
+  if (!make || !inRange(i, sceneCount(make->l_rdos, kDoskaPoints, 2, "board point"))) return osg::Vec2f();
   return osg::Vec2f(make->rdos_x[i], make->rdos_y[i]);
 }
 
 float TrainingArea::getDoskaHeight() const {
   if (!make) return 0;
-  const int n = sceneCount(make->l_rdos, kDoskaPoints, "board point");
+  const int n = sceneCount(make->l_rdos, kDoskaPoints, 2, "board point");
   float h = 0;
   for (int i = 0; i < n; ++i) h = std::max(h, make->rdos_z[i]);
   return h;
 }
 
-int TrainingArea::getNumFGate() const { return make ? sceneCount(make->l_fgat, kMaxGate, "front gate") : 0; }
-int TrainingArea::getNumBGate() const { return make ? sceneCount(make->l_bgat, kMaxGate, "back gate") : 0; }
+int TrainingArea::getNumFGate() const { return make ? sceneCount(make->l_fgat, kMaxGate, 3, "front gate") : 0; }
+int TrainingArea::getNumBGate() const { return make ? sceneCount(make->l_bgat, kMaxGate, 4, "back gate") : 0; }
 
 osg::Vec2f TrainingArea::getFGate(int i) const {
   return inRange(i, getNumFGate()) ? osg::Vec2f(make->fgat_x[i], make->fgat_y[i]) : osg::Vec2f();

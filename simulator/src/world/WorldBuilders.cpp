@@ -1,7 +1,9 @@
 #include "WorldBuilders.h"
 
 #include "Kvo1MakeClass.h"
+#include "TrainingArea.h"
 #include "VornMakeClass.h"
+#include "VornStreetManager.h"
 
 namespace {
 
@@ -15,9 +17,6 @@ osg::ref_ptr<osg::Node> notBuilt(bool* built) {
 osg::ref_ptr<osg::Node> signsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
 osg::ref_ptr<osg::Node> streetNamesStandIn(bool* built, std::FILE*) { return notBuilt(built); }
 osg::ref_ptr<osg::Node> sceneObjectsStandIn(bool* built, std::FILE*) { return notBuilt(built); }
-
-// Stand-in until the exam-ground apparatus exists: no arcs.
-osg::ref_ptr<osg::MatrixTransform> trainingAreaArcsStandIn(const std::string&) { return nullptr; }
 
 }  // namespace
 
@@ -68,5 +67,5 @@ osg::ref_ptr<osg::Node> SceneModelBuilders::makeFontans() {
 }
 
 osg::ref_ptr<osg::MatrixTransform> SceneModelBuilders::loadDugaFromPath(const std::string& folder) {
-  return trainingAreaArcsStandIn(folder);
+  return zelvutils::VornStreetManager::instance()->getTrainingArea()->loadDugaFromPath(folder);
 }

@@ -5,7 +5,6 @@
 // real collision, reports the crash and sounds it. All geometry is in the
 // ground plane of the car's model frame: x to its front, y to its left.
 #include <osg/Quat>
-#include <osg/Referenced>
 #include <osg/Vec2f>
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
@@ -94,10 +93,6 @@ class CheckCollisionCallback : public CarModelCallback {
   void testOtherCars(VornCarModel* model, double t, const std::vector<osg::ref_ptr<VornCarEntity>>& cars);
   void testStaticCars(VornCarModel* model, double t, const std::vector<StaticCarDescription>& parked);
 
-  // The car's heading in the ground plane, normalised (zero for a car
-  // without one).
-  static osg::Vec2f getCarHeading(const VornCarModel* model);
-
   // The training areas' apparatus and flags, and the replay of flag events.
   void testZmeika(VornCarModel* model, double t);
   void testDuga(VornCarModel* model, double t);
@@ -106,8 +101,9 @@ class CheckCollisionCallback : public CarModelCallback {
   void testGroundTrainingFlagsPerak0(VornCarModel* model, double t, bool recording);
   void playRec(VornCarModel* model, double replayTime);
 
-  const RecordFlagList& getRecordedFlags() const { return recordedFlags; }
-  double getLastReplayTime() const { return lastReplayTime; }
+  // The car's heading in the ground plane, normalised (zero for a car
+  // without one).
+  static osg::Vec2f getCarHeading(const VornCarModel* model);
 
   // ---- what the check holds (tests) ----
   static constexpr double kStiffness = 1000000.0;
@@ -117,16 +113,13 @@ class CheckCollisionCallback : public CarModelCallback {
   const std::vector<osg::ref_ptr<osgAudio::SoundState>>& getAlarms() const { return alarms_; }
   VornSoundEvent* getScrape() const { return scrape_.get(); }
   const std::list<osg::Vec3f>& getAlarmedCars() const { return alarmedCars_; }
+  const RecordFlagList& getRecordedFlags() const { return recordedFlags_; }
+  double getLastReplayTime() const { return lastReplayTime_; }
   int getLastJoltKind() const { return lastJoltKind_; }
   osg::Vec3d getLastJoltPosition() const { return osg::Vec3d(lastJoltX_, lastJoltY_, lastJoltZ_); }
 
  protected:
   ~CheckCollisionCallback() override;
-
-  double lastReplayTime = 0;
-  RecordFlagList recordedFlags;
-  // The contact stiffness.
-  double K = kStiffness;
 
  private:
   // Stops the car, switches its engine off for a collision and blocks it.
@@ -136,11 +129,17 @@ class CheckCollisionCallback : public CarModelCallback {
   static void playOnce(osgAudio::SoundState* state, const osg::Vec3f& position, float gain);
   void wheelJolt(VornCarModel* model);
 
+  double lastReplayTime_ = 0;
+  RecordFlagList recordedFlags_;
+  // Flags touched in the last frame: an upright event is recorded only in
+  // the frame after a contact, the later ones would change nothing.
+  std::vector<bool> flagTouched_;
   osg::ref_ptr<osgAudio::SoundState> screams_[kNumScreams];
   osg::ref_ptr<osgAudio::SoundState> impact_;
   std::vector<osg::ref_ptr<osgAudio::SoundState>> alarms_;
   osg::ref_ptr<VornSoundEvent> scrape_;
   std::list<osg::Vec3f> alarmedCars_;
+  double stiffness_ = kStiffness;
   std::int32_t lastJoltKind_ = 0;
   double lastJoltX_ = 0.0, lastJoltY_ = 0.0, lastJoltZ_ = 0.0;
   // The edition marker outside the city, asked once (-99: not yet).

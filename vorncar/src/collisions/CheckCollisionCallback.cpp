@@ -80,9 +80,10 @@ CheckCollisionCallback::CheckCollisionCallback(const CheckCollisionCallback& oth
 
 CheckCollisionCallback& CheckCollisionCallback::operator=(const CheckCollisionCallback& other) {
   if (this == &other) return *this;
-  lastReplayTime = other.lastReplayTime;
-  recordedFlags = other.recordedFlags;
-  K = other.K;
+  lastReplayTime_ = other.lastReplayTime_;
+  recordedFlags_ = other.recordedFlags_;
+  flagTouched_ = other.flagTouched_;
+  stiffness_ = other.stiffness_;
   for (int i = 0; i < kNumScreams; ++i) screams_[i] = other.screams_[i];
   impact_ = other.impact_;
   alarms_ = other.alarms_;

@@ -56,10 +56,10 @@ bool CheckCollisionCallback::examinePoint(double a, double b, double px, double 
   const double dy = b - std::fabs(py);
   if (dy < dx) {
     point.set(static_cast<float>(px), static_cast<float>(b * sgn(py)), 0.f);
-    force.set(0.f, static_cast<float>(-sgn(py) * dy * K), 0.f);
+    force.set(0.f, static_cast<float>(-sgn(py) * dy * stiffness_), 0.f);
   } else {
     point.set(static_cast<float>(a * sgn(px)), static_cast<float>(py), 0.f);
-    force.set(static_cast<float>(-sgn(px) * dx * K), 0.f, 0.f);
+    force.set(static_cast<float>(-sgn(px) * dx * stiffness_), 0.f, 0.f);
   }
   return true;
 }
@@ -79,7 +79,7 @@ bool CheckCollisionCallback::examineSegment(double a, double b, double x1, doubl
     if (!(along > 0.0 && along < e)) continue;
     depth = std::fabs(side);
     point.set(static_cast<float>(c[0]), static_cast<float>(c[1]), 0.f);
-    const float k = static_cast<float>(K);
+    const float k = static_cast<float>(stiffness_);
     force = osg::Vec3f(static_cast<float>(-dy), static_cast<float>(dx), 0.f) * static_cast<float>(depth / e) * k;
     return true;
   }
@@ -121,7 +121,7 @@ bool CheckCollisionCallback::examineBody(const VornCarModel* model, osg::Vec3f o
   double f = p.x() - 2.1 * a * s;
   // The end-on push stays gentle however deep the cars are.
   if (std::fabs(f) > 0.05) f = 0.05 * sgn(f);
-  force.set(static_cast<float>(K * f), 0.f, 0.f);
+  force.set(static_cast<float>(stiffness_ * f), 0.f, 0.f);
   return true;
 }
 
