@@ -53,6 +53,19 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   for (const char* f : {"_kvo_shad/skydome.vert", "_kvo_shad/skydome.frag"})
     EXPECT_TRUE(kvo::fileExists(demo + "/" + f)) << f;
 
+  // the figure ground: its place, plate, gate leaves, arc models and sounds
+  EXPECT_EQ(readText(demo + "/_figdrxy.txt"), "1\n-440\n-200\n");
+  for (const char* g : {"base", "_fg0", "_fg3", "_bg0", "_bg3"}) {
+    const std::string model = demo + "/_kvo_data/fd01" + g + ".ive";
+    EXPECT_TRUE(osgDB::readRefNodeFile(model).valid()) << model;
+  }
+  EXPECT_EQ(kvo::listDirectory(demo + "/_kvo_data/duga", "*.ive").size(), 20u);
+  osg::ref_ptr<osg::Node> arc = osgDB::readRefNodeFile(demo + "/_kvo_data/duga/duga00.ive");
+  ASSERT_TRUE(arc.valid());
+  EXPECT_NEAR(arc->getBound().center().x(), -46.829, 1e-3);
+  for (const char* f : {"chpok01", "skrip01", "fdshtraf", "FlagDown1", "FlagDown2", "sbit_flag"})
+    EXPECT_TRUE(kvo::fileExists(demo + "/vornData/carSounds/" + f + ".wav")) << f;
+
   // the dialog stand-ins answer as the simulator expects
   kvo::ProcessOptions in;
   in.workDir = demo;

@@ -27,7 +27,6 @@ void writeStartupFiles(demo::DemoWriter& w) {
   w.text("tkrmode3.out", "0\n0\n");
   w.text("tkrmode4.out", "0\n");
   w.text("winter.out", "0\n");
-  w.text("_figdrxy.txt", "0\n");
   w.text("__vernum.dat", "3.0\n");
   w.text("Scene000.sgp", "300 300 300 700\n");
   w.text("carsettings.txt",

@@ -2,5 +2,4 @@
 #include "PendingParts.h"
 
 void createPedestrians(WorldState&) {}
-void initTrainingArea(WorldState&) {}
 void setWeatherLighting(WorldState&, bool) {}

@@ -1,7 +1,9 @@
 #include "WorldBuilders.h"
 
 #include "Kvo1MakeClass.h"
+#include "TrainingArea.h"
 #include "VornMakeClass.h"
+#include "VornStreetManager.h"
 
 namespace {
 
@@ -10,9 +12,6 @@ osg::ref_ptr<osg::Node> notBuilt(bool* built) {
   return nullptr;
 }
 
-
-// Stand-in until the exam-ground apparatus exists: no arcs.
-osg::ref_ptr<osg::MatrixTransform> trainingAreaArcsStandIn(const std::string&) { return nullptr; }
 
 }  // namespace
 
@@ -66,5 +65,5 @@ osg::ref_ptr<osg::Node> SceneModelBuilders::makeFontans() {
 }
 
 osg::ref_ptr<osg::MatrixTransform> SceneModelBuilders::loadDugaFromPath(const std::string& folder) {
-  return trainingAreaArcsStandIn(folder);
+  return zelvutils::VornStreetManager::instance()->getTrainingArea()->loadDugaFromPath(folder);
 }

@@ -49,6 +49,7 @@ struct WorldState {
   int runMode = 1;
   bool user_car_made = false;
   bool vornMakeRegistered = false;    // an active object once per process
+  bool trainingAreaRegistered = false;
 
   // Set by the views of the roles; each may be null until those land.
   osgGA::CameraManipulator* mainKeySwitch = nullptr;

@@ -1,0 +1,121 @@
+// The figure ground of the demo town: at the end of the dead end off the
+// south rim (x = -450), inside the block, clear of the buildings along the
+// block's sides. The scene model places the cones and arc posts itself;
+// this writes what it reads: the position file, the ground plate with the
+// board, the gate leaves, the arc models and the apparatus sounds.
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/ShapeDrawable>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "DemoWriter.h"
+
+namespace {
+
+// The ground's origin: the slalom runs west from here, the arcs and gates
+// lie further west, and the plate reaches south over the dead end's end
+// (y = -250).
+constexpr int kOriginX = -440, kOriginY = -200;
+
+// Positions in the ground's own frame, as the scene model keeps them.
+const float kArc1[20][2] = {
+    {-46.829f, -16.0f},   {-47.532f, -17.759f}, {-48.504f, -19.35f}, {-49.773f, -20.923f},
+    {-51.612f, -21.962f}, {-53.628f, -22.347f}, {-55.449f, -22.516f}, {-57.567f, -22.225f},
+    {-59.073f, -21.478f}, {-60.56f, -20.021f},  {-61.473f, -18.466f}, {-61.898f, -16.793f},
+    {-62.025f, -15.106f}, {-61.945f, -13.516f}, {-61.668f, -12.03f},  {-60.958f, -10.648f},
+    {-60.251f, -9.394f},  {-59.318f, -8.39f},   {-58.2f, -7.586f},    {-56.967f, -7.163f}};
+const float kFrontGate[4][2] = {{-67.432f, 0}, {-68.828f, 0}, {-67.432f, 2.762f}, {-68.828f, 2.762f}};
+const float kBackGate[4][2] = {
+    {-51.257f, 9.363f}, {-51.257f, 10.766f}, {-48.568f, 9.363f}, {-48.568f, 10.766f}};
+constexpr float kLeaf = 0.466f;
+
+osg::Geode* boxAt(osg::Vec3 centre, osg::Vec3 size, osg::Vec4 colour) {
+  osg::ref_ptr<osg::Box> b = new osg::Box(centre, size.x(), size.y(), size.z());
+  osg::ref_ptr<osg::ShapeDrawable> d = new osg::ShapeDrawable(b.get());
+  d->setColor(colour);
+  osg::Geode* g = new osg::Geode;
+  g->addDrawable(d.get());
+  return g;
+}
+
+// The asphalt plate (a little above the town's ground) with the board.
+osg::ref_ptr<osg::Node> plate() {
+  osg::ref_ptr<osg::Geometry> q = new osg::Geometry;
+  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+  const float x0 = -80, x1 = 8, y0 = -56, y1 = 16, z = 0.02f;
+  v->push_back({x0, y0, z});
+  v->push_back({x1, y0, z});
+  v->push_back({x1, y1, z});
+  v->push_back({x0, y1, z});
+  q->setVertexArray(v.get());
+  osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array;
+  n->push_back({0, 0, 1});
+  q->setNormalArray(n.get(), osg::Array::BIND_OVERALL);
+  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
+  c->push_back({0.32f, 0.32f, 0.34f, 1});
+  q->setColorArray(c.get(), osg::Array::BIND_OVERALL);
+  q->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+  osg::ref_ptr<osg::Geode> g = new osg::Geode;
+  g->addDrawable(q.get());
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  root->addChild(g.get());
+  // The board: 8 m long, 0.3 m wide, 0.15 m high.
+  root->addChild(boxAt({-43.127f, 5.383f, 0.075f}, {8.0f, 0.3f, 0.15f}, {0.6f, 0.45f, 0.3f, 1}));
+  return root;
+}
+
+// A gate leaf from its hinge to its closed tip (the way the collision
+// check finds the tip), a metre high.
+osg::ref_ptr<osg::Node> leaf(const float (&gate)[4][2], int i) {
+  float dx = gate[2][0] - gate[0][0], dy = gate[2][1] - gate[0][1];
+  const float len = std::sqrt(dx * dx + dy * dy);
+  dx /= len;
+  dy /= len;
+  const float s = i < 2 ? kLeaf : -kLeaf;
+  const osg::Vec3 hinge(gate[i][0], gate[i][1], 0.5f), tip = hinge + osg::Vec3(dx * s, dy * s, 0);
+  const osg::Vec3 mid = (hinge + tip) * 0.5f;
+  const bool alongX = std::fabs(dx) > std::fabs(dy);
+  return boxAt(mid, alongX ? osg::Vec3(kLeaf, 0.04f, 1.0f) : osg::Vec3(0.04f, kLeaf, 1.0f), {0.9f, 0.1f, 0.1f, 1});
+}
+
+// A 16-bit tone burst with its own noise, so the town's other sounds keep
+// the numbers they draw.
+void writeKnock(demo::DemoWriter& w) {
+  std::uint32_t state = 77u;
+  auto noise = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+  };
+  w.wav("vornData/carSounds/sbit_flag.wav", 0.35, [&](double t) {
+    const double fade = t < 0.002 ? t / 0.002 : 1.0;
+    return 0.7 * (0.6 * noise() + 0.4 * std::sin(2 * M_PI * 180 * t)) * std::exp(-12 * t) * fade;
+  });
+}
+
+void writeFigureGround(demo::DemoWriter& w) {
+  w.text("_figdrxy.txt", "1\n" + std::to_string(kOriginX) + "\n" + std::to_string(kOriginY) + "\n");
+  w.model("_kvo_data/fd01base.ive", plate().get());
+  for (int i = 0; i < 4; ++i) {
+    w.model("_kvo_data/fd01_fg" + std::to_string(i) + ".ive", leaf(kFrontGate, i).get());
+    w.model("_kvo_data/fd01_bg" + std::to_string(i) + ".ive", leaf(kBackGate, i).get());
+  }
+  // The arcs for a run that loads them from models: posts on course 1.
+  for (int i = 0; i < 20; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "_kvo_data/duga/duga%02d.ive", i);
+    osg::ref_ptr<osg::Geode> post = new osg::Geode;
+    post->addDrawable(new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(kArc1[i][0], kArc1[i][1], 0.5f), 0.05f, 1.0f)));
+    w.model(name, post.get());
+  }
+  // Five of the apparatus sounds come with the car sounds; the sixth is
+  // the ground's own.
+  writeKnock(w);
+}
+
+const bool registered = demo::registerStep("figure ground", 33, &writeFigureGround);
+
+}  // namespace
