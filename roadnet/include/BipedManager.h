@@ -39,6 +39,9 @@ class BipedManager : public osg::Referenced {
                           double width, double factor, const VornStreetSegment* segment, bool order,
                           StopStationType stopType, bool atStop, double timeFromStop) {}
   virtual void updateBipeds(double time, const osg::Vec3f& userCar, const VornStreetSegment* segment, bool order) {}
+  // An active pedestrian in the corridor from from to to of that width:
+  // it joins the hit pedestrians and hit is its position.
+  virtual bool checkImpact(osg::Vec3f from, osg::Vec3f to, double width, osg::Vec3f& hit) { return false; }
 
  protected:
   ~BipedManager() override = default;
