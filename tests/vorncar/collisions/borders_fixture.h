@@ -5,9 +5,11 @@
 // board's and bumps' sounds written into the working folder.
 #include <osg/ref_ptr>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <TrainingArea.h>
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornDriver.h>
@@ -17,7 +19,8 @@
 
 namespace kvotest {
 
-// A car 4 long and 1.8 wide; wheels at x = +-1.3, y = +-0.75.
+// A car 4 long and 1.8 wide; wheels at x = +-1.3, y = +-0.75 unless a
+// test puts them elsewhere. Its sound has the three bump sounds.
 class BorderCar : public TestCarModel {
  public:
   BorderCar();
@@ -25,7 +28,11 @@ class BorderCar : public TestCarModel {
   void place(float x, float y, double headingDeg);
   void setVelocity(osg::Vec3f v) { velocity = v; }
   void setFlipping(bool on) { flipping = on; }
-  osg::Vec3f wheelAt(int i) const;
+  osg::Vec3f getWheelRelPosition(int i) const override { return isWheel(i) ? wheels_[i] : osg::Vec3f(); }
+  void setWheelRelPosition(int i, osg::Vec3f p) { wheels_[i] = p; }
+
+ private:
+  osg::Vec3f wheels_[kMaxWheels];
 
  protected:
   ~BorderCar() override = default;
@@ -57,6 +64,18 @@ class BordersTest : public RoadnetTest {
   osg::ref_ptr<BorderCar> car_;
   osg::ref_ptr<JoltDriver> driver_;
   osg::ref_ptr<CheckBordersCallback> check_;
+};
+
+// The figure ground at (x, y) with the demo installation's board: 8 long
+// along x from -39.127 to -47.127 relative to the ground, 0.3 wide from
+// y = 5.233, its top 0.15 high from 0.5 in from either end.
+class BoardTest : public BordersTest {
+ protected:
+  void SetUp() override;
+  void board(int x, int y, bool recording = true);
+  zelvutils::TrainingArea& area() { return *m().getTrainingArea(); }
+  // Every line the calls wrote on standard output.
+  std::string run(const std::function<void()>& calls);
 };
 
 }  // namespace kvotest
