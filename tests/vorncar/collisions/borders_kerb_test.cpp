@@ -208,29 +208,45 @@ TEST_F(KerbTest, OnlyOneIslandAFrame) {
 }
 
 TEST_F(KerbTest, CornersAnswerAfterEverySegment) {
-  // A bend: its inner kerb arc belongs to the corner; near it the
-  // segments' lawns have ended.
+  // A bend with an extra lane on the first street: around the corner,
+  // points that touch the corner's kerb arcs and none of the streets'
+  // kerbs answer the corner; points that touch both answer the street;
+  // from a Manhattan distance of 60 on the corner is not asked.
   scenegen::Network net;
   net.add(0, 0, 100, 0);
   net.add(100, 0, 100, 100);
+  net.code(1, -910);
   net.link();
   buildKerbs(net);
   ASSERT_EQ(m().getCorners().size(), 1u);
   const VornStreetCorner* corner = m().getCorners()[0];
-  bool found = false;
-  bool island = false;
-  for (float t = 0; t < 8 && !found; t += 0.0625f) {
-    const osg::Vec2f p(100 + 4.5f + t, -4.5f - t);  // out from the outer corner of the bend
-    const CheckBordersCallback::KerbContact k = check_->findKerb(p, island);
-    if (k.corner) {
-      found = true;
-      EXPECT_EQ(k.corner, corner);
-      EXPECT_EQ(k.segment, nullptr);
-      EXPECT_GE(k.depth, 0.0);
-      EXPECT_NEAR(k.normal.length(), 1.0, 1e-5);
+  int cornerOnly = 0, both = 0, beyond = 0;
+  for (float x = 70; x <= 130; x += 0.25f)
+    for (float y = -30; y <= 30; y += 0.25f) {
+      const osg::Vec2f p(x, y);
+      osg::Vec2f n;
+      if (!(corner->checkGazons(p, n) >= 0)) continue;
+      bool street = false;
+      for (const VornStreetSegment* s : m().getSegments()) {
+        const double dev = s->getDeviation(p, true);
+        if (dev < -s->segHalfWidth(true) - 12 || dev > s->segHalfWidth(false) + 12) continue;
+        street = street || s->checkGazons(p, n) >= 0 || s->checkIsland(p, n) >= 0;
+      }
+      bool island = false;
+      const CheckBordersCallback::KerbContact k = check_->findKerb(p, island);
+      EXPECT_EQ(k.segment != nullptr, street) << x << " " << y;
+      // The corner's arcs reach further than the corner is asked.
+      if (std::fabs(x - 100.0) + std::fabs(y - 0.0) >= 60) {
+        EXPECT_EQ(k.corner, nullptr) << x << " " << y;
+        ++beyond;
+        continue;
+      }
+      EXPECT_EQ(k.corner, street ? nullptr : corner) << x << " " << y;
+      ++(street ? both : cornerOnly);
     }
-  }
-  EXPECT_TRUE(found) << "no point off the bend touched the corner's kerb";
+  EXPECT_GT(cornerOnly, 10);
+  EXPECT_GT(both, 10);
+  EXPECT_GT(beyond, 0);
 }
 
 // The grid answers as the scan on every point and keeps the island flag
