@@ -73,6 +73,9 @@ class VornStreetManager : public osg::Referenced {
   // The searches' grid is rebuilt on the next search: for callers that
   // change a segment's geometry, lanes or islands through info().
   void geometryChanged() const { dropIndex(); }
+  // Lives as long as the searches' grid: expires when the network or its
+  // geometry changes, so other indexes over the network know to rebuild.
+  std::weak_ptr<const void> getIndexToken() const;
 
   // Attribute steps.
   void initTrafficLights(Kvo1MakeClass* scene);

@@ -104,6 +104,11 @@ const StreetIndex& VornStreetManager::index() const {
 
 void VornStreetManager::dropIndex() const { index_.reset(); }
 
+std::weak_ptr<const void> VornStreetManager::getIndexToken() const {
+  index();
+  return index_;
+}
+
 // ---- init ---------------------------------------------------------------------------
 
 void VornStreetManager::init(Kvo1MakeClass* sc) {

@@ -1,0 +1,123 @@
+#include <vorncar/CheckBordersCallback.h>
+
+#include <TrainingArea.h>
+#include <VornStreetManager.h>
+#include <osgAudio/SoundManager.h>
+#include <osgAudio/SoundState.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornDriver.h>
+
+#include <algorithm>
+
+#include "collisions/CheckBordersShared.h"
+#include "collisions/KerbGrid.h"
+
+using zelvutils::TrainingArea;
+using zelvutils::VornStreetManager;
+using namespace vorn::borders;
+
+namespace {
+
+constexpr double kKerbStiffness = 600000.0;  // per unit of depth
+constexpr double kKerbHeight = 0.1;
+
+osgAudio::SoundState* makeSound(const char* name, const char* file) {
+  osgAudio::SoundManager* m = osgAudio::SoundManager::instance();
+  osg::ref_ptr<osgAudio::SoundState> s = new osgAudio::SoundState(name);
+  s->setSample(m->getSample(file, true));
+  s->setGain(1.f);
+  s->setPitch(1.f);
+  s->setRolloffFactor(2.f);
+  s->setReferenceDistance(10.f);
+  s->setPlay(false);
+  s->setLooping(false);
+  m->addSoundState(s.get());
+  return s.release();
+}
+
+}  // namespace
+
+CheckBordersCallback::CheckBordersCallback()
+    : fallSound_(makeSound("doskaFall", "vornData/carSounds/fall01.wav")),
+      penaltySound_(makeSound("doskaPenaltySound", "vornData/carSounds/fdshtraf.wav")) {}
+
+CheckBordersCallback::CheckBordersCallback(const CheckBordersCallback& other)
+    : CarModelCallback(other),
+      fallSound_(other.fallSound_),
+      penaltySound_(other.penaltySound_),
+      grid_(other.grid_),
+      gridToken_(other.gridToken_),
+      fullScan_(other.fullScan_) {}
+
+CheckBordersCallback& CheckBordersCallback::operator=(const CheckBordersCallback& other) {
+  fallSound_ = other.fallSound_;
+  penaltySound_ = other.penaltySound_;
+  grid_ = other.grid_;
+  gridToken_ = other.gridToken_;
+  fullScan_ = other.fullScan_;
+  return *this;
+}
+
+CheckBordersCallback::~CheckBordersCallback() = default;
+
+osgAudio::SoundState* CheckBordersCallback::getFallSound() const { return fallSound_.get(); }
+osgAudio::SoundState* CheckBordersCallback::getPenaltySound() const { return penaltySound_.get(); }
+
+CheckBordersCallback::KerbContact CheckBordersCallback::findKerb(osg::Vec2f wheel, bool& islandFound) {
+  const VornStreetManager* m = VornStreetManager::instance();
+  if (fullScan_) return vorn::KerbGrid::findLinear(m->getSegments(), m->getCorners(), wheel, islandFound);
+  const std::weak_ptr<const void> token = m->getIndexToken();
+  if (!grid_ || token.owner_before(gridToken_) || gridToken_.owner_before(token)) {
+    grid_ = std::make_shared<vorn::KerbGrid>(m->getSegments(), m->getCorners());
+    gridToken_ = token;
+  }
+  return grid_->find(wheel, islandFound);
+}
+
+void CheckBordersCallback::operator()(VornCarModel* model, double) {
+  if (!model) return;
+  GlobalCarSimState* global = GlobalCarSimState::instance();
+  global->setBorderCollision(false);
+  model->setLateralForce(osg::Vec3f());
+  model->setLateralTorque(0.0);
+  if (model->isFlipping()) return;
+
+  const osg::Quat rotation = model->getRotation();
+  const osg::Vec3f xAxis = rotation * osg::Vec3f(1, 0, 0), yAxis = rotation * osg::Vec3f(0, 1, 0);
+  const TrainingArea* area = VornStreetManager::instance()->getTrainingArea();
+  bool islandFound = false;
+  for (int i = 0; i < 4; ++i) {
+    const osg::Vec3f w = wheelPoint(model, rotation, i);
+    const KerbContact k = findKerb(osg::Vec2f(w.x(), w.y()), islandFound);
+    if (k.found())
+      kerbForce(model, i, k.depth, k.normal, xAxis, yAxis);
+    else if (area && area->isFigurPlaneExist())
+      checkDoska(model);
+    else
+      model->setWheelHeight(i, 0.0);
+  }
+  checkIDN(model);
+}
+
+void CheckBordersCallback::kerbForce(VornCarModel* model, int wheel, double depth, osg::Vec2f normal,
+                                     osg::Vec3f xAxis, osg::Vec3f yAxis) {
+  const osg::Vec3f n(normal.x(), normal.y(), 0.f);
+  const osg::Vec3f v = model->getVelocity();
+  const double vn = v * n;
+  const osg::Vec3f vt = v - n * static_cast<float>(vn);
+  // A spring into the kerb and a damper against moving into it; never a
+  // pull towards the kerb.
+  double f = std::clamp(kKerbStiffness * depth - kDamping * vn, 0.0, kMaxPush);
+  f *= steeringReduction(model, wheel);
+  const osg::Vec3f push = n * static_cast<float>(f);
+  applyPush(model, wheel, xAxis * push - kDrag * (xAxis * vt), yAxis * push);
+
+  GlobalCarSimState* global = GlobalCarSimState::instance();
+  global->setBorderCollision(true);
+  global->setBorderCollisionWheelNum(wheel);
+  if (VornUserDriver* driver = dynamic_cast<VornUserDriver*>(model->getCarDriver()))
+    driver->bump(wheel, model->getWheelHeight(wheel), kKerbHeight);
+  model->setWheelHeight(wheel, kKerbHeight);
+}
+
