@@ -56,7 +56,7 @@ TEST_F(PlatesTest, SizeClassAndTextsFollowTheLongestName) {
     for (const auto& t : placed) EXPECT_NEAR(t.text->getCharacterHeight(), c.size, 1e-5);
     EXPECT_EQ(textOf(placed[0].text), c.n1);
     EXPECT_NEAR(placed[0].at.z(), c.kind == 1 ? 1.1 : 1.22, 1e-6);
-    if (c.kind != 1) EXPECT_NEAR(placed[1].at.z(), 0.98, 1e-6);
+    if (c.kind != 1) { EXPECT_NEAR(placed[1].at.z(), 0.98, 1e-6); }
     // Turned by the heading about z, then moved to the point.
     const osg::Vec3d axisX = osg::Vec3d(1, 0, 0) * plate->getMatrix() - osg::Vec3d(10, 20, 0);
     EXPECT_NEAR(axisX.x(), 0, 1e-6);

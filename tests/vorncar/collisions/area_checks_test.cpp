@@ -110,7 +110,7 @@ TEST_F(AreaCheckTest, ConesPassedOnTheWrongSideCostThreePoints) {
     EXPECT_EQ(area_->isZmeikaFallen(c.cone), c.wrong ? 1 : 0);
     EXPECT_EQ(area_->getFigurBalls(), c.wrong ? 97 : 100);
     EXPECT_EQ(playing("penaltySound"), c.wrong);
-    if (c.wrong) EXPECT_EQ(area_->getSound("penaltySound")->getPosition(), cone);
+    if (c.wrong) { EXPECT_EQ(area_->getSound("penaltySound")->getPosition(), cone); }
     EXPECT_TRUE(areatest::isIdentity(area_->getZmeikaMT(c.cone)));  // a penalty, not a fall
   }
 }
@@ -271,8 +271,8 @@ TEST_F(FlagCheckTest, FlagsTiltOrFallByWhereAndHowFarTheCarTouches) {
     EXPECT_EQ(exam->pendingPrompt, examEnds ? 10 : 0);
     EXPECT_EQ(exam->hillZoneReached[2], !examEnds);
     EXPECT_EQ(area_->getFigurBalls(), !c.exam && c.state == 1 ? 99 : 100);
-    if (examEnds) EXPECT_TRUE(playing("flagDown1"));
-    if (c.state == 1) EXPECT_TRUE(playing("flagDown1") || playing("flagDown2"));
+    if (examEnds) { EXPECT_TRUE(playing("flagDown1")); }
+    if (c.state == 1) { EXPECT_TRUE(playing("flagDown1") || playing("flagDown2")); }
     EXPECT_EQ(playing("skrip"), c.state == 2);
   }
 }
