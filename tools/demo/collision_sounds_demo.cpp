@@ -5,19 +5,14 @@
 #include <string>
 
 #include "DemoWriter.h"
+#include "SoundShapes.h"
 #include "kvo/rand15.h"
 
 namespace {
 
-double noise() { return kvo::rand15() / 16383.5 - 1.0; }
-
-double tone(double t, double hz) { return std::sin(2.0 * M_PI * hz * t); }
-
-double edges(double t, double len, double fade = 0.01) {
-  if (t < fade) return t / fade;
-  if (len - t < fade) return (len - t) / fade;
-  return 1.0;
-}
+using demo::edges;
+using demo::noise;
+using demo::tone;
 
 // A scream: a voiced tone sliding down from `from` Hz with vibrato.
 void scream(demo::DemoWriter& w, const std::string& name, double from, double len) {
