@@ -105,7 +105,9 @@ void writeKnock(demo::DemoWriter& w) {
 }
 
 void writeFigureGround(demo::DemoWriter& w) {
-  w.text("_figdrxy.txt", "1\n" + std::to_string(kOriginX) + "\n" + std::to_string(kOriginY) + "\n");
+  // Off (first line 0) until the instructor picks a figure exercise: a
+  // town with its figure ground on has no traffic.
+  w.text("_figdrxy.txt", "0\n" + std::to_string(kOriginX) + "\n" + std::to_string(kOriginY) + "\n");
   w.model("_kvo_data/fd01base.ive", plate().get());
   for (int i = 0; i < 4; ++i) {
     w.model("_kvo_data/fd01_fg" + std::to_string(i) + ".ive", leaf(kFrontGate, i).get());

@@ -24,6 +24,7 @@
 #include "TrainingArea.h"
 #include "VornStreetManager.h"
 #include "demo_install.h"
+#include "test_util.h"
 #include "world_fixture.h"
 #include <kvo01man/KVO_dr_MAN.h>
 #include <vorncar/GlobalCarSimState.h>
@@ -169,8 +170,8 @@ class CollisionGL : public simtest::WorkFolder {
 };
 
 TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
-  // A town with a training ground has no parked cars: this run has none.
-  ASSERT_EQ(0, std::remove((root() + "/_figdrxy.txt").c_str()));
+  // The demo town as it starts: its figure ground off, its parked cars
+  // along the streets.
   if (!startRun()) KVO_NO_GL("no graphics context");
   ASSERT_FALSE(world_->backdropShown());
   VornCarModel* car = userCar();
@@ -222,6 +223,8 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
 }
 
 TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOver) {
+  // The figure exercise: the demo's figure ground switched on.
+  kvotest::writeText(root() + "/_figdrxy.txt", "1\n-440\n-200\n");
   if (!startRun()) KVO_NO_GL("no graphics context");
   ASSERT_FALSE(world_->backdropShown());
   VornCarModel* car = userCar();
