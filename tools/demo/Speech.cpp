@@ -28,7 +28,7 @@ bool isWave(const std::string& path) {
 
 struct Run {
   const SpokenText* what;
-  std::string part;  // the synthesiser's output, renamed over the file when whole
+  std::string part;  // the synthesiser's output, copied into place when whole
   pid_t pid;
 };
 
@@ -36,20 +36,17 @@ struct Run {
 bool finish(DemoWriter& w, const Run& run, const std::string& program) {
   const int status = kvo::waitProcessFor(run.pid, kRunLimit);
   const std::string& rel = run.what->rel;
-  bool good = false;
+  const bool good = status == 0 && isWave(run.part);
   if (status == kvo::kProcessTimedOut)
-    message(3, program + " did not end within " + std::to_string(int(kRunLimit)) + " s on " + rel + "; stopped");
+    message(3, program + " did not end within " + std::to_string(int(kRunLimit)) + " s on " + rel);
   else if (status != 0)
     message(2, program + " ended with status " + std::to_string(status) + " on " + rel);
-  else if (!isWave(run.part))
+  else if (!good)
     message(4, program + " wrote no wave file for " + rel);
-  else
-    good = true;
-  if (good) {
+  if (good)
     w.copy(rel, run.part);
-  } else {
+  else
     w.fail(rel);
-  }
   std::remove(run.part.c_str());
   return good;
 }
@@ -62,7 +59,8 @@ bool speak(DemoWriter& w, const std::vector<SpokenText>& texts, const std::strin
   quiet.stdoutToNull = true;
   const pid_t probe = kvo::startProcess(program, {"--version"}, quiet);
   if (probe < 0) {
-    message(1, program + " cannot be started: the spoken messages need it (scripts/install-deps.sh installs it)");
+    message(1, program + " cannot be started: the spoken messages need it"
+                         " (scripts/install-deps.sh installs it)");
     w.fail(std::to_string(texts.size()) + " spoken messages");
     return false;
   }
