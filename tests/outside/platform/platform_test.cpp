@@ -229,6 +229,15 @@ TEST(Process, ArgumentsReachTheChildVerbatimWithoutAShell) {
   EXPECT_EQ(kvo::startProcess(dir / "no-such-program", {}), -1);
 }
 
+TEST(Process, ABoundedWaitStopsAChildThatOutlastsIt) {
+  EXPECT_EQ(kvo::waitProcessFor(kvo::startProcess("sh", {"-c", "exit 3"}), 30), 3);
+  const pid_t slow = kvo::startProcess("sleep", {"30"});
+  ASSERT_GT(slow, 0);
+  EXPECT_EQ(kvo::waitProcessFor(slow, 0.1), kvo::kProcessTimedOut);
+  EXPECT_EQ(kvo::waitProcess(slow), -1);  // killed and reaped: no child left
+  EXPECT_EQ(kvo::waitProcessFor(slow, 0.1), -1);
+}
+
 TEST(Clock, TestsCanFixTheClock) {
   kvo::setClockForTest(std::time_t{86400 * 365});
   EXPECT_EQ(kvo::clockNow(), std::time_t{86400 * 365});

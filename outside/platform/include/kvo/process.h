@@ -23,6 +23,11 @@ pid_t startProcess(const std::string& program, const std::vector<std::string>& a
 // -1 when pid is not a child.
 int waitProcess(pid_t pid);
 
+// Waits at most `seconds` for a child: answers as waitProcess, or
+// kProcessTimedOut after killing and reaping a child that had not ended.
+constexpr int kProcessTimedOut = -2;
+int waitProcessFor(pid_t pid, double seconds);
+
 // startProcess then waitProcess; -1 when it could not start.
 int runProcess(const std::string& program, const std::vector<std::string>& args,
                const ProcessOptions& opts = {});
