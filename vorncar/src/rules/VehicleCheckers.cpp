@@ -167,7 +167,8 @@ bool waitsAtCrossing(const VornStreetSegment* s, bool flag, osg::Vec2f p) {
 
 bool NotNeededStopChecker::excused(const CarView& v, const VornCarEntity* car, const VornStreetSegment* s,
                                    bool order) {
-  if (vehiclecheck::waitsAtCrossing(s, order, v.position) || vehiclecheck::waitsAtCrossing(s, !order, v.position)) return true;
+  if (vehiclecheck::waitsAtCrossing(s, order, v.position) || vehiclecheck::waitsAtCrossing(s, !order, v.position))
+    return true;
   // A car in front within 20 units and about 10 degrees of the heading.
   const VornCarManager* manager = VornCarManager::instance();
   for (unsigned i = 0; i < manager->getNumCars(); ++i) {
