@@ -20,7 +20,7 @@ using zelvutils::VornStreetSegment;
 // Named, not anonymous: the library is built in unity batches.
 namespace vehiclecheck {
 
-const CarSettings& settings() { return GlobalCarSimState::instance()->getSettings(); }
+static const CarSettings& settings() { return GlobalCarSimState::instance()->getSettings(); }
 
 }  // namespace vehiclecheck
 
@@ -145,14 +145,14 @@ namespace vehiclecheck {
 
 // Hazard lights blink both indicators; the state's lamp 3 itself never
 // reads as lit.
-bool hazardOn(const VornCarState* s) {
+static bool hazardOn(const VornCarState* s) {
   return s->getLight(VornCarState::HAZARD) ||
          (s->getLight(VornCarState::INDICATOR_0) && s->getLight(VornCarState::INDICATOR_1));
 }
 
 // Waiting at the crossing at the end of the segment for flag: near the
 // stop line of a red light, or inside a crossing without a light.
-bool waitsAtCrossing(const VornStreetSegment* s, bool flag, osg::Vec2f p) {
+static bool waitsAtCrossing(const VornStreetSegment* s, bool flag, osg::Vec2f p) {
   const VornStreetCorner* corner = s->getEndCorner(flag);
   if (!corner || !corner->isCross()) return false;
   if (const TrafficLight* light = corner->getTrafficLight()) {
