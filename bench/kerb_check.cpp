@@ -28,6 +28,7 @@
 #include "VornStreetManager.h"
 #include "VornStreetSegment.h"
 #include "kvo/rand15.h"
+#include "street_network.h"
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
@@ -82,20 +83,11 @@ void network(int segments) {
   static int built = 0;
   static std::string dir;
   if (built == segments) return;
-  if (dir.empty()) {
-    char tmpl[] = "/tmp/kvobench.XXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : ".";
-    if (::chdir(dir.c_str()) != 0) dir = ".";
-  }
+  if (dir.empty()) dir = benchnet::workFolder();
   scenegen::Network net = scenegen::gridNetwork(segments, 40, 3);
   for (int i = 1; i <= net.count(); i += 7) net.code(i, i % 2 ? -910 : 916);
   for (int i = 3; i <= net.count(); i += 11) net.at(i).t2 = -1;
-  if (built) model.KVOfreeSt();
-  const std::string path = dir + "/net.kvo1";
-  net.write(path);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f || model.KVOreadScene(1, "net.kvo1", f) != 0) std::abort();
-  std::fclose(f);
+  benchnet::readNetwork(model, net, dir, built != 0);
   VornStreetManager* m = VornStreetManager::instance();
   m->init(&model);
   m->initExtraLanes(&model);

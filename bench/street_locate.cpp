@@ -20,6 +20,7 @@
 #include "VornStreetManager.h"
 #include "kvo/files.h"
 #include "kvo/rand15.h"
+#include "street_network.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ Kvo1MakeClass& network(int segments, float& lo, float& hi) {
   static Kvo1MakeClass model;
   static int built = 0;
   static std::string dir;
-  if (dir.empty()) {
-    char tmpl[] = "/tmp/kvobench.XXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : ".";
-    if (::chdir(dir.c_str()) != 0) dir = ".";
-  }
+  if (dir.empty()) dir = benchnet::workFolder();
   scenegen::Network net = scenegen::gridNetwork(segments, 40, 4);
   for (int i = 1; i <= net.count(); i += 9) net.code(i, -921);
   // Points fall within the network's extent.
@@ -48,12 +45,7 @@ Kvo1MakeClass& network(int segments, float& lo, float& hi) {
     hi = std::max({hi, s.x1, s.y1, s.x2, s.y2});
   }
   if (built != segments) {
-    if (built) model.KVOfreeSt();
-    const std::string path = dir + "/net.kvo1";
-    net.write(path);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f || model.KVOreadScene(1, "net.kvo1", f) != 0) std::abort();
-    std::fclose(f);
+    benchnet::readNetwork(model, net, dir, built != 0);
     VornStreetManager::instance()->init(&model);
     VornStreetManager::instance()->initExtraLanes(&model);
     built = segments;

@@ -23,18 +23,10 @@ namespace {
 
 // Every model the builder may load, as a tiny box.
 void writeModels() {
-  std::vector<std::string> names = {"zn_stolb", "tmpstolb", "zn_5_192"};
-  for (int t = 1; t <= 5; ++t) names.push_back("zn_5_82" + std::to_string(t));
-  for (int g = 1; g <= 8; ++g)
-    for (int n = 1; n <= 21; ++n) {
-      const char* name;
-      float h;
-      if (kvo1make::signModel(g, n, &name, &h)) names.push_back(name);
-    }
   kvo::makeDirs("_kvo_data");
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
   g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 0.5f)));
-  for (const std::string& n : names)
+  for (const std::string& n : kvo1make::signModelNames())
     if (!osgDB::writeNodeFile(*g, "_kvo_data/" + n + ".ive")) std::abort();
 }
 

@@ -1,26 +1,10 @@
 // fuzz-libs: _kvo1make_internal
-// The drawn-line file of markings: whole records only, and a row's
-// stations are bounded and advance, whatever its step.
-#include <cmath>
+// The drawn-line file of markings.
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
-#include "ThingFiles.h"
+#include "drawn_lines_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const auto lines = kvo1make::parseDrawnLines(bytes, false);
-  if (lines.size() != size / 20) std::abort();
-  for (const kvo1make::DrawnLine& l : lines) {
-    const double L = std::hypot(static_cast<double>(l.x2) - l.x1, static_cast<double>(l.y2) - l.y1);
-    const double S = kvo1make::joinedDecimal(l.a, l.b);
-    const auto t = kvo1make::rowStations(L, S);
-    if (t.size() > static_cast<std::size_t>(kvo1make::kRowLimit)) std::abort();
-    if (!t.empty() && !(S > 0)) std::abort();
-    for (std::size_t i = 1; i < t.size(); ++i)
-      if (!(t[i] > t[i - 1])) std::abort();
-    if (!std::isfinite(kvo1make::fractionDigits(l.c, l.d))) std::abort();
-  }
+  drawnlinesfuzz::check(data, size, false, 20);
   return 0;
 }

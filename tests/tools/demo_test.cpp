@@ -54,7 +54,7 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
     EXPECT_TRUE(kvo::fileExists(demo + "/" + f)) << f;
 
   // the figure ground: its place, plate, gate leaves, arc models and sounds
-  EXPECT_EQ(readText(demo + "/_figdrxy.txt"), "1\n-440\n-200\n");
+  EXPECT_EQ(readText(demo + "/_figdrxy.txt"), "0\n-440\n-200\n");
   for (const char* g : {"base", "_fg0", "_fg3", "_bg0", "_bg3"}) {
     const std::string model = demo + "/_kvo_data/fd01" + g + ".ive";
     EXPECT_TRUE(osgDB::readRefNodeFile(model).valid()) << model;

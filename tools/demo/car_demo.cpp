@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "DemoWriter.h"
+#include "SoundShapes.h"
 
 namespace {
 
-double tone(double t, double hz) { return std::sin(2.0 * M_PI * hz * t); }
-
-double edges(double t, double len, double fade = 0.01) {
-  if (t < fade) return t / fade;
-  if (len - t < fade) return (len - t) / fade;
-  return 1.0;
-}
+using demo::edges;
+using demo::tone;
 
 // A noise of its own (not the process generator), so this step draws no
 // numbers that other steps depend on.

@@ -2,10 +2,15 @@
 // south rim (x = -450), inside the block, clear of the buildings along the
 // block's sides. The scene model places the cones and arc posts itself;
 // this writes what it reads: the position file, the ground plate with the
-// board, the gate leaves, the arc models and the apparatus sounds.
+// board, the gate leaves, the arc models and the apparatus sounds. The
+// landscape, made later from the streets and buildings alone, is then
+// opened over the plate.
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/ShapeDrawable>
+#include <osg/Texture>
+#include <osgDB/ReadFile>
 
 #include <cmath>
 #include <cstdint>
@@ -42,11 +47,14 @@ osg::Geode* boxAt(osg::Vec3 centre, osg::Vec3 size, osg::Vec4 colour) {
   return g;
 }
 
+// The plate's extent in the ground's frame.
+constexpr float kPlateX0 = -80, kPlateX1 = 8, kPlateY0 = -56, kPlateY1 = 16;
+
 // The asphalt plate (a little above the town's ground) with the board.
 osg::ref_ptr<osg::Node> plate() {
   osg::ref_ptr<osg::Geometry> q = new osg::Geometry;
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-  const float x0 = -80, x1 = 8, y0 = -56, y1 = 16, z = 0.02f;
+  const float x0 = kPlateX0, x1 = kPlateX1, y0 = kPlateY0, y1 = kPlateY1, z = 0.02f;
   v->push_back({x0, y0, z});
   v->push_back({x1, y0, z});
   v->push_back({x1, y1, z});
@@ -97,7 +105,9 @@ void writeKnock(demo::DemoWriter& w) {
 }
 
 void writeFigureGround(demo::DemoWriter& w) {
-  w.text("_figdrxy.txt", "1\n" + std::to_string(kOriginX) + "\n" + std::to_string(kOriginY) + "\n");
+  // Off (first line 0) until the instructor picks a figure exercise: a
+  // town with its figure ground on has no traffic.
+  w.text("_figdrxy.txt", "0\n" + std::to_string(kOriginX) + "\n" + std::to_string(kOriginY) + "\n");
   w.model("_kvo_data/fd01base.ive", plate().get());
   for (int i = 0; i < 4; ++i) {
     w.model("_kvo_data/fd01_fg" + std::to_string(i) + ".ive", leaf(kFrontGate, i).get());
@@ -116,6 +126,41 @@ void writeFigureGround(demo::DemoWriter& w) {
   writeKnock(w);
 }
 
+// The landscape lies 0.1 above the town's ground wherever its map (unit 3
+// of its root, over the square its tiles span) is not red; a cone knocked
+// over on the plate would lie under it. The plate is marked red like a
+// building plot, so the landscape gives way there.
+void openLandscape(demo::DemoWriter& w) {
+  osg::ref_ptr<osg::Node> land = osgDB::readRefNodeFile(w.path("Scene000.ive"));
+  osg::Group* root = land ? land->asGroup() : nullptr;
+  // A town without main streets has an empty landscape.
+  if (!root || root->getNumChildren() == 0) return;
+  osg::StateSet* ss = root->getStateSet();
+  osg::Texture* map =
+      ss ? dynamic_cast<osg::Texture*>(ss->getTextureAttribute(3, osg::StateAttribute::TEXTURE)) : nullptr;
+  osg::Image* img = map ? map->getImage(0) : nullptr;
+  if (!img || img->getPixelFormat() != GL_RGBA || img->getDataType() != GL_UNSIGNED_BYTE) {
+    w.fail("Scene000.ive (the landscape has no map)");
+    return;
+  }
+  osg::ComputeBoundsVisitor bounds;
+  root->getChild(0)->accept(bounds);
+  const osg::BoundingBox& sq = bounds.getBoundingBox();
+  const int n = img->s(), m = img->t();
+  for (int py = 0; py < m; ++py)
+    for (int px = 0; px < n; ++px) {
+      const float x = sq.xMin() + px * (sq.xMax() - sq.xMin()) / (n - 1) - kOriginX;
+      const float y = sq.yMin() + py * (sq.yMax() - sq.yMin()) / (m - 1) - kOriginY;
+      if (x < kPlateX0 || x > kPlateX1 || y < kPlateY0 || y > kPlateY1) continue;
+      unsigned char* p = img->data(px, py);
+      p[0] = p[3] = 255;
+      p[1] = p[2] = 0;
+    }
+  img->dirty();
+  w.model("Scene000.ive", land.get());
+}
+
 const bool registered = demo::registerStep("figure ground", 33, &writeFigureGround);
+const bool landRegistered = demo::registerStep("figure ground's landscape", 41, &openLandscape);
 
 }  // namespace

@@ -7,22 +7,14 @@
 #include <string>
 
 #include "DemoWriter.h"
+#include "SoundShapes.h"
 #include "kvo/rand15.h"
 
 namespace {
 
-// -1..1 from the project's generator.
-double noise() { return kvo::rand15() / 16383.5 - 1.0; }
-
-double tone(double t, double hz) { return std::sin(2.0 * M_PI * hz * t); }
-
-// Fades in and out over the first and last few milliseconds, so loops
-// and one-shots do not click.
-double edges(double t, double len, double fade = 0.01) {
-  if (t < fade) return t / fade;
-  if (len - t < fade) return (len - t) / fade;
-  return 1.0;
-}
+using demo::edges;
+using demo::noise;
+using demo::tone;
 
 void writeSounds(demo::DemoWriter& w) {
   kvo::srand15(4711);

@@ -49,11 +49,7 @@ void renewArrays(std::size_t n, bool& allocated, Seg*& s, float*& x1, float*& y1
   float* nx2 = allocOrDie<float>(n, texts[3]);
   float* ny2 = allocOrDie<float>(n, texts[4]);
   if (allocated) {
-    release(s);
-    release(x1);
-    release(y1);
-    release(x2);
-    release(y2);
+    release(s, x1, y1, x2, y2);
   }
   s = ns;
   x1 = nx1;
@@ -103,12 +99,7 @@ bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
       segmentSkipped("Scene000.cms", static_cast<int>(i), s);
       continue;
     }
-    ++l_mms;
-    mms_s[l_mms] = c.seg;
-    mms_x1[l_mms] = c.x1;
-    mms_y1[l_mms] = c.y1;
-    mms_x2[l_mms] = c.x2;
-    mms_y2[l_mms] = c.y2;
+    appendLine(l_mms, mms_s, mms_x1, mms_y1, mms_x2, mms_y2, c);
 
     if (c.flags != 14) {
       const int cp = -t2st[s];

@@ -173,12 +173,7 @@ bool Kvo1MakeClass::KVOmakeRAC(bool* done, osg::MatrixTransform* group) {
   std::int8_t* t = allocOrDie<std::int8_t>(n, "KVOmakeGr008: bad calloc mac_t");
   std::int8_t* b = allocOrDie<std::int8_t>(n, "KVOmakeGr008: bad calloc mac_b");
   if (modelState.macAllocated) {
-    release(mac_s);
-    release(mac_k);
-    release(mac_x);
-    release(mac_y);
-    release(mac_t);
-    release(mac_b);
+    release(mac_s, mac_k, mac_x, mac_y, mac_t, mac_b);
   }
   mac_s = s;
   mac_k = k;

@@ -20,4 +20,22 @@ void release(T*& p) {
   p = nullptr;
 }
 
+template <class T, class U, class... R>
+void release(T*& p, U*& q, R*&... rest) {
+  release(p);
+  release(q, rest...);
+}
+
+// Puts a line's segment and ends at the entry after `last` of the five
+// arrays and moves `last` on to it.
+template <class Count, class Seg, class Line>
+void appendLine(Count& last, Seg* s, float* x1, float* y1, float* x2, float* y2, const Line& l) {
+  ++last;
+  s[last] = l.seg;
+  x1[last] = l.x1;
+  y1[last] = l.y1;
+  x2[last] = l.x2;
+  y2[last] = l.y2;
+}
+
 }  // namespace kvo1make

@@ -366,14 +366,7 @@ void Kvo1MakeClass::readLawnFile() {
     mms_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y2");
     l_mms = -1;
     modelState.mmsAllocated = true;
-    for (const CmsLine& c : lines) {
-      ++l_mms;
-      mms_s[l_mms] = c.seg;
-      mms_x1[l_mms] = c.x1;
-      mms_y1[l_mms] = c.y1;
-      mms_x2[l_mms] = c.x2;
-      mms_y2[l_mms] = c.y2;
-    }
+    for (const CmsLine& c : lines) appendLine(l_mms, mms_s, mms_x1, mms_y1, mms_x2, mms_y2, c);
   }
   modelState.mmsFileRead = true;
 }
@@ -450,12 +443,7 @@ void Kvo1MakeClass::KVOfreeSt() {
   KVOfreeTAS();
 
   if (modelState.macAllocated) {
-    release(mac_s);
-    release(mac_k);
-    release(mac_x);
-    release(mac_y);
-    release(mac_t);
-    release(mac_b);
+    release(mac_s, mac_k, mac_x, mac_y, mac_t, mac_b);
     l_mac = -1;
     modelState.macAllocated = false;
   }

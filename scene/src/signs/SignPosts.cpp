@@ -276,6 +276,18 @@ bool signModel(int group, int index, const char** name, float* height) {
   }
 }
 
+std::vector<std::string> signModelNames() {
+  std::vector<std::string> names = {"zn_stolb", "tmpstolb", "zn_5_192"};
+  for (int t = 1; t <= 5; ++t) names.push_back("zn_5_82" + std::to_string(t));
+  for (int g = 1; g <= 8; ++g)
+    for (int n = 1; n <= 21; ++n) {
+      const char* name;
+      float h;
+      if (signModel(g, n, &name, &h)) names.push_back(name);
+    }
+  return names;
+}
+
 void buildSignPosts(Kvo1MakeClass& m, const SignFile& file, osg::Group* group) {
   PostBuilder(m, group).build(file);
 }

@@ -3,6 +3,9 @@
 #include <osg/Geometry>
 #include <osg/Group>
 
+#include <string>
+#include <vector>
+
 #include "SignFile.h"
 
 class Kvo1MakeClass;
@@ -12,6 +15,10 @@ namespace kvo1make {
 // Model name (a file "_kvo_data/<name>.ive") and plate height of sign group
 // g, index n (from 1); false when the pair has no model.
 bool signModel(int group, int index, const char** name, float* height);
+
+// Names of every model the signs group may load: posts, beam plates and
+// each group's signs.
+std::vector<std::string> signModelNames();
 
 // Sizes the sign arrays of m for a sign file's last indices: the ranges
 // for m's segments, posts, zref and sign-type pairs. A group that is too

@@ -32,6 +32,20 @@ using namespace kvo1make;
 
 namespace {
 
+// A kiosk face or poster: its clamped picture, blended and culled, drawn
+// after the solid scene; lit only at night.
+osg::StateSet* faceStateSet(const char* name, bool night) {
+  osg::StateSet* s = new osg::StateSet;
+  s->setTextureAttributeAndModes(
+      0, scenecache::texture2D(name, osg::Texture::CLAMP_TO_EDGE, osg::Texture::CLAMP_TO_EDGE),
+      osg::StateAttribute::ON);
+  s->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
+  s->setAttributeAndModes(new osg::CullFace, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+  s->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+  s->setMode(GL_LIGHTING, night ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  return s;
+}
+
 constexpr std::int32_t kNobTag = 3516037, kNobOlderTag = 3516036;
 constexpr std::uint8_t kNobDeleted = 13;
 constexpr std::size_t kNobFileLimit = 64u << 20;
@@ -189,29 +203,13 @@ osg::StateSet* Kvo1MakeClass::KVOkioStateSet(int kind, int model) const {
   char name[320];
   std::snprintf(name, sizeof name, "%s6%c%06d.dnz", kioskFolder.c_str(),
                 faces[kind >= 0 && kind <= 2 ? kind : 0], model);
-  osg::StateSet* s = new osg::StateSet;
-  s->setTextureAttributeAndModes(
-      0, scenecache::texture2D(name, osg::Texture::CLAMP_TO_EDGE, osg::Texture::CLAMP_TO_EDGE),
-      osg::StateAttribute::ON);
-  s->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
-  s->setAttributeAndModes(new osg::CullFace, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
-  s->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
-  s->setMode(GL_LIGHTING, env_->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
-  return s;
+  return faceStateSet(name, env_->nightScene);
 }
 
 osg::StateSet* Kvo1MakeClass::KVOafsStateSet(int model) const {
   char name[320];
   std::snprintf(name, sizeof name, "%s7%07d.dnz", posterFolder.c_str(), model);
-  osg::StateSet* s = new osg::StateSet;
-  s->setTextureAttributeAndModes(
-      0, scenecache::texture2D(name, osg::Texture::CLAMP_TO_EDGE, osg::Texture::CLAMP_TO_EDGE),
-      osg::StateAttribute::ON);
-  s->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
-  s->setAttributeAndModes(new osg::CullFace, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
-  s->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
-  s->setMode(GL_LIGHTING, env_->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
-  return s;
+  return faceStateSet(name, env_->nightScene);
 }
 
 osg::Node* Kvo1MakeClass::KVOmakeKiosk(int model, double zBase, double zTop, double x1, double y1,

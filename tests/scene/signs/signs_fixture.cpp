@@ -37,16 +37,8 @@ void SignsTest::TearDown() {
 }
 
 void SignsTest::writeSignModels() const {
-  std::vector<std::string> names = {"zn_stolb", "tmpstolb", "zn_5_192"};
-  for (int t = 1; t <= 5; ++t) names.push_back("zn_5_82" + std::to_string(t));
-  for (int g = 1; g <= 8; ++g)
-    for (int n = 1; n <= 21; ++n) {
-      const char* name;
-      float h;
-      if (kvo1make::signModel(g, n, &name, &h)) names.push_back(name);
-    }
   kvo::makeDirs(path("_kvo_data"));
-  for (const std::string& name : names) {
+  for (const std::string& name : kvo1make::signModelNames()) {
     const std::string p = path("_kvo_data/" + name + ".ive");
     if (kvo::fileExists(p)) continue;
     osg::ref_ptr<osg::Geode> g = new osg::Geode;

@@ -24,17 +24,6 @@ namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
 
-// Keeps the last frame the camera drew.
-struct LastFrame : osg::Camera::DrawCallback {
-  void operator()(osg::RenderInfo& info) const override {
-    const osg::Viewport* vp = info.getCurrentCamera()->getViewport();
-    std::lock_guard<std::mutex> lock(mutex);
-    image->readPixels(0, 0, vp->width(), vp->height(), GL_RGB, GL_UNSIGNED_BYTE);
-  }
-  osg::ref_ptr<osg::Image> image = new osg::Image;
-  mutable std::mutex mutex;
-};
-
 struct Rgb {
   int r, g, b;
 };

@@ -293,24 +293,24 @@ TEST_F(Cars, ThePrimaryPlacesTheCarAndTiesTheCamerasToIt) {
   EXPECT_TRUE(manager->containsNode(manager->getCarsGroup()));
   EXPECT_TRUE(w.modelNode->containsNode(manager));
 
-  // At the start position the demo gives, moved across the street to the
-  // kerb when the streets are known, facing north.
+  // At the start position the demo gives (on the avenue, facing east),
+  // moved across the street to the kerb when the streets are known.
   ASSERT_GE(manager->getNumHomePositions(), 1u);
   const osg::Vec3f home = manager->getHomePositions()[0];
-  EXPECT_NEAR(2.5, home.x(), 3.0);
-  EXPECT_NEAR(150.0, home.y(), 1e-4);
+  EXPECT_NEAR(-150.0, home.x(), 1e-4);
+  EXPECT_NEAR(-8.5, home.y(), 3.0);
   const osg::Vec3f p = car()->getPhysics()->getPosition();
   EXPECT_NEAR(home.x(), p.x(), 1e-3);
   EXPECT_NEAR(home.y(), p.y(), 1e-3);
   const osg::Vec3d ahead = car()->getPhysics()->getRotation() * osg::Vec3d(1, 0, 0);
-  EXPECT_NEAR(1.0, ahead.y(), 1e-6);
+  EXPECT_NEAR(1.0, ahead.x(), 1e-6);
 
   // The free view behind the car's right: c = p + ahead, eye = c + 4 *
-  // (1, -1, 0) for a car facing north; the confinement keeps it 0.8 above
-  // the body.
+  // (right - ahead); the confinement keeps it 0.8 above the body.
+  const osg::Vec3d right(ahead.y(), -ahead.x(), 0.0);
   const osg::Vec3d eye = freeView->getMatrix().getTrans();
-  EXPECT_NEAR(home.x() + 4.0, eye.x(), 1e-3);
-  EXPECT_NEAR(home.y() + 1.0 - 4.0, eye.y(), 1e-3);
+  EXPECT_NEAR(home.x() + ahead.x() + 4.0 * (right.x() - ahead.x()), eye.x(), 1e-3);
+  EXPECT_NEAR(home.y() + ahead.y() + 4.0 * (right.y() - ahead.y()), eye.y(), 1e-3);
   EXPECT_NEAR(car()->getShell()->getPosition().z() + 0.8, eye.z(), 1e-3);
 
   EXPECT_EQ(car()->getShell(), drive->getCar());

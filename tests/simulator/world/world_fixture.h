@@ -2,10 +2,13 @@
 // One process's world in a working folder of its own: its own scene model,
 // parameter objects, road-network object and cluster, the roots the
 // program makes, and the handler of the actions.
+#include <osg/Camera>
 #include <osg/Group>
+#include <osg/Image>
 #include <osg/ref_ptr>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,5 +74,16 @@ std::string masterDirPayload(int mode, const std::string& dir);
 // Configures a primary master and a process of role `other` (id 1) that
 // talk over loopback; false when either cannot be configured.
 bool pairOnLoopback(VornCluster& primary, VornCluster& other, vorn::Role role);
+
+// Keeps the last frame the camera drew (a final draw callback).
+struct LastFrame : osg::Camera::DrawCallback {
+  void operator()(osg::RenderInfo& info) const override {
+    const osg::Viewport* vp = info.getCurrentCamera()->getViewport();
+    std::lock_guard<std::mutex> lock(mutex);
+    image->readPixels(0, 0, vp->width(), vp->height(), GL_RGB, GL_UNSIGNED_BYTE);
+  }
+  osg::ref_ptr<osg::Image> image = new osg::Image;
+  mutable std::mutex mutex;
+};
 
 }  // namespace worldtest

@@ -1,18 +1,32 @@
 // The demo town: the user car, driven by synthetic keys, runs into a parked
-// car; the crash is reported and sounded.
+// car, which is reported and sounded, and into a cone of the figure ground,
+// which falls in the picture.
 #include <gtest/gtest.h>
 
+#include <osg/Camera>
+#include <osg/Image>
+#include <osgAudio/SoundState.h>
+#include <osgDB/WriteFile>
 #include <osgViewer/View>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "CompositeClusterViewer.h"
 #include "RoleViews.h"
 #include "StartupActions.h"
+#include "TrainingArea.h"
+#include "VornStreetManager.h"
 #include "demo_install.h"
+#include "test_util.h"
 #include "world_fixture.h"
+#include <kvo01man/KVO_dr_MAN.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarModel.h>
@@ -23,6 +37,8 @@ using namespace worldtest;
 
 namespace {
 
+constexpr int kWidth = 640, kHeight = 480;
+
 class CollisionGL : public simtest::WorkFolder {
  protected:
   void SetUp() override {
@@ -31,46 +47,128 @@ class CollisionGL : public simtest::WorkFolder {
     ::setenv("KVO_NO_AUDIO", "1", 1);
     Kvo2ParmClass().KVO2setSceneType(1);
   }
-  void key(osgViewer::View& view, int k, bool down) {
+  void TearDown() override {
+    cluster_.endRun();
+    cluster_.close();
+    view_ = nullptr;
+    viewer_ = nullptr;
+    world_.reset();
+    simtest::WorkFolder::TearDown();
+  }
+
+  // The run in a window as the program's start-up leaves it; false without
+  // a graphics context.
+  bool startRun() {
+    world_ = std::make_unique<World>(cluster_);
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    osg::ArgumentParser args(&argc, argv);
+    viewer_ = new CompositeClusterViewer(args, &cluster_);
+    view_ = new osgViewer::View;
+    view_->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
+    view_->getCamera()->setFinalDrawCallback(grab_.get());
+    view_->setSceneData(world_->sceneRoot.get());
+    viewer_->addClusterView(view_.get());
+    viewer_->setClusterHandler(world_->handler.get());
+    viewer_->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    viewer_->realize();
+    if (!viewer_->isRealized()) return false;
+    World& world = *world_;
+    world.w.is_master = true;
+    world.sceneParm.KVOflagParm();
+    world.parm.KVO2flagParm();
+    world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
+    setupMainViewManipulators(world.w, *view_);
+    sendStartupActions(world.w);
+    for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer_->frame();
+    return true;
+  }
+
+  VornCarModel* userCar() {
+    return world_->w.userCar.valid() ? world_->w.userCar->getPhysics() : nullptr;
+  }
+  void key(int k, bool down) {
     if (down) {
-      view.getEventQueue()->keyPress(k);
+      view_->getEventQueue()->keyPress(k);
     } else {
-      view.getEventQueue()->keyRelease(k);
+      view_->getEventQueue()->keyRelease(k);
     }
   }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) viewer_->frame();
+  }
+  // The driving view, then the engine started as a driver does: power on,
+  // then the starter held.
+  void startEngine() {
+    key('2', true);
+    key('2', false);
+    frames(3);
+    key('`', true);
+    viewer_->frame();
+    key('`', false);
+    key('`', true);
+    frames(30);
+    key('`', false);
+  }
+  // Holds the brake until the car stands.
+  void stopByBrake() {
+    VornCarModel* car = userCar();
+    key(osgGA::GUIEventAdapter::KEY_Down, true);
+    for (int i = 0; i < 300 && std::fabs(car->getCarState()->getSpeed()) > 0.05; ++i) viewer_->frame();
+    key(osgGA::GUIEventAdapter::KEY_Down, false);
+    frames(3);
+  }
+  // Holds the gas until done() or for at most n frames.
+  template <class Done>
+  void driveUntil(Done done, int n) {
+    key(osgGA::GUIEventAdapter::KEY_Up, true);
+    for (int i = 0; i < n && !done(); ++i) viewer_->frame();
+    key(osgGA::GUIEventAdapter::KEY_Up, false);
+  }
+
+  // Keeps the frame beside the test's log when KVO_TEST_SHOTS names a folder.
+  void keep(const char* name) {
+    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
+      std::lock_guard<std::mutex> lock(grab_->mutex);
+      osgDB::writeImageFile(*grab_->image, std::string(dir) + "/" + name + ".png");
+    }
+  }
+  // Whether the last frame has a yellow pixel within r pixels of where the
+  // world point p was drawn.
+  bool yellowNear(const osg::Vec3d& p, int r) {
+    const osg::Camera* cam = view_->getCamera();
+    const osg::Vec3d s =
+        p * cam->getViewMatrix() * cam->getProjectionMatrix() * cam->getViewport()->computeWindowMatrix();
+    std::lock_guard<std::mutex> lock(grab_->mutex);
+    const osg::Image& img = *grab_->image;
+    for (int y = std::max(0, int(s.y()) - r); y <= std::min(img.t() - 1, int(s.y()) + r); ++y) {
+      for (int x = std::max(0, int(s.x()) - r); x <= std::min(img.s() - 1, int(s.x()) + r); ++x) {
+        const unsigned char* c = img.data(x, y);
+        if (c[0] > 80 && c[1] > 80 && 2 * c[2] < std::min(c[0], c[1])) return true;
+      }
+    }
+    return false;
+  }
+
+  VornCluster cluster_;
+  std::unique_ptr<World> world_;
+  osg::ref_ptr<CompositeClusterViewer> viewer_;
+  osg::ref_ptr<osgViewer::View> view_;
+  osg::ref_ptr<LastFrame> grab_ = new LastFrame;
 };
 
 TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
-  VornCluster cluster;
-  World world(cluster);
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &cluster);
-  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
-  view->setUpViewInWindow(0, 0, 320, 240, 0);
-  view->setSceneData(world.sceneRoot.get());
-  viewer->addClusterView(view.get());
-  viewer->setClusterHandler(world.handler.get());
-  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-  viewer->realize();
-  if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
-  world.w.is_master = true;
-  world.sceneParm.KVOflagParm();
-  world.parm.KVO2flagParm();
-  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-  setupMainViewManipulators(world.w, *view);
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
-  ASSERT_FALSE(world.backdropShown());
-  ASSERT_TRUE(world.w.userCar.valid());
-  VornCarModel* car = world.w.userCar->getPhysics();
+  // The demo town as it starts: its figure ground off, its parked cars
+  // along the streets.
+  if (!startRun()) KVO_NO_GL("no graphics context");
+  ASSERT_FALSE(world_->backdropShown());
+  VornCarModel* car = userCar();
   ASSERT_NE(nullptr, car);
   ASSERT_TRUE(car->isCollisionActive());
 
-  // The parked car nearest the start; the user car is put 3 lengths behind
-  // it, heading the same way.
+  // The parked car nearest the start; the user car is put 3 m behind it,
+  // heading the same way.
   VornCarManager* manager = VornCarManager::instance();
   const std::vector<StaticCarDescription>& parked = manager->getStaticCarDescriptions();
   ASSERT_FALSE(parked.empty());
@@ -90,34 +188,104 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
   GlobalCarSimState* global = GlobalCarSimState::instance();
   global->setCrashIncident(0, osg::Vec3f());
 
-  // The driving view, the engine started, then the gas held.
-  key(*view, '2', true);
-  key(*view, '2', false);
-  for (int i = 0; i < 3; ++i) viewer->frame();
-  key(*view, '`', true);
-  viewer->frame();
-  key(*view, '`', false);
-  key(*view, '`', true);
-  for (int i = 0; i < 30; ++i) viewer->frame();
-  key(*view, '`', false);
-  key(*view, osgGA::GUIEventAdapter::KEY_Up, true);
-  for (int i = 0; i < 600 && global->getCrashType() == 0; ++i) viewer->frame();
-  key(*view, osgGA::GUIEventAdapter::KEY_Up, false);
+  startEngine();
+  VornCarSound* sound = car->getCarState()->getSound();
+  ASSERT_NE(nullptr, sound);
+  sound->clearRequests();
+  ASSERT_NE(nullptr, sound->getCrashState(0));
+  ASSERT_FALSE(sound->getCrashState(0)->getPlay());
+  driveUntil([&] { return global->getCrashType() != 0; }, 600);
+  const double speed = car->getCarState()->getSpeed();
 
   // The keys drove it there: a head-on contact with the parked car's rear.
   EXPECT_EQ(2, global->getCrashType()) << "car at " << car->getPosition().x() << " " << car->getPosition().y();
   EXPECT_GT((car->getPosition() - start).length(), 2.0f);
   EXPECT_TRUE(car->isBlocked());
   EXPECT_EQ(VornCarState::ENGINE_STOPPED_BY_EXAM, car->getCarState()->getDisabledEngineReason());
-  // The contact lies on the parked car.
+  // The incident lies on the parked car.
   EXPECT_LT((global->getCrashPos() - target->position).length(), target->length / 2 + 0.5);
-  bool sounded = false;
-  if (VornCarSound* sound = car->getCarState()->getSound()) {
-    for (const std::string& r : sound->getRequests()) sounded = sounded || r.rfind("crash ", 0) == 0;
+  // A crash at low speed asks for the light crash sound, and it plays.
+  const std::vector<std::string>& asked = sound->getRequests();
+  ASSERT_LT(speed, 20.0);
+  EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), "crash 0"));
+  EXPECT_TRUE(sound->getCrashState(0)->getPlay());
+}
+
+TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOver) {
+  // The figure exercise: the demo's figure ground switched on.
+  kvotest::writeText(root() + "/_figdrxy.txt", "1\n-440\n-200\n");
+  if (!startRun()) KVO_NO_GL("no graphics context");
+  ASSERT_FALSE(world_->backdropShown());
+  VornCarModel* car = userCar();
+  ASSERT_NE(nullptr, car);
+  zelvutils::TrainingArea* area = zelvutils::VornStreetManager::instance()->getTrainingArea();
+  ASSERT_TRUE(area->isFigurPlaneExist());
+  ASSERT_GT(area->getNumZmeika(), 1);
+  osg::MatrixTransform* cone = area->getZmeikaMT(0);
+  ASSERT_NE(nullptr, cone);
+  ASSERT_TRUE(cone->getMatrix().isIdentity());
+  ASSERT_EQ(0, area->isZmeikaFallen(0));
+  // The instructor starts the figure exercise.
+  area->setFigurRecording(true);
+
+  // The slalom is driven westwards: the car stands 1 m short of the first
+  // cone, heading west along the cones' line.
+  const osg::Vec2f fp = area->getFigurPlanePos(), c = area->getZmeika(0);
+  const osg::Vec3f base(fp.x() + c.x(), fp.y() + c.y(), 0.f);
+  const osg::Quat west(osg::PI, osg::Vec3f(0, 0, 1));
+  const osg::Vec3f start = base + osg::Vec3f(static_cast<float>(car->getLength() / 2 + 1.0), 0, 0);
+  car->setNewPositionAndInit(start, west);
+  startEngine();
+
+  // Seen from above: the standing cone is a small disc; nothing yellow
+  // lies where a cone falling ahead of the car would put its tip.
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(world_->w.driveManipulator);
+  ASSERT_NE(nullptr, drive);
+  drive->setViewMode(Top);
+  frames(3);
+  keep("cone_standing");
+  const osg::Vec3d ahead = base + osg::Vec3f(-0.45f, 0, 0.05f);
+  EXPECT_TRUE(yellowNear(base + osg::Vec3f(0, 0, 0.5f), 2));
+  EXPECT_FALSE(yellowNear(ahead, 2));
+
+  const int balls = area->getFigurBalls();
+  osgAudio::SoundState* knock = area->getSound("zmeika");
+  ASSERT_NE(nullptr, knock);
+  ASSERT_FALSE(knock->getPlay());
+  driveUntil([&] { return area->isZmeikaFallen(0) != 0; }, 600);
+  // Knocked over by the car, not marked for passing it on the wrong side;
+  // the others stand.
+  EXPECT_EQ(1, area->isZmeikaFallen(0));
+  EXPECT_FALSE(cone->getMatrix().isIdentity());
+  for (int i = 1; i < area->getNumZmeika(); ++i) {
+    EXPECT_EQ(0, area->isZmeikaFallen(i)) << i;
+    EXPECT_TRUE(area->getZmeikaMT(i)->getMatrix().isIdentity()) << i;
   }
-  EXPECT_TRUE(sounded);
-  cluster.endRun();
-  cluster.close();
+  EXPECT_EQ(balls - 3, area->getFigurBalls());
+  EXPECT_EQ("Змейка", area->getLastFigurError());
+  EXPECT_TRUE(knock->getPlay());
+
+  // The car rolls over where the cone fell: brake, then back off by keys
+  // until its front is clear of the cone again.
+  stopByBrake();
+  key('B', true);
+  key('B', false);
+  const float clear = static_cast<float>(base.x() + car->getLength() / 2 + 0.3);
+  driveUntil([&] { return car->getPosition().x() > clear; }, 600);
+  stopByBrake();
+  keep("cone_fallen");
+
+  // The cone lies on the ground ahead of the car, along the way it went:
+  // its middle and its tip are drawn where its transform puts them.
+  auto placed = [&](float h) {
+    return osg::Vec3d(c.x(), c.y(), h) * cone->getMatrix() + osg::Vec3d(fp.x(), fp.y(), 0);
+  };
+  const osg::Vec3d middle = placed(0.25f), tip = placed(0.45f);
+  EXPECT_LT(tip.z(), 0.15);
+  EXPECT_LT(tip.x(), base.x() - 0.4);
+  EXPECT_TRUE(yellowNear(middle, 2));
+  EXPECT_TRUE(yellowNear(tip, 2));
+  EXPECT_TRUE(yellowNear(ahead, 2));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ class CarModelCallback : public osg::Referenced {
  public:
   CarModelCallback() = default;
   CarModelCallback(const CarModelCallback& other) : osg::Referenced() { (void)other; }
+  CarModelCallback& operator=(const CarModelCallback&) { return *this; }
 
   virtual void init() {}
   virtual void operator()(VornCarModel* model, double dt) {}

@@ -128,6 +128,10 @@ class CheckCollisionCallback : public CarModelCallback {
   static void playCrash(VornCarModel* model, int type, const osg::Vec3f& point);
   static void playOnce(osgAudio::SoundState* state, const osg::Vec3f& position, float gain);
   void wheelJolt(VornCarModel* model);
+  // Records the crash at its place in the world and gives the car its push,
+  // unless that is not finite; returns the place.
+  osg::Vec3f crashAt(VornCarModel* model, int type, const osg::Vec3f& pos, const osg::Quat& rot,
+                     const osg::Vec3f& point, const osg::Vec3f& force) const;
 
   double lastReplayTime_ = 0;
   RecordFlagList recordedFlags_;

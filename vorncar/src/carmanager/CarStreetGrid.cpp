@@ -84,12 +84,20 @@ CarStreetGrid::CarStreetGrid(const std::vector<VornStreetSegment*>& segments) : 
       for (int x = cell(b.x0, ox_, nx_); x <= cell(b.x1, ox_, nx_); ++x)
         cells[static_cast<size_t>(y) * nx_ + x].push_back(static_cast<std::int32_t>(i));
   }
-  start_.reserve(cells.size() + 1);
-  start_.push_back(0);
-  for (const auto& c : cells) {
-    items_.insert(items_.end(), c.begin(), c.end());
-    start_.push_back(static_cast<std::uint32_t>(items_.size()));
+  packCells(cells, start_, items_);
+}
+
+void packCells(const std::vector<std::vector<std::int32_t>>& cells, std::vector<std::uint32_t>& start,
+               std::vector<std::int32_t>& items) {
+  start.assign(cells.size() + 1, 0);
+  std::size_t total = 0;
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    start[c] = static_cast<std::uint32_t>(total);
+    total += cells[c].size();
   }
+  start[cells.size()] = static_cast<std::uint32_t>(total);
+  items.reserve(total);
+  for (const auto& c : cells) items.insert(items.end(), c.begin(), c.end());
 }
 
 int CarStreetGrid::cell(double v, double origin, int n) const {
@@ -111,18 +119,9 @@ VornStreetSegment* CarStreetGrid::locate(osg::Vec2f p, bool& order, int& lane) c
     first = items_.data() + start_[c];
     last = items_.data() + start_[c + 1];
   }
-  // Both lists ascend: walk them merged so the first accepting segment in
-  // list order answers.
-  auto a = always_.begin();
-  while (first != last || a != always_.end()) {
-    std::int32_t i;
-    if (a == always_.end() || (first != last && *first < *a))
-      i = *first++;
-    else
-      i = *a++;
-    if (accepts(segs_[i], p, order, lane)) return segs_[i];
-  }
-  return nullptr;
+  const std::int32_t i =
+      firstAccepted(first, last, always_, [&](std::int32_t j) { return accepts(segs_[j], p, order, lane); });
+  return i < 0 ? nullptr : segs_[i];
 }
 
 VornStreetSegment* CarStreetGrid::locateLinear(const std::vector<VornStreetSegment*>& segments, osg::Vec2f p,

@@ -13,6 +13,28 @@ class VornStreetSegment;
 
 namespace vorn {
 
+// Lays per-cell lists end to end: cell c's entries are
+// items[start[c]] up to items[start[c + 1]].
+void packCells(const std::vector<std::vector<std::int32_t>>& cells, std::vector<std::uint32_t>& start,
+               std::vector<std::int32_t>& items);
+
+// Walks a cell's ascending list [first, last) merged with the ascending list
+// `always`, so the first index accepted in list order answers; -1 when none is.
+template <class Accept>
+std::int32_t firstAccepted(const std::int32_t* first, const std::int32_t* last,
+                           const std::vector<std::int32_t>& always, Accept accept) {
+  auto a = always.begin();
+  while (first != last || a != always.end()) {
+    std::int32_t i;
+    if (a == always.end() || (first != last && *first < *a))
+      i = *first++;
+    else
+      i = *a++;
+    if (accept(i)) return i;
+  }
+  return -1;
+}
+
 class CarStreetGrid {
  public:
   explicit CarStreetGrid(const std::vector<zelvutils::VornStreetSegment*>& segments);

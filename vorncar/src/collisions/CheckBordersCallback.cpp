@@ -42,22 +42,9 @@ CheckBordersCallback::CheckBordersCallback()
     : fallSound_(makeSound("doskaFall", "vornData/carSounds/fall01.wav")),
       penaltySound_(makeSound("doskaPenaltySound", "vornData/carSounds/fdshtraf.wav")) {}
 
-CheckBordersCallback::CheckBordersCallback(const CheckBordersCallback& other)
-    : CarModelCallback(other),
-      fallSound_(other.fallSound_),
-      penaltySound_(other.penaltySound_),
-      grid_(other.grid_),
-      gridToken_(other.gridToken_),
-      fullScan_(other.fullScan_) {}
+CheckBordersCallback::CheckBordersCallback(const CheckBordersCallback& other) = default;
 
-CheckBordersCallback& CheckBordersCallback::operator=(const CheckBordersCallback& other) {
-  fallSound_ = other.fallSound_;
-  penaltySound_ = other.penaltySound_;
-  grid_ = other.grid_;
-  gridToken_ = other.gridToken_;
-  fullScan_ = other.fullScan_;
-  return *this;
-}
+CheckBordersCallback& CheckBordersCallback::operator=(const CheckBordersCallback& other) = default;
 
 CheckBordersCallback::~CheckBordersCallback() = default;
 

@@ -74,28 +74,9 @@ CheckCollisionCallback::CheckCollisionCallback() {
   scrape_->setPeriod(2.447f);
 }
 
-CheckCollisionCallback::CheckCollisionCallback(const CheckCollisionCallback& other) : CarModelCallback(other) {
-  *this = other;
-}
+CheckCollisionCallback::CheckCollisionCallback(const CheckCollisionCallback& other) = default;
 
-CheckCollisionCallback& CheckCollisionCallback::operator=(const CheckCollisionCallback& other) {
-  if (this == &other) return *this;
-  lastReplayTime_ = other.lastReplayTime_;
-  recordedFlags_ = other.recordedFlags_;
-  flagTouched_ = other.flagTouched_;
-  stiffness_ = other.stiffness_;
-  for (int i = 0; i < kNumScreams; ++i) screams_[i] = other.screams_[i];
-  impact_ = other.impact_;
-  alarms_ = other.alarms_;
-  scrape_ = other.scrape_;
-  alarmedCars_ = other.alarmedCars_;
-  lastJoltKind_ = other.lastJoltKind_;
-  lastJoltX_ = other.lastJoltX_;
-  lastJoltY_ = other.lastJoltY_;
-  lastJoltZ_ = other.lastJoltZ_;
-  perak_ = other.perak_;
-  return *this;
-}
+CheckCollisionCallback& CheckCollisionCallback::operator=(const CheckCollisionCallback& other) = default;
 
 CheckCollisionCallback::~CheckCollisionCallback() = default;
 
@@ -168,6 +149,19 @@ void CheckCollisionCallback::wheelJolt(VornCarModel* model) {
   driver->bump(lastJoltKind_, 0.0, 0.1);
 }
 
+osg::Vec3f CheckCollisionCallback::crashAt(VornCarModel* model, int type, const osg::Vec3f& pos,
+                                           const osg::Quat& rot, const osg::Vec3f& point,
+                                           const osg::Vec3f& force) const {
+  osg::Vec3f world = point;
+  convertFromModelRF(pos, rot, world);
+  GlobalCarSimState::instance()->setCrashIncident(type, world);
+  if (finite(force) && finite(point))
+    model->setCrashForce(force, point);
+  else
+    std::printf("Model crash infinity\n");
+  return world;
+}
+
 // ---- other cars ------------------------------------------------------------------------
 
 void CheckCollisionCallback::testOtherCars(VornCarModel* model, double t) {
@@ -211,14 +205,7 @@ void CheckCollisionCallback::testOtherCars(VornCarModel* model, double t,
     } else if (comp) {
       comp->setCrashed(true);
     }
-    osg::Vec3f world = point;
-    convertFromModelRF(pos, rot, world);
-    GlobalCarSimState::instance()->setCrashIncident(type, world);
-
-    if (finite(force) && finite(point))
-      model->setCrashForce(force, point);
-    else
-      std::printf("Model crash infinity\n");
+    const osg::Vec3f world = crashAt(model, type, pos, rot, point, force);
 
     // The opposite push, through the world into the other car's frame.
     osg::Vec3f otherForce = rot * -force;
@@ -266,14 +253,8 @@ void CheckCollisionCallback::testStaticCars(VornCarModel* model, double t,
       if ((p - d->position).length() < kSameParkedCar) alarmed = true;
     const int type = checkCrashType(model, d->position, dir, point);
     if (type == CRASH_COLLISION) disable(model);
-    osg::Vec3f world = point;
-    convertFromModelRF(pos, rot, world);
-    GlobalCarSimState::instance()->setCrashIncident(type, world);
     // A parked car with a broken outline must not throw the car away.
-    if (finite(force) && finite(point))
-      model->setCrashForce(force, point);
-    else
-      std::printf("Model crash infinity\n");
+    const osg::Vec3f world = crashAt(model, type, pos, rot, point, force);
 
     playCrash(model, type, point);
     if (type == CRASH_GLANCING) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "carmanager/CarStreetGrid.h"
+
 using zelvutils::VornStreetCorner;
 using zelvutils::VornStreetSegment;
 
@@ -142,19 +144,6 @@ std::vector<V> clip(const std::vector<V>& in, V k, double c) {
   return out;
 }
 
-void pack(const std::vector<std::vector<std::int32_t>>& cells, std::vector<std::uint32_t>& start,
-          std::vector<std::int32_t>& items) {
-  start.assign(cells.size() + 1, 0);
-  std::size_t total = 0;
-  for (std::size_t c = 0; c < cells.size(); ++c) {
-    start[c] = static_cast<std::uint32_t>(total);
-    total += cells[c].size();
-  }
-  start[cells.size()] = static_cast<std::uint32_t>(total);
-  items.reserve(total);
-  for (const auto& c : cells) items.insert(items.end(), c.begin(), c.end());
-}
-
 }  // namespace
 
 KerbGrid::KerbGrid(const std::vector<VornStreetSegment*>& segments, const std::vector<VornStreetCorner*>& corners)
@@ -222,8 +211,8 @@ KerbGrid::KerbGrid(const std::vector<VornStreetSegment*>& segments, const std::v
       for (int x = cellX(b.x0); x <= cellX(b.x1); ++x)
         cornerCells[static_cast<std::size_t>(y) * nx_ + x].push_back(static_cast<std::int32_t>(j));
   }
-  pack(segCells, segStart_, segItems_);
-  pack(cornerCells, cornerStart_, cornerItems_);
+  packCells(segCells, segStart_, segItems_);
+  packCells(cornerCells, cornerStart_, cornerItems_);
 }
 
 int KerbGrid::cellX(double x) const {
@@ -251,16 +240,8 @@ KerbContact KerbGrid::find(osg::Vec2f w, bool& islandFound) const {
     first = segItems_.data() + segStart_[c];
     last = segItems_.data() + segStart_[c + 1];
   }
-  // Both lists ascend: merged, the first contact in list order answers.
-  auto a = always_.begin();
-  while (first != last || a != always_.end()) {
-    std::int32_t i;
-    if (a == always_.end() || (first != last && *first < *a))
-      i = *first++;
-    else
-      i = *a++;
-    if (testSegment(segs_[i], w, islandFound, k)) return k;
-  }
+  if (firstAccepted(first, last, always_, [&](std::int32_t i) { return testSegment(segs_[i], w, islandFound, k); }) >= 0)
+    return k;
   if (!inside) return k;
   for (std::uint32_t e = cornerStart_[c]; e < cornerStart_[c + 1]; ++e)
     if (testCorner(corners_[cornerItems_[e]], w, k)) return k;
