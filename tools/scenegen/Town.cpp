@@ -1,7 +1,7 @@
 // The demo town, in metres: x from -600 to 600, y from -400 to 400.
 //
 //   y=400  +-------+-------+-------+-------+      T junctions on the rim,
-//          |       |       |       |        )     four-way junctions on the
+//          |       |       |       | <==>   )     four-way junctions on the
 //   y=0    +=======+=======+=======+=======+      avenue, bends at the corners
 //          |       |       |       |       |      and on the east side, one
 //   y=-400 +---+---+-------+-------+-------+      dead end from the south rim.
@@ -12,7 +12,10 @@
 // and tram tracks; the other streets one lane each way with a dashed
 // centre line. The north rim is a main street (class 64): no lamps along
 // it, and the landscape rises beyond it. The avenue stays an ordinary
-// street, since its lamps carry the tram's span wires.
+// street, since its lamps carry the tram's span wires. Inside the block
+// north-east of the avenue, a pair of one-way streets (class 100) with free
+// ends stands apart from the network; it comes last so the streets'
+// numbers stay.
 #include "SceneGen.h"
 
 namespace scenegen {
@@ -54,6 +57,8 @@ Network town() {
   net.add(620, 200, 600, 400, 1, kDashed);
   // The dead end.
   net.add(-450, -400, -450, -250, 1, kDashed);
+  // The one-way pair: eastwards at y = 190, westwards at y = 210.
+  net.addOneWayPair(380, 200, 520, 200, 20);
   net.link();
   return net;
 }

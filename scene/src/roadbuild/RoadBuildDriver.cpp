@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CrossingFile.h"
 #include "GridEnv.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
@@ -86,13 +87,6 @@ using namespace kvo1make;
 namespace {
 
 void zero(double L[4]) { L[0] = L[1] = L[2] = L[3] = 0; }
-
-bool fileExists(const char* name) {
-  std::FILE* f = std::fopen(kvo::nativePath(name).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
 
 // First line of a text file of the working folder, as fgets reads it with
 // a buffer of 81 bytes; false when missing (or refused, after message 5).
@@ -208,7 +202,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   // 11.-12. Plate and crossing record files.
   rb.aux_x01 = std::fopen(partName("aux_file.x01").c_str(), "wb");
   if (!rb.aux_x01) TukSysClass::fatal(3, "aux_file.x01 (kvomake02: open for write)");
-  rb.x02Existed = fileExists("Scene000.x02");
+  rb.x02Existed = kvo1make::hasSignCrossingFile();
   rb.aux_x02 = std::fopen(partName("aux_file.x02").c_str(), "wb");
   if (!rb.aux_x02) {
     std::fclose(rb.aux_x01);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CrossingFile.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
@@ -160,7 +161,7 @@ void storeLists(Kvo1MakeClass& m, const SignFile& f) {
 // class puts them in the sign layer. An existing "Scene000.x02" (the sign
 // editor's) stays as it is: the records then go to "dummy.x02".
 void addRoadCrossings(Kvo1MakeClass& m, osg::MatrixTransform* group) {
-  const char* outName = kvo::fileExists(kvo::nativePath("Scene000.x02")) ? "dummy.x02" : "Scene000.x02";
+  const char* outName = kvo1make::hasSignCrossingFile() ? "dummy.x02" : kvo1make::kSignCrossingFile;
   kvo::AtomicFile out(kvo::nativePath(outName));
   if (!out.ok()) TukSysClass::fatal(3, "Scene000.x02 (kvomake03: open for write)");
   std::string x01;

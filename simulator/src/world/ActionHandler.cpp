@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ClusterActions.h"
+#include "CrossingFile.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
@@ -111,11 +112,11 @@ class SceneFile {
   std::FILE* file_ = nullptr;
 };
 
-// The crossing file of the working folder into the road network.
-void readCrossings(WorldState& w) {
-  std::FILE* f = std::fopen(kvo::nativePath(w.workDir + "Scene000.x02").c_str(), "rb");
-  if (!f) f = std::fopen(kvo::nativePath(w.workDir + "aux_file.x02").c_str(), "rb");
-  if (!f) TukSysClass::fatal(1, "aux_file.x02");
+// The crossing file of the working folder into the road network; with
+// signFile false the sign builder's file is passed over.
+void readCrossings(WorldState& w, bool signFile) {
+  std::FILE* f = std::fopen(kvo1make::crossingFile(w.workDir, signFile).c_str(), "rb");
+  if (!f) TukSysClass::fatal(1, kvo1make::kRoadCrossingFile);
   if (w.vornMake) w.vornMake->loadZeboutFromFile(f);
   std::fclose(f);
 }
@@ -194,7 +195,7 @@ void queueHideBackdrop(WorldState& w, std::int32_t n) {
   w.cluster->addAction(ClusterAction(HideBackdrop, reinterpret_cast<const char*>(&n), 4));
 }
 
-void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer) {
+void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer, bool signCrossings) {
   Kvo2ParmClass& parm = *w.parm;
   add(w, MarkerStore::instance()->getMarkers());
   add(w, MarkerStore::instance()->getTempMarkers());
@@ -231,7 +232,7 @@ void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer) {
     streets->initStopStationsAndExits(w.sceneModel);
     streets->initBusLanes(w.sceneModel);
     streets->initBadSegments(w.sceneModel);
-    readCrossings(w);
+    readCrossings(w, signCrossings);
     buildStreetLamps(w, parm.night);
   }
   if (parm.KVO2Perak() == 0 && parm.lamps) buildExamGroundLamps(w, parm.night);
@@ -331,7 +332,8 @@ void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
 
 }  // namespace
 
-ActionHandler::ActionHandler(WorldState& world) : w(world) {}
+ActionHandler::ActionHandler(WorldState& world)
+    : w(world), signCrossingsAtStart_(kvo1make::hasSignCrossingFile(world.workDir)) {}
 
 void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterAction* action) {
   if (!action) return;
@@ -355,7 +357,10 @@ void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterActi
       return;
     }
     case BuildWorldBase:
-      buildWorldBase(w, viewer);
+      // Only a crossing file that was there before the run: processes that
+      // share a folder see the one the first sign build writes at different
+      // moments of their own builds.
+      buildWorldBase(w, viewer, signCrossingsAtStart_);
       return;
     case LoadBuildings: {
       SceneFile file(w, 2);
@@ -385,7 +390,7 @@ void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterActi
       add(w, loadDynamicGroup(w, file.get()).get());
       file.close();
       streetNet()->init(w.sceneModel);
-      readCrossings(w);
+      readCrossings(w, true);
       return;
     }
     case ReloadBuildings: {

@@ -24,6 +24,9 @@ class ActionHandler : public ClusterActionHandler {
 
  private:
   WorldState& w;
+  // Whether the working folder held the sign builder's crossing file when
+  // the process set its handler up, before any build of the run.
+  bool signCrossingsAtStart_;
 };
 
 // The orthographic box of the editor view for a scene of half extents

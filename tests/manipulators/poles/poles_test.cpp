@@ -92,8 +92,8 @@ class PolesTest : public ManTest {
     tb_->setNode(root_.get());
   }
 
-  void write(const std::vector<Record>& records, int extraBytes = 0) {
-    std::ofstream out(path("aux_file.x02"), std::ios::binary);
+  void write(const std::vector<Record>& records, int extraBytes = 0, const char* file = "aux_file.x02") {
+    std::ofstream out(path(file), std::ios::binary);
     for (const Record& r : records) out.write(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
     out << std::string(extraBytes, '\x01');
   }
@@ -269,6 +269,20 @@ TEST_F(PolesTest, FileLengthsAndMissingPieces) {
   EXPECT_NE(boxes_[1].find("Not _vgr_001"), std::string::npos);
   EXPECT_NE(boxes_[2].find("Not _vgr_001"), std::string::npos);
   EXPECT_NE(boxes_[3].find("No tuk_test_stolbik"), std::string::npos);
+}
+
+TEST_F(PolesTest, TheSignBuildersCrossingFileComesFirst) {
+  // As the simulator reads them: "Scene000.x02" when it is there, else
+  // "aux_file.x02".
+  write({crossing(2)});
+  write({crossing(2), crossing(2)}, 0, "Scene000.x02");
+  EXPECT_TRUE(press('z'));
+  EXPECT_EQ(ground_->getNumChildren(), 1u + 4u);
+  ground_->removeChildren(1, ground_->getNumChildren() - 1);
+  std::filesystem::remove(path("Scene000.x02"));
+  EXPECT_TRUE(press('z'));
+  EXPECT_EQ(ground_->getNumChildren(), 1u + 2u);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(PolesTest, ZTwiceThenOneCapitalZRemovesEveryNamedNode) {

@@ -1,6 +1,7 @@
-// The demo town as the simulator meets it: the road builder's crossing
-// records ("aux_file.x02") and solid pieces read into the street network,
-// and the light heads stood at the avenue's four-way junctions.
+// The demo town as the simulator meets it: the crossing records (with the
+// town's one-way pair, the sign builder's "Scene000.x02") and the road
+// builder's solid pieces read into the street network, and the light heads
+// stood at the avenue's four-way junctions.
 #include <osg/Group>
 #include <osg/NodeVisitor>
 #include <osg/PositionAttitudeTransform>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CrossingFile.h"
 #include "demo_install.h"
 #include "Kvo1MakeClass.h"
 #include "StateRecorder.h"
@@ -78,28 +80,42 @@ class TownCrossings : public ::testing::Test {
 }  // namespace
 
 TEST_F(TownCrossings, BuilderRecordsStandTheAvenuesLights) {
-  std::string installed;
-  ASSERT_TRUE(kvo::readFile("aux_file.x02", installed));
+  // The one-way pair (class 100) turns the crossing switch on: the road
+  // builder hands the crossings over to the sign builder, whose file the
+  // installation ships and the simulator reads.
+  ASSERT_EQ(kvo1make::crossingFile(), "Scene000.x02");
+  std::string installed, installedRoad;
+  ASSERT_TRUE(kvo::readFile("Scene000.x02", installed));
   ASSERT_FALSE(installed.empty());
   ASSERT_EQ(installed.size() % CrossingRecord::kSize, 0u);
+  ASSERT_TRUE(kvo::readFile("aux_file.x02", installedRoad));
 
-  // The roads built as the simulator builds them: the crossing file comes
-  // out the same as the installed one, and the street network takes the
-  // builder's solid pieces from the same model.
+  // The roads and signs built as the simulator builds them: both crossing
+  // files come out the same as the installed ones (the sign builder keeps
+  // the existing "Scene000.x02" and writes "dummy.x02"), and the street
+  // network takes the road builder's solid pieces from the same model.
   Kvo1MakeClass model;
   std::FILE* f = std::fopen("Scene000.kvo1", "rb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
   std::fclose(f);
-  for (int i = 1; i <= model.l_st; ++i) EXPECT_TRUE(model.t3st[i] < 90 || model.t3st[i] > 119) << i;
   model.lawnsOn = true;
   bool done = false;
   osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
   osg::ref_ptr<osg::Node> road = model.KVOmakeGr002(&done, marking.get(), lawn.get());
   ASSERT_TRUE(done);
-  std::string rebuilt;
-  ASSERT_TRUE(kvo::readFile("aux_file.x02", rebuilt));
+  f = std::fopen("Scene000.kvo4", "rb");
+  ASSERT_NE(f, nullptr);
+  osg::ref_ptr<osg::Node> signs = model.KVOmakeGr008(&done, f);
+  std::fclose(f);
+  ASSERT_TRUE(done);
+  std::string rebuilt, rebuiltRoad, kept;
+  ASSERT_TRUE(kvo::readFile("aux_file.x02", rebuiltRoad));
+  EXPECT_EQ(rebuiltRoad, installedRoad);
+  ASSERT_TRUE(kvo::readFile("dummy.x02", rebuilt));
   EXPECT_EQ(rebuilt, installed);
+  ASSERT_TRUE(kvo::readFile("Scene000.x02", kept));
+  EXPECT_EQ(kept, installed);
 
   testing::internal::CaptureStdout();
   VornStreetManager::instance()->init(&model);
@@ -114,14 +130,14 @@ TEST_F(TownCrossings, BuilderRecordsStandTheAvenuesLights) {
     n->setName(path);
     return n;
   });
-  f = std::fopen("aux_file.x02", "rb");
+  f = std::fopen(kvo1make::crossingFile().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   vm.loadZeboutFromFile(f);
   std::fclose(f);
 
   // Every record reached its segment end, with the stop line where the
   // record puts it.
-  f = std::fopen("aux_file.x02", "rb");
+  f = std::fopen(kvo1make::crossingFile().c_str(), "rb");
   const std::vector<CrossingRecord> records = readCrossingRecords(f);
   std::fclose(f);
   ASSERT_EQ(records.size(), installed.size() / CrossingRecord::kSize);

@@ -530,7 +530,8 @@ TEST_F(SceneRead, DemoTownReads) {
       if (c > 0) (m.uend[c] - m.ubeg[c] == 2 ? fourWay : threeWay)++;
     }
   EXPECT_EQ(fourWay, 3 * 4);
-  EXPECT_EQ(freeEnds, 1);
+  // The dead end and the four ends of the one-way pair.
+  EXPECT_EQ(freeEnds, 1 + 4);
   EXPECT_GT(threeWay, 0);
   EXPECT_GT(bends, 0);
   m.KVOfreeSt();

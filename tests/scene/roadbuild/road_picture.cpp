@@ -48,14 +48,23 @@ void readTown(Kvo1MakeClass& m, const std::string& kvo1Path) {
   m.lawnsOn = true;
 }
 
-void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root) {
+void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root, bool signs) {
   osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
   bool done = false;
   osg::ref_ptr<osg::Node> road = m.KVOmakeGr002(&done, marking.get(), lawn.get());
   ASSERT_TRUE(done);
   ASSERT_NE(m.getSceneGrid(), nullptr);
+  osg::ref_ptr<osg::Node> signGroup;
+  if (signs) {
+    std::FILE* f = std::fopen("Scene000.kvo4", "rb");
+    ASSERT_NE(f, nullptr);
+    signGroup = m.KVOmakeGr008(&done, f);
+    std::fclose(f);
+    ASSERT_TRUE(done);
+  }
   m.getSceneGrid()->finishInit();
   root = new osg::Group;
+  if (signGroup) root->addChild(signGroup.get());
   root->addChild(asphalt(-m.hdr_sx, m.hdr_sx, -m.hdr_sy, m.hdr_sy));
   root->addChild(road.get());
   root->addChild(marking.get());

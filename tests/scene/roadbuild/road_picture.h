@@ -28,7 +28,10 @@ osg::Node* asphalt(double x0, double x1, double y0, double y1);
 void readTown(Kvo1MakeClass& m, const std::string& kvo1Path);
 
 // Builds m's roads into its scene grid and puts the ground over the scene's
-// extent, the roads, markings and lawns under a new root.
-void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root);
+// extent, the roads, markings and lawns under a new root. With signs the
+// sign layer of "Scene000.kvo4" follows before the grid is finished, as in
+// the simulator: it draws the crossings of a town with segments of class
+// 90..119.
+void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root, bool signs = false);
 
 }  // namespace roadpicture

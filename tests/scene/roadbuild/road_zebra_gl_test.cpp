@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CrossingFile.h"
 #include "demo_install.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
@@ -104,13 +105,17 @@ TEST_F(ZebraRender, DemoTownCrossingInTheSceneGrid) {
   Kvo1MakeClass m;
   ASSERT_NO_FATAL_FAILURE(roadpicture::readTown(m, path("Scene000.kvo1")));
   osg::ref_ptr<osg::Group> root;
-  ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(m, root));
+  // The town's one-way pair turns the crossing switch on: the road builder
+  // hands the crossings over and the sign builder draws them.
+  ASSERT_NO_FATAL_FAILURE(roadpicture::buildPicture(m, root, true));
 
   // The crossing of the cross street north of the avenue at x = -300, at
-  // its first end: its corners from its record. The yellow base is drawn
-  // within half the scene's extent, as there.
+  // its first end: its corners from its record in the crossing file the
+  // simulator reads. The yellow base is drawn within half the scene's
+  // extent, as there.
   std::string rec;
-  ASSERT_TRUE(kvo::readFile(path("aux_file.x02"), rec));
+  ASSERT_EQ(kvo1make::crossingFile(), "Scene000.x02");
+  ASSERT_TRUE(kvo::readFile(kvo1make::crossingFile(), rec));
   float c[8] = {};
   bool found = false;
   for (std::size_t k = 0; k + 260 <= rec.size(); k += 260) {

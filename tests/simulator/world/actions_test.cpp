@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ClusterActions.h"
 #include "MarkerStore.h"
+#include "VornMakeClass.h"
+#include "VornStreetManager.h"
+#include "VornStreetSegment.h"
 #include "kvo/files.h"
 #include "loader_fixture.h"
 #include "world_fixture.h"
@@ -276,6 +280,38 @@ TEST_F(Actions, MissingOrUnreadableSceneFilesEndTheRun) {
     world.w.builders = &builders;
     world.run(SetMasterDir, masterDirPayload(1, ""));
     EXPECT_EXIT(world.run(c.id), ::testing::ExitedWithCode(2), c.message);
+  }
+}
+
+TEST_F(Actions, TheWorldBuildReadsTheSignCrossingFileOnlyWhenItWasThereAtTheStart) {
+  // Processes sharing a folder: the first sign build of a run writes
+  // "Scene000.x02" while another process has yet to build its world, which
+  // must then stay on "aux_file.x02" as the first one did. A reload takes
+  // the file that is there.
+  std::string record(CrossingRecord::kSize, '\0');
+  const std::int32_t seg = 1, end = 1;
+  const float heading = 123.5f;
+  std::memcpy(&record[0], &seg, 4);
+  std::memcpy(&record[4], &end, 4);
+  std::memcpy(&record[84], &heading, 4);
+  auto signRecordRead = [&] {
+    const zelvutils::VornStreetSegment* s = zelvutils::VornStreetManager::instance()->getSegmentById(seg);
+    const zebout* z = s ? s->getBeginZebout(true) : nullptr;
+    return z && z->f32(84) == heading;
+  };
+  for (bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "there at the start" : "written during the run");
+    putScene();
+    std::remove((root() + "/Scene000.x02").c_str());
+    if (atStart) put("Scene000.x02", record);
+    VornCluster cluster;
+    World world(cluster);
+    if (!atStart) put("Scene000.x02", record);
+    world.run(SetMasterDir, masterDirPayload(1, ""));
+    world.run(BuildWorldBase);
+    EXPECT_EQ(signRecordRead(), atStart);
+    world.run(ReloadDynamicGroup);
+    EXPECT_TRUE(signRecordRead());
   }
 }
 
