@@ -143,6 +143,8 @@ class RulesManagerTest : public ::testing::Test {
     std::filesystem::remove("vornData");
     std::filesystem::create_directory_symlink(sounds, "vornData");
 
+    // Made here, so its own messages stay out of what a test captures.
+    zelvutils::VornStreetManager::instance()->getTrainingArea();
     ::setenv("KVO_NO_AUDIO", "1", 1);
     osgAudio::SoundManager* sm = osgAudio::SoundManager::instance();
     sm->init(32);
