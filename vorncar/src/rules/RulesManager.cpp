@@ -3,7 +3,6 @@
 // replays the recorded messages and sums during a replay.
 #include <vorncar/RulesManager.h>
 
-#include <osgAudio/Sample.h>
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundState.h>
 #include <osgDB/FileUtils>
