@@ -37,6 +37,18 @@ class CountingDriver : public VornDriver {
   int updates = 0;
 };
 
+// A rule checker that counts its resets.
+class ResetCountingChecker : public RuleChecker {
+ public:
+  void checkRule(RulesContext*, const VornCarEntity*, const zelvutils::VornStreetSegment*, bool, bool,
+                 std::int32_t) override {}
+  void reset() override { ++resets; }
+  int resets = 0;
+
+ protected:
+  ~ResetCountingChecker() override = default;
+};
+
 // A car whose record and replay leave a trace.
 class TracingCar : public RecordingCar {
  public:
@@ -261,10 +273,12 @@ TEST_F(FrameTest, TheUserCarsStreetPositionIsWrittenOnTheNetworkAndKeptOffIt) {
 }
 
 TEST_F(FrameTest, ReInitReseedsTheSwarmAndClearsTheRules) {
+  osg::ref_ptr<ResetCountingChecker> checker = new ResetCountingChecker;
+  update_->getRulesManager()->addChecker(checker.get());
   run(1);
   update_->reInit();
   EXPECT_EQ(2, update_->getSwarm()->getInitializeCount());
-  EXPECT_EQ(1, update_->getRulesManager()->getResetCount());
+  EXPECT_EQ(1, checker->resets);
 }
 
 }  // namespace

@@ -1,25 +1,82 @@
 #pragma once
 // The judge of the user car in the city: runs its rule checkers every
-// frame and speaks and logs what they find.
+// frame and scores, prints, logs, records and speaks what they find.
 #include <osg/Referenced>
+#include <osg/ref_ptr>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <vorncar/RuleChecker.h>
 
 struct StreetPosition;
 class VornCarEntity;
+class VornSoundState;
+
+// One row of the rule table, indexed by rule id.
+struct RuleDescription {
+  std::string name;
+  std::int32_t penalty = 0;
+  double duration = 0.0;  // seconds the spoken message may play
+  osg::ref_ptr<VornSoundState> sound;  // null when its file was missing
+};
 
 class RulesManager : public osg::Referenced {
  public:
-  RulesManager() = default;
+  static constexpr std::int32_t kNumRules = 46;
+  // Said when the exam-mode penalty maximum is reached.
+  static constexpr std::int32_t kMaxPenaltyRule = 1;
+
+  RulesManager();
+  // Copies share the context, the checkers and the current message.
+  RulesManager(const RulesManager& other);
+  RulesManager& operator=(const RulesManager& other);
+
+  // Checkers run every frame in the order added.
+  void addChecker(RuleChecker* checker);
 
   void updateSounds(VornCarEntity* userCar);
   void check(VornCarEntity* userCar, const StreetPosition& position);
   void reset();
 
+  // ---- read-only views (tests, the frame update) ----
+  const std::vector<RuleDescription>& getRules() const { return rules; }
+  RulesContext* getContext() const { return context.get(); }
+  const std::deque<std::int32_t>& getNormalQueue() const { return normalQueue; }
+  const std::deque<std::int32_t>& getUrgentQueue() const { return urgentQueue; }
+  VornSoundState* getCurrentMessage() const { return currentMessage.get(); }
+  bool isNormalPlaying() const { return normalPlaying; }
+  bool isUrgentPlaying() const { return urgentPlaying; }
+  bool isBlocked() const { return blocked; }
+  bool isMaxPenaltyReached() const { return maxPenaltyReached; }
   int getCheckCount() const { return checks; }
-  int getResetCount() const { return resets; }
 
  protected:
-  ~RulesManager() override = default;
+  ~RulesManager() override;
 
-  int checks = 0;
-  int resets = 0;
+  void initRules();
+  void initSounds();
+
+ private:
+  bool knownRule(std::int32_t id) const { return id >= 0 && id < static_cast<std::int32_t>(rules.size()); }
+  void stopMessage();
+  // Starts the next queued message, urgent ones first.
+  void startNextMessage(VornCarEntity* userCar);
+
+  osg::ref_ptr<RulesContext> context;
+  std::vector<RuleDescription> rules;
+  std::vector<osg::ref_ptr<RuleChecker>> checkers;
+  std::deque<std::int32_t> normalQueue;
+  std::deque<std::int32_t> urgentQueue;
+  osg::ref_ptr<VornSoundState> currentMessage;
+  bool normalPlaying = false;
+  bool urgentPlaying = false;
+  double messageStart = 0.0;  // seconds of the global state's clock
+  bool blocked = false;
+  bool maxPenaltyReached = false;
+  bool inReplay = false;
+  std::int32_t savedPenalty = 0;
+  int checks = 0;  // frames handed to check
 };
