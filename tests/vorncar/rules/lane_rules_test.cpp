@@ -161,6 +161,9 @@ TEST_F(LaneRulesTest, ResetForgetsReportsAndTheSegmentEntered) {
   street(1, {942});
   osg::ref_ptr<CounterLaneRuleChecker> k = new CounterLaneRuleChecker;
   EXPECT_EQ(sweep(*k, true, 50, {-2.0, 0.0}), (Pushes{{1, 13}}));
+  // A copy carries the state: it has reported too.
+  osg::ref_ptr<CounterLaneRuleChecker> copy = new CounterLaneRuleChecker(*k);
+  EXPECT_TRUE(step(*copy, true, 50, 0.0).empty());
   k->reset();
   // Reported before the reset; without it this frame would be silent.
   EXPECT_EQ(ids(step(*k, true, 50, 0.0)), std::vector<int>{13});
