@@ -6,29 +6,24 @@
 
 #include "VornStreetSegment.h"
 #include "rules/LightsRuleChecker.h"
+#include "drive_paths.h"
 #include "rules_fixture.h"
 
 namespace rulestest {
-namespace {
+namespace lightsrules {
+
+using paths::kDt;
+using paths::kExact;
+using paths::only;
 
 using zelvutils::VornStreetSegment;
 
-constexpr double kDt = 0.1;
-// A step the clock adds exactly, for the timed rules.
-constexpr double kExact = 0.25;
 constexpr int kLeft = VornCarState::INDICATOR_0, kRight = VornCarState::INDICATOR_1, kNone = -1;
 
 // Speed in units per second for a real speed in km/h.
 double unitsFor(double kmh) { return kmh / (0.8 * 3.6); }
 
-std::vector<Pushed> only(const std::vector<Pushed>& pushed, int id) {
-  std::vector<Pushed> out;
-  for (const Pushed& p : pushed)
-    if (p.incident.id == id) out.push_back(p);
-  return out;
-}
-
-class LightsTest : public RulesTest {
+class LightsRulesTest : public RulesTest {
  protected:
   void SetUp() override {
     RulesTest::SetUp();
@@ -38,62 +33,21 @@ class LightsTest : public RulesTest {
     checker_ = new LightsRuleChecker;
   }
 
-  // The direction in which segment id runs into the crossing at the origin.
-  bool in(int id) { return seg(id)->getEndPoint(true).length() < 1e-3f; }
-  // A point given along the segment in direction `flag` and across it
-  // (left positive).
-  osg::Vec2f at(int id, bool flag, double along, double across) {
-    return seg(id)->convertFromStreetCoord(osg::Vec2f(static_cast<float>(along), static_cast<float>(across)), flag);
-  }
-  double headingOf(int id, bool flag) {
-    const osg::Vec2f d = seg(id)->getDir(flag);
-    return osg::RadiansToDegrees(std::atan2(d.y(), d.x()));
-  }
-  // Deviation of the middle of lane k.
-  double laneMiddle(int id, int k) {
-    const VornStreetSegment* s = seg(id);
-    return -(s->getDemarcationHalfWidth() + (k + 0.5) * s->getLaneWidth());
-  }
+  bool in(int id) { return paths::towards(seg(id)); }
+  osg::Vec2f at(int id, bool flag, double along, double across) { return paths::at(seg(id), flag, along, across); }
+  double headingOf(int id, bool flag) { return paths::headingOf(seg(id), flag); }
+  double laneMiddle(int id, int k) { return paths::laneMiddle(seg(id), k); }
+  std::vector<Frame> turn(int from, int to, bool left) { return paths::turnFrames(seg(from), seg(to), left, 3.0); }
   static std::function<void(VornCarState&)> lamp(int which, bool on) {
     return [which, on](VornCarState& s) {
       if (which != kNone) s.setLight(static_cast<VornCarState::Lights>(which), on);
     };
   }
 
-  // A quarter turn at the crossing from the street proper of segment
-  // `from` into segment `to`, in lane 0, speed 3: eleven frames straight
-  // up to the end of `from`'s street, round the arc in 4 degree steps,
-  // then 15 units into `to`.
-  std::vector<Frame> turn(int from, int to, bool left) {
-    const bool fin = in(from), tout = !in(to);
-    const VornStreetSegment* s = seg(from);
-    const double end = s->getStreetEnd(fin);
-    const double e = -laneMiddle(from, 0);
-    std::vector<Frame> frames;
-    for (double a = end - 10; a <= end; a += 1.0) frames.push_back({at(from, fin, a, -e), headingOf(from, fin), 3.0});
-    const osg::Vec2f p0 = at(from, fin, end, -e);
-    const osg::Vec2f p1 = at(to, tout, seg(to)->getStreetBegin(tout), -e);
-    const osg::Vec2f dir = s->getDir(fin);
-    const osg::Vec2f side = left ? osg::Vec2f(-dir.y(), dir.x()) : osg::Vec2f(dir.y(), -dir.x());
-    // Arc centre: beside the start point, level with the end point.
-    const float r = (p1 - p0) * side;
-    const osg::Vec2f c = p0 + side * r;
-    const double h0 = headingOf(from, fin);
-    for (int k = 1; k < 23; ++k) {
-      const double phi = osg::DegreesToRadians(4.0 * k);
-      const osg::Vec2f p = c - side * static_cast<float>(r * std::cos(phi)) + dir * static_cast<float>(r * std::sin(phi));
-      frames.push_back({p, h0 + (left ? 4.0 : -4.0) * k, 3.0});
-    }
-    const double h1 = headingOf(to, tout);
-    for (double a = 0; a <= 15; a += 1.0)
-      frames.push_back({at(to, tout, seg(to)->getStreetBegin(tout) + a, -e), h1, 3.0});
-    return frames;
-  }
-
   osg::ref_ptr<LightsRuleChecker> checker_;
 };
 
-TEST_F(LightsTest, MovingOffWithoutTheLeftIndicator) {
+TEST_F(LightsRulesTest, MovingOffWithoutTheLeftIndicator) {
   const bool f = !in(1);
   const osg::Vec2f p = at(1, f, 40, laneMiddle(1, 0));
   struct Case {
@@ -137,7 +91,7 @@ TEST_F(LightsTest, MovingOffWithoutTheLeftIndicator) {
   }
 }
 
-TEST_F(LightsTest, LaneChangeWithoutIndicating) {
+TEST_F(LightsRulesTest, LaneChangeWithoutIndicating) {
   const bool f = !in(1);
   const double from = laneMiddle(1, 0), to = laneMiddle(1, 1);
   const VornStreetSegment* s = seg(1);
@@ -184,7 +138,7 @@ TEST_F(LightsTest, LaneChangeWithoutIndicating) {
   }
 }
 
-TEST_F(LightsTest, IndicatorCountsSevenSecondsAfterSwitchingOff) {
+TEST_F(LightsRulesTest, IndicatorCountsSevenSecondsAfterSwitchingOff) {
   const bool f = !in(1);
   struct Case {
     double offBefore;
@@ -203,7 +157,7 @@ TEST_F(LightsTest, IndicatorCountsSevenSecondsAfterSwitchingOff) {
   }
 }
 
-TEST_F(LightsTest, NoLaneChangeAcrossFullLengthSolidLines) {
+TEST_F(LightsRulesTest, NoLaneChangeAcrossFullLengthSolidLines) {
   const bool f = !in(1);
   seg(1)->info().hasFullLengthSolidLines = true;
   const std::vector<Frame> frames = {{at(1, f, 30, laneMiddle(1, 0)), headingOf(1, f), 5.0},
@@ -211,7 +165,7 @@ TEST_F(LightsTest, NoLaneChangeAcrossFullLengthSolidLines) {
   EXPECT_TRUE(only(run(*checker_, frames), 6).empty());
 }
 
-TEST_F(LightsTest, TurnAtTheCrossingWithoutIndicating) {
+TEST_F(LightsRulesTest, TurnAtTheCrossingWithoutIndicating) {
   struct Case {
     std::string name;
     int from, to;
@@ -237,13 +191,13 @@ TEST_F(LightsTest, TurnAtTheCrossingWithoutIndicating) {
       continue;
     }
     ASSERT_EQ(1u, pushed.size()) << c.name;
-    // The first frame turned by more than 30 degrees: 32 degrees, the
-    // eighth arc frame.
-    EXPECT_NEAR(start + (11 + 7) * kDt, pushed[0].time, 1e-6) << c.name;
+    // The first frame turned by more than 30 degrees: the eighth arc
+    // frame, 32 degrees.
+    EXPECT_NEAR(start + (paths::kStraightFrames + 7) * kDt, pushed[0].time, 1e-6) << c.name;
   }
 }
 
-TEST_F(LightsTest, LeftFromARoundaboutIsNoTurn) {
+TEST_F(LightsRulesTest, LeftFromARoundaboutIsNoTurn) {
   seg(3)->info().isCircus = true;
   EXPECT_TRUE(only(run(*checker_, turn(3, 2, true)), 7).empty());
   // A right turn off it still counts.
@@ -251,7 +205,7 @@ TEST_F(LightsTest, LeftFromARoundaboutIsNoTurn) {
   EXPECT_EQ(1u, only(run(*checker_, turn(3, 4, false)), 7).size());
 }
 
-TEST_F(LightsTest, RightTurnIntoAStreetWithABusLane) {
+TEST_F(LightsRulesTest, RightTurnIntoAStreetWithABusLane) {
   // Code 1101 on the street turned into: not reported.
   scenegen::Network net = fourWay(2);
   net.code(1, 1101);
@@ -263,7 +217,7 @@ TEST_F(LightsTest, RightTurnIntoAStreetWithABusLane) {
   EXPECT_EQ(1u, only(run(*checker_, turn(4, 1, false)), 7).size());
 }
 
-TEST_F(LightsTest, IndicatorLeftOnWhileDriving) {
+TEST_F(LightsRulesTest, IndicatorLeftOnWhileDriving) {
   const bool f = !in(1);
   struct Case {
     double speed, seconds;
@@ -282,7 +236,7 @@ TEST_F(LightsTest, IndicatorLeftOnWhileDriving) {
   }
 }
 
-TEST_F(LightsTest, DippedHeadlightsInTheCity) {
+TEST_F(LightsRulesTest, DippedHeadlightsInTheCity) {
   const bool f = !in(1);
   const osg::Vec2f p = at(1, f, 40, laneMiddle(1, 0));
   state().setHeadlight(VornCarState::HEADLIGHT_OFF);
@@ -321,7 +275,7 @@ TEST_F(LightsTest, DippedHeadlightsInTheCity) {
   }
 }
 
-TEST_F(LightsTest, MainBeamInTheCity) {
+TEST_F(LightsRulesTest, MainBeamInTheCity) {
   const bool f = !in(1);
   const osg::Vec2f p = at(1, f, 40, laneMiddle(1, 0));
   const double h = headingOf(1, f);
@@ -348,7 +302,7 @@ TEST_F(LightsTest, MainBeamInTheCity) {
   }
 }
 
-TEST_F(LightsTest, SilentWithoutCheckLights) {
+TEST_F(LightsRulesTest, SilentWithoutCheckLights) {
   global().getSettings().checkLights = false;
   const bool f = !in(1);
   state().setHeadlight(VornCarState::HEADLIGHT_FULL);
@@ -358,5 +312,5 @@ TEST_F(LightsTest, SilentWithoutCheckLights) {
   EXPECT_TRUE(hold(*checker_, 40).empty());
 }
 
-}  // namespace
+}  // namespace lightsrules
 }  // namespace rulestest
