@@ -260,6 +260,11 @@ TEST_F(TramwayStopRulesTest, PassingATramStandingAtItsStop) {
   run(*checker_, pass(20, 22));
   hold(*checker_, 2.0);
   EXPECT_EQ(1u, run(*checker_, pass(40, 50)).size());
+  // Any speed above the tram's counts.
+  checker_->reset();
+  std::vector<Frame> creeping = pass(40, 50);
+  for (Frame& f : creeping) f.speed = 0.05;
+  EXPECT_EQ(1u, run(*checker_, creeping).size());
 }
 
 TEST_F(TramwayStopRulesTest, NearMisses) {
@@ -347,6 +352,9 @@ TEST_F(RoutesRulesTest, RouteStartOnceWithThreeSecondsOfText) {
   ASSERT_TRUE(t);
   EXPECT_EQ(osgText::TextBase::CENTER_CENTER, t->getAlignment());
   EXPECT_EQ(osg::Vec4(1, 0, 0, 1), t->getColor());
+  EXPECT_FLOAT_EQ(24.f, t->getCharacterHeight());
+  EXPECT_EQ(osgText::Text::NONE, t->getBackdropType());
+  EXPECT_EQ(osg::Vec3(512, 400, 0), t->getPosition());
   advance(2.7);
   EXPECT_EQ("Начало маршрута", shown());
   advance(0.2);
