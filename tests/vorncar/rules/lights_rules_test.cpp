@@ -95,8 +95,9 @@ TEST_F(LightsRulesTest, LaneChangeWithoutIndicating) {
   const bool f = !in(1);
   const double from = laneMiddle(1, 0), to = laneMiddle(1, 1);
   const VornStreetSegment* s = seg(1);
-  // Out of lane 0 once the whole body is right of its right edge.
-  const double crossing = -(s->getDemarcationHalfWidth() + s->getLaneWidth()) - 0.9;
+  // Out of its lane once the whole body (1.8 wide) is past the line
+  // between lanes 0 and 1.
+  const double line = -(s->getDemarcationHalfWidth() + s->getLaneWidth());
   struct Case {
     std::string name;
     double fromDev, toDev;
@@ -120,7 +121,7 @@ TEST_F(LightsRulesTest, LaneChangeWithoutIndicating) {
     for (int i = 0; i < 40; ++i) {
       const double k = std::min(1.0, std::max(0.0, (i - 5) / 20.0));
       const double e = c.fromDev + (c.toDev - c.fromDev) * k;
-      const bool out = c.toDev < c.fromDev ? e < crossing : e > -(s->getDemarcationHalfWidth() + s->getLaneWidth()) + 0.9;
+      const bool out = c.toDev < c.fromDev ? e < line - 0.9 : e > line + 0.9;
       if (expected < 0 && out) expected = i;
       frames.push_back({at(1, f, 20 + 0.5 * i, e), headingOf(1, f), 5.0, lamp(c.lampOn, true)});
     }
