@@ -69,28 +69,28 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   # software GL that takes a while. Wait until the screen shows something.
   for _ in $(seq 1 120); do
     kill -0 "$pid" 2>/dev/null || break
-    import -window root "$shot" 2>/dev/null || true
+    import -window "${win:-root}" "$shot" 2>/dev/null || true
     mean=$(convert "$shot" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
     awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
     sleep 2
   done
   sleep 4
-  import -window root "$shot" || true
+  import -window "${win:-root}" "$shot" || true
   if [[ -n "$win" ]]; then
     xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
     sleep 6
-    import -window root "$shotCabin" || true
+    import -window "${win:-root}" "$shotCabin" || true
     # Half a minute on: the light ahead has changed, the traffic has
     # stopped and gone, trams and buses have reached their stops.
     sleep 30
-    import -window root "$shotTraffic" || true
+    import -window "${win:-root}" "$shotTraffic" || true
     xdotool windowfocus --sync "$win" key x 2>/dev/null || true
     sleep 6
-    import -window root "$shotChase" || true
+    import -window "${win:-root}" "$shotChase" || true
     xdotool windowfocus --sync "$win" type --delay 150 "qbzt" 2>/dev/null || true
     xdotool windowfocus --sync "$win" key 3 2>/dev/null || true
     sleep 6
-    import -window root "$shot2" || true
+    import -window "${win:-root}" "$shot2" || true
     xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
     sleep 0.3
     xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
