@@ -332,6 +332,9 @@ void writeObjects(demo::DemoWriter& w) {
   o.push_back(object(3, 2, -13.2f, 244, 90, ++n, 400));
   o.push_back(object(3, 3, 13.0f, 256, 90, ++n, 300));
   o.push_back(object(3, 1, -13.0f, 290, 0, ++n, 400));
+  // On the avenue's south pavement, ahead of the training car's start.
+  o.push_back(object(1, 2, -112.0f, -20.0f, 0, ++n));
+  o.push_back(object(2, 1, -100.0f, -19.5f, 90, ++n));
   w.binary("Scene000.kvo6", scenegen::objectFile(o));
 }
 
