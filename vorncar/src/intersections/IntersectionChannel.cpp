@@ -150,6 +150,9 @@ bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& di
   const TrafficLight* light = corner ? corner->getTrafficLight() : nullptr;
   const bool ownGreen = light && s && isGreen(light->getTrafficState(s));
   bool loaded = false;
+  // The nearest point the car is held short of, of all loaded ways it
+  // has not yet come to.
+  double nearest = -1.0;
   for (const BaseIntersectionChannel* c : crossChannels) {
     // A tram rolling up to its line cannot stop short the way a car can:
     // it is waited for even when the light has just turned.
@@ -162,12 +165,13 @@ bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& di
     // Held short of where the two ways meet (a long entry piece before the
     // arc: at its end).
     const double gap = holdFor(c) - front;
-    distance = gap;
-    if (gap > 0) {
-      speed = 0.0;
-      blockingPosition = position;
-      return answer(position, "Cross");
-    }
+    if (gap > 0 && (nearest < 0 || gap < nearest)) nearest = gap;
+  }
+  if (nearest > 0) {
+    distance = nearest;
+    speed = 0.0;
+    blockingPosition = position;
+    return answer(position, "Cross");
   }
   if (!loaded) blockingPosition = nullptr;
   if (blockingPosition == position) blockingPosition = nullptr;
