@@ -283,8 +283,8 @@ TEST_F(DriverTest, BrakeLightHysteresis) {
 }
 
 // Registration with the junction's controller within 30 units of the
-// element end, unless a car ahead is nearer; a refusal is reported and
-// tried again next frame.
+// element end (a tram: within its braking distance), unless a car ahead is
+// nearer; a refusal is reported and tried again next frame.
 TEST_F(DriverTest, RegistersWithTheJunctionWithin30) {
   ASSERT_TRUE(install(lanegraph::fourWay(1)));
   zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
@@ -298,9 +298,15 @@ TEST_F(DriverTest, RegistersWithTheJunctionWithin30) {
     double aheadT;     // at this t of that element
     int registrations;
     bool linked;
+    double tramSpeed = -1.0;  // units/s; below 0: a car
   };
   const Case cases[] = {
       {"31 before the end", 31.0, true, 0, 0.0, 0, false},
+      // A tram registers within its braking distance at 2 units/s^2 and
+      // 10 units more: 59 at 14 units/s.
+      {"tram at 14 units/s, 55 before the end", 55.0, true, 0, 0.0, 1, true, 14.0},
+      {"tram at 14 units/s, 62 before the end", 62.0, true, 0, 0.0, 0, false, 14.0},
+      {"slow tram, 31 before the end", 31.0, true, 0, 0.0, 0, false, 2.0},
       {"29 before the end", 29.0, true, 0, 0.0, 1, true},
       {"refused", 29.0, false, 0, 0.0, 2, false},
       {"car ahead before the end", 29.0, true, 1, length - 6.0, 0, false},
@@ -314,6 +320,10 @@ TEST_F(DriverTest, RegistersWithTheJunctionWithin30) {
     TrafficManager::instance()->setIntersectionController(corner, controller.get());
     osg::ref_ptr<VornCompDriver3> d = newDriver(1);
     placeAt(d.get(), 1, true, 0, length - kCarLength - c.room);
+    if (c.tramSpeed >= 0.0) {
+      d->getCarModel()->getCarState()->setCarType(VornCarState::TRAM);
+      d->getFollowingModel().setSpeed(c.tramSpeed);
+    }
     std::vector<VornTrafficBaseCompDriver*> drivers{d.get()};
     osg::ref_ptr<VornCompDriver3> ahead;
     if (c.aheadSegment > 0) {

@@ -6,6 +6,7 @@
 #include <vorncar/NonRegulableIntersectionControllerNew.h>
 #include <vorncar/RegulableIntersectionController.h>
 
+#include <cmath>
 #include <set>
 
 #include "RoadElementManager.h"
@@ -479,6 +480,91 @@ TEST_F(LightTest, StandingRightTurnerDoesNotHoldALeftTurn) {
     setGap(right.get(), overArc, speed);
     EXPECT_EQ(ask(*c, left.get()).stop, speed > 0.0);
     for (auto* p : {left.get(), right.get()}) c->unregisterPosition(p);
+    EXPECT_TRUE(c->isEmpty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The avenue's crossing under a light: two lanes each way either side of a
+// lawn with the tram tracks (1 from the west, 2 from the east), one-lane
+// streets across (3 from the south, 4 from the north). The avenue's left
+// turns are one arc from the stop line on: the straight piece before it is
+// a sliver, so a left turner is held on its arc, short of the track.
+class AvenueTest : public JunctionTest {
+ protected:
+  void SetUp() override {
+    JunctionTest::SetUp();
+    scenegen::Network net;
+    net.add(-300, 0, 0, 0, 2, -5);
+    net.add(0, 0, 300, 0, 2, -5);
+    net.add(0, -400, 0, 0, 1, 3);
+    net.add(0, 0, 0, 400, 1, 3);
+    net.code(1, 2001);
+    net.code(2, 2001);
+    net.link();
+    ASSERT_TRUE(install(net));
+    TrafficLight* l = &light({1, 2}, {3, 4});
+    c = new RegulableIntersectionController(corner());
+    c->createChannels();
+    c->setClock([] { return 5.0; });
+    l->update(5.0);
+  }
+  osg::ref_ptr<RegulableIntersectionController> c;
+};
+
+// A tram straight through from the east and a car turning left from the
+// west: the turner is held on its arc short of the track while the tram
+// rolls through or stands across its way, and a tram that has come over
+// its line stops short of a turn under way.
+TEST_F(AvenueTest, TramAndOppositeLeftTurnOnOneArcSeeEachOther) {
+  const int lane = seg(1)->getLeftLaneNumber(in(1));
+  BaseIntersectionChannel* left = channel(*c, 1, lane, L);
+  BaseIntersectionChannel* tram = channel(*c, 2, 100, S);
+  ASSERT_TRUE(left && tram);
+  ASSERT_LT(entry(1, lane, L)->getLength(), 1.0);
+  EXPECT_TRUE(asSet(left->getCrossChannels()).count(tram));
+  const double leftHold = left->holdFor(tram), tramHold = tram->meetingHold(left);
+  ASSERT_TRUE(std::isfinite(leftHold) && std::isfinite(tramHold));
+  EXPECT_GT(leftHold, 5.0);
+  EXPECT_LT(leftHold, left->conflictWith(tram));
+
+  struct Case {
+    const char* name;
+    double leftGap, tramGap, tramSpeed;  // fronts before the stop line, once inside
+    bool leftHeld, tramHeld;
+    double leftDistance, tramDistance;  // when held
+  };
+  const Case cases[] = {
+      {"tram rolling through", -0.6, -0.6, 8.0, true, false, leftHold - 0.6, 0.0},
+      {"tram standing across the arc", -0.6, -(tram->conflictWith(left) + 6.0), 0.0, true, false, leftHold - 0.6,
+       0.0},
+      {"turn under way, tram over its line", -(leftHold + 1.0), -0.6, 8.0, false, true, 0.0, tramHold - 0.6},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto car1 = car(1, lane, L, 2.0), tram1 = car(2, 100, S, 2.0);
+    for (auto* p : {car1.get(), tram1.get()}) {
+      ASSERT_TRUE(c->registerPosition(p));
+      setGap(p, -0.6);
+      ask(*c, p);
+    }
+    setGap(car1.get(), k.leftGap);
+    setGap(tram1.get(), k.tramGap, k.tramSpeed);
+    const Answer a = ask(*c, car1.get()), b = ask(*c, tram1.get());
+    EXPECT_EQ(a.stop, k.leftHeld);
+    EXPECT_EQ(b.stop, k.tramHeld);
+    if (k.leftHeld) {
+      EXPECT_EQ(a.text, "Cross");
+      EXPECT_NEAR(a.distance, k.leftDistance, 1e-9);
+    }
+    if (k.tramHeld) {
+      EXPECT_EQ(b.text, "Cross");
+      EXPECT_NEAR(b.distance, k.tramDistance, 1e-9);
+    }
+    for (auto* p : {car1.get(), tram1.get()}) c->unregisterPosition(p);
     EXPECT_TRUE(c->isEmpty());
   }
 }

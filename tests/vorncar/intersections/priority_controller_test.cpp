@@ -168,6 +168,34 @@ TEST_F(PriorityTest, TramsGoFirst) {
   }
 }
 
+// A left turn crosses the tram track beside it and the one across the
+// junction: the turner gives way to a tram on either, and a tram does not
+// enter while a turner is inside.
+TEST_F(PriorityTest, TramAndLeftTurnAcrossItsTrack) {
+  auto c = make({}, true);
+  for (int from : {1, 2}) {
+    SCOPED_TRACE(from);
+    EXPECT_TRUE(blocking(*c, 1, L).count(ch(*c, from, S, 100)));
+    auto left = car(1, 0, L, 2.0);
+    ASSERT_TRUE(c->registerPosition(left.get()));
+    setGap(left.get(), -0.6);
+    EXPECT_FALSE(ask(*c, left.get()).stop);
+    ASSERT_EQ(channel(*c, 1, 0, L)->getCount(), 1);
+    auto tram = car(from, 100, S, 3.0, 2.0);
+    ASSERT_TRUE(c->registerPosition(tram.get()));
+    const Answer held = ask(*c, tram.get());
+    EXPECT_TRUE(held.stop);
+    EXPECT_EQ(held.text, "Cross");
+    c->unregisterPosition(left.get());
+    EXPECT_FALSE(ask(*c, tram.get()).stop);
+    auto next = car(1, 0, L, 2.0);
+    ASSERT_TRUE(c->registerPosition(next.get()));
+    EXPECT_EQ(ask(*c, next.get()).text, "BL 0 1");
+    for (auto* p : {tram.get(), next.get()}) c->unregisterPosition(p);
+    EXPECT_TRUE(c->isEmpty());
+  }
+}
+
 TEST_F(PriorityTest, BreakerLetsOneRandomApproachGo) {
   auto c = make({});
   std::vector<osg::ref_ptr<RoadElementPosition>> cars;

@@ -372,11 +372,11 @@ class TrafficRunTest : public drivertest::DriverTest {
 // The town keeps moving for half an hour (about 25 s on one core).
 TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarInTheTownMoving) { runLayouts(kTown, false); }
 
-// These still find faults, so they stay out of the default run: trams and
-// left-turning cars that both run the end of a green phase into a lit
-// junction on the avenue (its left turns have no piece to wait on before
-// their arc), and on the lattice blocks whose lanes all fill so that each
-// waits for the next, held up for minutes. Run them with
+// These still find faults, so they stay out of the default run: in the
+// town a car changing lanes runs into the car ahead on the lane it leaves,
+// and on the lattice blocks whose lanes all fill so that each waits for the
+// next, and a lit junction whose index cannot follow the light while a car
+// stands inside it behind a full exit, held up for minutes. Run them with
 // --gtest_also_run_disabled_tests.
 TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsEveryCarOnTheLatticeMoving) { runLayouts(kLattice, false); }
 TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsCarsApart) { runLayouts(kTown | kLattice, true); }

@@ -92,6 +92,20 @@ class BaseIntersectionChannel : public osg::Referenced {
   // The car waits before its line for room beyond the junction: it makes
   // no claim on its turn meanwhile.
   virtual void holdBack(zelvutils::RoadElementPosition* position) {}
+  // How far the car's front has come past the stop line along the
+  // channel's pieces (infinity once it is beyond them or elsewhere).
+  double frontPastLine(const zelvutils::RoadElementPosition* position) const;
+  // Distance along this channel's way from its stop line to where it first
+  // comes near the other channel's way (infinity: the two never meet).
+  double conflictWith(const BaseIntersectionChannel* other) const;
+  // Short of where the two ways meet, as a distance past the stop line
+  // (infinity: they never meet).
+  double meetingHold(const BaseIntersectionChannel* other) const;
+  // Where a car of this channel is held inside the junction for the other
+  // channel's traffic, as a distance past the stop line: the end of a
+  // straight entry piece, or, where the turn is one arc from the line on,
+  // short of where the two ways meet on it.
+  double holdFor(const BaseIntersectionChannel* other) const;
   // The time in seconds the channel reads its phases and waits at (the
   // process timer's time when unset).
   void setClock(const std::function<double()>& clock) { this->clock = clock; }
@@ -128,6 +142,18 @@ class BaseIntersectionChannel : public osg::Referenced {
   std::function<double()> clock;
 
  private:
+  // The junction pieces from the entry element on, and points along them
+  // every kStep units (the way's centre line).
+  void tracePath() const;
+  mutable std::vector<const zelvutils::RoadElement*> pieces;
+  struct TracePoint {
+    float x, y;
+    double along;  // units past the stop line
+  };
+  mutable std::vector<TracePoint> trace;
+  mutable bool traced = false;
+  mutable std::map<const BaseIntersectionChannel*, double> conflicts;
+
   ChannelTotals* totals = nullptr;
   int number = -1;
 };
@@ -158,9 +184,15 @@ class IntersectionChannel : public BaseIntersectionChannel {
   // of them goes first.
   bool bothLeft(const BaseIntersectionChannel* other) const;
   bool leftTurnFirst(const BaseIntersectionChannel* other) const;
-  static bool pastEntry(const zelvutils::RoadElementPosition* p, const zelvutils::RoadElement* enter);
-  static bool underWay(const BaseIntersectionChannel* other);
-  static int activeCount(const BaseIntersectionChannel* other);
+  // The two channels' ways cross or join inside the junction.
+  bool meets(const BaseIntersectionChannel* other) const;
+  // The car of `channel` has its front past where it is held for `other`.
+  static bool pastHold(const BaseIntersectionChannel* channel, const zelvutils::RoadElementPosition* p,
+                       const BaseIntersectionChannel* other);
+  // A car of the other channel is past where it is held for this one.
+  bool underWay(const BaseIntersectionChannel* other) const;
+  // The other channel's cars that hold a left turner of this channel.
+  int activeCount(const BaseIntersectionChannel* other) const;
   bool waitingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
   bool movingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
 
@@ -183,6 +215,10 @@ class NonRegulableIntersectionChannel : public BaseIntersectionChannel {
   const std::vector<BaseIntersectionChannel*>& getNonBlockingCrossChannels() const {
     return nonBlockingCrossChannels;
   }
+  // Left turns whose way crosses this tram track: the tram does not enter
+  // while a car of theirs is inside.
+  void addTurningAcross(const BaseIntersectionChannel* c) { turningAcross.push_back(c); }
+  const std::vector<const BaseIntersectionChannel*>& getTurningAcross() const { return turningAcross; }
   void allowOneCar();
   bool isAllowOneCar() const { return allowOne; }
   zelvutils::RoadElementPosition* getAllowedPosition() const { return allowedPosition; }
@@ -203,6 +239,7 @@ class NonRegulableIntersectionChannel : public BaseIntersectionChannel {
   bool yieldsToUs(const BaseIntersectionChannel* cross) const;
 
   std::vector<BaseIntersectionChannel*> nonBlockingCrossChannels;
+  std::vector<const BaseIntersectionChannel*> turningAcross;
   bool allowOne = false;
   zelvutils::RoadElementPosition* allowedPosition = nullptr;
   zelvutils::RoadElementPosition* frontWaiter = nullptr;

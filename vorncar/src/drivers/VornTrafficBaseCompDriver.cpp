@@ -27,6 +27,7 @@ using zelvutils::VornStreetSegment;
 namespace {
 constexpr double kMaxStep = 0.5;             // s: a longer frame counts as this
 constexpr double kRegisterRoom = 30.0;       // units before the junction
+constexpr double kTramRegisterBraking = 2.0; // units/s^2: a tram registers within this braking
 constexpr double kUserCarAhead = 10.0;       // units ahead of the centre
 constexpr double kTurnSignalRoom = 50.0;     // units before the junction
 constexpr double kBrakeLightOn = -0.5;       // units/s^2
@@ -261,7 +262,15 @@ void VornTrafficBaseCompDriver::handleIntersection() {
   osg::ref_ptr<BaseIntersectionController> linked;
   if (!controller.lock(linked) && !element->isIntersection() && next && corner && corner->isCross()) {
     const double room = element->getLength() - e - roadPosition->getT();
-    if (room < kRegisterRoom && (!carAheadFound || room < carAheadDistance - e)) {
+    // A tram is heavy and fast: the junction learns of it while it can
+    // still stop gently, so that a turn across its track does not start.
+    double registerRoom = kRegisterRoom;
+    const VornCarState* state = carModel->getCarState();
+    if (state && state->getCarType() == VornCarState::TRAM) {
+      const double v = following.getSpeed();
+      registerRoom = std::max(kRegisterRoom, v * v / (2.0 * kTramRegisterBraking) + kRegisterRoom / 3.0);
+    }
+    if (room < registerRoom && (!carAheadFound || room < carAheadDistance - e)) {
       BaseIntersectionController* c = TrafficManager::instance()->getIntersectionController(corner);
       if (c) {
         linked = c;

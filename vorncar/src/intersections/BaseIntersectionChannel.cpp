@@ -25,6 +25,18 @@ constexpr double kRollingSpeed = 1.0;
 constexpr double kComfortableBraking = 4.5;
 // Slower than this (units/s) a car stands.
 constexpr double kStandingSpeed = 0.1;
+// Two ways through a junction meet where their centre lines come this
+// close (units): half a tram's and half a bus's width, and some room.
+constexpr double kMeetClearance = 3.0;
+// A car held for a crossing way keeps its front this far short of where
+// the ways meet (a turning body reaches out at its corners).
+constexpr double kHoldMargin = 1.0;
+// Spacing of the points traced along a way (units), and the most junction
+// pieces one way has.
+constexpr double kTraceStep = 0.5;
+constexpr int kMaxPieces = 8;
+// A straight entry piece shorter than this (units) is no place to wait.
+constexpr double kMinEntryPiece = 1.0;
 }  // namespace
 
 bool PositionOrder::operator()(const RoadElementPosition* a, const RoadElementPosition* b) const {
@@ -68,6 +80,10 @@ BaseIntersectionChannel& BaseIntersectionChannel::operator=(const BaseIntersecti
   userCarWaiting = other.userCarWaiting;
   userCarApproaching = other.userCarApproaching;
   clock = other.clock;
+  traced = false;
+  pieces.clear();
+  trace.clear();
+  conflicts.clear();
   retotal(before);
   return *this;
 }
@@ -193,4 +209,79 @@ bool BaseIntersectionChannel::canStopBeforeLine(RoadElementPosition* position) c
   const double v = std::abs(position->getSpeed());
   if (v < kStandingSpeed) return true;
   return getDistanceToStopLine(position) > v * v / (2.0 * kComfortableBraking) + 0.5;
+}
+
+void BaseIntersectionChannel::tracePath() const {
+  if (traced) return;
+  traced = true;
+  double along = 0.0;
+  for (const RoadElement* e = enterElement; e && e->isIntersection() && pieces.size() < kMaxPieces;
+       e = e->nextSize() > 0 ? e->next(0) : nullptr) {
+    if (std::find(pieces.begin(), pieces.end(), e) != pieces.end()) break;
+    pieces.push_back(e);
+    const double length = e->getLength();
+    for (double t = 0.0; t < length; t += kTraceStep) {
+      const osg::Vec3f p = e->getXYPosition(t, 0.0);
+      trace.push_back(TracePoint{p.x(), p.y(), along + t});
+    }
+    along += length;
+  }
+  if (!pieces.empty()) {
+    const osg::Vec3f end = pieces.back()->getXYPosition(pieces.back()->getLength(), 0.0);
+    trace.push_back(TracePoint{end.x(), end.y(), along});
+  }
+}
+
+double BaseIntersectionChannel::frontPastLine(const RoadElementPosition* position) const {
+  const RoadElement* current = position ? position->getRoadElement() : nullptr;
+  if (!current || !enterElement) return std::numeric_limits<double>::infinity();
+  const double front = position->getT() + position->getEffectiveLength();
+  if (!current->isIntersection()) {
+    if (position->getNextElement() != enterElement) return std::numeric_limits<double>::infinity();
+    return front - current->getLength();
+  }
+  tracePath();
+  double offset = 0.0;
+  for (const RoadElement* e : pieces) {
+    if (e == current) return offset + front;
+    offset += e->getLength();
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+double BaseIntersectionChannel::conflictWith(const BaseIntersectionChannel* other) const {
+  auto found = conflicts.find(other);
+  if (found != conflicts.end()) return found->second;
+  double at = std::numeric_limits<double>::infinity();
+  if (other && other != this) {
+    tracePath();
+    other->tracePath();
+    const double limit = kMeetClearance * kMeetClearance;
+    for (std::size_t i = 0; i < trace.size() && !std::isfinite(at); ++i)
+      for (const TracePoint& q : other->trace) {
+        const double dx = trace[i].x - q.x, dy = trace[i].y - q.y;
+        if (dx * dx + dy * dy < limit) {
+          at = trace[i].along;
+          break;
+        }
+      }
+  }
+  conflicts[other] = at;
+  return at;
+}
+
+double BaseIntersectionChannel::meetingHold(const BaseIntersectionChannel* other) const {
+  const double at = conflictWith(other);
+  if (!std::isfinite(at)) return std::numeric_limits<double>::infinity();
+  return std::max(0.0, at - kHoldMargin);
+}
+
+double BaseIntersectionChannel::holdFor(const BaseIntersectionChannel* other) const {
+  if (!enterElement) return 0.0;
+  // A turn that begins with a straight piece waits at that piece's end; a
+  // turn that is one arc from the line on (its straight piece a sliver)
+  // has nowhere else to wait than short of the crossing way on its arc.
+  if (!enterElement->toArc() && enterElement->getLength() >= kMinEntryPiece) return enterElement->getLength();
+  const double at = meetingHold(other);
+  return std::isfinite(at) ? at : enterElement->getLength();
 }

@@ -1,6 +1,7 @@
 #include <osg/Timer>
 #include <vorncar/BaseIntersectionChannel.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "RoadElement.h"
@@ -34,31 +35,39 @@ bool IntersectionChannel::bothLeft(const BaseIntersectionChannel* other) const {
   return getTurnType() == zelvutils::TurnLeft && other->getTurnType() == zelvutils::TurnLeft;
 }
 
-bool IntersectionChannel::pastEntry(const RoadElementPosition* p, const RoadElement* enter) {
-  // The front is past the piece before the arc, where a turning car is
-  // held.
-  const RoadElement* current = p->getRoadElement();
-  const double rest = current ? current->getLength() - p->getEffectiveLength() - p->getT() : 0.0;
-  return current == enter ? rest <= 0 : p->getNextElement() == enter ? rest + enter->getLength() <= 0 : true;
+bool IntersectionChannel::meets(const BaseIntersectionChannel* other) const {
+  return std::isfinite(conflictWith(other));
 }
 
-bool IntersectionChannel::underWay(const BaseIntersectionChannel* other) {
+bool IntersectionChannel::pastHold(const BaseIntersectionChannel* channel, const RoadElementPosition* p,
+                                   const BaseIntersectionChannel* other) {
+  return channel->frontPastLine(p) >= channel->holdFor(other);
+}
+
+bool IntersectionChannel::underWay(const BaseIntersectionChannel* other) const {
+  // A car of the other channel is under way once its front is past the
+  // point where it is held for this channel's way; ways that never meet
+  // never hold each other.
+  if (!meets(other)) return false;
   for (const RoadElementPosition* p : other->getMovingPositions())
-    if (pastEntry(p, other->getEnterElement())) return true;
+    if (pastHold(other, p, this)) return true;
   return false;
 }
 
-int IntersectionChannel::activeCount(const BaseIntersectionChannel* other) {
-  // Cars standing before their arc (queued behind a car that turns) do
-  // not hold a turning car: they would wait for each other for good.
-  // A right turn meets a left turn only where both join the street they
-  // turn into: a right turner standing on its short arc (queued behind
-  // the lane's cars) is not on its way there.
+int IntersectionChannel::activeCount(const BaseIntersectionChannel* other) const {
+  // Cars standing before their hold point (queued behind a car that
+  // turns) do not hold a turning car: they would wait for each other for
+  // good. A right turn meets a left turn only where both join the street
+  // they turn into: a right turner standing on its short arc (queued
+  // behind the lane's cars) is not on its way there.
+  if (!meets(other)) return 0;
   const bool right = other->getTurnType() == zelvutils::TurnRight;
   int n = other->isUserCarOnIntersection() ? 1 : 0;
+  // A standing car counts once its body reaches where the ways meet.
+  const double reach = std::min(other->holdFor(this), other->meetingHold(this));
   for (const RoadElementPosition* p : other->getMovingPositions()) {
     const bool rolling = std::abs(p->getSpeed()) >= kRollingSpeed;
-    if (rolling || (!right && pastEntry(p, other->getEnterElement()))) ++n;
+    if (rolling || (!right && other->frontPastLine(p) >= reach)) ++n;
   }
   return n;
 }
@@ -122,20 +131,28 @@ bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& d
 }
 
 bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& distance, double& speed) {
-  // Standing before its arc, a car stays while an oncoming left turn
-  // passes in front of it.
-  if (std::abs(position->getSpeed()) < kRollingSpeed && !pastEntry(position, enterElement))
-    for (const BaseIntersectionChannel* c : turningAcross)
-      if (underWay(c)) {
-        distance = 0.0;
-        speed = 0.0;
-        return answer(position, "Cross");
-      }
+  // Short of where a left turn under way crosses its path, a car stays:
+  // standing, where it stands; rolling (it came over the line before the
+  // turner got going, a tram too heavy to stop short), before the meeting
+  // point.
+  const double front = frontPastLine(position);
+  const bool standing = std::abs(position->getSpeed()) < kRollingSpeed;
+  for (const BaseIntersectionChannel* c : turningAcross) {
+    const double hold = standing ? holdFor(c) : meetingHold(c);
+    if (front < hold && underWay(c)) {
+      distance = standing ? 0.0 : hold - front;
+      speed = 0.0;
+      return answer(position, "Cross");
+    }
+  }
   if (crossChannels.empty()) return false;
   const VornStreetSegment* s = enterElement->segment();
   const TrafficLight* light = corner ? corner->getTrafficLight() : nullptr;
   const bool ownGreen = light && s && isGreen(light->getTrafficState(s));
   bool loaded = false;
+  // The nearest point the car is held short of, of all loaded ways it
+  // has not yet come to.
+  double nearest = -1.0;
   for (const BaseIntersectionChannel* c : crossChannels) {
     // A tram rolling up to its line cannot stop short the way a car can:
     // it is waited for even when the light has just turned.
@@ -143,21 +160,18 @@ bool IntersectionChannel::movingAnswer(RoadElementPosition* position, double& di
     const int load = bothLeft(c)                            ? (leftTurnFirst(c) ? 1 : 0)
                      : getTurnType() == zelvutils::TurnLeft ? activeCount(c) + rolling
                                                             : c->getCount() + rolling;
-    if (load <= 0) continue;
+    if (load <= 0 || !meets(c)) continue;
     loaded = true;
-    double gap = -1.0;
-    RoadElement* current = position->getRoadElement();
-    const double rest = current ? current->getLength() - position->getEffectiveLength() - position->getT() : 0.0;
-    if (current == enterElement)
-      gap = rest;
-    else if (position->getNextElement() == enterElement)
-      gap = rest + enterElement->getLength();
-    distance = gap;
-    if (gap > 0) {
-      speed = 0.0;
-      blockingPosition = position;
-      return answer(position, "Cross");
-    }
+    // Held short of where the two ways meet (a long entry piece before the
+    // arc: at its end).
+    const double gap = holdFor(c) - front;
+    if (gap > 0 && (nearest < 0 || gap < nearest)) nearest = gap;
+  }
+  if (nearest > 0) {
+    distance = nearest;
+    speed = 0.0;
+    blockingPosition = position;
+    return answer(position, "Cross");
   }
   if (!loaded) blockingPosition = nullptr;
   if (blockingPosition == position) blockingPosition = nullptr;

@@ -97,6 +97,8 @@ bool NonRegulableIntersectionChannel::getObstacleParams(RoadElementPosition* pos
     infoMessages[position] = "ALLOW";
   }
   if (!waiting) return false;
+  for (const BaseIntersectionChannel* c : turningAcross)
+    if (c->getCount() > 0) return answer(position, "Cross");
   trackFrontWaiter(position, distance);
   const bool insists = insisting && position == frontWaiter;
   if (position != allowedPosition) {

@@ -107,8 +107,21 @@ void NonRegulableIntersectionControllerNew::findCrossChannels() {
   for (auto& entry : channels) {
     NonRegulableIntersectionChannel* channel = static_cast<NonRegulableIntersectionChannel*>(entry.second.get());
     const RoadElement* e = channel->getEnterElement();
-    if (channel->isTramwayChannel() || !e->segment()) continue;
+    if (!e->segment()) continue;
     const VornStreetSegment* s = e->segment();
+    if (channel->isTramwayChannel()) {
+      // A left turn from beside the track or from across the junction
+      // crosses it: a tram does not run into one under way.
+      const bool d = e->order();
+      for (int l = s->getLeftLaneNumber(d); l <= s->getRightLaneNumber(d); ++l)
+        if (BaseIntersectionChannel* c = findCrossChannel(s, d, l, TurnLeft)) channel->addTurningAcross(c);
+      if (const VornStreetSegment* o = segmentAt(s, kSideOpposite)) {
+        const bool od = !corner->getOutOrder(o);
+        for (int l = o->getLeftLaneNumber(od); l <= o->getRightLaneNumber(od); ++l)
+          if (BaseIntersectionChannel* c = findCrossChannel(o, od, l, TurnLeft)) channel->addTurningAcross(c);
+      }
+      continue;
+    }
     // A minor road gives way to every movement of the main roads.
     if (!corner->hasEquivalentSegments() && !isMainSegment(channel))
       for (int side : {kSideLeft, kSideOpposite, kSideRight})
@@ -128,6 +141,9 @@ void NonRegulableIntersectionControllerNew::findCrossChannels() {
         addSegmentForNonTramway(channel, kSideOpposite, TurnLeft, true, false, false, kAllLanes);
       continue;
     }
+    // The own approach's tram track lies left of its lanes: a left turn
+    // crosses it.
+    if (turn == TurnLeft) addCrossChannel(channel, s, e->order(), 100, TurnStraight, true);
     const CrossRow* rows = turn == TurnLeft ? kLeftRows : kStraightRows;
     const int n = turn == TurnLeft ? 8 : 6;
     for (int i = 0; i < n; ++i)
