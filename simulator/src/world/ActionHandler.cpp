@@ -212,6 +212,7 @@ void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer, bool sign
 
   if (w.fixed_scene) {
     add(w, buildStaticScene(w).get());
+    attachAircraftHandler(w, viewer);
   } else {
     SceneFile file(w, 1);
     if (w.sceneModel->KVOreadScene(1, file.name().c_str(), file.get()) != 0) {

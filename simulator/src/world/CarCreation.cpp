@@ -104,7 +104,8 @@ class CarCreation {
     tieCamerasToCar();
     // The helicopter pad's confinement comes with the helicopter.
     showStaticBody();
-    // The aircraft, navigator, route and follower view come with their own work.
+    watchUserCarFromAircraft();
+    // The navigator, route and follower view come with their own work.
   }
 
  private:
@@ -310,6 +311,12 @@ class CarCreation {
   }
 
   void showStaticBody() { manager->showStaticUserCarBody(); }
+
+  // The island's hatch opens as the user car comes near.
+  void watchUserCarFromAircraft() {
+    if (w.is_relief && w.aircraftHandler.valid() && w.userCar.valid())
+      w.aircraftHandler->userCarModel = w.userCar->getPhysics();
+  }
 
   WorldState& w;
   osgViewer::CompositeViewer* viewer;

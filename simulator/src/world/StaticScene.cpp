@@ -36,11 +36,13 @@ osg::ref_ptr<osg::Switch> groupSwitch(const char* switchName, bool on, osg::Node
 // Stand-in until the exam-ground base scene lands: the group alone.
 osg::ref_ptr<osg::Group> examGroundStaticSceneStandIn(WorldState&) { return staticGroup(); }
 
-// Stand-in until the island landscape lands: the group alone, and an empty
-// landscape for the cars.
+// Stand-in until the island landscape lands: the group with the aircraft,
+// and a landscape for the cars that holds the aircraft alone.
 osg::ref_ptr<osg::Group> islandStaticSceneStandIn(WorldState& w) {
   w.perakBaseNode = new osg::Group;
-  return staticGroup();
+  osg::ref_ptr<osg::Group> group = staticGroup();
+  group->addChild(buildIslandAircraft(w).get());
+  return group;
 }
 
 osg::ref_ptr<osg::Group> streetStaticScene(WorldState& w) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "StreetLamps.h"
+#include "aircraft/Aircraft.h"
 #include <vorncar/VornCarEntity.h>
 
 class Kvo1MakeClass;
@@ -64,6 +65,7 @@ struct WorldState {
   osg::ref_ptr<osg::Group> perakBaseNode;
   osg::ref_ptr<VornCarEntity> userCar;  // the trainee's car, once the cars are made
   bool infoTextsShown = false;          // the panel's level texts are written
+  osg::ref_ptr<AircraftInputHandler> aircraftHandler;  // the island's, replaced by every island build
 
   // The sun and the sky's uniforms.
   osg::ref_ptr<osg::LightSource> sunLightSource;
