@@ -1,12 +1,15 @@
 #include "Biped.h"
 
 #include <osg/StateSet>
+#include <osg/Timer>
 
 #include <cmath>
 
 #include "kvo/rand15.h"
 
 namespace zelvutils {
+
+double BipedStrategy::now() const { return clock_ ? clock_() : osg::Timer::instance()->time_s(); }
 
 Biped::Biped(int id) : id_(id), pat_(new osg::PositionAttitudeTransform) {
   imageIndex_ = new osg::Uniform(osg::Uniform::INT, "imageIndex", 1);
