@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <BipedManager.h>
 #include <CarMarkers.h>
 #include <SceneGrid.h>
 #include <StateRecordHandler.h>
@@ -211,9 +212,13 @@ bool KVO_dr_MAN::handleKeyDown(const GEA& ea, osgGA::GUIActionAdapter& aa) {
     case GEA::KEY_F2:
       // Will start the exam ground's figure recording once that apparatus exists.
       return false;
-    case 'V':
-      // Will toggle the pedestrians between five and all once their manager exists.
+    case 'V': {
+      // Five pedestrians or all of them; the others follow the master's stream.
+      zelvutils::BipedManager* bipeds = zelvutils::BipedManager::instance();
+      if (VornCluster::instance()->isPrimaryMaster() && bipeds->isInit())
+        bipeds->setNumberOfBipeds(bipeds->currentNumberOfBipeds() < 6 ? bipeds->numberOfBipeds() : 5);
       return false;
+    }
     case ',':
       return true;
     default:
