@@ -24,7 +24,7 @@ void Biped::setEnabled(bool v) {
 }
 
 void Biped::setPosition(const osg::Vec3f& p, const osg::Vec3f& d) {
-  pat_->setPosition(osg::Vec3d(p.x(), p.y(), static_cast<float>(p.z() + h0_)));
+  pat_->setPosition(osg::Vec3d(p.x(), p.y(), p.z() + static_cast<float>(h0_)));
   pat_->dirtyBound();
   dir_ = d;
 }
