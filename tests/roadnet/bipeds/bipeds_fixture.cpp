@@ -74,7 +74,7 @@ void BipedDataTest::frames(int kind, const std::string& name, int count, int pie
   const std::string dir = kindDir(kind) + "/" + name;
   ASSERT_TRUE(kvo::makeDirs(dir));
   for (int i = 0; i < count; ++i) {
-    char file[16];
+    char file[32];
     std::snprintf(file, sizeof file, "/f%02d.dnw", i);
     writeDnw(*frameImage({view < 0 ? viewOf(name.back()) : view, piece, i}), dir + file);
   }

@@ -6,6 +6,7 @@
 #include <osg/Image>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BipedAnimation.h"
@@ -23,8 +24,10 @@ struct FrameTag {
 // every pose change of `poses` poses and stands[k] standing animations in
 // pose k, in every view.
 struct KindSpec {
-  int walkFrames = 15;
-  int poses = 1;
+  KindSpec(int walkFrames = 15, int poses = 1, std::vector<int> stands = {})
+      : walkFrames(walkFrames), poses(poses), stands(std::move(stands)) {}
+  int walkFrames;
+  int poses;
   std::vector<int> stands;  // per pose; missing entries 0
   int transitionFrames = 3;
 };

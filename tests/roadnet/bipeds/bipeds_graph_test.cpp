@@ -180,7 +180,7 @@ TEST_F(BipedGraphTest, OneTextureArrayAndOneQuad) {
   ASSERT_EQ(g->getNumDrawables(), 1u);
   const osg::Geometry* quad = g->getDrawable(0)->asGeometry();
   ASSERT_NE(quad, nullptr);
-  const float w = 292 * 0.005f, h = 230 * 0.005f;
+  const float w = static_cast<float>(292 * 0.005), h = static_cast<float>(230 * 0.005);
   const auto* v = dynamic_cast<const osg::Vec3Array*>(quad->getVertexArray());
   const auto* t = dynamic_cast<const osg::Vec2Array*>(quad->getTexCoordArray(0));
   ASSERT_TRUE(v && t);

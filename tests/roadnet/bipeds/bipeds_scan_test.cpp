@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bipeds_fixture.h"
+#include "kvo/files.h"
 #include "test_util.h"
 
 namespace {
