@@ -10,6 +10,8 @@
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
 
+#include <functional>
+
 #include "BipedAnimation.h"
 #include "VornStreetSegment.h"
 
@@ -43,8 +45,16 @@ class BipedStrategy : public osg::Referenced {
   // Its ground point.
   virtual osg::Vec3f position() const = 0;
 
+  // Timer seconds for the light and boarding decisions: the scene graph's
+  // timer unless a clock is handed over (the manager's, or a test's).
+  void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+  double now() const;
+
  protected:
   ~BipedStrategy() override = default;
+
+ private:
+  std::function<double()> clock_;
 };
 
 enum BipedState { StateWalking = 0, StateWaiting = 1, StateResuming = 2 };
@@ -129,6 +139,11 @@ class BipedWalkStrategy : public BipedStrategy {
   ~BipedWalkStrategy() override = default;
 
  private:
+  // The steps on reaching a target; atStreetEnd is false when stuck.
+  bool atStreetEnd();
+  void leaveCrossing();
+  void checkLight(Biped* biped);
+
   double speedFactor_ = 1.0;
   const VornStreetSegment* segment_ = nullptr;
   bool order_ = false;
