@@ -1,5 +1,4 @@
 // Stand-ins for the parts of the world that later work builds.
 #include "PendingParts.h"
 
-void createPedestrians(WorldState&) {}
 void setWeatherLighting(WorldState&, bool) {}

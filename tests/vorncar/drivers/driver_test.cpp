@@ -65,17 +65,24 @@ class TestController : public BaseIntersectionController {
   zelvutils::RoadElementPosition* registered = nullptr;
 };
 
+// A pedestrian standing still on the road outside any zebra.
+class StandingWild : public zelvutils::BipedWildStrategy {
+ public:
+  osg::Vec3f position() const override { return at; }
+  osg::Vec3f at;
+};
+
 // Pedestrians on one zebra, or one crossing outside any zebra.
 class TestBipeds : public zelvutils::BipedManager {
  public:
   int bipedsNumOnZebraRightSide(const zelvutils::StreetZebra* z, bool) const override {
     return z == zebra ? onZebra : 0;
   }
-  const zelvutils::WildBiped* getWildBiped() const override { return wild.segment ? &wild : nullptr; }
+  const zelvutils::BipedWildStrategy* getWildBiped() const override { return wild->segment() ? wild.get() : nullptr; }
 
   const zelvutils::StreetZebra* zebra = nullptr;
   int onZebra = 0;
-  zelvutils::WildBiped wild;
+  osg::ref_ptr<StandingWild> wild = new StandingWild;
 };
 
 // Builds a chosen acceleration every frame, to drive the brake light.
@@ -515,11 +522,11 @@ TEST_F(DriverTest, StopsForPedestrians) {
       bipeds->zebra = zebra.get();
       bipeds->onZebra = 2;
     } else {
-      bipeds->wild.segment = s;
+      bipeds->wild->setInitialPosition(s, true, 150.0);
       // In the middle of the lane, 150 along the segment.
       const zelvutils::RoadElement* e = zelvutils::RoadElementManager::instance()->findElement(s, true, 0, true);
       const osg::Vec2f axis = s->convertFromStreetCoord(osg::Vec2f(150.0f, 0.0f), true);
-      bipeds->wild.position = e->getXYPosition(e->getT(osg::Vec3f(axis.x(), axis.y(), 0.0f)), 0);
+      bipeds->wild->at = e->getXYPosition(e->getT(osg::Vec3f(axis.x(), axis.y(), 0.0f)), 0);
     }
     zelvutils::BipedManager::setInstanceForTest(bipeds.get());
     osg::ref_ptr<VornCompDriver3> d = newDriver(1);

@@ -228,11 +228,11 @@ void VornTrafficBaseCompDriver::testBipeds() {
     debugText += std::to_string(n);
   }
 
-  const zelvutils::WildBiped* wild = bipeds->getWildBiped();
-  if (wild && wild->segment && wild->segment == element->segment()) {
-    const osg::Vec2f dir = wild->segment->getDir(element->order());
-    const osg::Vec2f norm = wild->segment->getNorm(element->order());
-    const osg::Vec2f w = planeOf(wild->position) - p;
+  const zelvutils::BipedWildStrategy* wild = bipeds->getWildBiped();
+  if (wild && wild->segment() && wild->segment() == element->segment()) {
+    const osg::Vec2f dir = wild->segment()->getDir(element->order());
+    const osg::Vec2f norm = wild->segment()->getNorm(element->order());
+    const osg::Vec2f w = planeOf(wild->position()) - p;
     const double ahead = w * dir;
     if (ahead > 0.0 && std::fabs(w * norm) < carModel->getWidth())
       following.applyObstacle(ahead - roadPosition->getEffectiveLength(), 0.0);

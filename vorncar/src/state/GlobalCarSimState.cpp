@@ -1,5 +1,6 @@
 #include <vorncar/GlobalCarSimState.h>
 
+#include <BipedManager.h>
 #include <Kvo2ParmClass.h>
 #include <TrafficLight.h>
 #include <VornHUD.h>
@@ -194,8 +195,7 @@ void GlobalCarSimState::readSettings() {
   lights.setYellowDuration(settings.yellowLightDuration);
   lights.setStepForBipeds(parm.pedOn ? settings.hasBipedTrafficLightStep : false);
   zelvutils::VornStreetManager::instance()->setTrafficLightSettings(lights);
-  // The pedestrians take settings.bipedOnRoadProbability from here when
-  // they are made.
+  zelvutils::BipedManager::instance()->setBipedOnRoadProbability(settings.bipedOnRoadProbability);
   checkMaxPenalty = settings.examMode;
 }
 
