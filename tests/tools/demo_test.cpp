@@ -27,6 +27,7 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   ASSERT_EQ(kwb09.size(), 20u);
   EXPECT_EQ(static_cast<unsigned char>(kwb09[16]) | static_cast<unsigned char>(kwb09[17]) << 8,
             31248);
+  EXPECT_EQ(kwb09[12], 3);  // pedestrian level: pedestrians walk
   for (const char* f : {"_iconfig.txt", "kwb01.exe", "kwb02.exe", "kwb03.exe", "vibor.exe",
                         "carsettings.txt", "drive_c/sys_pemo/calib5us.out",
                         "drive_c/sys_pemo/calibkpp.out", "_kvo_font/arialcyr.ttf"})
@@ -50,8 +51,13 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   osg::ref_ptr<osg::Image> clouds = osgDB::readImageFile(demo + "/_kvo_texu/clouds.tga");
   ASSERT_TRUE(clouds.valid());
   EXPECT_EQ(clouds->s(), 256);
-  for (const char* f : {"_kvo_shad/skydome.vert", "_kvo_shad/skydome.frag"})
+  for (const char* f : {"_kvo_shad/skydome.vert", "_kvo_shad/skydome.frag", "_kvo_shad/day/biped.vert",
+                        "_kvo_shad/day/biped.frag", "_kvo_shad/night/biped.vert", "_kvo_shad/night/biped.frag"})
     EXPECT_TRUE(kvo::fileExists(demo + "/" + f)) << f;
+
+  // the pedestrians: three kinds, and the crowd's murmur of some seconds
+  EXPECT_EQ(kvo::listDirectory(demo + "/drive_d/dat_qvkvo/kvo_dat02").size(), 3u);
+  EXPECT_GT(readText(demo + "/_kvo_snd/crowd2.wav").size(), 44u + 2 * 22050 * 4);
 
   // the figure ground: its place, plate, gate leaves, arc models and sounds
   EXPECT_EQ(readText(demo + "/_figdrxy.txt"), "0\n-440\n-200\n");

@@ -22,8 +22,8 @@ void writeStartupFiles(demo::DemoWriter& w) {
   w.text("_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");
   w.text("_____bat.txt", "");
   // car 0, the busiest moving traffic (level 6), parked traffic level 3,
-  // no pedestrians
-  w.int32s("kwb09.out", {0, 6, 3, 1, 31248});
+  // pedestrian level 3
+  w.int32s("kwb09.out", {0, 6, 3, 3, 31248});
   w.text("tkrmode3.out", "0\n0\n");
   w.text("tkrmode4.out", "0\n");
   w.text("winter.out", "0\n");

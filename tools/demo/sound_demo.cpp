@@ -1,10 +1,12 @@
 // The sounds of the demo installation that no car folder brings: rain,
 // crowd, scrape and the shared car and apparatus sounds, made as short
-// tones and noises (16-bit mono wav, 22050 Hz).
+// tones, noises and voices (16-bit mono wav, 22050 Hz).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DemoWriter.h"
 #include "SoundShapes.h"
@@ -15,6 +17,53 @@ namespace {
 using demo::edges;
 using demo::noise;
 using demo::tone;
+
+constexpr double kRate = 22050;  // the writer's sample rate
+
+// Far-off talk: a few voices, each a run of syllables with pauses between
+// phrases. A syllable is a buzz at the voice's pitch whose harmonics are
+// weighted by the two formants of a vowel; the sum is softened by a
+// low pass, as heard from the street.
+std::vector<double> crowdMurmur(double seconds) {
+  const std::size_t n = static_cast<std::size_t>(seconds * kRate);
+  std::vector<double> out(n, 0.0);
+  static const double vowels[5][2] = {{730, 1090}, {530, 1840}, {270, 2290}, {570, 840}, {300, 870}};
+  auto uniform = [](double lo, double hi) { return lo + (hi - lo) * (noise() + 1.0) / 2.0; };
+  for (int voice = 0; voice < 7; ++voice) {
+    const double pitch = uniform(95, 230);
+    const double gain = uniform(0.5, 1.0);
+    double t = uniform(0.0, 0.6), phase = 0.0;
+    while (t < seconds) {
+      const int syllables = 2 + static_cast<int>(uniform(0, 6));
+      for (int s = 0; s < syllables && t < seconds; ++s) {
+        const double len = uniform(0.12, 0.3);
+        const double* f = vowels[static_cast<int>(uniform(0, 4.99))];
+        const double f0 = pitch * uniform(0.9, 1.15);
+        const std::size_t from = static_cast<std::size_t>(t * kRate);
+        const std::size_t to = std::min(n, static_cast<std::size_t>((t + len) * kRate));
+        for (std::size_t i = from; i < to; ++i) {
+          const double u = (i - from) / (len * kRate);
+          const double hz = f0 * (1.0 - 0.1 * u);  // falling a little
+          phase += 2.0 * M_PI * hz / kRate;
+          double v = 0.0;
+          for (int k = 1; k * hz < 3000.0; ++k) {
+            const double h = k * hz;
+            const double a = 1.0 / (1.0 + std::pow((h - f[0]) / 90.0, 2)) +
+                             0.6 / (1.0 + std::pow((h - f[1]) / 120.0, 2)) + 0.03;
+            v += a / k * std::sin(k * phase);
+          }
+          out[i] += gain * v * std::pow(std::sin(M_PI * u), 2);
+        }
+        t += len + uniform(0.0, 0.05);
+      }
+      t += uniform(0.3, 1.2);  // between phrases
+    }
+  }
+  double low = 0.0, peak = 1e-9;
+  for (double& v : out) peak = std::max(peak, std::abs(v = low += 0.35 * (v + 0.02 * noise() - low)));
+  for (double& v : out) v *= 0.7 / peak;
+  return out;
+}
 
 void writeSounds(demo::DemoWriter& w) {
   kvo::srand15(4711);
@@ -29,8 +78,9 @@ void writeSounds(demo::DemoWriter& w) {
              [&](double t) { return 3.0 * r(t) * (0.6 + 0.4 * tone(t, 0.5)) * edges(t, 4.0); });
   }
   {
-    auto r = rumble(0.15);
-    w.wav("_kvo_snd/crowd2.wav", 3.0, [&](double t) { return 0.8 * r(t) * edges(t, 3.0); });
+    const std::vector<double> murmur = crowdMurmur(6.0);
+    std::size_t i = 0;
+    w.wav("_kvo_snd/crowd2.wav", 6.0, [&](double t) { return murmur[i++] * edges(t, 6.0, 0.05); });
   }
   w.wav("_kvo_snd/skrip.wav", 0.6, [](double t) { return 0.5 * noise() * tone(t, 7.0) * edges(t, 0.6); });
 
