@@ -44,6 +44,7 @@ class RulesManager : public osg::Referenced {
   // ---- read-only views (tests, the frame update) ----
   const std::vector<RuleDescription>& getRules() const { return rules; }
   RulesContext* getContext() const { return context.get(); }
+  const std::vector<osg::ref_ptr<RuleChecker>>& getCheckers() const { return checkers; }
   const std::deque<std::int32_t>& getNormalQueue() const { return normalQueue; }
   const std::deque<std::int32_t>& getUrgentQueue() const { return urgentQueue; }
   VornSoundState* getCurrentMessage() const { return currentMessage.get(); }

@@ -18,6 +18,7 @@
 #include "StateRecorder.h"
 #include "VornMakeClass.h"
 #include "VornStreetManager.h"
+#include "rules/CityCheckers.h"
 #include <VornCluster.h>
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/CheckCollisionCallback.h>
@@ -73,7 +74,7 @@ bool placeUserCar(VornCarManager* manager, VornCarEntity* userCar, StreetPositio
 }  // namespace
 
 VornCarManagerUpdate::VornCarManagerUpdate() : rulesManager(new RulesManager) {
-  // The rule checkers register here, in the order they run, as they arrive.
+  registerCityCheckers(*rulesManager);
   std::srand(static_cast<unsigned>(osg::Timer::instance()->tick() & 0xffffffffu));
 }
 

@@ -1,0 +1,314 @@
+// The demo town judged: in a trainee run the user car, driven by synthetic
+// keys, strays over the avenue's centre line and passes its red light; both
+// are logged and scored, and the run's sound goes to a wave file.
+#include <gtest/gtest.h>
+
+#include <osgAudio/SoundManager.h>
+#include <osgAudio/SoundRoot.h>
+#include <osgViewer/View>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CompositeClusterViewer.h"
+#include "Kvo2ParmClass.h"
+#include "RoleViews.h"
+#include "StartupActions.h"
+#include "TrafficLight.h"
+#include "VornStreetCorner.h"
+#include "VornStreetManager.h"
+#include "VornStreetSegment.h"
+#include "demo_install.h"
+#include "test_util.h"
+#include "world_fixture.h"
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/RulesManager.h>
+#include <vorncar/Units.h>
+#include <vorncar/VornCarManager.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornCarState.h>
+
+using namespace worldtest;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// ---- wave files ------------------------------------------------------------
+
+struct Wave {
+  int rate = 0;
+  std::vector<float> samples;  // mono: the channels averaged
+};
+
+std::uint32_t u32(const std::string& b, std::size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, &b[at], 4);
+  return v;
+}
+std::uint16_t u16(const std::string& b, std::size_t at) {
+  std::uint16_t v;
+  std::memcpy(&v, &b[at], 2);
+  return v;
+}
+
+// Reads 16-bit, 8-bit or float PCM. A data chunk whose size was never
+// written (a writer still open) runs to the end of the file.
+Wave readWave(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Wave w;
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return w;
+  int channels = 0, bits = 0, format = 0;
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    const std::string id = b.substr(at, 4);
+    std::size_t size = u32(b, at + 4);
+    const std::size_t body = at + 8;
+    if (id == "fmt ") {
+      format = u16(b, body);
+      channels = u16(b, body + 2);
+      w.rate = static_cast<int>(u32(b, body + 4));
+      bits = u16(b, body + 14);
+      if (format == 0xfffe && size >= 26) format = u16(b, body + 24);
+    } else if (id == "data") {
+      if (size == 0 || body + size > b.size()) size = b.size() - body;
+      const int bytes = bits / 8;
+      if (channels <= 0 || bytes <= 0) return w;
+      const std::size_t frames = size / (bytes * channels);
+      w.samples.resize(frames);
+      for (std::size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+          const std::size_t p = body + (f * channels + c) * bytes;
+          if (format == 3 && bits == 32) {
+            float v;
+            std::memcpy(&v, &b[p], 4);
+            sum += v;
+          } else if (bits == 16) {
+            sum += static_cast<std::int16_t>(u16(b, p)) / 32768.0f;
+          } else if (bits == 8) {
+            sum += (static_cast<unsigned char>(b[p]) - 128) / 128.0f;
+          }
+        }
+        w.samples[f] = sum / channels;
+      }
+      return w;
+    }
+    at = body + size + (size & 1);
+  }
+  return w;
+}
+
+std::vector<std::int32_t> loggedIds(const std::string& bytes) {
+  std::vector<std::int32_t> ids;
+  for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
+    std::int32_t id;
+    std::memcpy(&id, &bytes[at], 4);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+// ---- the run -----------------------------------------------------------------
+
+class RulesGL : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    simtest::WorkFolder::SetUp();
+    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
+    // The sound layer's device writes what it mixes to a wave file.
+    wave_ = root() + "/out.wav";
+    kvotest::writeText(root() + "/alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + wave_ + "\n");
+    ::setenv("ALSOFT_CONF", (root() + "/alsoft.conf").c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "wave", 1);
+    ::unsetenv("KVO_NO_AUDIO");
+    Kvo2ParmClass().KVO2setSceneType(1);
+    // The set-up program's mark of a trainee's run: the exercise log is kept.
+    kvotest::writeText(root() + "/db2.out", ">\n");
+  }
+  void TearDown() override {
+    cluster_.endRun();
+    cluster_.close();
+    view_ = nullptr;
+    viewer_ = nullptr;
+    world_.reset();
+    ::setenv("KVO_NO_AUDIO", "1", 1);
+    simtest::WorkFolder::TearDown();
+  }
+
+  bool startRun() {
+    // The sound layer as the program's start-up opens it for the driving
+    // seat, before the car world loads its sounds.
+    osgAudio::SoundManager* sound = osgAudio::SoundManager::instance();
+    sound->init(128, 343.0f, false);
+    sound->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
+    world_ = std::make_unique<World>(cluster_);
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    osg::ArgumentParser args(&argc, argv);
+    viewer_ = new CompositeClusterViewer(args, &cluster_);
+    view_ = new osgViewer::View;
+    view_->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
+    view_->setSceneData(world_->sceneRoot.get());
+    viewer_->addClusterView(view_.get());
+    viewer_->setClusterHandler(world_->handler.get());
+    viewer_->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    viewer_->realize();
+    if (!viewer_->isRealized()) return false;
+    World& world = *world_;
+    world.w.is_master = true;
+    world.sceneParm.KVOflagParm();
+    world.parm.KVO2flagParm();
+    world.modelNode->addChild(new osgAudio::SoundRoot(view_->getCamera()));
+    setupMainViewManipulators(world.w, *view_);
+    sendStartupActions(world.w);
+    for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer_->frame();
+    return true;
+  }
+
+  VornCarModel* userCar() {
+    return world_->w.userCar.valid() ? world_->w.userCar->getPhysics() : nullptr;
+  }
+  void key(int k, bool down) {
+    if (down == held(k)) return;
+    if (down) {
+      view_->getEventQueue()->keyPress(k);
+      down_.push_back(k);
+    } else {
+      view_->getEventQueue()->keyRelease(k);
+      down_.erase(std::find(down_.begin(), down_.end(), k));
+    }
+  }
+  bool held(int k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
+  void tap(int k) {
+    view_->getEventQueue()->keyPress(k);
+    view_->getEventQueue()->keyRelease(k);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) viewer_->frame();
+  }
+  void startEngine() {
+    tap('2');
+    frames(3);
+    key('`', true);
+    viewer_->frame();
+    key('`', false);
+    key('`', true);
+    frames(30);
+    key('`', false);
+  }
+
+  double heading() {
+    const osg::Vec3f h = userCar()->getRotation() * osg::Vec3f(1, 0, 0);
+    return std::atan2(h.y(), h.x());
+  }
+  double kmh() { return Units::getRealSpeedKMH(userCar()->getCarState()->getSpeed()); }
+
+  // One frame of a driver holding about `speed` km/h and steering by the
+  // arrow keys towards the line y = lane, heading east.
+  void driveFrame(double lane, double speed) {
+    const double y = userCar()->getPosition().y();
+    const double want = std::clamp(0.08 * (lane - y), -0.12, 0.12);
+    const double err = want - heading();
+    key(osgGA::GUIEventAdapter::KEY_Left, err > 0.01);
+    key(osgGA::GUIEventAdapter::KEY_Right, err < -0.01);
+    key(osgGA::GUIEventAdapter::KEY_Up, kmh() < speed);
+    viewer_->frame();
+  }
+  void releaseAll() {
+    while (!down_.empty()) key(down_.back(), false);
+  }
+
+  VornCluster cluster_;
+  std::unique_ptr<World> world_;
+  osg::ref_ptr<CompositeClusterViewer> viewer_;
+  osg::ref_ptr<osgViewer::View> view_;
+  std::vector<int> down_;
+  std::string wave_;
+};
+
+TEST_F(RulesGL, ACrossedCentreLineAndARedLightAreLoggedScoredAndSpoken) {
+  if (!startRun()) KVO_NO_GL("no graphics context");
+  ASSERT_FALSE(world_->backdropShown());
+  VornCarModel* car = userCar();
+  ASSERT_NE(nullptr, car);
+  GlobalCarSimState* global = GlobalCarSimState::instance();
+  // A trainee run: judged, never stopped for the points.
+  global->setCheckMaxPenalty(false);
+  Kvo2ParmClass().KVO2_opn_fdbc();
+  // No computer traffic: nothing queues at the red light in the car's way.
+  VornCarManager::instance()->setNumberOfCars(0);
+
+  // The avenue's second segment, driven eastwards towards its lit
+  // crossing; a solid piece of the line between its two lanes leads up to
+  // the stop line.
+  zelvutils::VornStreetManager* streets = zelvutils::VornStreetManager::instance();
+  zelvutils::VornStreetSegment* avenue = streets->getSegments()[1];
+  ASSERT_EQ(osg::Vec2f(0, 0), avenue->getEndPoint(true));
+  zelvutils::TrafficLight* light = avenue->getEndCorner(true)->getTrafficLight();
+  ASSERT_NE(nullptr, light);
+  const double stopLine = avenue->getDistanceToStopline(true, osg::Vec2f(0, 0));  // its x
+  const double laneLine = -(avenue->getDemarcationHalfWidth() + avenue->getLaneWidth());
+  // Close to the line in the kerb lane, so that the change is quick.
+  const double kerbLane = laneLine - 1.2, innerLane = laneLine + avenue->getLaneWidth() / 2;
+  bool solidBeforeStop = false;
+  for (std::size_t i = 0; i < avenue->getLineStartInStreetCoord().size(); ++i) {
+    const osg::Vec2f a = avenue->getLineStartInStreetCoord()[i], b = avenue->getLineEndInStreetCoord()[i];
+    if (std::fabs(a.y() - laneLine) < 0.5 && b.x() > avenue->getLength() - 60) solidBeforeStop = true;
+  }
+  ASSERT_TRUE(solidBeforeStop);
+
+  // In the kerb lane 40 m before the stop line (the solid piece begins
+  // 15 m before it), engine running, dipped lights on; the car waits for
+  // the red light.
+  car->setNewPositionAndInit(osg::Vec3f(static_cast<float>(stopLine - 40), static_cast<float>(kerbLane), 0),
+                             osg::Quat());
+  startEngine();
+  VornCarManager::instance()->setUserLight(VornCarState::HEADLIGHT_DIPPED);
+  ASSERT_TRUE(car->getCarState()->isStarted());
+  auto red = [&] { return light->getTrafficState(avenue) == zelvutils::TrafficLight::Red; };
+  for (int i = 0; i < 3000 && red(); ++i) viewer_->frame();
+  for (int i = 0; i < 3000 && !red(); ++i) viewer_->frame();
+  ASSERT_TRUE(red());
+
+  // Off with the left indicator, into the inner lane over the solid line
+  // in the last metres before the stop line, and on through the red light.
+  tap(',');
+  const std::string log = "db3c.out";
+  auto x = [&] { return car->getPosition().x(); };
+  auto blocked = [&] { return global->isIncidentGlobalBlock(); };
+  for (int i = 0; i < 3000 && !blocked() && x() < stopLine - 18; ++i) driveFrame(kerbLane, 12);
+  for (int i = 0; i < 3000 && !blocked() && x() < stopLine + 14; ++i) driveFrame(innerLane, 12);
+  tap(',');
+  // On along the avenue while the messages are spoken.
+  const double until = global->now() + 8.0;
+  for (int i = 0; i < 3000 && !blocked() && global->now() < until; ++i) driveFrame(innerLane, 20);
+  releaseAll();
+  frames(2);
+  std::vector<std::int32_t> ids;
+  for (std::int32_t id : loggedIds(kvotest::readText(log)))
+    if (id >= 0) ids.push_back(id);
+  EXPECT_EQ((std::vector<std::int32_t>{13, 17}), ids);
+  EXPECT_EQ(10, global->getPenalty());
+  EXPECT_FALSE(global->isIncidentGlobalBlock());
+
+  // The device mixed the run into the wave file: sound, not silence.
+  osgAudio::SoundManager::instance()->shutdown();
+  const Wave out = readWave(wave_);
+  ASSERT_GT(out.rate, 0);
+  float peak = 0;
+  for (float v : out.samples) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.01f);
+}
+
+}  // namespace
