@@ -2,4 +2,3 @@
 #include "PendingParts.h"
 
 void createPedestrians(WorldState&) {}
-void setWeatherLighting(WorldState&, bool) {}

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "StreetLamps.h"
+#include "WeatherHandler.h"
 #include <vorncar/VornCarEntity.h>
 
 class Kvo1MakeClass;
@@ -40,6 +41,7 @@ struct WorldState {
   VornHUD* mainHud = nullptr;         // null without a head-up display
   osg::Node* hudBackdrop = nullptr;
   osgUtil::Optimizer* sceneOptimizer = nullptr;
+  osg::ref_ptr<WeatherHandler> weatherHandler;  // made once, kept until shut-down
   std::string workDir;                // this process's working folder, ends with '/'
   WorldBuilders* builders = nullptr;  // null: the scene model's and road network's own
   bool is_master = false;
