@@ -190,7 +190,7 @@ TEST(Weather, NightKeysMoveTheSunInTwoSeconds) {
     const double step = (c.to - c.from) / 120 * kDeg;
     const double past = (p.w.sunAngle - c.to * kDeg) / step;
     EXPECT_GT(past, 0.0);
-    EXPECT_LE(past, 1.0 + 1e-6);
+    EXPECT_LE(past, 1.0001);  // a frame lasts whole timer ticks
     const double after = p.w.sunAngle;
     p.run(1);
     EXPECT_EQ(p.w.sunAngle, after);
