@@ -29,6 +29,7 @@
 #include <VornHUD.h>
 
 #include "ActionHandler.h"
+#include "CarFollowerView.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ class CarCreation {
     tieCamerasToCar();
     // The helicopter pad's confinement comes with the helicopter.
     showStaticBody();
-    // The aircraft, navigator, route and follower view come with their own work.
+    // The aircraft, navigator and route come with their own work.
+    addFollowerView();
   }
 
  private:
@@ -310,6 +312,14 @@ class CarCreation {
   }
 
   void showStaticBody() { manager->showStaticUserCarBody(); }
+
+  void addFollowerView() {
+    const int screen = readSideViewScreen(w.workDir);
+    if (screen < 0 || !viewer || !w.userCar) return;
+    osg::ref_ptr<osgViewer::View> view =
+        createCarFollowerView(screen, w.modelNode, w.userCar->getShell(), mainView());
+    if (view) viewer->addView(view.get());
+  }
 
   WorldState& w;
   osgViewer::CompositeViewer* viewer;
