@@ -36,7 +36,6 @@ namespace {
 
 osg::ref_ptr<osgViewer::View> noView(const char* why, int screenNum) {
   OSG_NOTICE << "Follower view on screen " << screenNum << ": " << why << "; no view." << std::endl;
-  std::printf("follower view on screen %d: %s\n", screenNum, why);
   return nullptr;
 }
 
@@ -60,10 +59,12 @@ osg::ref_ptr<osgViewer::View> createCarFollowerView(int screenNum, osg::Node* sc
   osg::GraphicsContext::ScreenIdentifier si;
   si.readDISPLAY();
   if (si.displayNum < 0) si.displayNum = 0;
-  si.screenNum = screenNum;
-  // Asking a missing screen for its size reads past the display's list.
+  // Asking a missing screen for its size reads past the display's list;
+  // the display is counted through its first screen.
+  si.screenNum = 0;
   if (screenNum < 0 || static_cast<unsigned>(screenNum) >= wsi->getNumScreens(si))
     return noView("no such screen", screenNum);
+  si.screenNum = screenNum;
   unsigned int width = 0, height = 0;
   wsi->getScreenResolution(si, width, height);
   if (width == 0 || height == 0) return noView("the screen reports no size", screenNum);
