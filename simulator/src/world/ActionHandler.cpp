@@ -237,7 +237,7 @@ void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer, bool sign
     buildStreetLamps(w, parm.night);
   }
   if (parm.KVO2Perak() == 0 && parm.lamps) buildExamGroundLamps(w, parm.night);
-  if (parm.rain == 1) setWeatherLighting(w, true);
+  if (parm.rain == 1 && w.weatherHandler) w.weatherHandler->setLightingFlag(true);
   if (parm.night) updateSunLight(w);
   if (!w.fixed_scene) addSceneTerrain(w, parm.night);
   add(w, createFountain(w).get());

@@ -29,6 +29,7 @@
 #include <VornHUD.h>
 
 #include "ActionHandler.h"
+#include "CarFollowerView.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ class CarCreation {
     // The helicopter pad's confinement comes with the helicopter.
     showStaticBody();
     watchUserCarFromAircraft();
-    // The navigator, route and follower view come with their own work.
+    // The navigator and route come with their own work.
+    addFollowerView();
   }
 
  private:
@@ -316,6 +318,14 @@ class CarCreation {
   void watchUserCarFromAircraft() {
     if (w.is_relief && w.aircraftHandler.valid() && w.userCar.valid())
       w.aircraftHandler->userCarModel = w.userCar->getPhysics();
+  }
+
+  void addFollowerView() {
+    const int screen = readSideViewScreen(w.workDir);
+    if (screen < 0 || !viewer || !w.userCar) return;
+    osg::ref_ptr<osgViewer::View> view =
+        createCarFollowerView(screen, w.modelNode, w.userCar->getShell(), mainView());
+    if (view) viewer->addView(view.get());
   }
 
   WorldState& w;

@@ -12,6 +12,7 @@
 
 #include "StreetLamps.h"
 #include "aircraft/Aircraft.h"
+#include "WeatherHandler.h"
 #include <vorncar/VornCarEntity.h>
 
 class Kvo1MakeClass;
@@ -41,6 +42,7 @@ struct WorldState {
   VornHUD* mainHud = nullptr;         // null without a head-up display
   osg::Node* hudBackdrop = nullptr;
   osgUtil::Optimizer* sceneOptimizer = nullptr;
+  osg::ref_ptr<WeatherHandler> weatherHandler;  // made once, kept until shut-down
   std::string workDir;                // this process's working folder, ends with '/'
   WorldBuilders* builders = nullptr;  // null: the scene model's and road network's own
   bool is_master = false;

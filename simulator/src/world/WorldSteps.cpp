@@ -55,6 +55,15 @@ void installActionHandler(WorldState& w, SceneState& scene, VornCluster& cluster
     cluster.addActiveObject(w.vornMake, false);
     w.vornMakeRegistered = true;
   }
+  // One weather handler per process; its fog and keys go with each new
+  // viewer's roots and main view.
+  if (!w.weatherHandler) {
+    w.weatherHandler = new WeatherHandler(w);
+    cluster.addActiveObject(w.weatherHandler.get(), false);
+  }
+  scene.modelNode->getOrCreateStateSet()->setAttributeAndModes(w.weatherHandler->getFog(),
+                                                                osg::StateAttribute::ON);
+  scene.mainView->addEventHandler(w.weatherHandler.get());
 }
 
 void attachMainView(WorldState& w, SceneState& scene) {

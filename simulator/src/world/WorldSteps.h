@@ -12,8 +12,9 @@ class VornCluster;
 void queueStartupActions(WorldState& w, const StartState& s, VornCluster& cluster);
 
 // The scene roots of the viewer just built, the action handler installed
-// in the viewer and the road network's main object registered as an
-// active object (once per process).
+// in the viewer, the weather handler's fog and keys on the new roots and
+// main view, and the road network's main object and the weather handler
+// registered as active objects (once per process).
 void installActionHandler(WorldState& w, SceneState& scene, VornCluster& cluster);
 
 // The backdrop the handler removes and the manipulators of the main view.

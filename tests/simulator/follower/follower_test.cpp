@@ -1,0 +1,90 @@
+// The follower camera's pose and the side-view file, without a window.
+#include <osg/io_utils>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "CarFollowerView.h"
+#include "test_util.h"
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornCarShell.h>
+
+namespace {
+
+// A car that stands where it is put.
+class StandingCar : public VornCarModel {
+ public:
+  StandingCar(const osg::Vec3f& p, const osg::Quat& q) : rotation(q) { setPosition(p); }
+  void update(double) override {}
+  void turnWheels(double) override {}
+  void applyForce(double, double, double, double) override {}
+  void reSetup() override {}
+  void stop() override {}
+  void setGearNum(int) override {}
+  void setStarted(bool, bool, int, VornCarState::DisabledEngineReason) override {}
+  void setStartedLong(bool, int) override {}
+  osg::Quat getRotation() const override { return rotation; }
+  void setRotation(osg::Quat q) override { rotation = q; }
+  void setSpeed(double) override {}
+  double getSkidVelocity() override { return -1.0; }
+
+ private:
+  osg::Quat rotation;
+};
+
+void expectNear(const osg::Vec3d& a, const osg::Vec3d& b) {
+  EXPECT_NEAR((a - b).length(), 0.0, 1e-4) << a << " vs " << b;
+}
+
+TEST(CarFollower, CameraStandsBehindLeftOfAndAboveTheCar) {
+  struct Case {
+    double heading;  // about z, from the scene's +x
+    osg::Vec3d offset;
+  };
+  const osg::Vec3f p(100, -40, 3);
+  for (const Case& c : {Case{0, {-10, 5, 2}}, Case{osg::PI_2, {-5, -10, 2}},
+                        Case{osg::PI, {10, -5, 2}}}) {
+    SCOPED_TRACE(c.heading);
+    const osg::Quat q(c.heading, osg::Vec3d(0, 0, 1));
+    osg::ref_ptr<StandingCar> model = new StandingCar(p, q);
+    osg::ref_ptr<VornCarShell> shell = new VornCarShell(model.get());
+    osg::ref_ptr<CarFollowerManipulator> follower = new CarFollowerManipulator(shell.get());
+    const osg::Vec3d at = shell->getPosition();
+    expectNear(CarFollowerManipulator::eyeFor(at, q), at + c.offset);
+
+    // looks at the car's reference point with the world's z up
+    osg::Vec3d eye, centre, up;
+    follower->getInverseMatrix().getLookAt(eye, centre, up, c.offset.length());
+    expectNear(eye, at + c.offset);
+    expectNear(centre, at);
+    EXPECT_GT(up.z(), 0.9);
+  }
+}
+
+TEST(CarFollower, FixedPoseAndNoControl) {
+  osg::ref_ptr<CarFollowerManipulator> follower = new CarFollowerManipulator;
+  osg::Vec3d eye, centre, up;
+  osg::Matrixd::inverse(follower->getMatrix()).getLookAt(eye, centre, up, 1.0);
+  expectNear(eye, osg::Vec3d(0, -100, 10));
+  follower->setByMatrix(osg::Matrixd::translate(1, 2, 3));
+  follower->setByInverseMatrix(osg::Matrixd::translate(1, 2, 3));
+  osg::Matrixd::inverse(follower->getMatrix()).getLookAt(eye, centre, up, 1.0);
+  expectNear(eye, osg::Vec3d(0, -100, 10));
+}
+
+TEST(CarFollower, SideViewFileNamesScreenZeroOrOne) {
+  struct Case {
+    const char* text;  // null: no file
+    int screen;
+  };
+  for (const Case& c : {Case{"0\n", 0}, Case{"1", 1}, Case{" 1 2\n", 1}, Case{"2\n", -1},
+                        Case{"-1\n", -1}, Case{"", -1}, Case{"one\n", -1}, Case{nullptr, -1}}) {
+    SCOPED_TRACE(c.text ? c.text : "(none)");
+    kvotest::TempDir dir;
+    if (c.text) std::ofstream(dir.path() + "/_sideView.txt") << c.text;
+    EXPECT_EQ(readSideViewScreen(dir.path() + "/"), c.screen);
+  }
+}
+
+}  // namespace
