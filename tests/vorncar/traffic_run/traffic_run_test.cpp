@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -288,6 +289,19 @@ class TrafficRunTest : public drivertest::DriverTest {
     return out.str();
   }
 
+  void dumpChain(std::size_t i) {
+    std::set<std::size_t> seen;
+    for (int hop = 0; hop < 300 && i < drivers_.size() && seen.insert(i).second; ++hop) {
+      VornTrafficBaseCompDriver* d = drivers_[i];
+      const osg::Vec3f p = d->getCarModel()->getPosition();
+      std::string dbg = d->getDebugLine().str();
+      for (char& ch : dbg) if (ch == '\n') ch = '|';
+      std::cerr << "  #" << i + 1 << " at " << p.x() << "," << p.y() << " " << describe(d) << " ahead=" << (d->isCarAheadFound() ? d->getCarAheadId() : -1) << " dbg=" << dbg << "\n";
+      if (!d->isCarAheadFound()) break;
+      i = static_cast<std::size_t>(d->getCarAheadId() - 1);
+    }
+  }
+
   // Standing first at an approach's end: through two cycles of its light,
   // or two minutes without light; standing inside a junction: two minutes.
   template <class S>
@@ -327,6 +341,7 @@ class TrafficRunTest : public drivertest::DriverTest {
           out << ": " << const_cast<BaseIntersectionController*>(c)->getInfoMessage(
                              const_cast<RoadElementPosition*>(p));
         report.fault(out.str());
+        if (std::getenv("KVO_DUMP")) dumpChain(i);
         s.since = clock_;  // one report per limit
       }
     }
