@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -289,19 +288,6 @@ class TrafficRunTest : public drivertest::DriverTest {
     return out.str();
   }
 
-  void dumpChain(std::size_t i) {
-    std::set<std::size_t> seen;
-    for (int hop = 0; hop < 300 && i < drivers_.size() && seen.insert(i).second; ++hop) {
-      VornTrafficBaseCompDriver* d = drivers_[i];
-      const osg::Vec3f p = d->getCarModel()->getPosition();
-      std::string dbg = d->getDebugLine().str();
-      for (char& ch : dbg) if (ch == '\n') ch = '|';
-      std::cerr << "  #" << i + 1 << " at " << p.x() << "," << p.y() << " " << describe(d) << " ahead=" << (d->isCarAheadFound() ? d->getCarAheadId() : -1) << " dbg=" << dbg << "\n";
-      if (!d->isCarAheadFound()) break;
-      i = static_cast<std::size_t>(d->getCarAheadId() - 1);
-    }
-  }
-
   // Standing first at an approach's end: through two cycles of its light,
   // or two minutes without light; standing inside a junction: two minutes.
   template <class S>
@@ -341,7 +327,6 @@ class TrafficRunTest : public drivertest::DriverTest {
           out << ": " << const_cast<BaseIntersectionController*>(c)->getInfoMessage(
                              const_cast<RoadElementPosition*>(p));
         report.fault(out.str());
-        if (std::getenv("KVO_DUMP")) dumpChain(i);
         s.since = clock_;  // one report per limit
       }
     }
@@ -384,16 +369,15 @@ class TrafficRunTest : public drivertest::DriverTest {
   std::vector<std::unique_ptr<zelvutils::VornStreetSign>> signs_;
 };
 
-// The town keeps moving for half an hour (about 25 s on one core).
+// The town keeps moving for half an hour (about 25 s on one core), and so
+// does the lattice (about 30 s).
 TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarInTheTownMoving) { runLayouts(kTown, false); }
+TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarOnTheLatticeMoving) { runLayouts(kLattice, false); }
 
-// These still find faults, so they stay out of the default run: in the
-// town a car changing lanes runs into the car ahead on the lane it leaves,
-// and on the lattice blocks whose lanes all fill so that each waits for the
-// next, and a lit junction whose index cannot follow the light while a car
-// stands inside it behind a full exit, held up for minutes. Run them with
-// --gtest_also_run_disabled_tests.
-TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsEveryCarOnTheLatticeMoving) { runLayouts(kLattice, false); }
+// This still finds faults, so it stays out of the default run: in the town
+// a car changing lanes runs into the car ahead on the lane it leaves, and a
+// tram car stands frozen on its track where left turners cross it. Run it
+// with --gtest_also_run_disabled_tests.
 TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsCarsApart) { runLayouts(kTown | kLattice, true); }
 
 }  // namespace
