@@ -188,23 +188,55 @@ TEST_F(LightTest, LightPhasesAtTheStopLine) {
   }
 }
 
-TEST_F(LightTest, NewGreenWaitsUntilTheJunctionIsEmpty) {
-  TrafficLight* l = nullptr;
-  auto c = lit(l);
-  at(l, 5.0);
-  auto west = car(1, 0, S, -1.0);
-  ASSERT_TRUE(c->registerPosition(west.get()));
-  EXPECT_FALSE(ask(*c, west.get()).stop);
-  EXPECT_FALSE(c->isEmpty());
+// A new green waits while a car rolls through the junction. Once every car
+// inside stands (a turner whose exit filled up) the index follows the light,
+// and of the new group only the cars whose ways miss the standing car go.
+TEST_F(LightTest, NewGreenWaitsForCarsInsideOnItsWay) {
+  struct Case {
+    const char* name;
+    int turn;      // of the car left inside from the west
+    double speed;  // its speed
+  };
+  const Case cases[] = {{"rolling straight", S, 5.0}, {"standing straight", S, 0.0}, {"standing left", L, 0.0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TrafficLight* l = nullptr;
+    auto c = lit(l);
+    at(l, 5.0);
+    auto west = car(1, 0, k.turn, 2.0);
+    ASSERT_TRUE(c->registerPosition(west.get()));
+    setGap(west.get(), -1.0, k.speed);
+    EXPECT_FALSE(ask(*c, west.get()).stop);
+    EXPECT_FALSE(c->isEmpty());
 
-  at(l, 25.0);  // direction 1 green
-  auto south = car(3, 0, S, 2.0);
-  ASSERT_TRUE(c->registerPosition(south.get()));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ask(*c, south.get()).text, "Wait index");
-  EXPECT_EQ(c->getCurrentTrafficIndex(), 0);
-  c->unregisterPosition(west.get());
-  EXPECT_FALSE(ask(*c, south.get()).stop);
-  EXPECT_EQ(c->getCurrentTrafficIndex(), 1);
+    at(l, 25.0);  // direction 1 green
+    const bool rolling = k.speed > 0;
+    int held = 0, going = 0;
+    for (int id : {3, 4})
+      for (int turn : {L, S, R}) {
+        SCOPED_TRACE(id * 10 + turn);
+        auto p = car(id, 0, turn, 2.0);
+        ASSERT_TRUE(c->registerPosition(p.get()));
+        const BaseIntersectionChannel* own = channel(*c, id, 0, turn);
+        const bool meets = std::isfinite(channel(*c, 1, 0, k.turn)->conflictWith(own));
+        const Answer a = ask(*c, p.get());
+        EXPECT_EQ(c->getCurrentTrafficIndex(), rolling ? 0 : 1);
+        EXPECT_EQ(a.stop, rolling || meets);
+        if (a.stop) { EXPECT_EQ(a.text, "Wait index"); }
+        (a.stop ? held : going) += 1;
+        c->unregisterPosition(p.get());
+      }
+    // Some of the new group's ways cross the one left inside, some miss it.
+    if (!rolling) {
+      EXPECT_GT(held, 0);
+      EXPECT_GT(going, 0);
+    }
+    auto south = car(3, 0, S, 2.0);
+    ASSERT_TRUE(c->registerPosition(south.get()));
+    c->unregisterPosition(west.get());
+    EXPECT_FALSE(ask(*c, south.get()).stop);
+    EXPECT_EQ(c->getCurrentTrafficIndex(), 1);
+  }
 }
 
 TEST_F(LightTest, LeftTurnerGivesWayToOncomingTraffic) {

@@ -369,16 +369,15 @@ class TrafficRunTest : public drivertest::DriverTest {
   std::vector<std::unique_ptr<zelvutils::VornStreetSign>> signs_;
 };
 
-// The town keeps moving for half an hour (about 25 s on one core).
+// The town keeps moving for half an hour (about 25 s on one core), and so
+// does the lattice (about 30 s).
 TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarInTheTownMoving) { runLayouts(kTown, false); }
+TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarOnTheLatticeMoving) { runLayouts(kLattice, false); }
 
-// These still find faults, so they stay out of the default run: in the
-// town a car changing lanes runs into the car ahead on the lane it leaves,
-// and on the lattice blocks whose lanes all fill so that each waits for the
-// next, and a lit junction whose index cannot follow the light while a car
-// stands inside it behind a full exit, held up for minutes. Run them with
-// --gtest_also_run_disabled_tests.
-TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsEveryCarOnTheLatticeMoving) { runLayouts(kLattice, false); }
+// This still finds faults, so it stays out of the default run: in the town
+// a car changing lanes runs into the car ahead on the lane it leaves, and a
+// tram car stands frozen on its track where left turners cross it. Run it
+// with --gtest_also_run_disabled_tests.
 TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsCarsApart) { runLayouts(kTown | kLattice, true); }
 
 }  // namespace

@@ -101,6 +101,9 @@ class BaseIntersectionChannel : public osg::Referenced {
   // Short of where the two ways meet, as a distance past the stop line
   // (infinity: they never meet).
   double meetingHold(const BaseIntersectionChannel* other) const;
+  // The car's body or the way still ahead of it comes near the other
+  // channel's way (a car past the pieces still has its rear on the last).
+  bool wayAheadMeets(const zelvutils::RoadElementPosition* position, const BaseIntersectionChannel* other) const;
   // Where a car of this channel is held inside the junction for the other
   // channel's traffic, as a distance past the stop line: the end of a
   // straight entry piece, or, where the turn is one arc from the line on,
@@ -153,6 +156,10 @@ class BaseIntersectionChannel : public osg::Referenced {
   mutable std::vector<TracePoint> trace;
   mutable bool traced = false;
   mutable std::map<const BaseIntersectionChannel*, double> conflicts;
+  // Distance along this way to where it last comes near the other's
+  // (minus infinity: never).
+  double lastConflictWith(const BaseIntersectionChannel* other) const;
+  mutable std::map<const BaseIntersectionChannel*, double> lastConflicts;
 
   ChannelTotals* totals = nullptr;
   int number = -1;
@@ -170,6 +177,9 @@ class IntersectionChannel : public BaseIntersectionChannel {
 
   void setCurrentActiveTrafficIndex(unsigned index) { currentActiveTrafficIndex = index; }
   unsigned getCurrentActiveTrafficIndex() const { return currentActiveTrafficIndex; }
+  // A car of an earlier direction group still inside the junction is on
+  // this channel's way: its waiting cars keep waiting for the index.
+  void setHeldByCarInside(bool held) { heldByCarInside = held; }
   zelvutils::RoadElementPosition* getBlockingPosition() const { return blockingPosition; }
   // Oncoming left turns crossing this channel's path: its cars do not
   // enter while one of them is under way.
@@ -197,6 +207,7 @@ class IntersectionChannel : public BaseIntersectionChannel {
   bool movingAnswer(zelvutils::RoadElementPosition* position, double& distance, double& speed);
 
   unsigned currentActiveTrafficIndex = 0;
+  bool heldByCarInside = false;
   zelvutils::RoadElementPosition* blockingPosition = nullptr;
   std::vector<const BaseIntersectionChannel*> turningAcross;
 };

@@ -23,5 +23,14 @@ class RegulableIntersectionController : public BaseIntersectionController {
   void findCrossChannels();
 
  private:
+  // Every car inside the junction stands (none rolls through it).
+  bool allInsideStand() const;
+  // A car inside that entered under an earlier index stands or moves on
+  // the channel's way.
+  bool carOfEarlierIndexOnWay(const BaseIntersectionChannel* channel) const;
+
   int currentTrafficIndex = 0;
+  // The index changed while cars were inside: until the junction empties
+  // the new group's cars wait where their ways meet those cars.
+  bool carsLeftInside = false;
 };

@@ -50,6 +50,11 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
   // Too little room on the lane beyond the junction for this car behind
   // standing traffic: it would stop inside the junction and block it.
   bool exitBlocked() const;
+  // The same for the way through the junction that begins with `piece`.
+  bool exitBlockedVia(zelvutils::RoadElement* piece) const;
+  // Turns the car standing at the line onto another way through the
+  // junction whose exit has room (not a tram); false when there is none.
+  bool takeOtherWay(BaseIntersectionController* junction);
   virtual void onRoadElementChange(zelvutils::RoadElement* previous, zelvutils::RoadElement* current) {}
 
   VornCarModel* getCarModel() const { return carModel; }
@@ -99,4 +104,7 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
   mutable std::ostringstream debugLine;
   mutable bool debugSynced = true;
   bool brakeLightOn = false;
+  // Since when the car has stood at its line for a full exit (negative:
+  // it does not).
+  double exitHeldSince = -1.0;
 };

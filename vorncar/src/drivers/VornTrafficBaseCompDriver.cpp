@@ -35,6 +35,7 @@ constexpr double kBrakeLightOff = -0.1;      // units/s^2
 constexpr double kZebraMargin = 3.0;         // units before the zebra
 constexpr double kRestSpeed = 0.05;          // units/s: a car this slow stands
 constexpr double kExitLookRoom = 10.0;       // units before the line the exit is looked at
+constexpr double kExitPatience = 20.0;       // s standing at the line for a full exit before another way
 const osg::Vec3f kParking(0.f, 0.f, -4.f);  // below the ground
 
 osg::Vec2f planeOf(const osg::Vec3f& p) { return osg::Vec2f(p.x(), p.y()); }
@@ -300,8 +301,16 @@ void VornTrafficBaseCompDriver::handleIntersection() {
       following.applyObstacle(line, 0.0);
       linked->holdBack(roadPosition.get());
       held = true;
+      // Full lanes around a block wait for each other for good: after a
+      // while the car at the line takes another way out.
+      if (exitHeldSince < 0.0 || following.getSpeed() >= kRestSpeed) {
+        exitHeldSince = lastUpdateTime;
+      } else if (lastUpdateTime - exitHeldSince > kExitPatience && takeOtherWay(linked.get())) {
+        exitHeldSince = -1.0;
+      }
     }
   }
+  if (!held) exitHeldSince = -1.0;
   double gap = 0.0, speed = 0.0;
   if (!held && linked->getObstacleParams(roadPosition.get(), gap, speed)) {
     debugText += linked->getInfoMessage(roadPosition.get());
@@ -317,8 +326,30 @@ void VornTrafficBaseCompDriver::handleIntersection() {
   }
 }
 
-bool VornTrafficBaseCompDriver::exitBlocked() const {
-  RoadElement* piece = roadPosition->getNextElement();
+bool VornTrafficBaseCompDriver::takeOtherWay(BaseIntersectionController* junction) {
+  const VornCarState* state = carModel->getCarState();
+  if (!junction || (state && state->getCarType() == VornCarState::TRAM)) return false;
+  RoadElement* element = roadPosition->getRoadElement();
+  RoadElement* current = roadPosition->getNextElement();
+  if (!element || element->nextSize() < 2) return false;
+  const unsigned n = element->nextSize();
+  const unsigned first = static_cast<unsigned>(std::rand()) % n;
+  for (unsigned k = 0; k < n; ++k) {
+    RoadElement* other = element->next((first + k) % n);
+    if (!other || other == current || !other->isIntersection() || exitBlockedVia(other)) continue;
+    junction->unregisterPosition(roadPosition.get());
+    roadPosition->setNextElement(other);
+    if (junction->registerPosition(roadPosition.get())) return true;
+    roadPosition->setNextElement(current);
+    junction->registerPosition(roadPosition.get());
+    return false;
+  }
+  return false;
+}
+
+bool VornTrafficBaseCompDriver::exitBlocked() const { return exitBlockedVia(roadPosition->getNextElement()); }
+
+bool VornTrafficBaseCompDriver::exitBlockedVia(RoadElement* piece) const {
   if (!piece || !piece->isIntersection()) return false;
   // The exit lane: the first element past the junction's pieces.
   constexpr int kMaxPieces = 8;

@@ -84,6 +84,7 @@ BaseIntersectionChannel& BaseIntersectionChannel::operator=(const BaseIntersecti
   pieces.clear();
   trace.clear();
   conflicts.clear();
+  lastConflicts.clear();
   retotal(before);
   return *this;
 }
@@ -268,6 +269,35 @@ double BaseIntersectionChannel::conflictWith(const BaseIntersectionChannel* othe
   }
   conflicts[other] = at;
   return at;
+}
+
+double BaseIntersectionChannel::lastConflictWith(const BaseIntersectionChannel* other) const {
+  auto found = lastConflicts.find(other);
+  if (found != lastConflicts.end()) return found->second;
+  double at = -std::numeric_limits<double>::infinity();
+  if (other && other != this && std::isfinite(conflictWith(other))) {
+    const double limit = kMeetClearance * kMeetClearance;
+    for (std::size_t i = trace.size(); i-- > 0 && !std::isfinite(at);)
+      for (const TracePoint& q : other->trace) {
+        const double dx = trace[i].x - q.x, dy = trace[i].y - q.y;
+        if (dx * dx + dy * dy < limit) {
+          at = trace[i].along;
+          break;
+        }
+      }
+  }
+  lastConflicts[other] = at;
+  return at;
+}
+
+bool BaseIntersectionChannel::wayAheadMeets(const RoadElementPosition* position,
+                                            const BaseIntersectionChannel* other) const {
+  if (!position) return false;
+  tracePath();
+  double front = frontPastLine(position);
+  if (!std::isfinite(front)) front = trace.empty() ? 0.0 : trace.back().along;
+  const double rear = front - position->getEffectiveLength() - kHoldMargin;
+  return rear <= lastConflictWith(other);
 }
 
 double BaseIntersectionChannel::meetingHold(const BaseIntersectionChannel* other) const {

@@ -120,6 +120,7 @@ bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& d
     }
     if (direction != static_cast<int>(currentActiveTrafficIndex) && !rightArrow)
       return answer(position, "Wait index");
+    if (heldByCarInside) return answer(position, "Wait index");
   }
   for (const BaseIntersectionChannel* c : crossChannels)
     if (!bothLeft(c) && (c->getCount() || c->getWaitingMovingCount() > 0) && !movingPositions.empty())

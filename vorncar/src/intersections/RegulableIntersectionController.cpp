@@ -1,5 +1,6 @@
 #include <vorncar/RegulableIntersectionController.h>
 
+#include <cmath>
 #include <iostream>
 
 #include "RoadElement.h"
@@ -94,16 +95,53 @@ void RegulableIntersectionController::findCrossChannels() {
   }
 }
 
+namespace {
+// Slower than this a car in the junction counts as standing.
+constexpr double kInsideRolling = 1.0;
+}  // namespace
+
+bool RegulableIntersectionController::allInsideStand() const {
+  for (const BaseIntersectionChannel* c : numbered) {
+    if (c->getCount() == 0) continue;
+    if (c->isUserCarOnIntersection()) return false;
+    for (const RoadElementPosition* p : c->getMovingPositions())
+      if (std::abs(p->getSpeed()) >= kInsideRolling) return false;
+  }
+  return true;
+}
+
+bool RegulableIntersectionController::carOfEarlierIndexOnWay(const BaseIntersectionChannel* channel) const {
+  const zelvutils::TrafficLight* light = corner ? corner->getTrafficLight() : nullptr;
+  if (!light) return false;
+  for (const BaseIntersectionChannel* c : numbered) {
+    if (c == channel || c->getCount() == 0) continue;
+    const RoadElement* e = c->getEnterElement();
+    if (e && light->getDirNumber(e->segment()) == currentTrafficIndex) continue;
+    if (c->isUserCarOnIntersection()) return true;
+    for (const RoadElementPosition* p : c->getMovingPositions())
+      if (c->wayAheadMeets(p, channel)) return true;
+  }
+  return false;
+}
+
 bool RegulableIntersectionController::getObstacleParams(RoadElementPosition* position, double& distance,
                                                         double& speed) {
   bool registered = false;
   BaseIntersectionChannel* channel =
       channelOf(position, "BaseIntersectionController::getObstacleParams", registered);
   if (!channel) return false;
-  // The index follows the light only while nobody moves through the
-  // junction.
-  if (isEmpty() && corner && corner->getTrafficLight()) currentTrafficIndex = corner->getTrafficLight()->getCurrentDir();
+  // The index follows the light once nobody rolls through the junction.
+  // Cars left standing inside (a turner whose exit filled up) do not keep
+  // it for whole cycles: the new group's cars whose ways miss them go.
+  const zelvutils::TrafficLight* light = corner ? corner->getTrafficLight() : nullptr;
+  if (isEmpty()) carsLeftInside = false;
+  if (light && light->getCurrentDir() != currentTrafficIndex && (isEmpty() || allInsideStand())) {
+    currentTrafficIndex = light->getCurrentDir();
+    carsLeftInside = !isEmpty();
+  }
   IntersectionChannel* own = static_cast<IntersectionChannel*>(channel);
   own->setCurrentActiveTrafficIndex(static_cast<unsigned>(currentTrafficIndex));
+  own->setHeldByCarInside(carsLeftInside && own->getWaitingPositions().count(position) &&
+                          carOfEarlierIndexOnWay(own));
   return own->getObstacleParams(position, distance, speed);
 }
