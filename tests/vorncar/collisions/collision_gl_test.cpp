@@ -194,16 +194,17 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
   sound->clearRequests();
   ASSERT_NE(nullptr, sound->getCrashState(0));
   ASSERT_FALSE(sound->getCrashState(0)->getPlay());
-  driveUntil([&] { return global->getCrashType() != 0; }, 600);
+  // The judge takes the crash in the frame it happens (and clears it): a
+  // collision is fatal and blocks the run.
+  driveUntil([&] { return global->getCrashType() != 0 || global->isIncidentGlobalBlock(); }, 600);
   const double speed = car->getCarState()->getSpeed();
 
-  // The keys drove it there: a head-on contact with the parked car's rear.
-  EXPECT_EQ(2, global->getCrashType()) << "car at " << car->getPosition().x() << " " << car->getPosition().y();
+  // The keys drove it there: the car stands at the parked car's rear.
+  EXPECT_TRUE(global->isIncidentGlobalBlock()) << "car at " << car->getPosition().x() << " " << car->getPosition().y();
   EXPECT_GT((car->getPosition() - start).length(), 2.0f);
+  EXPECT_LT((car->getPosition() - target->position).length(), target->length / 2 + car->getLength() / 2 + 1.0);
   EXPECT_TRUE(car->isBlocked());
   EXPECT_EQ(VornCarState::ENGINE_STOPPED_BY_EXAM, car->getCarState()->getDisabledEngineReason());
-  // The incident lies on the parked car.
-  EXPECT_LT((global->getCrashPos() - target->position).length(), target->length / 2 + 0.5);
   // A crash at low speed asks for the light crash sound, and it plays.
   const std::vector<std::string>& asked = sound->getRequests();
   ASSERT_LT(speed, 20.0);
