@@ -1,7 +1,6 @@
 #pragma once
-// Parts of the world that later work builds: pedestrians and the
-// exam-ground apparatus. Until then each is a stand-in that leaves the
-// world as it is.
+// Parts of the world that come with their own work: the pedestrians (made
+// in PedestriansSetup.cpp) and the exam-ground apparatus.
 #include <osgViewer/View>
 
 #include "CarCreation.h"
