@@ -1,10 +1,13 @@
 // The demo town judged: in a trainee run the user car, driven by synthetic
-// keys, strays over the avenue's centre line and passes its red light; both
-// are logged and scored, and the run's sound goes to a wave file.
+// keys, crosses the solid line before a stop line of the avenue and passes
+// its red light; both are logged, scored and spoken, and the run's sound,
+// written by the audio device to a wave file, holds both messages.
 #include <gtest/gtest.h>
 
+#include <osg/Timer>
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundRoot.h>
+#include <osgAudio/SoundState.h>
 #include <osgViewer/View>
 
 #include <algorithm>
@@ -15,8 +18,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "CompositeClusterViewer.h"
@@ -108,6 +114,45 @@ Wave readWave(const std::string& path) {
   return w;
 }
 
+// A wave's samples at another rate (linear interpolation).
+std::vector<float> resampled(const Wave& from, int rate) {
+  std::vector<float> out;
+  if (from.rate <= 0 || rate <= 0 || from.samples.size() < 2) return out;
+  const double step = static_cast<double>(from.rate) / rate;
+  for (double t = 0; t + 1 < from.samples.size(); t += step) {
+    const std::size_t i = static_cast<std::size_t>(t);
+    const double f = t - i;
+    out.push_back(static_cast<float>(from.samples[i] * (1 - f) + from.samples[i + 1] * f));
+  }
+  return out;
+}
+
+// Where a spoken message lies in a mix: the best normalised correlation of
+// its waveform with the mix over starts from `from` to `to` (samples of the
+// mix), and that start. Engine hum and street sound hardly correlate with
+// a voice; another message of the same voice does, but less.
+struct Match {
+  double score = 0;
+  long at = -1;
+};
+Match findMessage(const std::vector<float>& mix, const std::vector<float>& message, long from, long to) {
+  double mm = 0;
+  for (float v : message) mm += double(v) * v;
+  Match best;
+  if (message.empty() || mm <= 0) return best;
+  to = std::min(to, static_cast<long>(mix.size()) - static_cast<long>(message.size()));
+  for (long o = std::max(0L, from); o <= to; ++o) {
+    double xm = 0, xx = 0;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+      const double x = mix[static_cast<std::size_t>(o) + i];
+      xm += x * message[i];
+      xx += x * x;
+    }
+    if (xx > 0 && xm / std::sqrt(xx * mm) > best.score) best = {xm / std::sqrt(xx * mm), o};
+  }
+  return best;
+}
+
 std::vector<std::int32_t> loggedIds(const std::string& bytes) {
   std::vector<std::int32_t> ids;
   for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
@@ -151,6 +196,7 @@ class RulesGL : public simtest::WorkFolder {
     osgAudio::SoundManager* sound = osgAudio::SoundManager::instance();
     sound->init(128, 343.0f, false);
     sound->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
+    deviceOpened_ = osg::Timer::instance()->time_s();
     world_ = std::make_unique<World>(cluster_);
     int argc = 1;
     char name[] = "test";
@@ -224,6 +270,14 @@ class RulesGL : public simtest::WorkFolder {
     key(osgGA::GUIEventAdapter::KEY_Right, err < -0.01);
     key(osgGA::GUIEventAdapter::KEY_Up, kmh() < speed);
     viewer_->frame();
+    noteMessages();
+  }
+  // When the messages of rules 13 and 17 began to play (timer seconds).
+  void noteMessages() {
+    for (int id : {13, 17}) {
+      osgAudio::SoundState* s = osgAudio::SoundManager::instance()->findSoundState("errmsg " + std::to_string(id));
+      if (s && s->getPlay() && spoken_.count(id) == 0) spoken_[id] = osg::Timer::instance()->time_s();
+    }
   }
   void releaseAll() {
     while (!down_.empty()) key(down_.back(), false);
@@ -235,9 +289,11 @@ class RulesGL : public simtest::WorkFolder {
   osg::ref_ptr<osgViewer::View> view_;
   std::vector<int> down_;
   std::string wave_;
+  std::map<int, double> spoken_;
+  double deviceOpened_ = 0;
 };
 
-TEST_F(RulesGL, ACrossedCentreLineAndARedLightAreLoggedScoredAndSpoken) {
+TEST_F(RulesGL, ACrossedSolidLineAndARedLightAreLoggedScoredAndSpoken) {
   if (!startRun()) KVO_NO_GL("no graphics context");
   ASSERT_FALSE(world_->backdropShown());
   VornCarModel* car = userCar();
@@ -309,6 +365,38 @@ TEST_F(RulesGL, ACrossedCentreLineAndARedLightAreLoggedScoredAndSpoken) {
   float peak = 0;
   for (float v : out.samples) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.01f);
+
+  // Both messages were played and both are in the mix: each is found near
+  // the time it was started (within 4 s: under load the device's clock
+  // drifts from the timer), the two about as far apart as they were
+  // started, and where each is found no other message of the table matches
+  // as well.
+  ASSERT_EQ(1u, spoken_.count(13));
+  ASSERT_EQ(1u, spoken_.count(17));
+  constexpr int kRate = 5512;
+  const std::vector<float> mix = resampled(out, kRate);
+  auto message = [&](int id) {
+    std::vector<float> m = resampled(readWave("vornData/carSounds/ErrMsg01/" + std::to_string(id) + ".wav"), kRate);
+    m.resize(std::min(m.size(), static_cast<std::size_t>(2.2 * kRate)));
+    return m;
+  };
+  std::map<int, Match> found;
+  for (int id : {13, 17}) {
+    const long expected = std::lround((spoken_[id] - deviceOpened_) * kRate);
+    found[id] = findMessage(mix, message(id), expected - 4 * kRate, expected + 4 * kRate);
+    EXPECT_GT(found[id].score, 0.1) << "message " << id;
+    long rivalAt = -1;
+    double rival = 0;
+    for (int other = 0; other < 46; ++other) {
+      if (other == id) continue;
+      const Match m = findMessage(mix, message(other), found[id].at - kRate / 4, found[id].at + kRate / 4);
+      if (m.score > rival) std::tie(rival, rivalAt) = std::make_pair(m.score, static_cast<long>(other));
+    }
+    EXPECT_GT(found[id].score, rival) << "message " << id << " at " << double(found[id].at) / kRate
+                                      << " s; message " << rivalAt << " matches better there";
+  }
+  const double gap = double(found[17].at - found[13].at) / kRate;
+  EXPECT_NEAR(spoken_[17] - spoken_[13], gap, 1.0);
 }
 
 }  // namespace
