@@ -80,21 +80,21 @@ void BipedDataTest::frames(int kind, const std::string& name, int count, int pie
   }
 }
 
-void BipedDataTest::makeKind(int kind, const KindSpec& spec) {
+void BipedDataTest::makeKind(int kind, const KindShape& shape) {
   kvo::makeDirs(kindDir(kind));
   char name[32];
   for (char v : std::string("FBRL")) {
     std::snprintf(name, sizeof name, "W%c01", v);
-    frames(kind, name, spec.walkFrames, 1, viewOf(v));
+    frames(kind, name, shape.walkFrames, 1, viewOf(v));
     std::snprintf(name, sizeof name, "T01_P00_%c", v);
-    frames(kind, name, spec.transitionFrames, 2);
-    for (int a = 0; a + 1 < spec.poses; ++a)
-      for (int b = a + 1; b < spec.poses; ++b) {
+    frames(kind, name, shape.transitionFrames, 2);
+    for (int a = 0; a + 1 < shape.poses; ++a)
+      for (int b = a + 1; b < shape.poses; ++b) {
         std::snprintf(name, sizeof name, "P%02d_P%02d_%c", a, b, v);
-        frames(kind, name, spec.transitionFrames, 3 + 2 * a + b);
+        frames(kind, name, shape.transitionFrames, 3 + 2 * a + b);
       }
-    for (int k = 0; k < static_cast<int>(spec.stands.size()); ++k)
-      for (int s = 1; s <= spec.stands[k]; ++s) {
+    for (int k = 0; k < static_cast<int>(shape.stands.size()); ++k)
+      for (int s = 1; s <= shape.stands[k]; ++s) {
         std::snprintf(name, sizeof name, "S%02d_P%02d_%c", s, k, v);
         frames(kind, name, 2, 15 + 4 * k + s);
       }

@@ -23,8 +23,8 @@ struct FrameTag {
 // A complete kind: walk 1 with walkFrames frames, the walk-to-pose folder,
 // every pose change of `poses` poses and stands[k] standing animations in
 // pose k, in every view.
-struct KindSpec {
-  KindSpec(int walkFrames = 15, int poses = 1, std::vector<int> stands = {})
+struct KindShape {
+  KindShape(int walkFrames = 15, int poses = 1, std::vector<int> stands = {})
       : walkFrames(walkFrames), poses(poses), stands(std::move(stands)) {}
   int walkFrames;
   int poses;
@@ -45,7 +45,7 @@ class BipedDataTest : public ::testing::Test {
   // into the colour.
   void frames(int kind, const std::string& folder, int count, int piece = 0, int view = -1);
   void folder(const std::string& path);  // relative to the data folder
-  void makeKind(int kind, const KindSpec& spec);
+  void makeKind(int kind, const KindShape& shape);
 
   // Runs the manager's scan; false when it failed.
   bool scan(zelvutils::BipedScan& s) { return zelvutils::scanBipeds(s); }

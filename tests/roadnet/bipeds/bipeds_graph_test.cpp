@@ -12,14 +12,14 @@
 namespace {
 
 using bipedtest::BipedDataTest;
-using bipedtest::KindSpec;
+using bipedtest::KindShape;
 using namespace zelvutils;
 
 class BipedGraphTest : public BipedDataTest {
  protected:
-  // Builds kind 1 of spec; the factory's "All frames" line goes to out.
-  osg::ref_ptr<BipedAnimationsFactory> build(const KindSpec& spec, int split = 12, std::string* out = nullptr) {
-    makeKind(1, spec);
+  // Builds kind 1 of shape; the factory's "All frames" line goes to out.
+  osg::ref_ptr<BipedAnimationsFactory> build(const KindShape& shape, int split = 12, std::string* out = nullptr) {
+    makeKind(1, shape);
     BipedScan s;
     EXPECT_TRUE(scan(s));
     desc_ = new BipedDescription(1, s, settings(split));
@@ -77,7 +77,7 @@ void checkGraph(const BipedAnimationsFactory& f, const std::vector<Expected>& wa
 }
 
 TEST_F(BipedGraphTest, OnePoseWithOneStandingAnimation) {
-  checkGraph(*build(KindSpec{15, 1, {1}}), {
+  checkGraph(*build(KindShape{15, 1, {1}}), {
                                                 {AnimWalk, 10, {2}},
                                                 {AnimPose, 0, {6, 7}},
                                                 {AnimWalkStop, -1, {4}},
@@ -91,7 +91,7 @@ TEST_F(BipedGraphTest, OnePoseWithOneStandingAnimation) {
 }
 
 TEST_F(BipedGraphTest, ThreePosesLinkEveryPairBothWays) {
-  checkGraph(*build(KindSpec{15, 3, {0, 1}}), {
+  checkGraph(*build(KindShape{15, 3, {0, 1}}), {
                                                    {AnimWalk, 10, {4}},
                                                    {AnimPose, 0, {8, 9, 11}},
                                                    {AnimPose, 1, {10, 13, 15}},
@@ -115,7 +115,7 @@ TEST_F(BipedGraphTest, ThreePosesLinkEveryPairBothWays) {
 TEST_F(BipedGraphTest, FramesOfEveryAnimation) {
   for (int split : {12, 6}) {
     SCOPED_TRACE("walkSplitFrame " + std::to_string(split));
-    osg::ref_ptr<BipedAnimationsFactory> f = build(KindSpec{16, 3, {0, 0, 1}}, split);
+    osg::ref_ptr<BipedAnimationsFactory> f = build(KindShape{16, 3, {0, 0, 1}}, split);
     const BipedDescription& d = *desc_;
     for (int v = 0; v < 4; ++v) {
       const BipedAnimationList& l = f->animations(static_cast<OrientationType>(v));
@@ -148,7 +148,7 @@ TEST_F(BipedGraphTest, FramesOfEveryAnimation) {
 
 TEST_F(BipedGraphTest, OneTextureArrayAndOneQuad) {
   std::string out;
-  osg::ref_ptr<BipedAnimationsFactory> f = build(KindSpec{15, 3, {1}}, 12, &out);
+  osg::ref_ptr<BipedAnimationsFactory> f = build(KindShape{15, 3, {1}}, 12, &out);
   // Layers follow one another through the views in the order made.
   int next = 0;
   for (int v = 0; v < 4; ++v)

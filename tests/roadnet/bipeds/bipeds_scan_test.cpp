@@ -11,7 +11,7 @@
 namespace {
 
 using bipedtest::BipedDataTest;
-using bipedtest::KindSpec;
+using bipedtest::KindShape;
 using zelvutils::BipedDescription;
 using zelvutils::BipedScan;
 
@@ -93,7 +93,7 @@ TEST_F(BipedScanTest, FailuresAnswerOneWithTheirMessage) {
 }
 
 TEST_F(BipedScanTest, TooManyKindsOrPosesEndTheProcess) {
-  makeKind(1, KindSpec{15, 3});
+  makeKind(1, KindShape{15, 3});
   folder("-_00002/WF01");
   short kinds, last, nw[10], pf[10], pl[10], pos[10];
   EXPECT_EXIT(kvo_calc_ped(false, 2, 10, &kinds, &last, nw, pf, pl, pos), testing::ExitedWithCode(2),
@@ -130,7 +130,7 @@ class BipedDescriptionTest : public BipedDataTest {
 };
 
 TEST_F(BipedDescriptionTest, LoadsEveryPieceInListingOrder) {
-  makeKind(1, KindSpec{16, 3, {1, 0, 2}});
+  makeKind(1, KindShape{16, 3, {1, 0, 2}});
   // Walk 2: two frames beside an image of another kind.
   frames(1, "WF02", 2, 9);
   bipedtest::writeDnw(*bipedtest::frameImage({0, 9, 5}), kindDir(1) + "/WF02/c.png");
@@ -163,24 +163,24 @@ TEST_F(BipedDescriptionTest, LoadsEveryPieceInListingOrder) {
 TEST_F(BipedDescriptionTest, KindsBeyondTheTablesOrLackingFramesAreNotUsed) {
   struct Case {
     const char* what;
-    KindSpec spec;
+    KindShape shape;
     const char* extra;  // a further folder, empty when none
     const char* emptied;  // a folder of the kind to empty
     const char* message;
   } cases[] = {
-      {"complete", KindSpec{15, 3, {4, 0, 1}}, "", "", nullptr},
-      {"walk 10", KindSpec{}, "WF10", "", "walk 10 above 9"},
-      {"eleven poses", KindSpec{}, "P09_P10_F", "", "11 poses"},
-      {"standing 5", KindSpec{15, 1, {5}}, "", "", "standing animation 5 above 4"},
-      {"walk 1 short", KindSpec{14}, "", "", "walk 1 of view F has 14 frames, 15 needed"},
-      {"empty walk to pose", KindSpec{}, "", "T01_P00_R", "no walk-to-pose frames in view R"},
-      {"empty pose change", KindSpec{15, 3}, "", "P01_P02_L", "no frames for the change from pose 1 to 2 in view L"},
+      {"complete", KindShape{15, 3, {4, 0, 1}}, "", "", nullptr},
+      {"walk 10", KindShape{}, "WF10", "", "walk 10 above 9"},
+      {"eleven poses", KindShape{}, "P09_P10_F", "", "11 poses"},
+      {"standing 5", KindShape{15, 1, {5}}, "", "", "standing animation 5 above 4"},
+      {"walk 1 short", KindShape{14}, "", "", "walk 1 of view F has 14 frames, 15 needed"},
+      {"empty walk to pose", KindShape{}, "", "T01_P00_R", "no walk-to-pose frames in view R"},
+      {"empty pose change", KindShape{15, 3}, "", "P01_P02_L", "no frames for the change from pose 1 to 2 in view L"},
   };
   int kind = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ++kind;
-    makeKind(kind, c.spec);
+    makeKind(kind, c.shape);
     if (*c.extra) frames(kind, c.extra, 2);
     if (*c.emptied) std::system(("rm -f '" + kindDir(kind) + "/" + c.emptied + "'/*").c_str());
   }

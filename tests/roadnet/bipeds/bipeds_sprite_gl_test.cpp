@@ -31,7 +31,7 @@ void main() { gl_FragColor = texture(frames, vec3(uv, float(imageIndex))); })";
 class BipedSpriteTest : public bipedtest::BipedDataTest {};
 
 TEST_F(BipedSpriteTest, ShowsTheFrameOfTheSideFacingTheEye) {
-  makeKind(1, bipedtest::KindSpec{15, 1});
+  makeKind(1, bipedtest::KindShape{15, 1});
   BipedScan s;
   ASSERT_TRUE(scan(s));
   osg::ref_ptr<BipedDescription> d = new BipedDescription(1, s, settings());
