@@ -45,6 +45,10 @@ TEST_F(ClusterRun, MasterStartsSlaveAndPanelAndEndsThem) {
     if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
   }
   EXPECT_EQ(rc, 0) << logText();
+  // The slave builds the same active objects as the master and reads its
+  // stream whole.
+  EXPECT_EQ(logText().find("are registered here"), std::string::npos) << logText();
+  EXPECT_EQ(logText().find("past the end"), std::string::npos) << logText();
 
   // The slave and the panel end with the run; the slave ran its own
   // start-up in its folder.

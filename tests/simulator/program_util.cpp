@@ -68,10 +68,10 @@ void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster)
   if (kvo::fileExists(demo_ + "/aux_file.x02")) {
     ASSERT_TRUE(kvo::copyFile(demo_ + "/aux_file.x02", dir + "/aux_file.x02"));
   }
-  // Every process scans the pedestrians' data: the file naming its drive.
-  if (kvo::fileExists(demo_ + "/_p_dat02.txt")) {
-    ASSERT_TRUE(kvo::copyFile(demo_ + "/_p_dat02.txt", dir + "/_p_dat02.txt"));
-  }
+  // Every process reads the pedestrians' and cars' data: the files naming
+  // their drives.
+  for (const std::string& n : kvo::listDirectory(demo_, "_p_dat*.txt", kvo::ListKind::Files))
+    ASSERT_TRUE(kvo::copyFile(demo_ + "/" + n, dir + "/" + n)) << n;
   // Every process builds the cars too: the car library's data.
   std::vector<std::string> shared = kvo::listDirectory(demo_, "_kvo_*", kvo::ListKind::Dirs);
   shared.push_back("vornData");

@@ -141,6 +141,9 @@ class VornCluster {
   void close();
 
   std::uint64_t frameNumber() const { return frame_; }
+  // Before the master's second frame: its first frame builds the world and
+  // its first drawing compiles it, so the wait is the first frame's.
+  bool awaitingStart() const { return frame_ <= 1; }
   // Peers that joined a primary master.
   int joinedPeers() const;
   // Reports a cluster event on standard error and in the log; the last
@@ -157,7 +160,7 @@ class VornCluster {
 
   // Waits, in milliseconds: how long the primary waits for its slaves and
   // panel before the first frame; how long a receiver waits for the first
-  // frame and, after it, for each next one.
+  // frames (see awaitingStart) and, after them, for each next one.
   int joinTimeoutMs = 20000;
   int firstFrameTimeoutMs = 60000;
   int lossTimeoutMs = 30000;

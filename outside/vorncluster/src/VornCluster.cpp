@@ -431,7 +431,8 @@ void VornCluster::applyFrame(osgViewer::CompositeViewer* viewer, vorn::FramePayl
         new ClusterAction(fa.id, fa.data.data(), static_cast<int>(fa.data.size()));
     if (handler_.valid()) handler_->handleAction(viewer, a.get());
   }
-  if (f.objects.size() != objects_.size() && f.objects.size() != lastObjectMismatch_) {
+  // A panel holds no active objects; it reads the panel stream only.
+  if (!isPanel() && f.objects.size() != objects_.size() && f.objects.size() != lastObjectMismatch_) {
     lastObjectMismatch_ = f.objects.size();
     report("the master sends " + std::to_string(f.objects.size()) + " active objects, " +
            std::to_string(objects_.size()) + " are registered here");

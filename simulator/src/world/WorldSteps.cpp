@@ -51,6 +51,8 @@ void installActionHandler(WorldState& w, SceneState& scene, VornCluster& cluster
 #endif
   w.sceneOptimizer = scene.sceneOptimizer.get();
   scene.viewer->setClusterHandler(new ActionHandler(w));
+  // The traffic lights' stream: registered first, before any action runs.
+  if (!w.vornMake) w.vornMake = &vornMake;
   if (!w.vornMakeRegistered) {
     cluster.addActiveObject(w.vornMake, false);
     w.vornMakeRegistered = true;
