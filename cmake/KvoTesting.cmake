@@ -1,14 +1,16 @@
 # Helpers shared by the test, benchmark and fuzz folders.
 include(GoogleTest)
 
-# kvo_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [DEMO])
+# kvo_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [DEMO] [SERIAL])
 # DEMO: its tests copy the demo installation (kvotest::copyDemoInstallation),
 # which the ctest fixture makes once per run.
+# SERIAL: its tests run alone, for those that check what a real-time device
+# thread produced and so cannot share the processors.
 # A test folder's program. It reuses the tests' precompiled header (the Qt
 # one when it links Qt), and its tests are listed when ctest runs, so a
 # build does not wait for every program to start once.
 function(kvo_add_gtest name)
-  cmake_parse_arguments(T "DEMO" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DEMO;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # Its files compile as one: the test framework's and the scene graph's
   # templates are made once per program, not once per file.
@@ -31,6 +33,9 @@ function(kvo_add_gtest name)
   if(T_DEMO)
     add_dependencies(${name} kvo_make_demo)
     list(APPEND props FIXTURES_REQUIRED demo_installation)
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   if(props)
     set(props PROPERTIES ${props})

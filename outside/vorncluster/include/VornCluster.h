@@ -141,9 +141,12 @@ class VornCluster {
   void close();
 
   std::uint64_t frameNumber() const { return frame_; }
-  // Before the master's second frame: its first frame builds the world and
-  // its first drawing compiles it, so the wait is the first frame's.
-  bool awaitingStart() const { return frame_ <= 1; }
+  // How long a receiver waits now: for the first frame; for the second,
+  // which follows the master's first drawing (it compiles the whole world,
+  // minutes on a slow machine); then for each next one.
+  int frameWaitMs() const {
+    return frame_ == 0 ? firstFrameTimeoutMs : frame_ == 1 ? firstDrawTimeoutMs : lossTimeoutMs;
+  }
   // Peers that joined a primary master.
   int joinedPeers() const;
   // Reports a cluster event on standard error and in the log; the last
@@ -160,9 +163,10 @@ class VornCluster {
 
   // Waits, in milliseconds: how long the primary waits for its slaves and
   // panel before the first frame; how long a receiver waits for the first
-  // frames (see awaitingStart) and, after them, for each next one.
+  // frame, for the second (see frameWaitMs) and, after them, for each next.
   int joinTimeoutMs = 20000;
   int firstFrameTimeoutMs = 60000;
+  int firstDrawTimeoutMs = 180000;
   int lossTimeoutMs = 30000;
 
  private:

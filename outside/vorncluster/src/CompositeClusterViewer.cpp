@@ -130,7 +130,7 @@ void CompositeClusterViewer::frame(double simulationTime) {
     // One step of run().
     double t = 0;
     osg::Matrixd view;
-    const int wait = c.awaitingStart() ? c.firstFrameTimeoutMs : c.lossTimeoutMs;
+    const int wait = c.frameWaitMs();
     const VornCluster::Receive r = c.receiveFrame(this, wait, &t, &view);
     if (r != VornCluster::Receive::Frame) {
       _done = true;
@@ -155,7 +155,7 @@ void CompositeClusterViewer::frame(double simulationTime) {
       break;
     }
     const double sinceLast = osg::Timer::instance()->delta_s(0, now) - lastFrameSeen_;
-    const double limit = (c.awaitingStart() ? c.firstFrameTimeoutMs : c.lossTimeoutMs) / 1000.0;
+    const double limit = c.frameWaitMs() / 1000.0;
     if (!_done && sinceLast > limit) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.1f", sinceLast);
@@ -199,7 +199,7 @@ int CompositeClusterViewer::run() {
     double t = 0;
     osg::Matrixd view;
     const bool first = c.frameNumber() == 0;
-    const int wait = c.awaitingStart() ? c.firstFrameTimeoutMs : c.lossTimeoutMs;
+    const int wait = c.frameWaitMs();
     switch (c.receiveFrame(this, wait, &t, &view)) {
       case VornCluster::Receive::Frame:
         if (mainView_.valid() && !mainView_->getCameraManipulator())

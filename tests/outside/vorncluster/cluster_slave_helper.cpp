@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   VornCluster* cluster = VornCluster::instance();
   cluster->readSettings(argv[1]);
   if (argc > 4) cluster->firstFrameTimeoutMs = std::atoi(argv[4]);
-  if (argc > 5) cluster->lossTimeoutMs = std::atoi(argv[5]);
+  if (argc > 5) cluster->lossTimeoutMs = cluster->firstDrawTimeoutMs = std::atoi(argv[5]);
   std::string log;
   std::vector<std::unique_ptr<loop::Object>> objects;
   for (int k = 0; k < std::atoi(argv[2]); ++k) {
