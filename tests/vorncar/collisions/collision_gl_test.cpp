@@ -21,6 +21,7 @@
 #include "CompositeClusterViewer.h"
 #include "RoleViews.h"
 #include "StartupActions.h"
+#include "StateRecorder.h"
 #include "TrainingArea.h"
 #include "VornStreetManager.h"
 #include "demo_install.h"
@@ -81,7 +82,7 @@ class CollisionGL : public simtest::WorkFolder {
     world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
     setupMainViewManipulators(world.w, *view_);
     sendStartupActions(world.w);
-    for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer_->frame();
+    for (int i = 0; i < 60 && world.backdropShown(); ++i) frame();
     return true;
   }
 
@@ -95,8 +96,13 @@ class CollisionGL : public simtest::WorkFolder {
       view_->getEventQueue()->keyRelease(k);
     }
   }
+  // One frame as the program's loop runs it: the recorder's frame first.
+  void frame() {
+    StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
+    viewer_->frame();
+  }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) viewer_->frame();
+    for (int i = 0; i < n; ++i) frame();
   }
   // The driving view, then the engine started as a driver does: power on,
   // then the starter held.
@@ -105,7 +111,7 @@ class CollisionGL : public simtest::WorkFolder {
     key('2', false);
     frames(3);
     key('`', true);
-    viewer_->frame();
+    frame();
     key('`', false);
     key('`', true);
     frames(30);
@@ -115,7 +121,7 @@ class CollisionGL : public simtest::WorkFolder {
   void stopByBrake() {
     VornCarModel* car = userCar();
     key(osgGA::GUIEventAdapter::KEY_Down, true);
-    for (int i = 0; i < 300 && std::fabs(car->getCarState()->getSpeed()) > 0.05; ++i) viewer_->frame();
+    for (int i = 0; i < 300 && std::fabs(car->getCarState()->getSpeed()) > 0.05; ++i) frame();
     key(osgGA::GUIEventAdapter::KEY_Down, false);
     frames(3);
   }
@@ -123,7 +129,7 @@ class CollisionGL : public simtest::WorkFolder {
   template <class Done>
   void driveUntil(Done done, int n) {
     key(osgGA::GUIEventAdapter::KEY_Up, true);
-    for (int i = 0; i < n && !done(); ++i) viewer_->frame();
+    for (int i = 0; i < n && !done(); ++i) frame();
     key(osgGA::GUIEventAdapter::KEY_Up, false);
   }
 

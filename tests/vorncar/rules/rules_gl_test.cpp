@@ -29,6 +29,7 @@
 #include "Kvo2ParmClass.h"
 #include "RoleViews.h"
 #include "StartupActions.h"
+#include "StateRecorder.h"
 #include "TrafficLight.h"
 #include "VornStreetCorner.h"
 #include "VornStreetManager.h"
@@ -218,7 +219,7 @@ class RulesGL : public simtest::WorkFolder {
     world.modelNode->addChild(new osgAudio::SoundRoot(view_->getCamera()));
     setupMainViewManipulators(world.w, *view_);
     sendStartupActions(world.w);
-    for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer_->frame();
+    for (int i = 0; i < 60 && world.backdropShown(); ++i) frame();
     return true;
   }
 
@@ -240,14 +241,19 @@ class RulesGL : public simtest::WorkFolder {
     view_->getEventQueue()->keyPress(k);
     view_->getEventQueue()->keyRelease(k);
   }
+  // One frame as the program's loop runs it: the recorder's frame first.
+  void frame() {
+    StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
+    viewer_->frame();
+  }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) viewer_->frame();
+    for (int i = 0; i < n; ++i) frame();
   }
   void startEngine() {
     tap('2');
     frames(3);
     key('`', true);
-    viewer_->frame();
+    frame();
     key('`', false);
     key('`', true);
     frames(30);
@@ -269,7 +275,7 @@ class RulesGL : public simtest::WorkFolder {
     key(osgGA::GUIEventAdapter::KEY_Left, err > 0.01);
     key(osgGA::GUIEventAdapter::KEY_Right, err < -0.01);
     key(osgGA::GUIEventAdapter::KEY_Up, kmh() < speed);
-    viewer_->frame();
+    frame();
     noteMessages();
   }
   // When the messages of rules 13 and 17 began to play (timer seconds).
@@ -333,8 +339,8 @@ TEST_F(RulesGL, ACrossedSolidLineAndARedLightAreLoggedScoredAndSpoken) {
   VornCarManager::instance()->setUserLight(VornCarState::HEADLIGHT_DIPPED);
   ASSERT_TRUE(car->getCarState()->isStarted());
   auto red = [&] { return light->getTrafficState(avenue) == zelvutils::TrafficLight::Red; };
-  for (int i = 0; i < 3000 && red(); ++i) viewer_->frame();
-  for (int i = 0; i < 3000 && !red(); ++i) viewer_->frame();
+  for (int i = 0; i < 3000 && red(); ++i) frame();
+  for (int i = 0; i < 3000 && !red(); ++i) frame();
   ASSERT_TRUE(red());
 
   // Off with the left indicator, into the inner lane over the solid line
