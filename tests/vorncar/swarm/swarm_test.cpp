@@ -345,6 +345,31 @@ TEST_F(SwarmTest, InitialisingAgainPairsTheTramsAfresh) {
   EXPECT_EQ(tram(1), tram(2)->getPartner());
 }
 
+// A tram resting at the end of its track, wherever the user car is, goes
+// back on its route far from the user car and out of its sight.
+TEST_F(SwarmTest, TramStuckAtTheEndOfItsTrackGoesBackOnItsRoute) {
+  ASSERT_TRUE(install(threePieces(300, {{}, {0}, {0}})));
+  VornCarEntity* tram = addCar(3, 0, 12);
+  const osg::Vec3f user(150, -2, 0);
+  osg::ref_ptr<TestSwarm> swarm = makeSwarm(user, heading(kPi));
+  VornTrafficBaseCompDriver* driver = driverOf(tram);
+  putAt(tram, 3, true, VornStreetSegment::centerLane, 250);
+  ASSERT_TRUE(driver->isInit());
+  run({driver}, 30.0, 0.05);
+  ASSERT_TRUE(driver->isDeadEnd());
+  const osg::Vec3f stuck = positionOf(tram);
+  EXPECT_LT(stuck.x(), 900.f - 6.f + 0.01f);  // its front short of the end
+
+  swarm->update(user, heading(kPi));
+  ASSERT_TRUE(driver->isInit());
+  EXPECT_FALSE(driver->isDeadEnd());
+  EXPECT_TRUE(driver->getCurrentSegment()->hasTramRoute(0));
+  EXPECT_NE(stuck, positionOf(tram));
+  const osg::Vec2f fromUser = plane(positionOf(tram)) - plane(user);
+  EXPECT_GT(fromUser.length(), Swarm::kFarRadius);
+  EXPECT_FALSE(inSight(fromUser, osg::Vec2f(-1, 0)));
+}
+
 TEST_F(SwarmTest, UpdateKeepsNearAndSeenCarsAndMovesTheOthers) {
   ASSERT_TRUE(install(avenue()));
   const osg::Vec3f user(1025, -2, 0);  // piece 21, heading +x
