@@ -640,12 +640,15 @@ TEST_F(DriverTest, HeldForAFullExitTakesAnotherWayAfter20s) {
     RoadElement* held = in->next(0);
     d->getRoadPosition()->setNextElement(held);
 
-    run({d.get()}, 15.0, 0.1);  // up to the line, then standing
+    // Up to the line, until it stands.
+    for (int i = 0; i < 600 && (i < 10 || d->getFollowingModel().getSpeed() >= 0.05); ++i) frame({d.get()}, 0.1);
     EXPECT_EQ(d->getRoadPosition()->getRoadElement(), in);
     EXPECT_LT(d->getFollowingModel().getSpeed(), 0.05);
     const int registrations = controller->registrations;
     EXPECT_EQ(controller->registered, d->getRoadPosition());
-    run({d.get()}, 15.0, 0.1);
+    run({d.get()}, 19.5, 0.1);
+    EXPECT_EQ(d->getRoadPosition()->getNextElement(), held);
+    run({d.get()}, 1.0, 0.1);
     EXPECT_EQ(d->getRoadPosition()->getNextElement(), tram ? held : free);
     EXPECT_EQ(controller->registrations, registrations + (tram ? 0 : 1));
     EXPECT_EQ(controller->registered, d->getRoadPosition());

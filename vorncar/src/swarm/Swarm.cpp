@@ -234,6 +234,13 @@ bool Swarm::placeTramwayWhere(VornCarEntity* tram, VornStreetSegment* given,
     }
   }
   const double length = tram->getPhysics()->getLength();
+  // A driving car carries its front car ahead of it: the whole train needs
+  // the room.
+  VornTramwayDriver* tramDriver = dynamic_cast<VornTramwayDriver*>(tram->getDriver());
+  VornTramwayDriver* front = tramDriver && tramDriver->getConnectionRole() == VornTramwayDriver::DRIVING
+                                 ? tramDriver->getPartner()
+                                 : nullptr;
+  const double ahead = front ? length + tramDriver->getConnectionGap() : 0.0;
   const int lane = VornStreetSegment::centerLane;
   for (int attempt = 0; attempt < kTramAttempts; ++attempt) {
     VornStreetSegment* s = given ? given : candidates[swarm_detail::drawBelow(static_cast<int>(candidates.size()))];
@@ -244,12 +251,14 @@ bool Swarm::placeTramwayWhere(VornCarEntity* tram, VornStreetSegment* given,
       if (given) return false;
       continue;
     }
-    const double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
-    if (!checkCarIntersection(s, o, lane, distance, length, kStartOverlap)) continue;
+    if (!(free - ahead > 1.0)) continue;
+    const double distance = swarm_detail::drawBelow(static_cast<int>(free - ahead)) + offset;
+    if (!checkCarIntersection(s, o, lane, distance + ahead / 2, length + ahead, kStartOverlap)) continue;
     if (accept && !accept(placementPoint(s, o, lane, distance))) continue;
-    if (VornTramwayDriver* driver = dynamic_cast<VornTramwayDriver*>(tram->getDriver())) driver->setRouteNum(route);
+    if (tramDriver) tramDriver->setRouteNum(route);
     place(index, s, o, lane, distance);
     VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(tram->getDriver());
+    if (front && driver && driver->isInit()) front->setStartPosition(s, o, lane, distance);
     return driver && driver->isInit();
   }
   return false;
