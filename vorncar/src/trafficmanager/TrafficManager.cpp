@@ -348,7 +348,8 @@ int TrafficManager::findCarAheadWith(const Searches& s, RoadElementPosition* pos
       if (best.position && c - best.gap < distance) take(best, c - best.gap);
     }
   } else if (position->isLaneChanging()) {
-    const bool firstHalf = position->isLessThanHalfTrack();
+    // While it still stands in the old lane, so does the car ahead there.
+    const bool firstHalf = countsOnOwnElement(position);
     if (firstHalf) {
       Hit h = s.ahead(e, t, kAheadRange);
       if (h.position) take(h, h.gap);
