@@ -259,6 +259,11 @@ TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneUntilHalfALaneOver) {
     EXPECT_EQ(on1.id, 3);
     EXPECT_DOUBLE_EQ(on1.distance, changer->getT() - 20);
     ask(*m, changer.get());
+    // While it counts there, the changer keeps behind the car ahead on the
+    // old lane too.
+    auto ahead0 = place(*m, 4, lane0, changer->getT() + 10);
+    EXPECT_EQ(ask(*m, changer.get()).id, c.counts ? 4 : -1);
+    m->unregisterPosition(ahead0.get());
 
     // Done changing: the parallel listing goes.
     changer->setRoadElement(lane1, changer->getT());
