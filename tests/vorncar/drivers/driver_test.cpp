@@ -603,3 +603,58 @@ TEST_F(DriverTest, CityDriverDesiredSpeedAndBody) {
     EXPECT_LT((r.asVec4() - q.asVec4()).length(), 1e-6);
   }
 }
+
+// A car held at its line because the exit of its way is full takes, after
+// standing there 20 s, another way whose exit has room and registers with
+// the junction again; a tram keeps its way.
+TEST_F(DriverTest, HeldForAFullExitTakesAnotherWayAfter20s) {
+  using zelvutils::RoadElement;
+  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
+  RoadElement* in = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true);
+  ASSERT_TRUE(in && in->nextSize() >= 2);
+  const auto exitOf = [](RoadElement* piece) {
+    while (piece && piece->isIntersection()) piece = piece->nextSize() > 0 ? piece->next(0) : nullptr;
+    return piece;
+  };
+  for (bool tram : {false, true}) {
+    SCOPED_TRACE(tram ? "tram" : "car");
+    TrafficManager::setInstanceForTest(nullptr);
+    clock_ = 0.0;
+    osg::ref_ptr<TestController> controller = new TestController(corner);
+    TrafficManager::instance()->setIntersectionController(corner, controller.get());
+    // Every exit but the last way's is full up to its start.
+    std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>> queue;
+    RoadElement* free = in->next(in->nextSize() - 1);
+    for (unsigned i = 0; i + 1 < in->nextSize(); ++i) {
+      RoadElement* exit = exitOf(in->next(i));
+      ASSERT_TRUE(exit && exit != exitOf(free));
+      queue.push_back(new zelvutils::RoadElementPosition(100 + static_cast<int>(i), kCarLength, 1.8));
+      queue.back()->setRoadElement(exit, 0.5);
+      TrafficManager::instance()->updatePosition(queue.back().get());
+    }
+    osg::ref_ptr<VornCompDriver3> d = newDriver(1);
+    if (tram) d->getCarModel()->getCarState()->setCarType(VornCarState::TRAM);
+    placeAt(d.get(), 1, true, 0, in->getLength() - kCarLength - 20.0);
+    ASSERT_TRUE(d->isInit());
+    RoadElement* held = in->next(0);
+    d->getRoadPosition()->setNextElement(held);
+
+    // Up to the line, until it stands.
+    for (int i = 0; i < 600 && (i < 10 || d->getFollowingModel().getSpeed() >= 0.05); ++i) frame({d.get()}, 0.1);
+    EXPECT_EQ(d->getRoadPosition()->getRoadElement(), in);
+    EXPECT_LT(d->getFollowingModel().getSpeed(), 0.05);
+    const int registrations = controller->registrations;
+    EXPECT_EQ(controller->registered, d->getRoadPosition());
+    run({d.get()}, 19.5, 0.1);
+    EXPECT_EQ(d->getRoadPosition()->getNextElement(), held);
+    run({d.get()}, 1.0, 0.1);
+    EXPECT_EQ(d->getRoadPosition()->getNextElement(), tram ? held : free);
+    EXPECT_EQ(controller->registrations, registrations + (tram ? 0 : 1));
+    EXPECT_EQ(controller->registered, d->getRoadPosition());
+    if (!tram) {
+      run({d.get()}, 10.0, 0.1);  // and it goes that way
+      EXPECT_NE(d->getRoadPosition()->getRoadElement(), in);
+    }
+  }
+}

@@ -237,3 +237,61 @@ TEST_F(LaneChangeTest, BusMovesRightToItsStop) {
   EXPECT_EQ(lanes, (std::vector<int>{0, 1, 2}));
   EXPECT_TRUE(bus->isBusTramStop());
 }
+
+// A change never cuts into a car on the new lane: none beside the car, and
+// none behind it close enough to reach it within a second. A car halted
+// while it moves over stays in the way of the cars behind it on the lane
+// it leaves until its rear is half a lane over.
+TEST_F(LaneChangeTest, KeepsClearOfCarsOnBothLanes) {
+  struct Case {
+    const char* name;
+    double at;     // rear of the car on the new lane, from the changer's rear
+    double speed;  // its speed, units/s
+    bool change;
+  };
+  const Case cases[] = {
+      {"free", 0.0, -1.0, true},
+      {"beside", -1.0, 0.0, false},
+      {"its front just past the rear", -kCarLength - 0.2, 0.0, false},
+      {"standing behind", -kCarLength - 1.0, 0.0, true},
+      {"fast behind", -kCarLength - 6.0, 10.0, false},
+      {"just ahead of the front", kCarLength + 1.0, 0.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(install(straightLanes(200, 2)));
+    TrafficManager::setInstanceForTest(nullptr);
+    osg::ref_ptr<ClockedDriver> d = city(1);
+    placeAt(d.get(), 1, true, 0, 50);
+    ASSERT_TRUE(d->isInit());
+    osg::ref_ptr<zelvutils::RoadElementPosition> other;
+    if (c.speed >= 0.0) {
+      other = new zelvutils::RoadElementPosition(99, kCarLength, 1.8);
+      other->setRoadElement(element(seg(1), true, 1), d->getRoadPosition()->getT() + c.at);
+      other->progress(c.speed, 0.0);
+      TrafficManager::instance()->updatePosition(other.get());
+    }
+    int lane = 0;
+    double length = 20.0;
+    // Forced: the lane ends ahead and the right-hand lane is the way out.
+    EXPECT_EQ(d->computeLaneToChange(lane, length, false, false, true, false, false), c.change);
+  }
+
+  ASSERT_TRUE(install(straightLanes(400, 2)));
+  TrafficManager::setInstanceForTest(nullptr);
+  TrafficManager* traffic = TrafficManager::instance();
+  osg::ref_ptr<zelvutils::RoadElementPosition> changer = new zelvutils::RoadElementPosition(1, kCarLength, 1.8);
+  osg::ref_ptr<zelvutils::RoadElementPosition> behind = new zelvutils::RoadElementPosition(2, kCarLength, 1.8);
+  changer->setRoadElement(element(seg(1), true, 0), 100.0);
+  behind->setRoadElement(element(seg(1), true, 0), 80.0);
+  ASSERT_TRUE(changer->tryLaneChange(20.0, zelvutils::TurnRight));
+  // The track runs 20.5 units beside the old lane, then 20 across it.
+  for (const auto& step : {std::make_pair(10.0, true), std::make_pair(15.0, true), std::make_pair(15.0, false)}) {
+    changer->progress(step.first, 1.0);
+    traffic->updatePosition(changer.get());
+    traffic->updatePosition(behind.get());
+    double distance = 0.0, speed = 0.0;
+    EXPECT_EQ(traffic->findCarAhead(behind.get(), distance, speed), step.second ? 1 : -1) << "at " << step.first;
+    EXPECT_EQ(traffic->findCarAheadLinear(behind.get(), distance, speed), step.second ? 1 : -1);
+  }
+}

@@ -91,7 +91,8 @@ class TramTest : public DriverTest {
 
 // At the fork before the junction the tram takes the branch whose first
 // new segment carries its route, wherever that branch stands among the
-// successors; with no such branch it halts at the end of its element. The
+// successors; with no such branch it halts with its front at the end of
+// its element. The
 // bell rings while it moves with an indicator lit, so on the left turn only.
 TEST_F(TramTest, TakesTheBranchOfItsRoute) {
   scenegen::Network net = lanegraph::fourWay();
@@ -134,10 +135,13 @@ TEST_F(TramTest, TakesTheBranchOfItsRoute) {
       EXPECT_EQ(at->lane(), kTramLane);
       continue;
     }
-    // No branch: it stands at the end of the line, choosing nothing.
+    // No branch: it stands with its front at the end of the line, not in
+    // the junction, choosing nothing, and stuck for the swarm to move.
     EXPECT_EQ(at, in);
     EXPECT_EQ(tram->getRoadPosition()->getNextElement(), nullptr);
-    EXPECT_NEAR(tram->getRoadPosition()->getT(), in->getLength(), 1.0);
+    EXPECT_LE(front(tram.get()), in->getLength());
+    EXPECT_GT(front(tram.get()), in->getLength() - 3.0);
+    EXPECT_TRUE(tram->isDeadEnd());
     const osg::Vec3f before = tram->getCarModel()->getPosition();
     run({tram.get()}, 2.0, 0.05);
     EXPECT_LT((tram->getCarModel()->getPosition() - before).length(), 1e-4);

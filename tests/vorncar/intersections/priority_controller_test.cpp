@@ -299,6 +299,42 @@ TEST_F(PriorityTest, BreakerFreesMainRoadsThatWaitInARing) {
   EXPECT_GT(rings, 0);
 }
 
+// The breaker's car breaks a ring of standing cars; it still waits while a
+// car on a crossing way is too near its line to stop, and goes once that
+// car stands.
+TEST_F(PriorityTest, AllowedCarWaitsForACrossingCarThatCannotStop) {
+  auto c = make({});
+  std::vector<osg::ref_ptr<RoadElementPosition>> cars;
+  for (int id : {1, 2, 3, 4}) cars.push_back(car(id, 0, S, 2.0));
+  for (auto& p : cars) ASSERT_TRUE(c->registerPosition(p.get()));
+  kvo::srand15(3);
+  testing::internal::CaptureStdout();
+  for (auto& p : cars) ask(*c, p.get());
+  testing::internal::GetCapturedStdout();
+  RoadElementPosition* allowed = nullptr;
+  const BaseIntersectionChannel* allowing = nullptr;
+  for (const auto& e : c->getChannels()) {
+    auto* n = static_cast<const NonRegulableIntersectionChannel*>(e.second.get());
+    if (n->isAllowOneCar()) {
+      allowed = n->getAllowedPosition();
+      allowing = n;
+    }
+  }
+  ASSERT_TRUE(allowed);
+  RoadElementPosition* crossing = nullptr;
+  for (const BaseIntersectionChannel* x : allowing->getCrossChannels())
+    for (RoadElementPosition* p : x->getWaitingPositions()) crossing = p;
+  ASSERT_TRUE(crossing);
+
+  setGap(crossing, 1.0, 8.0);
+  const Answer held = ask(*c, allowed);
+  EXPECT_TRUE(held.stop);
+  EXPECT_EQ(held.text, "BL 0 1");
+  setGap(crossing, 1.0, 0.0);
+  EXPECT_FALSE(ask(*c, allowed).stop);
+  EXPECT_EQ(static_cast<const NonRegulableIntersectionChannel*>(allowing)->getAllowedPosition(), allowed);
+}
+
 TEST_F(PriorityTest, RemovingTheAllowedCarClearsTheAllowance) {
   auto c = make({});
   std::vector<osg::ref_ptr<RoadElementPosition>> cars;

@@ -345,6 +345,52 @@ TEST_F(SwarmTest, InitialisingAgainPairsTheTramsAfresh) {
   EXPECT_EQ(tram(1), tram(2)->getPartner());
 }
 
+// A tram resting at the end of its track, wherever the user car is, goes
+// back on its route far from the user car and out of its sight; a coupled
+// train goes as a whole, its front car ahead of the driving car.
+TEST_F(SwarmTest, TramStuckAtTheEndOfItsTrackGoesBackOnItsRoute) {
+  for (bool coupled : {false, true}) {
+    SCOPED_TRACE(coupled ? "coupled pair" : "single tram");
+    ASSERT_TRUE(install(threePieces(300, {{}, {0}, {0}})));
+    cars_.clear();
+    VornCarEntity* tram = addCar(3, 0, 12);
+    VornCarEntity* ahead = coupled ? addCar(3, 0, 12) : nullptr;
+    const osg::Vec3f user(150, -2, 0);
+    osg::ref_ptr<TestSwarm> swarm = makeSwarm(user, heading(kPi));
+    auto* driver = dynamic_cast<VornTramwayDriver*>(driverOf(tram));
+    ASSERT_TRUE(driver);
+    std::vector<VornTrafficBaseCompDriver*> drivers{driver};
+    if (ahead) {
+      auto* front = dynamic_cast<VornTramwayDriver*>(driverOf(ahead));
+      front->setConnection(driver, VornTramwayDriver::FRONT);
+      driver->setConnection(front, VornTramwayDriver::DRIVING);
+      drivers.push_back(front);
+    }
+    putAt(tram, 3, true, VornStreetSegment::centerLane, 220);
+    ASSERT_TRUE(driver->isInit());
+    run(drivers, 30.0, 0.05);
+    ASSERT_TRUE(driver->isDeadEnd());
+    const osg::Vec3f stuck = positionOf(ahead ? ahead : tram);
+    EXPECT_LT(stuck.x(), 900.f - 6.f + 0.01f);  // the train's front short of the end
+
+    swarm->update(user, heading(kPi));
+    ASSERT_TRUE(driver->isInit());
+    EXPECT_FALSE(driver->isDeadEnd());
+    EXPECT_TRUE(driver->getCurrentSegment()->hasTramRoute(0));
+    const osg::Vec2f fromUser = plane(positionOf(tram)) - plane(user);
+    EXPECT_GT(fromUser.length(), Swarm::kFarRadius);
+    EXPECT_FALSE(inSight(fromUser, osg::Vec2f(-1, 0)));
+    run(drivers, 0.05, 0.05);
+    EXPECT_NE(stuck, positionOf(ahead ? ahead : tram));
+    if (ahead) {
+      EXPECT_TRUE(driverOf(ahead)->isInit());
+      EXPECT_NEAR((positionOf(ahead) - positionOf(tram)).length(), 12.3, 0.2);
+      // The whole train stands on the route, short of its end.
+      EXPECT_LT(positionOf(ahead).x(), 900.f - 6.f + 0.01f);
+    }
+  }
+}
+
 TEST_F(SwarmTest, UpdateKeepsNearAndSeenCarsAndMovesTheOthers) {
   ASSERT_TRUE(install(avenue()));
   const osg::Vec3f user(1025, -2, 0);  // piece 21, heading +x

@@ -374,10 +374,7 @@ class TrafficRunTest : public drivertest::DriverTest {
 TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarInTheTownMoving) { runLayouts(kTown, false); }
 TEST_F(TrafficRunTest, HalfAnHourKeepsEveryCarOnTheLatticeMoving) { runLayouts(kLattice, false); }
 
-// This still finds faults, so it stays out of the default run: in the town
-// a car changing lanes runs into the car ahead on the lane it leaves, and a
-// tram car stands frozen on its track where left turners cross it. Run it
-// with --gtest_also_run_disabled_tests.
-TEST_F(TrafficRunTest, DISABLED_HalfAnHourKeepsCarsApart) { runLayouts(kTown | kLattice, true); }
+// Both layouts again, checking that no two cars overlap (about 70 s).
+TEST_F(TrafficRunTest, HalfAnHourKeepsCarsApart) { runLayouts(kTown | kLattice, true); }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(TrafficTest, StopSetsAnswerPerSegmentAndDirection) {
   EXPECT_FALSE(tm->findCarOnElement(nullptr, speed));
 }
 
-TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneOnlyInItsFirstHalf) {
+TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneUntilHalfALaneOver) {
   scenegen::Network net;
   net.add(0, 0, 400, 0, 2);
   net.link();
@@ -231,10 +231,13 @@ TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneOnlyInItsFirstHalf) {
     std::string name;
     double progress;  // along the change track
     bool firstHalf;
+    bool counts;  // on the old lane: its rear less than half a lane over
   };
   // The track runs 0.5 + length units beside the old lane, then turns over
   // in another `length` units.
-  for (const Case& c : std::vector<Case>{{"first half", 25, true}, {"second half", 55, false}}) {
+  for (const Case& c : std::vector<Case>{{"first half", 25, true, true},
+                                         {"second half, a quarter over", 50.5, false, true},
+                                         {"second half, three quarters over", 70.5, false, false}}) {
     SCOPED_TRACE(c.name);
     osg::ref_ptr<TrafficManager> m = new TrafficManager;
     auto behind0 = place(*m, 1, lane0, 20);
@@ -251,11 +254,16 @@ TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneOnlyInItsFirstHalf) {
     EXPECT_EQ(m->getCarCountOnElement(lane0), 2);
     EXPECT_EQ(m->getCarCountOnElement(lane1), 2);
     const Answer on0 = ask(*m, behind0.get());
-    EXPECT_EQ(on0.id, c.firstHalf ? 3 : -1);
+    EXPECT_EQ(on0.id, c.counts ? 3 : -1);
     const Answer on1 = ask(*m, behind1.get());
     EXPECT_EQ(on1.id, 3);
     EXPECT_DOUBLE_EQ(on1.distance, changer->getT() - 20);
     ask(*m, changer.get());
+    // While it counts there, the changer keeps behind the car ahead on the
+    // old lane too.
+    auto ahead0 = place(*m, 4, lane0, changer->getT() + 10);
+    EXPECT_EQ(ask(*m, changer.get()).id, c.counts ? 4 : -1);
+    m->unregisterPosition(ahead0.get());
 
     // Done changing: the parallel listing goes.
     changer->setRoadElement(lane1, changer->getT());

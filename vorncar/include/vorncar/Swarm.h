@@ -8,6 +8,7 @@
 #include <osg/ref_ptr>
 
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -146,6 +147,9 @@ class Swarm : public osg::Referenced {
   void place(std::size_t index, zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
   bool replace(std::size_t index, const zelvutils::VornStreetSegment* s, bool o, double userDistance,
                const osg::Vec3f& userPosition, const osg::Vec3f& heading);
+  // placeTramway, taking only a point the test accepts (none: any).
+  bool placeTramwayWhere(VornCarEntity* tram, zelvutils::VornStreetSegment* given,
+                         const std::function<bool(const osg::Vec3f&)>& accept);
 
   SlotList possible, start;
   zelvutils::VornStreetSegment* slotsSegment = nullptr;

@@ -25,6 +25,7 @@ class VornTramwayDriver : public VornCompDriver3 {
   void computeNextElement() override;
   void updatePosition(double dt) override;
   void setInitialAcc() override;
+  void testDeadEnd() override;
   void onRoadElementChange(zelvutils::RoadElement* previous, zelvutils::RoadElement* current) override;
 
   void testTramwayStops();

@@ -33,6 +33,7 @@ constexpr double kDeadEndClear = 20.0;   // units beyond that without a dead end
 constexpr double kJunctionRoom = 15.0;   // units before a junction after a change
 constexpr double kStopClear = 15.0;      // units before a stop behind an obstacle zone
 constexpr double kPocketStep = 10.0;     // units: the change into a pocket ahead
+constexpr double kBehindTime = 1.0;      // s of travel a car behind on the new lane keeps clear
 // A walk longer than this is a broken graph, not a road.
 constexpr int kMaxWalk = 4096;
 
@@ -55,6 +56,29 @@ bool isLineWithObstacles(RoadElement* e) {
 }
 
 bool isPlainLine(RoadElement* e) { return e && e->toLine() && !e->isIntersection(); }
+
+// A car on lane J (or reaching into it from the piece before) whose body
+// lies beside [from, to], or close enough behind to reach it within
+// kBehindTime: the change would cut into it.
+bool carBeside(RoadElement* J, double from, double to, const zelvutils::RoadElementPosition* self) {
+  TrafficManager* traffic = TrafficManager::instance();
+  const auto beside = [&](RoadElement* x, double shift) {
+    const TrafficManager::PositionList* list = traffic->positionsOn(x);
+    if (!list) return false;
+    for (const osg::ref_ptr<zelvutils::RoadElementPosition>& p : *list) {
+      if (p.get() == self) continue;
+      const double rear = p->getT() + shift;
+      const double reach = rear + p->getEffectiveLength() + std::max(kMargin, p->getSpeed() * kBehindTime);
+      if (rear < to && reach > from) return true;
+    }
+    return false;
+  };
+  if (beside(J, 0.0)) return true;
+  for (unsigned i = 0; i < J->prevSize(); ++i)
+    if (RoadElement* b = J->prev(i))
+      if (!b->isIntersection() && beside(b, -b->getLength())) return true;
+  return false;
+}
 
 bool hasBusStop(const VornStreetSegment* segment, bool order) {
   return segment && segment->hasStopStation(order) && static_cast<int>(segment->getStopStationType()) == 0;
@@ -295,6 +319,7 @@ bool VornCompDriver3::computeLaneToChange(int& lane, double& length, bool userCa
       }
     }
     if (standsOn(user, J) && J->getT(user.street->position) > kJ) continue;
+    if (carBeside(J, kJ, kJ + M + kMargin, roadPosition.get())) continue;
     accepted[n] = candidates[i];
     acceptedElement[n] = J;
     ++n;

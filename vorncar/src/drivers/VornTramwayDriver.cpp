@@ -16,6 +16,7 @@
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornCarState.h>
+#include <vorncar/Units.h>
 
 using zelvutils::RoadElement;
 using zelvutils::VornStreetSegment;
@@ -30,6 +31,7 @@ constexpr double kBellSpeed = 1.0;        // units/s: slower trams do not ring
 constexpr double kSoundOn2 = 100.0;       // squared units: heard within 10
 constexpr double kSoundOff2 = 225.0;      // squared units: silent beyond 15
 constexpr int kTramStop = 1;              // stop station type of a tram stop
+constexpr double kRestSpeed = 0.05;       // units/s: a tram this slow stands
 // A chain of elements on one segment is never longer than this; a longer
 // one is a ring and qualifies no branch.
 constexpr int kMaxWalk = 64;
@@ -82,7 +84,21 @@ void VornTramwayDriver::updateStep() {
   testCarAhead();
   testUserCar();
   testTramwayStops();
+  testDeadEnd();
   handleIntersection();
+}
+
+void VornTramwayDriver::testDeadEnd() {
+  // A track end, or a branching none of whose ways carries the route: the
+  // tram halts with its front at the end of its element, not in the
+  // junction beyond. Resting there, it is stuck for good.
+  if (!roadPosition->getRoadElement() || roadPosition->isLaneChanging()) return;
+  if (roadPosition->needNextElement()) computeNextElement();
+  if (!roadPosition->needNextElement()) return;
+  const double room =
+      roadPosition->getRoadElement()->getLength() - roadPosition->getT() - roadPosition->getEffectiveLength();
+  following.applyObstacle(room, 0.0);
+  if (following.getSpeed() < kRestSpeed && room < 2.0 * following.minimumGap() / Units::_scaleFactor) deadEnd = true;
 }
 
 void VornTramwayDriver::setInitialAcc() {

@@ -62,6 +62,8 @@ void NonRegulableIntersectionChannel::trackFrontWaiter(RoadElementPosition* posi
 }
 
 bool NonRegulableIntersectionChannel::yieldsToUs(const BaseIntersectionChannel* cross) const {
+  // The car the deadlock breaker lets in goes first.
+  if (cross->holdsAllowance()) return false;
   // Of two insisting channels the one that has waited longer goes.
   if (cross->isInsisting() && cross->insistingSince() <= frontWaiterSince) return false;
   for (RoadElementPosition* p : cross->getWaitingPositions())
@@ -119,6 +121,20 @@ bool NonRegulableIntersectionChannel::getObstacleParams(RoadElementPosition* pos
         std::ostringstream text;
         text << "BL " << c->getCount() << " " << c->getWaitingCount();
         return answer(position, text.str());
+      }
+  } else {
+    // The breaker's car still waits for a car on a crossing way inside the
+    // junction, or one too near its line to stop: the allowance breaks a
+    // ring of waiting cars, it does not let two ways meet.
+    for (const auto* list : {&nonBlockingCrossChannels, &crossChannels})
+      for (const BaseIntersectionChannel* c : *list) {
+        bool near = false;
+        for (RoadElementPosition* p : c->getWaitingPositions()) near |= !canStopBeforeLine(p);
+        if (c->getCount() || near) {
+          std::ostringstream text;
+          text << "BL " << c->getCount() << " " << c->getWaitingCount();
+          return answer(position, text.str());
+        }
       }
   }
   if (distance < kEnteredJunction) {

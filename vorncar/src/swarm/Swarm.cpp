@@ -212,6 +212,11 @@ void Swarm::initialize(const osg::Vec3f& userPosition, const osg::Quat&) {
 }
 
 bool Swarm::placeTramway(VornCarEntity* tram, VornStreetSegment* given) {
+  return placeTramwayWhere(tram, given, nullptr);
+}
+
+bool Swarm::placeTramwayWhere(VornCarEntity* tram, VornStreetSegment* given,
+                              const std::function<bool(const osg::Vec3f&)>& accept) {
   std::size_t index = cars.size();
   for (std::size_t i = 0; i < cars.size(); ++i)
     if (cars[i].get() == tram) index = i;
@@ -229,6 +234,13 @@ bool Swarm::placeTramway(VornCarEntity* tram, VornStreetSegment* given) {
     }
   }
   const double length = tram->getPhysics()->getLength();
+  // A driving car carries its front car ahead of it: the whole train needs
+  // the room.
+  VornTramwayDriver* tramDriver = dynamic_cast<VornTramwayDriver*>(tram->getDriver());
+  VornTramwayDriver* front = tramDriver && tramDriver->getConnectionRole() == VornTramwayDriver::DRIVING
+                                 ? tramDriver->getPartner()
+                                 : nullptr;
+  const double ahead = front ? length + tramDriver->getConnectionGap() : 0.0;
   const int lane = VornStreetSegment::centerLane;
   for (int attempt = 0; attempt < kTramAttempts; ++attempt) {
     VornStreetSegment* s = given ? given : candidates[swarm_detail::drawBelow(static_cast<int>(candidates.size()))];
@@ -239,11 +251,14 @@ bool Swarm::placeTramway(VornCarEntity* tram, VornStreetSegment* given) {
       if (given) return false;
       continue;
     }
-    const double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
-    if (!checkCarIntersection(s, o, lane, distance, length, kStartOverlap)) continue;
-    if (VornTramwayDriver* driver = dynamic_cast<VornTramwayDriver*>(tram->getDriver())) driver->setRouteNum(route);
+    if (!(free - ahead > 1.0)) continue;
+    const double distance = swarm_detail::drawBelow(static_cast<int>(free - ahead)) + offset;
+    if (!checkCarIntersection(s, o, lane, distance + ahead / 2, length + ahead, kStartOverlap)) continue;
+    if (accept && !accept(placementPoint(s, o, lane, distance))) continue;
+    if (tramDriver) tramDriver->setRouteNum(route);
     place(index, s, o, lane, distance);
     VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(tram->getDriver());
+    if (front && driver && driver->isInit()) front->setStartPosition(s, o, lane, distance);
     return driver && driver->isInit();
   }
   return false;
@@ -254,11 +269,26 @@ bool Swarm::placeTramway(VornCarEntity* tram, VornStreetSegment* given) {
 void Swarm::update(const osg::Vec3f& userPosition, const osg::Quat& userRotation) {
   ++updates;
   placements.clear();
-  bool o = true;
-  VornStreetSegment* s = VornStreetManager::instance()->findNearestSegment(swarm_detail::plane(userPosition), o);
-  if (!s) return;
   const osg::Vec3f h3 = userRotation * osg::Vec3f(1.f, 0.f, 0.f);
   const osg::Vec2f heading(h3.x(), h3.y());
+  const osg::Vec2f user = swarm_detail::plane(userPosition);
+  // A tram halted for good at the end of its track goes back on its route
+  // out of sight, wherever the user car is; its front car follows it.
+  bool indexed = false;
+  for (const osg::ref_ptr<VornCarEntity>& car : cars) {
+    VornBaseCompDriver* driver = takingPart(car.get());
+    if (!driver || !isTram(car.get()) || !driver->isInit() || !driver->isDeadEnd()) continue;
+    if (!indexed) rebuildIndex();
+    indexed = true;
+    placeTramwayWhere(car.get(), nullptr, [&](const osg::Vec3f& point) {
+      const osg::Vec2f fromUser = swarm_detail::plane(point) - user;
+      return fromUser.length2() > kFarRadius * kFarRadius && !swarm_detail::inSight(fromUser, heading);
+    });
+  }
+
+  bool o = true;
+  VornStreetSegment* s = VornStreetManager::instance()->findNearestSegment(user, o);
+  if (!s) return;
   if (heading * s->getDir(o) < 0) o = !o;
   if (s->isOneWay() && s->getOneWayOrder() != o) return;
 
@@ -267,7 +297,6 @@ void Swarm::update(const osg::Vec3f& userPosition, const osg::Quat& userRotation
   if (start.slots.empty()) return;
   rebuildIndex();
 
-  const osg::Vec2f user = swarm_detail::plane(userPosition);
   const double userDistance = s->getDistance(user, o);
   for (std::size_t i = 0; i < cars.size(); ++i) {
     VornCarEntity* car = cars[i].get();

@@ -25,7 +25,18 @@ const double kAheadRange = 200.0;
 
 // A position changing lanes counts on its old element only in the first
 // half of its track.
-bool countsOnOwnElement(const RoadElementPosition* p) { return !p->isLaneChanging() || p->isLessThanHalfTrack(); }
+// A car changing lanes counts on the lane it leaves until its rear is half
+// a lane over: the track runs beside that lane for its first half, and a
+// car that halts while moving over still blocks the cars behind it there.
+bool countsOnOwnElement(const RoadElementPosition* p) {
+  if (!p->isLaneChanging() || p->isLessThanHalfTrack()) return true;
+  const RoadElement* e = p->getRoadElement();
+  if (!e || !e->segment()) return false;
+  const osg::Vec3f rear = p->getPosition(0);
+  const osg::Vec3f on = e->getXYPosition(e->getT(rear), 0);
+  const osg::Vec2f off(rear.x() - on.x(), rear.y() - on.y());
+  return off.length() < 0.5 * e->segment()->getLaneWidth();
+}
 
 // Without a segment there is no sign that could make the road a minor one.
 bool isMainRoad(const RoadElement* e) { return !e->segment() || e->segment()->isMainSegment(e->order()); }
@@ -337,7 +348,8 @@ int TrafficManager::findCarAheadWith(const Searches& s, RoadElementPosition* pos
       if (best.position && c - best.gap < distance) take(best, c - best.gap);
     }
   } else if (position->isLaneChanging()) {
-    const bool firstHalf = position->isLessThanHalfTrack();
+    // While it still stands in the old lane, so does the car ahead there.
+    const bool firstHalf = countsOnOwnElement(position);
     if (firstHalf) {
       Hit h = s.ahead(e, t, kAheadRange);
       if (h.position) take(h, h.gap);
