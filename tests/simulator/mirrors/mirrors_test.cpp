@@ -252,8 +252,9 @@ TEST(CameraUpdate, LooksBackwardsFromTheEyePointOnTheCar) {
 
 // Counts the visits to the camera's children.
 struct CountingVisitor : osg::NodeVisitor {
-  CountingVisitor() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) { setFrameStamp(new osg::FrameStamp); }
+  CountingVisitor() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) { setFrameStamp(stamp.get()); }
   void apply(osg::Geode&) override { ++visits; }
+  osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
   int visits = 0;
 };
 
@@ -264,7 +265,7 @@ TEST(RTTCamCull, InStereoTheCameraIsCulledOncePerFrame) {
     osg::ref_ptr<RTTCamCullCallback> cull = new RTTCamCullCallback(stereo);
     CountingVisitor v;
     for (unsigned frame = 1; frame <= 3; ++frame) {
-      v.getFrameStamp()->setFrameNumber(frame);
+      v.stamp->setFrameNumber(frame);
       (*cull)(camera.get(), &v);  // left eye
       (*cull)(camera.get(), &v);  // right eye
     }
