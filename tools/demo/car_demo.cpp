@@ -116,9 +116,31 @@ std::string dataTxt(const UserCar& c, bool threeMonitors, bool projector) {
   key("CabinLightIntensity", "0.0 0.5 1.0");
   key("DriverPosition", c.eye);
   key("SpeedPos", projector ? "0.55 0.285 0.33" : "0.55 0.285 0.36");
+  // The driver's eye, which the interior mirror faces.
+  double eyeX = 0, eyeY = 0, eyeZ = 0;
+  std::sscanf(c.eye, "%lf %lf %lf", &eyeX, &eyeY, &eyeZ);
+  // The interior mirror just behind the windscreen's top, a little right
+  // of and above the eye, so the cabin camera's narrow view holds it; its
+  // camera looks back between the front seats through the rear window.
   key("CenterMirrorOn", "1");
+  key("CenterMirrorW", "0.06");
+  key("CenterMirrorH", "0.02");
+  key("CenterMirrorPos", "0.68 " + num(eyeY - 0.09) + " " + num(eyeZ + 0.09));
+  key("CenterRTTCamPos", "-0.1 0 0.5");
+  // The side mirrors stand out from the doors, their cameras looking back
+  // along the flanks, turned a little outwards.
   key("LeftMirrorOn", threeMonitors ? "0" : "1");
+  key("LeftMirrorW", "0.06");
+  key("LeftMirrorH", "0.04");
+  key("LeftMirrorPos", "0.6 0.68 0.42");
+  key("LeftRTTCamPos", "0.6 0.7 0.45");
+  key("LeftRTTCamZAngle", "-0.157075");
   key("RightMirrorOn", threeMonitors ? "0" : "1");
+  key("RightMirrorW", "0.06");
+  key("RightMirrorH", "0.04");
+  key("RightMirrorPos", "0.6 -0.68 0.42");
+  key("RightRTTCamPos", "0.6 -0.7 0.45");
+  key("RightRTTCamZAngle", "0.157075");
   key("ArrowsPlaneAngle", "90");
   key("UseSpeedArrow", "1");
   key("SpeedArrowUpSpeed", "110");
@@ -131,8 +153,6 @@ std::string dataTxt(const UserCar& c, bool threeMonitors, bool projector) {
   key("SoundFile", "vornData/carSounds/default_car/acc1001_default.wav");
   key("UseSteeringWheel", "1");
   // Ahead of the driver's eye and below it, before the dashboard.
-  double eyeX = 0, eyeY = 0, eyeZ = 0;
-  std::sscanf(c.eye, "%lf %lf %lf", &eyeX, &eyeY, &eyeZ);
   key("SteeringWheelPos", "0.4 " + num(eyeY) + " 0.36");
   key("MaxEngineRPM", "6000");
   return t;

@@ -30,6 +30,7 @@
 
 #include "ActionHandler.h"
 #include "CarFollowerView.h"
+#include "Mirrors.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ class CarCreation {
     showInfoTexts();
     buildDefaultCarWhenNone();
     setUpUserCar();
-    // The mirrors come with the cabin's glass and mirror work.
+    addMirrors();
     setRoadState();
     placeViewBesideCar();
     // The back light, glasses and rain come with the weather work.
@@ -218,6 +219,12 @@ class CarCreation {
     physics->setNewPositionAndInit(manager->getHomePositions()[0], manager->getHomeRotations()[0]);
     car->getState()->setAutoGearBox(false);
     physics->setCollisionActive(true);
+  }
+
+  void addMirrors() {
+    if (!w.parm->drvOpt1) return;
+    const VornCluster& cluster = w.cluster ? *w.cluster : *VornCluster::instance();
+    setupMirrors(w.userCar->getShell(), w.modelNode, w.sceneRoot, MirrorRole::of(cluster));
   }
 
   void setRoadState() {
