@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <VornHUD.h>
 #include <VornStreetRecords.h>
 #include <VornStreetSegment.h>
 
 class VornCarShell;
-class VornHUD;
 
 // Where the window lives and what it is built from; here() takes the
 // monitor, the cabin kind, the working folder and the process's street

@@ -55,7 +55,7 @@ void mitre(const VornStreetSegment& s, bool atEnd, osg::Vec3& right, osg::Vec3& 
   const osg::Vec2f a = s.getDir(atEnd);
   const osg::Vec2f dS = other->getDir(o);
   const double denom = cross(a, dS);
-  if (a * dS >= 0.9999 || std::fabs(denom) < 1e-6) return;
+  if (a * dS >= 0.9999 || std::fabs(denom) < 1e-3) return;
   const osg::Vec2f axis = other->getEndPoint(o);
   const osg::Vec2f nS = other->getNorm(o);
   const osg::Vec2f qRight = axis - nS * float(other->segHalfWidth(o));
