@@ -9,8 +9,8 @@
 //              o (dead end)
 //
 // The avenue (y = 0) has two lanes each way, a central partition with lawn
-// and tram tracks; the other streets one lane each way with a dashed
-// centre line. The north rim is a main street (class 64): no lamps along
+// and tram tracks, and carries the exercise's route 1; the other streets
+// one lane each way with a dashed centre line. The north rim is a main street (class 64): no lamps along
 // it, and the landscape rises beyond it. The avenue stays an ordinary
 // street, since its lamps carry the tram's span wires. Inside the block
 // north-east of the avenue, a pair of one-way streets (class 100) with free
@@ -31,12 +31,14 @@ Network town() {
   constexpr int kDashed = 3;
   constexpr int kLawnPartition = -5;  // partition kind 5: 6 m of lawn between curbs
   constexpr std::int16_t kTramRoute1 = 2001;
+  constexpr std::int16_t kRoute1 = 1001;  // the exercise's route, along the avenue
 
   const float xs[] = {-600, -300, 0, 300, 600};
   // The avenue.
   for (int i = 0; i + 1 < 5; ++i) {
     const int s = net.add(xs[i], 0, xs[i + 1], 0, 2, kLawnPartition);
     net.code(s, kTramRoute1);
+    net.code(s, kRoute1);
   }
   // North rim.
   constexpr int kMainStreet = 64;
