@@ -1,6 +1,13 @@
 #include "nav_fixture.h"
 
+#include <cmath>
+
+#include <map>
+#include <utility>
+
 #include <vorncar/GlobalCarSimState.h>
+
+#include "SceneGen.h"
 
 using zelvutils::SegmentInfo;
 using zelvutils::VornStreetCorner;
@@ -37,6 +44,28 @@ void Network::join(const std::vector<VornStreetSegment*>& at) {
       s->info().endCorner = c;
   }
   corners.push_back(c);
+}
+
+void Network::joinSharedEnds() {
+  std::map<std::pair<long, long>, std::vector<VornStreetSegment*>> ends;
+  auto key = [](const osg::Vec2f& p) { return std::make_pair(std::lround(p.x() * 100), std::lround(p.y() * 100)); };
+  for (VornStreetSegment* s : segments) {
+    ends[key(s->getBeginPoint(true))].push_back(s);
+    ends[key(s->getEndPoint(true))].push_back(s);
+  }
+  for (auto& [at, list] : ends)
+    if (list.size() >= 2) join(list);
+}
+
+void buildDemoTown(Network& net) {
+  const scenegen::Network town = scenegen::town();
+  for (int id = 1; id <= town.count(); ++id) {
+    const scenegen::Segment& g = town.at(id);
+    VornStreetSegment* s = net.add(g.x1, g.y1, g.x2, g.y2, g.lanes);
+    for (std::int16_t c : town.codesOf(id))
+      if (c >= 1001 && c <= 1099) s->info().routes.push_back(c - 1000);
+  }
+  net.joinSharedEnds();
 }
 
 NavigatorSetup Network::setup(const std::string& folder, int monX, int monY, bool truck) const {

@@ -49,12 +49,17 @@ class Network {
   // A corner at the shared point of the segments (a joint of two, a
   // crossing of three or more).
   void join(const std::vector<zelvutils::VornStreetSegment*>& at);
+  // Joins every end point that segments share.
+  void joinSharedEnds();
   NavigatorSetup setup(const std::string& folder, int monX = 1280, int monY = 1024, bool truck = false) const;
   std::vector<zelvutils::VornStreetSegment*> segments;
 
  private:
   std::vector<zelvutils::VornStreetCorner*> corners;
 };
+
+// The demo town's streets with their route codes, lanes of 3.5.
+void buildDemoTown(Network& net);
 
 // A run state of its own, a working folder and a car.
 class NavFixture : public ::testing::Test {
