@@ -50,6 +50,9 @@ TEST_F(NavigatorGL, MapShowsBackgroundRoadsRouteAndArrow) {
     osg::ref_ptr<SchemeNavigator> nav =
         new SchemeNavigator(700, 500, 1, 0, c.night, shell.get(), nullptr, town.setup(folder(), kWidth, kHeight));
     nav->updateVisibility();
+    // The offscreen picture is read before post-render stages draw: the
+    // window layer draws inside the main camera's stage instead.
+    nav->getWindowLayer()->setRenderOrder(osg::Camera::NESTED_RENDER);
     // Zoomed on the car: 200 units high, 1.5 pixels a unit.
     nav->setFreeCentre(-150, -5, 0);
     nav->setRouteViewHeight(200);
