@@ -31,7 +31,7 @@
 
 #include "ActionHandler.h"
 #include "CarFollowerView.h"
-#include "SchemeNavigator.h"
+#include "navigator/SchemeNavigator.h"
 
 namespace {
 
