@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <VornStreetCorner.h>
+#include <kvo/cp1251.h>
 #include <vorncar/VornCarShell.h>
 
 using zelvutils::VornStreetCorner;
@@ -218,7 +219,7 @@ osg::ref_ptr<osg::Group> SchemeNavigator::buildStreetMap() {
       t->setBackdropType(osgText::Text::OUTLINE);
       t->setBackdropColor(osg::Vec4(1, 1, 1, 1));
     }
-    t->setText(s->getName(), osgText::String::ENCODING_UTF8);
+    t->setText(kvo::cp1251ToUtf8(s->getName()), osgText::String::ENCODING_UTF8);
     t->setAlignment(osgText::Text::CENTER_CENTER);
     streetLabels[s] = t;
   }
