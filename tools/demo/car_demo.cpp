@@ -242,6 +242,9 @@ void writeStartPosition(demo::DemoWriter& w) {
 void writeCars(demo::DemoWriter& w) {
   writeUserCars(w);
   writeStartPosition(w);
+  // The exercise: the navigator with the route, and the route text with
+  // the car's street highlighted.
+  w.text("routevar.txt", "1 1\n");
   writeCompCars(w);
   writeKeyboardProfile(w);
   writeCarSounds(w);

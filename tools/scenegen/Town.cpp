@@ -10,8 +10,9 @@
 //
 // The avenue (y = 0) has two lanes each way, a central partition with lawn
 // and tram tracks; the other streets one lane each way with a dashed
-// centre line. The north rim is a main street (class 64): no lamps along
-// it, and the landscape rises beyond it. The avenue stays an ordinary
+// centre line. The exercise's route 1 runs east along the avenue to
+// x = 300, north to the rim and east along it. The north rim is a main
+// street (class 64): no lamps along it, and the landscape rises beyond it. The avenue stays an ordinary
 // street, since its lamps carry the tram's span wires. Inside the block
 // north-east of the avenue, a pair of one-way streets (class 100) with free
 // ends stands apart from the network; it comes last so the streets'
@@ -31,16 +32,21 @@ Network town() {
   constexpr int kDashed = 3;
   constexpr int kLawnPartition = -5;  // partition kind 5: 6 m of lawn between curbs
   constexpr std::int16_t kTramRoute1 = 2001;
+  constexpr std::int16_t kRoute1 = 1001;  // the exercise's route, along the avenue
 
   const float xs[] = {-600, -300, 0, 300, 600};
   // The avenue.
   for (int i = 0; i + 1 < 5; ++i) {
     const int s = net.add(xs[i], 0, xs[i + 1], 0, 2, kLawnPartition);
     net.code(s, kTramRoute1);
+    if (i < 3) net.code(s, kRoute1);
   }
   // North rim.
   constexpr int kMainStreet = 64;
-  for (int i = 0; i + 1 < 5; ++i) net.add(xs[i], 400, xs[i + 1], 400, 1, kDashed, kMainStreet);
+  for (int i = 0; i + 1 < 5; ++i) {
+    const int s = net.add(xs[i], 400, xs[i + 1], 400, 1, kDashed, kMainStreet);
+    if (i == 3) net.code(s, kRoute1);
+  }
   // South rim, with the dead-end street's T junction at x = -450.
   const float south[] = {-600, -450, -300, 0, 300, 600};
   for (int i = 0; i + 1 < 6; ++i) net.add(south[i], -400, south[i + 1], -400, 1, kDashed);
@@ -49,7 +55,8 @@ Network town() {
   constexpr int kFences = 2, kTrees = 3, kFencesAndTrees = 4;
   for (int i = 0; i < 4; ++i) {
     net.add(xs[i], -400, xs[i], 0, 1, kDashed, i == 0 ? kFences : kFencesAndTrees);
-    net.add(xs[i], 0, xs[i], 400, 1, kDashed, i == 0 ? kFences : kTrees);
+    const int north = net.add(xs[i], 0, xs[i], 400, 1, kDashed, i == 0 ? kFences : kTrees);
+    if (i == 3) net.code(north, kRoute1);
   }
   // East side: straight to the avenue, then bent outwards and back.
   net.add(600, -400, 600, 0, 1, kDashed);

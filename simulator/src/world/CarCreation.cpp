@@ -16,6 +16,7 @@
 #include <TukSysClass.h>
 #include <VornCluster.h>
 #include <VornStreetManager.h>
+#include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo01man/KVO_dr_MAN.h>
 #include <kvo01man/KVO_vm_MAN.h>
@@ -31,6 +32,7 @@
 #include "ActionHandler.h"
 #include "CarFollowerView.h"
 #include "Mirrors.h"
+#include "navigator/SchemeNavigator.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ class CarCreation {
     // The helicopter pad's confinement comes with the helicopter.
     showStaticBody();
     watchUserCarFromAircraft();
-    // The navigator and route come with their own work.
+    addNavigatorAndRoute();
     addFollowerView();
   }
 
@@ -325,6 +327,67 @@ class CarCreation {
   void watchUserCarFromAircraft() {
     if (w.is_relief && w.aircraftHandler.valid() && w.userCar.valid())
       w.aircraftHandler->userCarModel = w.userCar->getPhysics();
+  }
+
+  // The exercise's route and its map, on the driving process of a city run.
+  void addNavigatorAndRoute() {
+    if (!primary || w.parm->KVO2Perak() == 0 || w.fixed_scene) return;
+    zelvutils::VornStreetManager* streets = zelvutils::VornStreetManager::instance();
+    GlobalCarSimState* state = GlobalCarSimState::instance();
+    VornCarShell* shell = w.userCar->getShell();
+    const bool night = w.parm->night != 0;
+    auto navigator = [&](int routeDrawing, int reserved) {
+      if (!w.sceneRoot) return;
+      w.sceneRoot->addChild(
+          new SchemeNavigator(w.sceneSize[0], w.sceneSize[1], routeDrawing, reserved, night, shell, w.modelNode));
+    };
+    if (std::FILE* f = std::fopen(kvo::nativePath(w.workDir + "routevar.txt").c_str(), "r")) {
+      int a = -1, b = -1;
+      if (std::fscanf(f, "%d", &a) == 1) std::fscanf(f, "%d", &b);
+      std::fclose(f);
+      streets->initStreetNames(w.sceneModel);
+      state->setRouteMode(true);
+      if (a == 1 || a == 4) navigator(1, 0);
+      if (a == 2 || a == 5) navigator(0, 0);
+      if (a >= 1 && a <= 3) state->setShowRouteText(true);
+      if (b == 1) state->setHighlightRouteText(true);
+      placeUserCarOnStreets();
+    } else if (kvo::fileExists(kvo::nativePath(w.workDir + "usenav.txt"))) {
+      streets->initStreetNames(w.sceneModel);
+      navigator(0, 1);
+    }
+  }
+
+  void placeUserCarOnStreets() {
+    VornCarModel* physics = w.userCar->getPhysics();
+    osg::Vec3f v = physics->getRotation() * osg::Vec3f(1, 0, 0);
+    v.z() = 0;
+    v.normalize();
+    bool order = false, same = false;
+    int lane = 0;
+    GlobalCarSimState* state = GlobalCarSimState::instance();
+    const zelvutils::VornStreetSegment* seg = manager->calcCarStreet(w.userCar.get(), order, lane, same);
+    int route = -1;
+    if (seg) {
+      StreetPosition& p = state->getUserCarStreetPosition();
+      const osg::Vec3f at = physics->getPosition();
+      const osg::Vec2f xy(at.x(), at.y());
+      const osg::Vec2f d = seg->getDir(order);
+      p.segment = seg;
+      p.order = order;
+      p.headingAlong = same;
+      p.lane = lane;
+      p.position = at;
+      p.planePosition = xy;
+      p.rotation = physics->getRotation();
+      p.distance = seg->getDistance(xy, order);
+      p.deviation = seg->getDeviation(xy, order);
+      p.heading = osg::Vec3f(d.x(), d.y(), 0) * v;
+      p.cleared = 0;
+      if (!seg->getRoutes().empty()) route = seg->getRoutes().front();
+    }
+    state->setRouteNum(route);
+    state->initRoute();
   }
 
   void addFollowerView() {

@@ -1,0 +1,76 @@
+#pragma once
+// Small street networks built in memory, a car that stands where it is put,
+// and a run state of its own for each test.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <VornStreetCorner.h>
+#include <VornStreetSegment.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornCarShell.h>
+
+#include "Navigator.h"
+#include "test_util.h"
+
+namespace navtest {
+
+// A car that stands where it is put.
+class StandingCar : public VornCarModel {
+ public:
+  StandingCar(const osg::Vec3f& p, const osg::Quat& q) : rotation(q) { setPosition(p); }
+  void moveTo(const osg::Vec3f& p) { setPosition(p); }
+  void update(double) override {}
+  void turnWheels(double) override {}
+  void applyForce(double, double, double, double) override {}
+  void reSetup() override {}
+  void stop() override {}
+  void setGearNum(int) override {}
+  void setStarted(bool, bool, int, VornCarState::DisabledEngineReason) override {}
+  void setStartedLong(bool, int) override {}
+  osg::Quat getRotation() const override { return rotation; }
+  void setRotation(osg::Quat q) override { rotation = q; }
+  void setSpeed(double) override {}
+  double getSkidVelocity() override { return -1.0; }
+
+ private:
+  osg::Quat rotation;
+};
+
+// Segments and joints that live as long as the network.
+class Network {
+ public:
+  ~Network();
+  // One lane each way of width 3.5 unless said; demarcation half width 0.
+  zelvutils::VornStreetSegment* add(float x1, float y1, float x2, float y2, int lanes = 1, double laneWidth = 3.5,
+                                    const std::string& name = "");
+  // A corner at the shared point of the segments (a joint of two, a
+  // crossing of three or more).
+  void join(const std::vector<zelvutils::VornStreetSegment*>& at);
+  // Joins every end point that segments share.
+  void joinSharedEnds();
+  NavigatorSetup setup(const std::string& folder, int monX = 1280, int monY = 1024, bool truck = false) const;
+  std::vector<zelvutils::VornStreetSegment*> segments;
+
+ private:
+  std::vector<zelvutils::VornStreetCorner*> corners;
+};
+
+// The demo town's streets with their route codes, lanes of 3.5.
+void buildDemoTown(Network& net);
+
+// A run state of its own, a working folder and a car.
+class NavFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string folder() const { return dir.path() + "/"; }
+
+  kvotest::TempDir dir;
+  osg::ref_ptr<StandingCar> model;
+  osg::ref_ptr<VornCarShell> shell;
+};
+
+}  // namespace navtest

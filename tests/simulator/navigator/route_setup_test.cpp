@@ -1,0 +1,112 @@
+// The navigator and the route at car creation: what "routevar.txt" and
+// "usenav.txt" ask for on the driving process of a city run.
+#include <gtest/gtest.h>
+
+#include <osgViewer/CompositeViewer>
+#include <osgViewer/View>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <StateRecorder.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarManager.h>
+
+#include "CarCreation.h"
+#include "SchemeNavigator.h"
+#include "demo_install.h"
+#include "world_fixture.h"
+
+using namespace worldtest;
+
+namespace {
+
+class RouteSetup : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    simtest::WorkFolder::SetUp();
+    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
+    ::setenv("KVO_NO_AUDIO", "1", 1);
+    Kvo2ParmClass().KVO2setSceneType(1);
+  }
+  void TearDown() override {
+    world.reset();
+    VornCarManager::setInstanceForTest(nullptr);
+    StateRecorder::setInstanceForTest(nullptr);
+    GlobalCarSimState::setInstanceForTest(nullptr);
+    simtest::WorkFolder::TearDown();
+  }
+  void create(bool fixedScene = false) {
+    world.reset();
+    VornCarManager::setInstanceForTest(nullptr);
+    StateRecorder::setInstanceForTest(new StateRecorder);
+    GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
+    world = std::make_unique<World>(cluster);
+    CarHardware hardware = CarHardware::here();
+    hardware.deviceCount = [] { return std::size_t{0}; };
+    hardware.keyboardOnly = [] { return false; };
+    world->w.sceneSize[0] = 700;
+    world->w.sceneSize[1] = 500;
+    world->w.fixed_scene = fixedScene;
+    createCars(world->w, nullptr, 0, hardware);
+  }
+  SchemeNavigator* navigator() const {
+    SchemeNavigator* found = nullptr;
+    for (unsigned i = 0; i < world->sceneRoot->getNumChildren(); ++i)
+      if (auto* n = dynamic_cast<SchemeNavigator*>(world->sceneRoot->getChild(i))) found = n;
+    return found;
+  }
+
+  VornCluster cluster;
+  std::unique_ptr<World> world;
+};
+
+TEST_F(RouteSetup, RoutevarChoosesNavigatorRouteTextAndHighlight) {
+  const struct {
+    const char* routevar;  // nullptr: no file
+    bool usenav;
+    bool navigator, routeDrawing;
+    int reserved;
+    bool routeMode, text, highlight;
+  } cases[] = {
+      {"1 1", false, true, true, 0, true, true, true},
+      {"2 0", false, true, false, 0, true, true, false},
+      {"3 1", false, false, false, 0, true, true, true},
+      {"4 0", false, true, true, 0, true, false, false},
+      {"5 1", false, true, false, 0, true, false, true},
+      {"7 0", false, false, false, 0, true, false, false},
+      {"x", false, false, false, 0, true, false, false},
+      {nullptr, true, true, false, 1, false, false, false},
+      {nullptr, false, false, false, 0, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routevar ? c.routevar : c.usenav ? "usenav" : "none");
+    std::filesystem::remove(root() + "/routevar.txt");
+    std::filesystem::remove(root() + "/usenav.txt");
+    if (c.routevar) put("routevar.txt", c.routevar);
+    if (c.usenav) put("usenav.txt", "");
+    create();
+    GlobalCarSimState* state = GlobalCarSimState::instance();
+    SchemeNavigator* nav = navigator();
+    ASSERT_EQ(c.navigator, nav != nullptr);
+    if (nav) {
+      EXPECT_EQ(c.routeDrawing, nav->routeDrawing);
+      EXPECT_EQ(c.reserved, nav->reservedFlag);
+      EXPECT_EQ(world->w.parm->night != 0, nav->isNight());
+      EXPECT_TRUE(state->isNavigatorEnabled());
+    }
+    EXPECT_EQ(c.routeMode, state->getRouteMode());
+    EXPECT_EQ(c.text, state->getShowRouteText());
+    EXPECT_EQ(c.highlight, state->getHighlightRouteText());
+  }
+}
+
+TEST_F(RouteSetup, NoNavigatorInAFixedScene) {
+  put("routevar.txt", "1 1");
+  create(true);
+  EXPECT_EQ(nullptr, navigator());
+  EXPECT_FALSE(GlobalCarSimState::instance()->getRouteMode());
+  EXPECT_FALSE(GlobalCarSimState::instance()->isNavigatorEnabled());
+}
+
+}  // namespace
