@@ -27,6 +27,7 @@ namespace {
 // A car that only holds its state.
 class StandingCar : public VornCarModel {
  public:
+  StandingCar() { setCarState(new VornCarState); }
   void update(double) override {}
   void turnWheels(double) override {}
   void applyForce(double, double, double, double) override {}
