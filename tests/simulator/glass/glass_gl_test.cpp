@@ -5,9 +5,11 @@
 
 #include <osg/Camera>
 #include <osg/Image>
+#include <osg/Program>
 #include <osgDB/WriteFile>
 #include <osgViewer/View>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -46,24 +48,27 @@ class GlassGL : public simtest::WorkFolder {
   osg::ref_ptr<LastFrame> grab = new LastFrame;
 };
 
-// Pixels of the upper two thirds (above the dashboard) whose colour moved
-// by more than a faint noise, and how many of them moved towards the
-// glass's blue-white.
-struct Change {
-  int changed = 0, towardsGlass = 0, total = 0;
+// Pixels of a region whose colour moved by more than a faint noise.
+struct Region {
+  int x0, y0, x1, y1;  // window pixels, y up
 };
-Change compare(const osg::Image& dry, const osg::Image& wet) {
+// The sky and the house fronts above the horizon, where no traffic runs.
+constexpr Region kHigh{0, kHeight * 2 / 3, kWidth, kHeight};
+// The road ahead just above the dashboard, right of the parked cars and
+// left of the right wiper's reach: inside the wipers' fan.
+constexpr Region kRoad{kWidth * 3 / 10, kHeight * 7 / 20, kWidth * 11 / 20, kHeight * 5 / 12};
+
+struct Change {
+  int changed = 0, total = 0;
+};
+Change compare(const osg::Image& dry, const osg::Image& wet, const Region& r) {
   Change c;
-  for (int y = kHeight / 3; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
       const unsigned char* a = dry.data(x, y);
       const unsigned char* b = wet.data(x, y);
       ++c.total;
-      const int d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-      if (d <= 6) continue;
-      ++c.changed;
-      // The water's colour is (197, 196, 255): blue rises or stays highest.
-      if (b[2] >= a[2] || b[2] >= 200) ++c.towardsGlass;
+      c.changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
     }
   return c;
 }
@@ -100,32 +105,44 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   ASSERT_NE(nullptr, glasses);
   ASSERT_EQ(4u, glasses->getNumChildren());
   for (unsigned i = 0; i < 4; ++i) EXPECT_FALSE(glasses->getValue(i));
+  // The installation carries the glass's shaders.
+  osg::Group* glass = glasses->getChild(0)->asGroup();
+  ASSERT_TRUE(glass && glass->getNumChildren() == 1);
+  auto* program = dynamic_cast<osg::Program*>(
+      glass->getChild(0)->getOrCreateStateSet()->getAttribute(osg::StateAttribute::PROGRAM));
+  ASSERT_NE(nullptr, program);
+  EXPECT_EQ(2u, program->getNumShaders());
 
   auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
-  drive->setViewMode(Cabin);
+  view->getEventQueue()->keyPress('2');
+  view->getEventQueue()->keyRelease('2');
   frames(*viewer, 3);
+  ASSERT_EQ(Cabin, drive->getViewMode());
   osg::ref_ptr<osg::Image> dry = shot("glass_dry");
 
-  // Heavy rain, wipers off.
+  // Heavy rain, wipers off: drops all over the glass.
   glasses->setSingleChildOn(1);
   frames(*viewer, 3);
   osg::ref_ptr<osg::Image> wet = shot("glass_wet");
-  const Change c = compare(*dry, *wet);
-  EXPECT_GT(c.changed, c.total / 10) << c.changed << " of " << c.total;
-  EXPECT_GT(c.towardsGlass, c.changed * 3 / 4) << c.towardsGlass << " of " << c.changed;
+  const Change high = compare(*dry, *wet, kHigh), road = compare(*dry, *wet, kRoad);
+  std::printf("wet: high %d of %d, road %d of %d\n", high.changed, high.total, road.changed, road.total);
+  EXPECT_GT(high.changed, high.total / 10);
+  EXPECT_GT(road.changed, road.total / 10);
 
-  // Heavy rain with the wipers on: the wiped fan is clear again.
+  // Heavy rain with the wipers on: the wiped fan is clear again, the top
+  // of the glass is not.
   glasses->setSingleChildOn(3);
   frames(*viewer, 3);
   osg::ref_ptr<osg::Image> wiped = shot("glass_wiped");
-  const Change w = compare(*dry, *wiped);
-  EXPECT_LT(w.changed, c.changed * 9 / 10) << w.changed << " vs " << c.changed;
-  EXPECT_GT(w.changed, c.total / 20);
+  const Change wipedHigh = compare(*dry, *wiped, kHigh), wipedRoad = compare(*dry, *wiped, kRoad);
+  std::printf("wiped: high %d, road %d\n", wipedHigh.changed, wipedRoad.changed);
+  EXPECT_GT(wipedHigh.changed, high.total / 10);
+  EXPECT_LT(wipedRoad.changed, road.changed / 3);
 
   glasses->setAllChildrenOff();
   frames(*viewer, 3);
-  EXPECT_LT(compare(*dry, *shot("glass_off")).changed, c.total / 50);
+  EXPECT_LT(compare(*dry, *shot("glass_off"), kHigh).changed, high.total / 100);
   cluster.endRun();
   cluster.close();
 }
