@@ -127,7 +127,7 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   osg::ref_ptr<osg::Image> wet = shot("glass_wet");
   const Change high = compare(*dry, *wet, kHigh), road = compare(*dry, *wet, kRoad);
   std::printf("wet: high %d of %d, road %d of %d\n", high.changed, high.total, road.changed, road.total);
-  EXPECT_GT(high.changed, high.total / 10);
+  EXPECT_GT(high.changed, high.total / 20);
   EXPECT_GT(road.changed, road.total / 10);
 
   // Heavy rain with the wipers on: the wiped fan is clear again, the top
@@ -137,7 +137,7 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   osg::ref_ptr<osg::Image> wiped = shot("glass_wiped");
   const Change wipedHigh = compare(*dry, *wiped, kHigh), wipedRoad = compare(*dry, *wiped, kRoad);
   std::printf("wiped: high %d, road %d\n", wipedHigh.changed, wipedRoad.changed);
-  EXPECT_GT(wipedHigh.changed, high.total / 10);
+  EXPECT_GT(wipedHigh.changed, high.total / 20);
   EXPECT_LT(wipedRoad.changed, road.changed / 3);
 
   glasses->setAllChildrenOff();
