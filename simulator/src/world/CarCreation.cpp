@@ -33,6 +33,7 @@
 #include "CarFollowerView.h"
 #include "Mirrors.h"
 #include "navigator/SchemeNavigator.h"
+#include "glass/CarGlasses.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ class CarCreation {
     setRoadState();
     placeViewBesideCar();
     // The back light, glasses and rain come with the weather work.
+    addGlasses();
     createUserDriver();
     addUserCar();
     createParkedCars();
@@ -248,6 +250,9 @@ class CarCreation {
     const double k = w.parm->isVodez() ? 7 : 4;
     view->computePosition(c + d * k, c, osg::Vec3d(0, 0, 1));
   }
+
+  // The wet glasses this process's screen shows; the rain switches them.
+  void addGlasses() { setCarGlasses(w.userCar->getShell(), w.cluster ? w.cluster->screenAngle : 0.0f); }
 
   void createUserDriver() {
     if (!primary) return;

@@ -1,0 +1,150 @@
+// The wet windscreen as the trainee sees it: the demo town built by the
+// start-up actions in a window, the cabin view of the user car, and the
+// glasses switch that the rain would set turned on here by hand.
+#include <gtest/gtest.h>
+
+#include <osg/Camera>
+#include <osg/Image>
+#include <osg/Program>
+#include <osgDB/WriteFile>
+#include <osgViewer/View>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "CompositeClusterViewer.h"
+#include "RoleViews.h"
+#include "StartupActions.h"
+#include "demo_install.h"
+#include "world_fixture.h"
+#include <kvo01man/KVO_dr_MAN.h>
+
+using namespace worldtest;
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+class GlassGL : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    simtest::WorkFolder::SetUp();
+    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
+    ::setenv("KVO_NO_AUDIO", "1", 1);
+    Kvo2ParmClass().KVO2setSceneType(1);
+  }
+  void frames(CompositeClusterViewer& viewer, int n) {
+    for (int i = 0; i < n; ++i) viewer.frame();
+  }
+  osg::ref_ptr<osg::Image> shot(const char* name) {
+    std::lock_guard<std::mutex> lock(grab->mutex);
+    osg::ref_ptr<osg::Image> copy = new osg::Image(*grab->image, osg::CopyOp::DEEP_COPY_ALL);
+    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(*copy, std::string(dir) + "/" + name + ".png");
+    return copy;
+  }
+
+  osg::ref_ptr<LastFrame> grab = new LastFrame;
+};
+
+// Pixels of a region whose colour moved by more than a faint noise.
+struct Region {
+  int x0, y0, x1, y1;  // window pixels, y up
+};
+// The sky and the house fronts above the horizon, where no traffic runs.
+constexpr Region kHigh{0, kHeight * 2 / 3, kWidth, kHeight};
+// The road ahead just above the dashboard, right of the parked cars and
+// left of the right wiper's reach: inside the wipers' fan.
+constexpr Region kRoad{kWidth * 3 / 10, kHeight * 7 / 20, kWidth * 11 / 20, kHeight * 5 / 12};
+
+struct Change {
+  int changed = 0, total = 0;
+};
+Change compare(const osg::Image& dry, const osg::Image& wet, const Region& r) {
+  Change c;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      const unsigned char* a = dry.data(x, y);
+      const unsigned char* b = wet.data(x, y);
+      ++c.total;
+      c.changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
+    }
+  return c;
+}
+
+TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
+  VornCluster cluster;
+  World world(cluster);
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  osg::ArgumentParser args(&argc, argv);
+  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &cluster);
+  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+  view->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
+  view->getCamera()->setFinalDrawCallback(grab.get());
+  view->setSceneData(world.sceneRoot.get());
+  viewer->addClusterView(view.get());
+  viewer->setClusterHandler(world.handler.get());
+  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+  viewer->realize();
+  if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
+  world.w.is_master = true;
+  world.sceneParm.KVOflagParm();
+  world.parm.KVO2flagParm();
+  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
+  setupMainViewManipulators(world.w, *view);
+
+  sendStartupActions(world.w);
+  for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
+  ASSERT_FALSE(world.backdropShown());
+  ASSERT_TRUE(world.w.userCar.valid());
+  VornCarShell* shell = world.w.userCar->getShell();
+  osg::Switch* glasses = shell->getGlasses();
+  ASSERT_NE(nullptr, glasses);
+  ASSERT_EQ(4u, glasses->getNumChildren());
+  for (unsigned i = 0; i < 4; ++i) EXPECT_FALSE(glasses->getValue(i));
+  // The installation carries the glass's shaders.
+  osg::Group* glass = glasses->getChild(0)->asGroup();
+  ASSERT_TRUE(glass && glass->getNumChildren() == 1);
+  auto* program = dynamic_cast<osg::Program*>(
+      glass->getChild(0)->getOrCreateStateSet()->getAttribute(osg::StateAttribute::PROGRAM));
+  ASSERT_NE(nullptr, program);
+  EXPECT_EQ(2u, program->getNumShaders());
+
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
+  ASSERT_NE(nullptr, drive);
+  view->getEventQueue()->keyPress('2');
+  view->getEventQueue()->keyRelease('2');
+  frames(*viewer, 3);
+  ASSERT_EQ(Cabin, drive->getViewMode());
+  osg::ref_ptr<osg::Image> dry = shot("glass_dry");
+
+  // Heavy rain, wipers off: drops all over the glass.
+  glasses->setSingleChildOn(1);
+  frames(*viewer, 3);
+  osg::ref_ptr<osg::Image> wet = shot("glass_wet");
+  const Change high = compare(*dry, *wet, kHigh), road = compare(*dry, *wet, kRoad);
+  std::printf("wet: high %d of %d, road %d of %d\n", high.changed, high.total, road.changed, road.total);
+  EXPECT_GT(high.changed, high.total / 20);
+  EXPECT_GT(road.changed, road.total / 10);
+
+  // Heavy rain with the wipers on: the wiped fan is clear again, the top
+  // of the glass is not.
+  glasses->setSingleChildOn(3);
+  frames(*viewer, 3);
+  osg::ref_ptr<osg::Image> wiped = shot("glass_wiped");
+  const Change wipedHigh = compare(*dry, *wiped, kHigh), wipedRoad = compare(*dry, *wiped, kRoad);
+  std::printf("wiped: high %d, road %d\n", wipedHigh.changed, wipedRoad.changed);
+  EXPECT_GT(wipedHigh.changed, high.total / 20);
+  EXPECT_LT(wipedRoad.changed, road.changed / 3);
+
+  glasses->setAllChildrenOff();
+  frames(*viewer, 3);
+  EXPECT_LT(compare(*dry, *shot("glass_off"), kHigh).changed, high.total / 100);
+  cluster.endRun();
+  cluster.close();
+}
+
+}  // namespace
