@@ -161,7 +161,9 @@ TEST(RainGlasses, EntryByWetnessAndWipers) {
       for (unsigned i = 0; i < n; ++i) sw->addChild(new osg::Group, true);
       car.shell->setGlasses(n ? sw.get() : nullptr);
       rain::showGlasses(car.shell.get(), r.wetness, r.wiper);
-      if (n) EXPECT_EQ(r.entry < static_cast<int>(n) ? r.entry : -1, shownEntry(sw.get()));
+      if (n) {
+        EXPECT_EQ(r.entry < static_cast<int>(n) ? r.entry : -1, shownEntry(sw.get()));
+      }
     }
   }
   rain::showGlasses(nullptr, 1, 0);
@@ -243,17 +245,18 @@ TEST_F(Rain, StrengthHeldTwentySecondsThenFlipsByChance) {
   // Frames of 0.06 s: every one shows a new drop frame.
   for (int i = 0; i < 30000; ++i) {
     clock.advance(0.06);
+    // Models 5..12 for 8 s after a change, then 9..16 heavy, 1..8 light,
+    // as the strength stood before this frame's draw.
+    const double since = clock.seconds - flips.back();
+    const int lo = since < 8 ? 5 : heavy ? 9 : 1;
     leader.animateDrops();
+    const int shown = shownEntry(leader.dropSwitch()) + 1;
+    ASSERT_GE(shown, lo) << since;
+    ASSERT_LE(shown, lo + 7) << since;
     if (s->heavyRain != heavy) {
       heavy = s->heavyRain;
       flips.push_back(clock.seconds);
     }
-    // Models 5..12 for 8 s after a change, then 9..16 heavy, 1..8 light.
-    const int shown = shownEntry(leader.dropSwitch()) + 1;
-    const double since = clock.seconds - flips.back();
-    const int lo = since < 8 ? 5 : heavy ? 9 : 1;
-    ASSERT_GE(shown, lo) << since;
-    ASSERT_LE(shown, lo + 7) << since;
   }
   ASSERT_GT(flips.size(), 40u);
   double sum = 0;
@@ -290,7 +293,10 @@ TEST_F(Rain, DropFramesRunFasterInHeavyRain) {
       if (now != last) ++changes;
       last = now;
     }
-    EXPECT_NEAR(heavy ? 1 / 0.021 : 1 / 0.051, changes, 2);
+    // a new frame once more than the interval has passed: every 20 or 21 ms
+    const double interval = heavy ? 0.02 : 0.05;
+    EXPECT_GE(changes, 1 / (interval + 0.001) - 1);
+    EXPECT_LE(changes, 1 / interval + 1);
   }
 }
 
@@ -311,6 +317,8 @@ TEST_F(Rain, ThunderGainFollowsTheStrengthWithinItsLimits) {
   EXPECT_EQ(100, s->getPriority());
 
   rain::RainState* st = p.handler->getState();
+  // No draws: the test sets the strength.
+  st->lastHeavyToggleTime = 1e9;
   p.run(1);  // light: stays at the floor
   EXPECT_FLOAT_EQ(0.2f, s->getGain());
   st->heavyRain = true;
@@ -323,8 +331,6 @@ TEST_F(Rain, ThunderGainFollowsTheStrengthWithinItsLimits) {
   EXPECT_NEAR(0.8, s->getGain(), 0.002);
   p.run(20);
   EXPECT_FLOAT_EQ(0.2f, s->getGain());
-  // The rain's heavy draws stay out of the way: keep the strength set.
-  st->lastHeavyToggleTime = 1e9;
 
   p.handler->detachRainFromCar();
   EXPECT_EQ(nullptr, p.handler->getThunderSound());
