@@ -42,7 +42,7 @@ osg::ref_ptr<osg::Node> dropFrame(int frame, bool heavy, bool night) {
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
   osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
   Lcg r{heavy ? 977u : 131u};
-  const int count = heavy ? 170 : 70;
+  const int count = heavy ? 320 : 130;
   const osg::Vec4 tint = night ? osg::Vec4(0.55f, 0.6f, 0.7f, 0.75f) : osg::Vec4(0.85f, 0.92f, 1.f, 0.8f);
   for (int i = 0; i < count; ++i) {
     const float y = static_cast<float>((r.next() * 2 - 1) * kHalfSpan);
@@ -50,8 +50,8 @@ osg::ref_ptr<osg::Node> dropFrame(int frame, bool heavy, bool night) {
     const float z0 = static_cast<float>(kLow + r.next() * (kHigh - kLow));
     float z = z0 - speed * frame;
     if (z < kLow) z += kHigh - kLow;
-    const float half = static_cast<float>(0.004 + 0.005 * r.next());
-    const float tail = heavy ? half * 3 : half * 1.5f;  // heavy drops streak
+    const float half = static_cast<float>(0.0025 + 0.003 * r.next());
+    const float tail = heavy ? half * 4 : half * 1.5f;  // heavy drops streak
     const float shade = static_cast<float>(0.8 + 0.2 * r.next());
     // facing -x, towards the driver
     v->push_back({0, y + half, z - tail});

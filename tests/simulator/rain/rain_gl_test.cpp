@@ -42,11 +42,11 @@ class RainGL : public simtest::WorkFolder {
   osg::ref_ptr<LastFrame> grab = new LastFrame;
 };
 
-// Pixels of the picture above the dashboard that are light and bluish
-// where the other picture is darker: drops over the street.
+// Pixels of the sky (the top of the picture, where no traffic moves) that
+// are light and bluish where the other picture is darker: drops.
 int dropPixels(const osg::Image& wet, const osg::Image& dry) {
   int n = 0;
-  for (int y = kHeight / 3; y < kHeight; ++y)
+  for (int y = kHeight * 3 / 5; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const unsigned char* a = wet.data(x, y);
       const unsigned char* b = dry.data(x, y);
