@@ -109,7 +109,8 @@ void showGlasses(VornCarShell* shell, int wetness, int wiper) {
 RainHandler::RainHandler(osg::Group* parent, VornCarShell* shell, const RainSettings& s)
     : parentGroup(parent), carShell(shell), night(s.night), state(new rain::RainState(s.ticks, s.role)) {}
 
-RainHandler::~RainHandler() = default;
+// The drops' callback holds the state that holds the drops: let go.
+RainHandler::~RainHandler() { state->rainDropMarker = nullptr; }
 
 double RainHandler::secondsSince(osg::Timer_t tick) const {
   return osg::Timer::instance()->delta_s(tick, state->ticks());

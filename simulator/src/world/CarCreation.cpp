@@ -100,7 +100,7 @@ class CarCreation {
     setRoadState();
     placeViewBesideCar();
     addBackLight();
-    // The back light, glasses and rain come with the weather work.
+    // The glasses come with the wet-glass work.
     createRainHandler();
     createUserDriver();
     addUserCar();
@@ -264,9 +264,12 @@ class CarCreation {
 
   void createRainHandler() {
     RainSettings settings;
-    settings.role = primary                                ? rain::Role::Leader
-                    : w.cluster && w.cluster->isSlave()    ? rain::Role::Follower
-                                                           : rain::Role::Bystander;
+    if (primary)
+      settings.role = rain::Role::Leader;
+    else if (w.cluster && w.cluster->isSlave())
+      settings.role = rain::Role::Follower;
+    else
+      settings.role = rain::Role::Bystander;
     settings.night = w.parm->night;
     w.rainHandler = new RainHandler(w.modelNode, w.userCar->getShell(), settings);
     if (w.cluster) w.cluster->addActiveObject(w.rainHandler.get(), false);
