@@ -8,15 +8,19 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [--night]
+#   scripts/run-demo.sh [--night] [rain]
 #
 # --night runs the town at night with its street lamps lit.
+# rain runs it in summer rain on a wet road: the cabin screenshot shows the
+# drops on the windscreen.
 set -euo pipefail
 night=0
+rain=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
-    *) echo "usage: $0 [--night]" >&2; exit 2 ;;
+    rain) rain=1 ;;
+    *) echo "usage: $0 [--night] [rain]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +37,10 @@ if [[ $night == 1 ]]; then
   # What the instructor's time-of-day and lamp choices leave for a night run.
   printf '1\n' > "$demo/tkrmode4.out"
   printf '1\n' > "$demo/_fonari.txt"
+fi
+if [[ $rain == 1 ]]; then
+  # What the instructor's weather choice leaves for summer rain: rain, wet road.
+  printf '1\n1\n' > "$demo/tkrmode3.out"
 fi
 
 sim=$build/bin/_kvo01con
@@ -103,5 +111,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wait "$pid"
 ' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
+if [[ $rain == 1 ]]; then
+  echo "run-demo: it rains ($demo/tkrmode3.out); the cabin screenshot shows the drops"
+fi
 echo "run-demo: screenshots: $shot (free view), $shotCabin (cabin), $shotTraffic (cabin, half a minute on), $shotChase (chase), $shot2 (trackball)"
 exit $status

@@ -150,6 +150,9 @@ std::string dataTxt(const UserCar& c, bool threeMonitors, bool projector) {
   key("ZeroTachoAngle", "180");
   key("WipersPlaneAngle", "90");
   key("WiperEndAngle", "135");
+  // The windscreen's centre and size: where the rain drops ride.
+  key("RainDropFrontPos", "0.73 0 0.52");
+  key("RainDropCenterRectangleSize", "1.0 0.36");
   key("SoundFile", "vornData/carSounds/default_car/acc1001_default.wav");
   key("UseSteeringWheel", "1");
   // Ahead of the driver's eye and below it, before the dashboard.

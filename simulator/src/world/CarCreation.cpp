@@ -1,5 +1,7 @@
 #include "CarCreation.h"
 
+#include <osg/Light>
+#include <osg/LightSource>
 #include <osg/Math>
 #include <osgDB/FileUtils>
 #include <osgUtil/Optimizer>
@@ -101,8 +103,9 @@ class CarCreation {
     addMirrors();
     setRoadState();
     placeViewBesideCar();
-    // The back light, glasses and rain come with the weather work.
+    addBackLight();
     addGlasses();
+    createRainHandler();
     createUserDriver();
     addUserCar();
     createParkedCars();
@@ -253,6 +256,38 @@ class CarCreation {
 
   // The wet glasses this process's screen shows; the rain switches them.
   void addGlasses() { setCarGlasses(w.userCar->getShell(), w.cluster ? w.cluster->screenAngle : 0.0f); }
+  // By day a spot behind the car lights the road it backs onto.
+  void addBackLight() {
+    if (w.parm->night) return;
+    osg::ref_ptr<osg::Light> light = new osg::Light(7);
+    light->setAmbient(osg::Vec4(0, 0, 0, 1));
+    light->setDiffuse(osg::Vec4(1, 1, 1, 1));
+    light->setPosition(osg::Vec4(0, 0, 1, 1));
+    light->setDirection(osg::Vec3(-1, 0, 0));
+    light->setSpotExponent(0);
+    light->setSpotCutoff(40);
+    osg::ref_ptr<osg::LightSource> source = new osg::LightSource;
+    source->setLight(light.get());
+    source->setLocalStateSetModes(osg::StateAttribute::ON);
+    if (w.modelNode) source->setStateSetModes(*w.modelNode->getOrCreateStateSet(), osg::StateAttribute::ON);
+    w.userCar->getShell()->getPAT()->addChild(source.get());
+    if (auto* drive = dynamic_cast<KVO_dr_MAN*>(w.driveManipulator)) drive->setBackLight(source.get(), w.modelNode);
+  }
+
+  void createRainHandler() {
+    RainSettings settings;
+    if (primary)
+      settings.role = rain::Role::Leader;
+    else if (w.cluster && w.cluster->isSlave())
+      settings.role = rain::Role::Follower;
+    else
+      settings.role = rain::Role::Bystander;
+    settings.night = w.parm->night;
+    w.rainHandler = new RainHandler(w.modelNode, w.userCar->getShell(), settings);
+    if (w.cluster) w.cluster->addActiveObject(w.rainHandler.get(), false);
+    if (w.parm->rain == 1) w.rainHandler->attachRainToCar();
+    if (osgViewer::View* view = mainView()) view->addEventHandler(w.rainHandler.get());
+  }
 
   void createUserDriver() {
     if (!primary) return;

@@ -13,6 +13,7 @@
 #include "StreetLamps.h"
 #include "aircraft/Aircraft.h"
 #include "WeatherHandler.h"
+#include "rain/RainHandler.h"
 #include <vorncar/VornCarEntity.h>
 
 class Kvo1MakeClass;
@@ -68,6 +69,7 @@ struct WorldState {
   osg::ref_ptr<VornCarEntity> userCar;  // the trainee's car, once the cars are made
   bool infoTextsShown = false;          // the panel's level texts are written
   osg::ref_ptr<AircraftInputHandler> aircraftHandler;  // the island's, replaced by every island build
+  osg::ref_ptr<RainHandler> rainHandler;               // the user car's, an active object
 
   // The sun and the sky's uniforms.
   osg::ref_ptr<osg::LightSource> sunLightSource;

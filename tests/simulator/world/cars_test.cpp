@@ -365,7 +365,9 @@ TEST_F(Cars, ASlaveAddsTheCarButNeitherDrivesNorPlacesIt) {
   EXPECT_GE(VornCarManager::instance()->getCarIndex(car()), 0);
   EXPECT_EQ(nullptr, car()->getDriver());
   EXPECT_EQ(std::string::npos, out.find("driver"));
-  EXPECT_TRUE(view->getEventHandlers().empty());
+  // Only the rain handler, which every process has.
+  ASSERT_EQ(1u, view->getEventHandlers().size());
+  EXPECT_EQ(world->w.rainHandler.get(), view->getEventHandlers().front().get());
   EXPECT_EQ(0.f, car()->getPhysics()->getPosition().x());
   EXPECT_EQ(0.f, car()->getPhysics()->getPosition().y());
   // Not a master: the cameras are not tied to the car.
