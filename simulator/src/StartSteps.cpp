@@ -102,7 +102,8 @@ void joinCluster(const StartState& s, VornCluster& cluster) {
 
 void checkExerciseType() {
   const auto first = readTextLines("tkrmode1.out", 80, 1);
-  // A missing file or an empty first line lets the run start.
+  // A missing or empty file lets the run start; an empty line is a first
+  // line like any other.
   if (!first || first->empty() || (*first)[0].empty()) return;
   if ((*first)[0][0] != '1') TukSysClass::fatal(55, " (tkrmode1.out)");
 }
