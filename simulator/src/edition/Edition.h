@@ -26,6 +26,7 @@ struct Edition {
   bool alwaysDriving;         // a master's run mode is always 1
   bool oldConfigMessage;      // the folder-per-role layout is reported as old
   double farPlane;            // the main camera's fixed far plane
+  double infoFarPlane;        // the information panel's orthographic far plane
 };
 
 const Edition& cityEdition();
