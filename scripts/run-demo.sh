@@ -8,19 +8,23 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [--night] [rain]
+#   scripts/run-demo.sh [exam] [rain] [--night]
 #
-# --night runs the town at night with its street lamps lit.
+# exam runs the exam-ground edition perak_1 on the demo's exam ground
+# instead (screenshot: the exam ground beside the training car).
 # rain runs it in summer rain on a wet road: the cabin screenshot shows the
 # drops on the windscreen.
+# --night runs the town (or the exam ground) at night with its street lamps lit.
 set -euo pipefail
 night=0
+exam=0
 rain=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
+    exam) exam=1 ;;
     rain) rain=1 ;;
-    *) echo "usage: $0 [--night] [rain]" >&2; exit 2 ;;
+    *) echo "usage: $0 [exam] [rain] [--night]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +48,11 @@ if [[ $rain == 1 ]]; then
 fi
 
 sim=$build/bin/_kvo01con
+if [[ $exam == 1 ]]; then
+  sim=$build/bin/perak_1
+  # The instructor's choice: the exam ground with all five exercises.
+  printf '1\n11111\n' > "$demo/tkrmode1.out"
+fi
 if [[ ! -x "$sim" ]]; then
   echo "run-demo: the demo installation is ready in $demo"
   echo "run-demo: the simulator program is not part of this build yet; nothing to run"
@@ -57,6 +66,45 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 shot=$demo/screenshot.png
+if [[ $exam == 1 ]]; then
+  shot=$demo/screenshot-exam.png
+  export LIBGL_ALWAYS_SOFTWARE=1
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    sim=$1 shot=$2
+    "$sim" > simulator.out 2>&1 &
+    pid=$!
+    win=
+    for _ in $(seq 1 240); do
+      win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.5
+    done
+    for _ in $(seq 1 120); do
+      kill -0 "$pid" 2>/dev/null || break
+      import -window "${win:-root}" "$shot" 2>/dev/null || true
+      mean=$(convert "$shot" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
+      awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
+      sleep 2
+    done
+    sleep 4
+    import -window "${win:-root}" "$shot" || true
+    if [[ -n "$win" ]]; then
+      xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
+      sleep 0.3
+      xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
+    fi
+    for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "run-demo: perak_1 did not end after Esc Esc; stopping it" >&2
+      kill "$pid"
+    fi
+    wait "$pid"
+  ' bash "$sim" "$shot" || status=$?
+  echo "run-demo: perak_1 ended with exit code $status; its output is in $demo/simulator.out"
+  echo "run-demo: screenshot: $shot (the exam ground)"
+  exit $status
+fi
 shot2=$demo/screenshot-trackball.png
 shotCabin=$demo/screenshot-cabin.png
 shotChase=$demo/screenshot-chase.png

@@ -81,15 +81,20 @@ std::vector<SlaveLaunch> planSlaveStart(StartState& s, char drive) {
   const int panels = digitOf(*lines, 9);
   if (panels != 0 && panels != 1) TukSysClass::fatal(7, "pcluster.txt (num_panels)");
 
-  s.one_folder = !findProgram(".", "_kvo01con_r.exe").empty();
+  const std::string word = s.edition->programWord;
+  s.one_folder = !findProgram(".", word + "_r.exe").empty();
   const std::string letter(1, drive);
 
   if (!s.one_folder) {
+    if (s.edition->oldConfigMessage) {
+      const std::string text = std::string(s.edition->logWord) + ": old configuration";
+      TukSysClass::tukBox0(text.c_str());
+    }
     // Folder-per-role: each role runs the plain program in its own folder.
     auto add = [&](const char* role) {
       const std::string dir = folderOf(letter + ":\\PEMO\\" + role);
-      std::string program = findProgram(dir, "_kvo01con.exe");
-      if (program.empty()) program = dir + "_kvo01con.exe";
+      std::string program = findProgram(dir, word + ".exe");
+      if (program.empty()) program = dir + word + ".exe";
       plan.push_back({role, program, dir});
     };
     switch (slaves) {
@@ -114,7 +119,7 @@ std::vector<SlaveLaunch> planSlaveStart(StartState& s, char drive) {
   std::string programs[3];
   for (int i = 0; i < 3; ++i) {
     if (!needs[i].wanted) continue;
-    const std::string name = std::string("_kvo01con_") + needs[i].role + ".exe";
+    const std::string name = word + "_" + needs[i].role + ".exe";
     programs[i] = findProgram(master, name);
     if (programs[i].empty()) missingFile(master + name);
   }

@@ -3,7 +3,12 @@
 // the program; one per process, owned by the program's run.
 #include <string>
 
+#include "Edition.h"
+
 struct StartState {
+  // The edition this program is.
+  const Edition* edition = &cityEdition();
+
   // Roles that the role file lists (all true when there is none).
   bool isit_m = false, isit_r = false, isit_l = false, isit_f = false;
   bool net_read = false;  // the role file was found and read

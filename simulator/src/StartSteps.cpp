@@ -38,6 +38,18 @@ void removeFile(const char* name) { std::remove(kvo::nativePath(name).c_str()); 
 
 }  // namespace
 
+void choiceProgram() {
+  // An answer left by an earlier run must never count as this one's.
+  removeFile("_vibor.out");
+  if (!runDialog("vibor.exe")) quitRun();
+  const auto answer = readTextLines("_vibor.out", 5, 1);
+  // A missing answer file is a malformed answer, never a read of nothing.
+  const char c = answer ? firstChar(*answer, 0) : '\0';
+  if (c == '0') quitRun();
+  if (c != '1' && c != '2')
+    TukSysClass::fatal0("Ошибка в структуре файла <_vibor.out>.\nДальшнейшая работа невозможна...");
+}
+
 bool runDialog(const char* name) {
   std::string program = findExecutable(".", name);
   if (program.empty()) program = "./" + std::string(name);
@@ -53,34 +65,52 @@ bool runDialog(const char* name) {
 
 void readRoles(StartState& s, const std::string& argv0) {
   tukGetNetSettings(s, systemDrive());
-  kvo2Parm.putPelgan(false);
-  kvo2Parm.KVO2setSceneType(1);
+  kvo2Parm.putPelgan(s.edition->island);
+  if (s.edition->removesParmFile) removeFile("kvo01parm.bin");
+  kvo2Parm.KVO2setSceneType(s.edition->sceneType);
   s.config_dir = roleConfigDir(argv0);
   if (s.config_dir.empty()) tukMonCfg(s, [] { return kvo2Parm.KVO2monX(); });
 }
 
 void announceRole(const StartState& s) {
-  std::printf("\n======> _kvo01con: isit_m=%d isit_r=%d isit_l=%d isit_f=%d\n", s.isit_m, s.isit_r,
+  const char* word = s.edition->logWord;
+  std::printf("\n======> %s: isit_m=%d isit_r=%d isit_l=%d isit_f=%d\n", word, s.isit_m, s.isit_r,
               s.isit_l, s.isit_f);
-  std::printf("======> _kvo01con: config_dir=<%s>\n", s.config_dir.c_str());
+  std::printf("======> %s: config_dir=<%s>\n", word, s.config_dir.c_str());
   std::fflush(stdout);
-  if (!s.config_dir.empty() && !canOpen("__dosmsg.txt")) {
+  if (!s.config_dir.empty() && (s.edition->slavesAlwaysQuiet || !canOpen("__dosmsg.txt"))) {
     if (!std::freopen("/dev/null", "w", stdout)) std::fprintf(stderr, "cannot silence output\n");
   }
 }
 
 void joinCluster(const StartState& s, VornCluster& cluster) {
+  const Edition& e = *s.edition;
   cluster.readSettings(s.config_dir + "pcluster.txt");
-  std::setlocale(LC_CTYPE, "");
-  removeFile("routshow.txt");
-  removeFile("SceneTerrain.ive");
-  if (leadsRun(cluster)) FileCopy::copy(cluster.getIP(), cluster.copyPort);
-  kvo2Parm.KVO2_opn_fdbc();
-  kvo2Parm.KVO2_wrt_fdbc(-101, 0, 0);
+  if (e.setsLocale) std::setlocale(LC_CTYPE, "");
+  if (e.removesRouteDisplay) removeFile("routshow.txt");
+  if (e.removesTerrain) removeFile("SceneTerrain.ive");
+  if (e.primaryFileCopy && leadsRun(cluster)) FileCopy::copy(cluster.getIP(), cluster.copyPort);
+  if (e.exerciseTypeGate) checkExerciseType();
+  if (e.log == Edition::CITY_LOG) {
+    kvo2Parm.KVO2_opn_fdbc();
+    kvo2Parm.KVO2_wrt_fdbc(-101, 0, 0);
+  } else if (e.log == Edition::EXAM_LOG) {
+    kvo2Parm.KVO2_opn_fdba();
+    kvo2Parm.KVO2_wrt_fdba(-101, 0, 0);
+  }
+}
+
+void checkExerciseType() {
+  const auto first = readTextLines("tkrmode1.out", 80, 1);
+  // A missing or empty file lets the run start; an empty line is a first
+  // line like any other.
+  if (!first || first->empty() || (*first)[0].empty()) return;
+  if ((*first)[0][0] != '1') TukSysClass::fatal(55, " (tkrmode1.out)");
 }
 
 void readCommandLine(StartState& s, int argc, char** argv) {
   s.args_mode = false;
+  if (!s.edition->commandLineSwitches) return;
   if (argc == 2) {
     s.start_sw1 = s.start_sw2 = s.start_sw3 = 1;
     s.args_mode = true;
@@ -92,12 +122,19 @@ void readCommandLine(StartState& s, int argc, char** argv) {
   }
 }
 
-void removeEditionMarkers() {
-  removeFile("_relief.txt");
-  removeFile("_perak0.txt");
+void removeEditionMarkers() { setEditionMarkers(cityEdition()); }
+
+void setEditionMarkers(const Edition& e) {
+  for (const char* name : e.removedMarkers)
+    if (name) removeFile(name);
+  if (!e.createdMarker) return;
+  // Without its marker the process would build another edition's world.
+  if (!kvo::writeFileAtomic(kvo::nativePath(e.createdMarker), ""))
+    TukSysClass::fatal(3, e.createdMarker);
 }
 
 void distributeModeM(const StartState& s, const VornCluster& cluster) {
+  if (s.edition->distribute != Edition::AT_START) return;
   if (!s.args_mode && clusterModeM(s.config_dir)) distributeModeFiles(kvo2Parm);
   if (kvo::fileExists(kvo::nativePath("../net_settings.dat")) && cluster.isSlave())
     distributeModeFiles(kvo2Parm);
@@ -105,13 +142,14 @@ void distributeModeM(const StartState& s, const VornCluster& cluster) {
 
 void writeRunConditions(StartState& s) {
   s.no_screen_config = noScreenConfig(s.config_dir);
+  if (!s.edition->writesConditions) return;
   if (!writeConditions(readConditionInputs()))
     std::fprintf(stderr, "_conds.txt cannot be written\n");
 }
 
 void prepareSceneGraph(StartState& s) {
   s.user_car_made = false;
-  kvo::registerImageAliases();
+  if (s.edition->imageAliases) kvo::registerImageAliases();
   osg::setNotifyLevel(osg::FATAL);
   osg::DisplaySettings::instance()->setNumMultiSamples(4);
   osg::DisplaySettings::instance()->setSplitStereoAutoAdjustAspectRatio(false);
@@ -143,7 +181,8 @@ void loadParameterSets(const StartState& s) {
   kvo1Make.lodScene = kvo2Parm.lodOn;
   kvo1Make.sceneFlag1 = kvo2Parm.bldOpt1;
   vornMake.setUseLod(kvo2Parm.lodOn);
-  kvo1Make.lawnsOn = kvo1Make.buildingGroupFlag = kvo1Make.objectGroupFlag = true;
+  if (s.edition->sceneSwitchesOn)
+    kvo1Make.lawnsOn = kvo1Make.buildingGroupFlag = kvo1Make.objectGroupFlag = true;
   if (s.is_master) {
     kvo1Parm.KVOdefaParm(0);
     kvo1Parm.KVOreadParm(0);
@@ -154,18 +193,13 @@ void loadParameterSets(const StartState& s) {
 
 void parameterStep(StartState& s) {
   if (!s.is_master) return;
+  if (s.edition->alwaysDriving) {
+    drivingParameterStep(s);
+    return;
+  }
   if (kvo1Parm.menuFlag) {
     if (s.view_mode == 0) {
-      // An answer left by an earlier run must never count as this one's.
-      removeFile("_vibor.out");
-      if (!runDialog("vibor.exe")) quitRun();
-      const auto answer = readTextLines("_vibor.out", 5, 1);
-      // A missing answer file is a malformed answer, never a read of nothing.
-      const char c = answer ? firstChar(*answer, 0) : '\0';
-      if (c == '0') quitRun();
-      if (c != '1' && c != '2')
-        TukSysClass::fatal0(
-            "Ошибка в структуре файла <_vibor.out>.\nДальшнейшая работа невозможна...");
+      choiceProgram();
       if (s.args_mode && !runDialog("kwb01.exe")) quitRun();
     } else if (s.args_mode) {
       if (!runDialog("kwb01.exe")) quitRun();
@@ -183,6 +217,21 @@ void parameterStep(StartState& s) {
     if (kvo1Parm.presetMode > 0) kvo1Parm.runMode = kvo1Parm.presetMode;
     if (!s.args_mode) kvo1Parm.runMode = 1;
   }
+}
+
+void drivingParameterStep(StartState& s) {
+  if (kvo1Parm.menuFlag) {
+    if (s.view_mode == 0) {
+      choiceProgram();
+    } else {
+      distributeModeFiles(kvo2Parm);
+      kvo1Parm.runMode = 1;
+    }
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOreadParm(1);
+    if (kvo1Parm.quitFlag && s.view_mode != 0) quitRun();
+  }
+  kvo1Parm.runMode = 1;
 }
 
 void startSlaveProcesses(StartState& s) {

@@ -31,6 +31,13 @@ void readCommandLine(StartState& s, int argc, char** argv);
 
 // The city removes the edition markers of the other editions.
 void removeEditionMarkers();
+// The edition's markers: the others' removed, its own created; one that
+// cannot be created ends the process with message 3.
+void setEditionMarkers(const Edition& e);
+
+// The exam ground runs only the exam: a first line of "tkrmode1.out" that
+// names another exercise type ends the process with message 55.
+void checkExerciseType();
 
 // The instructor's files of a mode-M cluster.
 void distributeModeM(const StartState& s, const VornCluster& cluster);
@@ -57,6 +64,14 @@ void loadParameterSets(const StartState& s);
 // A master's choice program, parameter dialog and run mode. A dialog
 // program that cannot run, fails or leaves no answer refuses the run.
 void parameterStep(StartState& s);
+
+// The choice program of view mode 0 and its answer: '0' quits (exit code
+// 1), '1' and '2' go on, anything else ends with its message.
+void choiceProgram();
+// The parameter step of an edition whose masters always drive: the mode-M
+// files with the menu on and a view mode other than 0, the stop check, run
+// mode 1.
+void drivingParameterStep(StartState& s);
 
 // A master starts its slaves and panel.
 void startSlaveProcesses(StartState& s);

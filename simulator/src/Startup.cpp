@@ -5,15 +5,18 @@
 #include "ViewSteps.h"
 #include "WorldSteps.h"
 
-int runSimulator(int argc, char** argv) {
+int runSimulator(int argc, char** argv) { return runSimulator(argc, argv, cityEdition()); }
+
+int runSimulator(int argc, char** argv, const Edition& edition) {
   StartState s;
+  s.edition = &edition;
   VornCluster& cluster = *VornCluster::instance();
 
   readRoles(s, argc > 0 ? argv[0] : "");
   announceRole(s);
   joinCluster(s, cluster);
   readCommandLine(s, argc, argv);
-  removeEditionMarkers();
+  setEditionMarkers(edition);
   distributeModeM(s, cluster);
   writeRunConditions(s);
   prepareSceneGraph(s);
@@ -37,7 +40,7 @@ int runSimulator(int argc, char** argv) {
   addRoleViews(world, scene, s, cluster);
   openWindows(scene);
   startDevicesAndSound(scene, cluster);
-  fixCameraSettings(scene);
+  fixCameraSettings(scene, edition.farPlane);
 
   const int code = runFrameLoop(scene, s, cluster);
   shutDown(scene, s, cluster, code);

@@ -5,3 +5,7 @@
 // panel was refused, lost its master or heard none (fatal messages end the
 // process on their own with code 2; a refused start with code 1).
 int runSimulator(int argc, char** argv);
+
+struct Edition;
+// The same program as an edition (the exam ground's perak_1).
+int runSimulator(int argc, char** argv, const Edition& edition);

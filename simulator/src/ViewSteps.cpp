@@ -245,14 +245,14 @@ void startDevicesAndSound(SceneState& scene, const VornCluster& cluster) {
   scene.modelNode->addChild(new osgAudio::SoundRoot(scene.mainView->getCamera()));
 }
 
-void fixCameraSettings(SceneState& scene) {
+void fixCameraSettings(SceneState& scene, double farPlane) {
   scene.viewer->setKeyEventSetsDone(0);
   osg::Camera* camera = scene.mainView->getCamera();
   camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
   double left, right, bottom, top, zNear, zFar;
   if (camera->getProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar) && zNear > 0) {
     const double k = 0.1 / zNear;
-    camera->setProjectionMatrixAsFrustum(left * k, right * k, bottom * k, top * k, 0.1, 2000.0);
+    camera->setProjectionMatrixAsFrustum(left * k, right * k, bottom * k, top * k, 0.1, farPlane);
   }
 }
 
@@ -285,8 +285,13 @@ void shutDown(SceneState& scene, StartState& s, VornCluster& cluster, int code) 
       osgAudio::SoundManager::instance()->shutdown();
     }
   }
-  kvo2Parm.KVO2_wrt_fdbc(-102, 0, 0);
-  kvo2Parm.KVO2_clo_fdbc(s.run_result);
+  if (s.edition->log == Edition::CITY_LOG) {
+    kvo2Parm.KVO2_wrt_fdbc(-102, 0, 0);
+    kvo2Parm.KVO2_clo_fdbc(s.run_result);
+  } else if (s.edition->log == Edition::EXAM_LOG) {
+    kvo2Parm.KVO2_wrt_fdba(-102, 0, 0);
+    kvo2Parm.KVO2_clo_fdba();
+  }
   if (scene.viewer.valid() && hasUndecoratedWindow(*scene.viewer))
     endKeepingGraphicsContexts(scene, cluster, code);
   scene.release();

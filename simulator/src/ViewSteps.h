@@ -65,7 +65,7 @@ void openWindows(SceneState& scene);
 void startDevicesAndSound(SceneState& scene, const VornCluster& cluster);
 
 // Only the exit handler ends the run; the clipping planes are fixed.
-void fixCameraSettings(SceneState& scene);
+void fixCameraSettings(SceneState& scene, double farPlane = 2000.0);
 
 // The frame loop. Answers the exit code: 0 for a master and for a slave
 // whose master ended the run; 1 for a slave that was refused, lost its

@@ -37,7 +37,7 @@ void DemoInstall::SetUp() {
 }
 
 int DemoInstall::run(const std::string& folder, int timeoutS,
-                     const std::vector<std::string>& args) {
+                     const std::vector<std::string>& args, const std::string& program) {
   kvo::ProcessOptions o;
   o.stdoutFile = tmp_.path() + "/stdout.txt";
   o.workDir = folder.empty() ? demo_ : folder;
@@ -47,7 +47,7 @@ int DemoInstall::run(const std::string& folder, int timeoutS,
   const int saved = ::dup(STDERR_FILENO);
   const int err = ::open((tmp_.path() + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (err >= 0) ::dup2(err, STDERR_FILENO);
-  const pid_t pid = kvo::startProcess(binDir() + "/_kvo01con", args, o);
+  const pid_t pid = kvo::startProcess(binDir() + "/" + program, args, o);
   ::dup2(saved, STDERR_FILENO);
   ::close(saved);
   if (err >= 0) ::close(err);

@@ -16,11 +16,11 @@ std::string binDir();
 class DemoInstall : public ::testing::Test {
  protected:
   void SetUp() override;
-  // Starts the program in folder (default: the installation) and waits at
+  // Starts the program (an edition: "perak_1") in folder (default: the installation) and waits at
   // most timeoutS seconds; -2 when it had to be stopped. Its standard
   // output and error are kept (stdoutText, stderrText).
   int run(const std::string& folder = "", int timeoutS = 90,
-          const std::vector<std::string>& args = {});
+          const std::vector<std::string>& args = {}, const std::string& program = "_kvo01con");
   std::string log() const { return tmp_.path() + "/sim.log"; }
   std::string logText() const { return kvotest::readText(log()); }
   std::string stdoutText() const { return kvotest::readText(tmp_.path() + "/stdout.txt"); }

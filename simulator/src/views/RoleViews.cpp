@@ -50,12 +50,12 @@ osg::ref_ptr<osg::PositionAttitudeTransform> needle(double length) {
   return turn;
 }
 
-void orthographicScreen(osg::Camera& camera) {
+void orthographicScreen(osg::Camera& camera, double farPlane = 2000.0) {
   camera.setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
   const osg::Viewport* vp = camera.getViewport();
   const double w = vp ? vp->width() : kvo2Parm.KVO2monX();
   const double h = vp ? vp->height() : kvo2Parm.KVO2monY();
-  camera.setProjectionMatrixAsOrtho(0, w, 0, h, -100, 2000);
+  camera.setProjectionMatrixAsOrtho(0, w, 0, h, -100, farPlane);
 }
 
 }  // namespace
@@ -246,12 +246,13 @@ bool ControlPanelHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIAct
   return false;
 }
 
-osg::ref_ptr<osgViewer::View> createInfoPanelView(int screen, osg::ref_ptr<VornHUD>& hud) {
+osg::ref_ptr<osgViewer::View> createInfoPanelView(int screen, osg::ref_ptr<VornHUD>& hud,
+                                                  double farPlane) {
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
   view->setUpViewOnSingleScreen(static_cast<unsigned>(singleScreenNumber(screen)));
   osg::Camera& camera = *view->getCamera();
   camera.setClearColor(osg::Vec4(0, 0, 0, 1));
-  orthographicScreen(camera);
+  orthographicScreen(camera, farPlane);
   osg::ref_ptr<osg::Group> root = new osg::Group;
   hud = new VornHUD;
   root->addChild(hud.get());

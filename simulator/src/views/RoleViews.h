@@ -90,4 +90,5 @@ class ControlPanelHandler : public osgGA::GUIEventHandler {
 
 // The information panel of a driving run on one screen; hud receives its
 // display.
-osg::ref_ptr<osgViewer::View> createInfoPanelView(int screen, osg::ref_ptr<VornHUD>& hud);
+osg::ref_ptr<osgViewer::View> createInfoPanelView(int screen, osg::ref_ptr<VornHUD>& hud,
+                                                  double farPlane = 2000.0);

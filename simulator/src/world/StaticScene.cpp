@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Kvo2ParmClass.h"
+#include "PerakBaseScene.h"
 #include "PrebuiltModels.h"
 #include "SkyDome.h"
 #include "kvo/bytes.h"
@@ -33,8 +34,11 @@ osg::ref_ptr<osg::Switch> groupSwitch(const char* switchName, bool on, osg::Node
   return sw;
 }
 
-// Stand-in until the exam-ground base scene lands: the group alone.
-osg::ref_ptr<osg::Group> examGroundStaticSceneStandIn(WorldState&) { return staticGroup(); }
+osg::ref_ptr<osg::Group> examGroundStaticScene(WorldState& w) {
+  osg::ref_ptr<osg::Group> group = staticGroup();
+  buildPerakBaseScene(w, group.get());
+  return group;
+}
 
 // Stand-in until the island landscape lands: the group with the aircraft,
 // and a landscape for the cars that holds the aircraft alone.
@@ -99,7 +103,7 @@ constexpr std::size_t kDrawnLineRecord = 28;
 }  // namespace
 
 osg::ref_ptr<osg::Group> buildStaticScene(WorldState& w) {
-  if (w.is_perak) return examGroundStaticSceneStandIn(w);
+  if (w.is_perak) return examGroundStaticScene(w);
   if (w.is_relief) return islandStaticSceneStandIn(w);
   return streetStaticScene(w);
 }

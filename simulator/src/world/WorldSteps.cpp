@@ -83,7 +83,7 @@ void addRoleViews(WorldState& w, SceneState& scene, const StartState& s, const V
   if (kvo2Parm.infoMode <= 0) return;
 #ifdef KVO_HAVE_VORNHUD
   osg::ref_ptr<VornHUD> hud;
-  osg::ref_ptr<osgViewer::View> info = createInfoPanelView(s.info_screen, hud);
+  osg::ref_ptr<osgViewer::View> info = createInfoPanelView(s.info_screen, hud, s.edition->infoFarPlane);
   scene.infoPanelHud = hud;
   w.infoPanelHud = hud.get();
   scene.viewer->addView(info.get());

@@ -89,14 +89,16 @@ TEST_F(StaticScene, MissingPrebuiltModelEndsTheProcessNamingIt) {
   }
 }
 
-TEST_F(StaticScene, FixedScenesGetTheirStandInGroups) {
+TEST_F(StaticScene, FixedScenesGetTheirOwnGroups) {
   w.is_relief = true;
   osg::ref_ptr<osg::Group> island = buildStaticScene(w);
   EXPECT_EQ(island->getName(), "StaticGroup");
   EXPECT_TRUE(w.perakBaseNode.valid());
   w.is_relief = false;
   w.is_perak = true;
-  EXPECT_EQ(buildStaticScene(w)->getName(), "StaticGroup");
+  // the exam ground is built from its own models, not the street groups
+  EXPECT_EXIT(buildStaticScene(w), ::testing::ExitedWithCode(2),
+              "");
   EXPECT_TRUE(builders.calls.empty());
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// The settings in which the editions of the simulator program differ: the
+// city program and the exam ground (the island joins as a third column).
+// Every other step of the start-up is shared.
+
+struct Edition {
+  const char* logWord;      // in the start-up lines ("_kvo01con", "PERAK_1")
+  const char* programWord;  // of the slave programs ("_kvo01con", "perak_1")
+  bool island;              // the parameter object's island flag
+  int sceneType;
+  bool removesParmFile;       // "kvo01parm.bin" goes at start
+  bool commandLineSwitches;   // one or three arguments set the start switches
+  bool slavesAlwaysQuiet;     // a slave's output goes nowhere, "__dosmsg.txt" or not
+  bool setsLocale;
+  bool primaryFileCopy;
+  bool removesTerrain;        // "SceneTerrain.ive"
+  bool removesRouteDisplay;   // "routshow.txt"
+  bool exerciseTypeGate;      // "tkrmode1.out" must name the exam ground
+  enum Log { NO_LOG, CITY_LOG, EXAM_LOG } log;
+  bool writesConditions;      // "_conds.txt"
+  const char* createdMarker;  // the edition's marker file, or null
+  const char* removedMarkers[2];
+  enum Distribute { AT_START, WITH_MENU, NEVER } distribute;
+  bool imageAliases;          // extra extensions of the image readers
+  bool sceneSwitchesOn;       // the scene model's build switches set at start
+  bool alwaysDriving;         // a master's run mode is always 1
+  bool oldConfigMessage;      // the folder-per-role layout is reported as old
+  double farPlane;            // the main camera's fixed far plane
+  double infoFarPlane;        // the information panel's orthographic far plane
+};
+
+const Edition& cityEdition();
+const Edition& examGroundEdition();

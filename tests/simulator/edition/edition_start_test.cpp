@@ -1,0 +1,164 @@
+// The exam-ground edition's start plan: the exercise-type gate, the edition
+// markers, the run conditions, the exam log and the slave commands, which
+// are computed but never started here.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Edition.h"
+#include "SimGlobals.h"
+#include "StartFiles.h"
+#include "StartSteps.h"
+#include "VornCluster.h"
+#include "kvo/bytes.h"
+#include "kvo/exercise_record.h"
+#include "sim_test_util.h"
+
+namespace {
+
+using simtest::pcluster;
+
+class ExamEdition : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    s.edition = &examGroundEdition();
+  }
+  StartState s;
+};
+
+TEST_F(ExamEdition, ExerciseTypeGate) {
+  struct Case {
+    const char* file;  // nullptr: no file
+    bool passes;
+  } cases[] = {{nullptr, true}, {"", true}, {"\n1\n", false}, {"1\n00000\n", true},
+               {"3\n", false}, {"0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "<none>");
+    clear();
+    if (c.file) put("tkrmode1.out", c.file);
+    if (c.passes)
+      EXPECT_EXIT({ checkExerciseType(); std::exit(0); }, testing::ExitedWithCode(0), "");
+    else
+      EXPECT_EXIT(checkExerciseType(), testing::ExitedWithCode(2), "message 55: .*\\(tkrmode1.out\\)");
+  }
+}
+
+TEST_F(ExamEdition, GateComesBeforeTheExamLog) {
+  put("db2.out", "");
+  put("tkrmode1.out", "3\n");
+  put("routshow.txt", "x");
+  EXPECT_EXIT(joinCluster(s, *VornCluster::instance()), testing::ExitedWithCode(2), "message 55");
+  EXPECT_FALSE(has("db3a.out"));
+}
+
+TEST_F(ExamEdition, JoiningOpensTheExamLogWithItsStartEvent) {
+  put("db2.out", "");
+  put("tkrmode1.out", "1\n11111\n");
+  put("routshow.txt", "x");
+  put("SceneTerrain.ive", "x");
+  EXPECT_EXIT({ joinCluster(s, *VornCluster::instance()); std::exit(0); },
+              testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(has("routshow.txt"));
+  EXPECT_TRUE(has("SceneTerrain.ive")) << "only the city removes it";
+  EXPECT_FALSE(has("db3c.out"));
+  const std::string log = get("db3a.out");
+  ASSERT_EQ(log.size(), 24u);
+  kvo::ByteReader in(log.data(), log.size());
+  ExerciseEventRecord r{};
+  ASSERT_TRUE(kvo::decodeExerciseRecord(in, r));
+  EXPECT_EQ(r.msg_nom, -101);
+  EXPECT_EQ(r.exs_nom, 0);
+}
+
+TEST_F(ExamEdition, MarkersAndConditions) {
+  put("_relief.txt", "");
+  put("tkrmode4.out", "1\n");
+  put("_fonari.txt", "1\n");
+  put("tkrmode3.out", "0\n2\n");
+  writeRunConditions(s);
+  setEditionMarkers(*s.edition);
+  EXPECT_FALSE(has("_relief.txt"));
+  EXPECT_TRUE(has("_perak0.txt"));
+  EXPECT_EQ(get("_perak0.txt"), "");
+  EXPECT_EQ(get("_conds.txt"), "1\n1\n0\n2");
+
+  // the city removes the exam ground's marker again
+  setEditionMarkers(cityEdition());
+  EXPECT_FALSE(has("_perak0.txt"));
+}
+
+TEST_F(ExamEdition, MarkerThatCannotBeCreatedEndsTheRun) {
+  put("_perak0.txt/x", "");  // a folder of the marker's name
+  EXPECT_EXIT(setEditionMarkers(*s.edition), testing::ExitedWithCode(2), "message 3: .*_perak0.txt");
+}
+
+TEST_F(ExamEdition, RolesSceneTypeAndNoCommandLineSwitches) {
+  put("kvo01parm.bin", "old");
+  put("__monitor.txt", "1\n0\n0\n");
+  readRoles(s, "./perak_1_r.exe");  // a slave: no monitor set-up
+  EXPECT_EQ(s.config_dir, "../slave_r/");
+  EXPECT_FALSE(has("kvo01parm.bin"));
+  EXPECT_EQ(kvo2Parm.KVO2getSceneType(), 2);
+  EXPECT_FALSE(kvo2Parm.chkPelgan());
+  std::string a0 = "perak_1", a1 = "1";
+  char* argv[] = {&a0[0], &a1[0]};
+  readCommandLine(s, 2, argv);
+  EXPECT_FALSE(s.args_mode);
+  EXPECT_EQ(s.start_sw1, 0);
+}
+
+TEST_F(ExamEdition, MasterAlwaysDrives) {
+  s.is_master = true;
+  for (int mode : {1, 3, 5}) {
+    kvo1Parm.menuFlag = false;
+    kvo1Parm.presetMode = 5;
+    kvo1Parm.runMode = mode;
+    parameterStep(s);
+    EXPECT_EQ(kvo1Parm.runMode, 1) << mode;
+  }
+}
+
+std::vector<std::string> programs(const std::vector<SlaveLaunch>& plan) {
+  std::vector<std::string> v;
+  for (const auto& l : plan) v.push_back(l.role + " " + l.program.substr(l.program.rfind('/') + 1));
+  return v;
+}
+
+TEST_F(ExamEdition, SlaveCommandsOfBothLayouts) {
+  // folder per role: reported as old, then the plain program in each folder
+  put("pcluster.txt", pcluster("S", "1", "3", "1"));
+  testing::internal::CaptureStderr();
+  auto plan = planSlaveStart(s, 'd');
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("PERAK_1: old configuration"),
+            std::string::npos);
+  EXPECT_EQ(programs(plan), (std::vector<std::string>{"slave_f perak_1.exe", "slave_l perak_1.exe",
+                                                      "slave_r perak_1.exe", "panel perak_1.exe"}));
+
+  // one folder: the edition's programs beside each other, no panel
+  put("perak_1_r.exe", "");
+  put("drive_d/zelvarin/screen_config.txt", "");
+  for (const char* p : {"perak_1_l.exe", "perak_1_r.exe"}) put(std::string("drive_d/zelvarin/master/") + p, "");
+  put("pcluster.txt", pcluster("S", "1", "2", "1"));
+  s.isit_l = s.isit_r = true;
+  plan = planSlaveStart(s, 'd');
+  EXPECT_TRUE(s.one_folder);
+  EXPECT_EQ(programs(plan), (std::vector<std::string>{"slave_l perak_1_l.exe", "slave_r perak_1_r.exe"}));
+
+  put("_____bat.txt", "");
+  EXPECT_TRUE(planSlaveStart(s, 'd').empty());
+}
+
+TEST_F(ExamEdition, OneFolderMissingProgramIsNamed) {
+  put("perak_1_r.exe", "");
+  put("drive_d/zelvarin/screen_config.txt", "");
+  put("drive_d/zelvarin/master/perak_1_r.exe", "");
+  put("pcluster.txt", pcluster("S", "1", "2", "0"));
+  EXPECT_EXIT(planSlaveStart(s, 'd'), testing::ExitedWithCode(2),
+              "Программа не может найти файл <.*master/perak_1_l.exe>");
+}
+
+}  // namespace
