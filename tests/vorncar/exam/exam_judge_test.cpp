@@ -4,6 +4,7 @@
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/VornCarState.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ TEST(ExamLines, StopLineCases) {
       {"on the line, 0.5 ahead", 2, 2, 89.5, 34, 180, 1},
       {"3 past, away from the side marker", 2, 2, 87, 34, 180, -1},
       {"before the line", 2, 2, 96, 34, 180, 0},
-      {"parallel to a line along y: only the askew test", 2, 2, 90, 34, 90, 0},
+      {"along a line along y: askew", 2, 2, 90, 34, 90, 12},
       {"box entry across a line along x", 4, 4, 300, 19, 270, 1},
       {"box entry, left side 1.0 across x", 4, 4, 300, 24.5, 283.03, 12},
       {"box entry straight", 4, 4, 300, 24.5, 270, 0},
@@ -308,10 +309,6 @@ TEST(ExamDrive, BoxEntryPassesAndFailsOnAnyTouch) {
 }
 
 TEST(ExamDrive, SnakePassesAndFails) {
-  struct Case {
-    const char* what;
-    std::vector<int> prompts;
-  };
   {
     Drive d;
     d.place(395, 30, 0);
@@ -371,7 +368,7 @@ TEST(ExamDrive, HillStartFailures) {
   struct Case {
     const char* what;
     std::function<void(Drive&)> rest;
-    int prompt;
+    std::vector<int> prompts;
   };
   auto started = [](Drive& d) {
     d.place(0, 12, 90);
@@ -381,15 +378,15 @@ TEST(ExamDrive, HillStartFailures) {
     d.to(0, 25, 2);
   };
   const Case cases[] = {
-      {"over the top without a fixed stop", [](Drive& d) { d.to(0, 30, 2); }, 1},
-      {"standing on the stop line", [](Drive& d) { d.to(0, 26, 2); d.stand(2.5); }, 12},
+      {"over the top without a fixed stop", [](Drive& d) { d.to(0, 30, 2); }, {7, 1}},
+      {"standing on the stop line", [](Drive& d) { d.to(0, 26, 2); d.stand(2.5); }, {7, 12}},
       {"rolled back 0.2", [](Drive& d) {
          d.car->getCarState()->setHandBrake(8);
          d.stand(2.5);
          d.car->getCarState()->setHandBrake(0);
          d.to(0, 24.8, -1);
-       }, 2},
-      {"left the hill", [](Drive& d) { d.z = 0; d.to(30, 25, 4); }, 3},
+       }, {7, 6, 2}},
+      {"left the hill", [](Drive& d) { d.z = 0; d.to(30, 25, 4); }, {7, 3}},
       {"left after the exit zone", [](Drive& d) {
          d.car->getCarState()->setHandBrake(8);
          d.stand(2.5);
@@ -398,13 +395,13 @@ TEST(ExamDrive, HillStartFailures) {
          d.z = 0;
          d.to(0, 44, 2);
          d.to(0, 52, 2);
-       }, 4},
+       }, {7, 6, 4}},
   };
   for (const Case& c : cases) {
     Drive d;
     started(d);
     c.rest(d);
-    EXPECT_EQ((std::vector<int>{7, c.prompt}), d.prompts()) << c.what;
+    EXPECT_EQ(c.prompts, d.prompts()) << c.what;
     EXPECT_TRUE(exam().examOver) << c.what;
   }
   {

@@ -1,5 +1,7 @@
 // The exam grounds' voice prompts: their files, sounds and log records.
+#include <VornSound.h>
 #include <gtest/gtest.h>
+#include <osgAudio/SoundState.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/ExamPrompts.h>
 #include <vorncar/VornCarSound.h>
