@@ -492,3 +492,18 @@ TEST(ExamMarkers, AMissingOrBoundlessMarkerEndsTheProcess) {
         ::testing::ExitedWithCode(2), c.message);
   }
 }
+
+TEST(ExamPoses, JudgeAndTruckStepsTakeTheirCarsPose) {
+  Drive d;
+  d.place(600, 30, 30, 0.5);
+  d.step();
+  ExamGroundState& s = exam();
+  EXPECT_EQ(osg::Vec3f(600, 30, 0.5), s.examCarPose.position);
+  EXPECT_EQ(d.car->getRotation(), s.examCarPose.rotation);
+  EXPECT_EQ(osg::Vec3f(), s.truckCarPose.position);
+  d.place(4, 5, 0, 6);
+  TUK_update_kmz0(d.car.get());
+  EXPECT_EQ(osg::Vec3f(4, 5, 6), s.truckCarPose.position);
+  EXPECT_EQ(osg::Vec3f(600, 30, 0.5), s.examCarPose.position);
+  EXPECT_TRUE(d.prompts().empty());
+}
