@@ -80,6 +80,25 @@ TEST(SpokenRuleMessages, EveryRuleHasSpeechThatFitsItsPlayingTime) {
   }
 }
 
+TEST(SpokenExamPrompts, EveryPromptOfTheExamGroundIsSpeech) {
+  const std::string demo = kvotest::demoInstallation();
+  ASSERT_FALSE(demo.empty());
+  // the files as the car's sound reads them
+  const std::string exam = demo + "/tukSound/pkrSound";
+  EXPECT_EQ(kvo::listDirectory(exam).size(), 39u);
+  const char* const named[] = {"all_fail(0)", "3ball_zaglox(13)", "rzv_beg(27)", "rzv_end(28)", "fin_no_belt(38)"};
+  for (const char* name : named) {
+    SCOPED_TRACE(name);
+    Wave w;
+    ASSERT_TRUE(readWave(exam + "/" + name + ".wav", w));
+    EXPECT_GE(w.seconds, 0.5);
+    EXPECT_GT(w.rms, 0.01);
+  }
+  EXPECT_EQ(kvo::listDirectory(demo + "/tukSound/tstSound").size(), 11u);
+  Wave w;
+  EXPECT_TRUE(readWave(demo + "/tukSound/tstSound/tuktst10.wav", w));
+}
+
 TEST(SpokenRuleMessages, ASynthesiserThatFailsLeavesNoFileAndANumberedMessage) {
   struct Case {
     const char* program;

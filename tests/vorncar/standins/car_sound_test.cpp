@@ -2,7 +2,6 @@
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundState.h>
 #include <gtest/gtest.h>
-#include <vorncar/ExamGroundState.h>
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornCarState.h>
 #include <vorncar/VornDriver.h>
@@ -304,24 +303,4 @@ TEST(UserDriver, BaseAnswersAndJolts) {
   ASSERT_EQ(1u, cabin->jolts.size());
   EXPECT_EQ(0, cabin->jolts[0].side);
   EXPECT_EQ(0.1, cabin->jolts[0].to);
-}
-
-TEST(ExamJudging, StepsTakeTheCarsPose) {
-  osg::ref_ptr<vorn::ExamGroundState> state = new vorn::ExamGroundState;
-  vorn::ExamGroundState::setInstanceForTest(state.get());
-  osg::ref_ptr<TestCarModel> car = new TestCarModel;
-  car->setPosition(osg::Vec3f(1, 2, 3));
-  car->setRotation(osg::Quat(0.5, osg::Vec3d(0, 0, 1)));
-  TUK_update_pkr0(car.get());
-  EXPECT_EQ(osg::Vec3f(1, 2, 3), state->examCarPose.position);
-  EXPECT_EQ(car->getRotation(), state->examCarPose.rotation);
-  EXPECT_EQ(osg::Vec3f(), state->truckCarPose.position);
-  car->setPosition(osg::Vec3f(4, 5, 6));
-  TUK_update_kmz0(car.get());
-  EXPECT_EQ(osg::Vec3f(4, 5, 6), state->truckCarPose.position);
-  EXPECT_EQ(osg::Vec3f(1, 2, 3), state->examCarPose.position);
-  TUK_update_pkr0(nullptr);  // no car: only counted
-  EXPECT_EQ(2, state->judgeSteps);
-  EXPECT_EQ(1, state->truckSteps);
-  vorn::ExamGroundState::setInstanceForTest(nullptr);
 }

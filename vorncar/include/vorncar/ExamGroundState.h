@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 class VornCarModel;
@@ -34,6 +35,27 @@ class ExamGroundState : public osg::Referenced {
     bool clearAfterTouch = false;
     bool reversingNow = false;
     std::int16_t reversingCount = 0;
+  };
+
+  // A painted line of the exam ground: its two ends and, for stop and
+  // required lines, the marker of the side the car comes from.
+  struct MarkerLine {
+    double a[2] = {0, 0};
+    double b[2] = {0, 0};
+    double c[2] = {0, 0};
+  };
+  struct MarkerZone {
+    double x = 0, y = 0, radius2 = 0;
+  };
+  // The exam ground's markers, read once per car model.
+  struct Markers {
+    MarkerLine stopLine[6];
+    MarkerLine requiredLine[13];
+    MarkerLine frameLine[20];
+    MarkerZone hillZone[kHillStages];
+    double base[kSlots][2] = {};  // centre of each area exercise, by exercise
+    double areaRadius2[kSlots] = {};
+    double halfLength = 0, halfWidth = 0;
   };
 
   static ExamGroundState* instance();
@@ -91,6 +113,18 @@ class ExamGroundState : public osg::Referenced {
   bool hillZoneReached[kHillStages] = {};  // zones 5, 3, 1, 0, 2, 4, 6
   bool hillExerciseStarted = false;
   bool hillStopFixed = false;
+  // Where the car last moved ahead or fixed its stop on the slope.
+  osg::Vec3f hillRollBackReference;
+  // The car's height at the judge's first step of the process.
+  double hillBaseHeight = 0;
+  bool hillBaseHeightTaken = false;
+
+  Markers markers;
+
+  // Timer ticks of the standstill timing; tests set seconds of their own.
+  std::function<double()> clockForTest;
+  std::int64_t tick() const;
+  double secondsSince(std::int64_t tick) const;
 
   // ---- stall accounting of the outside-city physics ----
   bool failureAnnounced = false;
@@ -124,8 +158,18 @@ bool resetExamFlags();
 // The exam ground's per-frame judge step for the car (the outside-city
 // physics' TUK_update_pkr0 hands itself over: call it as ::TUK_update_pkr0,
 // the member hides it otherwise). It copies the car's pose into the exam
-// state first.
+// state first. A marker missing from the car's landscape ends the process
+// (exit code 2).
 void TUK_update_pkr0(VornCarModel* car);
+// The line tests and the finish check of the judge, on the markers read by
+// its first step: stop line i (1 on it, -1 beyond it, 12 askew, 0 else),
+// required line i (across it, pointing away from its side marker), frame
+// lines first..last (true: none touched), the finish of the current
+// exercise (-1 fails the exam, 0 finished).
+int TUK_pkr_chk_stopline(VornCarModel* car, int i);
+bool TUK_pkr_chk_needline(VornCarModel* car, int i);
+bool TUK_pkr_chk_framline(VornCarModel* car, int first, int last);
+int TUK_pkr_checkfin(VornCarModel* car);
 // The truck exam's step: copies the car's position and rotation into the
 // truck's pose.
 void TUK_update_kmz0(VornCarModel* car);

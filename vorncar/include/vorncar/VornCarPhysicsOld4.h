@@ -39,6 +39,11 @@ class VornCarPhysicsOld4 : public VornCarPhysicsOldBase {
   // The exam ground's judge step and the truck exam's pose copy.
   void TUK_update_pkr0();
   void TUK_update_kmz0();
+  // The judge's line tests and finish check on this car.
+  int TUK_pkr_chk_stopline(int i);
+  bool TUK_pkr_chk_needline(int i);
+  bool TUK_pkr_chk_framline(int first, int last);
+  int TUK_pkr_checkfin();
 
   // A profile read from a profile file: pairs of a key line and a value
   // line. A missing file gives the defaults (and a message); a value that

@@ -183,8 +183,22 @@ class VornCarSound : public osg::Group {
   void checkVicinityWithUser(const osg::Vec3f& car, const osg::Vec3f& user);
 
   // ---- voice prompts ----
+  // Make the sound states, nodes and events of the filled prompt slots:
+  // the test and exam-ground prompts, and the truck's.
+  void vinit();
+  void kmz_vinit();
+  // Test prompt n; nothing is logged.
+  void playTts(int n);
+  // The exam-ground log's record first (36 after a tolerated error of the
+  // current exercise is logged as minus its kind; a negative n is a log
+  // event only), then prompt n.
   void playPkr(int n);
+  // The log record, then truck prompt n.
   void playKmz(int n);
+  // The prompt's event, null for an empty slot or before vinit.
+  VornSoundEvent* getTtsEvent(int n) const;
+  VornSoundEvent* getPkrEvent(int n) const;
+  VornSoundEvent* getKmzEvent(int n) const;
 
   // What the car asked of its sound, latest last ("state brake", "stop
   // brake", "event pff", "pkr 3", "kmz 16", "udar 0", "starter", "crash 2",
@@ -217,6 +231,12 @@ class VornCarSound : public osg::Group {
   std::vector<Slot> crashes_;
   Slot udar_[3];
   Slot tts_[kNumTts], pkr_[kNumPkr], kmz_[kNumKmz];
+  struct Prompt {
+    osg::ref_ptr<osgAudio::SoundState> state;
+    osg::ref_ptr<VornSoundEvent> event;
+  };
+  void makePrompt(Prompt& prompt, const char* prefix, int n, const Slot& slot);
+  Prompt ttsPrompts_[kNumTts], pkrPrompts_[kNumPkr], kmzPrompts_[kNumKmz];
 
   osg::ref_ptr<osgAudio::SoundState> starterState_;
   osg::ref_ptr<VornSoundState> engine_;

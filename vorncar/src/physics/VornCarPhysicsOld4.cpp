@@ -88,6 +88,11 @@ void VornCarPhysicsOld4::TUK_update_pkr0() { ::TUK_update_pkr0(this); }
 
 void VornCarPhysicsOld4::TUK_update_kmz0() { ::TUK_update_kmz0(this); }
 
+int VornCarPhysicsOld4::TUK_pkr_chk_stopline(int i) { return ::TUK_pkr_chk_stopline(this, i); }
+bool VornCarPhysicsOld4::TUK_pkr_chk_needline(int i) { return ::TUK_pkr_chk_needline(this, i); }
+bool VornCarPhysicsOld4::TUK_pkr_chk_framline(int first, int last) { return ::TUK_pkr_chk_framline(this, first, last); }
+int VornCarPhysicsOld4::TUK_pkr_checkfin() { return ::TUK_pkr_checkfin(this); }
+
 // ---------------------------------------------------------------- frame
 
 void VornCarPhysicsOld4::update(double dt) { runFrame(dt, kSubStep); }

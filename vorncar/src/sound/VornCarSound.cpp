@@ -61,6 +61,9 @@ VornCarSound::VornCarSound(const VornCarSound& other)
   for (int i = 0; i < kNumTts; ++i) tts_[i] = other.tts_[i];
   for (int i = 0; i < kNumPkr; ++i) pkr_[i] = other.pkr_[i];
   for (int i = 0; i < kNumKmz; ++i) kmz_[i] = other.kmz_[i];
+  for (int i = 0; i < kNumTts; ++i) ttsPrompts_[i] = other.ttsPrompts_[i];
+  for (int i = 0; i < kNumPkr; ++i) pkrPrompts_[i] = other.pkrPrompts_[i];
+  for (int i = 0; i < kNumKmz; ++i) kmzPrompts_[i] = other.kmzPrompts_[i];
 }
 
 VornCarSound::~VornCarSound() = default;
@@ -336,9 +339,3 @@ void VornCarSound::checkVicinityWithUser(const osg::Vec3f& car, const osg::Vec3f
   if (d2 > 225.f && engine_->isPlaying()) engine_->stop();
   else if (d2 < 100.f && !engine_->isPlaying()) engine_->play(true);
 }
-
-// ---- voice prompts (the exam judging plays them) ----
-
-void VornCarSound::playPkr(int n) { note("pkr " + std::to_string(n)); }
-
-void VornCarSound::playKmz(int n) { note("kmz " + std::to_string(n)); }

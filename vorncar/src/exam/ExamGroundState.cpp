@@ -1,9 +1,8 @@
-// The exam ground's state with its resets; the judge's own steps come with
-// the exam ground's rules, until then a step only takes the car's pose.
+// The exam ground's state with its resets and the standstill clock.
 #include <kvo/clock.h>
 #include <vorncar/ExamGroundState.h>
-#include <vorncar/VornCarFactory.h>
-#include <vorncar/VornCarModel.h>
+
+#include <osg/Timer>
 
 #include <cstdio>
 #include <fstream>
@@ -29,6 +28,15 @@ ExamGroundState* ExamGroundState::instance() {
 void ExamGroundState::setInstanceForTest(ExamGroundState* state) { slot() = state; }
 
 ExamGroundState::ExamGroundState() = default;
+
+std::int64_t ExamGroundState::tick() const {
+  if (!clockForTest) return static_cast<std::int64_t>(osg::Timer::instance()->tick());
+  return static_cast<std::int64_t>(clockForTest() / osg::Timer::instance()->getSecondsPerTick());
+}
+
+double ExamGroundState::secondsSince(std::int64_t from) const {
+  return static_cast<double>(tick() - from) * osg::Timer::instance()->getSecondsPerTick();
+}
 
 void ExamGroundState::resetExamFlags() {
   for (bool& z : hillZoneReached) z = false;
@@ -115,25 +123,3 @@ bool resetExamFlags() {
   return false;
 }
 
-void TUK_update_pkr0(VornCarModel* car) {
-  vorn::ExamGroundState* s = vorn::ExamGroundState::instance();
-  if (car) {
-    s->examCarPose.position = car->getPosition();
-    s->examCarPose.rotation = car->getRotation();
-  }
-  ++s->judgeSteps;
-}
-
-void TUK_update_kmz0(VornCarModel* car) {
-  vorn::ExamGroundState* s = vorn::ExamGroundState::instance();
-  if (car) {
-    s->truckCarPose.position = car->getPosition();
-    s->truckCarPose.rotation = car->getRotation();
-  }
-  ++s->truckSteps;
-}
-
-// The exam grounds' voice prompts come with the judge that speaks them.
-void VornCarFactory::attachPerakSoundNode(const std::string&, CarNodesTypeDescription&, VornCarShell*) {}
-
-void VornCarFactory::attachVodezSoundNode(const std::string&, CarNodesTypeDescription&, VornCarShell*) {}
