@@ -1,0 +1,265 @@
+// Stand-in for the trainer cabins' device programs. It acts by the name it
+// is run under (vuvezaVazezo.exe: the serial cabin, which only reports;
+// vuvezaVazezo2.exe: the USB cabin, which answers each panel record),
+// serves the cabin's record socket, sends the ready byte, plays the
+// controls of "cabinstandin.txt" and logs every record on its output.
+// It ends when it gets the alive lock (the simulator has gone) or the
+// simulator hangs up.
+//
+// Script lines ('#' starts a comment):
+//   ready N             the ready byte (default 1)
+//   late S              open the socket only after S seconds
+//   frame N field=value ...   from record N on (counted from 0), the fields
+//   fault N kind        record N misbehaves: short, long (oversized), nan
+//                       (wheel not a number), badgear (gear 99), silent
+//                       (no more records), hangup (close and end)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kvo/devicelink.h"
+
+namespace {
+
+struct Field {
+  const char* name;
+  std::size_t at;
+  char type;  // 'f' float32, 'i' int32, 'b' byte
+};
+
+struct Cabin {
+  const char* program;
+  std::size_t inSize;   // panel record from the simulator, 0: none
+  std::size_t outSize;  // control record to the simulator
+  std::vector<Field> fields;
+};
+
+const Cabin kCabins[] = {
+    {"vuvezavazezo.exe",
+     0,
+     32,
+     {{"clutch", 0, 'f'},
+      {"brake", 4, 'f'},
+      {"gas", 8, 'f'},
+      {"gear", 12, 'i'},
+      {"wheel", 16, 'f'},
+      {"handbrake", 20, 'f'},
+      {"ignition", 24, 'b'},
+      {"starter", 25, 'b'},
+      {"left", 26, 'b'},
+      {"right", 27, 'b'},
+      {"lightsoff", 28, 'b'},
+      {"main", 29, 'b'},
+      {"belt", 30, 'b'}}},
+    {"vuvezavazezo2.exe",
+     16,
+     40,
+     {{"clutch", 0, 'f'},
+      {"brake", 4, 'f'},
+      {"gas", 8, 'f'},
+      {"gear", 12, 'i'},
+      {"wheel", 16, 'f'},
+      {"handbrake", 20, 'f'},
+      {"ignition", 28, 'b'},
+      {"starter", 29, 'b'},
+      {"left", 30, 'b'},
+      {"right", 31, 'b'},
+      {"lightsoff", 32, 'b'},
+      {"main", 33, 'b'},
+      {"wiperslow", 36, 'b'},
+      {"wiperfast", 37, 'b'},
+      {"belt", 38, 'b'},
+      {"horn", 39, 'b'}}},
+};
+
+constexpr const char* kSocket = "VuvezaVazezoPipe";
+constexpr const char* kLock = "DeviceIsAliveMutex";
+
+struct Script {
+  int ready = 1;
+  double late = 0;
+  std::multimap<long, std::pair<std::string, double>> sets;  // record -> field, value
+  std::map<long, std::string> faults;
+};
+
+Script readScript(const char* path) {
+  Script s;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    if (word == "ready") {
+      words >> s.ready;
+    } else if (word == "late") {
+      words >> s.late;
+    } else if (word == "frame") {
+      long n = 0;
+      words >> n;
+      std::string set;
+      while (words >> set) {
+        const std::size_t eq = set.find('=');
+        if (eq == std::string::npos) continue;
+        s.sets.emplace(n, std::make_pair(set.substr(0, eq), std::atof(set.c_str() + eq + 1)));
+      }
+    } else if (word == "fault") {
+      long n = 0;
+      std::string kind;
+      words >> n >> kind;
+      s.faults[n] = kind;
+    }
+  }
+  return s;
+}
+
+void put(std::vector<std::uint8_t>& r, const Field& f, double v) {
+  if (f.type == 'f') {
+    const float x = static_cast<float>(v);
+    std::memcpy(r.data() + f.at, &x, 4);
+  } else if (f.type == 'i') {
+    const std::int32_t x = static_cast<std::int32_t>(v);
+    std::memcpy(r.data() + f.at, &x, 4);
+  } else {
+    r[f.at] = static_cast<std::uint8_t>(v);
+  }
+}
+
+std::string describe(const std::vector<std::uint8_t>& r, const Cabin& c) {
+  std::string out;
+  char buf[64];
+  for (const Field& f : c.fields) {
+    if (f.type == 'f') {
+      float x;
+      std::memcpy(&x, r.data() + f.at, 4);
+      std::snprintf(buf, sizeof buf, " %s=%g", f.name, x);
+    } else if (f.type == 'i') {
+      std::int32_t x;
+      std::memcpy(&x, r.data() + f.at, 4);
+      std::snprintf(buf, sizeof buf, " %s=%d", f.name, x);
+    } else {
+      std::snprintf(buf, sizeof buf, " %s=%d", f.name, r[f.at]);
+    }
+    out += buf;
+  }
+  return out;
+}
+
+// The USB cabin's panel record, field by field.
+void logPanel(long n, const std::uint8_t* p, long size) {
+  if (size != 16) {
+    std::printf("panel %ld size=%ld\n", n, size);
+    return;
+  }
+  float speed, rpm;
+  std::memcpy(&speed, p, 4);
+  std::memcpy(&rpm, p + 4, 4);
+  std::printf("panel %ld speed=%.2f rpm=%.0f left=%d right=%d dipped=%d main=%d ignition=%d handbrake=%d "
+              "warning=%d warning2=%d\n",
+              n, speed, rpm, p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+}
+
+// True once the simulator has let go of its alive lock.
+bool simulatorGone() {
+  kvo::AliveLock lock;
+  return lock.acquire(kLock);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string name = argc > 0 ? argv[0] : "";
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const Cabin* cabin = nullptr;
+  for (const Cabin& c : kCabins)
+    if (name == c.program) cabin = &c;
+  if (!cabin) {
+    std::fprintf(stderr, "kvo_cabinstandin: no cabin for '%s'\n", name.c_str());
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const Script script = readScript("cabinstandin.txt");
+  if (script.late > 0) std::this_thread::sleep_for(std::chrono::duration<double>(script.late));
+
+  kvo::RecordSocket link;
+  int error = 0;
+  if (!link.listenAndAccept(kSocket, 30, error)) {
+    std::printf("no simulator: %s\n", std::strerror(error));
+    return 1;
+  }
+  const std::uint8_t ready = static_cast<std::uint8_t>(script.ready);
+  link.send(&ready, 1, error);
+  std::printf("ready %d\n", script.ready);
+
+  std::vector<std::uint8_t> record(cabin->outSize, 0);
+  for (const Field& f : cabin->fields)
+    if (std::strcmp(f.name, "wheel") == 0) put(record, f, 438);  // centred wheel
+  for (const Field& f : cabin->fields)
+    if (std::strcmp(f.name, "lightsoff") == 0) put(record, f, 1);
+  bool silent = false;
+  for (long n = 0;; ++n) {
+    if (simulatorGone()) {
+      std::printf("simulator gone\n");
+      return 0;
+    }
+    if (cabin->inSize) {
+      std::uint8_t panel[64];
+      const long got = link.receive(panel, sizeof panel, 0.2, error);
+      if (got == 0) {
+        std::printf("hung up\n");
+        return 0;
+      }
+      if (got < 0) {
+        --n;
+        continue;
+      }
+      logPanel(n, panel, got);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto range = script.sets.equal_range(n);
+    for (auto it = range.first; it != range.second; ++it)
+      for (const Field& f : cabin->fields)
+        if (it->second.first == f.name) put(record, f, it->second.second);
+    std::vector<std::uint8_t> out = record;
+    const auto fault = script.faults.find(n);
+    const std::string kind = fault == script.faults.end() ? "" : fault->second;
+    if (kind == "hangup") {
+      std::printf("fault %ld hangup\n", n);
+      return 0;
+    }
+    if (kind == "silent") silent = true;
+    if (silent) continue;
+    if (kind == "short") out.resize(out.size() - 1);
+    if (kind == "long") out.resize(out.size() + 4, 0xEE);
+    if (kind == "nan")
+      for (const Field& f : cabin->fields)
+        if (std::strcmp(f.name, "wheel") == 0) put(out, f, std::numeric_limits<double>::quiet_NaN());
+    if (kind == "badgear")
+      for (const Field& f : cabin->fields)
+        if (std::strcmp(f.name, "gear") == 0) put(out, f, 99);
+    if (!kind.empty()) std::printf("fault %ld %s\n", n, kind.c_str());
+    std::printf("record %ld size=%zu%s\n", n, out.size(), describe(out, *cabin).c_str());
+    if (link.send(out.data(), out.size(), error) < 0) {
+      std::printf("send failed: %s\n", std::strerror(error));
+      return 0;
+    }
+  }
+}
