@@ -180,6 +180,20 @@ bool simulatorGone() {
   return lock.acquire(kLock);
 }
 
+// The socket closed: the simulator is going (it lets go of its lock just
+// after) or has dropped the link.
+int linkEnded() {
+  for (int i = 0; i < 25; ++i) {
+    if (simulatorGone()) {
+      std::printf("simulator gone\n");
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::printf("hung up\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,10 +236,7 @@ int main(int argc, char** argv) {
     if (cabin->inSize) {
       std::uint8_t panel[64];
       const long got = link.receive(panel, sizeof panel, 0.2, error);
-      if (got == 0) {
-        std::printf("hung up\n");
-        return 0;
-      }
+      if (got == 0) return linkEnded();
       if (got < 0) {
         --n;
         continue;
@@ -259,7 +270,7 @@ int main(int argc, char** argv) {
     std::printf("record %ld size=%zu%s\n", n, out.size(), describe(out, *cabin).c_str());
     if (link.send(out.data(), out.size(), error) < 0) {
       std::printf("send failed: %s\n", std::strerror(error));
-      return 0;
+      return linkEnded();
     }
   }
 }

@@ -144,6 +144,14 @@ bool Link::receiveNewest(void* data, std::size_t size, int& error) {
   return got;
 }
 
+const CalibrationRules kTrenerRules = {{false, false, false, false, false, false, false, false, false, false},
+                                       {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 2000, 2000}};
+const double kTrenerDefaults[10] = {796, 80, 663, 31, 618, 7, 644, 33, 600, 0};
+const CalibrationRules kDalskRules = {{true, true, false, true, false, false, false, false, false, false},
+                                      {0, 0, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024}};
+const CalibrationRules kDalskVodezRules = {{true, true, true, true, true, true, true, true, true, true},
+                                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+
 void Calibration::set(const double values[10]) {
   for (int k = 0; k < 5; ++k) {
     max[k] = values[2 * k];

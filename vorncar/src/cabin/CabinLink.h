@@ -107,6 +107,13 @@ struct CalibrationRules {
   unsigned long limit[10];
 };
 
+// The trainer cabins' rules and defaults; the car and truck cabins of the
+// other maker allow '-' and have wider limits.
+extern const CalibrationRules kTrenerRules;
+extern const double kTrenerDefaults[10];
+extern const CalibrationRules kDalskRules;
+extern const CalibrationRules kDalskVodezRules;
+
 // Reads the calibration file into values (ten numbers, line order), each
 // kept as it passes. Answers -1 when the file is missing or read whole,
 // else the warning code: 1 line 1 unreadable, 2 a bad character on line 1,

@@ -33,9 +33,6 @@ Binding usbBinding() {
   return b;
 }
 
-const double kDefaults[10] = {796, 80, 663, 31, 618, 7, 644, 33, 600, 0};
-const CalibrationRules kRules = {{false, false, false, false, false, false, false, false, false, false},
-                                 {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 2000, 2000}};
 
 // Control fields, the same in both records.
 enum : std::size_t { kClutch = 0, kBrake = 4, kGas = 8, kGear = 12, kWheel = 16, kHandBrake = 20 };
@@ -52,7 +49,7 @@ std::shared_ptr<CabinShared> makeShared(const char* profile) {
   auto s = std::make_shared<CabinShared>();
   s->log.open();
   s->profile.reset(VornCarPhysicsOld4::readCarPhysicsProfile(profile));
-  s->calibration = loadCalibration(kRules, kDefaults);
+  s->calibration = loadCalibration(kTrenerRules, kTrenerDefaults);
   return s;
 }
 
