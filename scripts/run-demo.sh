@@ -8,15 +8,21 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [--night]
+#   scripts/run-demo.sh [--night] [cabin]
 #
 # --night runs the town at night with its street lamps lit.
+# cabin drives the user car from the USB trainer cabin: the calibration
+# program's marker selects its driver, and the device stand-in, installed
+# under the device program's name, starts the engine and drives off; the
+# first screenshot then waits until the car is away from its start.
 set -euo pipefail
 night=0
+cabin=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
-    *) echo "usage: $0 [--night]" >&2; exit 2 ;;
+    cabin) cabin=1 ;;
+    *) echo "usage: $0 [--night] [cabin]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +39,23 @@ if [[ $night == 1 ]]; then
   # What the instructor's time-of-day and lamp choices leave for a night run.
   printf '1\n' > "$demo/tkrmode4.out"
   printf '1\n' > "$demo/_fonari.txt"
+fi
+
+if [[ $cabin == 1 ]]; then
+  : > "$demo/CalibUSB.exe"
+  cp "$build/bin/kvo_cabinstandin" "$demo/vuvezaVazezo2.exe"
+  # Records counted from the driver's first frame: ignition, starter,
+  # clutch down, first gear, then away with the clutch let up and gas.
+  cat > "$demo/cabinstandin.txt" <<'SCRIPT'
+frame 10 ignition=1 belt=1
+frame 20 starter=1
+frame 30 starter=0
+frame 40 clutch=644
+frame 45 gear=1
+frame 50 clutch=450 gas=300
+frame 55 clutch=250 gas=350
+frame 60 clutch=33 gas=400
+SCRIPT
 fi
 
 sim=$build/bin/_kvo01con
@@ -56,7 +79,7 @@ shotTraffic=$demo/screenshot-traffic.png
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5 shotTraffic=$6
+  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5 shotTraffic=$6 firstWait=$7
   "$sim" > simulator.out 2>&1 &
   pid=$!
   win=
@@ -74,7 +97,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
     sleep 2
   done
-  sleep 4
+  sleep "$firstWait"
   import -window "${win:-root}" "$shot" || true
   if [[ -n "$win" ]]; then
     xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
@@ -101,7 +124,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill "$pid"
   fi
   wait "$pid"
-' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" || status=$?
+' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" "$([[ $cabin == 1 ]] && echo 40 || echo 4)" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
 echo "run-demo: screenshots: $shot (free view), $shotCabin (cabin), $shotTraffic (cabin, half a minute on), $shotChase (chase), $shot2 (trackball)"
 exit $status
