@@ -1,0 +1,122 @@
+// fuzz-libs: vornCar vornCar_internal vornMake kvoPlatform
+// Arbitrary control records through every cabin driver's interpreter:
+// never a crash, and the car always gets pedals in 0..1 and a wheel in
+// -1..1, whatever the floats, gears and switches hold.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <StateRecorder.h>
+#include <kvo/paths.h>
+#include <vorncar/CabinUserDrivers.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarEntity.h>
+#include <vorncar/VornCarManager.h>
+#include <vorncar/VornCarModel.h>
+
+namespace {
+
+class FuzzCar : public VornCarModel {
+ public:
+  FuzzCar() {
+    osg::ref_ptr<VornCarState> s = new VornCarState;
+    s->setCarMode(VornCarState::USER_CAR);
+    setCarState(s.get());
+  }
+  void update(double) override {}
+  void turnWheels(double steer) override {
+    if (!(steer >= -1 && steer <= 1)) std::abort();
+  }
+  void applyForce(double gas, double brake, double clutch, double handBrake) override {
+    for (double v : {gas, brake, clutch, handBrake})
+      if (!(v >= 0 && v <= 1)) std::abort();
+  }
+  void reSetup() override {}
+  void stop() override {}
+  void setGearNum(int gear) override {
+    if (gear < -1 || gear > getNumOfGears()) std::abort();
+  }
+  void setStarted(bool on, bool, int, VornCarState::DisabledEngineReason) override { getCarState()->setStarted(on); }
+  void setStartedLong(bool, int) override {}
+  osg::Quat getRotation() const override { return osg::Quat(); }
+  void setRotation(osg::Quat) override {}
+  void setSpeed(double) override {}
+  double getSkidVelocity() override { return -1.0; }
+};
+
+bool sane(double gas, double brake, double clutch, double handBrake, double steering) {
+  for (double v : {gas, brake, clutch, handBrake})
+    if (!(v >= 0 && v <= 1)) return false;
+  return steering >= -1 && steering <= 1;
+}
+
+// The drivers with their control values in reach.
+struct Com : TrenerUserDriver {
+  using TrenerUserDriver::TrenerUserDriver;
+  bool ok() const { return sane(gas, brake, clutch, handBrake, steering); }
+};
+struct Usb : TrenerUserDriver2 {
+  using TrenerUserDriver2::TrenerUserDriver2;
+  bool ok() const { return sane(gas, brake, clutch, handBrake, steering); }
+};
+
+struct World {
+  World() {
+    std::cout.rdbuf(sink.rdbuf());
+    std::cerr.rdbuf(sink.rdbuf());
+    char tmpl[] = "/tmp/kvofuzz.XXXXXX";
+    const char* dir = ::mkdtemp(tmpl);
+    if (!dir || ::chdir(dir) != 0) std::abort();
+    ::setenv("KVO_HOME", dir, 1);
+    ::setenv("KVO_NO_AUDIO", "1", 1);
+    kvo::resetPathRoots();
+    global = new GlobalCarSimState();
+    GlobalCarSimState::setInstanceForTest(global.get());
+    manager = new VornCarManager();
+    VornCarManager::setInstanceForTest(manager.get());
+    entity = new VornCarEntity();
+    entity->setPhysics(car.get());
+    entity->setState(car->getCarState());
+    manager->setUserCar(entity.get());
+    // No device program here: every driver's link stays down.
+    com = new Com(car.get());
+    usb = new Usb(car.get());
+    std::fclose(std::fopen("trnAutoTr", "w"));
+    usbAuto = new Usb(car.get());
+  }
+  std::ostringstream sink;
+  osg::ref_ptr<GlobalCarSimState> global;
+  osg::ref_ptr<VornCarManager> manager;
+  osg::ref_ptr<FuzzCar> car = new FuzzCar;
+  osg::ref_ptr<VornCarEntity> entity;
+  osg::ref_ptr<Com> com;
+  osg::ref_ptr<Usb> usb, usbAuto;
+  double time = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static World w;
+  w.sink.str(std::string());
+  if (size == 0) return 0;
+  const int which = data[0] % 3;
+  const std::size_t record = which == 0 ? TrenerUserDriver::kInSize : TrenerUserDriver2::kInSize;
+  for (std::size_t at = 1; at + record <= size; at += record) {
+    w.time += 0.02;
+    bool ok = true;
+    if (which == 0) w.com->interpret(data + at, w.time), ok = w.com->ok();
+    if (which == 1) w.usb->interpret(data + at, w.time), ok = w.usb->ok();
+    if (which == 2) w.usbAuto->interpret(data + at, w.time), ok = w.usbAuto->ok();
+    if (!ok) std::abort();
+  }
+  return 0;
+}
