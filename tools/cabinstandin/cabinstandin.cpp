@@ -1,6 +1,8 @@
-// Stand-in for the trainer cabins' device programs. It acts by the name it
-// is run under (vuvezaVazezo.exe: the serial cabin, which only reports;
-// vuvezaVazezo2.exe: the USB cabin, which answers each panel record),
+// Stand-in for the cabins' device programs. It acts by the name it is run
+// under (vuvezaVazezo.exe: the serial trainer, which only reports;
+// vuvezaVazezo2.exe: the USB trainer; dalskDevice.exe and
+// dalskDeviceVodez.exe: the car and truck cabins; these three answer each
+// panel record),
 // serves the cabin's record socket, sends the ready byte, plays the
 // controls of "cabinstandin.txt" and logs every record on its output.
 // It ends when it gets the alive lock (the simulator has gone) or the
@@ -37,11 +39,12 @@ namespace {
 struct Field {
   const char* name;
   std::size_t at;
-  char type;  // 'f' float32, 'i' int32, 'b' byte
+  char type;  // 'f' float32, 'i' int32, 'h' int16, 'b' byte
 };
 
 struct Cabin {
   const char* program;
+  const char* socket;
   std::size_t inSize;   // panel record from the simulator, 0: none
   std::size_t outSize;  // control record to the simulator
   std::vector<Field> fields;
@@ -49,6 +52,7 @@ struct Cabin {
 
 const Cabin kCabins[] = {
     {"vuvezavazezo.exe",
+     "VuvezaVazezoPipe",
      0,
      32,
      {{"clutch", 0, 'f'},
@@ -65,6 +69,7 @@ const Cabin kCabins[] = {
       {"main", 29, 'b'},
       {"belt", 30, 'b'}}},
     {"vuvezavazezo2.exe",
+     "VuvezaVazezoPipe",
      16,
      40,
      {{"clutch", 0, 'f'},
@@ -83,9 +88,50 @@ const Cabin kCabins[] = {
       {"wiperfast", 37, 'b'},
       {"belt", 38, 'b'},
       {"horn", 39, 'b'}}},
+    {"dalskdevice.exe",
+     "DalskDevicePipe",
+     12,
+     32,
+     {{"id", 0, 'i'},
+      {"gas", 4, 'h'},
+      {"wheel", 6, 'h'},
+      {"brake", 8, 'h'},
+      {"clutch", 10, 'h'},
+      {"handbrake", 12, 'h'},
+      {"dipped", 15, 'b'},
+      {"left", 16, 'b'},
+      {"right", 17, 'b'},
+      {"main", 18, 'b'},
+      {"ignition", 19, 'b'},
+      {"starter", 20, 'b'},
+      {"gear", 24, 'i'},
+      {"horn", 28, 'b'},
+      {"belt", 29, 'b'},
+      {"wiper", 30, 'b'}}},
+    {"dalskdevicevodez.exe",
+     "DalskDevicePipe",
+     16,
+     36,
+     {{"id", 0, 'i'},
+      {"gas", 4, 'h'},
+      {"wheel", 6, 'h'},
+      {"brake", 8, 'h'},
+      {"clutch", 10, 'h'},
+      {"handbrake", 12, 'h'},
+      {"dipped", 15, 'b'},
+      {"main", 16, 'b'},
+      {"left", 17, 'b'},
+      {"right", 18, 'b'},
+      {"ignition", 19, 'b'},
+      {"starter", 20, 'b'},
+      {"leverx", 24, 'h'},
+      {"levery", 26, 'h'},
+      {"horn", 28, 'b'},
+      {"belt", 29, 'b'},
+      {"wiper", 30, 'b'},
+      {"enginestop", 31, 'b'}}},
 };
 
-constexpr const char* kSocket = "VuvezaVazezoPipe";
 constexpr const char* kLock = "DeviceIsAliveMutex";
 
 struct Script {
@@ -135,6 +181,9 @@ void put(std::vector<std::uint8_t>& r, const Field& f, double v) {
   } else if (f.type == 'i') {
     const std::int32_t x = static_cast<std::int32_t>(v);
     std::memcpy(r.data() + f.at, &x, 4);
+  } else if (f.type == 'h') {
+    const std::int16_t x = static_cast<std::int16_t>(v);
+    std::memcpy(r.data() + f.at, &x, 2);
   } else {
     r[f.at] = static_cast<std::uint8_t>(v);
   }
@@ -152,6 +201,10 @@ std::string describe(const std::vector<std::uint8_t>& r, const Cabin& c) {
       std::int32_t x;
       std::memcpy(&x, r.data() + f.at, 4);
       std::snprintf(buf, sizeof buf, " %s=%d", f.name, x);
+    } else if (f.type == 'h') {
+      std::int16_t x;
+      std::memcpy(&x, r.data() + f.at, 2);
+      std::snprintf(buf, sizeof buf, " %s=%d", f.name, x);
     } else {
       std::snprintf(buf, sizeof buf, " %s=%d", f.name, r[f.at]);
     }
@@ -160,8 +213,23 @@ std::string describe(const std::vector<std::uint8_t>& r, const Cabin& c) {
   return out;
 }
 
-// The USB cabin's panel record, field by field.
-void logPanel(long n, const std::uint8_t* p, long size) {
+// A panel record, field by field.
+void logPanel(long n, const std::uint8_t* p, long size, const Cabin& c) {
+  if (c.inSize == 12 || (c.inSize == 16 && c.socket[0] == 'D')) {
+    if (size != static_cast<long>(c.inSize)) {
+      std::printf("panel %ld size=%ld\n", n, size);
+      return;
+    }
+    std::int16_t force;
+    float speed, rpm;
+    std::memcpy(&force, p, 2);
+    std::memcpy(&speed, p + 4, 4);
+    std::memcpy(&rpm, p + 8, 4);
+    std::printf("panel %ld force=%d strength=%d clutch=%d speed=%.2f rpm=%.0f", n, force, p[2], p[3], speed, rpm);
+    if (c.inSize == 16) std::printf(" motion1=%d motion2=%d motion3=%d", p[12], p[13], p[14]);
+    std::printf("\n");
+    return;
+  }
   if (size != 16) {
     std::printf("panel %ld size=%ld\n", n, size);
     return;
@@ -214,7 +282,7 @@ int main(int argc, char** argv) {
 
   kvo::RecordSocket link;
   int error = 0;
-  if (!link.listenAndAccept(kSocket, 30, error)) {
+  if (!link.listenAndAccept(cabin->socket, 30, error)) {
     std::printf("no simulator: %s\n", std::strerror(error));
     return 1;
   }
@@ -223,8 +291,10 @@ int main(int argc, char** argv) {
   std::printf("ready %d\n", script.ready);
 
   std::vector<std::uint8_t> record(cabin->outSize, 0);
+  // Centred wheel (the calibration's defaults), headlights off.
+  const double centre = cabin->socket[0] == 'D' ? 512 : 438;
   for (const Field& f : cabin->fields)
-    if (std::strcmp(f.name, "wheel") == 0) put(record, f, 438);  // centred wheel
+    if (std::strcmp(f.name, "wheel") == 0) put(record, f, centre);
   for (const Field& f : cabin->fields)
     if (std::strcmp(f.name, "lightsoff") == 0) put(record, f, 1);
   bool silent = false;
@@ -241,7 +311,7 @@ int main(int argc, char** argv) {
         --n;
         continue;
       }
-      logPanel(n, panel, got);
+      logPanel(n, panel, got, *cabin);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -249,6 +319,8 @@ int main(int argc, char** argv) {
     for (auto it = range.first; it != range.second; ++it)
       for (const Field& f : cabin->fields)
         if (it->second.first == f.name) put(record, f, it->second.second);
+    for (const Field& f : cabin->fields)
+      if (std::strcmp(f.name, "id") == 0) put(record, f, static_cast<double>(n));
     std::vector<std::uint8_t> out = record;
     const auto fault = script.faults.find(n);
     const std::string kind = fault == script.faults.end() ? "" : fault->second;

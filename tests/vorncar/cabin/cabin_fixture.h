@@ -67,6 +67,15 @@ class ComDriver : public TrenerUserDriver {
   using TrenerUserDriver::shared;
 };
 
+class CarCabinDriver : public DalskUserDriver {
+ public:
+  using DalskUserDriver::DalskUserDriver;
+  using DalskUserDriver::gas;
+  using DalskUserDriver::gearLever;
+  using DalskUserDriver::shared;
+  using DalskUserDriver::steering;
+};
+
 class CabinTest : public RecorderTest {
  protected:
   void SetUp() override;

@@ -68,3 +68,70 @@ class TrenerUserDriver2 : public VornUserDriver {
   std::shared_ptr<CabinShared> shared;
   std::uint8_t previous[kInSize] = {};
 };
+
+namespace osgViewer {
+class ViewerBase;
+}
+
+// The car and truck cabins of the other maker: each frame the wheel force,
+// speed and engine speed (the truck also its cabin's motion) go out, then
+// the driver waits for the control record.
+class DalskUserDriver : public VornUserDriver {
+ public:
+  static constexpr std::size_t kOutSize = 12;
+  static constexpr std::size_t kInSize = 32;
+  DalskUserDriver(VornCarModel* model, osgViewer::ViewerBase* viewer);
+  void update(const osg::FrameStamp* stamp) override;
+  void reInit() override { reinit = true; }
+  // A jolt of the wheel on side 0 or 1 when force feedback is on.
+  void bump(int side, double from, double to) override;
+  void buildOutput(std::uint8_t out[kOutSize]);
+  void interpret(const std::uint8_t* record, double time);
+  bool linkUp() const { return link; }
+
+ protected:
+  ~DalskUserDriver() override;
+  void startSimulator();
+  void stopSimulator();
+
+  bool link = false;
+  VornCarModel* model;
+  osgViewer::ViewerBase* viewer;
+  bool reinit = true;
+  bool pulse = false;
+  int pulseSide = 0;
+  std::shared_ptr<CabinShared> shared;
+  std::uint8_t current[kInSize] = {};
+  std::uint8_t previous[kInSize] = {};
+};
+
+class DalskVodezUserDriver : public VornUserDriver {
+ public:
+  static constexpr std::size_t kOutSize = 16;
+  static constexpr std::size_t kInSize = 36;
+  DalskVodezUserDriver(VornCarModel* model, osgViewer::ViewerBase* viewer);
+  void update(const osg::FrameStamp* stamp) override;
+  void reInit() override { reinit = true; }
+  void bump(int side, double from, double to) override;
+  void buildOutput(std::uint8_t out[kOutSize]);
+  void interpret(const std::uint8_t* record, double time);
+  bool linkUp() const { return link; }
+  // The gear of a lever position against the gate's thresholds.
+  static int leverGear(int x, int y, int xMin, int yMin, int xMax, int yMax);
+
+ protected:
+  ~DalskVodezUserDriver() override;
+  void startSimulator();
+  void stopSimulator();
+
+  bool link = false;
+  VornCarModel* model;
+  osgViewer::ViewerBase* viewer;
+  bool reinit = true;
+  bool pulse = false;
+  int pulseSide = 0;
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::shared_ptr<CabinShared> shared;
+  std::uint8_t current[kInSize] = {};
+  std::uint8_t previous[kInSize] = {};
+};
