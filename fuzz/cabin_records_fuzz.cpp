@@ -3,12 +3,14 @@
 // never a crash, and the car always gets pedals in 0..1 and a wheel in
 // -1..1, whatever the floats, gears and switches hold.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -68,6 +70,22 @@ struct Usb : TrenerUserDriver2 {
   bool ok() const { return sane(gas, brake, clutch, handBrake, steering); }
 };
 
+struct Car : DalskUserDriver {
+  using DalskUserDriver::DalskUserDriver;
+  bool ok() const { return sane(gas, brake, clutch, handBrake, steering); }
+};
+struct Truck : DalskVodezUserDriver {
+  using DalskVodezUserDriver::DalskVodezUserDriver;
+  bool ok() const { return sane(gas, brake, clutch, handBrake, steering); }
+};
+
+void writeFile(const std::string& path, const char* text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) std::abort();
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
 struct World {
   World() {
     std::cout.rdbuf(sink.rdbuf());
@@ -75,7 +93,16 @@ struct World {
     char tmpl[] = "/tmp/kvofuzz.XXXXXX";
     const char* dir = ::mkdtemp(tmpl);
     if (!dir || ::chdir(dir) != 0) std::abort();
+    folder = dir;
     ::setenv("KVO_HOME", dir, 1);
+    const std::string c = std::string(dir) + "/drive_c";
+    ::setenv("KVO_DRIVE_C", c.c_str(), 1);
+    ::mkdir(c.c_str(), 0700);
+    ::mkdir((c + "/sys_pemo").c_str(), 0700);
+    // The truck cabin refuses to start without sound calibration files.
+    writeFile(c + "/sys_pemo/calib5us.out", "900\n100\n800\n200\n800\n200\n800\n200\n800\n200\n");
+    writeFile(c + "/sys_pemo/calibkpp.out",
+              "500\n500\n800\n800\n500\n800\n500\n200\n200\n800\n200\n200\n800\n200\n");
     ::setenv("KVO_NO_AUDIO", "1", 1);
     kvo::resetPathRoots();
     global = new GlobalCarSimState();
@@ -91,7 +118,18 @@ struct World {
     usb = new Usb(car.get());
     std::fclose(std::fopen("trnAutoTr", "w"));
     usbAuto = new Usb(car.get());
+    dalsk = new Car(car.get(), nullptr);
+    truck = new Truck(car.get(), nullptr);
   }
+  ~World() {
+    com = nullptr;
+    usb = usbAuto = nullptr;
+    dalsk = nullptr;
+    truck = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string folder;
   std::ostringstream sink;
   osg::ref_ptr<GlobalCarSimState> global;
   osg::ref_ptr<VornCarManager> manager;
@@ -99,6 +137,8 @@ struct World {
   osg::ref_ptr<VornCarEntity> entity;
   osg::ref_ptr<Com> com;
   osg::ref_ptr<Usb> usb, usbAuto;
+  osg::ref_ptr<Car> dalsk;
+  osg::ref_ptr<Truck> truck;
   double time = 0;
 };
 
@@ -108,14 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static World w;
   w.sink.str(std::string());
   if (size == 0) return 0;
-  const int which = data[0] % 3;
-  const std::size_t record = which == 0 ? TrenerUserDriver::kInSize : TrenerUserDriver2::kInSize;
+  const int which = data[0] % 5;
+  const std::size_t sizes[] = {TrenerUserDriver::kInSize, TrenerUserDriver2::kInSize, TrenerUserDriver2::kInSize,
+                               DalskUserDriver::kInSize, DalskVodezUserDriver::kInSize};
+  const std::size_t record = sizes[which];
   for (std::size_t at = 1; at + record <= size; at += record) {
     w.time += 0.02;
     bool ok = true;
     if (which == 0) w.com->interpret(data + at, w.time), ok = w.com->ok();
     if (which == 1) w.usb->interpret(data + at, w.time), ok = w.usb->ok();
     if (which == 2) w.usbAuto->interpret(data + at, w.time), ok = w.usbAuto->ok();
+    if (which == 3) w.dalsk->interpret(data + at, w.time), ok = w.dalsk->ok();
+    if (which == 4) w.truck->interpret(data + at, w.time), ok = w.truck->ok();
     if (!ok) std::abort();
   }
   return 0;
