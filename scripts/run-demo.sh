@@ -47,14 +47,14 @@ if [[ $cabin == 1 ]]; then
   # Records counted from the driver's first frame: ignition, starter,
   # clutch down, first gear, then away with the clutch let up and gas.
   cat > "$demo/cabinstandin.txt" <<'SCRIPT'
-frame 10 ignition=1 belt=1
-frame 20 starter=1
-frame 30 starter=0
-frame 40 clutch=644
-frame 45 gear=1
-frame 50 clutch=450 gas=300
-frame 55 clutch=250 gas=350
-frame 60 clutch=33 gas=400
+frame 2 ignition=1 belt=1
+frame 5 starter=1
+frame 8 starter=0
+frame 10 clutch=644
+frame 12 gear=1
+frame 14 clutch=450 gas=300
+frame 16 clutch=250 gas=200
+frame 18 clutch=33 gas=220
 SCRIPT
 fi
 
@@ -124,7 +124,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill "$pid"
   fi
   wait "$pid"
-' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" "$([[ $cabin == 1 ]] && echo 40 || echo 4)" || status=$?
+' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" "$([[ $cabin == 1 ]] && echo 60 || echo 4)" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
 echo "run-demo: screenshots: $shot (free view), $shotCabin (cabin), $shotTraffic (cabin, half a minute on), $shotChase (chase), $shot2 (trackball)"
 exit $status
