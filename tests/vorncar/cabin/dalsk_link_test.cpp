@@ -75,20 +75,26 @@ TEST_F(DalskLinkTest, ScriptedDriveWithPulsesAndBorderHits) {
   EXPECT_NE(log.find("Stop connection with dalsk device\n"), std::string::npos);
 }
 
-TEST_F(DalskLinkTest, SilentDeviceDropsTheLinkAndKeepsTheLastRecord) {
-  kvotest::writeText(dir_ / "device_log.txt", "");
-  installDevice("dalskDevice.exe", "frame 0 ignition=1 gear=2 gas=256\nfault 3 silent\n");
-  osg::ref_ptr<CarCabinDriver> d = new CarCabinDriver(car_.get(), nullptr);
-  const pid_t child = d->shared->link.child();
-  for (int frame = 0; frame < 6; ++frame) d->update(nextFrame());
-  EXPECT_FALSE(d->linkUp());
-  EXPECT_EQ(d->gearLever, 2);
-  EXPECT_NEAR(d->gas, 0.25, 1e-6);
-  EXPECT_TRUE(car_->getCarState()->isPowerEnabled());
-  EXPECT_EQ(car_->updates.size(), 6u);
-  EXPECT_NE(kvotest::readText(dir_ / "device_log.txt").find("ReadFile from pipe failed"), std::string::npos);
-  d = nullptr;
-  EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
+// A silent device and one that hangs up: the link drops, the car keeps
+// the last record, and writing on to a closed socket raises no SIGPIPE.
+TEST_F(DalskLinkTest, LostDeviceDropsTheLinkAndKeepsTheLastRecord) {
+  for (const char* fault : {"silent", "hangup"}) {
+    SCOPED_TRACE(fault);
+    kvotest::writeText(dir_ / "device_log.txt", "");
+    installDevice("dalskDevice.exe", std::string("frame 0 ignition=1 gear=2 gas=256\nfault 3 ") + fault + "\n");
+    car_ = new CabinCar;
+    osg::ref_ptr<CarCabinDriver> d = new CarCabinDriver(car_.get(), nullptr);
+    const pid_t child = d->shared->link.child();
+    for (int frame = 0; frame < 6; ++frame) d->update(nextFrame());
+    EXPECT_FALSE(d->linkUp());
+    EXPECT_EQ(d->gearLever, 2);
+    EXPECT_NEAR(d->gas, 0.25, 1e-6);
+    EXPECT_TRUE(car_->getCarState()->isPowerEnabled());
+    EXPECT_EQ(car_->updates.size(), 6u);
+    EXPECT_NE(kvotest::readText(dir_ / "device_log.txt").find("ReadFile from pipe failed"), std::string::npos);
+    d = nullptr;
+    EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
+  }
 }
 
 TEST(TruckLeverGate, GearsOfTheGate) {
