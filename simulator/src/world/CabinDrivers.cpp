@@ -1,5 +1,4 @@
-// The cabin's driver for the user car. The Halvet cabin has no device link
-// yet: it gets the plain user driver, which passes no input.
+// The cabin's driver for the user car.
 #include <Kvo2ParmClass.h>
 #include <osgViewer/CompositeViewer>
 
@@ -17,6 +16,8 @@ VornUserDriver* createCabinDriver(CabinGroup group, VornCarModel* physics, osgVi
       return new TrenerUserDriver2(physics);
     case CabinGroup::TrenerCom:
       return new TrenerUserDriver(physics);
+    case CabinGroup::Halvet:
+      return new HalvetUserDriver(physics);
     default:
       return new VornUserDriver;
   }

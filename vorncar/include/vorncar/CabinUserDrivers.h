@@ -135,3 +135,100 @@ class DalskVodezUserDriver : public VornUserDriver {
   std::uint8_t current[kInSize] = {};
   std::uint8_t previous[kInSize] = {};
 };
+
+// The Halvet cabin's link scrambler and packets. Once the device has sent
+// its identity, the panel data go out scrambled and the control data come
+// in scrambled, as long as the device's check byte shows that it follows.
+namespace halvet {
+
+// The six byte operations; each takes a key byte.
+std::uint8_t opXor(std::uint8_t v, std::uint8_t key);
+std::uint8_t opRotateRight(std::uint8_t v, std::uint8_t key);
+std::uint8_t opRotateLeft(std::uint8_t v, std::uint8_t key);
+std::uint8_t opAdd(std::uint8_t v, std::uint8_t key);
+std::uint8_t opSubtract(std::uint8_t v, std::uint8_t key);
+std::uint8_t opFlipBit(std::uint8_t v, std::uint8_t key);
+
+using ByteOp = std::uint8_t (*)(std::uint8_t, std::uint8_t);
+struct Transform {
+  ByteOp scramble;
+  ByteOp undo;
+};
+
+// The device program holds the same initial table and key byte.
+struct Scrambler {
+  Scrambler();
+  std::uint8_t lastKey;
+  std::uint8_t counter = 0;
+  std::uint16_t seed = 0;
+  std::uint8_t expected = 0;
+  bool setUp = false;
+  int mismatches = 0;
+  std::size_t firstLength = 0;  // its last byte is every packet's check byte
+  Transform table[6];
+};
+
+void rotateTransforms(Scrambler& s, std::uint8_t r);
+// Takes the device's first packet (identity unscrambled in place).
+void initScrambler(Scrambler& s, std::uint8_t* packet, std::size_t n);
+// Scrambles n panel bytes in place with a key drawn from the project's
+// generator.
+void scrambleOutput(Scrambler& s, std::uint8_t* data, std::size_t n);
+// Undoes the scrambling of the first n bytes when the check byte matches;
+// after three mismatches packets pass as they came.
+void unscrambleInput(Scrambler& s, std::uint8_t* packet, std::size_t n);
+
+struct Panel {
+  int tacho = 0, speed = 0, fuel = 0, temp = 0;
+  bool rightL = false, leftL = false, minfuel = false, farL = false, handbrake = false, emergency = false,
+       panel = false, lamps = false;
+};
+struct Input {
+  int gas = 0, wheel = 0, brake = 0, clunch = 0;
+  bool gabL = false, nearL = false, rightL = false, leftL = false, farLout = false, ignition = false,
+       starter = false, emergency = false;
+  int gear = 0;
+  bool sound = false, belt = false;
+  int wiper = 0;
+  int handbrake = 0;
+  bool farLin = false, siren = false, flasher = false;
+};
+
+// log may be null; its lines go to the log file only.
+void buildOutputPacket(Scrambler& s, const Panel& p, std::uint8_t* out, std::size_t n, cabin::Log* log);
+void parseInputPacket(Scrambler& s, Input& in, std::uint8_t* packet, std::size_t n, cabin::Log* log);
+
+}  // namespace halvet
+
+// The Halvet cabin: each frame the 14-byte panel packet goes out and the
+// 10-byte control packet must already be waiting.
+class HalvetUserDriver : public VornUserDriver {
+ public:
+  static constexpr std::size_t kOutSize = 14;
+  static constexpr std::size_t kInSize = 10;
+  explicit HalvetUserDriver(VornCarModel* model);
+  void update(const osg::FrameStamp* stamp) override;
+  void reInit() override { reinit = true; }
+  // The panel of this frame, from the car and the previous input.
+  halvet::Panel panel() const;
+  // Takes parsed input (the steps after the read) and feeds the car.
+  void interpret(const halvet::Input& input, double time);
+  bool linkUp() const { return link; }
+
+ protected:
+  ~HalvetUserDriver() override;
+  void startSimulator();
+  void stopSimulator();
+  void sendDataToDevice();
+  bool readInput();
+  void onFirstReply();
+
+  VornCarModel* model;
+  bool reinit = true;
+  bool link = false;
+  std::shared_ptr<CabinShared> shared;
+  halvet::Scrambler scrambler;
+  std::uint8_t input[kInSize] = {};
+  std::uint8_t output[kOutSize] = {};
+  halvet::Input previous{};
+};

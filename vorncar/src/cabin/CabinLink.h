@@ -79,6 +79,12 @@ class Link {
   // Takes every waiting record; data keeps the newest whole one. True when
   // one came.
   bool receiveNewest(void* data, std::size_t size, int& error);
+  // One record, at most size bytes kept: its whole length, 0 when the
+  // device has gone, -1 on failure or none in time.
+  long receiveRaw(void* data, std::size_t size, double wait, int& error) {
+    return socket_.receive(data, size, wait, error);
+  }
+  int fd() const { return socket_.fd(); }
 
   // The pause after a failed connection attempt (tests shorten it).
   unsigned attemptPauseMs = 1000;
