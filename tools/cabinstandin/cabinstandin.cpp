@@ -2,7 +2,10 @@
 // under (vuvezaVazezo.exe: the serial trainer, which only reports;
 // vuvezaVazezo2.exe: the USB trainer; dalskDevice.exe and
 // dalskDeviceVodez.exe: the car and truck cabins; these three answer each
-// panel record),
+// panel record; Simulator.exe: the Halvet cabin, which sends its identity
+// after the ready byte and stays one control packet ahead; it cannot follow
+// the link scrambling, whose keys are never sent, so after three check-byte
+// mismatches both sides run plain),
 // serves the cabin's record socket, sends the ready byte, plays the
 // controls of "cabinstandin.txt" and logs every record on its output.
 // It ends when it gets the alive lock (the simulator has gone) or the
@@ -39,7 +42,8 @@ namespace {
 struct Field {
   const char* name;
   std::size_t at;
-  char type;  // 'f' float32, 'i' int32, 'h' int16, 'b' byte
+  char type;  // 'f' float32, 'i' int32, 'h' int16, 'b' byte, 'm' bits of a byte
+  std::uint8_t mask = 0;
 };
 
 struct Cabin {
@@ -48,6 +52,7 @@ struct Cabin {
   std::size_t inSize;   // panel record from the simulator, 0: none
   std::size_t outSize;  // control record to the simulator
   std::vector<Field> fields;
+  const char* lock = "DeviceIsAliveMutex";
 };
 
 const Cabin kCabins[] = {
@@ -130,9 +135,56 @@ const Cabin kCabins[] = {
       {"belt", 29, 'b'},
       {"wiper", 30, 'b'},
       {"enginestop", 31, 'b'}}},
+    {"simulator.exe",
+     "SimulatorPipe",
+     14,
+     10,
+     {{"gas", 0, 'b'},
+      {"wheel", 1, 'h'},
+      {"brake", 3, 'b'},
+      {"clutch", 4, 'b'},
+      {"dipped", 5, 'm', 0x02},
+      {"right", 5, 'm', 0x04},
+      {"left", 5, 'm', 0x08},
+      {"main", 5, 'm', 0x10},
+      {"ignition", 5, 'm', 0x20},
+      {"starter", 5, 'm', 0x40},
+      {"gearcode", 6, 'm', 0x07},
+      {"horn", 6, 'm', 0x08},
+      {"belt", 6, 'm', 0x10},
+      {"wiper", 6, 'm', 0xC0},
+      {"handbrake", 7, 'b'},
+      {"check", 9, 'b'}},
+     "SimulatorIsAliveMutex"},
 };
 
-constexpr const char* kLock = "DeviceIsAliveMutex";
+bool isHalvet(const Cabin& c) { return c.inSize == 14; }
+
+// The Halvet identity: bytes 0 and 1 turn the scrambler's table, byte 2 is
+// the key of bytes 3 to 9 (the device id little-endian, the protocol and
+// board versions). The table's initial order and operations are the
+// simulator's, entry by entry.
+std::vector<std::uint8_t> halvetIdentity() {
+  using Op = std::uint8_t (*)(std::uint8_t, std::uint8_t);
+  const Op ops[6] = {
+      [](std::uint8_t v, std::uint8_t k) { return static_cast<std::uint8_t>(v ^ k); },
+      [](std::uint8_t v, std::uint8_t k) { return static_cast<std::uint8_t>(v + k); },
+      [](std::uint8_t v, std::uint8_t k) {
+        const int r = k & 7;
+        return static_cast<std::uint8_t>((v << r) | (v >> ((8 - r) & 7)));
+      },
+      [](std::uint8_t v, std::uint8_t k) { return static_cast<std::uint8_t>(v ^ (1u << (k & 7))); },
+      [](std::uint8_t v, std::uint8_t k) { return static_cast<std::uint8_t>(v - k); },
+      [](std::uint8_t v, std::uint8_t k) {
+        const int r = k & 7;
+        return static_cast<std::uint8_t>((v >> r) | (v << ((8 - r) & 7)));
+      },
+  };
+  std::vector<std::uint8_t> p = {1, 2, 0x35, 0x34, 0x12, 3, 2, 0, 0, 0};
+  const Op entry5 = ops[(p[0] + p[1] + 5) % 6];
+  for (std::size_t i = 3; i < p.size(); ++i) p[i] = entry5(p[i], p[2]);
+  return p;
+}
 
 struct Script {
   int ready = 1;
@@ -184,6 +236,11 @@ void put(std::vector<std::uint8_t>& r, const Field& f, double v) {
   } else if (f.type == 'h') {
     const std::int16_t x = static_cast<std::int16_t>(v);
     std::memcpy(r.data() + f.at, &x, 2);
+  } else if (f.type == 'm') {
+    int shift = 0;
+    while (!((f.mask >> shift) & 1)) ++shift;
+    const unsigned bits = (static_cast<unsigned>(v) << shift) & f.mask;
+    r[f.at] = static_cast<std::uint8_t>((r[f.at] & ~f.mask) | bits);
   } else {
     r[f.at] = static_cast<std::uint8_t>(v);
   }
@@ -205,6 +262,10 @@ std::string describe(const std::vector<std::uint8_t>& r, const Cabin& c) {
       std::int16_t x;
       std::memcpy(&x, r.data() + f.at, 2);
       std::snprintf(buf, sizeof buf, " %s=%d", f.name, x);
+    } else if (f.type == 'm') {
+      int shift = 0;
+      while (!((f.mask >> shift) & 1)) ++shift;
+      std::snprintf(buf, sizeof buf, " %s=%d", f.name, (r[f.at] & f.mask) >> shift);
     } else {
       std::snprintf(buf, sizeof buf, " %s=%d", f.name, r[f.at]);
     }
@@ -215,6 +276,15 @@ std::string describe(const std::vector<std::uint8_t>& r, const Cabin& c) {
 
 // A panel record, field by field.
 void logPanel(long n, const std::uint8_t* p, long size, const Cabin& c) {
+  if (isHalvet(c)) {
+    if (size != 14) {
+      std::printf("panel %ld size=%ld\n", n, size);
+      return;
+    }
+    std::printf("panel %ld start=%d tacho=%d speed=%d fuel=%d temp=%d lamps=%d rest=%d,%d,%d,%d,%d end=%d\n", n, p[0],
+                p[1] << 8 | p[2], p[3] << 8 | p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13]);
+    return;
+  }
   if (c.inSize == 12 || (c.inSize == 16 && c.socket[0] == 'D')) {
     if (size != static_cast<long>(c.inSize)) {
       std::printf("panel %ld size=%ld\n", n, size);
@@ -243,16 +313,16 @@ void logPanel(long n, const std::uint8_t* p, long size, const Cabin& c) {
 }
 
 // True once the simulator has let go of its alive lock.
-bool simulatorGone() {
+bool simulatorGone(const char* name) {
   kvo::AliveLock lock;
-  return lock.acquire(kLock);
+  return lock.acquire(name);
 }
 
 // The socket closed: the simulator is going (it lets go of its lock just
 // after) or has dropped the link.
-int linkEnded() {
+int linkEnded(const char* lock) {
   for (int i = 0; i < 25; ++i) {
-    if (simulatorGone()) {
+    if (simulatorGone(lock)) {
       std::printf("simulator gone\n");
       return 0;
     }
@@ -292,21 +362,64 @@ int main(int argc, char** argv) {
 
   std::vector<std::uint8_t> record(cabin->outSize, 0);
   // Centred wheel (the calibration's defaults), headlights off.
-  const double centre = cabin->socket[0] == 'D' ? 512 : 438;
+  const double centre = cabin->socket[0] == 'D' ? 512 : (isHalvet(*cabin) ? 512 : 438);
   for (const Field& f : cabin->fields)
     if (std::strcmp(f.name, "wheel") == 0) put(record, f, centre);
   for (const Field& f : cabin->fields)
     if (std::strcmp(f.name, "lightsoff") == 0) put(record, f, 1);
   bool silent = false;
+  // Sends control record r; false when the script ends the link.
+  auto answer = [&](long r) {
+    auto range = script.sets.equal_range(r);
+    for (auto it = range.first; it != range.second; ++it)
+      for (const Field& f : cabin->fields)
+        if (it->second.first == f.name) put(record, f, it->second.second);
+    for (const Field& f : cabin->fields)
+      if (std::strcmp(f.name, "id") == 0) put(record, f, static_cast<double>(r));
+    std::vector<std::uint8_t> out = record;
+    const auto fault = script.faults.find(r);
+    const std::string kind = fault == script.faults.end() ? "" : fault->second;
+    if (kind == "hangup") {
+      std::printf("fault %ld hangup\n", r);
+      return false;
+    }
+    if (kind == "silent") silent = true;
+    if (silent) return true;
+    if (kind == "short") out.resize(isHalvet(*cabin) ? 5 : out.size() - 1);
+    if (kind == "long") out.resize(out.size() + 4, 0xEE);
+    if (kind == "nan")
+      for (const Field& f : cabin->fields)
+        if (std::strcmp(f.name, "wheel") == 0) put(out, f, std::numeric_limits<double>::quiet_NaN());
+    if (kind == "badgear")
+      for (const Field& f : cabin->fields)
+        if (std::strcmp(f.name, "gear") == 0 || std::strcmp(f.name, "gearcode") == 0) put(out, f, 99);
+    if (!kind.empty()) std::printf("fault %ld %s\n", r, kind.c_str());
+    std::printf("record %ld size=%zu%s\n", r, out.size(), describe(out, *cabin).c_str());
+    if (link.send(out.data(), out.size(), error) < 0) {
+      std::printf("send failed: %s\n", std::strerror(error));
+      linkEnded(cabin->lock);
+      return false;
+    }
+    return true;
+  };
+  // The Halvet cabin's identity and first control record wait before the
+  // simulator's first packet; each packet then gets the next record.
+  const long ahead = isHalvet(*cabin) ? 1 : 0;
+  if (ahead) {
+    const std::vector<std::uint8_t> id = halvetIdentity();
+    link.send(id.data(), id.size(), error);
+    std::printf("identity sent\n");
+    if (!answer(0)) return 0;
+  }
   for (long n = 0;; ++n) {
-    if (simulatorGone()) {
+    if (simulatorGone(cabin->lock)) {
       std::printf("simulator gone\n");
       return 0;
     }
     if (cabin->inSize) {
       std::uint8_t panel[64];
       const long got = link.receive(panel, sizeof panel, 0.2, error);
-      if (got == 0) return linkEnded();
+      if (got == 0) return linkEnded(cabin->lock);
       if (got < 0) {
         --n;
         continue;
@@ -315,34 +428,6 @@ int main(int argc, char** argv) {
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    auto range = script.sets.equal_range(n);
-    for (auto it = range.first; it != range.second; ++it)
-      for (const Field& f : cabin->fields)
-        if (it->second.first == f.name) put(record, f, it->second.second);
-    for (const Field& f : cabin->fields)
-      if (std::strcmp(f.name, "id") == 0) put(record, f, static_cast<double>(n));
-    std::vector<std::uint8_t> out = record;
-    const auto fault = script.faults.find(n);
-    const std::string kind = fault == script.faults.end() ? "" : fault->second;
-    if (kind == "hangup") {
-      std::printf("fault %ld hangup\n", n);
-      return 0;
-    }
-    if (kind == "silent") silent = true;
-    if (silent) continue;
-    if (kind == "short") out.resize(out.size() - 1);
-    if (kind == "long") out.resize(out.size() + 4, 0xEE);
-    if (kind == "nan")
-      for (const Field& f : cabin->fields)
-        if (std::strcmp(f.name, "wheel") == 0) put(out, f, std::numeric_limits<double>::quiet_NaN());
-    if (kind == "badgear")
-      for (const Field& f : cabin->fields)
-        if (std::strcmp(f.name, "gear") == 0) put(out, f, 99);
-    if (!kind.empty()) std::printf("fault %ld %s\n", n, kind.c_str());
-    std::printf("record %ld size=%zu%s\n", n, out.size(), describe(out, *cabin).c_str());
-    if (link.send(out.data(), out.size(), error) < 0) {
-      std::printf("send failed: %s\n", std::strerror(error));
-      return linkEnded();
-    }
+    if (!answer(n + ahead)) return 0;
   }
 }
