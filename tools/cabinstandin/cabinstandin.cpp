@@ -347,6 +347,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc > 1) {
+    std::printf("args");
+    for (int i = 1; i < argc; ++i) std::printf(" %s", argv[i]);
+    std::printf("\n");
+  }
   const Script script = readScript("cabinstandin.txt");
   if (script.late > 0) std::this_thread::sleep_for(std::chrono::duration<double>(script.late));
 
@@ -412,7 +417,8 @@ int main(int argc, char** argv) {
     if (!answer(0)) return 0;
   }
   for (long n = 0;; ++n) {
-    if (simulatorGone(cabin->lock)) {
+    // Panels still waiting are logged before the lock is looked at.
+    if (!cabin->inSize && simulatorGone(cabin->lock)) {
       std::printf("simulator gone\n");
       return 0;
     }
@@ -421,6 +427,10 @@ int main(int argc, char** argv) {
       const long got = link.receive(panel, sizeof panel, 0.2, error);
       if (got == 0) return linkEnded(cabin->lock);
       if (got < 0) {
+        if (simulatorGone(cabin->lock)) {
+          std::printf("simulator gone\n");
+          return 0;
+        }
         --n;
         continue;
       }

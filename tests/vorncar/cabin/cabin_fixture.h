@@ -76,6 +76,16 @@ class CarCabinDriver : public DalskUserDriver {
   using DalskUserDriver::steering;
 };
 
+class HalvetDriver : public HalvetUserDriver {
+ public:
+  using HalvetUserDriver::HalvetUserDriver;
+  using HalvetUserDriver::gas;
+  using HalvetUserDriver::gearLever;
+  using HalvetUserDriver::scrambler;
+  using HalvetUserDriver::shared;
+  using HalvetUserDriver::steering;
+};
+
 class CabinTest : public RecorderTest {
  protected:
   void SetUp() override;

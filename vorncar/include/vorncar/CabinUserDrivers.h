@@ -220,7 +220,8 @@ class HalvetUserDriver : public VornUserDriver {
   void startSimulator();
   void stopSimulator();
   void sendDataToDevice();
-  bool readInput();
+  // A whole packet within wait seconds (0: it must be waiting already).
+  bool readInput(double wait = 0);
   void onFirstReply();
 
   VornCarModel* model;

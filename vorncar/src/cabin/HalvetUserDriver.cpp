@@ -209,7 +209,9 @@ void HalvetUserDriver::startSimulator() {
   link = true;
   std::memset(output, 0, kOutSize);
   sendDataToDevice();
-  readInput();
+  // The identity follows the ready byte at once; on a local socket it may
+  // still be on its way, so only this read waits (boundedly).
+  readInput(kReadWait);
   onFirstReply();
 }
 
@@ -227,12 +229,12 @@ void HalvetUserDriver::sendDataToDevice() {
   }
 }
 
-bool HalvetUserDriver::readInput() {
+bool HalvetUserDriver::readInput(double wait) {
   if (!link) return false;
   // A packet that is not whole never reaches the input buffer.
   std::uint8_t buf[kInSize + 1];
   int error = 0;
-  const long n = shared->link.receiveRaw(buf, sizeof buf, 0, error);
+  const long n = shared->link.receiveRaw(buf, sizeof buf, wait, error);
   if (n == static_cast<long>(kInSize)) {
     std::memcpy(input, buf, kInSize);
     return true;
