@@ -78,6 +78,10 @@ struct Truck : DalskVodezUserDriver {
   using DalskVodezUserDriver::DalskVodezUserDriver;
   bool ok() const { return sane(gas, brake, clutch, handBrake, steering); }
 };
+struct Halvet : HalvetUserDriver {
+  using HalvetUserDriver::HalvetUserDriver;
+  bool ok() const { return sane(gas, brake, clutch, handBrake, steering); }
+};
 
 void writeFile(const std::string& path, const char* text) {
   std::FILE* f = std::fopen(path.c_str(), "w");
@@ -120,12 +124,14 @@ struct World {
     usbAuto = new Usb(car.get());
     dalsk = new Car(car.get(), nullptr);
     truck = new Truck(car.get(), nullptr);
+    halvet = new Halvet(car.get());
   }
   ~World() {
     com = nullptr;
     usb = usbAuto = nullptr;
     dalsk = nullptr;
     truck = nullptr;
+    halvet = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
@@ -139,6 +145,7 @@ struct World {
   osg::ref_ptr<Usb> usb, usbAuto;
   osg::ref_ptr<Car> dalsk;
   osg::ref_ptr<Truck> truck;
+  osg::ref_ptr<Halvet> halvet;
   double time = 0;
 };
 
@@ -148,11 +155,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static World w;
   w.sink.str(std::string());
   if (size == 0) return 0;
-  const int which = data[0] % 5;
-  const std::size_t sizes[] = {TrenerUserDriver::kInSize, TrenerUserDriver2::kInSize, TrenerUserDriver2::kInSize,
-                               DalskUserDriver::kInSize, DalskVodezUserDriver::kInSize};
+  const int which = data[0] % 6;
+  const std::size_t sizes[] = {TrenerUserDriver::kInSize, TrenerUserDriver2::kInSize,    TrenerUserDriver2::kInSize,
+                               DalskUserDriver::kInSize,  DalskVodezUserDriver::kInSize, HalvetUserDriver::kInSize};
   const std::size_t record = sizes[which];
+  // The Halvet records: the first is the identity, each later one answers a
+  // scrambled panel packet.
+  halvet::Scrambler scrambler;
   for (std::size_t at = 1; at + record <= size; at += record) {
+    if (which == 5) {
+      std::uint8_t packet[HalvetUserDriver::kInSize];
+      std::memcpy(packet, data + at, sizeof packet);
+      if (at == 1) {
+        halvet::initScrambler(scrambler, packet, sizeof packet);
+        continue;
+      }
+      std::uint8_t out[HalvetUserDriver::kOutSize];
+      halvet::buildOutputPacket(scrambler, halvet::Panel(), out, sizeof out, nullptr);
+      halvet::Input in;
+      halvet::parseInputPacket(scrambler, in, packet, sizeof packet, nullptr);
+      w.time += 0.02;
+      w.halvet->interpret(in, w.time);
+      if (!w.halvet->ok()) std::abort();
+      continue;
+    }
     w.time += 0.02;
     bool ok = true;
     if (which == 0) w.com->interpret(data + at, w.time), ok = w.com->ok();
