@@ -8,23 +8,29 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [exam] [rain] [--night]
+#   scripts/run-demo.sh [exam] [rain] [cabin] [--night]
 #
 # exam runs the exam-ground edition perak_1 on the demo's exam ground
 # instead (screenshot: the exam ground beside the training car).
 # rain runs it in summer rain on a wet road: the cabin screenshot shows the
 # drops on the windscreen.
+# cabin drives the user car from the USB trainer cabin: the calibration
+# program's marker selects its driver, and the device stand-in, installed
+# under the device program's name, starts the engine and drives off; the
+# first screenshot then waits until the car is away from its start.
 # --night runs the town (or the exam ground) at night with its street lamps lit.
 set -euo pipefail
 night=0
 exam=0
 rain=0
+cabin=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
     exam) exam=1 ;;
     rain) rain=1 ;;
-    *) echo "usage: $0 [exam] [rain] [--night]" >&2; exit 2 ;;
+    cabin) cabin=1 ;;
+    *) echo "usage: $0 [exam] [rain] [cabin] [--night]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +51,25 @@ fi
 if [[ $rain == 1 ]]; then
   # What the instructor's weather choice leaves for summer rain: rain, wet road.
   printf '1\n1\n' > "$demo/tkrmode3.out"
+fi
+
+if [[ $cabin == 1 ]]; then
+  : > "$demo/CalibUSB.exe"
+  cp "$build/bin/kvo_cabinstandin" "$demo/vuvezaVazezo2.exe"
+  # Records counted from the driver's first frame: ignition, starter,
+  # clutch down, first gear, then away with the clutch let up and gas,
+  # steering out round the car parked ahead.
+  cat > "$demo/cabinstandin.txt" <<'SCRIPT'
+frame 2 ignition=1 belt=1
+frame 5 starter=1
+frame 8 starter=0
+frame 10 clutch=644
+frame 12 gear=1
+frame 14 clutch=450 gas=300 wheel=250
+frame 16 clutch=250 gas=200
+frame 18 clutch=33 gas=220
+frame 26 wheel=438
+SCRIPT
 fi
 
 sim=$build/bin/_kvo01con
@@ -112,7 +137,7 @@ shotTraffic=$demo/screenshot-traffic.png
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5 shotTraffic=$6
+  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5 shotTraffic=$6 firstWait=$7
   "$sim" > simulator.out 2>&1 &
   pid=$!
   win=
@@ -130,7 +155,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
     sleep 2
   done
-  sleep 4
+  sleep "$firstWait"
   import -window "${win:-root}" "$shot" || true
   if [[ -n "$win" ]]; then
     xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
@@ -157,7 +182,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     kill "$pid"
   fi
   wait "$pid"
-' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" || status=$?
+' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" "$([[ $cabin == 1 ]] && echo 60 || echo 4)" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
 if [[ $rain == 1 ]]; then
   echo "run-demo: it rains ($demo/tkrmode3.out); the cabin screenshot shows the drops"

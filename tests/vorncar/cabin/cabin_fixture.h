@@ -1,0 +1,112 @@
+#pragma once
+// A user car whose model lists what a cabin driver asks of it, held by a
+// fresh car manager and simulation state in a fresh working folder that is
+// also the installation (its run folder holds the links) and drive C (the
+// calibration file); the device stand-in is installed there on request.
+#include <osg/FrameStamp>
+#include <osg/ref_ptr>
+
+#include <string>
+#include <vector>
+
+#include <vorncar/CabinUserDrivers.h>
+#include <vorncar/ExamGroundState.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarEntity.h>
+#include <vorncar/VornCarManager.h>
+#include <vorncar/VornCarModel.h>
+
+#include "cabin/CabinShared.h"
+#include "recorder_fixture.h"
+
+class CabinCar : public VornCarModel {
+ public:
+  CabinCar();
+  void update(double dt) override { updates.push_back(dt); }
+  void turnWheels(double steer) override { steers.push_back(steer); }
+  void applyForce(double gas, double brake, double clutch, double handBrake) override {
+    forces.push_back({gas, brake, clutch, handBrake});
+  }
+  void reSetup() override {}
+  void stop() override {}
+  void setGearNum(int gear) override;
+  void setStarted(bool started, bool quiet, int gear, VornCarState::DisabledEngineReason reason) override;
+  void setStartedLong(bool, int) override {}
+  osg::Quat getRotation() const override { return osg::Quat(); }
+  void setRotation(osg::Quat) override {}
+  void setSpeed(double) override {}
+  double getSkidVelocity() override { return -1.0; }
+
+  struct Force {
+    double gas, brake, clutch, handBrake;
+  };
+  std::vector<Force> forces;
+  std::vector<double> steers;
+  std::vector<double> updates;
+  std::vector<std::string> calls;
+
+ protected:
+  ~CabinCar() override = default;
+};
+
+// The drivers with their link in reach.
+class UsbDriver : public TrenerUserDriver2 {
+ public:
+  using TrenerUserDriver2::TrenerUserDriver2;
+  using TrenerUserDriver2::gas;
+  using TrenerUserDriver2::gearLever;
+  using TrenerUserDriver2::shared;
+  using TrenerUserDriver2::steering;
+};
+class ComDriver : public TrenerUserDriver {
+ public:
+  using TrenerUserDriver::TrenerUserDriver;
+  using TrenerUserDriver::gas;
+  using TrenerUserDriver::gearLever;
+  using TrenerUserDriver::ready;
+  using TrenerUserDriver::shared;
+};
+
+class CarCabinDriver : public DalskUserDriver {
+ public:
+  using DalskUserDriver::DalskUserDriver;
+  using DalskUserDriver::gas;
+  using DalskUserDriver::gearLever;
+  using DalskUserDriver::shared;
+  using DalskUserDriver::steering;
+};
+
+class HalvetDriver : public HalvetUserDriver {
+ public:
+  using HalvetUserDriver::HalvetUserDriver;
+  using HalvetUserDriver::gas;
+  using HalvetUserDriver::gearLever;
+  using HalvetUserDriver::scrambler;
+  using HalvetUserDriver::shared;
+  using HalvetUserDriver::steering;
+};
+
+class CabinTest : public RecorderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The stand-in under a device program's name, with its script.
+  void installDevice(const std::string& program, const std::string& script);
+  void writeCalibration(const std::string& text);
+  // Remembers a driver's device program, ended and reaped at tear-down.
+  void track(const CabinShared& s) { children_.push_back(s.link.child()); }
+  // The next frame's stamp (a frame is 0.02 s).
+  const osg::FrameStamp* nextFrame();
+  // The stand-in's log lines that begin with prefix.
+  std::vector<std::string> deviceLines(const std::string& log, const std::string& prefix) const;
+
+  osg::ref_ptr<GlobalCarSimState> global_;
+  osg::ref_ptr<vorn::ExamGroundState> exam_;
+  osg::ref_ptr<VornCarManager> manager_;
+  osg::ref_ptr<CabinCar> car_;
+  osg::ref_ptr<VornCarEntity> entity_;
+  osg::ref_ptr<osg::FrameStamp> stamp_ = new osg::FrameStamp;
+  double time_ = 0;
+  std::vector<pid_t> children_;
+};

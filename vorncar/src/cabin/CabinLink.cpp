@@ -1,0 +1,289 @@
+#include "cabin/CabinLink.h"
+
+#include <TukSysClass.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <kvo/paths.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarModel.h>
+#include <vorncar/VornCarSound.h>
+#include <vorncar/VornCarState.h>
+
+namespace cabin {
+
+namespace {
+
+constexpr const char* kLogFile = "device_log.txt";
+constexpr const char* kCalibrationFile = "C:\\sys_pemo\\calib5us.out";
+
+void vwrite(std::FILE* f, const char* format, va_list ap) {
+  std::vfprintf(f, format, ap);
+  std::fflush(f);
+}
+
+}  // namespace
+
+void Log::open() {
+  close();
+  if (std::FILE* f = std::fopen(kLogFile, "r")) {
+    std::fclose(f);
+    file_ = std::fopen(kLogFile, "w");
+  }
+}
+
+void Log::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void Log::say(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vwrite(stdout, format, ap);
+  va_end(ap);
+  if (!file_) return;
+  va_start(ap, format);
+  vwrite(file_, format, ap);
+  va_end(ap);
+  const std::size_t n = std::strlen(format);
+  if (n == 0 || format[n - 1] != '\n') {
+    std::fputc('\n', file_);
+    std::fflush(file_);
+  }
+}
+
+void Log::console(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vwrite(stdout, format, ap);
+  va_end(ap);
+}
+
+void Log::logOnly(const char* format, ...) {
+  if (!file_) return;
+  va_list ap;
+  va_start(ap, format);
+  vwrite(file_, format, ap);
+  va_end(ap);
+}
+
+bool Link::start(const Binding& b, const std::vector<std::string>& args) {
+  if (!lock_.acquire(b.lock)) {
+    log_.say("%s", b.mutexFailed);
+    return false;
+  }
+  std::string line = b.program;
+  for (const std::string& a : args) line += " " + a;
+  child_ = kvo::startDeviceProgram(b.program, args, b.childLog);
+  log_.say("%s\n", line.c_str());
+  if (child_ < 0) {
+    log_.say("%s", b.processFailed);
+    return false;
+  }
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int error = 0;
+    if (socket_.connect(b.socket, child_, error)) break;
+    log_.say(b.attemptFailed, error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(attemptPauseMs));
+  }
+  if (!socket_.isOpen()) {
+    log_.say("%s", b.noSocket);
+    return false;
+  }
+  log_.say("---------hPipe %d was created\n", socket_.fd());
+  std::uint8_t byte = 0;
+  int error = 0;
+  const long n = socket_.receive(&byte, 1, kReadWait, error);
+  if (n != 1) {
+    log_.say(b.readyFailed, n == 0 ? EPIPE : error);
+    return false;
+  }
+  ready_ = byte;
+  return true;
+}
+
+void Link::stop() {
+  socket_.close();
+  lock_.release();
+}
+
+bool Link::send(const void* data, std::size_t size, int& error) {
+  return socket_.send(data, size, error) == static_cast<long>(size);
+}
+
+bool Link::receive(void* data, std::size_t size, double wait, int& error) {
+  std::vector<std::uint8_t> buf(size + 1);
+  const long n = socket_.receive(buf.data(), buf.size(), wait, error);
+  if (n == 0) error = EPIPE;
+  if (n != static_cast<long>(size)) {
+    if (n > 0) error = EMSGSIZE;
+    return false;
+  }
+  std::memcpy(data, buf.data(), size);
+  return true;
+}
+
+bool Link::receiveNewest(void* data, std::size_t size, int& error) {
+  bool got = false;
+  for (int i = 0; i < 1024; ++i) {
+    std::vector<std::uint8_t> buf(size + 1);
+    const long n = socket_.receive(buf.data(), buf.size(), 0, error);
+    if (n <= 0) break;
+    if (n == static_cast<long>(size)) {
+      std::memcpy(data, buf.data(), size);
+      got = true;
+    }
+  }
+  return got;
+}
+
+const CalibrationRules kTrenerRules = {{false, false, false, false, false, false, false, false, false, false},
+                                       {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 2000, 2000}};
+const double kTrenerDefaults[10] = {796, 80, 663, 31, 618, 7, 644, 33, 600, 0};
+const CalibrationRules kDalskRules = {{true, true, false, true, false, false, false, false, false, false},
+                                      {0, 0, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024}};
+const CalibrationRules kDalskVodezRules = {{true, true, true, true, true, true, true, true, true, true},
+                                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+
+void Calibration::set(const double values[10]) {
+  for (int k = 0; k < 5; ++k) {
+    max[k] = values[2 * k];
+    min[k] = values[2 * k + 1];
+  }
+}
+
+int readCalibration(const std::string& path, const CalibrationRules& rules, double values[10]) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return -1;
+  int code = -1;
+  for (int line = 0; line < 10; ++line) {
+    char buf[80];
+    if (!std::fgets(buf, sizeof buf, f)) {
+      code = line == 0 ? 1 : 0;
+      break;
+    }
+    const std::size_t n = std::strlen(buf);
+    bool allowed = true;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const char c = buf[i];
+      if (!(c >= '0' && c <= '9') && !(rules.minus[line] && c == '-')) allowed = false;
+    }
+    if (!allowed) {
+      code = line == 0 ? 2 : 0;
+      break;
+    }
+    const long value = std::strtol(buf, nullptr, 10);
+    if (rules.limit[line] != 0 && static_cast<unsigned long>(value) > rules.limit[line]) {
+      code = line == 0 ? 3 : 0;
+      break;
+    }
+    values[line] = static_cast<double>(value);
+  }
+  std::fclose(f);
+  return code;
+}
+
+void warnCalibration(int code) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "ПРЕДУПРЕЖДЕНИЕ!\n\nКалибровка устройства сопряжения с тренажером не может быть настроена из "
+                "файла <calib5us.out> из-за ошибки в структуре файла, код ошибки=%d",
+                code);
+  TukSysClass::tukBox0(text);
+}
+
+Calibration loadCalibration(const CalibrationRules& rules, const double defaults[10]) {
+  double values[10];
+  std::memcpy(values, defaults, sizeof values);
+  const int code = readCalibration(kvo::nativePath(kCalibrationFile), rules, values);
+  if (code >= 0) warnCalibration(code);
+  Calibration c{};
+  c.set(values);
+  return c;
+}
+
+namespace {
+double clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+}  // namespace
+
+double pedal(double raw, const Calibration& c, Control k) {
+  const double span = c.max[k] - c.min[k];
+  if (span == 0 || !std::isfinite(raw)) return 0.0;
+  return clamp((raw - c.min[k]) / span, 0.0, 1.0);
+}
+
+double wheel(double raw, const Calibration& c, bool mirrored) {
+  const double span = c.max[Wheel] - c.min[Wheel];
+  if (span == 0 || !std::isfinite(raw)) return 0.0;
+  const double t = (raw - c.min[Wheel]) / span;
+  return clamp(mirrored ? 2 * t - 1 : 1 - 2 * t, -1.0, 1.0);
+}
+
+float getF32(const std::uint8_t* r, std::size_t at) {
+  float v;
+  std::memcpy(&v, r + at, 4);
+  return v;
+}
+
+std::int32_t getI32(const std::uint8_t* r, std::size_t at) {
+  std::int32_t v;
+  std::memcpy(&v, r + at, 4);
+  return v;
+}
+
+void putF32(std::uint8_t* r, std::size_t at, float v) { std::memcpy(r + at, &v, 4); }
+void putI16(std::uint8_t* r, std::size_t at, std::int16_t v) { std::memcpy(r + at, &v, 2); }
+
+void keepFiniteF32(std::uint8_t* r, const std::uint8_t* previous, std::size_t at) {
+  if (!std::isfinite(getF32(r, at))) std::memcpy(r + at, previous + at, 4);
+}
+
+void ignitionAndStarter(VornCarModel* model, bool ignitionUp, bool ignitionDown, bool starterUp, bool starterDown,
+                        int gear) {
+  VornCarState* s = model->getCarState();
+  if (ignitionUp) s->setPowerEnabled(true);
+  if (ignitionDown) {
+    s->setPowerEnabled(false);
+    model->setStarted(false, true, gear, VornCarState::ENGINE_SWITCHED_OFF);
+  }
+  if (starterUp) {
+    if (!s->isStarted()) model->setStarted(true, true, gear, VornCarState::ENGINE_SWITCHED_OFF);
+    s->setStarterOn(true);
+  }
+  if (starterDown) s->setStarterOn(false);
+}
+
+void horn(VornCarModel* model, bool on) {
+  VornCarState* s = model->getCarState();
+  s->setHornPressed(on);
+  VornCarSound* sound = s->getSound();
+  if (!sound) return;
+  const bool playing = sound->isSoundStatePlaying("horn_state");
+  if (on && !playing) sound->playSoundState("horn_state", true);
+  if (!on && playing) sound->stopSoundState("horn_state");
+}
+
+void feed(VornCarModel* model, CarPhysicsProfile* profile, int gear, bool starter, double throttle, double brake,
+          double clutch, double handBrake, double steering) {
+  model->setProfile(profile);
+  if (gear != -2) {
+    model->setGearNum(gear);
+    model->setBackMove(gear == -1);
+  }
+  model->setStartedLong(starter, gear);
+  model->applyForce(throttle, brake, clutch, handBrake);
+  model->turnWheels(steering);
+}
+
+void advance(VornCarModel* model, double dt) {
+  if (!GlobalCarSimState::instance()->isGlobalBlock() && dt > 0) model->update(dt);
+}
+
+}  // namespace cabin

@@ -1,0 +1,166 @@
+#pragma once
+// What the cabin drivers share: the diagnostic log, the link to the device
+// program (alive lock, child start, record socket, ready byte), the
+// calibration of the raw controls and the record field helpers.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <kvo/devicelink.h>
+
+class VornCarModel;
+class CarPhysicsProfile;
+
+namespace cabin {
+
+// A blocking read waits this long at most, then counts as failed.
+constexpr double kReadWait = 0.5;
+
+// One driver's device: program, files, names and messages.
+struct Binding {
+  const char* program;
+  const char* childLog;
+  const char* socket;
+  const char* lock;
+  const char* mutexFailed;
+  const char* processFailed;
+  const char* attemptFailed;  // %d: the system error
+  const char* noSocket;
+  const char* readyFailed;    // %d: the system error
+};
+
+// The diagnostic lines: on standard output, and into "device_log.txt" when
+// that file existed at start.
+class Log {
+ public:
+  Log() = default;
+  ~Log() { close(); }
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
+  void open();
+  void close();
+  bool on() const { return file_ != nullptr; }
+  // Console and log; text without a line end gets one in the log.
+  void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void console(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void logOnly(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// The link to one device program.
+class Link {
+ public:
+  explicit Link(Log& log) : log_(log) {}
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  // Takes the alive lock, starts the program, connects to its socket (five
+  // attempts a pause apart) and reads the ready byte. Answers false when a
+  // step failed (its message said); readyByte() then tells what came.
+  bool start(const Binding& b, const std::vector<std::string>& args);
+  void stop();
+
+  // The ready byte, -1 when none was read.
+  int readyByte() const { return ready_; }
+  pid_t child() const { return child_; }
+  bool connected() const { return socket_.isOpen(); }
+
+  bool send(const void* data, std::size_t size, int& error);
+  // One record of exactly size bytes within wait seconds (0: none waiting
+  // gives false at once). A record of another size is refused whole.
+  bool receive(void* data, std::size_t size, double wait, int& error);
+  // Takes every waiting record; data keeps the newest whole one. True when
+  // one came.
+  bool receiveNewest(void* data, std::size_t size, int& error);
+  // One record, at most size bytes kept: its whole length, 0 when the
+  // device has gone, -1 on failure or none in time.
+  long receiveRaw(void* data, std::size_t size, double wait, int& error) {
+    return socket_.receive(data, size, wait, error);
+  }
+  int fd() const { return socket_.fd(); }
+
+  // The pause after a failed connection attempt (tests shorten it).
+  unsigned attemptPauseMs = 1000;
+
+ private:
+  Log& log_;
+  kvo::AliveLock lock_;
+  kvo::RecordSocket socket_;
+  pid_t child_ = -1;
+  int ready_ = -1;
+};
+
+// The calibration: maximum and minimum of wheel, gas, brake, clutch and
+// hand brake, in the file's order.
+enum Control { Wheel = 0, Gas = 1, Brake = 2, Clutch = 3, HandBrake = 4 };
+struct Calibration {
+  double max[5];
+  double min[5];
+  void set(const double values[10]);
+};
+
+// How a driver checks the ten lines: where '-' is allowed and the limit of
+// each line (0: none), compared without sign.
+struct CalibrationRules {
+  bool minus[10];
+  unsigned long limit[10];
+};
+
+// The trainer cabins' rules and defaults; the car and truck cabins of the
+// other maker allow '-' and have wider limits.
+extern const CalibrationRules kTrenerRules;
+extern const double kTrenerDefaults[10];
+extern const CalibrationRules kDalskRules;
+extern const CalibrationRules kDalskVodezRules;
+
+// Reads the calibration file into values (ten numbers, line order), each
+// kept as it passes. Answers -1 when the file is missing or read whole,
+// else the warning code: 1 line 1 unreadable, 2 a bad character on line 1,
+// 3 line 1 over its limit, 0 any fault on lines 2 to 10.
+int readCalibration(const std::string& path, const CalibrationRules& rules, double values[10]);
+// The warning box for a code.
+void warnCalibration(int code);
+// Reads "C:\sys_pemo\calib5us.out" over defaults and warns on a fault.
+Calibration loadCalibration(const CalibrationRules& rules, const double defaults[10]);
+
+// A pedal or the hand brake: 0..1; a pair with maximum equal to minimum
+// gives the released value 0.
+double pedal(double raw, const Calibration& c, Control k);
+// The wheel: -1..1, the minimum steering +1; mirrored turns it round.
+double wheel(double raw, const Calibration& c, bool mirrored);
+
+// Little-endian record fields.
+float getF32(const std::uint8_t* r, std::size_t at);
+std::int32_t getI32(const std::uint8_t* r, std::size_t at);
+void putF32(std::uint8_t* r, std::size_t at, float v);
+void putI16(std::uint8_t* r, std::size_t at, std::int16_t v);
+// A float field that is not finite keeps the value of the previous record.
+void keepFiniteF32(std::uint8_t* r, const std::uint8_t* previous, std::size_t at);
+
+// Edges of a switch byte between two records.
+inline bool rising(const std::uint8_t* now, const std::uint8_t* before, std::size_t at) {
+  return now[at] != 0 && before[at] == 0;
+}
+inline bool falling(const std::uint8_t* now, const std::uint8_t* before, std::size_t at) {
+  return now[at] == 0 && before[at] != 0;
+}
+
+// Ignition and starter edges on the car (both trainer and Dalsk cabins).
+void ignitionAndStarter(VornCarModel* model, bool ignitionUp, bool ignitionDown, bool starterUp, bool starterDown,
+                        int gear);
+// Horn held or released, with its sound state.
+void horn(VornCarModel* model, bool on);
+// Feeds the car: profile, gear, starter, pedals and wheel.
+void feed(VornCarModel* model, CarPhysicsProfile* profile, int gear, bool starter, double throttle, double brake,
+          double clutch, double handBrake, double steering);
+// Advances the car when nothing blocks it.
+void advance(VornCarModel* model, double dt);
+
+}  // namespace cabin
