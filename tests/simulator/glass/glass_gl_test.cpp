@@ -93,6 +93,8 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   world.w.is_master = true;
   world.sceneParm.KVOflagParm();
   world.parm.KVO2flagParm();
+  // No mirrors: the traffic behind would change their pictures between shots.
+  world.parm.drvOpt1 = false;
   world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
   setupMainViewManipulators(world.w, *view);
 

@@ -180,6 +180,8 @@ class RulesGL : public simtest::WorkFolder {
     Kvo2ParmClass().KVO2setSceneType(1);
     // The set-up program's mark of a trainee's run: the exercise log is kept.
     kvotest::writeText(root() + "/db2.out", ">\n");
+    // A free drive: no exercise route, so no route messages.
+    std::remove((root() + "/routevar.txt").c_str());
   }
   void TearDown() override {
     cluster_.endRun();
@@ -301,6 +303,10 @@ class RulesGL : public simtest::WorkFolder {
 
 TEST_F(RulesGL, ACrossedSolidLineAndARedLightAreLoggedScoredAndSpoken) {
   if (!startRun()) KVO_NO_GL("no graphics context");
+  // The listener's speed is estimated from frame to frame; on a loaded
+  // machine that estimate jumps, and the Doppler shift of the messages with
+  // it. What is spoken, not its pitch, is checked here.
+  osgAudio::SoundManager::instance()->getEnvironment()->setDopplerFactor(0.0f);
   ASSERT_FALSE(world_->backdropShown());
   VornCarModel* car = userCar();
   ASSERT_NE(nullptr, car);
