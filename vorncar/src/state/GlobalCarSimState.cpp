@@ -7,6 +7,7 @@
 #include <VornStreetCorner.h>
 #include <VornStreetManager.h>
 #include <VornStreetSegment.h>
+#include <kvo/cp1251.h>
 #include <kvo/files.h>
 
 #include <osg/Timer>
@@ -271,7 +272,7 @@ void GlobalCarSimState::setRoute(const RouteSegments& segments, const std::vecto
     const std::string* previous = &routeSegments.front()->getName();
     for (const zelvutils::VornStreetSegment* s : routeSegments) {
       if (s->getName() == *previous) continue;
-      hud->addText("RouteTextTemp", 10, 685, *previous + " - " + s->getName() + " (->)", kRouteColour, kRouteSize,
+      hud->addText("RouteTextTemp", 10, 685, kvo::cp1251ToUtf8(*previous + " - " + s->getName() + " (->)"), kRouteColour, kRouteSize,
                    osgText::TextBase::LEFT_BASE_LINE, osgText::Text::NONE);
       width = std::max(width, static_cast<double>(static_cast<int>(hud->getTextWidth("RouteTextTemp"))));
       previous = &s->getName();
@@ -307,7 +308,8 @@ void GlobalCarSimState::updateRouteText() {
       }
       const bool highlight = marked && highlightRouteText;
       if (highlight) highlightedRouteLine = static_cast<int>(k);
-      hud->addText(routeLineName(k), 1024 - routeTextWidth, y, line, highlight ? kRouteHighlight : kRouteColour,
+      // Street names are stored in the scene files' single-byte encoding.
+      hud->addText(routeLineName(k), 1024 - routeTextWidth, y, kvo::cp1251ToUtf8(line), highlight ? kRouteHighlight : kRouteColour,
                    kRouteSize, osgText::TextBase::LEFT_BASE_LINE, osgText::Text::NONE);
       y -= 20.0;
       ++k;
