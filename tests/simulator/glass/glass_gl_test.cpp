@@ -36,7 +36,7 @@ class GlassGL : public simtest::WorkFolder {
     Kvo2ParmClass().KVO2setSceneType(1);
   }
   void frames(CompositeClusterViewer& viewer, int n) {
-    for (int i = 0; i < n; ++i) viewer.frame();
+    for (int i = 0; i < n; ++i) runFrame(viewer);
   }
   osg::ref_ptr<osg::Image> shot(const char* name) {
     std::lock_guard<std::mutex> lock(grab->mutex);
@@ -76,20 +76,10 @@ Change compare(const osg::Image& dry, const osg::Image& wet, const Region& r) {
 TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   VornCluster cluster;
   World world(cluster);
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &cluster);
-  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
-  view->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
-  view->getCamera()->setFinalDrawCallback(grab.get());
-  view->setSceneData(world.sceneRoot.get());
-  viewer->addClusterView(view.get());
-  viewer->setClusterHandler(world.handler.get());
-  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-  viewer->realize();
-  if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
+  WorldWindow window(world, kWidth, kHeight, grab.get());
+  if (!window.viewer) KVO_NO_GL("no graphics context");
+  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
+  osg::ref_ptr<osgViewer::View> view = window.view;
   world.w.is_master = true;
   world.sceneParm.KVOflagParm();
   world.parm.KVO2flagParm();
@@ -99,7 +89,7 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   setupMainViewManipulators(world.w, *view);
 
   sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
+  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
   ASSERT_FALSE(world.backdropShown());
   ASSERT_TRUE(world.w.userCar.valid());
   VornCarShell* shell = world.w.userCar->getShell();
@@ -142,9 +132,11 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   EXPECT_GT(wipedHigh.changed, high.total / 20);
   EXPECT_LT(wipedRoad.changed, road.changed / 3);
 
+  // All off: dry again, but for what moved in the scene meanwhile (clouds,
+  // traffic), a small part of what the wet glass changed.
   glasses->setAllChildrenOff();
   frames(*viewer, 3);
-  EXPECT_LT(compare(*dry, *shot("glass_off"), kHigh).changed, high.total / 100);
+  EXPECT_LT(compare(*dry, *shot("glass_off"), kHigh).changed, high.changed / 8);
   cluster.endRun();
   cluster.close();
 }

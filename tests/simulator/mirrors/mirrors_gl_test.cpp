@@ -54,20 +54,10 @@ class MirrorsGL : public simtest::WorkFolder {
 TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   VornCluster cluster;
   World world(cluster);
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &cluster);
-  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
-  view->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
-  view->getCamera()->setFinalDrawCallback(grab.get());
-  view->setSceneData(world.sceneRoot.get());
-  viewer->addClusterView(view.get());
-  viewer->setClusterHandler(world.handler.get());
-  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-  viewer->realize();
-  if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
+  WorldWindow window(world, kWidth, kHeight, grab.get());
+  if (!window.viewer) KVO_NO_GL("no graphics context");
+  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
+  osg::ref_ptr<osgViewer::View> view = window.view;
   // As the program's start-up leaves them; its parameters ask for mirrors.
   world.w.is_master = true;
   world.sceneParm.KVOflagParm();
@@ -77,7 +67,7 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   setupMainViewManipulators(world.w, *view);
 
   sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
+  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
   ASSERT_FALSE(world.backdropShown());
   ASSERT_TRUE(world.w.userCar.valid());
   VornCarShell* shell = world.w.userCar->getShell();
@@ -95,7 +85,7 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
 
   view->getEventQueue()->keyPress('2');
   view->getEventQueue()->keyRelease('2');
-  for (int i = 0; i < 4; ++i) viewer->frame();
+  for (int i = 0; i < 4; ++i) runFrame(*viewer);
   auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
   ASSERT_EQ(Cabin, drive->getViewMode());

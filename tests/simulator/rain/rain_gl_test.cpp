@@ -33,7 +33,7 @@ class RainGL : public simtest::WorkFolder {
     Kvo2ParmClass().KVO2setSceneType(1);
   }
   osg::ref_ptr<osg::Image> frames(CompositeClusterViewer& viewer, int n, const char* name) {
-    for (int i = 0; i < n; ++i) viewer.frame();
+    for (int i = 0; i < n; ++i) runFrame(viewer);
     std::lock_guard<std::mutex> lock(grab->mutex);
     osg::ref_ptr<osg::Image> copy = new osg::Image(*grab->image, osg::CopyOp::DEEP_COPY_ALL);
     if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(*copy, std::string(dir) + "/" + name + ".png");
@@ -59,20 +59,10 @@ int dropPixels(const osg::Image& wet, const osg::Image& dry) {
 TEST_F(RainGL, TheCabinViewInRainShowsDrops) {
   VornCluster cluster;
   World world(cluster);
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &cluster);
-  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
-  view->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
-  view->getCamera()->setFinalDrawCallback(grab.get());
-  view->setSceneData(world.sceneRoot.get());
-  viewer->addClusterView(view.get());
-  viewer->setClusterHandler(world.handler.get());
-  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-  viewer->realize();
-  if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
+  WorldWindow window(world, kWidth, kHeight, grab.get());
+  if (!window.viewer) KVO_NO_GL("no graphics context");
+  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
+  osg::ref_ptr<osgViewer::View> view = window.view;
   world.w.is_master = true;
   world.sceneParm.KVOflagParm();
   world.parm.KVO2flagParm();
@@ -80,7 +70,7 @@ TEST_F(RainGL, TheCabinViewInRainShowsDrops) {
   setupMainViewManipulators(world.w, *view);
 
   sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
+  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
   ASSERT_FALSE(world.backdropShown());
   ASSERT_TRUE(world.w.rainHandler.valid());
   RainHandler* rain = world.w.rainHandler.get();

@@ -38,7 +38,7 @@ class CarsGL : public simtest::WorkFolder {
   }
 
   void frames(CompositeClusterViewer& viewer, int n) {
-    for (int i = 0; i < n; ++i) viewer.frame();
+    for (int i = 0; i < n; ++i) runFrame(viewer);
   }
   Rgb at(int x, int y) {
     std::lock_guard<std::mutex> lock(grab->mutex);
@@ -61,20 +61,10 @@ bool isPaint(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 20; }
 TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   VornCluster cluster;
   World world(cluster);
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &cluster);
-  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
-  view->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
-  view->getCamera()->setFinalDrawCallback(grab.get());
-  view->setSceneData(world.sceneRoot.get());
-  viewer->addClusterView(view.get());
-  viewer->setClusterHandler(world.handler.get());
-  viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-  viewer->realize();
-  if (!viewer->isRealized()) KVO_NO_GL("no graphics context");
+  WorldWindow window(world, kWidth, kHeight, grab.get());
+  if (!window.viewer) KVO_NO_GL("no graphics context");
+  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
+  osg::ref_ptr<osgViewer::View> view = window.view;
   // As the program's start-up leaves them: the whole town is built.
   world.w.is_master = true;
   world.sceneParm.KVOflagParm();
@@ -83,7 +73,7 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   setupMainViewManipulators(world.w, *view);
 
   sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) viewer->frame();
+  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
   ASSERT_FALSE(world.backdropShown());
   ASSERT_TRUE(world.w.userCar.valid());
   auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);

@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <osg/ArgumentParser>
+#include <osg/Timer>
+
 #include "AttachFiles.h"
 #include "SceneGen.h"
+#include "StateRecorder.h"
 #include <vorncar/TukFindNode.h>
 
 namespace worldtest {
@@ -162,6 +166,28 @@ bool pairOnLoopback(VornCluster& primary, VornCluster& other, vorn::Role role) {
   s.role = role;
   if (role == vorn::Role::Slave) s.id = 1;
   return other.configure(s);
+}
+
+WorldWindow::WorldWindow(World& world, int width, int height, LastFrame* grab) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  osg::ArgumentParser args(&argc, argv);
+  osg::ref_ptr<CompositeClusterViewer> v = new CompositeClusterViewer(args, &world.cluster);
+  view = new osgViewer::View;
+  view->setUpViewInWindow(0, 0, width, height, 0);
+  if (grab) view->getCamera()->setFinalDrawCallback(grab);
+  view->setSceneData(world.sceneRoot.get());
+  v->addClusterView(view.get());
+  v->setClusterHandler(world.handler.get());
+  v->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+  v->realize();
+  if (v->isRealized()) viewer = v;
+}
+
+void runFrame(CompositeClusterViewer& viewer) {
+  StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
+  viewer.frame();
 }
 
 }  // namespace worldtest

@@ -6,6 +6,7 @@
 #include <osg/Group>
 #include <osg/Image>
 #include <osg/ref_ptr>
+#include <osgViewer/View>
 
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ActionHandler.h"
+#include "CompositeClusterViewer.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
@@ -85,5 +87,17 @@ struct LastFrame : osg::Camera::DrawCallback {
   osg::ref_ptr<osg::Image> image = new osg::Image;
   mutable std::mutex mutex;
 };
+
+// The world drawn by a cluster viewer in a window of its own, single
+// threaded, the last frame kept by `grab`. `viewer` is null when no
+// graphics context could be made.
+struct WorldWindow {
+  WorldWindow(World& world, int width, int height, LastFrame* grab);
+  osg::ref_ptr<CompositeClusterViewer> viewer;
+  osg::ref_ptr<osgViewer::View> view;
+};
+
+// One frame as the program's loop runs it: the recorder's frame first.
+void runFrame(CompositeClusterViewer& viewer);
 
 }  // namespace worldtest
