@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include <vorncar/VornCarManager.h>
+
 #include "CompositeClusterViewer.h"
 #include "RoleViews.h"
 #include "StartupActions.h"
@@ -69,6 +71,9 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   sendStartupActions(world.w);
   for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
   ASSERT_FALSE(world.backdropShown());
+  // No computer traffic: nothing passes behind between the mirror's picture
+  // and the screen's.
+  VornCarManager::instance()->setNumberOfCars(0);
   ASSERT_TRUE(world.w.userCar.valid());
   VornCarShell* shell = world.w.userCar->getShell();
   VornCarState* state = shell->getCarModel()->getCarState();

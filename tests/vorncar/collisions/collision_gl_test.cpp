@@ -47,6 +47,8 @@ class CollisionGL : public simtest::WorkFolder {
     ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
     ::setenv("KVO_NO_AUDIO", "1", 1);
     Kvo2ParmClass().KVO2setSceneType(1);
+    // A free drive: no route, so no navigator over the road ahead.
+    std::remove((root() + "/routevar.txt").c_str());
   }
   void TearDown() override {
     cluster_.endRun();
