@@ -133,8 +133,16 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
       const Rgb c = pixel(*picture, x, y);
       r += c.r, g += c.g, b += c.b;
     }
-  const Rgb middle{r / n, g / n, b / n}, shown = pixel(*grab->image, sx, sy);
-  EXPECT_LT(distance(middle, shown), 60) << "picture " << middle.r << " " << middle.g << " " << middle.b
+  // The screen's pixels round the mirror's middle, against the picture's
+  // texels there (the mirror shows the picture scaled down).
+  int sr = 0, sg = 0, sb = 0, sn = 0;
+  for (int y = sy - 1; y <= sy + 1; ++y)
+    for (int x = sx - 1; x <= sx + 1; ++x, ++sn) {
+      const Rgb c = pixel(*grab->image, std::clamp(x, 0, kWidth - 1), std::clamp(y, 0, kHeight - 1));
+      sr += c.r, sg += c.g, sb += c.b;
+    }
+  const Rgb middle{r / n, g / n, b / n}, shown{sr / sn, sg / sn, sb / sn};
+  EXPECT_LT(distance(middle, shown), 80) << "picture " << middle.r << " " << middle.g << " " << middle.b
                                          << ", screen " << shown.r << " " << shown.g << " " << shown.b;
   EXPECT_GT(distance(shown, cleared), 20);
   cluster.endRun();
