@@ -91,6 +91,12 @@ bool axisMoved(int value, int& last) {
   return true;
 }
 
+bool ownPart(const osg::NodePath& path, const osg::Node* body, const osg::Node* rocket) {
+  for (const osg::Node* node : path)
+    if ((body && node == body) || (rocket && node == rocket) || dynamic_cast<const osg::Camera*>(node)) return true;
+  return false;
+}
+
 }  // namespace
 }  // namespace heli
 
@@ -322,9 +328,12 @@ void VertMan::launchRocket() {
     osgUtil::IntersectionVisitor visitor(ray.get());
     visitor.setTraversalMask(~8u);
     _node->accept(visitor);
-    if (ray->containsIntersections()) {
-      const osg::Vec3f hit(ray->getFirstIntersection().getWorldIntersectPoint());
-      s.hitDistance = (hit - osg::Vec3f(s.rocketStart)).length();
+    // The ray starts inside the helicopter: its own body, the rocket and
+    // the head-up display are no obstacles.
+    for (const osgUtil::LineSegmentIntersector::Intersection& hit : ray->getIntersections()) {
+      if (heli::ownPart(hit.nodePath, body, s.rocketNode.get())) continue;
+      s.hitDistance = (osg::Vec3f(hit.getWorldIntersectPoint()) - osg::Vec3f(s.rocketStart)).length();
+      break;
     }
   }
 
