@@ -89,7 +89,9 @@ TEST_F(HeliPicture, BlurPairsAlternateInTheCockpitAndOutside) {
         EXPECT_EQ(fourth, n[7] > 200) << n[7];
         EXPECT_EQ(second, n[8] > 200) << n[8];
       }
-      if (!second && !fourth) EXPECT_EQ(0, n[5] + n[6] + n[7] + n[8]);
+      if (!second && !fourth) {
+        EXPECT_EQ(0, n[5] + n[6] + n[7] + n[8]);
+      }
     }
   }
 }
