@@ -36,7 +36,7 @@ const osg::Vec4 kYellow(0.95f, 0.8f, 0.1f, 1.f);
 const std::string kDir = "_kvo_data/_hcop_01/";
 
 const osg::Vec3 kMainHub(0, 0, 3.05f);
-const osg::Vec3 kTailHub(-6.9f, 0.2f, 2.3f);
+const osg::Vec3 kTailHub(-6.6f, 0.25f, 2.2f);
 
 const osg::Quat kAlongX(osg::PI_2, osg::Vec3(0, 1, 0));
 const osg::Quat kAlongY(osg::PI_2, osg::Vec3(1, 0, 0));
@@ -72,18 +72,19 @@ osg::ref_ptr<osg::Geode> named(const char* name) {
 
 osg::ref_ptr<osg::Node> exterior() {
   osg::ref_ptr<osg::Geode> g = named("body_out");
-  osg::Capsule* cabin = new osg::Capsule(osg::Vec3(0.4f, 0, 1.55f), 1.0f, 2.2f);
+  // The nose ends short of x 1.9, where the first outside view looks ahead.
+  osg::Capsule* cabin = new osg::Capsule(osg::Vec3(0.1f, 0, 1.45f), 0.9f, 1.4f);
   cabin->setRotation(kAlongX);
   add(g, cabin, kOlive);
-  add(g, new osg::Sphere(osg::Vec3(1.75f, 0, 1.6f), 0.9f), kGlass);           // canopy
+  add(g, new osg::Sphere(osg::Vec3(1.15f, 0, 1.6f), 0.68f), kGlass);          // canopy
   add(g, box(osg::Vec3(-0.3f, 0, 2.5f), 2.4f, 1.1f, 0.6f), kOliveDark);      // engine housing
   add(g, rod(osg::Vec3(-4.0f, 0, 1.85f), 0.26f, 5.6f, kAlongX), kOlive);     // tail boom
-  add(g, box(osg::Vec3(-6.75f, 0, 2.45f), 0.9f, 0.1f, 1.5f), kOliveDark);    // fin
+  add(g, box(osg::Vec3(-6.5f, 0, 2.3f), 0.8f, 0.1f, 1.1f), kOliveDark);      // fin, below the tail view
   add(g, box(osg::Vec3(-5.8f, 0, 1.85f), 0.55f, 2.0f, 0.06f), kOliveDark);   // stabiliser
   add(g, rod(osg::Vec3(0, 0, 2.9f), 0.09f, 0.35f, osg::Quat()), kMetal);     // mast
   for (float y : {-1.0f, 1.0f}) {
     add(g, rod(osg::Vec3(0.2f, y, 0.08f), 0.06f, 4.2f, kAlongX), kMetal);    // skid
-    add(g, new osg::Sphere(osg::Vec3(2.3f, y, 0.14f), 0.08f), kMetal);
+    add(g, new osg::Sphere(osg::Vec3(2.3f, y, 0.14f), 0.08f), kMetal);  // skid tips
     for (float x : {-0.9f, 1.2f}) add(g, strut(osg::Vec3(x, y, 0.08f), osg::Vec3(x, y * 0.6f, 0.9f), 0.05f), kMetal);
     // rocket pods on the stub wings
     add(g, box(osg::Vec3(0.2f, y * 1.1f, 1.15f), 0.5f, 1.0f, 0.06f), kOliveDark);
@@ -141,26 +142,26 @@ osg::ref_ptr<osg::Node> blurDisc(const char* name, const osg::Vec3& centre, cons
 
 osg::ref_ptr<osg::Node> cockpit() {
   osg::ref_ptr<osg::Geode> g = named("body_int");
-  add(g, box(osg::Vec3(1.1f, 0, 0.55f), 2.6f, 1.8f, 0.05f), kPanel);               // floor
-  add(g, box(osg::Vec3(2.3f, 0, 1.12f), 0.14f, 1.7f, 0.5f), kPanel);               // instrument panel
-  add(g, box(osg::Vec3(2.2f, 0, 1.4f), 0.35f, 1.7f, 0.04f), kMetal);               // glare shield
+  add(g, box(osg::Vec3(0.8f, 0, 0.55f), 2.0f, 1.6f, 0.05f), kPanel);               // floor
+  add(g, box(osg::Vec3(1.72f, 0, 1.0f), 0.1f, 1.5f, 0.45f), kPanel);               // instrument panel
+  add(g, box(osg::Vec3(1.66f, 0, 1.24f), 0.22f, 1.5f, 0.03f), kMetal);             // glare shield
   for (float y : {0.65f, 0.45f, 0.05f, -0.15f}) {                                   // gauges
-    add(g, rod(osg::Vec3(2.225f, y, 1.18f), 0.075f, 0.01f, kAlongX), kWhite);
-    add(g, rod(osg::Vec3(2.218f, y, 1.18f), 0.065f, 0.01f, kAlongX), kPanel);
-    add(g, box(osg::Vec3(2.212f, y, 1.2f), 0.005f, 0.008f, 0.05f), kYellow);
+    add(g, rod(osg::Vec3(1.665f, y, 1.08f), 0.075f, 0.01f, kAlongX), kWhite);
+    add(g, rod(osg::Vec3(1.658f, y, 1.08f), 0.065f, 0.01f, kAlongX), kPanel);
+    add(g, box(osg::Vec3(1.652f, y, 1.1f), 0.005f, 0.008f, 0.05f), kYellow);
   }
-  for (float y : {-0.85f, 0.85f}) {                                                 // canopy frame
-    add(g, strut(osg::Vec3(2.35f, y, 0.9f), osg::Vec3(1.55f, y * 0.75f, 2.35f), 0.035f), kOliveDark);
-    add(g, strut(osg::Vec3(0.2f, y, 0.9f), osg::Vec3(0.4f, y * 0.8f, 2.35f), 0.04f), kOliveDark);
+  for (float y : {-0.7f, 0.7f}) {                                                   // canopy frame
+    add(g, strut(osg::Vec3(1.8f, y, 0.95f), osg::Vec3(1.1f, y * 0.85f, 2.25f), 0.03f), kOliveDark);
+    add(g, strut(osg::Vec3(0.0f, y, 0.9f), osg::Vec3(0.2f, y * 0.85f, 2.25f), 0.04f), kOliveDark);
   }
-  add(g, strut(osg::Vec3(2.4f, 0, 1.4f), osg::Vec3(1.5f, 0, 2.45f), 0.03f), kOliveDark);
-  add(g, box(osg::Vec3(0.9f, 0, 2.42f), 1.2f, 1.5f, 0.04f), kOliveDark);            // roof
+  add(g, strut(osg::Vec3(1.82f, 0, 1.3f), osg::Vec3(1.05f, 0, 2.3f), 0.025f), kOliveDark);
+  add(g, box(osg::Vec3(0.6f, 0, 2.3f), 1.0f, 1.3f, 0.04f), kOliveDark);             // roof
   for (float y : {0.25f, -0.45f}) {                                                 // seats
-    add(g, box(osg::Vec3(0.85f, y, 0.85f), 0.55f, 0.5f, 0.12f), kSeat);
-    add(g, box(osg::Vec3(0.55f, y, 1.25f), 0.1f, 0.5f, 0.75f), kSeat);
+    add(g, box(osg::Vec3(0.75f, y, 0.85f), 0.55f, 0.5f, 0.12f), kSeat);
+    add(g, box(osg::Vec3(0.45f, y, 1.25f), 0.1f, 0.5f, 0.75f), kSeat);
   }
-  add(g, strut(osg::Vec3(1.5f, 0.25f, 0.58f), osg::Vec3(1.62f, 0.25f, 1.05f), 0.02f), kMetal);  // cyclic
-  add(g, strut(osg::Vec3(0.9f, 0.62f, 0.7f), osg::Vec3(1.25f, 0.62f, 0.95f), 0.02f), kMetal);   // collective
+  add(g, strut(osg::Vec3(1.3f, 0.25f, 0.58f), osg::Vec3(1.4f, 0.25f, 0.95f), 0.02f), kMetal);   // cyclic
+  add(g, strut(osg::Vec3(0.8f, 0.62f, 0.7f), osg::Vec3(1.1f, 0.62f, 0.9f), 0.02f), kMetal);     // collective
   return g;
 }
 
@@ -173,19 +174,19 @@ osg::ref_ptr<osg::Node> runningHub() {
 // The lever indicator: a plate on the panel and the bar that grows with it.
 osg::ref_ptr<osg::Node> indicatorPlate() {
   osg::ref_ptr<osg::Geode> g = named("ind2-text");
-  add(g, box(osg::Vec3(2.222f, -0.42f, 1.17f), 0.01f, 0.14f, 0.3f), kWhite);
+  add(g, box(osg::Vec3(1.662f, -0.42f, 1.0f), 0.01f, 0.14f, 0.3f), kWhite);
   return g;
 }
 
 osg::ref_ptr<osg::Node> indicatorBar() {
   osg::ref_ptr<osg::Geode> g = named("ind2-step");
-  add(g, box(osg::Vec3(2.214f, -0.42f, 1.17f), 0.01f, 0.05f, 0.26f), kRed);
+  add(g, box(osg::Vec3(1.655f, -0.42f, 1.0f), 0.01f, 0.05f, 0.26f), kRed);
   return g;
 }
 
 // The horizon ball: sky above, earth below, a latitude-longitude sphere.
 osg::ref_ptr<osg::Node> horizonBall() {
-  const osg::Vec3 c(2.18f, 0.25f, 1.18f);
+  const osg::Vec3 c(1.62f, 0.25f, 1.08f);
   const float r = 0.06f;
   const int rings = 16, segments = 24;
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;

@@ -128,6 +128,7 @@ void setupMainViewManipulators(WorldState& w, osgViewer::View& view) {
   // The view holds them; the world state names them for the actions.
   w.mainKeySwitch = m.keySwitch.get();
   w.driveManipulator = m.drive.get();
+  w.driveHeld = m.drive.get();
   w.viewManipulator = m.view.get();
 }
 

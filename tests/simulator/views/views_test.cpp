@@ -21,7 +21,10 @@
 #include <kvo01man/CameraHandler.h>
 #include <osgViewer/ViewerEventHandlers>
 
+#include "Kvo2ParmClass.h"
+#include "Kvo2ParmTesting.h"
 #include "WorldState.h"
+#include "sim_test_util.h"
 
 #include "RoleViews.h"
 
@@ -115,6 +118,33 @@ TEST(MainViewKeys, HelicopterJoinsTheClusterWithItsRolesFlag) {
     ASSERT_TRUE(m.helicopter.valid());
     EXPECT_EQ(c.flag, m.helicopterFlag);
   }
+}
+
+class FlownHelicopter : public simtest::WorkFolder {
+ protected:
+  void TearDown() override {
+    kvo2parm::resetSharedStateForTest();
+    WorkFolder::TearDown();
+  }
+};
+
+TEST_F(FlownHelicopter, TheDriveOutlivesItsMissingKey) {
+  put("____hcop.txt", "");
+  put("____ahcop.txt", "");
+  Kvo2ParmClass parm;
+  parm.putPelgan(true);
+  WorldState w;
+  w.is_master = true;
+  w.runMode = 1;
+  w.parm = &parm;
+  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+  setupMainViewManipulators(w, *view);
+  EXPECT_EQ(keysOf(*dynamic_cast<VornKeySwitchMatrixManipulator*>(w.mainKeySwitch)),
+            (Keys{{'1', "ViewMode"}, {'2', "VertMode"}}));
+  // the car set-up still hands the drive its car
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(w.driveManipulator);
+  ASSERT_NE(nullptr, drive);
+  EXPECT_GT(drive->referenceCount(), 0);
 }
 
 TEST(MainViewKeys, TheViewGetsTheKeySwitchThenStatisticsCameraAndClusterHandlers) {
