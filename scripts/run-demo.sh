@@ -15,8 +15,8 @@
 # island runs the island edition pelgan01 with the helicopter flown by the
 # user: 2 puts the user in the cockpit, / starts the engine, and once the
 # rotors are up to speed 35 presses of a raise the collective past the
-# hover; screenshots: the cockpit and the outside view (Tab) with the
-# helicopter above its pad.
+# hover; screenshots: the cockpit and the outside view behind the tail
+# (Tab four times) with the helicopter above its pad.
 # rain runs it in summer rain on a wet road: the cabin screenshot shows the
 # drops on the windscreen.
 # cabin drives the user car from the USB trainer cabin: the calibration
@@ -174,7 +174,9 @@ if [[ $island == 1 ]]; then
       for _ in $(seq 1 35); do key a; sleep 0.15; done
       sleep 8
       import -window "${win:-root}" "$shotCockpit" || true
-      key Tab
+      # Tab: the view ahead of the nose, then 2, 3 and 4 (behind and above
+      # the tail, the helicopter in the picture).
+      for _ in 1 2 3 4; do key Tab; sleep 1; done
       sleep 4
       import -window "${win:-root}" "$shotOutside" || true
       key Escape

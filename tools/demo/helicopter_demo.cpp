@@ -143,12 +143,14 @@ osg::ref_ptr<osg::Node> blurDisc(const char* name, const osg::Vec3& centre, cons
 osg::ref_ptr<osg::Node> cockpit() {
   osg::ref_ptr<osg::Geode> g = named("body_int");
   add(g, box(osg::Vec3(0.8f, 0, 0.55f), 2.0f, 1.6f, 0.05f), kPanel);               // floor
-  add(g, box(osg::Vec3(1.72f, 0, 1.0f), 0.1f, 1.5f, 0.45f), kPanel);               // instrument panel
-  add(g, box(osg::Vec3(1.66f, 0, 1.24f), 0.22f, 1.5f, 0.03f), kMetal);             // glare shield
+  // The panel fills the bottom of the cockpit view: the eye sits 0.6 behind
+  // it and 0.12 above its top.
+  add(g, box(osg::Vec3(1.72f, 0, 1.25f), 0.1f, 1.5f, 0.45f), kPanel);              // instrument panel
+  add(g, box(osg::Vec3(1.66f, 0, 1.49f), 0.22f, 1.5f, 0.03f), kMetal);             // glare shield
   for (float y : {0.65f, 0.45f, 0.05f, -0.15f}) {                                   // gauges
-    add(g, rod(osg::Vec3(1.665f, y, 1.08f), 0.075f, 0.01f, kAlongX), kWhite);
-    add(g, rod(osg::Vec3(1.658f, y, 1.08f), 0.065f, 0.01f, kAlongX), kPanel);
-    add(g, box(osg::Vec3(1.652f, y, 1.1f), 0.005f, 0.008f, 0.05f), kYellow);
+    add(g, rod(osg::Vec3(1.665f, y, 1.37f), 0.075f, 0.01f, kAlongX), kWhite);
+    add(g, rod(osg::Vec3(1.658f, y, 1.37f), 0.065f, 0.01f, kAlongX), kPanel);
+    add(g, box(osg::Vec3(1.652f, y, 1.39f), 0.005f, 0.008f, 0.05f), kYellow);
   }
   for (float y : {-0.7f, 0.7f}) {                                                   // canopy frame
     add(g, strut(osg::Vec3(1.8f, y, 0.95f), osg::Vec3(1.1f, y * 0.85f, 2.25f), 0.03f), kOliveDark);
@@ -174,19 +176,19 @@ osg::ref_ptr<osg::Node> runningHub() {
 // The lever indicator: a plate on the panel and the bar that grows with it.
 osg::ref_ptr<osg::Node> indicatorPlate() {
   osg::ref_ptr<osg::Geode> g = named("ind2-text");
-  add(g, box(osg::Vec3(1.662f, -0.42f, 1.0f), 0.01f, 0.14f, 0.3f), kWhite);
+  add(g, box(osg::Vec3(1.662f, -0.42f, 1.3f), 0.01f, 0.14f, 0.3f), kWhite);
   return g;
 }
 
 osg::ref_ptr<osg::Node> indicatorBar() {
   osg::ref_ptr<osg::Geode> g = named("ind2-step");
-  add(g, box(osg::Vec3(1.655f, -0.42f, 1.0f), 0.01f, 0.05f, 0.26f), kRed);
+  add(g, box(osg::Vec3(1.655f, -0.42f, 1.3f), 0.01f, 0.05f, 0.26f), kRed);
   return g;
 }
 
 // The horizon ball: sky above, earth below, a latitude-longitude sphere.
 osg::ref_ptr<osg::Node> horizonBall() {
-  const osg::Vec3 c(1.62f, 0.25f, 1.08f);
+  const osg::Vec3 c(1.62f, 0.25f, 1.37f);
   const float r = 0.06f;
   const int rings = 16, segments = 24;
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;

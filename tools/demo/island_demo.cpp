@@ -129,7 +129,8 @@ osg::ref_ptr<osg::Node> island() {
   addGrid(g.get(), -8400, -8600, -2800, -900, 40, top);
   addGrid(g.get(), -9100, 3600, -6000, 5400, 40, top);
   addPad(g.get());
-  addQuad(g.get(), -kSea, -kSea, kSea, kSea, 0, osg::Vec4(0.13f, 0.30f, 0.42f, 1));
+  // near the colour the main camera clears to, past the far plane
+  addQuad(g.get(), -kSea, -kSea, kSea, kSea, 0, osg::Vec4(0.18f, 0.32f, 0.42f, 1));
   // Under the sea, as deep as the hills are high: the model's centre stays
   // at the origin, where the scene expects it.
   addQuad(g.get(), -kSea, -kSea, kSea, kSea, -top * kScale, osg::Vec4(0.05f, 0.1f, 0.15f, 1));
