@@ -35,7 +35,8 @@ const osg::Vec4 kRed(0.9f, 0.15f, 0.1f, 1.f);
 const osg::Vec4 kYellow(0.95f, 0.8f, 0.1f, 1.f);
 const std::string kDir = "_kvo_data/_hcop_01/";
 
-const osg::Vec3 kMainHub(0, 0, 3.05f);
+// Above the eye of the view behind the tail (z 3), so its disc shows.
+const osg::Vec3 kMainHub(0, 0, 3.3f);
 const osg::Vec3 kTailHub(-6.6f, 0.25f, 2.2f);
 
 const osg::Quat kAlongX(osg::PI_2, osg::Vec3(0, 1, 0));
@@ -81,7 +82,7 @@ osg::ref_ptr<osg::Node> exterior() {
   add(g, rod(osg::Vec3(-4.0f, 0, 1.85f), 0.26f, 5.6f, kAlongX), kOlive);     // tail boom
   add(g, box(osg::Vec3(-6.5f, 0, 2.3f), 0.8f, 0.1f, 1.1f), kOliveDark);      // fin, below the tail view
   add(g, box(osg::Vec3(-5.8f, 0, 1.85f), 0.55f, 2.0f, 0.06f), kOliveDark);   // stabiliser
-  add(g, rod(osg::Vec3(0, 0, 2.9f), 0.09f, 0.35f, osg::Quat()), kMetal);     // mast
+  add(g, rod(osg::Vec3(0, 0, 3.0f), 0.09f, 0.6f, osg::Quat()), kMetal);      // mast
   for (float y : {-1.0f, 1.0f}) {
     add(g, rod(osg::Vec3(0.2f, y, 0.08f), 0.06f, 4.2f, kAlongX), kMetal);    // skid
     add(g, new osg::Sphere(osg::Vec3(2.3f, y, 0.14f), 0.08f), kMetal);  // skid tips
@@ -143,14 +144,14 @@ osg::ref_ptr<osg::Node> blurDisc(const char* name, const osg::Vec3& centre, cons
 osg::ref_ptr<osg::Node> cockpit() {
   osg::ref_ptr<osg::Geode> g = named("body_int");
   add(g, box(osg::Vec3(0.8f, 0, 0.55f), 2.0f, 1.6f, 0.05f), kPanel);               // floor
-  // The panel fills the bottom of the cockpit view: the eye sits 0.6 behind
-  // it and 0.12 above its top.
-  add(g, box(osg::Vec3(1.72f, 0, 1.25f), 0.1f, 1.5f, 0.45f), kPanel);              // instrument panel
-  add(g, box(osg::Vec3(1.66f, 0, 1.49f), 0.22f, 1.5f, 0.03f), kMetal);             // glare shield
-  for (float y : {0.65f, 0.45f, 0.05f, -0.15f}) {                                   // gauges
-    add(g, rod(osg::Vec3(1.665f, y, 1.37f), 0.075f, 0.01f, kAlongX), kWhite);
-    add(g, rod(osg::Vec3(1.658f, y, 1.37f), 0.065f, 0.01f, kAlongX), kPanel);
-    add(g, box(osg::Vec3(1.652f, y, 1.39f), 0.005f, 0.008f, 0.05f), kYellow);
+  // The cockpit view shows little below the horizon (its lower edge is
+  // some 14 degrees down): the panel's top row of instruments fills it.
+  add(g, box(osg::Vec3(1.72f, 0, 1.28f), 0.1f, 1.5f, 0.46f), kPanel);              // instrument panel
+  add(g, box(osg::Vec3(1.66f, 0, 1.515f), 0.12f, 1.5f, 0.012f), kMetal);           // glare shield lip
+  for (float y : {0.55f, 0.4f, 0.1f, -0.05f}) {                                     // gauges
+    add(g, rod(osg::Vec3(1.665f, y, 1.465f), 0.035f, 0.01f, kAlongX), kWhite);
+    add(g, rod(osg::Vec3(1.658f, y, 1.465f), 0.03f, 0.01f, kAlongX), kPanel);
+    add(g, box(osg::Vec3(1.652f, y, 1.475f), 0.005f, 0.005f, 0.025f), kYellow);
   }
   for (float y : {-0.7f, 0.7f}) {                                                   // canopy frame
     add(g, strut(osg::Vec3(1.8f, y, 0.95f), osg::Vec3(1.1f, y * 0.85f, 2.25f), 0.03f), kOliveDark);
@@ -164,6 +165,8 @@ osg::ref_ptr<osg::Node> cockpit() {
   }
   add(g, strut(osg::Vec3(1.3f, 0.25f, 0.58f), osg::Vec3(1.4f, 0.25f, 0.95f), 0.02f), kMetal);   // cyclic
   add(g, strut(osg::Vec3(0.8f, 0.62f, 0.7f), osg::Vec3(1.1f, 0.62f, 0.9f), 0.02f), kMetal);     // collective
+  // The panel faces the pilot, away from the sun: its own colours show.
+  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return g;
 }
 
@@ -176,20 +179,22 @@ osg::ref_ptr<osg::Node> runningHub() {
 // The lever indicator: a plate on the panel and the bar that grows with it.
 osg::ref_ptr<osg::Node> indicatorPlate() {
   osg::ref_ptr<osg::Geode> g = named("ind2-text");
-  add(g, box(osg::Vec3(1.662f, -0.42f, 1.3f), 0.01f, 0.14f, 0.3f), kWhite);
+  add(g, box(osg::Vec3(1.662f, -0.25f, 1.46f), 0.01f, 0.06f, 0.08f), kWhite);
+  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return g;
 }
 
 osg::ref_ptr<osg::Node> indicatorBar() {
   osg::ref_ptr<osg::Geode> g = named("ind2-step");
-  add(g, box(osg::Vec3(1.655f, -0.42f, 1.3f), 0.01f, 0.05f, 0.26f), kRed);
+  add(g, box(osg::Vec3(1.655f, -0.25f, 1.46f), 0.01f, 0.02f, 0.07f), kRed);
+  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return g;
 }
 
 // The horizon ball: sky above, earth below, a latitude-longitude sphere.
 osg::ref_ptr<osg::Node> horizonBall() {
-  const osg::Vec3 c(1.62f, 0.25f, 1.37f);
-  const float r = 0.06f;
+  const osg::Vec3 c(1.63f, 0.25f, 1.465f);
+  const float r = 0.035f;
   const int rings = 16, segments = 24;
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
   osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array;
@@ -214,6 +219,7 @@ osg::ref_ptr<osg::Node> horizonBall() {
   geo->setColorArray(col, osg::Array::BIND_PER_VERTEX);
   osg::ref_ptr<osg::Geode> g = named("globe");
   g->addDrawable(geo);
+  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return g;
 }
 
