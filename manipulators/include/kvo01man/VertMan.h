@@ -25,6 +25,7 @@
 #include <VornCluster.h>
 
 #include <cstdint>
+#include <vector>
 
 class VornHUD;
 class VornSoundEvent;
@@ -177,6 +178,8 @@ class VertMan : public osgGA::CameraManipulator, public ISerializable {
   void launchRocket();
   void advanceRocket();
   void logDeviceEvents(int device, int handler);
+  // The log of one handler (1 stick, 2 lever, 3 pedals) over its events.
+  void logEvents(int handler, const std::vector<osg::ref_ptr<cluster::DeviceEvent>>& events);
 
   osg::ref_ptr<osgAudio::SoundState> _shotSound;
   osg::ref_ptr<osgAudio::SoundState> _startSound1;

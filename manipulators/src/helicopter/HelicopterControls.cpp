@@ -384,15 +384,20 @@ void VertMan::logDeviceEvents(int device, int handler) {
   cluster::Device* joystick = cluster::DeviceManager::instance()->getDeviceById(_clusterId, device);
   if (!joystick) return;
   std::vector<osg::ref_ptr<cluster::DeviceEvent>> events = joystick->takeEvents();
-  HelicopterState& s = helicopterState();
   if (joystick->isPolled()) {
     joystick->initAccumulatedState();
     if (cluster::DeviceEvent* state = joystick->getAccumulatedState()) {
       _lastDeviceEvent = new cluster::DeviceEvent(*state, cluster::DeviceEvent::State);
       std::printf("%d %d %d\n", state->axes[0], state->axes[1], state->axes[2]);
+      std::fflush(stdout);
     }
     return;
   }
+  logEvents(handler, events);
+}
+
+void VertMan::logEvents(int handler, const std::vector<osg::ref_ptr<cluster::DeviceEvent>>& events) {
+  HelicopterState& s = helicopterState();
   for (const osg::ref_ptr<cluster::DeviceEvent>& e : events) {
     const int x = e->axes[0], y = e->axes[1], z = e->axes[2], u = e->axes[3];
     if (handler == 1) {

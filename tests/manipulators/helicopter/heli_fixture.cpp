@@ -64,9 +64,8 @@ HeliScene::HeliScene(const std::string& without) {
                                                       : static_cast<osg::Group*>(body);
     sw[i] = part<osg::Switch>("swhcop" + std::to_string(i), without, parent, osg::Vec3f(0, 0, 3), 0.2f);
   }
-  osg::Switch* swT = part<osg::Switch>("swind2t", without, sw[4], osg::Vec3f(1.5, 0.5, 1.2), 0.05f);
+  part<osg::Switch>("swind2t", without, sw[4], osg::Vec3f(1.5, 0.5, 1.2), 0.05f);
   osg::Switch* swS = part<osg::Switch>("swind2s", without, sw[4], osg::Vec3f(1.5, 0.6, 1.2), 0.05f);
-  (void)swT;
   indicator = part<osg::MatrixTransform>("ind2s", without, swS, osg::Vec3f(1.5, 0.6, 1.3), 0.1f);
   osg::Switch* swGlobe = part<osg::Switch>("swhcglobe", without, sw[4], osg::Vec3f(1.6, 0.25, 1.3), 0.05f);
   globe = part<osg::MatrixTransform>("hcglobe", without, swGlobe, osg::Vec3f(1.6, 0.25, 1.3), 0.08f);

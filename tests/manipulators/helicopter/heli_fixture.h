@@ -22,6 +22,8 @@
 class HeliProbe : public VertMan {
  public:
   using VertMan::calcMovement;
+  using VertMan::logEvents;
+  const cluster::DeviceEvent* lastDeviceEvent() const { return _lastDeviceEvent.get(); }
 
  protected:
   ~HeliProbe() override = default;
