@@ -8,10 +8,15 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [exam] [rain] [cabin] [stops] [--night]
+#   scripts/run-demo.sh [exam|island] [rain] [cabin] [stops] [--night]
 #
 # exam runs the exam-ground edition perak_1 on the demo's exam ground
 # instead (screenshot: the exam ground beside the training car).
+# island runs the island edition pelgan01 with the helicopter flown by the
+# user: 2 puts the user in the cockpit, / starts the engine, and once the
+# rotors are up to speed 35 presses of a raise the collective past the
+# hover; screenshots: the cockpit and the outside view behind the tail
+# (Tab four times) with the helicopter above its pad.
 # rain runs it in summer rain on a wet road: the cabin screenshot shows the
 # drops on the windscreen.
 # cabin drives the user car from the USB trainer cabin: the calibration
@@ -26,6 +31,7 @@
 set -euo pipefail
 night=0
 exam=0
+island=0
 rain=0
 cabin=0
 stops=0
@@ -33,10 +39,11 @@ for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
     exam) exam=1 ;;
+    island) island=1 ;;
     rain) rain=1 ;;
     cabin) cabin=1 ;;
     stops) stops=1 ;;
-    *) echo "usage: $0 [exam] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
+    *) echo "usage: $0 [exam|island] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,6 +90,9 @@ if [[ $exam == 1 ]]; then
   sim=$build/bin/perak_1
   # The instructor's choice: the exam ground with all five exercises.
   printf '1\n11111\n' > "$demo/tkrmode1.out"
+fi
+if [[ $island == 1 ]]; then
+  sim=$build/bin/pelgan01
 fi
 if [[ ! -x "$sim" ]]; then
   echo "run-demo: the demo installation is ready in $demo"
@@ -203,6 +213,60 @@ if [[ $stops == 1 ]]; then
   mv "$demo/Scene000.ist.orig" "$demo/Scene000.ist"
   echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
   echo "run-demo: screenshots: $demo/screenshot-bus-stop.png (a bus at its stop), $demo/screenshot-tram-stop.png (a tram at its stop)"
+  exit $status
+fi
+if [[ $island == 1 ]]; then
+  shotCockpit=$demo/screenshot-island-cockpit.png
+  shotOutside=$demo/screenshot-island-outside.png
+  export LIBGL_ALWAYS_SOFTWARE=1
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    sim=$1 shotCockpit=$2 shotOutside=$3
+    "$sim" > simulator.out 2>&1 &
+    pid=$!
+    win=
+    for _ in $(seq 1 240); do
+      win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.5
+    done
+    for _ in $(seq 1 120); do
+      kill -0 "$pid" 2>/dev/null || break
+      import -window "${win:-root}" "$shotCockpit" 2>/dev/null || true
+      mean=$(convert "$shotCockpit" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
+      awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
+      sleep 2
+    done
+    sleep 2
+    if [[ -n "$win" ]]; then
+      key() { xdotool windowfocus --sync "$win" key "$@" 2>/dev/null || true; }
+      key 2
+      sleep 2
+      key slash
+      # 100 frames of start, then the rotors speed up by 0.05 degrees per
+      # frame to 30: some 700 frames in all, which software GL draws slowly.
+      sleep "${KVO_SPINUP_SECONDS:-120}"
+      for _ in $(seq 1 35); do key a; sleep 0.15; done
+      sleep 8
+      import -window "${win:-root}" "$shotCockpit" || true
+      # Tab: the view ahead of the nose, then 2, 3 and 4 (behind and above
+      # the tail, the helicopter in the picture).
+      for _ in 1 2 3 4; do key Tab; sleep 1; done
+      sleep 4
+      import -window "${win:-root}" "$shotOutside" || true
+      key Escape
+      sleep 0.3
+      key Escape
+    fi
+    for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "run-demo: pelgan01 did not end after Esc Esc; stopping it" >&2
+      kill "$pid"
+    fi
+    wait "$pid"
+  ' bash "$sim" "$shotCockpit" "$shotOutside" || status=$?
+  echo "run-demo: pelgan01 ended with exit code $status; its output is in $demo/simulator.out"
+  echo "run-demo: screenshots: $shotCockpit (cockpit), $shotOutside (outside view)"
   exit $status
 fi
 shot2=$demo/screenshot-trackball.png
