@@ -15,9 +15,11 @@
 //   ready N             the ready byte (default 1)
 //   late S              open the socket only after S seconds
 //   frame N field=value ...   from record N on (counted from 0), the fields
-//   at S field=value ...      from S seconds after the first record on; a
+//   at S field=value ...      from S seconds after the clock's start on; a
 //                       drive by the clock covers the same road whatever
 //                       the simulator's frame rate
+//   clock N             the clock starts at record N (default 0); the
+//                       simulator's first frame may wait long for its world
 //   fault N kind        record N misbehaves: short, long (oversized), nan
 //                       (wheel not a number), badgear (gear 99), silent
 //                       (no more records), hangup (close and end)
@@ -194,6 +196,7 @@ struct Script {
   double late = 0;
   std::multimap<long, std::pair<std::string, double>> sets;     // record -> field, value
   std::multimap<double, std::pair<std::string, double>> timed;  // seconds -> field, value
+  long clock = 0;                                               // the record that starts the clock
   std::map<long, std::string> faults;
 };
 
@@ -209,6 +212,8 @@ Script readScript(const char* path) {
     if (!(words >> word)) continue;
     if (word == "ready") {
       words >> s.ready;
+    } else if (word == "clock") {
+      words >> s.clock;
     } else if (word == "late") {
       words >> s.late;
     } else if (word == "frame" || word == "at") {
@@ -389,9 +394,11 @@ int main(int argc, char** argv) {
   auto nextTimed = script.timed.begin();
   // Sends control record r; false when the script ends the link.
   auto answer = [&](long r) {
-    if (r == 0) first = std::chrono::steady_clock::now();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
-    for (; nextTimed != script.timed.end() && nextTimed->first <= elapsed; ++nextTimed) setField(nextTimed->second);
+    if (r == script.clock) first = std::chrono::steady_clock::now();
+    if (r >= script.clock) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+      for (; nextTimed != script.timed.end() && nextTimed->first <= elapsed; ++nextTimed) setField(nextTimed->second);
+    }
     auto range = script.sets.equal_range(r);
     for (auto it = range.first; it != range.second; ++it) setField(it->second);
     for (const Field& f : cabin->fields)

@@ -102,10 +102,10 @@ TEST_F(DalskLinkTest, LostDeviceDropsTheLinkAndKeepsTheLastRecord) {
   }
 }
 
-// The stand-in's clock lines take effect by time, not by record: the demo's
-// drive covers the same road at any frame rate.
+// The stand-in's clock lines take effect by time from the clock's record,
+// not by record: the demo's drive covers the same road at any frame rate.
 TEST_F(DalskLinkTest, ClockLinesOfTheScriptTakeEffectByTime) {
-  installDevice("dalskDevice.exe", "at 0.3 gas=512\n");
+  installDevice("dalskDevice.exe", "clock 2\nat 0.3 gas=512\n");
   osg::ref_ptr<CarCabinDriver> d = new CarCabinDriver(car_.get(), nullptr);
   track(*d->shared);
   ASSERT_TRUE(d->linkUp());
