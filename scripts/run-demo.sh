@@ -70,18 +70,21 @@ if [[ $cabin == 1 ]]; then
   : > "$demo/CalibUSB.exe"
   cp "$build/bin/kvo_cabinstandin" "$demo/vuvezaVazezo2.exe"
   # Records counted from the driver's first frame: ignition, starter,
-  # clutch down, first gear, then away with the clutch let up and gas,
-  # steering out round the car parked ahead.
+  # clutch down, first gear; then by the clock, as a software-drawn run's
+  # frame rate varies: away with the clutch let up and gas, the wheel a
+  # touch right to hold the kerb lane, and a stop in the lane short of the
+  # car parked ahead.
   cat > "$demo/cabinstandin.txt" <<'SCRIPT'
 frame 2 ignition=1 belt=1
 frame 5 starter=1
 frame 8 starter=0
 frame 10 clutch=644
 frame 12 gear=1
-frame 14 clutch=450 gas=300 wheel=250
-frame 16 clutch=250 gas=200
-frame 18 clutch=33 gas=220
-frame 26 wheel=438
+clock 14
+at 0 clutch=450 gas=300 wheel=500
+at 0.5 clutch=250 gas=200
+at 1 clutch=33 gas=220
+at 4.5 gas=0 clutch=644 brake=400
 SCRIPT
 fi
 
