@@ -531,10 +531,12 @@ TEST_F(IslandAircraft, IslandStaticSceneHoldsTheAircraft) {
   osg::ref_ptr<osg::Group> g = buildStaticScene(w);
   ASSERT_TRUE(w.perakBaseNode.valid());
   ASSERT_TRUE(w.aircraftHandler.valid());
-  bool found = false;
-  for (unsigned i = 0; i < g->getNumChildren(); ++i) found |= dynamic_cast<osg::LOD*>(g->getChild(i)) != nullptr;
-  EXPECT_TRUE(found);
-  EXPECT_EQ(w.perakBaseNode->getNumChildren(), 1u);
+  osg::LOD* lod = nullptr;
+  for (unsigned i = 0; i < g->getNumChildren() && !lod; ++i) lod = dynamic_cast<osg::LOD*>(g->getChild(i));
+  ASSERT_NE(lod, nullptr);
+  // The plane drawn near is the one the ground checks see first.
+  ASSERT_GE(w.perakBaseNode->getNumChildren(), 1u);
+  EXPECT_EQ(w.perakBaseNode->getChild(0), lod->getChild(0));
 }
 
 }  // namespace

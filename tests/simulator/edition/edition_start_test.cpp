@@ -175,6 +175,7 @@ class IslandEdition : public simtest::WorkFolder {
 
 TEST_F(IslandEdition, RolesSceneTypeAndIslandFlag) {
   put("kvo01parm.bin", "old");
+  put("__monitor.txt", "1\n0\n0\n");
   readRoles(s, "./pelgan01_l.exe");
   EXPECT_EQ(s.config_dir, "../slave_l/");
   EXPECT_FALSE(has("kvo01parm.bin"));
