@@ -163,14 +163,16 @@ void tree(Shapes& s, float x, float y, float size, bool fir, bool night) {
 }
 
 // A block of flats: walls, rows of windows on the long sides and a roof
-// edge. windowsOnly draws the windows alone (the evening's lit ones).
+// edge. The evening's lit windows are a model of their own: the dark walls
+// come without windows then.
 void house(Shapes& s, float x, float y, float sx, float sy, int floors, const osg::Vec4& wall,
-           const osg::Vec4& window, bool windowsOnly = false) {
+           const osg::Vec4& window, bool walls, bool windows) {
   const float h = 3.0f * floors + 0.6f;
-  if (!windowsOnly) {
+  if (walls) {
     s.box(x, y, 0, sx, sy, h, wall);
     s.box(x, y, h, sx + 0.4f, sy + 0.4f, 0.4f, osg::Vec4(wall.r() * 0.6f, wall.g() * 0.6f, wall.b() * 0.6f, 1));
   }
+  if (!windows) return;
   const bool alongX = sx >= sy;
   const float len = alongX ? sx : sy;
   const int columns = static_cast<int>(len / 3.5f);
@@ -205,6 +207,28 @@ struct AreaPlan {
   int frames;
   int required;
 };
+
+// The U-turn runs along x: in from the west over the start line at x 0
+// in the southern lane, round to the left, and back west to the finish
+// line at x -4 in the northern lane, short of the stop line at x -12. Its
+// outline is open to the west where the car comes and goes.
+osg::ref_ptr<osg::Group> uTurnArea() {
+  osg::ref_ptr<osg::Group> g = new osg::Group;
+  g->setName("_all-rzv");
+  osg::ref_ptr<osg::Group> base = new osg::Group;
+  base->setName("pkr_rzv_base");
+  base->addChild(flat(-17, 29, 17, 53, 0.0f, kArea).get());
+  g->addChild(base.get());
+  line(g.get(), "mr_2f01", {-16, 30}, {16, 30}, nullptr);
+  line(g.get(), "mr_2f02", {-16, 52}, {16, 52}, nullptr);
+  line(g.get(), "mr_2f03", {-16, 48}, {-16, 52}, nullptr);
+  line(g.get(), "mr_2f04", {16, 30}, {16, 52}, nullptr);
+  const osg::Vec2 in(-1, 35), back(-3, 45), stop(-11, 45);
+  line(g.get(), "mr_2n01", {0, 31}, {0, 39}, &in);
+  line(g.get(), "mr_2n02", {-4, 41}, {-4, 49}, &back);
+  line(g.get(), "mr_2s01", {-12, 41}, {-12, 49}, &stop, kStop);
+  return g;
+}
 
 osg::ref_ptr<osg::Group> area(const AreaPlan& p) {
   osg::ref_ptr<osg::Group> g = new osg::Group;
@@ -382,10 +406,10 @@ osg::ref_ptr<osg::Group> surroundings(const char* name, Light light) {
                           {40, -72, 30, 14, 9, {0.72f, 0.72f, 0.76f, 1}}};
   for (const House& h : houses) {
     if (light == Light::WINDOWS) {
-      house(s, h.x, h.y, h.sx, h.sy, h.floors, h.wall, kLitWindow, true);
+      house(s, h.x, h.y, h.sx, h.sy, h.floors, h.wall, kLitWindow, false, true);
     } else {
       const osg::Vec4 wall = night ? osg::Vec4(h.wall.r() * 0.35f, h.wall.g() * 0.35f, h.wall.b() * 0.4f, 1) : h.wall;
-      house(s, h.x, h.y, h.sx, h.sy, h.floors, wall, kGlass);
+      house(s, h.x, h.y, h.sx, h.sy, h.floors, wall, kGlass, true, !night);
     }
   }
   if (light != Light::WINDOWS) {
@@ -411,7 +435,7 @@ osg::ref_ptr<osg::Group> surroundings(const char* name, Light light) {
       float cx, cy, halfW, halfL;
       int number;
     };
-    const Outline outlines[] = {{0, 40, 7, 11, 2}, {40, 40, 5, 12, 3}, {40, 95, 5, 12, 4}, {0, 100, 6, 14, 5}};
+    const Outline outlines[] = {{40, 40, 5, 12, 3}, {40, 95, 5, 12, 4}, {0, 100, 6, 14, 5}};
     for (const Outline& o : outlines) {
       const float x0 = o.cx - o.halfW, x1 = o.cx + o.halfW, y0 = o.cy - o.halfL, y1 = o.cy + o.halfL;
       for (float x : {x0 - 0.6f, x1 + 0.6f}) markingPost(s, x, y1 + 0.6f);
@@ -429,6 +453,19 @@ osg::ref_ptr<osg::Group> surroundings(const char* name, Light light) {
       for (int i = 0; i < o.number; ++i)
         s.box(bx - 0.4f + 0.2f * i, by - 0.1f, 1.55f, 0.08f, 0.02f, 0.6f, kWhite);
     }
+    // The U-turn's outline runs along x, open to the west.
+    for (float x = -16; x <= 16; x += 4) {
+      trafficCone(s, x, 29.4f);
+      trafficCone(s, x, 52.6f);
+    }
+    for (float y : {29.4f, 52.6f}) {
+      markingPost(s, -16.6f, y);
+      markingPost(s, 16.6f, y);
+    }
+    s.box(-20, 27.5f, 0, 0.08f, 0.08f, 2.2f, kWhite);
+    s.box(-19, 27.5f, 0, 0.08f, 0.08f, 2.2f, kWhite);
+    s.box(-19.5f, 27.44f, 1.4f, 1.3f, 0.06f, 0.9f, osg::Vec4(0.1f, 0.3f, 0.7f, 1));
+    for (int i = 0; i < 2; ++i) s.box(-19.9f + 0.2f * i, 27.4f, 1.55f, 0.08f, 0.02f, 0.6f, kWhite);
     // The hill start's board.
     s.box(-57, 38, 0, 0.08f, 0.08f, 2.2f, kWhite);
     s.box(-56, 38, 0, 0.08f, 0.08f, 2.2f, kWhite);
@@ -506,8 +543,8 @@ void writeExamGround(demo::DemoWriter& w) {
   w.model(kDir + "01__base/pkr0base.ive", ground.get());
 
   w.model(kDir + "est_-_01/_all-est.ive", overpass({-50, 55}).get());
-  const AreaPlan plans[] = {{"rzv", "pkr_rzv_base", 2, {0, 40}, 7, 11, 4, 2},
-                            {"par", "pkr_par_base", 3, {40, 40}, 5, 12, 6, 3},
+  w.model(kDir + "rzv_-_01/_all-rzv.ive", uTurnArea().get());
+  const AreaPlan plans[] = {{"par", "pkr_par_base", 3, {40, 40}, 5, 12, 6, 3},
                             {"box", "pkr_box_base", 4, {40, 95}, 5, 12, 6, 3},
                             {"zme", "pkr_zme_base", 5, {0, 100}, 6, 14, 4, 5}};
   for (const AreaPlan& p : plans) {
@@ -523,7 +560,7 @@ void writeExamGround(demo::DemoWriter& w) {
 
   // Flags at the areas' corners: each a pole the apparatus can knock down.
   osg::ref_ptr<osg::Group> flags = named("pkr0flag");
-  const osg::Vec2 corners[] = {{-8, 28}, {8, 28}, {34, 27}, {46, 27}, {34, 82}, {46, 82}, {-7, 85}, {7, 85}};
+  const osg::Vec2 corners[] = {{-17.5f, 53.5f}, {17.5f, 53.5f}, {34, 27}, {46, 27}, {34, 82}, {46, 82}, {-7, 85}, {7, 85}};
   for (const osg::Vec2& p : corners) {
     osg::ref_ptr<osg::Group> flag = new osg::Group;
     flag->addChild(boxModel(0.06f, 0.06f, 1.4f, kPaint).get());
