@@ -157,7 +157,7 @@ struct Pose {
 // (y 41..49). The car starts west of the start line, heading east.
 constexpr double kStartX = -4.5, kLaneY = 35;
 
-class ExamDrive : public simtest::DemoInstall {
+class ExamGroundDrive : public simtest::DemoInstall {
  protected:
   void SetUp() override {
     DemoInstall::SetUp();
@@ -275,7 +275,7 @@ class ExamDrive : public simtest::DemoInstall {
 
 }  // namespace
 
-TEST_F(ExamDrive, UTurnByKeysIsLoggedAndHeard) {
+TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   ASSERT_TRUE(start()) << "no window named perak_1";
   // The world is built in the first frames behind a black backdrop; the
   // car stands at the stored start position once the ground shows. ("="
