@@ -253,16 +253,18 @@ class ExamGroundDrive : public simtest::DemoInstall {
     }
     return last;
   }
-  // A push, gas then after `coast` seconds the brake, and the place where
-  // the car then stands. A push that did not move the car is followed by a
-  // longer one.
-  Pose nudge(const Pose& from, double coast = 0.3) {
+  // A push of about `want` units, gas then the brake, and the place where
+  // the car then stands. How far a press of the gas takes the car depends
+  // on the frame rate, so the press grows after a short push and shrinks
+  // after a long one.
+  Pose nudge(const Pose& from, double want) {
     hold("Up", gas_);
-    pause(coast);
+    pause(0.3);
     hold("Down", 0.8);
     const Pose p = standing();
-    const bool moved = std::hypot(p.x - from.x, p.y - from.y) > 0.05;
-    gas_ = moved ? 0.4 : std::min(1.0, gas_ + 0.1);
+    const double moved = std::hypot(p.x - from.x, p.y - from.y);
+    if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ + 0.1);
+    if (moved > 1.5 * want) gas_ = std::max(0.2, gas_ - 0.1);
     std::printf("pushed to x %.2f y %.2f heading %.1f\n", p.x, p.y, p.heading);
     return p;
   }
@@ -302,8 +304,7 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   pause(0.5);
 
   // Up to the start line and stand on it: the U-turn begins (27).
-  for (int i = 0; i < 6 && p.x < -3.0; ++i) p = nudge(p, 0.8);
-  for (int i = 0; i < 12 && p.x < -1.5; ++i) p = nudge(p);
+  for (int i = 0; i < 40 && p.x < -1.5; ++i) p = nudge(p, p.x < -3.0 ? 1.2 : 0.5);
   ASSERT_GT(p.x, -2.0) << "short of the start line";
   ASSERT_LT(p.x, 2.0) << "past the start line";
   pause(3);
@@ -313,16 +314,14 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   // ten degrees), so the last pushes are short.
   down("Left");
   pause(4);
-  for (int i = 0; i < 20 && p.heading < 135; ++i) p = nudge(p, 0.8);
-  for (int i = 0; i < 30 && p.heading < 174; ++i) p = nudge(p);
+  for (int i = 0; i < 60 && p.heading < 174; ++i) p = nudge(p, p.heading < 135 ? 1.2 : 0.35);
   up("Left");
   ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
   ASSERT_LT(p.heading, 190) << "x " << p.x << " y " << p.y;
   pause(1.5);  // the wheels come straight
 
   // West onto the finish line, the hand brake on: the U-turn is done (28).
-  for (int i = 0; i < 6 && p.x > -0.5; ++i) p = nudge(p, 0.8);
-  for (int i = 0; i < 12 && p.x > -3.0; ++i) p = nudge(p);
+  for (int i = 0; i < 40 && p.x > -3.0; ++i) p = nudge(p, p.x > -0.5 ? 1.2 : 0.5);
   key("F6");
   EXPECT_LT(p.x, -2.0);
   EXPECT_GT(p.x, -6.0);
