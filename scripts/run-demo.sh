@@ -8,29 +8,42 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [exam] [rain] [cabin] [--night]
+#   scripts/run-demo.sh [exam|island] [rain] [cabin] [stops] [--night]
 #
 # exam runs the exam-ground edition perak_1 on the demo's exam ground
 # instead (screenshot: the exam ground beside the training car).
+# island runs the island edition pelgan01 with the helicopter flown by the
+# user: 2 puts the user in the cockpit, / starts the engine, and once the
+# rotors are up to speed 35 presses of a raise the collective past the
+# hover; screenshots: the cockpit and the outside view behind the tail
+# (Tab four times) with the helicopter above its pad.
 # rain runs it in summer rain on a wet road: the cabin screenshot shows the
 # drops on the windscreen.
 # cabin drives the user car from the USB trainer cabin: the calibration
 # program's marker selects its driver, and the device stand-in, installed
 # under the device program's name, starts the engine and drives off; the
 # first screenshot then waits until the car is away from its start.
+# stops runs the town twice from the cabin of a car parked on the avenue:
+# once before the bus stop, once past the middle crossing by the tram stop,
+# each time keeping the cabin view in which a bus (a tram) stands longest
+# in sight (screenshot-bus-stop.png, screenshot-tram-stop.png).
 # --night runs the town (or the exam ground) at night with its street lamps lit.
 set -euo pipefail
 night=0
 exam=0
+island=0
 rain=0
 cabin=0
+stops=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
     exam) exam=1 ;;
+    island) island=1 ;;
     rain) rain=1 ;;
     cabin) cabin=1 ;;
-    *) echo "usage: $0 [exam] [rain] [cabin] [--night]" >&2; exit 2 ;;
+    stops) stops=1 ;;
+    *) echo "usage: $0 [exam|island] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,18 +70,21 @@ if [[ $cabin == 1 ]]; then
   : > "$demo/CalibUSB.exe"
   cp "$build/bin/kvo_cabinstandin" "$demo/vuvezaVazezo2.exe"
   # Records counted from the driver's first frame: ignition, starter,
-  # clutch down, first gear, then away with the clutch let up and gas,
-  # steering out round the car parked ahead.
+  # clutch down, first gear; then by the clock, as a software-drawn run's
+  # frame rate varies: away with the clutch let up and gas, the wheel a
+  # touch right to hold the kerb lane, and a stop in the lane short of the
+  # car parked ahead.
   cat > "$demo/cabinstandin.txt" <<'SCRIPT'
 frame 2 ignition=1 belt=1
 frame 5 starter=1
 frame 8 starter=0
 frame 10 clutch=644
 frame 12 gear=1
-frame 14 clutch=450 gas=300 wheel=250
-frame 16 clutch=250 gas=200
-frame 18 clutch=33 gas=220
-frame 26 wheel=438
+clock 14
+at 0 clutch=450 gas=300 wheel=500
+at 0.5 clutch=250 gas=200
+at 1 clutch=33 gas=220
+at 4.5 gas=0 clutch=644 brake=400
 SCRIPT
 fi
 
@@ -77,6 +93,9 @@ if [[ $exam == 1 ]]; then
   sim=$build/bin/perak_1
   # The instructor's choice: the exam ground with all five exercises.
   printf '1\n11111\n' > "$demo/tkrmode1.out"
+fi
+if [[ $island == 1 ]]; then
+  sim=$build/bin/pelgan01
 fi
 if [[ ! -x "$sim" ]]; then
   echo "run-demo: the demo installation is ready in $demo"
@@ -128,6 +147,129 @@ if [[ $exam == 1 ]]; then
   ' bash "$sim" "$shot" || status=$?
   echo "run-demo: perak_1 ended with exit code $status; its output is in $demo/simulator.out"
   echo "run-demo: screenshot: $shot (the exam ground)"
+  exit $status
+fi
+if [[ $stops == 1 ]]; then
+  export LIBGL_ALWAYS_SOFTWARE=1
+  # One run: the user car parked at (x, y) facing east, the cabin view, a
+  # shot every 3 s for a minute.
+  stops_run() {
+    local x=$1 y=$2 trams=$3 out=$4
+    perl -e 'print pack("ffd", $ARGV[0], $ARGV[1], 0)' -- "$x" "$y" > "$demo/Scene000.kvo0"
+    printf '1.0 %s\n' "$trams" > "$demo/Scene000.ist"
+    rm -rf "$out" && mkdir -p "$out"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+      sim=$1 out=$2
+      "$sim" > simulator.out 2>&1 &
+      pid=$!
+      win=
+      for _ in $(seq 1 240); do
+        win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+      done
+      for _ in $(seq 1 120); do
+        kill -0 "$pid" 2>/dev/null || break
+        import -window "${win:-root}" "$out/first.png" 2>/dev/null || true
+        mean=$(convert "$out/first.png" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
+        awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
+        sleep 2
+      done
+      if [[ -n "$win" ]]; then
+        xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
+        for i in $(seq -w 1 20); do sleep 3; import -window "$win" "$out/shot$i.png" || true; done
+        xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
+        sleep 0.3
+        xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
+      fi
+      for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+      kill -0 "$pid" 2>/dev/null && kill "$pid"
+      wait "$pid"
+    ' bash "$sim" "$out"
+  }
+  # The shot whose share of the colour in the region stays (within a tenth
+  # into the next shot) and is largest: the vehicle that stands nearest.
+  stops_pick() {
+    local out=$1 crop=$2 fx=$3 target=$4 best= bestShare=0 prev= prevShare=0 f share
+    for f in "$out"/shot*.png; do
+      share=$(convert "$f" -crop "$crop" +repage -fx "$fx" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
+      if [[ -n $prev ]] && awk -v a="$prevShare" -v b="$share" -v m="$bestShare" \
+          "BEGIN { d = a - b; if (d < 0) d = -d; exit !(a > 0.01 && d < a / 10 && a > m) }"; then
+        best=$prev bestShare=$prevShare
+      fi
+      prev=$f prevShare=$share
+    done
+    [[ -z $best ]] && best=$prev
+    [[ -n $best ]] && cp "$best" "$target"
+  }
+  cp "$demo/Scene000.kvo0" "$demo/Scene000.kvo0.orig"
+  cp "$demo/Scene000.ist" "$demo/Scene000.ist.orig"
+  status=0
+  # Before the bus stop on the avenue: buses stand beside its shelter.
+  stops_run -90 -8.5 2 "$demo/stops-bus" || status=$?
+  stops_pick "$demo/stops-bus" 600x230+0+250 "(r>0.55 && g>0.3 && g<0.7 && b<0.25 && r-g>0.15)" \
+    "$demo/screenshot-bus-stop.png"
+  # Past the middle crossing, the tram shelters ahead; six trams on the line.
+  stops_run 12 -8.5 6 "$demo/stops-tram" || status=$?
+  stops_pick "$demo/stops-tram" 700x180+0+280 "(r>0.45 && g<0.2 && b<0.2)" "$demo/screenshot-tram-stop.png"
+  mv "$demo/Scene000.kvo0.orig" "$demo/Scene000.kvo0"
+  mv "$demo/Scene000.ist.orig" "$demo/Scene000.ist"
+  echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
+  echo "run-demo: screenshots: $demo/screenshot-bus-stop.png (a bus at its stop), $demo/screenshot-tram-stop.png (a tram at its stop)"
+  exit $status
+fi
+if [[ $island == 1 ]]; then
+  shotCockpit=$demo/screenshot-island-cockpit.png
+  shotOutside=$demo/screenshot-island-outside.png
+  export LIBGL_ALWAYS_SOFTWARE=1
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    sim=$1 shotCockpit=$2 shotOutside=$3
+    "$sim" > simulator.out 2>&1 &
+    pid=$!
+    win=
+    for _ in $(seq 1 240); do
+      win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.5
+    done
+    for _ in $(seq 1 120); do
+      kill -0 "$pid" 2>/dev/null || break
+      import -window "${win:-root}" "$shotCockpit" 2>/dev/null || true
+      mean=$(convert "$shotCockpit" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
+      awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
+      sleep 2
+    done
+    sleep 2
+    if [[ -n "$win" ]]; then
+      key() { xdotool windowfocus --sync "$win" key "$@" 2>/dev/null || true; }
+      key 2
+      sleep 2
+      key slash
+      # 100 frames of start, then the rotors speed up by 0.05 degrees per
+      # frame to 30: some 700 frames in all, which software GL draws slowly.
+      sleep "${KVO_SPINUP_SECONDS:-120}"
+      for _ in $(seq 1 35); do key a; sleep 0.15; done
+      sleep 8
+      import -window "${win:-root}" "$shotCockpit" || true
+      # Tab: the view ahead of the nose, then 2, 3 and 4 (behind and above
+      # the tail, the helicopter in the picture).
+      for _ in 1 2 3 4; do key Tab; sleep 1; done
+      sleep 4
+      import -window "${win:-root}" "$shotOutside" || true
+      key Escape
+      sleep 0.3
+      key Escape
+    fi
+    for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "run-demo: pelgan01 did not end after Esc Esc; stopping it" >&2
+      kill "$pid"
+    fi
+    wait "$pid"
+  ' bash "$sim" "$shotCockpit" "$shotOutside" || status=$?
+  echo "run-demo: pelgan01 ended with exit code $status; its output is in $demo/simulator.out"
+  echo "run-demo: screenshots: $shotCockpit (cockpit), $shotOutside (outside view)"
   exit $status
 fi
 shot2=$demo/screenshot-trackball.png

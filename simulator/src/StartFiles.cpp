@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "SimGlobals.h"
 #include "TextLines.h"
 #include "TukSysClass.h"
 #include "kvo/files.h"
@@ -70,6 +71,38 @@ bool noScreenConfig(const std::string& config_dir) {
   return (mode == 'M' || mode == 'm') && firstChar(lines, 6) == '0';
 }
 
+namespace {
+
+// The island's one-folder start checks nothing beforehand; a single slave
+// is the front one on a truck's cluster. The panel runs from its own folder.
+std::vector<SlaveLaunch> planIslandOneFolder(const StartState& s, int slaves, int panels,
+                                             const std::string& system) {
+  std::vector<SlaveLaunch> plan;
+  const std::string word = s.edition->programWord;
+  auto add = [&](const std::string& role, const std::string& dir, const std::string& name) {
+    std::string program = findProgram(dir, name);
+    if (program.empty()) program = dir + name;
+    plan.push_back({role, program, dir});
+  };
+  const std::string master = system + "master/";
+  auto slave = [&](char role, bool flag) {
+    if (flag) add(std::string("slave_") + role, master, word + "_" + role + ".exe");
+  };
+  switch (slaves) {
+    case 1:
+      if (kvo2Parm.isVodez()) slave('f', s.isit_f);
+      else slave('r', s.isit_r);
+      break;
+    case 2: slave('l', s.isit_l); slave('r', s.isit_r); break;
+    case 3: slave('l', s.isit_l); slave('r', s.isit_r); slave('f', s.isit_f); break;
+    default: break;
+  }
+  if (panels == 1) add("panel", system + "panel/", word + ".exe");
+  return plan;
+}
+
+}  // namespace
+
 std::vector<SlaveLaunch> planSlaveStart(StartState& s, char drive) {
   std::vector<SlaveLaunch> plan;
   if (kvo::fileExists(kvo::nativePath("_____bat.txt"))) return plan;
@@ -109,9 +142,10 @@ std::vector<SlaveLaunch> planSlaveStart(StartState& s, char drive) {
 
   // One folder: the slave programs lie beside each other in "master".
   const std::string system = systemFolder(drive);
+  const std::string master = system + "master/";
+  if (s.edition->island) return planIslandOneFolder(s, slaves, panels, system);
   if (slaves >= 1 && !kvo::fileExists(system + "screen_config.txt"))
     missingFile(system + "screen_config.txt");
-  const std::string master = system + "master/";
   struct Need { char role; bool wanted; bool flag; };
   const Need needs[] = {{'l', slaves == 2 || slaves == 3, s.isit_l},
                         {'r', slaves >= 1 && slaves <= 3, s.isit_r},

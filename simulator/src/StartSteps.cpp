@@ -69,7 +69,7 @@ void readRoles(StartState& s, const std::string& argv0) {
   if (s.edition->removesParmFile) removeFile("kvo01parm.bin");
   kvo2Parm.KVO2setSceneType(s.edition->sceneType);
   s.config_dir = roleConfigDir(argv0);
-  if (s.config_dir.empty()) tukMonCfg(s, [] { return kvo2Parm.KVO2monX(); });
+  if (s.config_dir.empty() && s.edition->monitorSetup) tukMonCfg(s, [] { return kvo2Parm.KVO2monX(); });
 }
 
 void announceRole(const StartState& s) {
@@ -141,7 +141,7 @@ void distributeModeM(const StartState& s, const VornCluster& cluster) {
 }
 
 void writeRunConditions(StartState& s) {
-  s.no_screen_config = noScreenConfig(s.config_dir);
+  s.no_screen_config = s.edition->modeMScreenFlag && noScreenConfig(s.config_dir);
   if (!s.edition->writesConditions) return;
   if (!writeConditions(readConditionInputs()))
     std::fprintf(stderr, "_conds.txt cannot be written\n");
@@ -197,6 +197,10 @@ void parameterStep(StartState& s) {
     drivingParameterStep(s);
     return;
   }
+  if (s.edition->runModeFromParm) {
+    heldRunModeParameterStep(s);
+    return;
+  }
   if (kvo1Parm.menuFlag) {
     if (s.view_mode == 0) {
       choiceProgram();
@@ -232,6 +236,24 @@ void drivingParameterStep(StartState& s) {
     if (kvo1Parm.quitFlag && s.view_mode != 0) quitRun();
   }
   kvo1Parm.runMode = 1;
+}
+
+void heldRunModeParameterStep(StartState& s) {
+  if (kvo1Parm.menuFlag) {
+    if (s.view_mode == 0) choiceProgram();
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOreadParm(1);
+  } else if (kvo1Parm.presetMode > 0) {
+    kvo1Parm.runMode = kvo1Parm.presetMode;
+  }
+  const int mode = kvo1Parm.runMode;
+  if ((mode == 3 || mode == 5) && !s.edition->hasEditorView) {
+    // Without its editor view an editing run would show nothing to edit.
+    std::fprintf(stderr, "%s: run mode %d (scene editing) is not available in this edition; driving\n",
+                 s.edition->logWord, mode);
+    TukSysClass::log(std::string(s.edition->logWord) + ": scene editing is not available; run mode 1");
+    kvo1Parm.runMode = 1;
+  }
 }
 
 void startSlaveProcesses(StartState& s) {

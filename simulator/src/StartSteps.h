@@ -73,6 +73,12 @@ void choiceProgram();
 // mode 1.
 void drivingParameterStep(StartState& s);
 
+// The parameter step of an edition whose masters run the run mode their
+// parameters hold: the choice program with the menu on in view mode 0, the
+// requested run mode with the menu off. An edition without its editor view
+// drives instead of editing and says so.
+void heldRunModeParameterStep(StartState& s);
+
 // A master starts its slaves and panel.
 void startSlaveProcesses(StartState& s);
 

@@ -39,8 +39,8 @@ int runSimulator(int argc, char** argv, const Edition& edition) {
   attachMainView(world, scene);
   addRoleViews(world, scene, s, cluster);
   openWindows(scene, s);
-  startDevicesAndSound(scene, cluster);
-  fixCameraSettings(scene, edition.farPlane);
+  startDevicesAndSound(scene, s, cluster);
+  fixCameraSettings(scene, edition);
 
   const int code = runFrameLoop(scene, s, cluster);
   shutDown(scene, s, cluster, code);

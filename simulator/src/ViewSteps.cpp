@@ -206,10 +206,7 @@ void finishMainView(SceneState& scene, const StartState& s) {
   (void)width;
   (void)height;
 #endif
-  if (kvo2Parm.KVO2Perak() == 0)
-    camera->setClearColor(osg::Vec4(0, 0, 0, 1));
-  else
-    camera->setClearColor(osg::Vec4(96.0f / 255, 91.0f / 255, 62.0f / 255, 1));
+  camera->setClearColor(clearColour(*s.edition, s.is_relief));
   view.setSceneData(scene.sceneRoot.get());
   scene.viewer->addClusterView(&view);
   if (kvo1Parm.runMode == 1 && s.info_screen >= 0) kvo2Parm.KVO2flagInfop();
@@ -226,23 +223,65 @@ void openWindows(SceneState& scene, const StartState& s) {
   if (!windows.empty()) TukSysClass::setMainWindowHWND(windows.front());
 }
 
-void startDevicesAndSound(SceneState& scene, const VornCluster& cluster) {
-  const bool primaryDrive = kvo1Parm.runMode == 1 && leadsRun(cluster);
-  if (!primaryDrive) return;
-  if (hasCalibrationProgram()) {
-    osgViewer::ViewerBase::Windows windows;
-    scene.viewer->getWindows(windows, true);
-    void* handle = windows.empty() ? nullptr : windows.front();
-    cluster::DeviceManager::instance()->createDeviceFromFile(handle, cluster.getId(),
-                                                             "_devconfig.txt");
-    cluster::DeviceManager::instance()->createDeviceFromFile(handle, cluster.getId(),
-                                                             "_devconfig_handbreak.txt");
+osg::Vec4 clearColour(const Edition& e, bool relief) {
+  if (kvo2Parm.KVO2Perak() == 0) return osg::Vec4(0, 0, 0, 1);
+  // The sea round the island.
+  if (e.reliefClearColour && relief) return osg::Vec4(68.0f / 255, 94.0f / 255, 112.0f / 255, 1);
+  return osg::Vec4(96.0f / 255, 91.0f / 255, 62.0f / 255, 1);
+}
+
+DevicePlan planDevices(const Edition& e, bool master, bool leads, int runMode, bool helicopterMode) {
+  DevicePlan p;
+  if (e.helicopter) {
+    p.cabin = master && !helicopterMode && runMode == 1;
+    p.helicopter = master && helicopterMode;
+    p.sound = master;
+  } else {
+    p.cabin = p.sound = runMode == 1 && leads;
   }
+  return p;
+}
+
+void startDevicesAndSound(SceneState& scene, const StartState& s, const VornCluster& cluster) {
+  const DevicePlan plan = planDevices(*s.edition, s.is_master, leadsRun(cluster), kvo1Parm.runMode,
+                                      kvo2Parm.isHcop());
+  osgViewer::ViewerBase::Windows windows;
+  scene.viewer->getWindows(windows, true);
+  void* handle = windows.empty() ? nullptr : windows.front();
+  cluster::DeviceManager& devices = *cluster::DeviceManager::instance();
+  if (plan.cabin && hasCalibrationProgram()) {
+    devices.createDeviceFromFile(handle, cluster.getId(), "_devconfig.txt");
+    devices.createDeviceFromFile(handle, cluster.getId(), "_devconfig_handbreak.txt");
+  }
+  if (plan.helicopter) {
+    kvo2Parm.setJoy1ok(devices.createDeviceFromFile(handle, cluster.getId(), "_devconfig-hcop1.txt") != nullptr);
+    kvo2Parm.setJoy2ok(devices.createDeviceFromFile(handle, cluster.getId(), "_devconfig-hcop2.txt") != nullptr);
+    kvo2Parm.setJoy3ok(devices.createDeviceFromFile(handle, cluster.getId(), "_devconfig-hcop3.txt") != nullptr);
+  }
+  if (!plan.sound) return;
   osgAudio::SoundManager* sound = osgAudio::SoundManager::instance();
   sound->init(128, 343.0f, false);
   sound->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
   sound->getEnvironment()->setDopplerFactor(1.0f);
   scene.modelNode->addChild(new osgAudio::SoundRoot(scene.mainView->getCamera()));
+}
+
+void fixCameraSettings(SceneState& scene, const Edition& e) {
+  if (e.fixedPlanesOnlyForTruck && !kvo2Parm.isVodez()) {
+    scene.viewer->setKeyEventSetsDone(0);
+  } else {
+    fixCameraSettings(scene, e.farPlane);
+  }
+  if (e.helicopter && kvo2Parm.isHcop()) {
+    // From the cockpit the instruments are centimetres away and the sea
+    // kilometres: one depth range cannot hold both.
+    osg::ref_ptr<osgViewer::DepthPartitionSettings> dps = new osgViewer::DepthPartitionSettings;
+    dps->_mode = osgViewer::DepthPartitionSettings::FIXED_RANGE;
+    dps->_zNear = 0.1;
+    dps->_zMid = 100.0;
+    dps->_zFar = 10000.0;
+    scene.mainView->setUpDepthPartition(dps.get());
+  }
 }
 
 void fixCameraSettings(SceneState& scene, double farPlane) {
@@ -277,7 +316,7 @@ void shutDown(SceneState& scene, StartState& s, VornCluster& cluster, int code) 
   if (s.is_master) {
     freeSceneModel();
     cluster::DeviceManager::instance()->release();
-    if (leadsRun(cluster)) {
+    if (leadsRun(cluster) || s.edition->soundOnEveryMaster) {
       if (osg::DeleteHandler* dh = osg::Referenced::getDeleteHandler()) {
         dh->setNumFramesToRetainObjects(0);
         dh->flushAll();

@@ -62,11 +62,26 @@ void finishMainView(SceneState& scene, const StartState& s);
 // "perak_1"); the first owns the message boxes.
 void openWindows(SceneState& scene, const StartState& s);
 
-// Cabin devices and sound of the primary master's drive.
-void startDevicesAndSound(SceneState& scene, const VornCluster& cluster);
+// The main camera's clear colour: black without the scene's ground colour,
+// the sea's on the island with its relief marker.
+osg::Vec4 clearColour(const Edition& e, bool relief);
+
+// Which devices and sound a process starts.
+struct DevicePlan {
+  bool cabin = false;       // the cabin's devices (with a calibration program)
+  bool helicopter = false;  // the three helicopter devices and the joystick flags
+  bool sound = false;
+};
+DevicePlan planDevices(const Edition& e, bool master, bool leads, int runMode, bool helicopterMode);
+
+// Cabin or helicopter devices and sound, as the edition plans them.
+void startDevicesAndSound(SceneState& scene, const StartState& s, const VornCluster& cluster);
 
 // Only the exit handler ends the run; the clipping planes are fixed.
 void fixCameraSettings(SceneState& scene, double farPlane = 2000.0);
+// As the edition fixes them: the island keeps the library's planes unless
+// it runs a truck, and partitions the depth in the helicopter mode.
+void fixCameraSettings(SceneState& scene, const Edition& e);
 
 // The frame loop. Answers the exit code: 0 for a master and for a slave
 // whose master ended the run; 1 for a slave that was refused, lost its

@@ -4,6 +4,8 @@
 
 #include <osg/Image>
 #include <osgDB/ReadFile>
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/LineSegmentIntersector>
 
 #include "kvo/display.h"
 #include "kvo/files.h"
@@ -71,6 +73,31 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   EXPECT_NEAR(arc->getBound().center().x(), -46.829, 1e-3);
   for (const char* f : {"chpok01", "skrip01", "fdshtraf", "FlagDown1", "FlagDown2", "sbit_flag"})
     EXPECT_TRUE(kvo::fileExists(demo + "/vornData/carSounds/" + f + ".wav")) << f;
+
+  // the island, centred where the island scene scales it about its centre:
+  // the helicopter's pad then lies at (-5049, -1982, 141)
+  osg::ref_ptr<osg::Node> island = osgDB::readRefNodeFile(demo + "/_kvo_dds/_-_03/water_island_ive_dds/master.ive");
+  ASSERT_TRUE(island.valid());
+  EXPECT_LT(island->getBound().center().length(), 1e-3);
+  osg::ref_ptr<osgUtil::LineSegmentIntersector> down = new osgUtil::LineSegmentIntersector(
+      osg::Vec3(-5049, -1982, 1000) / 1.4f, osg::Vec3(-5049, -1982, -1000) / 1.4f);
+  osgUtil::IntersectionVisitor iv(down.get());
+  island->accept(iv);
+  ASSERT_TRUE(down->containsIntersections());
+  EXPECT_NEAR(down->getFirstIntersection().getWorldIntersectPoint().z() * 1.4, 141.0, 0.05);
+  // the helicopter's parts as the island scene reads them; the rotors turn
+  // about their own centres, so the main rotor's is on the mast
+  for (const char* f : {"body_out", "vint", "rudder", "body_int", "vint1a", "vint1b", "rudd1a", "rudd1b",
+                        "vintcone", "ind2-text", "ind2-step", "globe", "nurs"})
+    EXPECT_TRUE(osgDB::readRefNodeFile(demo + "/_kvo_data/_hcop_01/" + f + ".ive").valid()) << f;
+  osg::ref_ptr<osg::Node> rotor = osgDB::readRefNodeFile(demo + "/_kvo_data/_hcop_01/vint.ive");
+  ASSERT_TRUE(rotor.valid());
+  EXPECT_NEAR(rotor->getBound().center().x(), 0, 1e-4);
+  EXPECT_NEAR(rotor->getBound().center().y(), 0, 1e-4);
+  for (const char* f : {"shut_nurs", "hc_start_engine", "hc_work_engine", "explosion"})
+    EXPECT_GT(readText(demo + "/_kvo_data/_hcop_01/" + f + ".wav").size(), 44u) << f;
+  EXPECT_TRUE(kvo::fileExists(demo + "/____hcop.txt"));
+  EXPECT_TRUE(kvo::fileExists(demo + "/____ahcop.txt"));
 
   // the dialog stand-ins answer as the simulator expects
   kvo::ProcessOptions in;

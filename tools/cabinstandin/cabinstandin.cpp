@@ -15,6 +15,11 @@
 //   ready N             the ready byte (default 1)
 //   late S              open the socket only after S seconds
 //   frame N field=value ...   from record N on (counted from 0), the fields
+//   at S field=value ...      from S seconds after the clock's start on; a
+//                       drive by the clock covers the same road whatever
+//                       the simulator's frame rate
+//   clock N             the clock starts at record N (default 0); the
+//                       simulator's first frame may wait long for its world
 //   fault N kind        record N misbehaves: short, long (oversized), nan
 //                       (wheel not a number), badgear (gear 99), silent
 //                       (no more records), hangup (close and end)
@@ -189,7 +194,9 @@ std::vector<std::uint8_t> halvetIdentity() {
 struct Script {
   int ready = 1;
   double late = 0;
-  std::multimap<long, std::pair<std::string, double>> sets;  // record -> field, value
+  std::multimap<long, std::pair<std::string, double>> sets;     // record -> field, value
+  std::multimap<double, std::pair<std::string, double>> timed;  // seconds -> field, value
+  long clock = 0;                                               // the record that starts the clock
   std::map<long, std::string> faults;
 };
 
@@ -205,16 +212,22 @@ Script readScript(const char* path) {
     if (!(words >> word)) continue;
     if (word == "ready") {
       words >> s.ready;
+    } else if (word == "clock") {
+      words >> s.clock;
     } else if (word == "late") {
       words >> s.late;
-    } else if (word == "frame") {
-      long n = 0;
-      words >> n;
+    } else if (word == "frame" || word == "at") {
+      double when = 0;
+      words >> when;
       std::string set;
       while (words >> set) {
         const std::size_t eq = set.find('=');
         if (eq == std::string::npos) continue;
-        s.sets.emplace(n, std::make_pair(set.substr(0, eq), std::atof(set.c_str() + eq + 1)));
+        auto fieldValue = std::make_pair(set.substr(0, eq), std::atof(set.c_str() + eq + 1));
+        if (word == "at")
+          s.timed.emplace(when, fieldValue);
+        else
+          s.sets.emplace(static_cast<long>(when), fieldValue);
       }
     } else if (word == "fault") {
       long n = 0;
@@ -373,12 +386,21 @@ int main(int argc, char** argv) {
   for (const Field& f : cabin->fields)
     if (std::strcmp(f.name, "lightsoff") == 0) put(record, f, 1);
   bool silent = false;
+  auto setField = [&](const std::pair<std::string, double>& set) {
+    for (const Field& f : cabin->fields)
+      if (set.first == f.name) put(record, f, set.second);
+  };
+  std::chrono::steady_clock::time_point first;
+  auto nextTimed = script.timed.begin();
   // Sends control record r; false when the script ends the link.
   auto answer = [&](long r) {
+    if (r == script.clock) first = std::chrono::steady_clock::now();
+    if (r >= script.clock) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+      for (; nextTimed != script.timed.end() && nextTimed->first <= elapsed; ++nextTimed) setField(nextTimed->second);
+    }
     auto range = script.sets.equal_range(r);
-    for (auto it = range.first; it != range.second; ++it)
-      for (const Field& f : cabin->fields)
-        if (it->second.first == f.name) put(record, f, it->second.second);
+    for (auto it = range.first; it != range.second; ++it) setField(it->second);
     for (const Field& f : cabin->fields)
       if (std::strcmp(f.name, "id") == 0) put(record, f, static_cast<double>(r));
     std::vector<std::uint8_t> out = record;

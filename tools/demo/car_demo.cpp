@@ -177,6 +177,9 @@ void writeUserCars(demo::DemoWriter& w) {
        "0.19 0.25 0.53", nullptr, 100, 100},
       {"6mazda02", 1520, 3.62, 1.36, 0.86, 1.26, 0.9, 0.47, 0.28, 48.0, 12000, {34000, 20000, 15000, 10000, 8000},
        "0.19 0.25 0.53", nullptr, 80, 120},
+      // The island's truck.
+      {"vodez4350", 4350, 3.9, 1.25, 1.2, 1.7, 1.3, 0.55, 0.45, 60.0, 20000, {60000, 36000, 24000, 16000, 11000},
+       "0.2 0.3 0.75", nullptr, 100, 100},
   };
   for (const UserCar& c : cars) {
     const std::string f = std::string("vornData/vornCarData/usercars/") + c.folder + "/";

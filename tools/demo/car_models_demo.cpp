@@ -105,7 +105,7 @@ void writeCarModels(demo::DemoWriter& w) {
       {"v2107blu", {0.12f, 0.25f, 0.6f, 1.f}},  {"mini__01", {0.75f, 0.1f, 0.1f, 1.f}},
       {"mini__02", {0.9f, 0.75f, 0.2f, 1.f}},   {"vw____01", {0.85f, 0.85f, 0.82f, 1.f}},
       {"vw____02", {0.2f, 0.45f, 0.25f, 1.f}},  {"6mazda01", {0.35f, 0.35f, 0.38f, 1.f}},
-      {"6mazda02", {0.5f, 0.12f, 0.3f, 1.f}},
+      {"6mazda02", {0.5f, 0.12f, 0.3f, 1.f}},   {"vodez4350", {0.3f, 0.36f, 0.22f, 1.f}},
   };
   for (const auto& c : training)
     writeCarFolder(w, std::string("vornData/vornCarData/usercars/") + c.folder + "/", c.paint);

@@ -15,3 +15,24 @@ const Edition& examGroundEdition() {
                          Edition::WITH_MENU, false, false, true, true, 1000.0, 1000.0};
   return e;
 }
+
+const Edition& islandEdition() {
+  static const Edition e = [] {
+    Edition i{"pelgan01", "pelgan01", true, 3,
+              true, false, true, true, true, false, false, false,
+              Edition::NO_LOG, false, "_relief.txt", {"_perak0.txt", nullptr},
+              Edition::NEVER, false, false, false, false, 6000.0, 1000.0};
+    i.monitorSetup = false;
+    i.modeMScreenFlag = false;
+    i.runModeFromParm = true;
+    i.secondaryView = false;
+    i.reliefClearColour = true;
+    i.helicopter = true;
+    i.soundOnEveryMaster = true;
+    i.fixedPlanesOnlyForTruck = true;
+    // The editions' editor view is not built yet.
+    i.hasEditorView = false;
+    return i;
+  }();
+  return e;
+}

@@ -1,11 +1,11 @@
 #pragma once
 // The settings in which the editions of the simulator program differ: the
-// city program and the exam ground (the island joins as a third column).
-// Every other step of the start-up is shared.
+// city program, the exam ground and the island. Every other step of the
+// start-up is shared.
 
 struct Edition {
-  const char* logWord;      // in the start-up lines ("_kvo01con", "PERAK_1")
-  const char* programWord;  // of the slave programs ("_kvo01con", "perak_1")
+  const char* logWord;      // in the start-up lines ("_kvo01con", "PERAK_1", "pelgan01")
+  const char* programWord;  // of the slave programs ("_kvo01con", "perak_1", "pelgan01")
   bool island;              // the parameter object's island flag
   int sceneType;
   bool removesParmFile;       // "kvo01parm.bin" goes at start
@@ -27,7 +27,18 @@ struct Edition {
   bool oldConfigMessage;      // the folder-per-role layout is reported as old
   double farPlane;            // the main camera's fixed far plane
   double infoFarPlane;        // the information panel's orthographic far plane
+  // The island's column; the other editions leave these at their first value.
+  bool monitorSetup = true;       // a process that is no slave sets up its monitors
+  bool modeMScreenFlag = true;    // mode M with line 7 '0' skips the screen table
+  bool runModeFromParm = false;   // a master runs the run mode its parameters hold
+  bool secondaryView = true;      // a secondary master's extra view in a drive
+  bool reliefClearColour = false; // the sea's colour behind the island
+  bool helicopter = false;        // helicopter devices, no cabin in its mode, depth partition
+  bool soundOnEveryMaster = false;
+  bool fixedPlanesOnlyForTruck = false;  // otherwise the library computes near and far
+  bool hasEditorView = true;      // the editing run modes have their view
 };
 
 const Edition& cityEdition();
 const Edition& examGroundEdition();
+const Edition& islandEdition();

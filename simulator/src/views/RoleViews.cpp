@@ -66,13 +66,25 @@ MainViewManipulators makeMainViewManipulators(const MainViewRole& role) {
   m.drive = new KVO_dr_MAN(role.primaryMaster, role.fixedScene);
   m.view = new KVO_vm_MAN(2);
   VornKeySwitchMatrixManipulator& keys = *m.keySwitch;
-  // The helicopter's keys join with the helicopter; until then its runs get
-  // the rows without it.
+  // In the helicopter mode the helicopter takes the trackball's key, or the
+  // drive's when the user flies it.
   if (role.master) {
     if (role.runMode == 1) {
       keys.addMatrixManipulator(kKey1, "ViewMode", m.view.get());
-      if (!(role.hcop && role.activeHcop)) keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
-      if (!role.hcop) keys.addMatrixManipulator('3', "Trackball", new KVO_tb_MAN);
+      if (!role.hcop) {
+        keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
+        keys.addMatrixManipulator('3', "Trackball", new KVO_tb_MAN);
+      } else {
+        m.helicopter = new VertMan;
+        if (role.activeHcop) {
+          keys.addMatrixManipulator('2', "VertMode", m.helicopter.get());
+          m.helicopterFlag = role.secondaryMaster;
+        } else {
+          keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
+          keys.addMatrixManipulator('3', "VertMode", m.helicopter.get());
+          m.helicopterFlag = role.primaryMaster;
+        }
+      }
     } else if (role.runMode == 3 || role.runMode == 5) {
       keys.addMatrixManipulator(kKey1, "ViewMode", m.view.get());
     }
@@ -87,6 +99,9 @@ MainViewManipulators makeMainViewManipulators(const MainViewRole& role) {
     if (!role.hcop) {
       keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
       keys.addMatrixManipulator('3', "Trackball", new KVO_tb_MAN);
+    } else {
+      m.helicopter = new VertMan;
+      keys.addMatrixManipulator('2', "VertMode", m.helicopter.get());
     }
   }
   return m;
@@ -103,6 +118,9 @@ void setupMainViewManipulators(WorldState& w, osgViewer::View& view) {
   role.activeHcop = role.hcop && w.parm->isActiveHcop();
   role.fixedScene = w.fixed_scene;
   MainViewManipulators m = makeMainViewManipulators(role);
+  // The master sends the helicopter's pose, the others follow it.
+  if (m.helicopter.valid())
+    (w.cluster ? w.cluster : VornCluster::instance())->addActiveObject(m.helicopter.get(), m.helicopterFlag);
   view.setCameraManipulator(m.keySwitch.get(), true);
   view.addEventHandler(new osgViewer::StatsHandler);
   view.addEventHandler(new CameraHandler);
@@ -110,6 +128,7 @@ void setupMainViewManipulators(WorldState& w, osgViewer::View& view) {
   // The view holds them; the world state names them for the actions.
   w.mainKeySwitch = m.keySwitch.get();
   w.driveManipulator = m.drive.get();
+  w.driveHeld = m.drive.get();
   w.viewManipulator = m.view.get();
 }
 

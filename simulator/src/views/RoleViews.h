@@ -12,6 +12,7 @@
 #include <VornHUD.h>
 #include <kvo01man/KVO_dr_MAN.h>
 #include <kvo01man/KVO_vm_MAN.h>
+#include <kvo01man/VertMan.h>
 #include <kvo01man/VornKeySwitchMatrixManipulator.h>
 
 #include "StartState.h"
@@ -38,6 +39,10 @@ struct MainViewManipulators {
   osg::ref_ptr<VornKeySwitchMatrixManipulator> keySwitch;
   osg::ref_ptr<KVO_dr_MAN> drive;
   osg::ref_ptr<KVO_vm_MAN> view;
+  // The helicopter's manipulator when the role has one, and the flag it
+  // joins the cluster's active objects with.
+  osg::ref_ptr<VertMan> helicopter;
+  bool helicopterFlag = false;
 };
 MainViewManipulators makeMainViewManipulators(const MainViewRole& role);
 

@@ -111,7 +111,7 @@ class CarCreation {
     createParkedCars();
     addInputHandlers();
     tieCamerasToCar();
-    // The helicopter pad's confinement comes with the helicopter.
+    confineViewAtHelipad();
     showStaticBody();
     watchUserCarFromAircraft();
     addNavigatorAndRoute();
@@ -359,6 +359,13 @@ class CarCreation {
       view->setConfineParams(shell->getPosition(), shell->getAttitude(), shell->getBound().radius(),
                              w.userCar->getPhysics()->getWidth());
     }
+  }
+
+  // The user flies: the free view stays by the helicopter pad, not the car.
+  void confineViewAtHelipad() {
+    if (!(w.parm->isHcop() && w.parm->isActiveHcop())) return;
+    if (auto* view = dynamic_cast<KVO_vm_MAN*>(w.viewManipulator))
+      view->setConfineParams(osg::Vec3f(-5049, -1982, 141), osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1)), 5.0, 3.0);
   }
 
   void showStaticBody() { manager->showStaticUserCarBody(); }

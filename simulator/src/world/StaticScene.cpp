@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "IslandScene.h"
 #include "Kvo2ParmClass.h"
 #include "PerakBaseScene.h"
 #include "PrebuiltModels.h"
@@ -40,12 +41,9 @@ osg::ref_ptr<osg::Group> examGroundStaticScene(WorldState& w) {
   return group;
 }
 
-// Stand-in until the island landscape lands: the group with the aircraft,
-// and a landscape for the cars that holds the aircraft alone.
-osg::ref_ptr<osg::Group> islandStaticSceneStandIn(WorldState& w) {
-  w.perakBaseNode = new osg::Group;
+osg::ref_ptr<osg::Group> islandStaticScene(WorldState& w) {
   osg::ref_ptr<osg::Group> group = staticGroup();
-  group->addChild(buildIslandAircraft(w).get());
+  buildIslandScene(w, group.get());
   return group;
 }
 
@@ -104,7 +102,7 @@ constexpr std::size_t kDrawnLineRecord = 28;
 
 osg::ref_ptr<osg::Group> buildStaticScene(WorldState& w) {
   if (w.is_perak) return examGroundStaticScene(w);
-  if (w.is_relief) return islandStaticSceneStandIn(w);
+  if (w.is_relief) return islandStaticScene(w);
   return streetStaticScene(w);
 }
 

@@ -67,3 +67,7 @@ osg::ref_ptr<osg::Node> SceneModelBuilders::makeFontans() {
 osg::ref_ptr<osg::MatrixTransform> SceneModelBuilders::loadDugaFromPath(const std::string& folder) {
   return zelvutils::VornStreetManager::instance()->getTrainingArea()->loadDugaFromPath(folder);
 }
+
+osg::ref_ptr<osg::Group> SceneModelBuilders::createFlags(osg::Group* group, const osg::Matrixd& matrix) {
+  return zelvutils::VornStreetManager::instance()->getTrainingArea()->createFlags(group, matrix);
+}

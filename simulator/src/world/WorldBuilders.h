@@ -31,6 +31,9 @@ class WorldBuilders {
   virtual osg::ref_ptr<osg::Node> makeFontans() = 0;
   // The exam-ground arcs found in folder, or null.
   virtual osg::ref_ptr<osg::MatrixTransform> loadDugaFromPath(const std::string& folder) = 0;
+  // The training area's flags made of a flag model group placed by matrix,
+  // or null when it makes none.
+  virtual osg::ref_ptr<osg::Group> createFlags(osg::Group*, const osg::Matrixd&) { return nullptr; }
 };
 
 // The builders of the program's scene model and road-network object; either
@@ -51,6 +54,7 @@ class SceneModelBuilders : public WorldBuilders {
   osg::ref_ptr<osg::Node> makeTrafficLights(bool primary) override;
   osg::ref_ptr<osg::Node> makeFontans() override;
   osg::ref_ptr<osg::MatrixTransform> loadDugaFromPath(const std::string& folder) override;
+  osg::ref_ptr<osg::Group> createFlags(osg::Group* group, const osg::Matrixd& matrix) override;
 
  private:
   Kvo1MakeClass* sceneModel_;

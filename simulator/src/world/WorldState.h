@@ -59,6 +59,9 @@ struct WorldState {
   osgGA::CameraManipulator* mainKeySwitch = nullptr;
   osgGA::GUIEventHandler* driveManipulator = nullptr;
   osgGA::GUIEventHandler* viewManipulator = nullptr;
+  // The drive lives as long as the world: with the helicopter flown no key
+  // holds it, yet the car set-up still gives it the car.
+  osg::ref_ptr<osg::Referenced> driveHeld;
   VornHUD* infoPanelHud = nullptr;
 
   // Filled by the actions.

@@ -75,7 +75,7 @@ void attachMainView(WorldState& w, SceneState& scene) {
 
 void addRoleViews(WorldState& w, SceneState& scene, const StartState& s, const VornCluster& cluster) {
   const bool editor = cluster.isSingleMaster() || cluster.isSecondaryMaster();
-  if (w.runMode == 1 && cluster.isSecondaryMaster()) createSecondaryView(*scene.viewer, scene.sceneRoot.get(), s);
+  if (w.runMode == 1 && cluster.isSecondaryMaster() && s.edition->secondaryView) createSecondaryView(*scene.viewer, scene.sceneRoot.get(), s);
   if ((w.runMode == 3 || w.runMode == 5) && editor)
     createEditorView(*scene.viewer, scene.sceneRoot.get(), s, w.sceneSize, w.runMode);
   if (w.runMode != 1 || s.info_screen < 0) return;

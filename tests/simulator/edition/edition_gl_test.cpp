@@ -1,4 +1,4 @@
-// perak_1 on the demo installation, with a window: it builds the exam
+// The editions on the demo installation, with a window. perak_1 builds the exam
 // ground, runs frames and ends with two Esc presses.
 #include <gtest/gtest.h>
 
@@ -40,4 +40,19 @@ TEST_F(ExamGroundRun, OtherExerciseTypeEndsBeforeTheLog) {
   EXPECT_EQ(run("", 60, {}, "perak_1"), 2);
   EXPECT_NE(logText().find("message 55: "), std::string::npos) << logText();
   EXPECT_FALSE(kvo::fileExists(file("db3a.out")));
+}
+
+// pelgan01 on the demo's island with the helicopter flown: the island and
+// the helicopter are built, the relief marker replaces the exam ground's.
+class IslandRun : public simtest::DemoInstall {};
+
+TEST_F(IslandRun, StartsBesideTheHelicopterAndEndsWithEscEsc) {
+  kvotest::writeText(file("_perak0.txt"), "");
+  EXPECT_EQ(run("", 180, {}, "pelgan01"), 0) << logText() << stderrText();
+  EXPECT_TRUE(kvo::fileExists(file("_relief.txt")));
+  EXPECT_FALSE(kvo::fileExists(file("_perak0.txt")));
+  EXPECT_FALSE(kvo::fileExists(file("_conds.txt")));
+  const std::string out = stdoutText();
+  EXPECT_NE(out.find("======> pelgan01: config_dir=<>"), std::string::npos) << out;
+  EXPECT_NE(out.find("hcop found"), std::string::npos) << out;
 }

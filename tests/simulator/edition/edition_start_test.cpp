@@ -1,4 +1,4 @@
-// The exam-ground edition's start plan: the exercise-type gate, the edition
+// The editions' start plans. The exam ground: the exercise-type gate, the edition
 // markers, the run conditions, the exam log and the slave commands, which
 // are computed but never started here.
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "SimGlobals.h"
 #include "StartFiles.h"
 #include "StartSteps.h"
+#include "ViewSteps.h"
 #include "VornCluster.h"
 #include "kvo/bytes.h"
 #include "kvo/exercise_record.h"
@@ -159,6 +160,131 @@ TEST_F(ExamEdition, OneFolderMissingProgramIsNamed) {
   put("pcluster.txt", pcluster("S", "1", "2", "0"));
   EXPECT_EXIT(planSlaveStart(s, 'd'), testing::ExitedWithCode(2),
               "Программа не может найти файл <.*master/perak_1_l.exe>");
+}
+
+// The island edition: the helicopter's devices, its markers, the run mode
+// its parameters hold, its slaves.
+class IslandEdition : public simtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    s.edition = &islandEdition();
+  }
+  StartState s;
+};
+
+TEST_F(IslandEdition, RolesSceneTypeAndIslandFlag) {
+  put("kvo01parm.bin", "old");
+  readRoles(s, "./pelgan01_l.exe");
+  EXPECT_EQ(s.config_dir, "../slave_l/");
+  EXPECT_FALSE(has("kvo01parm.bin"));
+  EXPECT_EQ(kvo2Parm.KVO2getSceneType(), 3);
+  EXPECT_TRUE(kvo2Parm.chkPelgan());
+  std::string a0 = "pelgan01", a1 = "1";
+  char* argv[] = {&a0[0], &a1[0]};
+  readCommandLine(s, 2, argv);
+  EXPECT_FALSE(s.args_mode) << "arguments go only to the viewer";
+  // the island flag does not outlive its edition
+  s.edition = &cityEdition();
+  readRoles(s, "./_kvo01con_r.exe");
+  EXPECT_FALSE(kvo2Parm.chkPelgan());
+}
+
+TEST_F(IslandEdition, ReliefMarkerNoConditionsNoLogNoRouteRemoval) {
+  put("_perak0.txt", "");
+  put("routshow.txt", "x");
+  put("SceneTerrain.ive", "x");
+  put("tkrmode1.out", "3\n");  // the island has no exercise-type gate
+  put("db2.out", "");
+  put("pcluster.txt", pcluster("M", "0", "0", "0"));
+  setEditionMarkers(*s.edition);
+  writeRunConditions(s);
+  EXPECT_EXIT({ joinCluster(s, *VornCluster::instance()); std::exit(has("routshow.txt") ? 0 : 3); },
+              testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(has("_perak0.txt"));
+  EXPECT_TRUE(has("_relief.txt"));
+  EXPECT_FALSE(has("_conds.txt"));
+  EXPECT_FALSE(s.no_screen_config) << "the mode-M screen flag stays off";
+  EXPECT_TRUE(has("SceneTerrain.ive"));
+  EXPECT_FALSE(has("db3a.out"));
+  EXPECT_FALSE(has("db3c.out"));
+}
+
+TEST_F(IslandEdition, MasterRunsTheRunModeItsParametersHoldButCannotEditYet) {
+  s.is_master = true;
+  s.view_mode = 2;
+  struct Case {
+    bool menu;
+    int preset, before, after;
+    bool said;
+  } cases[] = {{false, 0, 1, 1, false}, {false, 5, 1, 1, true}, {false, 3, 1, 1, true},
+               {true, 5, 1, 1, false}, {true, 0, 3, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.preset) + " " + std::to_string(c.before));
+    kvo1Parm.menuFlag = c.menu;
+    kvo1Parm.presetMode = c.preset;
+    kvo1Parm.runMode = c.before;
+    testing::internal::CaptureStderr();
+    parameterStep(s);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(kvo1Parm.runMode, c.after);
+    EXPECT_EQ(said.find("pelgan01: run mode") != std::string::npos, c.said) << said;
+  }
+}
+
+TEST_F(IslandEdition, DevicesAndSoundByModeAndRole) {
+  struct Case {
+    const char* name;
+    const Edition* e;
+    bool master, leads;
+    int runMode;
+    bool hcop;
+    bool cabin, helicopter, sound;
+  } cases[] = {
+      {"island, car", &islandEdition(), true, false, 1, false, true, false, true},
+      {"island, helicopter", &islandEdition(), true, false, 1, true, false, true, true},
+      {"island, slave", &islandEdition(), false, false, 1, true, false, false, false},
+      {"island, editing", &islandEdition(), true, true, 3, false, false, false, true},
+      {"exam, secondary", &examGroundEdition(), true, false, 1, false, false, false, false},
+      {"exam, primary", &examGroundEdition(), true, true, 1, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DevicePlan p = planDevices(*c.e, c.master, c.leads, c.runMode, c.hcop);
+    EXPECT_EQ(p.cabin, c.cabin);
+    EXPECT_EQ(p.helicopter, c.helicopter);
+    EXPECT_EQ(p.sound, c.sound);
+  }
+}
+
+TEST_F(IslandEdition, SeaColourOnlyWithTheReliefMarker) {
+  const osg::Vec4 sea(68.0f / 255, 94.0f / 255, 112.0f / 255, 1);
+  const osg::Vec4 ground(96.0f / 255, 91.0f / 255, 62.0f / 255, 1);
+  EXPECT_EQ(clearColour(islandEdition(), true), sea);
+  EXPECT_EQ(clearColour(islandEdition(), false), ground);
+  EXPECT_EQ(clearColour(cityEdition(), true), ground);
+  put("_perak0.txt", "");
+  EXPECT_EQ(clearColour(islandEdition(), true), osg::Vec4(0, 0, 0, 1));
+}
+
+TEST_F(IslandEdition, SlaveCommandsOfBothLayouts) {
+  // folder per role: no message about an old configuration
+  put("pcluster.txt", pcluster("S", "1", "2", "1"));
+  testing::internal::CaptureStderr();
+  auto plan = planSlaveStart(s, 'd');
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("old configuration"), std::string::npos);
+  EXPECT_EQ(programs(plan), (std::vector<std::string>{"slave_l pelgan01.exe", "slave_r pelgan01.exe",
+                                                      "panel pelgan01.exe"}));
+
+  // one folder: nothing is checked beforehand; only the roles listed start,
+  // and the panel starts from its own folder
+  put("pelgan01_r.exe", "");
+  s.isit_l = false;
+  s.isit_r = true;
+  plan = planSlaveStart(s, 'd');
+  EXPECT_TRUE(s.one_folder);
+  EXPECT_EQ(programs(plan), (std::vector<std::string>{"slave_r pelgan01_r.exe", "panel pelgan01.exe"}));
+  EXPECT_NE(plan.back().workDir.find("zelvarin/panel"), std::string::npos) << plan.back().workDir;
 }
 
 }  // namespace

@@ -21,7 +21,10 @@
 #include <kvo01man/CameraHandler.h>
 #include <osgViewer/ViewerEventHandlers>
 
+#include "Kvo2ParmClass.h"
+#include "Kvo2ParmTesting.h"
 #include "WorldState.h"
+#include "sim_test_util.h"
 
 #include "RoleViews.h"
 
@@ -42,22 +45,28 @@ TEST(MainViewKeys, ByRoleRunModeAndHelicopter) {
     Keys keys;
     bool home;
   };
-  MainViewRole master, slave, edit, other, hcop, hcopActive;
+  MainViewRole master, slave, edit, other, hcop, hcopActive, slaveHcop, editHcop;
   slave.master = false;
   slave.primaryMaster = false;
   edit.runMode = 3;
   other.runMode = 2;
   hcop.hcop = true;
   hcopActive.hcop = hcopActive.activeHcop = true;
+  slaveHcop = slave;
+  slaveHcop.hcop = true;
+  editHcop = edit;
+  editHcop.hcop = editHcop.activeHcop = true;
   const Keys three = {{'1', "ViewMode"}, {'2', "DriveMode"}, {'3', "Trackball"}};
   const Case cases[] = {
       {"master, drive", master, three, true},
       {"slave, drive", slave, three, false},
       {"master, edit", edit, {{'1', "ViewMode"}}, true},
       {"master, other run mode", other, {}, false},
-      // The helicopter's key joins with it.
-      {"helicopter parked", hcop, {{'1', "ViewMode"}, {'2', "DriveMode"}}, true},
-      {"helicopter flown", hcopActive, {{'1', "ViewMode"}}, true},
+      // The helicopter takes the trackball's key, or the drive's when flown.
+      {"helicopter parked", hcop, {{'1', "ViewMode"}, {'2', "DriveMode"}, {'3', "VertMode"}}, true},
+      {"helicopter flown", hcopActive, {{'1', "ViewMode"}, {'2', "VertMode"}}, true},
+      {"slave, helicopter", slaveHcop, {{'1', "ViewMode"}, {'2', "VertMode"}}, false},
+      {"master, edit, helicopter", editHcop, {{'1', "ViewMode"}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +76,10 @@ TEST(MainViewKeys, ByRoleRunModeAndHelicopter) {
     if (!c.keys.empty()) {
       EXPECT_EQ(m.view.get(), m.keySwitch->getMatrixManipulatorWithKey('1'));
     }
+    // one helicopter per view, under its key
+    const bool flies = !c.keys.empty() && c.keys.back().second == "VertMode";
+    EXPECT_EQ(flies, m.helicopter.valid());
+    if (flies) EXPECT_EQ(m.helicopter.get(), m.keySwitch->getMatrixManipulatorWithKey(c.keys.back().first));
     osg::Vec3d eye, centre, up;
     m.view->getHomePosition(eye, centre, up);
     if (c.home) {
@@ -79,6 +92,59 @@ TEST(MainViewKeys, ByRoleRunModeAndHelicopter) {
       EXPECT_DOUBLE_EQ(0.000005, m.view->getNearFarRatio());
     }
   }
+}
+
+TEST(MainViewKeys, HelicopterJoinsTheClusterWithItsRolesFlag) {
+  struct Case {
+    const char* name;
+    bool master, primary, secondary, active;
+    bool flag;
+  } cases[] = {
+      {"flown on the secondary master", true, false, true, true, true},
+      {"flown on the primary master", true, true, false, true, false},
+      {"parked on the primary master", true, true, false, false, true},
+      {"parked on the secondary master", true, false, true, false, false},
+      {"slave", false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainViewRole role;
+    role.master = c.master;
+    role.primaryMaster = c.primary;
+    role.secondaryMaster = c.secondary;
+    role.hcop = true;
+    role.activeHcop = c.active;
+    MainViewManipulators m = makeMainViewManipulators(role);
+    ASSERT_TRUE(m.helicopter.valid());
+    EXPECT_EQ(c.flag, m.helicopterFlag);
+  }
+}
+
+class FlownHelicopter : public simtest::WorkFolder {
+ protected:
+  void TearDown() override {
+    kvo2parm::resetSharedStateForTest();
+    WorkFolder::TearDown();
+  }
+};
+
+TEST_F(FlownHelicopter, TheDriveOutlivesItsMissingKey) {
+  put("____hcop.txt", "");
+  put("____ahcop.txt", "");
+  Kvo2ParmClass parm;
+  parm.putPelgan(true);
+  WorldState w;
+  w.is_master = true;
+  w.runMode = 1;
+  w.parm = &parm;
+  osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+  setupMainViewManipulators(w, *view);
+  EXPECT_EQ(keysOf(*dynamic_cast<VornKeySwitchMatrixManipulator*>(w.mainKeySwitch)),
+            (Keys{{'1', "ViewMode"}, {'2', "VertMode"}}));
+  // the car set-up still hands the drive its car
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(w.driveManipulator);
+  ASSERT_NE(nullptr, drive);
+  EXPECT_GT(drive->referenceCount(), 0);
 }
 
 TEST(MainViewKeys, TheViewGetsTheKeySwitchThenStatisticsCameraAndClusterHandlers) {

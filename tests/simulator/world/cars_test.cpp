@@ -132,9 +132,11 @@ TEST(CarChoice, FoldersAndLevelWords) {
 }
 
 TEST_F(Cars, TheTraineeRecordChoosesTheCarAndTheLevelTexts) {
-  // The truck's folder: the default car's files under its name.
-  std::filesystem::copy(root() + "/vornData/vornCarData/usercars/defaultCar",
-                        root() + "/vornData/vornCarData/usercars/vodez4350");
+  // The truck's folder (the demo has one; otherwise the default car's files
+  // under its name).
+  if (!kvo::isDirectory(root() + "/vornData/vornCarData/usercars/vodez4350"))
+    std::filesystem::copy(root() + "/vornData/vornCarData/usercars/defaultCar",
+                          root() + "/vornData/vornCarData/usercars/vodez4350");
   const std::string moving = "Количество движущихся машин:  ", parked = "Количество запаркованных машин:  ",
                     walkers = "Количество пешеходов:  ", below = "ниже среднего";
   const struct {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "IslandScene.h"
+#include "Kvo2ParmClass.h"
+#include "Kvo2ParmTesting.h"
 #include "StaticScene.h"
 #include "sim_test_util.h"
 #include "loader_fixture.h"
@@ -91,7 +94,9 @@ TEST_F(StaticScene, MissingPrebuiltModelEndsTheProcessNamingIt) {
 
 TEST_F(StaticScene, FixedScenesGetTheirOwnGroups) {
   w.is_relief = true;
+  testing::internal::CaptureStdout();
   osg::ref_ptr<osg::Group> island = buildStaticScene(w);
+  testing::internal::GetCapturedStdout();
   EXPECT_EQ(island->getName(), "StaticGroup");
   EXPECT_TRUE(w.perakBaseNode.valid());
   w.is_relief = false;
@@ -100,6 +105,111 @@ TEST_F(StaticScene, FixedScenesGetTheirOwnGroups) {
   EXPECT_EXIT(buildStaticScene(w), ::testing::ExitedWithCode(2),
               "");
   EXPECT_TRUE(builders.calls.empty());
+}
+
+// The helicopter's parts as its manipulator looks them up by name.
+class Helicopter : public StaticScene {
+ protected:
+  void SetUp() override {
+    StaticScene::SetUp();
+    for (const char* f : kFiles) worldtest::writeModel(std::string("_kvo_data/_hcop_01/") + f);
+  }
+  void TearDown() override {
+    kvo2parm::resetSharedStateForTest();
+    StaticScene::TearDown();
+  }
+  static constexpr const char* kFiles[] = {
+      "body_out.ive", "vint.ive",   "rudder.ive",   "body_int.ive",  "vint1a.ive",    "vint1b.ive",
+      "rudd1a.ive",   "rudd1b.ive", "vintcone.ive", "ind2-text.ive", "ind2-step.ive", "globe.ive"};
+  Kvo2ParmClass parm;
+};
+
+TEST_F(Helicopter, SwitchesInOrderWithTheirStatesAndTransforms) {
+  struct Case {
+    bool indicator;
+    Strings switches;
+  };
+  const Strings body = {"swhcop1", "swhcop2", "swhcop3", "swhcop4", "swhcop5",
+                        "swhcop6", "swhcop7", "swhcop8", "swhcop9"};
+  Strings withIndicator = body, without = body;
+  withIndicator.insert(withIndicator.end(), {"swind2t", "swind2s", "swhcglobe"});
+  without.push_back("swhcglobe");
+  for (const Case& c : {Case{true, withIndicator}, Case{false, without}}) {
+    SCOPED_TRACE(c.indicator);
+    osg::ref_ptr<osg::PositionAttitudeTransform> h = buildHelicopter(c.indicator);
+    EXPECT_EQ(h->getName(), "hcop");
+    EXPECT_EQ(h->getPosition(), osg::Vec3d(-5049, -1982, 141));
+    const osg::Vec3d nose = h->getAttitude() * osg::Vec3d(1, 0, 0);
+    EXPECT_NEAR(nose.x(), 0, 1e-9);
+    EXPECT_NEAR(nose.y(), 1, 1e-9);
+    ASSERT_EQ(childNames(h.get()), c.switches);
+    for (unsigned i = 0; i < h->getNumChildren(); ++i) {
+      const osg::Switch* sw = switchAt(h.get(), i);
+      ASSERT_NE(sw, nullptr) << c.switches[i];
+      ASSERT_EQ(sw->getNumChildren(), 1u);
+      // the exterior, the still rotors and the instruments show at start;
+      // cockpit, blur and running parts wait for the helicopter
+      EXPECT_EQ(sw->getValue(0), i < 3 || i >= 9) << c.switches[i];
+    }
+    struct Held {
+      unsigned at;
+      const char* transform;
+    };
+    const unsigned globe = static_cast<unsigned>(c.switches.size() - 1);
+    std::vector<Held> held = {{1, "hcop2"}, {2, "hcop3"}, {globe, "hcglobe"}};
+    if (c.indicator) held.push_back({10, "ind2s"});
+    for (const Held& e : held) {
+      const auto* t = dynamic_cast<const osg::MatrixTransform*>(switchAt(h.get(), e.at)->getChild(0));
+      ASSERT_NE(t, nullptr) << e.transform;
+      EXPECT_EQ(t->getName(), e.transform);
+      EXPECT_TRUE(t->getMatrix().isIdentity()) << e.transform;
+    }
+  }
+}
+
+TEST_F(Helicopter, MissingModelEndsTheProcessNamingTheFirstMissing) {
+  struct Case {
+    const char* missing;
+    bool indicator;
+    const char* named;
+  };
+  const Case cases[] = {{"vint.ive", true, "vint.ive"},
+                        {"globe.ive", true, "globe.ive"},
+                        {"ind2-step.ive", true, "ind2-step.ive"},
+                        // without the indicator its models are not needed
+                        {"ind2-text.ive", false, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    std::remove(("_kvo_data/_hcop_01/" + std::string(c.missing)).c_str());
+    if (c.named)
+      EXPECT_EXIT(buildHelicopter(c.indicator), ::testing::ExitedWithCode(2),
+                  std::string("message 55: .*NOT FOUND <_kvo_data/_hcop_01/") + c.named + ">");
+    else
+      EXPECT_EQ(buildHelicopter(c.indicator)->getNumChildren(), 10u);
+    worldtest::writeModel(std::string("_kvo_data/_hcop_01/") + c.missing);
+  }
+}
+
+TEST_F(Helicopter, IslandHasItOnlyInTheHelicopterMode) {
+  w.is_relief = true;
+  w.parm = &parm;
+  parm.putPelgan(true);
+  testing::internal::CaptureStdout();
+  osg::ref_ptr<osg::Group> plain = buildStaticScene(w);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("PELGAN: no _kvo_data/_kb92/pkb92.ive\n"), std::string::npos);
+  // sky dome and the four levels of detail: aircraft, two sites, site 5
+  EXPECT_EQ(plain->getNumChildren(), 5u);
+  EXPECT_EQ(childNames(plain.get()).back(), "");
+
+  kvo2parm::resetSharedStateForTest();
+  parm.putPelgan(true);
+  put("____hcop.txt", "");
+  osg::ref_ptr<osg::Group> flown = buildStaticScene(w);
+  ASSERT_EQ(flown->getNumChildren(), 6u);
+  EXPECT_EQ(childNames(flown.get()).back(), "hcop");
+  // no second joystick: the keyboard lever's indicator is there
+  EXPECT_EQ(flown->getChild(5)->asGroup()->getNumChildren(), 12u);
 }
 
 // One drawn-line record of 28 bytes.

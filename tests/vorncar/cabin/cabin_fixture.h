@@ -32,8 +32,8 @@ class CabinCar : public VornCarModel {
   void setGearNum(int gear) override;
   void setStarted(bool started, bool quiet, int gear, VornCarState::DisabledEngineReason reason) override;
   void setStartedLong(bool, int) override {}
-  osg::Quat getRotation() const override { return osg::Quat(); }
-  void setRotation(osg::Quat) override {}
+  osg::Quat getRotation() const override { return rotation; }
+  void setRotation(osg::Quat q) override { rotation = q; }
   void setSpeed(double) override {}
   double getSkidVelocity() override { return -1.0; }
 
@@ -44,6 +44,7 @@ class CabinCar : public VornCarModel {
   std::vector<double> steers;
   std::vector<double> updates;
   std::vector<std::string> calls;
+  osg::Quat rotation;
 
  protected:
   ~CabinCar() override = default;
@@ -74,6 +75,16 @@ class CarCabinDriver : public DalskUserDriver {
   using DalskUserDriver::gearLever;
   using DalskUserDriver::shared;
   using DalskUserDriver::steering;
+};
+
+class TruckCabinDriver : public DalskVodezUserDriver {
+ public:
+  using DalskVodezUserDriver::DalskVodezUserDriver;
+  using DalskVodezUserDriver::gas;
+  using DalskVodezUserDriver::gearLever;
+  using DalskVodezUserDriver::shared;
+  using DalskVodezUserDriver::steering;
+  using DalskVodezUserDriver::truckEdition;
 };
 
 class HalvetDriver : public HalvetUserDriver {

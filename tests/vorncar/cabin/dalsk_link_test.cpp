@@ -3,6 +3,11 @@
 // cabin's lever gate.
 #include <gtest/gtest.h>
 
+#include <osg/Timer>
+
+#include <chrono>
+#include <thread>
+
 #include <vorncar/GlobalCarSimState.h>
 
 #include "cabin_fixture.h"
@@ -95,6 +100,27 @@ TEST_F(DalskLinkTest, LostDeviceDropsTheLinkAndKeepsTheLastRecord) {
     d = nullptr;
     EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
   }
+}
+
+// The stand-in's clock lines take effect by time from the clock's record,
+// not by record: the demo's drive covers the same road at any frame rate.
+TEST_F(DalskLinkTest, ClockLinesOfTheScriptTakeEffectByTime) {
+  installDevice("dalskDevice.exe", "clock 2\nat 0.3 gas=512\n");
+  osg::ref_ptr<CarCabinDriver> d = new CarCabinDriver(car_.get(), nullptr);
+  track(*d->shared);
+  ASSERT_TRUE(d->linkUp());
+  d->update(nextFrame());
+  const osg::Timer_t start = osg::Timer::instance()->tick();
+  EXPECT_EQ(d->gas, 0.0);
+  int frames = 1;
+  while (d->gas == 0.0 && osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) < 3.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    d->update(nextFrame());
+    ++frames;
+  }
+  EXPECT_NEAR(d->gas, 0.5, 1e-6);
+  EXPECT_GE(osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()), 0.25);
+  EXPECT_GT(frames, 2);
 }
 
 TEST(TruckLeverGate, GearsOfTheGate) {

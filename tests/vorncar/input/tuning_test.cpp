@@ -1,7 +1,9 @@
 // The cabin tuning keys: looking aside and back, moving the eye within its
 // limits, saving it into the car folder, headlights and re-placing the car.
+#include <MarkerStore.h>
 #include <gtest/gtest.h>
 #include <kvo/files.h>
+#include <osg/Group>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -181,6 +183,30 @@ TEST_F(TuningTest, PReplacesAtTheNextHomePositionInsertAtTheSame) {
   global()->setMotionStarted(true);
   car_->setPosition(osg::Vec3f(9, 9, 0));
   release(*tuning_, 'P');
+  EXPECT_EQ(car_->getPosition(), osg::Vec3f(9, 9, 0));
+}
+
+// The truck's ignition going off asks for a restart; the next frame puts
+// the car back at its current start position, unless the navigator holds
+// the keys; either way the request is lowered.
+TEST_F(TuningTest, RestartRequestReplacesAtTheCurrentStartPosition) {
+  manager_->setHomePositions({{osg::Vec3f(1, 0, 0), osg::Quat()}, {osg::Vec3f(2, 0, 0), osg::Quat()}});
+  release(*tuning_, 'P');
+  ASSERT_EQ(manager_->getPositionNum(), 1u);
+  car_->setPosition(osg::Vec3f(9, 9, 0));
+  MarkerStore::instance()->addTempMarker(new osg::Group);
+  manager_->setReplaceRequested(true);
+  EXPECT_FALSE(frame(*tuning_, 0.0));
+  EXPECT_FALSE(manager_->isReplaceRequested());
+  EXPECT_EQ(car_->getPosition(), osg::Vec3f(2, 0, 0));
+  EXPECT_EQ(MarkerStore::instance()->getTempMarkers()->getNumChildren(), 0u);
+
+  global()->setNavigatorEnabled(true);
+  press(*tuning_, GUIEventAdapter::KEY_Tab);
+  car_->setPosition(osg::Vec3f(9, 9, 0));
+  manager_->setReplaceRequested(true);
+  frame(*tuning_, 0.0);
+  EXPECT_FALSE(manager_->isReplaceRequested());
   EXPECT_EQ(car_->getPosition(), osg::Vec3f(9, 9, 0));
 }
 

@@ -131,6 +131,8 @@ class DalskVodezUserDriver : public VornUserDriver {
   bool pulse = false;
   int pulseSide = 0;
   int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  // The truck edition: switching the ignition off restarts the exercise.
+  bool truckEdition = false;
   std::shared_ptr<CabinShared> shared;
   std::uint8_t current[kInSize] = {};
   std::uint8_t previous[kInSize] = {};

@@ -130,8 +130,9 @@ class VornCarManager : public osg::Group, public ISerializable {
   void showNormalUserCarBody();
   void showStaticUserCarBody();
 
-  // Raised by the truck's ignition-off key: the tuning handler re-places
-  // the car on its next frame.
+  // The truck's restart request, raised when its ignition goes off (the
+  // keyboard's key or the truck cabin's switch): the tuning handler
+  // restarts the exercise at its start position on its next frame.
   bool isReplaceRequested() const { return replaceRequested; }
   void setReplaceRequested(bool v) { replaceRequested = v; }
 

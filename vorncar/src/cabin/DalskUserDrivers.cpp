@@ -224,6 +224,7 @@ void DalskUserDriver::interpret(const std::uint8_t* record, double time) {
 
 DalskVodezUserDriver::DalskVodezUserDriver(VornCarModel* m, osgViewer::ViewerBase* v) : model(m), viewer(v) {
   Kvo2ParmClass parm;
+  truckEdition = parm.isVodez();
   parm.check_calib5us_file();
   parm.getKMZgearData(&xMin, &yMin, &xMax, &yMax);
   shared = makeShared(kDalskVodezRules);
@@ -292,6 +293,7 @@ void DalskVodezUserDriver::interpret(const std::uint8_t* record, double time) {
   controls(r, shared->calibration, true, steering, gas, brake, clutch, handBrake);
   gearLever = leverGear(getI16(r, kLeverX), getI16(r, kLeverY), xMin, yMin, xMax, yMax);
   switches(model, r, previous, kTruckLamps, reinit, gearLever, brake);
+  if (truckEdition && falling(r, previous, kIgnition)) VornCarManager::instance()->setReplaceRequested(true);
   if (r[kEngineStop]) model->setStarted(false, true, gearLever, VornCarState::ENGINE_SWITCHED_OFF);
   std::memcpy(previous, r, kInSize);
   reinit = false;

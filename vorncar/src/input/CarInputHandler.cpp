@@ -62,7 +62,8 @@ bool CarInputHandler::handle(const GUIEventAdapter& ea, osgGA::GUIActionAdapter&
       lastFrameTime = now;
       calculateParams(dt);
       VornCarManager* manager = VornCarManager::instance();
-      if (truckCabin() && manager->isReplaceRequested()) {
+      // Only the truck raises the request, so it needs no truck test here.
+      if (manager->isReplaceRequested()) {
         if (!navigatorKeys) replaceAtHome(manager->getPositionNum());
         manager->setReplaceRequested(false);
       }
