@@ -38,7 +38,7 @@ int runSimulator(int argc, char** argv, const Edition& edition) {
   finishMainView(scene, s);
   attachMainView(world, scene);
   addRoleViews(world, scene, s, cluster);
-  openWindows(scene);
+  openWindows(scene, s);
   startDevicesAndSound(scene, s, cluster);
   fixCameraSettings(scene, edition);
 

@@ -212,14 +212,14 @@ void finishMainView(SceneState& scene, const StartState& s) {
   if (kvo1Parm.runMode == 1 && s.info_screen >= 0) kvo2Parm.KVO2flagInfop();
 }
 
-void openWindows(SceneState& scene) {
+void openWindows(SceneState& scene, const StartState& s) {
   CompositeClusterViewer& viewer = *scene.viewer;
   viewer.setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   viewer.setUpThreading();
   viewer.realize();
   osgViewer::ViewerBase::Windows windows;
   viewer.getWindows(windows, true);
-  for (osgViewer::GraphicsWindow* window : windows) window->setWindowName("_kvo01con");
+  for (osgViewer::GraphicsWindow* window : windows) window->setWindowName(s.edition->programWord);
   if (!windows.empty()) TukSysClass::setMainWindowHWND(windows.front());
 }
 

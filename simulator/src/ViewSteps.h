@@ -58,8 +58,9 @@ bool layoutByRunMode(SceneState& scene, const StartState& s);
 // the scene and the main view in the cluster viewer.
 void finishMainView(SceneState& scene, const StartState& s);
 
-// The windows, named after the program; the first owns the message boxes.
-void openWindows(SceneState& scene);
+// The windows, named after the edition's program ("_kvo01con",
+// "perak_1"); the first owns the message boxes.
+void openWindows(SceneState& scene, const StartState& s);
 
 // The main camera's clear colour: black without the scene's ground colour,
 // the sea's on the island with its relief marker.

@@ -4,6 +4,7 @@
 #include <osg/Geode>
 
 #include "SimGlobals.h"
+#include "Edition.h"
 #include "StartSteps.h"
 #include "ViewSteps.h"
 #include "sim_test_util.h"
@@ -57,7 +58,7 @@ TEST_F(ViewSteps, RunModeWithoutLayout) {
   EXPECT_FLOAT_EQ(box.xMax() - box.xMin(), static_cast<float>(width));
   EXPECT_FLOAT_EQ(box.yMax() - box.yMin(), static_cast<float>(height + 200));
 
-  openWindows(scene);
+  openWindows(scene, s);
   osgViewer::ViewerBase::Windows windows;
   scene.viewer->getWindows(windows, true);
   ASSERT_EQ(windows.size(), 1u);
@@ -82,6 +83,23 @@ TEST_F(ViewSteps, NegativeScreenNumber) {
   const osg::GraphicsContext::Traits* traits = traitsOf(*scene.mainView);
   ASSERT_NE(traits, nullptr);
   EXPECT_EQ(traits->screenNum, 0);
+}
+
+// Each edition's window carries its own program's name.
+TEST_F(ViewSteps, WindowsCarryTheEditionsName) {
+  kvo1Parm.runMode = 2;
+  s.view_mode = 0;
+  s.edition = &examGroundEdition();
+  SceneState scene;
+  build(scene);
+  ASSERT_TRUE(layoutByRunMode(scene, s));
+  finishMainView(scene, s);
+  openWindows(scene, s);
+  osgViewer::ViewerBase::Windows windows;
+  scene.viewer->getWindows(windows, true);
+  ASSERT_FALSE(windows.empty());
+  for (osgViewer::GraphicsWindow* window : windows) EXPECT_EQ(window->getWindowName(), "perak_1");
+  scene.release();
 }
 
 }  // namespace

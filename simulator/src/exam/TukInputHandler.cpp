@@ -182,19 +182,22 @@ std::vector<TukInputHandler::ProtocolLine> examProtocolLines() {
   return lines;
 }
 
+bool TukInputHandler::protocolShown() const { return Exam::instance()->protocolShown; }
+
 void TukInputHandler::toggleProtocol(VornHUD* hud) {
   auto name = [](std::size_t i) { return "pk" + std::to_string(i); };
   auto y = [](std::size_t i) { return 750.0 - 30.0 * static_cast<double>(i); };
-  if (protocolShown_) {
+  Exam* exam = Exam::instance();
+  if (exam->protocolShown) {
     for (std::size_t i = 0; i < 9; ++i) hud->addText(name(i), 10, y(i), "", osg::Vec4f(0, 0, 0, 1), 19);
-    protocolShown_ = false;
+    exam->protocolShown = false;
     return;
   }
   const std::vector<ProtocolLine> lines = examProtocolLines();
   if (lines.empty()) return;
   for (std::size_t i = 0; i < lines.size() && i < 9; ++i)
     hud->addText(name(i), 10, y(i), lines[i].text, lines[i].colour, 19);
-  protocolShown_ = true;
+  exam->protocolShown = true;
 }
 
 void addRuleInputHandler(osgViewer::View* view) {

@@ -30,7 +30,8 @@ class TukInputHandler : public osgGA::GUIEventHandler {
   bool statusShown() const { return statusShown_; }
   bool statusCleared() const { return statusCleared_; }
   short statusKind() const { return statusKind_; }
-  bool protocolShown() const { return protocolShown_; }
+  // The protocol flag lives in the exam state: a new car clears it.
+  bool protocolShown() const;
 
   // One protocol line as drawn: element "pk<i>", its text and colour.
   struct ProtocolLine {
@@ -53,7 +54,6 @@ class TukInputHandler : public osgGA::GUIEventHandler {
   bool statusCleared_ = false;
   short statusKind_ = 0;
   float statusPlace_[2] = {0, 0};
-  bool protocolShown_ = false;
 };
 
 // The lines of the exam protocol for the process's exam state (empty when

@@ -10,6 +10,7 @@
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
+#include <vorncar/VornCarPhysicsOld4.h>
 
 #include "TukInputHandler.h"
 #include "VornHUD.h"
@@ -251,6 +252,24 @@ TEST_F(ExamKeys, ProtocolShowsPassedExercisesAndTheLegend) {
   key('%');
   EXPECT_FALSE(handler->protocolShown());
   for (int i = 0; i < 9; ++i) EXPECT_EQ(text("pk" + std::to_string(i)), "");
+}
+
+// The protocol flag outlives restarts; a new exam-ground car clears it, so
+// the next "%" shows the new run's protocol instead of blanking the old.
+TEST_F(ExamKeys, ProtocolFlagSurvivesRestartsAndANewCarClearsIt) {
+  exam->exerciseResult[2] = 1;
+  key('%');
+  ASSERT_TRUE(handler->protocolShown());
+  exam->restartReset();
+  EXPECT_TRUE(handler->protocolShown());
+
+  exam->exerciseResult[2] = 1;
+  osg::ref_ptr<VornCarPhysicsOld4> car = new VornCarPhysicsOld4;
+  EXPECT_FALSE(handler->protocolShown());
+  exam->exerciseResult[2] = 1;
+  key('%');
+  EXPECT_TRUE(handler->protocolShown());
+  EXPECT_EQ(text("pk1"), "Упражнение \"Разворот\" выполнено, коробка передач: механическая, ошибки: нет");
 }
 
 TEST_F(ExamKeys, ProtocolWithNothingPassedShowsNothing) {

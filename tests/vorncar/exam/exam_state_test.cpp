@@ -52,6 +52,7 @@ class ExamGroundTest : public ::testing::Test {
     for (bool& z : s.hillZoneReached) z = true;
     s.hillExerciseStarted = s.hillStopFixed = true;
     s.failureAnnounced = s.stallCounted = s.stallAccountingSuspended = true;
+    s.protocolShown = true;
   }
 
   kvotest::TempDir dir_;
@@ -94,6 +95,7 @@ TEST_F(ExamGroundTest, RestartsCountAndKeepSelectionAndPoses) {
   EXPECT_TRUE(s.exerciseSelected[1]);
   EXPECT_EQ(osg::Vec3f(1, 2, 3), s.examCarPose.position);
   EXPECT_EQ(osg::Vec3f(4, 5, 6), s.truckCarPose.position);
+  EXPECT_TRUE(s.protocolShown);
 }
 
 TEST_F(ExamGroundTest, ConstructionReadsTheSelectionAndStartsAfresh) {
@@ -125,6 +127,7 @@ TEST_F(ExamGroundTest, ConstructionReadsTheSelectionAndStartsAfresh) {
     EXPECT_EQ(0, s.threePointError[2] + s.failureKind[2] + s.examPoints);
     EXPECT_FALSE(s.markersLoaded || s.beltChecked || s.pendingPromptSpoken);
     EXPECT_FALSE(s.hillExerciseStarted);
+    EXPECT_FALSE(s.protocolShown);
     EXPECT_EQ(1700000000, s.startTime);
   }
   // The truck's exam keeps the hill progress.

@@ -72,8 +72,8 @@ class ExamGroundState : public osg::Referenced {
   void restartReset();
   // A new outside-city car: the selection read again from "tkrmode1.out" in
   // folder, "_perak_1.log" there deleted, the judging values cleared, the
-  // hill progress cleared unless truck, the restart counter 0, the start
-  // time now.
+  // hill progress cleared unless truck, the restart counter 0, the
+  // protocol no longer shown, the start time now.
   void constructionReset(bool truck, const std::string& folder = ".");
   // Characters 0..4 of line 2 of the file ('1' selects), when line 1
   // begins with '1'; otherwise nothing is selected.
@@ -133,6 +133,10 @@ class ExamGroundState : public osg::Referenced {
   std::time_t startTime = 0;
 
   std::int16_t restartCounter = 0;
+
+  // The instructor's exam protocol is on the display. It outlives restarts;
+  // a new car clears it, so the next protocol key shows the new run's.
+  bool protocolShown = false;
 
   // The trainee stopped the engine with the wheel's stop button; a restart
   // clears it.

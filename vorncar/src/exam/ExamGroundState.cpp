@@ -113,6 +113,7 @@ void ExamGroundState::constructionReset(bool truck, const std::string& folder) {
   // The truck's exam has its own reset of the hill progress.
   if (!truck) resetExamFlags();
   restartCounter = 0;
+  protocolShown = false;
   startTime = kvo::clockNow();
 }
 

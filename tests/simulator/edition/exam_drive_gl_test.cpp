@@ -1,0 +1,365 @@
+// perak_1 on the demo installation, driven through the U-turn by keys sent
+// to its window: the start and the end of the exercise reach the exam log
+// and are heard in what the sound device mixed, the run ends with two Esc.
+//
+// The keys act in real time, and under a software renderer the distance a
+// press of the gas key gives varies from run to run; so the test drives as
+// an instructor watching the car would: in short steps, reading where the
+// car stands after each with the start-position key "=", which writes the
+// car's place to "perakpos.txt".
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kvo/files.h"
+#include "kvo/process.h"
+#include "program_util.h"
+
+namespace {
+
+// ---- shell helpers -----------------------------------------------------------
+
+std::string capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
+
+// ---- wave files ----------------------------------------------------------------
+
+// Mono samples of a 16-bit or float PCM wave, at `rate` (linear
+// interpolation). A data chunk whose size was never written runs to the
+// end of the file.
+std::vector<float> waveAt(const std::string& path, int rate) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+  };
+  auto u16 = [&](std::size_t at) {
+    std::uint16_t v;
+    std::memcpy(&v, &b[at], 2);
+    return v;
+  };
+  std::vector<float> mono;
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0) return mono;
+  int channels = 0, bits = 0, format = 0, from = 0;
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    std::size_t size = u32(at + 4);
+    const std::size_t body = at + 8;
+    if (b.compare(at, 4, "fmt ") == 0) {
+      format = u16(body);
+      channels = u16(body + 2);
+      from = static_cast<int>(u32(body + 4));
+      bits = u16(body + 14);
+      if (format == 0xfffe && size >= 26) format = u16(body + 24);
+    } else if (b.compare(at, 4, "data") == 0) {
+      if (size == 0 || body + size > b.size()) size = b.size() - body;
+      const int bytes = bits / 8;
+      if (channels <= 0 || bytes <= 0 || from <= 0) return mono;
+      const std::size_t frames = size / (bytes * channels);
+      for (std::size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+          const std::size_t p = body + (f * channels + c) * bytes;
+          if (format == 3 && bits == 32) {
+            float v;
+            std::memcpy(&v, &b[p], 4);
+            sum += v;
+          } else if (bits == 16) {
+            sum += static_cast<std::int16_t>(u16(p)) / 32768.0f;
+          }
+        }
+        mono.push_back(sum / channels);
+      }
+      break;
+    }
+    at = body + size + (size & 1);
+  }
+  std::vector<float> out;
+  const double step = static_cast<double>(from) / rate;
+  for (double t = 0; t + 1 < mono.size(); t += step) {
+    const std::size_t i = static_cast<std::size_t>(t);
+    const double f = t - i;
+    out.push_back(static_cast<float>(mono[i] * (1 - f) + mono[i + 1] * f));
+  }
+  return out;
+}
+
+// The best normalised correlation of a message with the mix over starts
+// `from` to `to`, and that start.
+struct Match {
+  double score = 0;
+  long at = -1;
+};
+Match findMessage(const std::vector<float>& mix, const std::vector<float>& message, long from, long to) {
+  double mm = 0;
+  for (float v : message) mm += double(v) * v;
+  Match best;
+  if (message.empty() || mm <= 0) return best;
+  to = std::min(to, static_cast<long>(mix.size()) - static_cast<long>(message.size()));
+  for (long o = std::max(0L, from); o <= to; ++o) {
+    double xm = 0, xx = 0;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+      const double x = mix[static_cast<std::size_t>(o) + i];
+      xm += x * message[i];
+      xx += x * x;
+    }
+    if (xx > 0 && xm / std::sqrt(xx * mm) > best.score) best = {xm / std::sqrt(xx * mm), o};
+  }
+  return best;
+}
+
+std::vector<std::int32_t> loggedIds(const std::string& bytes) {
+  std::vector<std::int32_t> ids;
+  for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
+    std::int32_t id;
+    std::memcpy(&id, &bytes[at], 4);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+// ---- the run ---------------------------------------------------------------------
+
+struct Pose {
+  bool ok = false;
+  double x = 0, y = 0, heading = 0;  // heading in degrees, 0 east, counter-clockwise
+};
+
+// The U-turn of the demo ground: the start line across x 0 in the southern
+// lane (y 31..39), the finish line across x -4 in the northern lane
+// (y 41..49). The car starts west of the start line, heading east.
+constexpr double kStartX = -4.5, kLaneY = 35;
+
+class ExamGroundDrive : public simtest::DemoInstall {
+ protected:
+  void SetUp() override {
+    DemoInstall::SetUp();
+    if (!haveTool("xdotool") || !haveTool("import") || !haveTool("convert") || std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+    ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
+    // The sound device writes what it mixes to a wave file.
+    ::unsetenv("KVO_NO_AUDIO");
+    wave_ = tmp() + "/out.wav";
+    kvotest::writeText(tmp() + "/alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + wave_ + "\n");
+    ::setenv("ALSOFT_CONF", (tmp() + "/alsoft.conf").c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "wave", 1);
+    // The instructor's choice: the exam ground, all exercises; a trainee's
+    // run, so the exam log is kept; the stored start position before the
+    // U-turn.
+    kvotest::writeText(file("tkrmode1.out"), "1\n11111\n");
+    kvotest::writeText(file("db2.out"), "");
+    char pos[128];
+    std::snprintf(pos, sizeof pos, "%f\n%f\n0\n0\n0\n0\n1\n", kStartX, kLaneY);
+    kvotest::writeText(file("perakpos.txt"), pos);
+  }
+  void TearDown() override {
+    if (pid_ > 0) kvotest::waitForExit(pid_, 0);
+    ::setenv("KVO_NO_AUDIO", "1", 1);
+    ::unsetenv("ALSOFT_CONF");
+    ::unsetenv("ALSOFT_DRIVERS");
+    DemoInstall::TearDown();
+  }
+
+  bool start() {
+    kvo::ProcessOptions o;
+    o.stdoutFile = tmp() + "/stdout.txt";
+    o.workDir = demo();
+    pid_ = kvo::startProcess(simtest::binDir() + "/perak_1", {}, o);
+    if (pid_ <= 0) return false;
+    // The edition's window carries its name.
+    for (int i = 0; i < 240 && window_.empty(); ++i) {
+      window_ = capture("xdotool search --onlyvisible --name '^perak_1$' 2>/dev/null | head -n 1");
+      if (window_.empty()) pause(0.5);
+    }
+    if (window_.empty()) return false;
+    std::system(("xdotool windowfocus --sync " + window_ + " 2>/dev/null").c_str());
+    return true;
+  }
+  int end() {
+    key("Escape");
+    pause(0.3);
+    key("Escape");
+    const int code = kvotest::waitForExit(pid_, 120000);
+    pid_ = -1;
+    return code;
+  }
+
+  void key(const std::string& k) { std::system(("xdotool key " + k).c_str()); }
+  void hold(const std::string& k, double s) {
+    std::system(("xdotool keydown " + k).c_str());
+    pause(s);
+    std::system(("xdotool keyup " + k).c_str());
+  }
+  void down(const std::string& k) { std::system(("xdotool keydown " + k).c_str()); }
+  void up(const std::string& k) { std::system(("xdotool keyup " + k).c_str()); }
+
+  // Where the car is: "=" writes its place, read once the file is whole.
+  Pose probe() {
+    const std::string path = file("perakpos.txt");
+    std::remove(path.c_str());
+    key("equal");
+    Pose p;
+    for (int i = 0; i < 60 && !p.ok; ++i) {
+      pause(0.1);
+      std::istringstream in(kvotest::readText(path));
+      double v[7];
+      int n = 0;
+      while (n < 7 && in >> v[n]) ++n;
+      if (n == 7) {
+        p.ok = true;
+        p.x = v[0];
+        p.y = v[1];
+        p.heading = 2 * std::atan2(v[5], v[6]) * 180 / M_PI;
+        if (p.heading < -90) p.heading += 360;
+      }
+    }
+    return p;
+  }
+  // The place once the car stands.
+  Pose standing() {
+    Pose last = probe();
+    for (int i = 0; i < 20; ++i) {
+      pause(0.4);
+      const Pose p = probe();
+      if (p.ok && last.ok && std::hypot(p.x - last.x, p.y - last.y) < 0.01) return p;
+      last = p;
+    }
+    return last;
+  }
+  // A push of about `want` units, gas then the brake, and the place where
+  // the car then stands. How far a press of the gas takes the car depends
+  // on the frame rate, so the press grows after a short push and shrinks
+  // after a long one.
+  Pose nudge(const Pose& from, double want) {
+    hold("Up", gas_);
+    pause(0.3);
+    hold("Down", 0.8);
+    const Pose p = standing();
+    const double moved = std::hypot(p.x - from.x, p.y - from.y);
+    if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ + 0.1);
+    if (moved > 1.5 * want) gas_ = std::max(0.2, gas_ - 0.1);
+    std::printf("pushed to x %.2f y %.2f heading %.1f\n", p.x, p.y, p.heading);
+    return p;
+  }
+
+  std::string wave_;
+  double gas_ = 0.4;
+  pid_t pid_ = -1;
+  std::string window_;
+};
+
+}  // namespace
+
+TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
+  ASSERT_TRUE(start()) << "no window named perak_1";
+  // The world is built in the first frames behind a black backdrop; the
+  // car stands at the stored start position once the ground shows. ("="
+  // before that would store the place of a car not yet there.)
+  bool shown = false;
+  for (int i = 0; i < 120 && !shown; ++i) {
+    const std::string mean = capture("import -window " + window_ + " " + tmp() +
+                                     "/wait.png 2>/dev/null && convert " + tmp() +
+                                     "/wait.png -format '%[fx:mean]' info: 2>/dev/null");
+    shown = !mean.empty() && std::atof(mean.c_str()) > 0.02;
+    if (!shown) pause(1);
+  }
+  ASSERT_TRUE(shown) << "the exam ground never showed";
+  pause(3);
+  Pose p = probe();
+  ASSERT_NEAR(p.x, kStartX, 0.5) << "the car does not stand at the start position";
+  ASSERT_NEAR(p.y, kLaneY, 0.5);
+
+  // The cabin view, ignition, the starter held.
+  key("2");
+  pause(0.5);
+  key("grave");
+  hold("grave", 1.5);
+  pause(0.5);
+
+  // Up to the start line and stand on it: the U-turn begins (27).
+  for (int i = 0; i < 40 && p.x < -1.5; ++i) p = nudge(p, p.x < -3.0 ? 1.2 : 0.5);
+  ASSERT_GT(p.x, -2.0) << "short of the start line";
+  ASSERT_LT(p.x, 2.0) << "past the start line";
+  pause(3);
+
+  // Full lock to the left while standing, then round in pushes until the
+  // car faces west: the finish wants it square to the line (within about
+  // ten degrees), so the last pushes are short.
+  down("Left");
+  pause(4);
+  for (int i = 0; i < 60 && p.heading < 174; ++i) p = nudge(p, p.heading < 135 ? 1.2 : 0.35);
+  up("Left");
+  ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
+  ASSERT_LT(p.heading, 190) << "x " << p.x << " y " << p.y;
+  pause(1.5);  // the wheels come straight
+
+  // West onto the finish line, the hand brake on: the U-turn is done (28).
+  for (int i = 0; i < 40 && p.x > -3.0; ++i) p = nudge(p, p.x > -0.5 ? 1.2 : 0.5);
+  key("F6");
+  EXPECT_LT(p.x, -2.0);
+  EXPECT_GT(p.x, -6.0);
+  EXPECT_GT(p.y, 41.0);
+  EXPECT_LT(p.y, 49.0);
+  pause(6);
+
+  const std::string shot = tmp() + "/exam-uturn.png";
+  std::system(("import -window " + window_ + " " + shot).c_str());
+  EXPECT_GT(kvotest::readText(shot).size(), 10000u) << "screenshot";
+  if (const char* dir = std::getenv("KVO_TEST_SHOTS"))
+    std::system(("cp " + shot + " " + std::string(dir) + "/").c_str());
+  EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/stdout.txt");
+
+  // The exam log: the start event, the U-turn's start and end, the end event.
+  const std::vector<std::int32_t> ids = loggedIds(kvotest::readText(file("db3a.out")));
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids.front(), -101);
+  EXPECT_EQ(ids.back(), -102);
+  EXPECT_EQ((std::vector<std::int32_t>{-101, 27, 28, -102}), ids);
+
+  // Both prompts are in the mix, 28 after 27, each matching there better
+  // than the other. The engine runs under the voice, so the match is far
+  // from whole.
+  constexpr int kRate = 5512;
+  const std::vector<float> mix = waveAt(wave_, kRate);
+  ASSERT_GT(mix.size(), static_cast<std::size_t>(kRate)) << "no sound written";
+  auto message = [&](const char* name) {
+    std::vector<float> m = waveAt(file(std::string("tukSound/pkrSound/") + name + ".wav"), kRate);
+    m.resize(std::min(m.size(), static_cast<std::size_t>(1.5 * kRate)));
+    return m;
+  };
+  const std::vector<float> begun = message("rzv_beg(27)"), done = message("rzv_end(28)");
+  const long all = static_cast<long>(mix.size());
+  const Match m27 = findMessage(mix, begun, 0, all);
+  const Match m28 = findMessage(mix, done, m27.at + 1, all);
+  EXPECT_GT(m27.score, 0.15);
+  EXPECT_GT(m28.score, 0.15);
+  EXPECT_GT(m27.score, findMessage(mix, done, m27.at - kRate / 4, m27.at + kRate / 4).score);
+  EXPECT_GT(m28.score, findMessage(mix, begun, m28.at - kRate / 4, m28.at + kRate / 4).score);
+}
