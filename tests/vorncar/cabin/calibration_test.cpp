@@ -53,7 +53,7 @@ TEST(CabinCalibration, LinesCodesAndPartialValues) {
     EXPECT_EQ(cabin::readCalibration(dir / "calib5us.out", *c.rules, values), c.code);
     EXPECT_EQ(values[0], c.line1);
     for (int i = c.kept; i < 10; ++i) EXPECT_EQ(values[i], cabin::kTrenerDefaults[i]) << "line " << i + 1;
-    if (c.kept > 1) EXPECT_EQ(values[1], 90);
+    if (c.kept > 1) { EXPECT_EQ(values[1], 90); }
   }
   double values[10] = {};
   EXPECT_EQ(cabin::readCalibration("/nonexistent/calib5us.out", cabin::kTrenerRules, values), -1);

@@ -55,8 +55,8 @@ TEST_F(DalskLinkTest, ScriptedDriveWithPulsesAndBorderHits) {
       EXPECT_NEAR(d->steering, 0.5, 1e-6);
       EXPECT_EQ(s->getWiperState(), VornCarState::WIPERS_SLOW);
     }
-    if (frame == 4) EXPECT_EQ(s->getWiperState(), VornCarState::WIPERS_OFF);
-    if (frame == 5) EXPECT_EQ(s->getHeadlight(), VornCarState::HEADLIGHT_FULL);
+    if (frame == 4) { EXPECT_EQ(s->getWiperState(), VornCarState::WIPERS_OFF); }
+    if (frame == 5) { EXPECT_EQ(s->getHeadlight(), VornCarState::HEADLIGHT_FULL); }
   }
   EXPECT_TRUE(d->linkUp());
   EXPECT_EQ(d->gearLever, 1);  // gear 9 is beyond the car's gears

@@ -40,7 +40,7 @@ TEST_F(TrenerLinkTest, UsbScriptedDrive) {
     }
     d->update(nextFrame());
     ASSERT_TRUE(d->linkUp()) << frame;
-    if (frame == 1) EXPECT_TRUE(s->isPowerEnabled());
+    if (frame == 1) { EXPECT_TRUE(s->isPowerEnabled()); }
     if (frame == 6) {
       EXPECT_EQ(d->gearLever, 1);
       EXPECT_TRUE(s->getLight(VornCarState::INDICATOR_0));
@@ -120,7 +120,7 @@ TEST_F(TrenerLinkTest, UsbMisbehaviours) {
       EXPECT_EQ(d->gearLever, 2);
       EXPECT_NEAR(d->steering, 1 - 2 * (200.0 - 80) / (796 - 80), 1e-6);
     }
-    if (std::string(c.script).rfind("ready", 0) == 0) EXPECT_TRUE(car_->forces.empty());
+    if (std::string(c.script).rfind("ready", 0) == 0) { EXPECT_TRUE(car_->forces.empty()); }
     d = nullptr;
     EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
   }

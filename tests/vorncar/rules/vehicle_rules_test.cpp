@@ -434,7 +434,7 @@ TEST_F(VehicleRulesTest, NeedlessStopAfterThreeSecondsUnlessExcused) {
     if (k.reported) {
       EXPECT_EQ(timesOf(p, 34, stood), std::vector<double>{3.25}) << k.name;
       EXPECT_EQ(p.size(), 1u) << k.name;
-      if (!p.empty()) EXPECT_EQ(p[0].incident.text, "Stop without alarm");
+      if (!p.empty()) { EXPECT_EQ(p[0].incident.text, "Stop without alarm"); }
     } else {
       EXPECT_TRUE(p.empty()) << k.name;
     }
