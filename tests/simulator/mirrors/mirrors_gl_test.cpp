@@ -144,7 +144,11 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   const Rgb middle{r / n, g / n, b / n}, shown{sr / sn, sg / sn, sb / sn};
   EXPECT_LT(distance(middle, shown), 80) << "picture " << middle.r << " " << middle.g << " " << middle.b
                                          << ", screen " << shown.r << " " << shown.g << " " << shown.b;
-  EXPECT_GT(distance(shown, cleared), 20);
+  // A dark blue car parked behind can itself come near the clear colour:
+  // then only the match with the picture says anything.
+  if (distance(middle, cleared) > 40) {
+    EXPECT_GT(distance(shown, cleared), 20) << "screen " << shown.r << " " << shown.g << " " << shown.b;
+  }
   cluster.endRun();
   cluster.close();
 }
