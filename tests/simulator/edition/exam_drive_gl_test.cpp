@@ -28,8 +28,13 @@
 #include "kvo/files.h"
 #include "kvo/process.h"
 #include "program_util.h"
+#include "wave_match.h"
 
 namespace {
+
+using kvotest::findMessage;
+using kvotest::loggedIds;
+using kvotest::Match;
 
 // ---- shell helpers -----------------------------------------------------------
 
@@ -48,102 +53,8 @@ bool haveTool(const char* name) { return std::system((std::string("command -v ")
 
 void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
 
-// ---- wave files ----------------------------------------------------------------
-
-// Mono samples of a 16-bit or float PCM wave, at `rate` (linear
-// interpolation). A data chunk whose size was never written runs to the
-// end of the file.
-std::vector<float> waveAt(const std::string& path, int rate) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](std::size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, &b[at], 4);
-    return v;
-  };
-  auto u16 = [&](std::size_t at) {
-    std::uint16_t v;
-    std::memcpy(&v, &b[at], 2);
-    return v;
-  };
-  std::vector<float> mono;
-  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0) return mono;
-  int channels = 0, bits = 0, format = 0, from = 0;
-  for (std::size_t at = 12; at + 8 <= b.size();) {
-    std::size_t size = u32(at + 4);
-    const std::size_t body = at + 8;
-    if (b.compare(at, 4, "fmt ") == 0) {
-      format = u16(body);
-      channels = u16(body + 2);
-      from = static_cast<int>(u32(body + 4));
-      bits = u16(body + 14);
-      if (format == 0xfffe && size >= 26) format = u16(body + 24);
-    } else if (b.compare(at, 4, "data") == 0) {
-      if (size == 0 || body + size > b.size()) size = b.size() - body;
-      const int bytes = bits / 8;
-      if (channels <= 0 || bytes <= 0 || from <= 0) return mono;
-      const std::size_t frames = size / (bytes * channels);
-      for (std::size_t f = 0; f < frames; ++f) {
-        float sum = 0;
-        for (int c = 0; c < channels; ++c) {
-          const std::size_t p = body + (f * channels + c) * bytes;
-          if (format == 3 && bits == 32) {
-            float v;
-            std::memcpy(&v, &b[p], 4);
-            sum += v;
-          } else if (bits == 16) {
-            sum += static_cast<std::int16_t>(u16(p)) / 32768.0f;
-          }
-        }
-        mono.push_back(sum / channels);
-      }
-      break;
-    }
-    at = body + size + (size & 1);
-  }
-  std::vector<float> out;
-  const double step = static_cast<double>(from) / rate;
-  for (double t = 0; t + 1 < mono.size(); t += step) {
-    const std::size_t i = static_cast<std::size_t>(t);
-    const double f = t - i;
-    out.push_back(static_cast<float>(mono[i] * (1 - f) + mono[i + 1] * f));
-  }
-  return out;
-}
-
-// The best normalised correlation of a message with the mix over starts
-// `from` to `to`, and that start.
-struct Match {
-  double score = 0;
-  long at = -1;
-};
-Match findMessage(const std::vector<float>& mix, const std::vector<float>& message, long from, long to) {
-  double mm = 0;
-  for (float v : message) mm += double(v) * v;
-  Match best;
-  if (message.empty() || mm <= 0) return best;
-  to = std::min(to, static_cast<long>(mix.size()) - static_cast<long>(message.size()));
-  for (long o = std::max(0L, from); o <= to; ++o) {
-    double xm = 0, xx = 0;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-      const double x = mix[static_cast<std::size_t>(o) + i];
-      xm += x * message[i];
-      xx += x * x;
-    }
-    if (xx > 0 && xm / std::sqrt(xx * mm) > best.score) best = {xm / std::sqrt(xx * mm), o};
-  }
-  return best;
-}
-
-std::vector<std::int32_t> loggedIds(const std::string& bytes) {
-  std::vector<std::int32_t> ids;
-  for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
-    std::int32_t id;
-    std::memcpy(&id, &bytes[at], 4);
-    ids.push_back(id);
-  }
-  return ids;
-}
+// Mono samples of a wave at `rate`.
+std::vector<float> waveAt(const std::string& path, int rate) { return kvotest::resampled(kvotest::readWave(path), rate); }
 
 // ---- the run ---------------------------------------------------------------------
 
