@@ -10,6 +10,7 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Group>
+#include <osg/Material>
 #include <osg/ShapeDrawable>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ float catmull(float p0, float p1, float p2, float p3, float t) {
 // coloured by where it lies, so the livery and the glazing follow the shape.
 template <class Paint>
 osg::ref_ptr<osg::Geometry> loft(const std::vector<Station>& st, Paint paint) {
-  const int sub = 6, around = 40;
+  const int sub = 8, around = 120;
   std::vector<Station> rings;
   for (std::size_t i = 0; i + 1 < st.size(); ++i) {
     const Station& a = st[i ? i - 1 : 0];
@@ -221,7 +222,7 @@ osg::ref_ptr<osg::Node> exterior() {
                                      {0.2f, 0.46f, 0.38f, 2.32f},  {-0.8f, 0.46f, 0.38f, 2.32f},
                                      {-1.6f, 0.32f, 0.26f, 2.24f}, {-2.0f, 0.01f, 0.01f, 2.12f}};
   g->addDrawable(loft(cowl, [](const osg::Vec3& p, float) { return std::abs(p.x() - 0.55f) < 0.04f ? kMetal : kWhite; }));
-  for (float y : {-0.3f, 0.3f}) add(g, rod(osg::Vec3(-1.55f, y, 2.35f), 0.09f, 0.5f, kAlongX), kMetal);  // exhausts
+  add(g, rod(osg::Vec3(-1.72f, 0, 2.3f), 0.06f, 0.4f, osg::Quat(osg::PI_2 - 0.25, osg::Vec3(0, 1, 0))), kSteel);  // exhaust
   add(g, rod(osg::Vec3(0, 0, 2.95f), 0.09f, 0.75f, osg::Quat()), kSteel);  // mast
   // Fin over the boom's end, the tail rotor on its left; a ventral fin
   // and tail skid below. Its top stays below the eye of the tail view.
@@ -252,6 +253,12 @@ osg::ref_ptr<osg::Node> exterior() {
   add(g, new osg::Sphere(osg::Vec3(-1.3f, 0, 2.58f), 0.06f), kRed);
   add(g, new osg::Sphere(osg::Vec3(-5.2f, 0.97f, 2.18f), 0.04f), kRed);
   add(g, new osg::Sphere(osg::Vec3(-5.2f, -0.97f, 2.18f), 0.04f), kGreen);
+  // Some light of its own, so the white stays white on the side away from
+  // the sun, as the behind-the-tail view sees it.
+  osg::ref_ptr<osg::Material> m = new osg::Material;
+  m->setColorMode(osg::Material::AMBIENT_AND_DIFFUSE);
+  m->setEmission(osg::Material::FRONT_AND_BACK, osg::Vec4(0.15f, 0.15f, 0.15f, 1));
+  g->getOrCreateStateSet()->setAttributeAndModes(m);
   return g;
 }
 
@@ -314,7 +321,7 @@ void seeThrough(osg::Node* node) {
 osg::ref_ptr<osg::Node> blurDisc(const char* name, const osg::Vec3& centre, const osg::Vec3& u,
                                  const osg::Vec3& v, float radius, float phase) {
   osg::ref_ptr<osg::Geode> g = named(name);
-  g->addDrawable(disc(centre, u, v, radius, phase, 0.16f, 0.1f));
+  g->addDrawable(disc(centre, u, v, radius, phase, 0.22f, 0.12f));
   seeThrough(g.get());
   return g;
 }
@@ -391,7 +398,7 @@ osg::ref_ptr<osg::Node> runningHub() {
   osg::ref_ptr<osg::Geode> g = named("vintcone");
   add(g, rod(kMainHub, 0.24f, 0.16f, osg::Quat()), kSteel);
   add(g, new osg::Sphere(kMainHub + osg::Vec3(0, 0, 0.08f), 0.16f), kMetal);
-  for (osg::ref_ptr<osg::Geometry> d : {disc(kMainHub + osg::Vec3(0, 0, 0.02f), osg::X_AXIS, osg::Y_AXIS, kMainRadius, 0, 0.12f, 0.12f),
+  for (osg::ref_ptr<osg::Geometry> d : {disc(kMainHub + osg::Vec3(0, 0, 0.02f), osg::X_AXIS, osg::Y_AXIS, kMainRadius, 0, 0.18f, 0.18f),
                                         disc(kTailHub + osg::Vec3(0, 0.02f, 0), osg::X_AXIS, osg::Z_AXIS, kTailRadius, 0, 0.14f, 0.14f)}) {
     seeThrough(d.get());
     g->addDrawable(d);
