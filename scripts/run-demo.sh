@@ -109,42 +109,20 @@ if [[ -n "${DISPLAY:-}" ]]; then
   exec "$sim"
 fi
 
+session=$root/scripts/demo-session.sh
 shot=$demo/screenshot.png
 if [[ $exam == 1 ]]; then
   shot=$demo/screenshot-exam.png
   export LIBGL_ALWAYS_SOFTWARE=1
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    sim=$1 shot=$2
-    "$sim" > simulator.out 2>&1 &
-    pid=$!
-    win=
-    for _ in $(seq 1 240); do
-      win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.5
-    done
-    for _ in $(seq 1 120); do
-      kill -0 "$pid" 2>/dev/null || break
-      import -window "${win:-root}" "$shot" 2>/dev/null || true
-      mean=$(convert "$shot" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
-      awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
-      sleep 2
-    done
+    source "$1"
+    sim=$2 shot=$3
+    demo_start "$sim" "$shot"
     sleep 4
-    import -window "${win:-root}" "$shot" || true
-    if [[ -n "$win" ]]; then
-      xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
-      sleep 0.3
-      xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
-    fi
-    for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-    if kill -0 "$pid" 2>/dev/null; then
-      echo "run-demo: perak_1 did not end after Esc Esc; stopping it" >&2
-      kill "$pid"
-    fi
-    wait "$pid"
-  ' bash "$sim" "$shot" || status=$?
+    demo_shot "$shot"
+    demo_end perak_1
+  ' bash "$session" "$sim" "$shot" || status=$?
   echo "run-demo: perak_1 ended with exit code $status; its output is in $demo/simulator.out"
   echo "run-demo: screenshot: $shot (the exam ground)"
   exit $status
@@ -159,33 +137,13 @@ if [[ $stops == 1 ]]; then
     printf '1.0 %s\n' "$trams" > "$demo/Scene000.ist"
     rm -rf "$out" && mkdir -p "$out"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-      sim=$1 out=$2
-      "$sim" > simulator.out 2>&1 &
-      pid=$!
-      win=
-      for _ in $(seq 1 240); do
-        win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.5
-      done
-      for _ in $(seq 1 120); do
-        kill -0 "$pid" 2>/dev/null || break
-        import -window "${win:-root}" "$out/first.png" 2>/dev/null || true
-        mean=$(convert "$out/first.png" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
-        awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
-        sleep 2
-      done
-      if [[ -n "$win" ]]; then
-        xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
-        for i in $(seq -w 1 20); do sleep 3; import -window "$win" "$out/shot$i.png" || true; done
-        xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
-        sleep 0.3
-        xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
-      fi
-      for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-      kill -0 "$pid" 2>/dev/null && kill "$pid"
-      wait "$pid"
-    ' bash "$sim" "$out"
+      source "$1"
+      sim=$2 out=$3
+      demo_start "$sim" "$out/first.png"
+      demo_key 2
+      for i in $(seq -w 1 20); do sleep 3; demo_shot "$out/shot$i.png"; done
+      demo_end "the simulator"
+    ' bash "$session" "$sim" "$out"
   }
   # The shot whose share of the colour in the region stays (within a tenth
   # into the next shot) and is largest: the vehicle that stands nearest.
@@ -224,50 +182,28 @@ if [[ $island == 1 ]]; then
   export LIBGL_ALWAYS_SOFTWARE=1
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    sim=$1 shotCockpit=$2 shotOutside=$3
-    "$sim" > simulator.out 2>&1 &
-    pid=$!
-    win=
-    for _ in $(seq 1 240); do
-      win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.5
-    done
-    for _ in $(seq 1 120); do
-      kill -0 "$pid" 2>/dev/null || break
-      import -window "${win:-root}" "$shotCockpit" 2>/dev/null || true
-      mean=$(convert "$shotCockpit" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
-      awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
-      sleep 2
-    done
+    source "$1"
+    sim=$2 shotCockpit=$3 shotOutside=$4
+    demo_start "$sim" "$shotCockpit"
     sleep 2
     if [[ -n "$win" ]]; then
-      key() { xdotool windowfocus --sync "$win" key "$@" 2>/dev/null || true; }
-      key 2
+      demo_key 2
       sleep 2
-      key slash
+      demo_key slash
       # 100 frames of start, then the rotors speed up by 0.05 degrees per
       # frame to 30: some 700 frames in all, which software GL draws slowly.
       sleep "${KVO_SPINUP_SECONDS:-120}"
-      for _ in $(seq 1 35); do key a; sleep 0.15; done
+      for _ in $(seq 1 35); do demo_key a; sleep 0.15; done
       sleep 8
-      import -window "${win:-root}" "$shotCockpit" || true
+      demo_shot "$shotCockpit"
       # Tab: the view ahead of the nose, then 2, 3 and 4 (behind and above
       # the tail, the helicopter in the picture).
-      for _ in 1 2 3 4; do key Tab; sleep 1; done
+      for _ in 1 2 3 4; do demo_key Tab; sleep 1; done
       sleep 4
-      import -window "${win:-root}" "$shotOutside" || true
-      key Escape
-      sleep 0.3
-      key Escape
+      demo_shot "$shotOutside"
     fi
-    for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-    if kill -0 "$pid" 2>/dev/null; then
-      echo "run-demo: pelgan01 did not end after Esc Esc; stopping it" >&2
-      kill "$pid"
-    fi
-    wait "$pid"
-  ' bash "$sim" "$shotCockpit" "$shotOutside" || status=$?
+    demo_end pelgan01
+  ' bash "$session" "$sim" "$shotCockpit" "$shotOutside" || status=$?
   echo "run-demo: pelgan01 ended with exit code $status; its output is in $demo/simulator.out"
   echo "run-demo: screenshots: $shotCockpit (cockpit), $shotOutside (outside view)"
   exit $status
@@ -279,52 +215,29 @@ shotTraffic=$demo/screenshot-traffic.png
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  sim=$1 shot=$2 shot2=$3 shotCabin=$4 shotChase=$5 shotTraffic=$6 firstWait=$7
-  "$sim" > simulator.out 2>&1 &
-  pid=$!
-  win=
-  for _ in $(seq 1 240); do
-    win=$(xdotool search --onlyvisible --name "." 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  # The world is built in the first frames behind a black backdrop; with
-  # software GL that takes a while. Wait until the screen shows something.
-  for _ in $(seq 1 120); do
-    kill -0 "$pid" 2>/dev/null || break
-    import -window "${win:-root}" "$shot" 2>/dev/null || true
-    mean=$(convert "$shot" -format "%[fx:mean]" info: 2>/dev/null || echo 0)
-    awk -v m="$mean" "BEGIN { exit !(m > 0.02) }" && break
-    sleep 2
-  done
+  source "$1"
+  sim=$2 shot=$3 shot2=$4 shotCabin=$5 shotChase=$6 shotTraffic=$7 firstWait=$8
+  demo_start "$sim" "$shot"
   sleep "$firstWait"
-  import -window "${win:-root}" "$shot" || true
+  demo_shot "$shot"
   if [[ -n "$win" ]]; then
-    xdotool windowfocus --sync "$win" key 2 2>/dev/null || true
+    demo_key 2
     sleep 6
-    import -window "${win:-root}" "$shotCabin" || true
+    demo_shot "$shotCabin"
     # Half a minute on: the light ahead has changed, the traffic has
     # stopped and gone, trams and buses have reached their stops.
     sleep 30
-    import -window "${win:-root}" "$shotTraffic" || true
-    xdotool windowfocus --sync "$win" key x 2>/dev/null || true
+    demo_shot "$shotTraffic"
+    demo_key x
     sleep 6
-    import -window "${win:-root}" "$shotChase" || true
-    xdotool windowfocus --sync "$win" type --delay 150 "qbzt" 2>/dev/null || true
-    xdotool windowfocus --sync "$win" key 3 2>/dev/null || true
+    demo_shot "$shotChase"
+    demo_type qbzt
+    demo_key 3
     sleep 6
-    import -window "${win:-root}" "$shot2" || true
-    xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
-    sleep 0.3
-    xdotool windowfocus --sync "$win" key Escape 2>/dev/null || true
+    demo_shot "$shot2"
   fi
-  for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "run-demo: the simulator did not end after Esc Esc; stopping it" >&2
-    kill "$pid"
-  fi
-  wait "$pid"
-' bash "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" "$([[ $cabin == 1 ]] && echo 60 || echo 4)" || status=$?
+  demo_end "the simulator"
+' bash "$session" "$sim" "$shot" "$shot2" "$shotCabin" "$shotChase" "$shotTraffic" "$([[ $cabin == 1 ]] && echo 60 || echo 4)" || status=$?
 echo "run-demo: the simulator ended with exit code $status; its output is in $demo/simulator.out"
 if [[ $rain == 1 ]]; then
   echo "run-demo: it rains ($demo/tkrmode3.out); the cabin screenshot shows the drops"
