@@ -98,6 +98,37 @@ Match findMessage(const std::vector<float>& mix, const std::vector<float>& messa
   return best;
 }
 
+std::string pcmWave(int rate, const std::vector<std::int16_t>& samples) {
+  std::string wav;
+  auto u32 = [&wav](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&wav](std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) wav.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  wav += "RIFF";
+  u32(36 + bytes);
+  wav += "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate) * 2);
+  u16(2);
+  u16(16);
+  wav += "data";
+  u32(bytes);
+  for (std::int16_t v : samples) u16(static_cast<std::uint16_t>(v));
+  return wav;
+}
+
+std::vector<std::int16_t> squareTone(std::uint32_t frames) {
+  std::vector<std::int16_t> s(frames);
+  for (std::uint32_t i = 0; i < frames; ++i) s[i] = (i % 40) < 20 ? 3000 : -3000;
+  return s;
+}
+
 std::vector<std::int32_t> loggedIds(const std::string& bytes) {
   std::vector<std::int32_t> ids;
   for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {

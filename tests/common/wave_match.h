@@ -1,7 +1,7 @@
 #pragma once
-// Finding spoken messages in a recorded mix: the tests that drive the
-// program read the audio layer's wave-writer output and look for each
-// message's waveform in it.
+// Waves for the sound tests: writing small ones, and finding spoken
+// messages in a recorded mix (the tests that drive the program read the
+// audio layer's wave-writer output and look for each message in it).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +29,12 @@ struct Match {
   long at = -1;
 };
 Match findMessage(const std::vector<float>& mix, const std::vector<float>& message, long from, long to);
+
+// The bytes of a 16-bit mono PCM wave holding `samples` at `rate`.
+std::string pcmWave(int rate, const std::vector<std::int16_t>& samples);
+
+// A square tone of 3000 amplitude, 200 Hz at 8000 samples a second.
+std::vector<std::int16_t> squareTone(std::uint32_t frames);
 
 // The ids of an exercise log's 24-byte records, in order.
 std::vector<std::int32_t> loggedIds(const std::string& bytes);

@@ -12,6 +12,9 @@
 #include <osg/ShapeDrawable>
 #include <osgDB/WriteFile>
 
+#include "test_util.h"
+#include "wave_match.h"
+
 namespace {
 
 osg::Geode* box(const osg::Vec3f& centre, float size) {
@@ -32,23 +35,9 @@ T* part(const std::string& name, const std::string& without, osg::Group* parent,
 
 // A 16-bit mono wav of five seconds of quiet noise.
 void writeWav(const std::string& path) {
-  const std::uint32_t rate = 8000, n = rate * 5;
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + 2 * n);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(2 * rate);
-  u16(2);
-  u16(16);
-  f.write("data", 4);
-  u32(2 * n);
-  for (std::uint32_t i = 0; i < n; ++i) u16(static_cast<std::uint16_t>((i * 7919u) % 200u));
+  std::vector<std::int16_t> noise(8000 * 5);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::int16_t>((i * 7919u) % 200u);
+  kvotest::writeText(path, kvotest::pcmWave(8000, noise));
 }
 
 }  // namespace

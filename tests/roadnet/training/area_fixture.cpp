@@ -9,31 +9,13 @@
 #include <filesystem>
 
 #include "test_util.h"
+#include "wave_match.h"
 
 namespace areatest {
 
 namespace {
 
-void writeTone(const std::string& path) {
-  const std::uint32_t rate = 8000, frames = 4000, bytes = frames * 2;
-  std::string wav;
-  auto u32 = [&wav](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
-  auto u16 = [&wav](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
-  wav += "RIFF";
-  u32(36 + bytes);
-  wav += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  wav += "data";
-  u32(bytes);
-  for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 40) < 20 ? 3000 : -3000));
-  kvotest::writeText(path, wav);
-}
+void writeTone(const std::string& path) { kvotest::writeText(path, kvotest::pcmWave(8000, kvotest::squareTone(4000))); }
 
 osg::Geode* box(float x, float y) {
   osg::Geode* g = new osg::Geode;

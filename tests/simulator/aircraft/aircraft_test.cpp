@@ -21,6 +21,7 @@
 #include "WorldState.h"
 #include "demo_install.h"
 #include "sim_test_util.h"
+#include "wave_match.h"
 
 namespace {
 
@@ -254,18 +255,8 @@ class StandingCar : public VornCarModel {
 
 // A silent 16-bit mono wav of a second at 22050 Hz.
 void writeSilence(const std::string& rel) {
-  const std::uint32_t rate = 22050, bytes = rate * 2;
-  std::string h = "RIFF____WAVEfmt ";
-  auto u32 = [&h](std::uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&h](std::uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
-  h += "data";
-  u32(bytes);
-  h.append(bytes, '\0');
-  const std::uint32_t riff = static_cast<std::uint32_t>(h.size() - 8);
-  std::memcpy(&h[4], &riff, 4);
   std::filesystem::create_directories(std::filesystem::path(rel).parent_path());
-  std::ofstream(rel, std::ios::binary) << h;
+  kvotest::writeText(rel, kvotest::pcmWave(22050, std::vector<std::int16_t>(22050)));
 }
 
 // The sound manager runs silently on a clock that stands still, so a

@@ -22,6 +22,7 @@
 #include "kvo/rand15.h"
 #include "shell_fixture.h"
 #include "sim_test_util.h"
+#include "wave_match.h"
 #include <vorncar/GlobalCarSimState.h>
 
 namespace {
@@ -57,23 +58,9 @@ int shownEntry(const osg::Switch* sw) {
 // A 16-bit mono wav of a second of quiet noise.
 void writeWav(const std::string& path) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  const std::uint32_t rate = 22050, n = rate;
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + 2 * n);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(2 * rate);
-  u16(2);
-  u16(16);
-  f.write("data", 4);
-  u32(2 * n);
-  for (std::uint32_t i = 0; i < n; ++i) u16(static_cast<std::uint16_t>((i * 7919u) % 2000u));
+  std::vector<std::int16_t> noise(22050);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::int16_t>((i * 7919u) % 2000u);
+  kvotest::writeText(path, kvotest::pcmWave(22050, noise));
 }
 
 // One process's user car with its glasses and wipers, and its handler.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "test_util.h"
+#include "wave_match.h"
 
 TestCarModel::TestCarModel(VornCarState::CarMode mode, bool withSound) {
   osg::ref_ptr<VornCarState> s = new VornCarState;
@@ -52,24 +53,7 @@ const std::string& toneFile() {
   static kvotest::TempDir dir;
   static const std::string path = [] {
     const std::string p = dir / "tone.wav";
-    const std::uint32_t rate = 8000, frames = 8000, bytes = frames * 2;
-    std::string wav;
-    auto u32 = [&wav](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&wav](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
-    wav += "RIFF";
-    u32(36 + bytes);
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav += "data";
-    u32(bytes);
-    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 40) < 20 ? 3000 : -3000));
-    kvotest::writeText(p, wav);
+    kvotest::writeText(p, kvotest::pcmWave(8000, kvotest::squareTone(8000)));
     return p;
   }();
   return path;

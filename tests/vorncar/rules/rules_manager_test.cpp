@@ -30,6 +30,7 @@
 
 #include "model_fixture.h"
 #include "test_util.h"
+#include "wave_match.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
@@ -85,23 +86,7 @@ const std::string& soundFolder() {
   static const std::string folder = [] {
     const std::string f = dir / "vornData/carSounds/ErrMsg01";
     std::filesystem::create_directories(f);
-    const std::uint32_t rate = 8000, frames = 12 * rate, bytes = frames * 2;
-    std::string wav;
-    auto u32 = [&wav](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
-    auto u16 = [&wav](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(char(v >> (8 * i))); };
-    wav += "RIFF";
-    u32(36 + bytes);
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav += "data";
-    u32(bytes);
-    for (std::uint32_t i = 0; i < frames; ++i) u16(std::uint16_t((i % 40) < 20 ? 3000 : -3000));
+    const std::string wav = kvotest::pcmWave(8000, kvotest::squareTone(12 * 8000));
     for (int n = 0; n < RulesManager::kNumRules; ++n)
       if (n != kSilentRule) kvotest::writeText(f + "/" + std::to_string(n) + ".wav", wav);
     return dir.path() + "/vornData";
