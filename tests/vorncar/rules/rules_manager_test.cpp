@@ -107,15 +107,7 @@ std::string record(std::int32_t msg, std::int64_t t, std::int32_t delta) {
   return r;
 }
 
-std::vector<std::int32_t> loggedIds(const std::string& bytes) {
-  std::vector<std::int32_t> ids;
-  for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
-    std::int32_t id;
-    std::memcpy(&id, &bytes[at], 4);
-    ids.push_back(id);
-  }
-  return ids;
-}
+using kvotest::loggedIds;
 
 class RulesManagerTest : public ::testing::Test {
  protected:
