@@ -550,7 +550,7 @@ TEST_F(BipedStops, BoardsAndLeavesThroughTheDoorsOnlyWhenAllowed) {
   const osg::Vec3f frontDoor = bus_.position + osg::Vec3f(3.5f, 0, 0);
   ASSERT_TRUE(run(s.get(), b.get(), 0.05, 400, [&] {
     nearest = std::min(nearest, double((s->position() - frontDoor).length()));
-    if (s->actionType() == BipedBusStrategy::ActionToBus) EXPECT_FLOAT_EQ(b->position().z(), 0.0f);
+    if (s->actionType() == BipedBusStrategy::ActionToBus) { EXPECT_FLOAT_EQ(b->position().z(), 0.0f); }
     return s->actionType() == BipedBusStrategy::ActionInBus;
   }));
   EXPECT_LT(nearest, 0.1);

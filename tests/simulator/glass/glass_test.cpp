@@ -327,7 +327,7 @@ TEST(SideWindow, WaterTurnsWithSpeedUpToOneRadian) {
     const osg::Vec3d corner = osg::Vec3d(1, 0.5, 0) * m;
     EXPECT_NEAR(0.5 + 0.5 * std::cos(c.angle), corner.x(), 1e-6);
     EXPECT_NEAR(0.5 * std::sin(c.angle), corner.y() - 0.5, 1e-6);
-    if (c.speed == 0) EXPECT_TRUE(m.isIdentity());
+    if (c.speed == 0) { EXPECT_TRUE(m.isIdentity()); }
   }
 }
 

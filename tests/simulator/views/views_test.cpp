@@ -79,7 +79,7 @@ TEST(MainViewKeys, ByRoleRunModeAndHelicopter) {
     // one helicopter per view, under its key
     const bool flies = !c.keys.empty() && c.keys.back().second == "VertMode";
     EXPECT_EQ(flies, m.helicopter.valid());
-    if (flies) EXPECT_EQ(m.helicopter.get(), m.keySwitch->getMatrixManipulatorWithKey(c.keys.back().first));
+    if (flies) { EXPECT_EQ(m.helicopter.get(), m.keySwitch->getMatrixManipulatorWithKey(c.keys.back().first)); }
     osg::Vec3d eye, centre, up;
     m.view->getHomePosition(eye, centre, up);
     if (c.home) {
