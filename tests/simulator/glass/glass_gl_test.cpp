@@ -27,26 +27,7 @@ namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
 
-class GlassGL : public simtest::WorkFolder {
- protected:
-  void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
-    ::setenv("KVO_NO_AUDIO", "1", 1);
-    Kvo2ParmClass().KVO2setSceneType(1);
-  }
-  void frames(CompositeClusterViewer& viewer, int n) {
-    for (int i = 0; i < n; ++i) runFrame(viewer);
-  }
-  osg::ref_ptr<osg::Image> shot(const char* name) {
-    std::lock_guard<std::mutex> lock(grab->mutex);
-    osg::ref_ptr<osg::Image> copy = new osg::Image(*grab->image, osg::CopyOp::DEEP_COPY_ALL);
-    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(*copy, std::string(dir) + "/" + name + ".png");
-    return copy;
-  }
-
-  osg::ref_ptr<LastFrame> grab = new LastFrame;
-};
+using GlassGL = DemoTownGL;
 
 // Pixels of a region whose colour moved by more than a faint noise.
 struct Region {

@@ -39,19 +39,7 @@ Rgb pixel(const osg::Image& image, int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
-class MirrorsGL : public simtest::WorkFolder {
- protected:
-  void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
-    ::setenv("KVO_NO_AUDIO", "1", 1);
-    Kvo2ParmClass().KVO2setSceneType(1);
-  }
-  void keep(const osg::Image& image, const char* name) {
-    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(image, std::string(dir) + "/" + name + ".png");
-  }
-  osg::ref_ptr<LastFrame> grab = new LastFrame;
-};
+using MirrorsGL = DemoTownGL;
 
 TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   VornCluster cluster;
@@ -95,8 +83,8 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   ASSERT_NE(nullptr, drive);
   ASSERT_EQ(Cabin, drive->getViewMode());
   std::lock_guard<std::mutex> lock(grab->mutex);
-  keep(*grab->image, "mirror-cabin");
-  keep(*picture, "mirror-picture");
+  keepShot(*grab->image, "mirror-cabin");
+  keepShot(*picture, "mirror-picture");
 
   // The picture is the scene, not the camera's clear colour: sky above
   // the street, lighter than the road below it.

@@ -24,22 +24,12 @@ namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
 
-class RainGL : public simtest::WorkFolder {
+class RainGL : public DemoTownGL {
  protected:
-  void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
-    ::setenv("KVO_NO_AUDIO", "1", 1);
-    Kvo2ParmClass().KVO2setSceneType(1);
-  }
   osg::ref_ptr<osg::Image> frames(CompositeClusterViewer& viewer, int n, const char* name) {
-    for (int i = 0; i < n; ++i) runFrame(viewer);
-    std::lock_guard<std::mutex> lock(grab->mutex);
-    osg::ref_ptr<osg::Image> copy = new osg::Image(*grab->image, osg::CopyOp::DEEP_COPY_ALL);
-    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(*copy, std::string(dir) + "/" + name + ".png");
-    return copy;
+    DemoTownGL::frames(viewer, n);
+    return shot(name);
   }
-  osg::ref_ptr<LastFrame> grab = new LastFrame;
 };
 
 // Pixels of the sky (the top of the picture, where no traffic moves) that

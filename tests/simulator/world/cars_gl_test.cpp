@@ -28,32 +28,13 @@ struct Rgb {
   int r, g, b;
 };
 
-class CarsGL : public simtest::WorkFolder {
+class CarsGL : public DemoTownGL {
  protected:
-  void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
-    ::setenv("KVO_NO_AUDIO", "1", 1);
-    Kvo2ParmClass().KVO2setSceneType(1);
-  }
-
-  void frames(CompositeClusterViewer& viewer, int n) {
-    for (int i = 0; i < n; ++i) runFrame(viewer);
-  }
   Rgb at(int x, int y) {
     std::lock_guard<std::mutex> lock(grab->mutex);
     const unsigned char* p = grab->image->data(x, y);
     return {p[0], p[1], p[2]};
   }
-  // Keeps the frame beside the test's log when KVO_TEST_SHOTS names a folder.
-  void keep(const char* name) {
-    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
-      std::lock_guard<std::mutex> lock(grab->mutex);
-      osgDB::writeImageFile(*grab->image, std::string(dir) + "/" + name + ".png");
-    }
-  }
-
-  osg::ref_ptr<LastFrame> grab = new LastFrame;
 };
 
 bool isPaint(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 20; }
@@ -82,13 +63,13 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
 
   // The free view the run starts in shows the car beside the eye.
   frames(*viewer, 3);
-  keep("start");
+  shot("start");
 
   view->getEventQueue()->keyPress('2');
   view->getEventQueue()->keyRelease('2');
   frames(*viewer, 3);
   ASSERT_EQ(Cabin, drive->getViewMode());
-  keep("cabin");
+  shot("cabin");
   // The grey dashboard across the bottom with the steering wheel's dark
   // rim on it, the street and houses above them.
   const Rgb dash = at(kWidth / 2, 8), ahead = at(kWidth / 2, kHeight * 3 / 4);
@@ -105,7 +86,7 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
 
   drive->setViewMode(Chase);
   frames(*viewer, 3);
-  keep("chase");
+  shot("chase");
   // The car's body below the middle of the picture.
   bool bodySeen = false;
   for (int y = 0; y < kHeight / 2 && !bodySeen; y += 4) bodySeen = isPaint(at(kWidth / 2, y));
@@ -113,7 +94,7 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
 
   drive->setViewMode(Top);
   frames(*viewer, 3);
-  keep("top");
+  shot("top");
   const Rgb centre = at(kWidth / 2, kHeight / 2), aside = at(kWidth / 2 + kWidth / 4, kHeight / 2);
   EXPECT_TRUE(isPaint(centre)) << centre.r << " " << centre.g << " " << centre.b;
   EXPECT_FALSE(isPaint(aside)) << aside.r << " " << aside.g << " " << aside.b;
@@ -121,7 +102,7 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   view->getEventQueue()->keyPress(osgGA::GUIEventAdapter::KEY_F1);
   view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_F1);
   frames(*viewer, 3);
-  keep("help");
+  shot("help");
   // The page's white backdrop over the car where no help line runs.
   const Rgb page = at(kWidth / 2, kHeight / 2);
   EXPECT_GT(page.r, 190) << page.r << " " << page.g << " " << page.b;

@@ -11,10 +11,12 @@
 
 #include <osg/ArgumentParser>
 #include <osg/Timer>
+#include <osgDB/WriteFile>
 
 #include "AttachFiles.h"
 #include "SceneGen.h"
 #include "StateRecorder.h"
+#include "demo_install.h"
 #include <vorncar/TukFindNode.h>
 
 namespace worldtest {
@@ -188,6 +190,24 @@ WorldWindow::WorldWindow(World& world, int width, int height, LastFrame* grab) {
 void runFrame(CompositeClusterViewer& viewer) {
   StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
   viewer.frame();
+}
+
+void keepShot(const osg::Image& image, const char* name) {
+  if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(image, std::string(dir) + "/" + name + ".png");
+}
+
+void DemoTownGL::SetUp() {
+  simtest::WorkFolder::SetUp();
+  ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
+  ::setenv("KVO_NO_AUDIO", "1", 1);
+  Kvo2ParmClass().KVO2setSceneType(1);
+}
+
+osg::ref_ptr<osg::Image> DemoTownGL::shot(const char* name) {
+  std::lock_guard<std::mutex> lock(grab->mutex);
+  osg::ref_ptr<osg::Image> copy = new osg::Image(*grab->image, osg::CopyOp::DEEP_COPY_ALL);
+  keepShot(*copy, name);
+  return copy;
 }
 
 }  // namespace worldtest

@@ -100,4 +100,22 @@ struct WorldWindow {
 // One frame as the program's loop runs it: the recorder's frame first.
 void runFrame(CompositeClusterViewer& viewer);
 
+// Writes `image` as <name>.png into the folder KVO_TEST_SHOTS names, if any,
+// so a failed picture test can be looked at.
+void keepShot(const osg::Image& image, const char* name);
+
+// The GL tests that draw the demo town: a copy of the demo installation as
+// the working folder, no audio, a city scene, and the last frame kept.
+class DemoTownGL : public simtest::WorkFolder {
+ protected:
+  void SetUp() override;
+  void frames(CompositeClusterViewer& viewer, int n) {
+    for (int i = 0; i < n; ++i) runFrame(viewer);
+  }
+  // A copy of the last frame, kept as <name>.png.
+  osg::ref_ptr<osg::Image> shot(const char* name);
+
+  osg::ref_ptr<LastFrame> grab = new LastFrame;
+};
+
 }  // namespace worldtest
