@@ -6,32 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "CarFollowerView.h"
+#include "model_fixture.h"
 #include "test_util.h"
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>
 
 namespace {
-
-// A car that stands where it is put.
-class StandingCar : public VornCarModel {
- public:
-  StandingCar(const osg::Vec3f& p, const osg::Quat& q) : rotation(q) { setPosition(p); }
-  void update(double) override {}
-  void turnWheels(double) override {}
-  void applyForce(double, double, double, double) override {}
-  void reSetup() override {}
-  void stop() override {}
-  void setGearNum(int) override {}
-  void setStarted(bool, bool, int, VornCarState::DisabledEngineReason) override {}
-  void setStartedLong(bool, int) override {}
-  osg::Quat getRotation() const override { return rotation; }
-  void setRotation(osg::Quat q) override { rotation = q; }
-  void setSpeed(double) override {}
-  double getSkidVelocity() override { return -1.0; }
-
- private:
-  osg::Quat rotation;
-};
 
 void expectNear(const osg::Vec3d& a, const osg::Vec3d& b) {
   EXPECT_NEAR((a - b).length(), 0.0, 1e-4) << a << " vs " << b;
@@ -47,7 +27,9 @@ TEST(CarFollower, CameraStandsBehindLeftOfAndAboveTheCar) {
                         Case{osg::PI, {10, -5, 2}}}) {
     SCOPED_TRACE(c.heading);
     const osg::Quat q(c.heading, osg::Vec3d(0, 0, 1));
-    osg::ref_ptr<StandingCar> model = new StandingCar(p, q);
+    osg::ref_ptr<TestCarModel> model = new TestCarModel;
+    model->setPosition(p);
+    model->rotation = q;
     osg::ref_ptr<VornCarShell> shell = new VornCarShell(model.get());
     osg::ref_ptr<CarFollowerManipulator> follower = new CarFollowerManipulator(shell.get());
     const osg::Vec3d at = shell->getPosition();

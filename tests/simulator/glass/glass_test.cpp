@@ -18,33 +18,16 @@
 
 #include "glass/CarGlasses.h"
 #include "glass/WetGlass.h"
+#include "model_fixture.h"
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarState.h>
 
 namespace {
 
-// A car that only holds its state.
-class StandingCar : public VornCarModel {
- public:
-  StandingCar() { setCarState(new VornCarState); }
-  void update(double) override {}
-  void turnWheels(double) override {}
-  void applyForce(double, double, double, double) override {}
-  void reSetup() override {}
-  void stop() override {}
-  void setGearNum(int) override {}
-  void setStarted(bool, bool, int, VornCarState::DisabledEngineReason) override {}
-  void setStartedLong(bool, int) override {}
-  osg::Quat getRotation() const override { return {}; }
-  void setRotation(osg::Quat) override {}
-  void setSpeed(double) override {}
-  double getSkidVelocity() override { return -1.0; }
-};
-
 // The windscreen of the demo's training car.
 osg::ref_ptr<VornCarShell> demoShell() {
-  osg::ref_ptr<VornCarShell> s = new VornCarShell(new StandingCar);
+  osg::ref_ptr<VornCarShell> s = new VornCarShell(new TestCarModel);
   s->setRainDropFrontPos({0.75f, 0.0f, 0.45f});
   s->setRainDropCenterRectangleSize({1.3f, 0.37f});
   s->setRainDropLeftPos({0.3f, 0.61f, 0.475f});

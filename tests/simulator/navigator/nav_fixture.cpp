@@ -80,7 +80,7 @@ NavigatorSetup Network::setup(const std::string& folder, int monX, int monY, boo
 
 void NavFixture::SetUp() {
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
-  model = new StandingCar(osg::Vec3f(0, 0, 0), osg::Quat());
+  model = new TestCarModel;
   shell = new VornCarShell(model.get());
 }
 

@@ -13,31 +13,10 @@
 #include <vorncar/VornCarShell.h>
 
 #include "Navigator.h"
+#include "model_fixture.h"
 #include "test_util.h"
 
 namespace navtest {
-
-// A car that stands where it is put.
-class StandingCar : public VornCarModel {
- public:
-  StandingCar(const osg::Vec3f& p, const osg::Quat& q) : rotation(q) { setPosition(p); }
-  void moveTo(const osg::Vec3f& p) { setPosition(p); }
-  void update(double) override {}
-  void turnWheels(double) override {}
-  void applyForce(double, double, double, double) override {}
-  void reSetup() override {}
-  void stop() override {}
-  void setGearNum(int) override {}
-  void setStarted(bool, bool, int, VornCarState::DisabledEngineReason) override {}
-  void setStartedLong(bool, int) override {}
-  osg::Quat getRotation() const override { return rotation; }
-  void setRotation(osg::Quat q) override { rotation = q; }
-  void setSpeed(double) override {}
-  double getSkidVelocity() override { return -1.0; }
-
- private:
-  osg::Quat rotation;
-};
 
 // Segments and joints that live as long as the network.
 class Network {
@@ -69,7 +48,7 @@ class NavFixture : public ::testing::Test {
   std::string folder() const { return dir.path() + "/"; }
 
   kvotest::TempDir dir;
-  osg::ref_ptr<StandingCar> model;
+  osg::ref_ptr<TestCarModel> model;  // stands where the test puts it
   osg::ref_ptr<VornCarShell> shell;
 };
 

@@ -37,7 +37,7 @@ TEST_F(NavigatorGL, MapShowsBackgroundRoadsRouteAndArrow) {
   Network town;
   buildDemoTown(town);
   // The demo's start: eastbound on the avenue west of the middle crossing.
-  model->moveTo(osg::Vec3f(-150, -5, 0));
+  model->setPosition(osg::Vec3f(-150, -5, 0));
   kvotest::writeText(dir / "navsize.txt", "300");
   GlobalCarSimState::instance()->setRouteNum(1);
 

@@ -157,7 +157,7 @@ TEST_F(NavigatorWindow, RouteModeJumpsToTheCarOutsideTheMargins) {
     osg::ref_ptr<CountingNavigator> nav = make();
     if (c.viewHeight > 0) nav->setRouteViewHeight(c.viewHeight);
     nav->inputModeActive = c.inputMode;
-    model->moveTo(c.car);
+    model->setPosition(c.car);
     const osg::Vec3f before = nav->getFreeCentre();
     cull(*nav);
     EXPECT_EQ(c.jumps ? c.car : before, nav->getFreeCentre());
@@ -238,7 +238,7 @@ TEST_F(InputMode, TabDoesNothingWithoutAnEnabledNavigator) {
 TEST_F(InputMode, ZoomStepsBetweenTheFloorAndTheWholeMap) {
   press(GEA::KEY_Tab);
   nav->setRouteViewHeight(1000);
-  model->moveTo(nav->getFreeCentre());  // the car in the middle: the centre stays
+  model->setPosition(nav->getFreeCentre());  // the car in the middle: the centre stays
   const double expected[] = {800, 640, 512};
   for (double h : expected) {
     press('+');
@@ -254,7 +254,7 @@ TEST_F(InputMode, ZoomStepsBetweenTheFloorAndTheWholeMap) {
   // The free centre moves a fifth of the way to a car inside the map area.
   nav->setRouteViewHeight(400);
   const osg::Vec3f c = nav->getFreeCentre();
-  model->moveTo(c + osg::Vec3f(100, 50, 0));
+  model->setPosition(c + osg::Vec3f(100, 50, 0));
   press('+');
   EXPECT_NEAR(c.x() + 20, nav->getFreeCentre().x(), 1e-3);
   EXPECT_NEAR(c.y() + 10, nav->getFreeCentre().y(), 1e-3);
@@ -331,7 +331,7 @@ TEST_F(InputMode, HomeAndEndSwitchTheMapModeAndWriteTheModeFile) {
   EXPECT_EQ("w\n", kvotest::readText(dir / "mode_nav.out"));
   EXPECT_EQ(0, make()->mapMode);  // read back by the next run
 
-  model->moveTo(osg::Vec3f(5000, 0, 0));  // outside the map area
+  model->setPosition(osg::Vec3f(5000, 0, 0));  // outside the map area
   press(GEA::KEY_Home);
   EXPECT_EQ(1, nav->mapMode);
   EXPECT_EQ("f\n", kvotest::readText(dir / "mode_nav.out"));
@@ -339,7 +339,7 @@ TEST_F(InputMode, HomeAndEndSwitchTheMapModeAndWriteTheModeFile) {
   EXPECT_EQ(1, make()->mapMode);
 
   // Enter puts the car in the middle; Space shows the whole map.
-  model->moveTo(osg::Vec3f(10, 20, 0));
+  model->setPosition(osg::Vec3f(10, 20, 0));
   press(GEA::KEY_Return);
   EXPECT_EQ(osg::Vec3f(10, 20, 0), nav->getFreeCentre());
   press(' ');

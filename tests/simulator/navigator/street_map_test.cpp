@@ -149,7 +149,7 @@ TEST_F(StreetMap, RouteLinesShowTheCurrentRouteOnly) {
 TEST_F(StreetMap, ArrowFollowsTheCarAndScalesWithTheRouteView) {
   net.add(-2000, -2000, 2000, 2000);
   osg::ref_ptr<SchemeNavigator> nav = make(false, 1000);
-  model->moveTo(osg::Vec3f(12, 34, 5));
+  model->setPosition(osg::Vec3f(12, 34, 5));
   model->setRotation(osg::Quat(osg::PI_2, osg::Vec3(0, 0, 1)));
   const struct {
     double height, scale;
@@ -176,7 +176,7 @@ TEST_F(StreetMap, CameraAimAndColoursByModeAndScheme) {
 
   NavCamOrthoCullCallback aim(day.get());
   osg::ref_ptr<osg::Camera> cam = new osg::Camera;
-  model->moveTo(osg::Vec3f(100, 50, 0));
+  model->setPosition(osg::Vec3f(100, 50, 0));
   day->setFreeCentre(-30, 40, 0);
   day->setRouteViewHeight(200);
   const struct {
