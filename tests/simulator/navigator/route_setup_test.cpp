@@ -21,19 +21,11 @@ using namespace worldtest;
 
 namespace {
 
-class RouteSetup : public simtest::WorkFolder {
+class RouteSetup : public DemoTownFolder {
  protected:
-  void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
-    ::setenv("KVO_NO_AUDIO", "1", 1);
-    Kvo2ParmClass().KVO2setSceneType(1);
-  }
   void TearDown() override {
     world.reset();
-    VornCarManager::setInstanceForTest(nullptr);
-    StateRecorder::setInstanceForTest(nullptr);
-    GlobalCarSimState::setInstanceForTest(nullptr);
+    dropCarSingletons();
     simtest::WorkFolder::TearDown();
   }
   void create(bool fixedScene = false) {

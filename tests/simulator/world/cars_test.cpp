@@ -48,20 +48,15 @@ T* handlerOf(osgViewer::View& view) {
 // A process of its own on a copy of the demo installation: the world's
 // roots, the main view with the driving camera and the free view, and an
 // information panel in mode 1.
-class Cars : public simtest::WorkFolder {
+class Cars : public DemoTownFolder {
  protected:
   void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
-    ::setenv("KVO_NO_AUDIO", "1", 1);
-    Kvo2ParmClass().KVO2setSceneType(1);
+    DemoTownFolder::SetUp();
     fresh();
   }
   void TearDown() override {
     world.reset();
-    VornCarManager::setInstanceForTest(nullptr);
-    StateRecorder::setInstanceForTest(nullptr);
-    GlobalCarSimState::setInstanceForTest(nullptr);
+    dropCarSingletons();
     simtest::WorkFolder::TearDown();
   }
 

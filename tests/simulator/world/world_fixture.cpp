@@ -17,7 +17,9 @@
 #include "SceneGen.h"
 #include "StateRecorder.h"
 #include "demo_install.h"
+#include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>
+#include <vorncar/VornCarManager.h>
 
 namespace worldtest {
 
@@ -196,11 +198,17 @@ void keepShot(const osg::Image& image, const char* name) {
   if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(image, std::string(dir) + "/" + name + ".png");
 }
 
-void DemoTownGL::SetUp() {
+void DemoTownFolder::SetUp() {
   simtest::WorkFolder::SetUp();
   ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
   ::setenv("KVO_NO_AUDIO", "1", 1);
   Kvo2ParmClass().KVO2setSceneType(1);
+}
+
+void dropCarSingletons() {
+  VornCarManager::setInstanceForTest(nullptr);
+  StateRecorder::setInstanceForTest(nullptr);
+  GlobalCarSimState::setInstanceForTest(nullptr);
 }
 
 osg::ref_ptr<osg::Image> DemoTownGL::shot(const char* name) {

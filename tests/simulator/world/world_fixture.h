@@ -104,11 +104,20 @@ void runFrame(CompositeClusterViewer& viewer);
 // so a failed picture test can be looked at.
 void keepShot(const osg::Image& image, const char* name);
 
-// The GL tests that draw the demo town: a copy of the demo installation as
-// the working folder, no audio, a city scene, and the last frame kept.
-class DemoTownGL : public simtest::WorkFolder {
+// A copy of the demo installation as the working folder, no audio, a city
+// scene.
+class DemoTownFolder : public simtest::WorkFolder {
  protected:
   void SetUp() override;
+};
+
+// Forgets the car manager, the recorder and the run state, as a new process
+// would start without them.
+void dropCarSingletons();
+
+// The GL tests that draw the demo town, with the last frame kept.
+class DemoTownGL : public DemoTownFolder {
+ protected:
   void frames(CompositeClusterViewer& viewer, int n) {
     for (int i = 0; i < n; ++i) runFrame(viewer);
   }

@@ -40,13 +40,10 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-class CollisionGL : public simtest::WorkFolder {
+class CollisionGL : public DemoTownFolder {
  protected:
   void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
-    ::setenv("KVO_NO_AUDIO", "1", 1);
-    Kvo2ParmClass().KVO2setSceneType(1);
+    DemoTownFolder::SetUp();
     // A free drive: no route, so no navigator over the road ahead.
     std::remove((root() + "/routevar.txt").c_str());
   }
