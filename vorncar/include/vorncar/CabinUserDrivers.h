@@ -52,6 +52,9 @@ class TrenerUserDriver2 : public VornUserDriver {
   void reInit() override { reinit = true; }
   // The panel record of this frame.
   void buildPanel(std::uint8_t out[kOutSize]) const;
+  // One record out, one in; a failure is logged and drops the link, and
+  // the record read is then all zeros.
+  void exchange(const std::uint8_t out[kOutSize], std::uint8_t in[kInSize]);
   // Interprets a control record (steps after the read) and feeds the car.
   void interpret(const std::uint8_t* record, double time);
   bool linkUp() const { return link; }

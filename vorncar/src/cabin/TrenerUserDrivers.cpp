@@ -173,17 +173,9 @@ TrenerUserDriver2::TrenerUserDriver2(VornCarModel* m) : model(m) {
 
 TrenerUserDriver2::~TrenerUserDriver2() {
   if (!link) return;
-  std::uint8_t out[kOutSize] = {};
-  int error = 0;
-  if (!shared->link.send(out, kOutSize, error)) {
-    shared->log.say("TrenerDriver::sendDataToDevice: WriteFile to pipe failed. GLE=%d\n", error);
-    link = false;
-  }
+  const std::uint8_t out[kOutSize] = {};
   std::uint8_t in[kInSize];
-  if (!shared->link.receive(in, kInSize, kReadWait, error)) {
-    shared->log.say("TrenerDriver::readDataFromDevice: ReadFile from pipe failed. GLE=%d\n", error);
-    link = false;
-  }
+  exchange(out, in);
   stopSimulator();
 }
 
@@ -231,18 +223,22 @@ void TrenerUserDriver2::update(const osg::FrameStamp* stamp) {
   }
   std::uint8_t out[kOutSize];
   buildPanel(out);
+  std::uint8_t in[kInSize];
+  exchange(out, in);
+  interpret(in, time);
+}
+
+void TrenerUserDriver2::exchange(const std::uint8_t out[kOutSize], std::uint8_t in[kInSize]) {
   int error = 0;
   if (!shared->link.send(out, kOutSize, error)) {
     shared->log.say("TrenerDriver::sendDataToDevice: WriteFile to pipe failed. GLE=%d\n", error);
     link = false;
   }
-  std::uint8_t in[kInSize];
   if (!shared->link.receive(in, kInSize, kReadWait, error)) {
     shared->log.say("TrenerDriver::readDataFromDevice: ReadFile from pipe failed. GLE=%d\n", error);
     link = false;
     std::memset(in, 0, kInSize);
   }
-  interpret(in, time);
 }
 
 void TrenerUserDriver2::interpret(const std::uint8_t* record, double time) {
