@@ -113,13 +113,13 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
   // The world is built behind a black backdrop; the car shows once it is.
   double share = 0;
   const std::string shot = work() + "/run.png";
-  for (int i = 0; i < 300 && !window.empty() && share < 0.05; ++i) {
+  for (int i = 0; i < 300 && !window.empty() && share < 0.15; ++i) {
     std::remove(shot.c_str());
     kvo::ProcessOptions quiet;
     quiet.stdoutToNull = true;
     if (kvo::runProcess("import", {"-window", window, shot}, quiet) == 0)
       share = yellowShare(QImage(QString::fromStdString(shot)));
-    if (share < 0.05) QTest::qWait(500);
+    if (share < 0.15) QTest::qWait(500);
   }
   if (!window.empty()) {
     for (int k = 0; k < 2; ++k) output("xdotool", {"key", "--window", window, "Escape"}, work() + "/key.txt");
@@ -129,7 +129,7 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
   kvo::makeDirs(artifacts);
   kvo::copyFile(shot, artifacts + "/instructor_chosen_car.png");
   ASSERT_FALSE(window.empty()) << simulatorLog();
-  EXPECT_GT(share, 0.05) << "the yellow car is not in the picture";
+  EXPECT_GT(share, 0.15) << "the yellow car is not in the picture";
   EXPECT_EQ(code, 0) << simulatorLog();
   EXPECT_NE(readText(work() + "/sim.out").find("Number of cars: 0\n"), std::string::npos);
   EXPECT_EQ(readText(at("_conds.txt")), "0\n0\n1\n1");
