@@ -382,12 +382,15 @@ TEST_F(DialogTest, DayTimeDialogReadsTheChoice) {
 
 // ---- traffic
 
+// Without a file the dialog opens on the levels a run then has ("ниже
+// среднего" of each), not on "отсутствуют".
 TEST_F(DialogTest, TrafficDialogDefaultsAndChoices) {
   tkr::TrafficDialog d(dir());
   show(d);
-  for (int id : {1014, 1015, 1016}) EXPECT_EQ(child<QLineEdit>(d, id)->text(), QStringLiteral("отсутствуют"));
+  for (int id : {1014, 1015, 1016}) EXPECT_EQ(child<QLineEdit>(d, id)->text(), QStringLiteral("ниже среднего"));
+  for (int id : {1030, 1031, 1032}) EXPECT_EQ(child<tkr::ChoiceList>(d, id)->hot(), 2);
   click(d, 1);
-  EXPECT_EQ(file("tkrmode5.out"), "0\n0\n0\n");
+  EXPECT_EQ(file("tkrmode5.out"), "2\n2\n2\n");
   tkr::TrafficDialog e(dir());
   show(e);
   clickRow(e, 1030, 5);
@@ -418,7 +421,7 @@ TEST_F(DialogTest, TrafficDialogLimitsMovingCarsAndRefusesOtherLevelsOutOfRange)
     EXPECT_FALSE(exists("tkrmode5.out"));
     EXPECT_TRUE(child<QLineEdit>(d, 1015)->text().isEmpty());
     click(d, 1);
-    EXPECT_EQ(file("tkrmode5.out"), "0\n0\n0\n");
+    EXPECT_EQ(file("tkrmode5.out"), "2\n2\n2\n");
   }
 }
 
