@@ -84,11 +84,18 @@ TEST_F(KeysTest, F2DuringAReplayStartsANewRecording) {
   release(F2);
   recordSome(2);
   release(F3);
+  const std::string first = kvotest::readText("recordf2.b");
   kvotest::writeText("recordf2.b1", "x");
   EXPECT_TRUE(release(F2));
   EXPECT_FALSE(rec()->isManualReplaying());
   EXPECT_TRUE(rec()->isManualRecording());
-  EXPECT_FALSE(kvo::fileExists("recordf2.b"));
+  // The old record stays until the new one is written whole.
+  EXPECT_EQ(first, kvotest::readText("recordf2.b"));
+  EXPECT_TRUE(kvo::fileExists("recordf2.b1"));
+  recordSome(3);
+  EXPECT_TRUE(release(F2));
+  EXPECT_NE(first, kvotest::readText("recordf2.b"));
+  EXPECT_EQ(rec()->serialize(rec()->getManualFrames()), kvotest::readText("recordf2.b"));
   EXPECT_FALSE(kvo::fileExists("recordf2.b1"));
 }
 
