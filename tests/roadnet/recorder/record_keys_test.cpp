@@ -169,6 +169,21 @@ TEST_F(KeysTest, PreparedDemonstrationLoadsTheRecordAndWaitsForF3) {
   EXPECT_TRUE(release(F3));
   EXPECT_FALSE(StateRecordHandler::isDemoPending());
   EXPECT_TRUE(r->isManualReplaying());
+
+  // Asked for while a recording runs: the recording stops, and the
+  // demonstration, not the recording, is the record loaded.
+  release('q');
+  release(F2);
+  recordSome(2);
+  ASSERT_TRUE(r->isManualRecording());
+  testing::internal::CaptureStdout();
+  StateRecordHandler::prepareDemonstration(2);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(r->isManualRecording());
+  EXPECT_TRUE(StateRecordHandler::isDemoPending());
+  EXPECT_EQ(kvotest::readText("kamdem01/2/recordf2.b"), kvotest::readText("recordf2.b"));
+  EXPECT_TRUE(kvo::fileExists("recordf2.b1"));
+  EXPECT_EQ(4u, r->getManualFrames().size());
 }
 
 TEST_F(KeysTest, MissingDemonstrationRecordIsAnError) {
