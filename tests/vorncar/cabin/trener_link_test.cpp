@@ -153,7 +153,9 @@ TEST_F(TrenerLinkTest, SerialCabinUsesTheNewestRecord) {
   osg::ref_ptr<ComDriver> d = new ComDriver(car_.get());
   const pid_t child = d->shared->link.child();
   ASSERT_TRUE(d->ready);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Records from the tenth on carry the gas: the stand-in has sent one.
+  EXPECT_TRUE(kvotest::waitUntil([&] { return !deviceLines("trener.log", "record 10 ").empty(); },
+                                 {dir_ / "trener.log"}));
   d->update(nextFrame());
   EXPECT_DOUBLE_EQ(d->gas, 1.0);  // not the first record waiting, the newest
   EXPECT_EQ(d->gearLever, -1);
