@@ -111,6 +111,19 @@ class CabinTest : public RecorderTest {
   const osg::FrameStamp* nextFrame();
   // The stand-in's log lines that begin with prefix.
   std::vector<std::string> deviceLines(const std::string& log, const std::string& prefix) const;
+  // Waits (at most 10 s) until the stand-in has logged a line beginning
+  // with prefix.
+  bool waitForDeviceLine(const std::string& log, const std::string& prefix) const;
+
+  // What the run has been told of a lost cabin since the last call: the
+  // numbered messages, whether the display shows the line, and the
+  // exercise log's marks (each carrying the run's start number).
+  struct LostReport {
+    std::vector<std::string> messages;
+    bool onScreen = false;
+    int marks = 0;
+  };
+  LostReport takeLostReport();
 
   osg::ref_ptr<GlobalCarSimState> global_;
   osg::ref_ptr<vorn::ExamGroundState> exam_;
@@ -120,4 +133,6 @@ class CabinTest : public RecorderTest {
   osg::ref_ptr<osg::FrameStamp> stamp_ = new osg::FrameStamp;
   double time_ = 0;
   std::vector<pid_t> children_;
+  std::vector<std::string> boxes_;
+  std::size_t marksSeen_ = 0;
 };

@@ -308,8 +308,9 @@ TEST_F(HalvetLinkTest, ScriptedDriveThroughTheStandIn) {
   EXPECT_NE(log.find("Stop connection with Halvet device\n"), std::string::npos);
 }
 
-// A device not ready, a short packet and silence: the Part's message, the
-// link down, and the controls of the last whole packet.
+// A device not ready, a short packet and silence: the driver's message,
+// the link down, the controls of the last whole packet, and the run told
+// once that it has lost its cabin.
 TEST_F(HalvetLinkTest, Misbehaviours) {
   struct Case {
     const char* name;
@@ -351,6 +352,10 @@ TEST_F(HalvetLinkTest, Misbehaviours) {
       EXPECT_TRUE(car_->getCarState()->isPowerEnabled());
     }
     EXPECT_EQ(car_->updates.size(), 4u);
+    const LostReport lost = takeLostReport();
+    EXPECT_EQ(lost.messages.size(), 1u);
+    EXPECT_TRUE(lost.onScreen);
+    EXPECT_EQ(lost.marks, 1);
     d = nullptr;
     EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
   }
