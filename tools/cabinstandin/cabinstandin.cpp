@@ -428,7 +428,10 @@ int main(int argc, char** argv) {
       std::printf("fault %ld hangup\n", r);
       return false;
     }
-    if (kind == "silent") silent = true;
+    if (kind == "silent") {
+      std::printf("fault %ld silent\n", r);
+      silent = true;
+    }
     if (silent) return true;
     if (kind == "short") out.resize(isHalvet(*cabin) ? 5 : out.size() - 1);
     if (kind == "long") out.resize(out.size() + 4, 0xEE);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <kvo/rand15.h>
@@ -336,8 +335,9 @@ TEST_F(HalvetLinkTest, Misbehaviours) {
     const pid_t child = d->shared->link.child();
     EXPECT_EQ(d->linkUp(), c.upAfterStart);
     for (int frame = 0; frame < 4; ++frame) {
-      if (d->linkUp() && frame != 2) waitForRecord(d.get());
-      if (frame == 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The faulty packet (or none) is what the device has sent by then.
+      if (frame == 2 && c.upAfterStart) { ASSERT_TRUE(waitForDeviceLine("halvet.log", "fault 2 ")); }
+      if (d->linkUp() && (frame != 2 || std::string(c.name) != "silent")) waitForRecord(d.get());
       d->update(nextFrame());
       if (c.upAfterStart && frame < 2) {
         EXPECT_TRUE(d->linkUp());
