@@ -208,8 +208,9 @@ void LostCabin::tell(const std::string& why) {
 void LostCabin::show() {
   VornHUD* hud = GlobalCarSimState::instance()->getHUD();
   if (!hud) return;
-  hud->addText(kHudName, 512, 60, "Связь с кабиной тренажёра потеряна", osg::Vec4f(1, 0, 0, 1), 28,
-               osgText::TextBase::CENTER_BASE_LINE);
+  // Low on the left, over the dashboard: the navigator takes the lower
+  // right, the gear mark the corner below.
+  hud->addText(kHudName, 20, 130, "Связь с кабиной тренажёра потеряна", osg::Vec4f(1, 0, 0, 1), 28);
   shown_ = true;
 }
 
