@@ -17,6 +17,7 @@
 #include <Kvo2ParmTesting.h>
 #include <TukSysClass.h>
 #include <kvo/bytes.h>
+#include <kvo/clock.h>
 #include <kvo/exercise_record.h>
 #include <kvo/paths.h>
 #include <vorncar/VornCarShell.h>
@@ -59,6 +60,8 @@ void CabinTest::SetUp() {
   entity_->setPhysics(car_.get());
   entity_->setState(car_->getCarState());
   manager_->setUserCar(entity_.get());
+  if (const char* scale = std::getenv(scaleName_)) scale_ = scale;
+  baseScale_ = kvo::timeScale();
   // A trainee's run: its exercise log is open, its display is there and
   // its numbered messages are kept.
   exam_->restartCounter = 2;
@@ -76,6 +79,10 @@ void CabinTest::TearDown() {
   for (pid_t pid : children_)
     if (pid > 0) kvotest::waitForExit(pid, 3000);
   TukSysClass::setPresenter({});
+  if (scale_.empty())
+    unsetenv(scaleName_);
+  else
+    setenv(scaleName_, scale_.c_str(), 1);
   kvo2parm::resetSharedStateForTest();
   VornCarManager::setInstanceForTest(nullptr);
   vorn::ExamGroundState::setInstanceForTest(nullptr);
@@ -143,4 +150,8 @@ CabinTest::LostReport CabinTest::takeLostReport() {
   }
   marksSeen_ = records.size();
   return r;
+}
+
+void CabinTest::scaleWaits(double factor) {
+  setenv(scaleName_, std::to_string(baseScale_ * factor).c_str(), 1);
 }

@@ -109,6 +109,9 @@ class CabinTest : public RecorderTest {
   void track(const CabinShared& s) { children_.push_back(s.link.child()); }
   // The next frame's stamp (a frame is 0.02 s).
   const osg::FrameStamp* nextFrame();
+  // The device waits stretched by factor over the run's own time scale
+  // (which a loaded test machine may have raised); put back at tear-down.
+  void scaleWaits(double factor);
   // The stand-in's log lines that begin with prefix.
   std::vector<std::string> deviceLines(const std::string& log, const std::string& prefix) const;
   // Waits (at most 10 s) until the stand-in has logged a line beginning
@@ -134,5 +137,8 @@ class CabinTest : public RecorderTest {
   double time_ = 0;
   std::vector<pid_t> children_;
   std::vector<std::string> boxes_;
+  const char* const scaleName_ = "KVO_TIME_SCALE";
+  std::string scale_;  // as the test found it; "" when unset
+  double baseScale_ = 1.0;
   std::size_t marksSeen_ = 0;
 };

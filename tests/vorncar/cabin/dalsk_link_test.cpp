@@ -95,12 +95,14 @@ TEST_F(DalskLinkTest, DeviceFaultsAndTheLink) {
     kvotest::writeText(dir_ / "device_log.txt", "");
     installDevice("dalskDevice.exe",
                   std::string("frame 0 ignition=1 gear=2 gas=256\nframe 3 gas=768\nfault 3 ") + c.fault + "\n");
+    const bool silent = c.fault == std::string("silent");
+    scaleWaits(silent ? 0.2 : 1.0);  // a silent device is given up on in 1 s, not 5
     car_ = new CabinCar;
     osg::ref_ptr<CarCabinDriver> d = new CarCabinDriver(car_.get(), nullptr);
     const pid_t child = d->shared->link.child();
     std::size_t frames = 0;
-    // A silent device is given 5 s; a frame waits at most 0.5 s for it.
-    while (frames < 6 || (d->linkUp() && c.fault == std::string("silent") && frames < 40)) {
+    // A frame waits at most a tenth of what a silent device is given.
+    while (frames < 6 || (d->linkUp() && silent && frames < 40)) {
       d->update(nextFrame());
       ++frames;
       // The late record is not there in its own frame.

@@ -85,19 +85,21 @@ struct Misbehaviour {
   const char* message;  // in device_log.txt, and naming the fault when the cabin is lost
   bool linkUp;          // after the frames
   bool powerOff;        // the all-zero record switched the electrics off
+  double scale = 1;     // of the device waits: quick ones for the cases that run them out
 };
 
 // Six frames, or for a device that goes quiet as many as it takes to give
 // up on it; a lost cabin is told on the display, as a numbered message and
-// in the exercise log, once.
+// in the exercise log, once. The cases that run a wait out shorten it.
 TEST_F(TrenerLinkTest, UsbMisbehaviours) {
   const char* drive = "frame 0 ignition=1 gear=2 wheel=200\n";
   const Misbehaviour cases[] = {
       {"ready byte 0", "ready 0\n", "Failed to init device\n", false, false},
       {"ready byte 2", "ready 2\n", "Failed to init device\n", false, false},
+      {"ready byte too late", "slow 3\n", "TrenerDriver: ReadFile failed (11)\n", false, false, 0.01},
       {"short record", "fault 3 short\n", "ReadFile from pipe failed. GLE=90", false, true},
       {"oversized record", "fault 3 long\n", "ReadFile from pipe failed. GLE=90", false, true},
-      {"silence", "fault 3 silent\n", "ReadFile from pipe failed. GLE=110", false, true},
+      {"silence", "fault 3 silent\n", "ReadFile from pipe failed. GLE=110", false, true, 0.2},
       {"hang-up", "fault 3 hangup\n", "ReadFile from pipe failed. GLE=32", false, true},
       {"one late answer", "fault 3 late\n", "Device is ready to use", true, false},
       {"wheel not a number", "fault 3 nan\n", "Device is ready to use", true, false},
@@ -107,11 +109,12 @@ TEST_F(TrenerLinkTest, UsbMisbehaviours) {
     SCOPED_TRACE(c.name);
     kvotest::writeText(dir_ / "device_log.txt", "");
     installDevice("vuvezaVazezo2.exe", std::string(drive) + c.script);
+    scaleWaits(c.scale);
     car_ = new CabinCar;
     osg::ref_ptr<UsbDriver> d = new UsbDriver(car_.get());
     const pid_t child = d->shared->link.child();
     std::size_t frames = 0;
-    // At most 0.5 s a frame: 40 frames outlast the 5 s a silent device is given.
+    // A frame waits at most a tenth of what a silent device is given.
     while (frames < 6 || (d->linkUp() && frames < 40 && std::string(c.script).find("silent") != std::string::npos)) {
       d->update(nextFrame());
       ++frames;
@@ -141,7 +144,7 @@ TEST_F(TrenerLinkTest, UsbMisbehaviours) {
     }
     if (std::string(c.script).rfind("ready", 0) == 0) { EXPECT_TRUE(car_->forces.empty()); }
     d = nullptr;
-    EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
+    EXPECT_NE(kvotest::waitForExit(child, 10000), -2);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include <kvo/clock.h>
 #include <kvo/paths.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
@@ -39,6 +40,8 @@ double steadySeconds() {
 }
 
 }  // namespace
+
+double scaled(double seconds) { return seconds * kvo::timeScale(); }
 
 void Log::open() {
   close();
@@ -116,7 +119,7 @@ bool Link::start(const Binding& b, const std::vector<std::string>& args) {
   log_.say("---------hPipe %d was created\n", socket_.fd());
   std::uint8_t byte = 0;
   int error = 0;
-  const long n = socket_.receive(&byte, 1, kReadyWait, error);
+  const long n = socket_.receive(&byte, 1, scaled(kReadyWait), error);
   if (n != 1) {
     log_.say(b.readyFailed, n == 0 ? EPIPE : (n > 1 ? EMSGSIZE : error));
     return false;

@@ -17,17 +17,21 @@ class CarPhysicsProfile;
 
 namespace cabin {
 
+// The waits on the device program, in seconds at a time scale of 1; each
+// is stretched by the time scale of a loaded machine (kvo::timeScale()).
 // A frame's read waits this long at most for the device's record; a frame
 // that gets none goes on with the last record.
 constexpr double kReadWait = 0.5;
 // The ready byte comes once the device program has opened the cabin's
 // hardware, which may take a real program several seconds after it has
-// made its socket. Together with the five connection attempts it stays
-// well inside the slaves' 30 s wait for the primary's next frame.
+// made its socket. With the five connection attempts it stays well inside
+// the slaves' 30 s wait for the primary's next frame (scaled alike).
 constexpr double kReadyWait = 20.0;
 // A device that has owed an answer this long without sending any record
 // has lost its cabin.
 constexpr double kSilenceLimit = 5.0;
+// One of the waits above, scaled.
+double scaled(double seconds);
 
 // One driver's device: program, files, names and messages.
 struct Binding {

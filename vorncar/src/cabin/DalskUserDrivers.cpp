@@ -103,7 +103,7 @@ void exchange(CabinShared& s, bool& link, const std::uint8_t* out, std::size_t o
     link = false;
   }
   std::vector<std::uint8_t> in(inSize);
-  const int got = s.link.answer(in.data(), inSize, link ? kReadWait : 0, error);
+  const int got = s.link.answer(in.data(), inSize, link ? scaled(kReadWait) : 0, error);
   if (got > 0) {
     std::memcpy(current, in.data(), inSize);
     if (s.log.on()) {
@@ -116,7 +116,7 @@ void exchange(CabinShared& s, bool& link, const std::uint8_t* out, std::size_t o
   }
   // A late answer keeps the stored record for this frame and comes with a
   // later one; only a device that stays silent loses the cabin.
-  if (got == 0 && link && s.link.waiting() < kSilenceLimit) return;
+  if (got == 0 && link && s.link.waiting() < scaled(kSilenceLimit)) return;
   if (got == 0 && link) error = ETIMEDOUT;
   s.log.say("TrenerDriver::readDataFromDevice: ReadFile from pipe failed. GLE=%d\n", error);
   link = false;

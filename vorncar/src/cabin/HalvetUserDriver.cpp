@@ -211,7 +211,7 @@ void HalvetUserDriver::startSimulator() {
   sendDataToDevice();
   // The identity follows the ready byte at once; on a local socket it may
   // still be on its way, so only this read waits (boundedly).
-  readInput(kReadWait);
+  readInput(scaled(kReadWait));
   onFirstReply();
 }
 

@@ -241,12 +241,12 @@ void TrenerUserDriver2::exchange(const std::uint8_t out[kOutSize], std::uint8_t 
     shared->log.say("TrenerDriver::sendDataToDevice: WriteFile to pipe failed. GLE=%d\n", error);
     link = false;
   }
-  const int got = shared->link.answer(in, kInSize, kReadWait, error);
+  const int got = shared->link.answer(in, kInSize, scaled(kReadWait), error);
   if (got > 0) return;
   // A late answer holds the frame no longer than the read's bound: the
   // frame takes the last record again and the answer comes with a later
   // one. Only a device that stays silent loses the cabin.
-  if (got == 0 && shared->link.waiting() < kSilenceLimit) {
+  if (got == 0 && shared->link.waiting() < scaled(kSilenceLimit)) {
     std::memcpy(in, previous, kInSize);
     return;
   }
