@@ -77,7 +77,7 @@ TEST(CameraProjection, HostileFilesAreRefused) {
       {"one value too many", text("yaw 10 20\n"), 7},
       {"negative near plane", text("perspective 40 1.3 -1 1000\n"), 7},
       {"not a number", text("yaw nan\n"), 7},
-      {"huge", text("frustum 0 1e-300 0 1e-300 1e-300 1e300\n"), 7},
+      {"huge", text("frustum 0 1e-308 0 1e-308 1e308 1.5e308\n"), 7},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

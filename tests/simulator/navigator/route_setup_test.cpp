@@ -116,7 +116,8 @@ TEST_F(RouteSetup, HostileRouteFilesAreSaidOrReadAsTheirFormatSays) {
   } cases[] = {
       {"twice the limit", "1 1" + std::string(200, ' '), true, true},
       {"negative", "-1 -1", false, false},
-      {"huge", "99999999999 1", false, true},
+      // A first number no int holds ends the reading, as "%d" does.
+      {"huge", "99999999999 1", false, false},
       {"not a number", "nan 1", false, false},
   };
   for (const auto& c : cases) {

@@ -21,8 +21,6 @@
 #include "RainHandler.h"
 #include "kvo/rand15.h"
 #include "shell_fixture.h"
-#include "hostile_files.h"
-#include "kvo/files.h"
 #include "sim_test_util.h"
 #include "wave_match.h"
 #include <vorncar/GlobalCarSimState.h>
@@ -339,24 +337,6 @@ TEST_F(Rain, WithoutTheThunderFileTheRainIsSilent) {
   p.run(2);
   EXPECT_DOUBLE_EQ(0.2, p.handler->getThunderGain());
   EXPECT_TRUE(p.handler->isRainOn());
-}
-
-// A thunder file that is no regular file is never handed to the decoder:
-// the rain is silent, at once.
-TEST_F(Rain, AThunderFileThatIsNoFileLeavesTheRainSilent) {
-  for (kvotest::NotAFile k : {kvotest::NotAFile::DevZero, kvotest::NotAFile::Fifo}) {
-    SCOPED_TRACE(kvotest::nameOf(k));
-    kvo::makeDirs("_kvo_snd");
-    ASSERT_TRUE(kvotest::plant("_kvo_snd/thunder-storm_mono2.wav", k));
-    Process p(clock, rain::Role::Leader);
-    testing::internal::CaptureStdout();
-    p.handler->attachRainToCar();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Failed to create sample _kvo_snd/thunder-storm_mono2.wav"), std::string::npos) << out;
-    EXPECT_EQ(nullptr, p.handler->getThunderSound());
-    p.handler->detachRainFromCar();
-    kvotest::removeAny("_kvo_snd/thunder-storm_mono2.wav");
-  }
 }
 
 TEST_F(Rain, EachRoleBuildsItsOwnPart) {

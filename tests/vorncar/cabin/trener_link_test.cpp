@@ -108,15 +108,15 @@ TEST_F(TrenerLinkTest, HostileStandInScriptsAreRefused) {
     SCOPED_TRACE(c.what);
     installDevice("vuvezaVazezo2.exe", "");
     ASSERT_TRUE(c.plant());
-    testing::internal::CaptureStderr();
     osg::ref_ptr<UsbDriver> d = new UsbDriver(car_.get());
     const bool up = d->linkUp();
     const pid_t child = d->shared->link.child();
     d = nullptr;
     EXPECT_EQ(kvotest::waitForExit(child, 3000), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    // The stand-in's output, its errors included, goes to its log.
+    const std::string log = kvotest::readText(dir_ / "trener.log");
     EXPECT_TRUE(up);
-    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
     kvotest::removeAny(path);
   }
 }
