@@ -1,6 +1,7 @@
 #pragma once
 // A working folder of its own for the file targets, with the program's
-// output silenced (numbered messages print to standard error).
+// stream output silenced. Standard error stays open: the fuzzer and the
+// sanitizers report there (numbered messages print there too).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@ inline const std::string& enter() {
     static std::ostringstream sink;
     std::cout.rdbuf(sink.rdbuf());
     std::cerr.rdbuf(sink.rdbuf());
-    if (!std::freopen("/dev/null", "w", stderr)) std::abort();
     char tmpl[] = "/tmp/kvofuzz.XXXXXX";
     const char* d = ::mkdtemp(tmpl);
     if (!d || ::chdir(d) != 0) std::abort();
