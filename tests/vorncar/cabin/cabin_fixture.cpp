@@ -124,7 +124,7 @@ std::vector<std::string> CabinTest::deviceLines(const std::string& log, const st
 bool CabinTest::waitForDeviceLine(const std::string& log, const std::string& prefix) const {
   const osg::Timer_t start = osg::Timer::instance()->tick();
   while (deviceLines(log, prefix).empty()) {
-    if (osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) > 10.0) return false;
+    if (osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) > 10.0 * baseScale_) return false;
     ::usleep(5000);
   }
   return true;

@@ -114,7 +114,7 @@ class CabinTest : public RecorderTest {
   void scaleWaits(double factor);
   // The stand-in's log lines that begin with prefix.
   std::vector<std::string> deviceLines(const std::string& log, const std::string& prefix) const;
-  // Waits (at most 10 s) until the stand-in has logged a line beginning
+  // Waits (at most 10 s, times the run's time scale) until the stand-in has logged a line beginning
   // with prefix.
   bool waitForDeviceLine(const std::string& log, const std::string& prefix) const;
 

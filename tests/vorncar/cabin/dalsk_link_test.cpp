@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include <kvo/clock.h>
 #include <vorncar/GlobalCarSimState.h>
 
 #include "cabin_fixture.h"
@@ -141,7 +142,7 @@ TEST_F(DalskLinkTest, ClockLinesOfTheScriptTakeEffectByTime) {
   const osg::Timer_t start = osg::Timer::instance()->tick();
   EXPECT_EQ(d->gas, 0.0);
   int frames = 1;
-  while (d->gas == 0.0 && osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) < 3.0) {
+  while (d->gas == 0.0 && osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) < 3.0 * kvo::timeScale()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     d->update(nextFrame());
     ++frames;

@@ -270,7 +270,9 @@ TEST_F(TrenerLinkTest, SerialCabinUsesTheNewestRecord) {
   osg::ref_ptr<ComDriver> d = new ComDriver(car_.get());
   const pid_t child = d->shared->link.child();
   ASSERT_TRUE(d->ready);
-  ASSERT_TRUE(waitForDeviceLine("trener.log", "record 10 "));
+  // The stand-in logs a record just before it sends it: once record 11 is
+  // logged, record 10 is waiting.
+  ASSERT_TRUE(waitForDeviceLine("trener.log", "record 11 "));
   d->update(nextFrame());
   EXPECT_DOUBLE_EQ(d->gas, 1.0);  // not the first record waiting, the newest
   EXPECT_EQ(d->gearLever, -1);
