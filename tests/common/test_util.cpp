@@ -53,8 +53,13 @@ long long fileSize(const std::string& path) {
 
 using Clock = std::chrono::steady_clock;
 
+// The run's time scale, as the test program was started with it: a test
+// that lowers KVO_TIME_SCALE to shorten the waits of the programs it starts
+// does not shorten its own waits on them.
+const double kRunTimeScale = kvo::timeScale();
+
 Clock::duration seconds(double s) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s * kvo::timeScale()));
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s * kRunTimeScale));
 }
 
 // How often the processes are measured: reading every process's record
@@ -136,7 +141,7 @@ bool waitUntil(const std::function<bool()>& done, const std::vector<std::string>
                const Limits& limits) {
   Progress progress(evidence);
   const unsigned long long firstTicks = progress.ticks();
-  const double work = limits.workS * kvo::timeScale() * static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const double work = limits.workS * kRunTimeScale * static_cast<double>(::sysconf(_SC_CLK_TCK));
   const Clock::time_point start = Clock::now();
   const Clock::time_point end = start + seconds(limits.overallS);
   const Clock::duration stall = seconds(limits.stallS);

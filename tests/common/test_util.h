@@ -36,7 +36,9 @@ void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 
 // How long a test waits on the programs it started, in seconds at time
-// scale 1; all are multiplied by kvo::timeScale() ($KVO_TIME_SCALE). The
+// scale 1; all are multiplied by kvo::timeScale() ($KVO_TIME_SCALE) as the
+// test program started with it (a test that changes it for the programs it
+// starts leaves these alone). The
 // wait gives up when the programs have shown no progress for stallS (longer
 // than any wait of the programs' own on a peer), and in any case after
 // overallS. A loaded machine makes a program slow, not silent, so only a
