@@ -125,7 +125,8 @@ int computerCarCount(int defaultCount) {
   std::fclose(ist);
   if (!haveLine) return carsForLevel(level, 1.0f);
   const float factor = static_cast<float>(std::atof(line));
-  if (factor < 1.0f) TukSysClass::fatal(55, "common: cfist < 1.0");
+  // Not a number (also "nan") is refused as a factor below the range.
+  if (!(factor >= 1.0f)) TukSysClass::fatal(55, "common: cfist < 1.0");
   if (factor > 10.0f) TukSysClass::fatal(55, "common: cfist > 10.0");
   return carsForLevel(level, factor);
 }

@@ -131,7 +131,9 @@ TEST_F(StartupQueue, CarCountFromTheTrafficRecordAndTheSceneFactor) {
     int level;
     const char* factor;
     const char* message;
-  } bad[] = {{1, "0.5\n", "cfist < 1.0"}, {5, "10.01\n", "cfist > 10.0"}, {5, "x\n", "cfist < 1.0"}};
+  } bad[] = {{1, "0.5\n", "cfist < 1.0"}, {5, "10.01\n", "cfist > 10.0"}, {5, "x\n", "cfist < 1.0"},
+             {5, "nan\n", "cfist < 1.0"}, {5, "-nan\n", "cfist < 1.0"}, {5, "inf\n", "cfist > 10.0"},
+             {5, "-inf\n", "cfist < 1.0"}};
   for (const Bad& b : bad) {
     put("kwb09.out", kwb(b.level));
     put("Scene000.ist", b.factor);
