@@ -36,10 +36,14 @@ std::string folderOf(const std::string& windowsDir) {
 }  // namespace
 
 bool canOpen(const std::string& path) {
-  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  std::FILE* f = kvo::openRegularFile(kvo::nativePath(path), &fault);
+  if (f) {
+    std::fclose(f);
+    return true;
+  }
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());
+  return false;
 }
 
 WorkingFolderLock::Result WorkingFolderLock::take(const std::string& path) {

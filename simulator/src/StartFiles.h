@@ -6,7 +6,9 @@
 
 #include "StartState.h"
 
-// The file of the working folder (or below it) opens for reading.
+// The file of the working folder (or below it) opens for reading. One that
+// is there but no regular file (a FIFO, device or folder) is refused
+// unopened, with message 5 naming it, and does not count.
 bool canOpen(const std::string& path);
 
 // The run lock of one role in the working folder: two simulators of the
