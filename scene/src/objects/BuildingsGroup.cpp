@@ -341,9 +341,9 @@ osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
       B->addChild(static_cast<osg::Node*>(proto.day[k]->clone(osg::CopyOp::SHALLOW_COPY)));
     } else {
       B->addChild(proto.day[k].get());
-      // At night every model building gets its kind's light group, empty
-      // where the kind has no light model, so the second child always
-      // means the lights.
+      // At night every building placed here gets its kind's light group,
+      // empty where the kind has no light model, so the second child
+      // always means the lights.
       if (night) {
         if (p.lodBld && p.lodOn && lodScene) {
           osg::LOD* lod = new osg::LOD;

@@ -258,6 +258,21 @@ TEST_F(ObjectsTest, NightModelsAndLights) {
   g = asGroup(root.get());
   auto lightOf = [&](unsigned i) { return asGroup(placed(g->getChild(i))->getChild(1))->getChild(0); };
   EXPECT_EQ(lightOf(0), lightOf(1));
+  // A drawn kind without the grid is placed like a model building and gets
+  // its (empty) light group too; no light model is looked for, so no light
+  // distance is chosen for it.
+  drawnKind(57, 20, 12, 15, 0);
+  root = build(bldFile(0, 0, {rec(57, 0, 0, 20, 0)}), &done);
+  EXPECT_TRUE(done);
+  {
+    osg::MatrixTransform* b = placed(asGroup(root.get())->getChild(0));
+    ASSERT_EQ(b->getNumChildren(), 2u);
+    EXPECT_GT(asGroup(b->getChild(0))->getNumChildren(), 0u);  // the drawn building
+    auto* lod = dynamic_cast<osg::LOD*>(b->getChild(1));
+    ASSERT_NE(lod, nullptr);
+    EXPECT_EQ(lod->getMaxRange(0), 0.0f);
+    EXPECT_EQ(asGroup(lod->getChild(0))->getNumChildren(), 0u);
+  }
   // Editing runs show the light group itself, without a level of detail.
   model.lodScene = false;
   root = build(file, &done);
