@@ -318,6 +318,9 @@ int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
 
 void shutDown(SceneState& scene, StartState& s, VornCluster& cluster, int code) {
   if (s.is_master) {
+    // A manual recording still running when the run ends is written now,
+    // as a second F2 would have: ending the run must not lose it.
+    StateRecorder::instance()->stopManualRecord();
     freeSceneModel();
     cluster::DeviceManager::instance()->release();
     if (leadsRun(cluster) || s.edition->soundOnEveryMaster) {
