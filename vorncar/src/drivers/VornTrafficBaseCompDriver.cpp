@@ -429,6 +429,11 @@ void VornTrafficBaseCompDriver::updateLights() {
   state->setLight(VornCarState::BRAKE_LIGHT, brakeLightOn);
 }
 
+double VornTrafficBaseCompDriver::now() const {
+  const osg::Timer* timer = osg::Timer::instance();
+  return timer->delta_s(timer->getStartTick(), currentTick());
+}
+
 double VornTrafficBaseCompDriver::getSpeedLimit() const {
   const RoadElement* element = roadPosition->getRoadElement();
   const VornStreetSegment* segment = element ? element->segment() : nullptr;

@@ -43,7 +43,7 @@ void setDoors(VornCarModel* model, bool open) {
 }
 }  // namespace
 
-VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornCompDriver3(model) {}
+VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornTrafficBaseCompDriver(model) {}
 
 VornTramwayDriver* VornTramwayDriver::getPartner() const {
   osg::ref_ptr<VornTramwayDriver> p;
@@ -188,9 +188,11 @@ void VornTramwayDriver::updatePosition(double dt) {
     centre = (roadPosition->getPosition(0) + roadPosition->getPosition(length)) * 0.5f;
     rotation = roadPosition->getRotation();
   }
-  if (crashed || carModel->isBlocked()) return;
+  // Crashed or blocked, the wheels stand still; the body is still posed on
+  // the track, so a front car stays on its train.
   const double radius = carModel->getWheelRadius();
-  if (radius > 0.0) carModel->setWheelAxisAngle(carModel->getWheelAxisAngle() + dt * following.getSpeed() / radius);
+  if (!crashed && !carModel->isBlocked() && radius > 0.0)
+    carModel->setWheelAxisAngle(carModel->getWheelAxisAngle() + dt * following.getSpeed() / radius);
   carModel->setPosition(centre);
   carModel->setRotation(rotation);
 }

@@ -76,7 +76,11 @@ VornBaseCompDriver* Swarm::takingPart(const VornCarEntity* car) {
   return driver;
 }
 
-bool Swarm::isTram(const VornCarEntity* car) { return swarm_detail::carTypeOf(car) == VornCarState::TRAM; }
+// A tram is a car its tram driver runs (the car manager gives one to every
+// car of the tram type).
+bool Swarm::isTram(const VornCarEntity* car) {
+  return car && dynamic_cast<const VornTramwayDriver*>(car->getDriver()) != nullptr;
+}
 
 // ---- placement helpers ------------------------------------------------------
 
