@@ -457,4 +457,29 @@ TEST_F(TramTest, ACrashedOrBlockedTramKeepsItsPoseStep) {
   }
 }
 
+// The driving car of a pair taken out of the traffic takes its front car
+// with it: left in the train, the front car would be posed every frame
+// where the train last stood. A parked front car leaves the driving car be.
+TEST_F(TramTest, ParkingTheDrivingCarParksItsFrontCar) {
+  scenegen::Network net = scenegen::straightRoad(1, 300);
+  net.code(1, 2001);
+  ASSERT_TRUE(install(net));
+  for (const bool parkDriving : {true, false}) {
+    SCOPED_TRACE(parkDriving ? "driving car parked" : "front car parked");
+    TrafficManager::setInstanceForTest(nullptr);
+    osg::ref_ptr<TestTram> driving = newTram(1, 0);
+    osg::ref_ptr<TestTram> front = newTram(2, 0);
+    placeTram(driving.get(), 1, 20.0);
+    placeTram(front.get(), 1, 20.0 + kTramLength + kGap);
+    couple(front.get(), driving.get());
+    run({front.get(), driving.get()}, 1.0, 0.05);
+    (parkDriving ? driving : front)->setInit(false);
+    run({front.get(), driving.get()}, 1.0, 0.05);
+    EXPECT_FALSE(front->isInit());
+    EXPECT_LT(front->getCarModel()->getPosition().z(), 0.f);
+    EXPECT_EQ(!parkDriving, driving->isInit());
+    EXPECT_EQ(parkDriving, driving->getCarModel()->getPosition().z() < 0.f);
+  }
+}
+
 }  // namespace

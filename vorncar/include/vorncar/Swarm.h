@@ -144,6 +144,13 @@ class Swarm : public osg::Referenced {
   // Free length between the stop-line zones and the offset it starts at.
   static double freeLength(const zelvutils::VornStreetSegment* s, bool o, double margin, double& offset);
   static osg::Vec3f placementPoint(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
+  // Fits a drawn centre distance to the lane the car is put on: a car whose
+  // centre lies on the lane's first element but whose rear would stand
+  // before it goes forward to the next place where it stands whole on the
+  // lane. False (no place) where the lane has no element under the centre.
+  // centre: where the driver will put the car's centre.
+  static bool fitOnLane(const zelvutils::VornStreetSegment* s, bool o, int lane, double length, double& distance,
+                        osg::Vec3f& centre);
   void place(std::size_t index, zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
   bool replace(std::size_t index, const zelvutils::VornStreetSegment* s, bool o, double userDistance,
                const osg::Vec3f& userPosition, const osg::Vec3f& heading);

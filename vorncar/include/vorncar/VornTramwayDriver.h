@@ -17,6 +17,8 @@ class VornTramwayDriver : public VornTrafficBaseCompDriver {
   explicit VornTramwayDriver(VornCarModel* model);
 
   void update(const osg::FrameStamp* stamp) override;
+  // Parking the driving car of a pair parks its front car too.
+  void setInit(bool flag) override;
   void setCrashed(bool flag) override { crashed = flag; }
   void setStartPosition(zelvutils::VornStreetSegment* segment, bool order, int lane, double distance) override;
   void updateStep() override;

@@ -57,6 +57,15 @@ void VornTramwayDriver::update(const osg::FrameStamp* stamp) {
   if (partnerLink.lock(partner)) partner->updateFront(stamp);
 }
 
+void VornTramwayDriver::setInit(bool flag) {
+  VornTrafficBaseCompDriver::setInit(flag);
+  if (flag || connectionRole != DRIVING) return;
+  // The front car is posed on this car's track every frame: left in the
+  // train, it would stand where the train was, in a live lane.
+  osg::ref_ptr<VornTramwayDriver> partner;
+  if (partnerLink.lock(partner) && partner->isInit()) partner->setInit(false);
+}
+
 void VornTramwayDriver::updateFront(const osg::FrameStamp* stamp) {
   if (!stamp || !carModel) return;
   const double reference = stamp->getReferenceTime();
