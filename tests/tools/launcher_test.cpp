@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "kvo/files.h"
 #include "test_util.h"
@@ -76,61 +74,6 @@ TEST(Launcher, AlternatesTheSetUpProgramAndTheSimulator) {
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), c.status);
     EXPECT_EQ(readText(work + "/run.log"), c.log);
-    EXPECT_NE(readText(dir / "err.txt").find(c.error), std::string::npos) << readText(dir / "err.txt");
-  }
-}
-
-std::string runSettings(std::vector<std::int32_t> v) {
-  return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 4);
-}
-
-// Before each run the launcher leaves "kwb09.out" with the instructor's car
-// and traffic levels (level = the dialog's value + 1, out of 1..6 the
-// middle level), so that "no traffic" (0) reaches the run as level 1, which
-// the simulator turns into no computer cars. What the files leave out keeps
-// the record's value.
-TEST(Launcher, LeavesTheInstructorsCarAndTrafficForTheRun) {
-  const std::string tag = "31248";
-  const struct {
-    const char* name;
-    const char* car;     // tkrmode2.out, nullptr none
-    const char* levels;  // tkrmode5.out, nullptr none
-    std::string before;  // kwb09.out before, "" none
-    std::vector<std::int32_t> after;  // empty: no kwb09.out
-    const char* error;
-  } cases[] = {
-      {"no traffic", "1\n3\n", "0\n0\n0\n", runSettings({0, 6, 3, 3, 31248}), {3, 1, 1, 1, 31248}, ""},
-      {"most traffic", "1\n6\n", "5\n4\n4\n", "", {6, 6, 5, 5, 31248}, ""},
-      {"levels out of range", nullptr, "9\n-1\nx\n", runSettings({2, 6, 6, 6, 31248}), {2, 3, 3, 1, 31248}, ""},
-      {"one line", nullptr, "0\n", runSettings({4, 6, 2, 5, 31248}), {4, 1, 2, 5, 31248}, ""},
-      {"a record of another kind", nullptr, "2\n", runSettings({4, 6, 2, 5, 1}), {0, 3, 3, 3, 31248}, ""},
-      {"a car there is not", "1\n7\n", nullptr, runSettings({5, 2, 2, 2, 31248}), {5, 2, 2, 2, 31248}, "car 7"},
-      {"no choices", nullptr, nullptr, runSettings({1, 2, 3, 4, 31248}), {1, 2, 3, 4, 31248}, ""},
-      {"no choices, no record", nullptr, nullptr, "", {}, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string bin = dir / "bin";
-    const std::string work = dir / "work";
-    kvo::makeDirs(bin);
-    kvo::makeDirs(work);
-    script(bin + "/tkr05", kFakeSetup);
-    // The run keeps what it was given.
-    script(bin + "/_kvo01con", "cp kwb09.out seen.out 2>/dev/null; echo city >> run.log\n");
-    writeText(work + "/answers.txt", "101\n0\n");
-    if (c.car) writeText(work + "/tkrmode2.out", c.car);
-    if (c.levels) writeText(work + "/tkrmode5.out", c.levels);
-    if (!c.before.empty()) writeText(work + "/kwb09.out", c.before);
-
-    const std::string cmd = "KVO_BIN='" + bin + "' '" + KVO_LAUNCHER + "' '" + work + "' >'" +
-                            (dir / "out.txt") + "' 2>'" + (dir / "err.txt") + "'";
-    const int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(0, WEXITSTATUS(rc)) << readText(dir / "err.txt");
-    EXPECT_EQ("tkr05 1\ncity\ntkr05 2\n", readText(work + "/run.log"));
-    const std::string expected = c.after.empty() ? "" : runSettings(c.after);
-    EXPECT_EQ(expected, readText(work + "/seen.out"));
     EXPECT_NE(readText(dir / "err.txt").find(c.error), std::string::npos) << readText(dir / "err.txt");
   }
 }

@@ -10,26 +10,18 @@
 //
 //   kvo_launcher [working-folder]
 //
-// Before a run it leaves the run settings "kwb09.out" that the instructor's
-// car and traffic choices ask for (a cluster of mode M derives them in the
-// simulator itself; a single simulator reads what it finds).
-//
 // The programs are looked for in $KVO_BIN, else beside the launcher. Its
-// own failures (a program missing, a code it does not know, run settings
-// that cannot be written) end it with status 2.
+// own failures (a program missing, a code it does not know) end it with
+// status 2.
 #include <unistd.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdio>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "kvo/bytes.h"
 #include "kvo/files.h"
-#include "kvo/lines.h"
 #include "kvo/paths.h"
 #include "kvo/process.h"
 
@@ -65,72 +57,6 @@ int readCode(const std::string& file) {
   for (char c : text)
     if (!std::isdigit(static_cast<unsigned char>(c))) return -2;
   return std::atoi(text.c_str());
-}
-
-constexpr std::int32_t kRunSettingsTag = 31248;
-constexpr int kLastCar = 6;
-
-// The first lines of a settings file of the working folder; none when it
-// cannot be read.
-std::vector<std::string> settingsLines(const std::string& work, const char* name, std::size_t count) {
-  std::string text;
-  if (!kvo::readFile(kvo::findCaseInsensitive(work + "/" + name), text, kvo::kTextFileLimit)) return {};
-  std::vector<std::string> lines = kvo::splitLines(text, 80, count);
-  for (std::string& l : lines) l = kvo::stripLineEnd(l);
-  return lines;
-}
-
-// A line's number as the simulator reads it (atoi): 0 without one; out
-// of range is reported as such.
-long long lineValue(const std::string& line) {
-  long long v = 0;
-  switch (kvo::parseInt(line, -1000000LL, 1000000LL, v)) {
-    case kvo::NumberParse::Ok: return v;
-    case kvo::NumberParse::NoNumber: return 0;
-    case kvo::NumberParse::TooSmall: return -1000000LL;
-    case kvo::NumberParse::TooLarge: return 1000000LL;
-  }
-  return 0;
-}
-
-// "kwb09.out" (five int32: car index, levels of moving cars, parked cars and
-// pedestrians, tag 31248) from "tkrmode2.out" (line 2: the car) and
-// "tkrmode5.out" (lines 1 to 3: the dialog's levels 0..5, each + 1; out of
-// 1..6 the middle level 3), by the rules of the mode-M distribution. What
-// the files leave out keeps the record's value, or car 0 and level 3
-// without a valid record; without either file the record stays untouched.
-// False when the record cannot be written.
-bool writeRunSettings(const std::string& work) {
-  const std::vector<std::string> car = settingsLines(work, "tkrmode2.out", 2);
-  const std::vector<std::string> levels = settingsLines(work, "tkrmode5.out", 3);
-  if (car.size() < 2 && levels.empty()) return true;
-
-  const std::string path = kvo::findCaseInsensitive(work + "/kwb09.out");
-  std::int32_t record[5] = {0, 3, 3, 3, kRunSettingsTag};
-  std::string old;
-  if (kvo::readFile(path, old, 20) && old.size() == 20) {
-    kvo::ByteReader in(old);
-    std::int32_t r[5];
-    for (std::int32_t& v : r) v = in.i32();
-    if (in.ok() && r[4] == kRunSettingsTag)
-      for (int i = 0; i < 4; ++i) record[i] = r[i];
-  }
-  if (car.size() >= 2) {
-    const long long index = lineValue(car[1]);
-    if (index >= 0 && index <= kLastCar)
-      record[0] = static_cast<std::int32_t>(index);
-    else
-      std::fprintf(stderr, "kvo_launcher: tkrmode2.out names car %lld, which there is not; the run keeps car %d\n",
-                   index, record[0]);
-  }
-  for (std::size_t i = 0; i < levels.size() && i < 3; ++i) {
-    const long long level = lineValue(levels[i]) + 1;
-    record[1 + i] = level < 1 || level > 6 ? 3 : static_cast<std::int32_t>(level);
-  }
-  std::string bytes;
-  kvo::ByteWriter out(bytes);
-  for (std::int32_t v : record) out.i32(v);
-  return out.ok() && kvo::writeFileAtomic(path, bytes);
 }
 
 int fail(const std::string& text) {
@@ -198,8 +124,6 @@ int main(int argc, char** argv) {
     if (!runnable(simulator))
       return fail(std::string("code ") + std::to_string(code) + " asks for the simulator program " +
                   program + ", which is missing: " + simulator);
-    // The instructor's car and traffic, not the last run's.
-    if (!writeRunSettings(work)) return fail("cannot write the run settings " + work + "/kwb09.out");
     std::printf("kvo_launcher: starting %s in %s\n", simulator.c_str(), work.c_str());
     std::fflush(stdout);
     const int simStatus = kvo::runProcess(simulator, {}, in);
