@@ -11,6 +11,7 @@
 
 #include <RoadElement.h>
 #include <RoadElementManager.h>
+#include <RoadElementPosition.h>
 #include <VornStreetCorner.h>
 #include <VornStreetManager.h>
 #include <VornStreetSegment.h>
@@ -597,6 +598,15 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
     for (size_t a = 0; a < cars_.size(); ++a) {
       if (!drivers[a]->isInit() || positionOf(cars_[a].get()) == before[a]) continue;
       ++placed;
+      // Whole on its lane: a front past the lane's end stands at rest in the
+      // junction, where the light no longer holds it.
+      const zelvutils::RoadElementPosition* at = drivers[a]->getRoadPosition();
+      const zelvutils::RoadElement* e = at->getRoadElement();
+      ASSERT_NE(nullptr, e);
+      EXPECT_FALSE(e->isIntersection()) << "car " << a << " at " << i * kStep << " s";
+      EXPECT_GE(at->getT(), 0.0) << "car " << a << " at " << i * kStep << " s";
+      EXPECT_LE(at->getT() + drivertest::kCarLength, e->getLength() + 1e-6)
+          << "car " << a << " put with its front past its lane's end at " << i * kStep << " s";
       for (size_t b = 0; b < cars_.size(); ++b) {
         if (b == a || !drivers[b]->isInit()) continue;
         EXPECT_FALSE(drivertest::overlap(
@@ -654,7 +664,8 @@ TEST_F(SwarmTest, StartsAreKeptClearAndNoCarIsLeftInALaneWithoutAPlace) {
           const osg::Quat rotation = heading(std::atan2(dir.y(), dir.x()));
           TrafficManager::setInstanceForTest(nullptr);
           cars_.clear();
-          addCars(kCars);
+          // Lengths whose halves, added to a lane's start, round.
+          for (int i = 0; i < kCars; ++i) addCar(VornCarState::CAR, -1, 3.27 + 0.53 * (i % 5));
           addCars(layout.buses, VornCarState::BUS);
           for (int i = 0; i < layout.trams; ++i) addCar(VornCarState::TRAM, 0, 6.0);
           std::vector<VornTrafficBaseCompDriver*> drivers;

@@ -146,8 +146,9 @@ class Swarm : public osg::Referenced {
   static osg::Vec3f placementPoint(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
   // Fits a drawn centre distance to the lane the car is put on: a car whose
   // centre lies on the lane's first element but whose rear would stand
-  // before it goes forward to the next place where it stands whole on the
-  // lane. False (no place) where the lane has no element under the centre.
+  // before it, or whose front would stand past its end, moves along to the
+  // nearest place where it stands whole on the lane. False (no place) where
+  // the lane has no element under the centre or one shorter than the car.
   // centre: where the driver will put the car's centre.
   static bool fitOnLane(const zelvutils::VornStreetSegment* s, bool o, int lane, double length, double& distance,
                         osg::Vec3f& centre);

@@ -131,12 +131,14 @@ bool Swarm::fitOnLane(const VornStreetSegment* s, bool o, int lane, double lengt
   const double begin = s->convertToStreetCoord(osg::Vec2f(start.x(), start.y()), o).x();
   // The draws measure the free length from the other direction's stop line
   // to the car's centre, and a lane begins there or later: half a car from
-  // its beginning the rear would stand in the junction behind.
+  // its beginning the rear would stand in the junction behind. Half a car
+  // from its end the front would stand past the stop line, where a car at
+  // rest is taken for one already crossing and drives on against the light.
   double along = distance - begin;
-  if (along < 0.0 || along > e->getLength()) return false;
-  along = std::max(along, length / 2);
+  if (along < 0.0 || along > e->getLength() || e->getLength() < length) return false;
+  along = std::clamp(along, length / 2, e->getLength() - length / 2);
   distance = begin + along;
-  centre = e->getXYPosition(std::min(along, e->getLength()), 0.0);
+  centre = e->getXYPosition(along, 0.0);
   return std::isfinite(centre.x()) && std::isfinite(centre.y());
 }
 
