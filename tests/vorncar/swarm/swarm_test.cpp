@@ -215,6 +215,33 @@ TEST_F(SwarmTest, OverlapTestCoversBothCarLengthsAndTheMargin) {
   EXPECT_TRUE(swarm->checkCarIntersection(seg(2), true, 0, d, 4, 2));
 }
 
+// A car moving over into the next lane holds that lane too: a car put
+// there beside it would be driven into (the index and the scan agree).
+TEST_F(SwarmTest, ACarChangingLanesHoldsTheLaneItMovesInto) {
+  scenegen::Network net;
+  net.add(0.f, 0.f, 400.f, 0.f, 2);
+  net.link();
+  ASSERT_TRUE(install(net));
+  VornStreetSegment* street = zelvutils::VornStreetManager::instance()->getSegments().front();
+  VornCarEntity* car = addCar();
+  osg::ref_ptr<TestSwarm> swarm = makeSwarm(osg::Vec3f(1e5f, 1e5f, 0.f));
+  putAt(car, street->getId(), true, 0, 150.0);
+  VornTrafficBaseCompDriver* driver = driverOf(car);
+  ASSERT_TRUE(driver->isInit());
+  const double d = street->getDistance(plane(positionOf(car)), true);
+  swarm->rebuildIndex();
+  EXPECT_TRUE(swarm->checkCarIntersection(street, true, 1, d, 4, 2));
+  ASSERT_TRUE(driver->getRoadPosition()->tryLaneChange(20.0, zelvutils::TurnRight));
+  ASSERT_TRUE(driver->getRoadPosition()->isLaneChanging());
+  swarm->rebuildIndex();
+  for (const int lane : {0, 1}) {
+    SCOPED_TRACE(lane);
+    EXPECT_FALSE(swarm->checkCarIntersection(street, true, lane, d, 4, 2));
+    EXPECT_FALSE(swarm->checkCarIntersectionScan(street, true, lane, d, 4, 2));
+    EXPECT_TRUE(swarm->checkCarIntersection(street, true, lane, d + 20.0, 4, 2));
+  }
+}
+
 TEST_F(SwarmTest, StartUpSpreadsCarsOnTheUserStreet) {
   ASSERT_TRUE(install(threePieces(600, {})));
   addCars(40);

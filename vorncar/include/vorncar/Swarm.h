@@ -167,8 +167,9 @@ class Swarm : public osg::Referenced {
   // The lanes an initialised car counts on: its own; while it crosses a
   // junction, the lane it comes out on; near a joint of two segments, the
   // lane on the other side, which its body may reach. A car put there must
-  // not land on it. Answers how many.
-  static constexpr int kMaxLanesPerCar = 3;
+  // not land on it. A car changing lanes holds the lane it moves into too.
+  // Answers how many.
+  static constexpr int kMaxLanesPerCar = 5;
   static int lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]);
   struct Filing {
     LaneKey keys[kMaxLanesPerCar];
