@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <kvo/rand15.h>
 
 #include "cabin_fixture.h"
+#include "hostile_files.h"
 #include "test_util.h"
 
 namespace {
@@ -235,6 +234,28 @@ TEST_F(HalvetLinkTest, WiperCodesAndHornWithoutALink) {
   EXPECT_EQ(s->getHeadlight(), VornCarState::HEADLIGHT_FULL);
 }
 
+// The cabin's own files in hostile hands: the port file, the log switch and
+// the profile that are no regular file are said with message 5 and read as
+// missing; the driver is built at once and drives on the base's values.
+TEST_F(HalvetLinkTest, HostileConfigurationFilesAreSaidAndReadAsMissing) {
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    for (const char* f : {"halvet_conf.txt", "device_log.txt", "profileTrenerHalvet.txt"})
+      ASSERT_TRUE(kvotest::plant(dir_ / f, k));
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    osg::ref_ptr<HalvetDriver> d = new HalvetDriver(car_.get());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(d->linkUp());
+    EXPECT_EQ(d->shared->link.child(), -1);
+    for (const char* f : {"halvet_conf.txt", "device_log.txt", "profileTrenerHalvet.txt"})
+      EXPECT_TRUE(kvotest::saysMessage(err, 5, f)) << f << "\n" << err;
+    EXPECT_NE(out.find("Failed open file halvet_conf.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("Failed to read profile file profileTrenerHalvet.txt"), std::string::npos) << out;
+  }
+}
+
 TEST_F(HalvetLinkTest, ScriptedDriveThroughTheStandIn) {
   kvotest::writeText(dir_ / "device_log.txt", "");
   kvotest::writeText(dir_ / "halvet_conf.txt", "COM3\r\n");
@@ -308,8 +329,9 @@ TEST_F(HalvetLinkTest, ScriptedDriveThroughTheStandIn) {
   EXPECT_NE(log.find("Stop connection with Halvet device\n"), std::string::npos);
 }
 
-// A device not ready, a short packet and silence: the Part's message, the
-// link down, and the controls of the last whole packet.
+// A device not ready, a short packet and silence: the driver's message,
+// the link down, the controls of the last whole packet, and the run told
+// once that it has lost its cabin.
 TEST_F(HalvetLinkTest, Misbehaviours) {
   struct Case {
     const char* name;
@@ -335,8 +357,9 @@ TEST_F(HalvetLinkTest, Misbehaviours) {
     const pid_t child = d->shared->link.child();
     EXPECT_EQ(d->linkUp(), c.upAfterStart);
     for (int frame = 0; frame < 4; ++frame) {
-      if (d->linkUp() && frame != 2) waitForRecord(d.get());
-      if (frame == 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The faulty packet (or none) is what the device has sent by then.
+      if (frame == 2 && c.upAfterStart) { ASSERT_TRUE(waitForDeviceLine("halvet.log", "fault 2 ")); }
+      if (d->linkUp() && (frame != 2 || std::string(c.name) != "silent")) waitForRecord(d.get());
       d->update(nextFrame());
       if (c.upAfterStart && frame < 2) {
         EXPECT_TRUE(d->linkUp());
@@ -351,6 +374,10 @@ TEST_F(HalvetLinkTest, Misbehaviours) {
       EXPECT_TRUE(car_->getCarState()->isPowerEnabled());
     }
     EXPECT_EQ(car_->updates.size(), 4u);
+    const LostReport lost = takeLostReport();
+    EXPECT_EQ(lost.messages.size(), 1u);
+    EXPECT_TRUE(lost.onScreen);
+    EXPECT_EQ(lost.marks, 1);
     d = nullptr;
     EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
   }
