@@ -72,8 +72,7 @@ if [[ $cabin == 1 ]]; then
   # Records counted from the driver's first frame: ignition, starter,
   # clutch down, first gear; then by the clock, as a software-drawn run's
   # frame rate varies: away with the clutch let up and gas, the wheel a
-  # touch right to hold the kerb lane, and a stop in the lane short of the
-  # car parked ahead.
+  # touch right to hold the kerb lane, and a stop in the lane.
   cat > "$demo/cabinstandin.txt" <<'SCRIPT'
 frame 2 ignition=1 belt=1
 frame 5 starter=1
