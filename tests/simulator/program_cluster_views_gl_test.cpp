@@ -29,13 +29,13 @@ namespace {
 
 // Frames of the master's loop at which the keys go in (the cluster counts
 // the same frame one higher).
-constexpr int kCabinKey = 30;   // '2': the cabin
-constexpr int kChaseKey = 100;  // 'x': the chase view
-constexpr int kEscAfter = 140;
+constexpr int kCabinKey = 20;  // '2': the cabin
+constexpr int kChaseKey = 70;  // 'x': the chase view
+constexpr int kEscAfter = 90;
 
 // The cabin keys of the keyboard car: ignition, the starter held a while,
 // first gear, then the accelerator held.
-const char* const kKeys = "30:2 36:` 40:+` 50:-` 54:> 58:+Up 100:x";
+const char* const kKeys = "20:2 24:` 27:+` 35:-` 38:> 41:+Up 70:x";
 
 std::string clusterFile(const std::string& role, int port, int id, int angle) {
   std::string text = simtest::loopCluster(role, port, id, 2, 1);
@@ -175,13 +175,13 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
   for (const auto& [frame, v] : needles) {
     ASSERT_EQ(v.size(), 2u) << "frame " << frame;
     const long k = frame - 1;
-    if (k > 5 && k < 36) {
+    if (k > 5 && k < 24) {
       EXPECT_NEAR(v[0], speedAngle(0), 1e-4) << "frame " << frame;
       EXPECT_NEAR(v[1], rpmAngle(0), 1e-4) << "frame " << frame;
       rested = true;
     }
-    if (k > 50 && v[1] > rpmAngle(500)) engine = true;
-    if (k > 58 && v[0] > speedAngle(3)) moving = true;
+    if (k > 35 && v[1] > rpmAngle(500)) engine = true;
+    if (k > 41 && v[0] > speedAngle(3)) moving = true;
   }
   EXPECT_TRUE(rested);
   EXPECT_TRUE(engine) << "the engine-speed needle never rose";
