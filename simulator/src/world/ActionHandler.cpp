@@ -34,6 +34,8 @@
 #include "TukSysClass.h"
 #include "VornMakeClass.h"
 #include "VornStreetManager.h"
+#include "kvo/bytes.h"
+#include "kvo/clock.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 #ifdef KVO_HAVE_VORNHUD
@@ -61,9 +63,10 @@ constexpr double kSunEvening = 1.4835298641951802;  // 85 degrees
 constexpr double kSunNight = 1.6580627893946132;    // 95 degrees
 constexpr int kMaxCarRecords = 9;
 constexpr int kCarRecordSize = 16;
-// The terrain goes to the other processes inside its action; a frame of
-// the cluster carries at most 64 MB.
-constexpr std::size_t kMaxTerrainBytes = std::size_t{60} << 20;
+// The most computer cars a run has: the busiest traffic level's 45 times
+// the largest traffic factor, 10. A larger count comes from no master of
+// ours and would tie the process up building cars.
+constexpr std::int32_t kMaxComputerCars = 450;
 
 std::string sceneFileName(const WorldState& w, int kind) {
   const char* base = w.sceneParm ? w.sceneParm->sceneName : "Scene000";
@@ -288,36 +291,85 @@ osg::ref_ptr<osg::Node> readIve(const std::string& path) {
   return r.validNode() ? r.getNode() : nullptr;
 }
 
-void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
-  const bool flag = static_cast<signed char>(a.data[0]) > 0;
-  if (leadsWorld(w)) {
-    osg::ref_ptr<osg::Group> terrain =
-        makeTerrain(w.sceneSize[0], w.sceneSize[1], w.parm->night, flag);
-    const std::string path = kvo::nativePath(w.workDir + "Scene000.ive");
-    // Written whole: a failed write leaves the previous terrain in place.
-    const std::string part = kvo::nativePath(w.workDir + "Scene000.part.ive");
-    if (!osgDB::writeNodeFile(*terrain, part) || std::rename(part.c_str(), path.c_str()) != 0) {
-      std::remove(part.c_str());
-      showFileSystemError("Scene000.ive", 3);
-    }
-    add(w, terrain.get());
-    // The others get the very file inside the action as it goes out.
-    std::string bytes;
-    if (kvo::readFile(path, bytes, kMaxTerrainBytes)) {
-      std::string payload(1, a.data[0]);
-      payload += bytes;
-      delete[] a.data;
-      a.data = new char[payload.size()];
-      std::memcpy(a.data, payload.data(), payload.size());
-      a.size = static_cast<int>(payload.size());
-    }
-    return;
+// The terrain's inputs besides each process's street network: the leader
+// draws the seed, and every process builds the same terrain from them.
+//   i8 terrain flag, u32 seed, u8 night, f32 half size x, f32 half size y
+struct TerrainInputs {
+  bool hill = false;
+  std::uint32_t seed = 0;
+  bool night = false;
+  float x = 0, y = 0;
+};
+
+std::string terrainPayload(char flagByte, const TerrainInputs& in) {
+  std::string out;
+  kvo::ByteWriter b(out);
+  b.u8(static_cast<std::uint8_t>(flagByte));
+  b.u32(in.seed);
+  b.u8(in.night ? 1 : 0);
+  b.f32(in.x);
+  b.f32(in.y);
+  return out;
+}
+
+bool readTerrainPayload(const ClusterAction& a, TerrainInputs& in) {
+  if (a.size != kTerrainPayloadSize) return false;
+  kvo::ByteReader r(a.data, static_cast<std::size_t>(a.size));
+  in.hill = r.i8() > 0;
+  in.seed = r.u32();
+  const std::uint8_t night = r.u8();
+  in.night = night == 1;
+  in.x = r.f32();
+  in.y = r.f32();
+  return r.ok() && night <= 1 && std::isfinite(in.x) && std::isfinite(in.y);
+}
+
+osg::ref_ptr<osg::Group> buildTerrain(const TerrainInputs& in) {
+  return makeTerrain(in.x, in.y, in.night, in.hill, in.seed);
+}
+
+// "_-_terrain.txt", when it is there, takes the fingerprint of the terrain
+// this process added, so the screens of a cluster can be compared.
+void dumpTerrain(const WorldState& w, osg::Node& terrain) {
+  const std::string path = kvo::nativePath(w.workDir + "_-_terrain.txt");
+  if (!kvo::fileExists(path)) return;
+  if (!kvo::writeFileAtomic(path, terrainFingerprint(terrain))) showFileSystemError("_-_terrain.txt", 3);
+}
+
+void leaderMakesTerrain(WorldState& w, ClusterAction& a) {
+  TerrainInputs in;
+  in.hill = static_cast<signed char>(a.data[0]) > 0;
+  in.seed = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+  in.night = w.parm->night;
+  in.x = w.sceneSize[0];
+  in.y = w.sceneSize[1];
+  osg::ref_ptr<osg::Group> terrain = buildTerrain(in);
+  const std::string path = kvo::nativePath(w.workDir + "Scene000.ive");
+  // Written whole: a failed write leaves the previous terrain in place.
+  const std::string part = kvo::nativePath(w.workDir + "Scene000.part.ive");
+  if (!osgDB::writeNodeFile(*terrain, part) || std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    showFileSystemError("Scene000.ive", 3);
   }
+  add(w, terrain.get());
+  dumpTerrain(w, *terrain);
+  // The others get the inputs inside the action as it goes out.
+  const std::string payload = terrainPayload(a.data[0], in);
+  delete[] a.data;
+  a.data = new char[payload.size()];
+  std::memcpy(a.data, payload.data(), payload.size());
+  a.size = static_cast<int>(payload.size());
+}
+
+// An action with the flag alone: the terrain file of the leader, as
+// "Scene000.ter" in masterDir, waited for within the limit.
+void followerLoadsTerrainFile(WorldState& w, int waitMs) {
   const std::string target = kvo::nativePath(w.masterDir + "Scene000.ter");
-  if (a.size > 1 && !kvo::writeFileAtomic(target, std::string(a.data + 1, a.size - 1)))
-    showFileSystemError("Scene000.ter", 3);
+  const int limit = kvo::scaledMs(waitMs);
   for (int waited = 0; !kvo::fileExists(target); waited += 100) {
-    if (waited >= waitMs) {
+    if (waited >= limit) {
       TukSysClass::tukBox(9, 0, 1, "Scene000.ter");
       return;
     }
@@ -329,6 +381,22 @@ void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
     return;
   }
   add(w, terrain.get());
+  dumpTerrain(w, *terrain);
+}
+
+void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
+  if (leadsWorld(w)) {
+    leaderMakesTerrain(w, a);
+    return;
+  }
+  TerrainInputs in;
+  if (readTerrainPayload(a, in)) {
+    osg::ref_ptr<osg::Group> terrain = buildTerrain(in);
+    add(w, terrain.get());
+    dumpTerrain(w, *terrain);
+    return;
+  }
+  followerLoadsTerrainFile(w, waitMs);
 }
 
 }  // namespace
@@ -369,7 +437,8 @@ void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterActi
       return;
     }
     case CreateCars: {
-      if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0, "a car count")) return;
+      if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0 && payloadInt(a) <= kMaxComputerCars,
+                         "a car count of 0 to 450")) return;
       createCars(w, viewer, payloadInt(a));
       return;
     }
@@ -469,10 +538,13 @@ void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterActi
       if (w.mainHud && w.hudBackdrop) w.mainHud->addNode(w.hudBackdrop);
 #endif
       return;
-    case MakeTerrain:
-      if (payloadRefused(a, a.size >= 1, "a terrain flag")) return;
+    case MakeTerrain: {
+      TerrainInputs in;
+      const bool ok = a.size == 1 || readTerrainPayload(a, in);
+      if (payloadRefused(a, ok, "a terrain flag, alone or with the terrain's inputs")) return;
       makeTerrainHere(w, a, terrainWaitMs);
       return;
+    }
     case FinishSceneGrid:
       if (SceneGrid* grid = w.sceneModel->getSceneGrid()) grid->finishInit();
       return;

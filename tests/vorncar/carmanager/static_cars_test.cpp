@@ -470,6 +470,25 @@ TEST_F(StaticCarsTest, SlavesGetTheParkedCarsOnceAndRefuseBadOnes) {
     slave->read(&in);
     EXPECT_EQ(slave->getStaticCarsGroup()->getNumChildren(), before + b.added);
   }
+
+  // A count the stream holds but the kerbs cannot (300 on each side, cars
+  // of at least 3.5 with a gap of at least 1: 67 a side) is refused whole:
+  // a peer that is not our master could keep the slave building cars.
+  for (const std::int32_t count : {134, 135}) {
+    SCOPED_TRACE(count);
+    DataConverter out;
+    out.write4(std::int32_t(1));
+    out.write4(count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      out.write4(std::int32_t(0));
+      out.write(osg::Vec3f(1, 1, 0));
+      out.write(osg::Quat());
+    }
+    const unsigned before = slave->getStaticCarsGroup()->getNumChildren();
+    in.load(out.bytes());
+    slave->read(&in);
+    EXPECT_EQ(slave->getStaticCarsGroup()->getNumChildren(), before + (count == 134 ? 134u : 0u));
+  }
 }
 
 }  // namespace
