@@ -139,6 +139,17 @@ void CompositeClusterViewer::drawFrame(double simulationTime, const osg::Matrixd
   renderingTraversals();
 }
 
+VornCluster::Receive CompositeClusterViewer::catchUp(double& time, osg::Matrixd& view) {
+  for (;;) {
+    double t = 0;
+    osg::Matrixd v = noView();
+    const VornCluster::Receive r = cluster_->receiveFrame(this, 0, &t, &v);
+    if (r != VornCluster::Receive::Frame) return r;
+    time = t;
+    view = v;
+  }
+}
+
 void CompositeClusterViewer::frame(double simulationTime) {
   if (_done) return;
   VornCluster& c = *cluster_;
@@ -152,7 +163,9 @@ void CompositeClusterViewer::frame(double simulationTime) {
       _done = true;
       return;
     }
+    const VornCluster::Receive more = catchUp(t, view);
     drawFrame(t, view);
+    if (more == VornCluster::Receive::End || more == VornCluster::Receive::Lost) _done = true;
     return;
   }
   if (c.isSecondaryMaster()) {
@@ -215,9 +228,13 @@ int CompositeClusterViewer::run() {
     const bool first = c.frameNumber() == 0;
     const int wait = c.frameWaitMs();
     switch (c.receiveFrame(this, wait, &t, &view)) {
-      case VornCluster::Receive::Frame:
+      case VornCluster::Receive::Frame: {
+        const VornCluster::Receive more = catchUp(t, view);
         drawFrame(t, view);
+        if (more == VornCluster::Receive::End) return 0;
+        if (more == VornCluster::Receive::Lost) return 1;
         break;
+      }
       case VornCluster::Receive::End:
         return 0;
       case VornCluster::Receive::Lost:
