@@ -174,7 +174,8 @@ if [[ $exam == 1 ]]; then
 fi
 if [[ $cluster == 1 ]]; then
   export LIBGL_ALWAYS_SOFTWARE=1
-  screens="-screen 0 800x600x24 -screen 1 800x600x24 -screen 2 800x600x24 -screen 3 800x600x24"
+  # No key repeat: a held key is one press and one release, as on a cabin.
+  screens="-r -screen 0 800x600x24 -screen 1 800x600x24 -screen 2 800x600x24 -screen 3 800x600x24"
   status=0
   xvfb-run -a -s "$screens" bash -c '
     source "$1"
@@ -194,14 +195,24 @@ if [[ $cluster == 1 ]]; then
       sleep 2
       demo_key greater
       sleep 1
+      # The speedometer at rest; once its needle has left the zero, every
+      # screen at once, while the car is under way.
+      speedometer() { demo_shot_of "$(demo_window 3)" "$1" 3; convert "$1" -crop 260x270+280+230 +repage "$2"; }
+      speedometer "$shots-panel.png" "$shots-rest.png"
       demo_down Up
-      sleep 12
-      # Every screen at once, while the car is under way.
+      for _ in $(seq 1 120); do
+        speedometer "$shots-panel.png" "$shots-now.png"
+        moved=$(compare -metric AE -fuzz 10% "$shots-rest.png" "$shots-now.png" null: 2>&1 || true)
+        awk -v n="${moved%% *}" "BEGIN { exit !(n > 400) }" && break
+        sleep 0.3
+      done
+      rm -f "$shots-rest.png" "$shots-now.png"
+      demo_shot_of "$(demo_window 3)" "$shots-panel.png" 3
       demo_shot "$shots-master.png"
       demo_shot_of "$(demo_window 1)" "$shots-left.png" 1
       demo_shot_of "$(demo_window 2)" "$shots-right.png" 2
-      demo_shot_of "$(demo_window 3)" "$shots-panel.png" 3
       demo_up Up
+      demo_hold Down 2
       demo_key x
       sleep 8
       DEMO_SCREEN=0 demo_shot "$shots-chase-master.png"
