@@ -37,7 +37,9 @@
 #include "kvo/bytes.h"
 #include "kvo/clock.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 #ifdef KVO_HAVE_VORNHUD
 #include "VornHUD.h"
 #include "StartFiles.h"
@@ -96,9 +98,12 @@ class SceneFile {
  public:
   // Opens the scene file of the kind from masterDir; a missing one ends
   // the process.
+  // One that is there but no regular file (a FIFO, a device) is refused
+  // unopened with message 5.
   SceneFile(const WorldState& w, int kind) : name_(sceneFileName(w, kind)) {
-    file_ = std::fopen(kvo::nativePath(w.masterDir + name_).c_str(), "rb");
-    if (!file_) TukSysClass::fatal(1, name_.c_str());
+    kvo::ReadFault fault = kvo::ReadFault::None;
+    file_ = kvo::openRegularFile(kvo::nativePath(w.masterDir + name_), &fault);
+    if (!file_) TukSysClass::fatal(kvo::refused(fault) ? 5 : 1, name_.c_str());
   }
   ~SceneFile() { close(); }
   SceneFile(const SceneFile&) = delete;
@@ -118,8 +123,9 @@ class SceneFile {
 // The crossing file of the working folder into the road network; with
 // signFile false the sign builder's file is passed over.
 void readCrossings(WorldState& w, bool signFile) {
-  std::FILE* f = std::fopen(kvo1make::crossingFile(w.workDir, signFile).c_str(), "rb");
-  if (!f) TukSysClass::fatal(1, kvo1make::kRoadCrossingFile);
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  std::FILE* f = kvo::openRegularFile(kvo1make::crossingFile(w.workDir, signFile), &fault);
+  if (!f) TukSysClass::fatal(kvo::refused(fault) ? 5 : 1, kvo1make::kRoadCrossingFile);
   if (w.vornMake) w.vornMake->loadZeboutFromFile(f);
   std::fclose(f);
 }
@@ -133,10 +139,14 @@ void buildSun(WorldState& w) {
   w.sunLightSource = new osg::LightSource;
   osg::ref_ptr<osg::Light> light = new osg::Light;
   light->setLightNum(0);
+  // One number as "%d" reads it; only the head of the file is looked at.
   int mode = 0;
-  if (std::FILE* f = std::fopen(kvo::nativePath(w.workDir + "tkrmod4a.out").c_str(), "r")) {
-    if (std::fscanf(f, "%d", &mode) != 1) mode = 0;
-    std::fclose(f);
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFileHead(kvo::nativePath(w.workDir + "tkrmod4a.out"), text, 64, &fault)) {
+    if (kvo::parseInt(text, -1000000, 1000000, mode) != kvo::NumberParse::Ok) mode = 0;
+  } else if (kvo::refused(fault)) {
+    TukSysClass::tukBox(5, 0, 1, "tkrmod4a.out");
   }
   w.sunAngle = mode == 1 ? kSunEvening : kSunNight;
   w.sunLightSource->setLight(light.get());
@@ -183,7 +193,7 @@ void buildExamGroundLamps(WorldState& w, bool night) {
 
 // "Scene000.ive" of the working folder: the terrain built for the scene.
 void addSceneTerrain(WorldState& w, bool night) {
-  osg::ref_ptr<osg::Node> terrain = osgDB::readNodeFile(kvo::nativePath(w.workDir + "Scene000.ive"));
+  osg::ref_ptr<osg::Node> terrain = kvo::readNodeFile(kvo::nativePath(w.workDir + "Scene000.ive"));
   if (!terrain) return;
   add(w, terrain.get());
   osg::StateSet* ss = terrain->getOrCreateStateSet();
@@ -285,6 +295,7 @@ void saveCarPositions(WorldState& w, const ClusterAction& a) {
 // A scene-graph file in the binary format whatever its name ends with.
 osg::ref_ptr<osg::Node> readIve(const std::string& path) {
   osgDB::ReaderWriter* rw = osgDB::Registry::instance()->getReaderWriterForExtension("ive");
+  if (!kvo::isRegularFile(path)) return nullptr;
   std::ifstream in(path, std::ios::binary);
   if (!rw || !in) return nullptr;
   osgDB::ReaderWriter::ReadResult r = rw->readNode(in);
