@@ -195,29 +195,39 @@ if [[ $cluster == 1 ]]; then
       sleep 2
       demo_key greater
       sleep 1
-      # The speedometer at rest; once its needle has left the zero, every
-      # screen at once, while the car is under way.
-      speedometer() { demo_shot_of "$(demo_window 3)" "$1" 3; convert "$1" -crop 260x270+280+230 +repage "$2"; }
-      speedometer "$shots-panel.png" "$shots-rest.png"
+      # Every screen at once, again and again while the car gathers speed,
+      # until the speedometer'"'"'s needle has left the zero: the last set shows
+      # the four screens of one moment with the car under way.
+      # (Waits for the shots only: the simulator is a child too.)
+      screens() {
+        local shooters=()
+        demo_shot_of "$(demo_window 3)" "$shots-panel.png" 3 & shooters+=($!)
+        DEMO_SCREEN=0 demo_shot "$shots-master.png" & shooters+=($!)
+        demo_shot_of "$(demo_window 1)" "$shots-left.png" 1 & shooters+=($!)
+        demo_shot_of "$(demo_window 2)" "$shots-right.png" 2 & shooters+=($!)
+        wait "${shooters[@]}"
+      }
+      speedometer() { convert "$shots-panel.png" -crop 260x270+280+230 +repage "$1"; }
+      demo_shot_of "$(demo_window 3)" "$shots-panel.png" 3
+      speedometer "$shots-rest.png"
       demo_down Up
       for _ in $(seq 1 120); do
-        speedometer "$shots-panel.png" "$shots-now.png"
+        screens
+        speedometer "$shots-now.png"
         moved=$(compare -metric AE -fuzz 10% "$shots-rest.png" "$shots-now.png" null: 2>&1 || true)
         awk -v n="${moved%% *}" "BEGIN { exit !(n > 400) }" && break
         sleep 0.3
       done
       rm -f "$shots-rest.png" "$shots-now.png"
-      demo_shot_of "$(demo_window 3)" "$shots-panel.png" 3
-      demo_shot "$shots-master.png"
-      demo_shot_of "$(demo_window 1)" "$shots-left.png" 1
-      demo_shot_of "$(demo_window 2)" "$shots-right.png" 2
       demo_up Up
       demo_hold Down 2
       demo_key x
       sleep 8
-      DEMO_SCREEN=0 demo_shot "$shots-chase-master.png"
-      demo_shot_of "$(demo_window 1)" "$shots-chase-left.png" 1
-      demo_shot_of "$(demo_window 2)" "$shots-chase-right.png" 2
+      shooters=()
+      DEMO_SCREEN=0 demo_shot "$shots-chase-master.png" & shooters+=($!)
+      demo_shot_of "$(demo_window 1)" "$shots-chase-left.png" 1 & shooters+=($!)
+      demo_shot_of "$(demo_window 2)" "$shots-chase-right.png" 2 & shooters+=($!)
+      wait "${shooters[@]}"
     fi
     demo_end "the master"
     # The slaves and the panel end with the run; they still draw it.

@@ -5,6 +5,7 @@
 #include <osg/observer_ptr>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -65,6 +66,14 @@ ExitHandler::TextWriter hudWriter(SceneState& scene) {
 // by blanks or commas; "+<key>" presses only, "-<key>" releases only.
 // A key is one character or a name (Up, Down, Left, Right, Escape, Tab,
 // F1 to F12).
+// $KVO_TEST_KEYS_WAIT_FOR names files (separated as the keys) in which the
+// other processes of the cluster note the last frame they drew (see
+// ViewLog): a key goes in only once each has drawn the frame the master had
+// sent when the key fell due (the second Esc excepted), and the schedule
+// stands still meanwhile while the master goes on drawing, so a slower
+// screen sees every step. With $KVO_TEST_VIEW_LOG set, "<log>.keys" notes
+// for each schedule frame that handed keys the cluster frame in which they
+// went in.
 struct TestKeys {
   struct Press {
     long frame;
@@ -74,6 +83,20 @@ struct TestKeys {
   long after = -1;
   long frames = 0;
   std::vector<Press> presses;
+  std::vector<std::string> waitFor;
+  bool waiting = false;
+  std::uint64_t dueAt = 0;
+  std::string log;
+
+  static std::vector<std::string> items(const char* env) {
+    std::string list = env ? env : "";
+    for (char& c : list)
+      if (c == ',') c = ' ';
+    std::istringstream in(list);
+    std::vector<std::string> out;
+    for (std::string item; in >> item;) out.push_back(item);
+    return out;
+  }
 
   static int keyCode(const std::string& name) {
     using K = osgGA::GUIEventAdapter;
@@ -92,12 +115,7 @@ struct TestKeys {
 
   TestKeys() {
     if (const char* env = std::getenv("KVO_TEST_ESC_AFTER_FRAMES")) after = std::atol(env);
-    const char* env = std::getenv("KVO_TEST_KEYS");
-    std::string list = env ? env : "";
-    for (char& c : list)
-      if (c == ',') c = ' ';
-    std::istringstream in(list);
-    for (std::string item; in >> item;) {
+    for (const std::string& item : items(std::getenv("KVO_TEST_KEYS"))) {
       const size_t colon = item.find(':');
       if (colon == std::string::npos || colon + 1 >= item.size()) continue;
       Press p{std::atol(item.c_str()), 0, true, true};
@@ -110,11 +128,39 @@ struct TestKeys {
       p.key = keyCode(key);
       if (p.key != 0) presses.push_back(p);
     }
+    waitFor = items(std::getenv("KVO_TEST_KEYS_WAIT_FOR"));
   }
-  void beforeFrame(osgViewer::View* view) {
+
+  bool escDue() const { return after >= 0 && (frames == after || frames == after + 1); }
+  bool due() const {
+    if (escDue()) return true;
+    for (const Press& p : presses)
+      if (p.frame == frames) return true;
+    return false;
+  }
+  // Every waited-for process has drawn frame `frame` or a later one.
+  bool othersDrew(std::uint64_t frame) const {
+    for (const std::string& path : waitFor) {
+      std::string text;
+      if (!kvo::readFile(path, text, 64)) return false;
+      char* end = nullptr;
+      const unsigned long long drawn = std::strtoull(text.c_str(), &end, 10);
+      if (end == text.c_str() || drawn < frame) return false;
+    }
+    return true;
+  }
+
+  void beforeFrame(osgViewer::View* view, const VornCluster& cluster) {
     if (!view) return;
+    // The second Esc follows the first at once: the exit asks for both
+    // within a few seconds.
+    if (due() && !waitFor.empty() && frames != after + 1) {
+      if (!waiting) dueAt = cluster.frameNumber();
+      waiting = !othersDrew(dueAt);
+      if (waiting) return;
+    }
     osgGA::EventQueue& queue = *view->getEventQueue();
-    if (after >= 0 && (frames == after || frames == after + 1)) {
+    if (escDue()) {
       queue.keyPress(osgGA::GUIEventAdapter::KEY_Escape);
       queue.keyRelease(osgGA::GUIEventAdapter::KEY_Escape);
     }
@@ -123,14 +169,19 @@ struct TestKeys {
       if (p.down) queue.keyPress(p.key);
       if (p.up) queue.keyRelease(p.key);
     }
+    if (due()) log += std::to_string(frames) + " " + std::to_string(cluster.frameNumber() + 1) + "\n";
     ++frames;
+  }
+  void write() const {
+    if (const char* name = std::getenv("KVO_TEST_VIEW_LOG")) kvo::writeFileAtomic(std::string(name) + ".keys", log);
   }
 };
 
 // With $KVO_TEST_VIEW_LOG set, every process notes for each frame it draws
 // the cluster's frame number and what it shows: the main camera's view
 // matrix, or the panel's two needle angles. The file (the variable's value,
-// in the working folder) is written when the loop ends.
+// in the working folder) is written when the loop ends; "<log>.frame"
+// holds the number of the last frame drawn, rewritten with every frame.
 class ViewLog : public osg::Camera::DrawCallback {
  public:
   explicit ViewLog(const VornCluster& cluster) : cluster_(cluster) {}
@@ -139,9 +190,9 @@ class ViewLog : public osg::Camera::DrawCallback {
   void operator()(osg::RenderInfo& info) const override {
     const osg::Camera* camera = info.getCurrentCamera();
     if (!camera) return;
+    const std::string frame = std::to_string(cluster_.frameNumber());
+    text_ += frame;
     char line[64];
-    std::snprintf(line, sizeof line, "%llu", static_cast<unsigned long long>(cluster_.frameNumber()));
-    text_ += line;
     if (speed_.valid() && rpm_.valid()) {
       for (const osg::PositionAttitudeTransform* n : {speed_.get(), rpm_.get()}) {
         const osg::Quat& q = n->getAttitude();
@@ -156,6 +207,7 @@ class ViewLog : public osg::Camera::DrawCallback {
       }
     }
     text_ += '\n';
+    if (const char* name = std::getenv("KVO_TEST_VIEW_LOG")) kvo::writeFileAtomic(std::string(name) + ".frame", frame);
   }
   void watchNeedles(osg::PositionAttitudeTransform* speed, osg::PositionAttitudeTransform* rpm) {
     speed_ = speed;
@@ -416,12 +468,13 @@ int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
   }
   TestKeys keys;
   while (!viewer.done()) {
-    keys.beforeFrame(scene.mainView.get());
+    keys.beforeFrame(scene.mainView.get(), cluster);
     StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
     viewer.frame();
   }
   if (cluster.isPrimaryMaster()) cluster.endRun();
   if (viewLog.valid()) viewLog->write();
+  keys.write();
   return 0;
 }
 

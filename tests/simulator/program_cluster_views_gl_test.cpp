@@ -4,7 +4,9 @@
 // process notes what it drew in every frame ($KVO_TEST_VIEW_LOG): in each
 // frame a slave draws it must show the master's view of that frame turned
 // by its screen angle, and the panel's needles must follow the car's
-// engine and speed.
+// engine and speed. The master's keys wait until the other screens have
+// drawn what it had sent ($KVO_TEST_KEYS_WAIT_FOR), so each of them, however
+// slow, draws every step of the drive.
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,10 +31,14 @@
 
 namespace {
 
-// Frames of the master's loop at which the keys go in (the cluster counts
-// the same frame one higher).
-constexpr int kCabinKey = 20;  // '2': the cabin
-constexpr int kChaseKey = 70;  // 'x': the chase view
+// Frames of the master's key schedule (which stands still while the other
+// screens catch up; "views.txt.keys" says in which cluster frame each step
+// went in).
+constexpr int kCabinKey = 20;     // '2': the cabin
+constexpr int kIgnitionKey = 24;  // '`'
+constexpr int kStarterOff = 35;   // the starter let go
+constexpr int kUpKey = 41;        // the accelerator held
+constexpr int kChaseKey = 70;     // 'x': the chase view
 constexpr int kEscAfter = 90;
 
 // The cabin keys of the keyboard car: ignition, the starter held a while,
@@ -74,6 +81,18 @@ double maxDifference(const osg::Matrixd& a, const osg::Matrixd& b) {
   return d;
 }
 
+// A process drew a frame from each step of the keys up to the next step.
+testing::AssertionResult drewEveryStep(const std::map<long, std::vector<double>>& drawn,
+                                       const std::map<long, long>& wentIn) {
+  for (auto it = wentIn.begin(); std::next(it) != wentIn.end(); ++it) {
+    const long from = it->second, to = std::next(it)->second;
+    const auto first = drawn.lower_bound(from);
+    if (first == drawn.end() || first->first >= to)
+      return testing::AssertionFailure() << "no frame drawn from " << from << " to " << to;
+  }
+  return testing::AssertionSuccess();
+}
+
 double speedAngle(double kmh) { return (kmh - 110) * 0.011836; }
 double rpmAngle(double rpm) { return (rpm - 5000) * 0.000216; }
 
@@ -90,6 +109,8 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
   ::setenv("KVO_TEST_ESC_AFTER_FRAMES", std::to_string(kEscAfter).c_str(), 1);
   ::setenv("KVO_TEST_KEYS", kKeys, 1);
   ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
+  ::setenv("KVO_TEST_KEYS_WAIT_FOR",
+           (left + "/views.txt.frame," + right + "/views.txt.frame," + panel + "/views.txt.frame").c_str(), 1);
   int rc = -1;
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int port = simtest::candidatePort();
@@ -104,11 +125,13 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
     kvotest::writeText(right + "/pcluster.txt", clusterFile("slave", port, 2, 45));
     kvotest::writeText(panel + "/pcluster.txt", clusterFile("panel", port, 3, 0));
     std::remove(log().c_str());
+    for (const std::string& dir : {left, right, panel}) std::remove((dir + "/views.txt.frame").c_str());
     rc = run(demo(), 600);
     if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
   }
   ::unsetenv("KVO_TEST_KEYS");
   ::unsetenv("KVO_TEST_VIEW_LOG");
+  ::unsetenv("KVO_TEST_KEYS_WAIT_FOR");
   EXPECT_EQ(rc, 0) << logText();
   for (int ended = 0; ended < 3; ++ended) {
     int status = -1;
@@ -122,10 +145,21 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
 
   const auto master = readLog(demo() + "/views.txt");
   ASSERT_GE(master.size(), static_cast<size_t>(kEscAfter)) << "the master drew too few frames";
+  // Schedule frame -> the cluster frame in which its keys went in.
+  std::map<long, long> wentIn;
+  for (const auto& [step, frame] : readLog(demo() + "/views.txt.keys"))
+    if (frame.size() == 1) wentIn[step] = static_cast<long>(frame[0]);
+  for (int step : {kCabinKey, kIgnitionKey, kStarterOff, kUpKey, kChaseKey, kEscAfter})
+    ASSERT_TRUE(wentIn.count(step)) << "no keys went in at step " << step;
+  // The second Esc goes in with no wait (the exit wants both Esc presses
+  // within seconds).
+  wentIn.erase(kEscAfter + 1);
+  const long cabinFrame = wentIn[kCabinKey], chaseFrame = wentIn[kChaseKey];
+  ASSERT_TRUE(master.count(cabinFrame - 1) && master.count(cabinFrame + 4) && master.count(chaseFrame + 4));
   // The keys changed the master's view: free view, cabin, chase.
-  const osg::Matrixd freeView = matrixOf(master.at(kCabinKey - 2));
-  const osg::Matrixd cabin = matrixOf(master.at(kCabinKey + 4));
-  const osg::Matrixd chase = matrixOf(master.at(kChaseKey + 4));
+  const osg::Matrixd freeView = matrixOf(master.at(cabinFrame - 1));
+  const osg::Matrixd cabin = matrixOf(master.at(cabinFrame + 4));
+  const osg::Matrixd chase = matrixOf(master.at(chaseFrame + 4));
   EXPECT_GT(maxDifference(freeView, cabin), 0.1);
   EXPECT_GT(maxDifference(cabin, chase), 0.1);
 
@@ -147,15 +181,14 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
       const osg::Matrixd expected = matrixOf(it->second) * turn;
       ASSERT_LT(maxDifference(matrixOf(values), expected), 1e-9) << "frame " << frame;
       ++compared;
-      // The master's loop frame k is the cluster's frame k + 1.
-      const long k = frame - 1;
-      if (k < kCabinKey) ++inFree;
-      else if (k < kChaseKey) ++inCabin;
+      if (frame < cabinFrame) ++inFree;
+      else if (frame < chaseFrame) ++inCabin;
       else ++inChase;
     }
     // A slave slower than its master skips drawing frames, never the
-    // newest: it draws the master's last frame too.
-    EXPECT_GT(compared, 10);
+    // newest: it draws the master's last frame too, and a frame between
+    // any two steps of the keys.
+    EXPECT_TRUE(drewEveryStep(slave, wentIn));
     EXPECT_GE(slave.rbegin()->first, master.rbegin()->first) << "the slave fell behind";
     EXPECT_GT(inFree, 0);
     EXPECT_GT(inCabin, 0);
@@ -176,17 +209,21 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
   const auto needles = readLog(panel + "/views.txt");
   ASSERT_FALSE(needles.empty());
   bool rested = false, engine = false, moving = false;
+  const long ignitionFrame = wentIn[kIgnitionKey], runningFrame = wentIn[kStarterOff] + 1,
+             upFrame = wentIn[kUpKey];
   for (const auto& [frame, v] : needles) {
     ASSERT_EQ(v.size(), 2u) << "frame " << frame;
-    const long k = frame - 1;
-    if (k > 5 && k < 24) {
+    // The user car and the master's stream come with the world's first
+    // frames; the engine is off until the ignition.
+    if (frame > 6 && frame < ignitionFrame) {
       EXPECT_NEAR(v[0], speedAngle(0), 1e-4) << "frame " << frame;
       EXPECT_NEAR(v[1], rpmAngle(0), 1e-4) << "frame " << frame;
       rested = true;
     }
-    if (k > 35 && v[1] > rpmAngle(500)) engine = true;
-    if (k > 41 && v[0] > speedAngle(3)) moving = true;
+    if (frame > runningFrame && v[1] > rpmAngle(500)) engine = true;
+    if (frame > upFrame && v[0] > speedAngle(3)) moving = true;
   }
+  EXPECT_TRUE(drewEveryStep(needles, wentIn));
   EXPECT_TRUE(rested);
   EXPECT_TRUE(engine) << "the engine-speed needle never rose";
   EXPECT_TRUE(moving) << "the speed needle never rose";
