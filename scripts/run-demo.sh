@@ -130,8 +130,8 @@ if [[ $cluster == 1 ]]; then
   rm -f _____bat.txt
   # The folder-per-role layout: each role runs the program under its plain
   # name in D:\PEMO\<role>, with the master's scene, conditions and data.
-  for spec in slave_l:slave:1:-45:1 slave_r:slave:2:45:2 panel:panel:3:0:3; do
-    IFS=: read -r folder role id angle screen <<< "$spec"
+  for entry in slave_l:slave:1:-45:1 slave_r:slave:2:45:2 panel:panel:3:0:3; do
+    IFS=: read -r folder role id angle screen <<< "$entry"
     dir=$demo/drive_d/PEMO/$folder
     mkdir -p "$dir"
     ln -sf "$sim" "$dir/_kvo01con.exe"
