@@ -331,13 +331,17 @@ bool layoutByRunMode(SceneState& scene, const StartState& s) {
     applyLayout(view, s, true);
     if (s.view_mode != 3) viewer.setupCameraProjection(view.getCamera(), camconfig);
   } else if (runMode == 3 || runMode == 5) {
-    viewer.setupCameraProjection(view.getCamera(), camconfig);
+    // The editions' editing views keep the projection their windows give.
+    if (s.edition->editingProjectionFile) viewer.setupCameraProjection(view.getCamera(), camconfig);
     if (runMode == 5) {
       if (TukSysClass::tukBox(75, 1, 3, "") != 1) {
         scene.release();
         return false;
       }
-      removeSceneFiles();
+      if (s.edition->newSceneRemovesWorkFiles)
+        removeSceneFiles();
+      else
+        removeEditionSceneFiles();
       kvo::writeFileAtomic(kvo::nativePath("_figdrxy.txt"), "0\n");
     }
     applyLayout(view, s, false);
@@ -480,6 +484,9 @@ int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
 
 void shutDown(SceneState& scene, StartState& s, VornCluster& cluster, int code) {
   if (s.is_master) {
+    // A manual recording still running when the run ends is written now,
+    // as a second F2 would have: ending the run must not lose it.
+    StateRecorder::instance()->stopManualRecord();
     freeSceneModel();
     cluster::DeviceManager::instance()->release();
     if (leadsRun(cluster) || s.edition->soundOnEveryMaster) {

@@ -232,6 +232,10 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
   w.text("profileKeyboard.txt",
          "GasLuft\n0\nClutchLuft\n0.5\nBrakeLuft\n0\nSteerLuft\n0\nWheelMaxAngle\n30\nQuadraticSteer\n0\n"
          "SteerLuftPerak\n0\nWheelMaxAnglePerak\n30\nCarAccelerationTurnCoef\n1.0\nActiveWheelForceCoef\n0.1\n");
+  // The USB trainer cabin's: a real wheel's free play and range.
+  w.text("profileTrenerUSB.txt",
+         "GasLuft\n0\nClutchLuft\n0.5\nBrakeLuft\n0\nSteerLuft\n10\nWheelMaxAngle\n25\nQuadraticSteer\n0\n"
+         "SteerLuftPerak\n15\nWheelMaxAnglePerak\n25\nCarAccelerationTurnCoef\n1.0\nActiveWheelForceCoef\n0.1\n");
 }
 
 // The user car's start position, "Scene000.kvo0": on the avenue, in the
