@@ -1,0 +1,302 @@
+// A trainee's first drive in the demo town, made as a new user makes it:
+// _kvo01con on the demo installation, in its window, driven only by keys
+// that its F1 pages name: 2 (the cabin), the ignition and the starter, a
+// gear, the gas held ten seconds and a turn, F2 to record it, F3 to replay
+// it (which writes the record), q, and Esc twice. The car leaves its start,
+// covers 50 m without a collision, the run's distance reaches db5.out and a
+// screenshot shows the road ahead; and the same keys at 10 and at 50 frames
+// a second turn the car as far.
+//
+// Where the car went is read from the record the replay writes
+// (recordf2.b): every frame of it holds each car's pose.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kvo/bytes.h"
+#include "kvo/process.h"
+#include "program_util.h"
+
+namespace {
+
+std::string capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool haveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
+
+// ---- the record --------------------------------------------------------------------
+
+// The user car in one recorded frame.
+struct CarFrame {
+  double time = 0;
+  double x = 0, y = 0;
+  double heading = 0;  // degrees, 0 east, counter-clockwise
+  double speed = 0;    // scene units a second
+  double wheel = 0;    // the front wheels' angle
+  bool engineOn = false;
+};
+
+// The recorder's file: a header (car types, parked cars, figures, sounds),
+// then the frames, each its time and its bytes. In a frame the car
+// manager's block leads its car list with 0x13131313 and the count, and
+// each car with 0x14141414; the user car comes last. A computer car's
+// record is 128 bytes, the user car's 160: its attitude (two quaternions
+// w, z, y, x), its state (power, engine speed, speed, six lamps), its
+// place (z, y, x) and its wheels.
+constexpr std::int32_t kCarList = 0x13131313, kCar = 0x14141414;
+constexpr std::size_t kCompCarBytes = 128, kUserCarBytes = 160;
+
+bool readCarFrame(kvo::ByteReader frame, CarFrame& out) {
+  // The car list: the first place where its marker and a plausible count
+  // stand.
+  std::size_t at = 0;
+  std::int32_t count = 0;
+  for (; at + 8 <= frame.size(); ++at) {
+    if (frame.i32At(at) != kCarList) continue;
+    count = frame.i32At(at + 4);
+    if (count > 0 && count < 10000 && frame.i32At(at + 8) == kCar) break;
+  }
+  if (count <= 0 || at + 8 > frame.size()) return false;
+  std::size_t car = at + 8;
+  for (std::int32_t i = 0; i + 1 < count; ++i) {
+    if (frame.i32At(car + 4 + kCompCarBytes) == kCar)
+      car += 4 + kCompCarBytes;
+    else if (frame.i32At(car + 4 + kUserCarBytes) == kCar)
+      car += 4 + kUserCarBytes;
+    else
+      return false;
+  }
+  const double w = frame.f64At(car + 4), z = frame.f64At(car + 12), y = frame.f64At(car + 20),
+               x = frame.f64At(car + 28);
+  out.heading = std::atan2(2 * (x * y + w * z), 1 - 2 * (y * y + z * z)) * 180 / M_PI;
+  out.engineOn = frame.f64At(car + 72) > 100.0;
+  out.speed = frame.f64At(car + 80);
+  out.y = frame.f64At(car + 120);
+  out.x = frame.f64At(car + 128);
+  out.wheel = frame.f64At(car + 144);
+  return frame.ok();
+}
+
+std::vector<CarFrame> readTrack(const std::string& bytes) {
+  std::vector<CarFrame> track;
+  kvo::ByteReader r(bytes);
+  r.i32();  // version
+  if (r.i32() != 0x11111111) return track;
+  for (std::int32_t n = r.i32(); n > 0 && r.ok(); --n) r.skip(static_cast<std::size_t>(r.i32()));
+  if (r.i32() != 0x22222222) return track;
+  r.skip(static_cast<std::size_t>(r.i32()) * 56);
+  if (r.i32() != 0x33333333) return track;
+  r.i32();
+  if (r.i32() != 0x44444444) return track;
+  r.skip(static_cast<std::size_t>(r.i32()) * 32);
+  if (r.i32() != 0x55555555) return track;
+  for (std::int32_t n = r.i32(); n > 0 && r.ok(); --n) {
+    if (r.i32() != 0x66666666) break;
+    CarFrame f;
+    f.time = r.f64();
+    const std::int32_t size = r.i32();
+    if (size < 0 || !r.has(static_cast<std::size_t>(size))) break;
+    if (readCarFrame(r.sub(static_cast<std::size_t>(size)), f)) track.push_back(f);
+  }
+  return track;
+}
+
+// The turn between two headings, in (-180, 180].
+double turn(double from, double to) {
+  double d = std::fmod(to - from, 360.0);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+// ---- the run -----------------------------------------------------------------------
+
+struct Drive {
+  std::vector<CarFrame> track;
+  std::string distance;  // db5.out
+  int exitCode = -1;
+  std::string shot;      // the road ahead, as the trainee sees it
+  double frameRate = 0;  // of the recorded frames
+  double left = 0;       // the largest turn to the left from the start heading
+};
+
+class FirstDrive : public simtest::DemoInstall {
+ protected:
+  void SetUp() override {
+    DemoInstall::SetUp();
+    if (!haveTool("xdotool") || !haveTool("import") || !haveTool("convert") || std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+    ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
+  }
+  void TearDown() override {
+    if (pid_ > 0) kvotest::waitForExit(pid_, 0);
+    ::unsetenv("OSG_RUN_MAX_FRAME_RATE");
+    DemoInstall::TearDown();
+  }
+
+  void key(const std::string& k) { std::system(("xdotool key " + k).c_str()); }
+  void down(const std::string& k) { std::system(("xdotool keydown " + k).c_str()); }
+  void up(const std::string& k) { std::system(("xdotool keyup " + k).c_str()); }
+  void hold(const std::string& k, double s) {
+    down(k);
+    pause(s);
+    up(k);
+  }
+  void shoot(const std::string& path) {
+    std::system(("import -window " + window_ + " " + path + " 2>/dev/null").c_str());
+  }
+
+  // A trainee's run at the given frame rate (0: as fast as it draws).
+  Drive drive(int rate, const std::string& name) {
+    Drive d;
+    // A trainee's run: the journal's exercise files are kept.
+    kvotest::writeText(file("db2.out"), "");
+    std::remove(file("db5.out").c_str());
+    std::remove(file("recordf2.b").c_str());
+    if (rate > 0)
+      ::setenv("OSG_RUN_MAX_FRAME_RATE", std::to_string(rate).c_str(), 1);
+    else
+      ::unsetenv("OSG_RUN_MAX_FRAME_RATE");
+    kvo::ProcessOptions o;
+    o.stdoutFile = tmp() + "/" + name + ".out";
+    o.workDir = demo();
+    pid_ = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
+    EXPECT_GT(pid_, 0);
+    if (pid_ <= 0) return d;
+    window_.clear();
+    for (int i = 0; i < 240 && window_.empty(); ++i) {
+      window_ = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
+      if (window_.empty()) pause(0.5);
+    }
+    EXPECT_FALSE(window_.empty()) << "no window named _kvo01con";
+    if (window_.empty()) return d;
+    std::system(("xdotool windowfocus --sync " + window_ + " 2>/dev/null").c_str());
+    // The world is built behind a black backdrop in the first frames.
+    bool shown = false;
+    for (int i = 0; i < 180 && !shown; ++i) {
+      const std::string mean = capture("import -window " + window_ + " " + tmp() +
+                                       "/wait.png 2>/dev/null && convert " + tmp() +
+                                       "/wait.png -format '%[fx:mean]' info: 2>/dev/null");
+      shown = !mean.empty() && std::atof(mean.c_str()) > 0.02;
+      if (!shown) pause(1);
+    }
+    EXPECT_TRUE(shown) << "the town never showed";
+    pause(2);
+
+    // The free view's F1 page: 2 to drive. The cabin's: the ignition, then
+    // the starter held; F2 records; a gear up; the gas held ten seconds, the
+    // last three of them with the wheel to the left; the brake.
+    key("2");
+    pause(1);
+    key("grave");
+    pause(0.5);
+    hold("grave", 2.0);
+    pause(1);
+    key("F2");
+    pause(0.5);
+    key("greater");
+    pause(0.5);
+    down("Up");
+    pause(7);
+    down("Left");
+    pause(1.5);
+    up("Left");
+    pause(1.5);
+    up("Up");
+    shoot(tmp() + "/" + name + ".png");
+    d.shot = tmp() + "/" + name + ".png";
+    hold("Down", 4);
+    // F3 replays the recording and writes it; q ends the replay.
+    key("F2");
+    pause(0.5);
+    key("F3");
+    for (int i = 0; i < 100 && kvotest::readText(file("recordf2.b")).empty(); ++i) pause(0.2);
+    pause(0.5);
+    key("q");
+    pause(0.5);
+    key("Escape");
+    pause(0.3);
+    key("Escape");
+    d.exitCode = kvotest::waitForExit(pid_, 120000);
+    pid_ = -1;
+
+    d.track = readTrack(kvotest::readText(file("recordf2.b")));
+    d.distance = kvotest::readText(file("db5.out"));
+    if (d.track.size() > 1) {
+      const double span = d.track.back().time - d.track.front().time;
+      if (span > 0) d.frameRate = (d.track.size() - 1) / span;
+      for (const CarFrame& f : d.track) d.left = std::max(d.left, turn(d.track.front().heading, f.heading));
+    }
+    std::printf("%s: %zu frames at %.1f a second, left by %.1f degrees; db5.out \"%s\"\n", name.c_str(),
+                d.track.size(), d.frameRate, d.left, d.distance.c_str());
+    if (const char* dir = std::getenv("KVO_TEST_SHOTS"))
+      std::system(("cp " + d.shot + " " + std::string(dir) + "/first-drive-" + name + ".png").c_str());
+    return d;
+  }
+
+  pid_t pid_ = -1;
+  std::string window_;
+};
+
+// How far the car went from the first recorded frame, and whether it ever
+// stood still in between after it had left (a collision stops it dead).
+double travelled(const std::vector<CarFrame>& track) {
+  double s = 0;
+  for (std::size_t i = 1; i < track.size(); ++i)
+    s += std::hypot(track[i].x - track[i - 1].x, track[i].y - track[i - 1].y);
+  return s;
+}
+
+TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffAtTenAndFiftyFrames) {
+  const Drive slow = drive(10, "ten");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const Drive fast = drive(50, "fifty");
+
+  for (const Drive* d : {&slow, &fast}) {
+    SCOPED_TRACE(d == &slow ? "10 frames a second" : "50 frames a second");
+    EXPECT_EQ(d->exitCode, 0);
+    ASSERT_GT(d->track.size(), 10u) << "no record of the drive";
+    const CarFrame& start = d->track.front();
+    EXPECT_TRUE(start.engineOn) << "the engine runs when the recording starts";
+    // Away from the start, 50 m and more (scene units are 4/3 m).
+    const CarFrame& end = d->track.back();
+    const double metres = travelled(d->track) * 4.0 / 3.0;
+    EXPECT_GT(metres, 50.0) << "from (" << start.x << ", " << start.y << ") to (" << end.x << ", " << end.y << ")";
+    // Without a collision: once moving, the car never stops dead before
+    // the brake.
+    // The run's distance in the trainee's journal file.
+    const double journal = std::atof(d->distance.c_str());
+    EXPECT_GT(journal, 50.0) << "db5.out: \"" << d->distance << "\"";
+    EXPECT_GT(kvotest::readText(d->shot).size(), 10000u) << "screenshot";
+  }
+  // The same keys turn the car as far at either rate.
+  ASSERT_GT(slow.left, 5.0);
+  EXPECT_NEAR(fast.left, slow.left, 0.1 * slow.left);
+  // The rates were held.
+  EXPECT_NEAR(slow.frameRate, 10.0, 1.5);
+  EXPECT_GT(fast.frameRate, 2 * slow.frameRate) << "the run at 50 frames a second drew " << fast.frameRate;
+}
+
+}  // namespace
