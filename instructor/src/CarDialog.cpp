@@ -97,6 +97,7 @@ void CarDialog::show(int car) {
     edit_->setText(QStringLiteral("%1,  %2,  %3,  %4")
                        .arg(QString::fromUtf8(c.model), QString::fromUtf8(c.drive),
                             QString::fromUtf8(c.body), QString::fromUtf8(c.colour)));
+    edit_->setCursorPosition(0);  // the model first when the text is wider than the field
   } else {
     edit_->clear();
   }

@@ -29,8 +29,13 @@ ChoiceList::ChoiceList(const QStringList& columns, const std::vector<double>& wi
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setAllColumnsShowFocus(true);
   setUniformRowHeights(true);
-  setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
-                               "QTreeView::item:hover { text-decoration: underline; }"));
+  // The chosen row keeps its highlight when another control has the focus
+  // and when the list is disabled: it is how the dialog shows what is stored.
+  setStyleSheet(QStringLiteral(
+      "QTreeView::item { border: 1px solid #d0d0d0; }"
+      "QTreeView::item:hover { text-decoration: underline; }"
+      "QTreeView::item:selected { background: #3874d8; color: white; }"
+      "QTreeView::item:selected:disabled { background: #7a98cc; color: white; }"));
   setMouseTracking(true);
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (quiet_) return;
@@ -55,6 +60,7 @@ void ChoiceList::setHot(int row) {
   if (row >= 0 && row < topLevelItemCount()) {
     setCurrentItem(topLevelItem(row));
     topLevelItem(row)->setSelected(true);
+    scrollToHot();
   } else {
     setCurrentItem(nullptr);
   }
@@ -66,11 +72,19 @@ int ChoiceList::hot() const {
   return items.isEmpty() ? -1 : indexOfTopLevelItem(items.front());
 }
 
+void ChoiceList::scrollToHot() {
+  const auto items = selectedItems();
+  if (!items.isEmpty()) scrollToItem(items.front(), QAbstractItemView::EnsureVisible);
+}
+
 void ChoiceList::resizeEvent(QResizeEvent* e) {
   QTreeWidget::resizeEvent(e);
   const int w = viewport()->width();
   for (size_t i = 0; i < widths_.size() && static_cast<int>(i) < columnCount(); ++i)
     setColumnWidth(static_cast<int>(i), static_cast<int>(w * widths_[i]));
+  // The list gets its size only when the dialog is laid out: the chosen row
+  // is brought into view again then.
+  scrollToHot();
 }
 
 SettingsValues readSettingsValues(const std::string& path, int maxLines) {

@@ -23,7 +23,8 @@ class ChoiceList : public QTreeWidget {
   // columns: header texts (empty: no header); widths as parts of the width.
   ChoiceList(const QStringList& columns, const std::vector<double>& widths, QWidget* parent);
   void setRows(const std::vector<QStringList>& rows);
-  // Marks row as the current choice without announcing it; -1 marks none.
+  // Marks row as the current choice without announcing it: highlighted and
+  // scrolled into view; -1 marks none.
   void setHot(int row);
   int hot() const;
 
@@ -35,6 +36,7 @@ class ChoiceList : public QTreeWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void scrollToHot();
   std::vector<double> widths_;
   bool quiet_ = false;
 };

@@ -245,8 +245,17 @@ void MainPanelDlg::OnExitButton() { finishPanel(leavePanel(wf_, 0, this, keepRun
 void MainPanelDlg::OnReturnButton() { finishPanel(leavePanel(wf_, 1, this, keepRunFiles_)); }
 
 void MainPanelDlg::OnHelpButton() {
-  // The desktop's viewer opens the help file; no command interpreter.
-  uiHooks().openUrl(QUrl::fromLocalFile(QFile::decodeName(wf_.path("tkr05.pdf").c_str())));
+  // A viewer opens the help file; no command interpreter. The panel stays
+  // open, and says so when the help cannot be shown.
+  const QString path = QFile::decodeName(wf_.path("tkr05.pdf").c_str());
+  if (!wf_.readable("tkr05.pdf")) {
+    showBox(this, BoxIcon::Exclamation, panelTexts().caption(),
+            QString::fromUtf8(text::kHelpMissing) + path);
+    return;
+  }
+  if (!uiHooks().openUrl(QUrl::fromLocalFile(path)))
+    showBox(this, BoxIcon::Exclamation, panelTexts().caption(),
+            QString::fromUtf8(text::kNoPdfViewer) + path);
 }
 
 void MainPanelDlg::OnStart() { finishPanel(startRun(wf_, this)); }

@@ -45,15 +45,12 @@ bool PasswordDialog::pass(const std::string& dir, QWidget* parent) {
       break;
     case TrainerPassword::Status::CannotOpen:
       messageBox(GetMessageText(23));
-      endProgram(dir, 0);
       return false;
     case TrainerPassword::Status::CannotRead:
       messageBox(GetMessageText(24));
-      endProgram(dir, 0);
       return false;
     case TrainerPassword::Status::BadTag:
       messageBox(GetMessageText(25));
-      endProgram(dir, 0);
       return false;
   }
   PasswordDialog d(parent);
@@ -63,7 +60,6 @@ bool PasswordDialog::pass(const std::string& dir, QWidget* parent) {
   d.edit_->clear();
   if (right) return true;
   if (accepted) messageBox(GetMessageText(15));
-  endProgram(dir, 0);
   return false;
 }
 

@@ -15,8 +15,9 @@ class PasswordDialog : public QDialog {
   QLineEdit* edit() const { return edit_; }
 
   // Reads "tkrdat01.bin" in dir and asks for the password. True when it was
-  // right; otherwise the program is ended with code 0 (leave), so that no
-  // earlier run code starts a run.
+  // right. A missing or damaged file, a wrong password and Cancel are said
+  // (Cancel silently) and answer false: the gate stays closed and the
+  // program goes on where the trainer was; "tkr_out.txt" is not touched.
   static bool pass(const std::string& dir, QWidget* parent);
 
  private:

@@ -1,7 +1,8 @@
 #include "Program.h"
 
-#include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ UiHooks defaultHooks() {
     // whatever dialog is open.
     std::_Exit(status);
   };
-  h.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  h.openUrl = [](const QUrl& url) { return openInPdfViewer(url); };
   h.chooseFile = [](QWidget* parent, const std::string& root, const QString& title,
                     const std::string& extensions) {
     return SceneFileDialog::choose(parent, root, title, extensions);
@@ -46,6 +47,31 @@ UiHooks defaultHooks() {
 }
 
 }  // namespace
+
+QString findPdfViewer() {
+  // The desktop's opener only when it has a PDF viewer to hand the file to:
+  // otherwise it may open nothing and still report success.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (!opener.isEmpty() && !mime.isEmpty()) {
+    QProcess query;
+    query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+    if (query.waitForFinished(3000) && query.exitCode() == 0 &&
+        !query.readAllStandardOutput().trimmed().isEmpty())
+      return opener;
+  }
+  for (const char* name : {"evince", "okular", "atril", "xreader", "qpdfview", "zathura", "mupdf",
+                           "xpdf", "epdfview", "gv", "firefox", "chromium"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty()) return path;
+  }
+  return QString();
+}
+
+bool openInPdfViewer(const QUrl& url) {
+  const QString viewer = findPdfViewer();
+  return !viewer.isEmpty() && QProcess::startDetached(viewer, {url.toLocalFile()});
+}
 
 UiHooks& uiHooks() {
   static UiHooks hooks = defaultHooks();

@@ -43,7 +43,8 @@ struct UiHooks {
   // Ends the process at once with the given status (does not return in the
   // program).
   std::function<void(int status)> endProcess;
-  // Opens a document with the desktop's viewer.
+  // Opens a PDF document in a viewer; false when there is none or it cannot
+  // start.
   std::function<bool(const QUrl& url)> openUrl;
   // Lets the user choose a file under nativeRoot whose name matches the
   // extension list; answers its name relative to the root ('/' separated),
@@ -57,6 +58,14 @@ void resetUiHooks();
 
 void showBox(QWidget* parent, BoxIcon icon, const QString& caption, const QString& text,
              bool topmost = false);
+
+// The program that shows PDF files here: the desktop's opener when it knows
+// a viewer for PDF, else the first known viewer on the search path; empty
+// when there is none.
+QString findPdfViewer();
+// Starts the viewer on a local file, not waiting for it; false when there
+// is no viewer or it cannot start.
+bool openInPdfViewer(const QUrl& url);
 
 // The working folder: the exchange files with the simulator live here.
 class WorkFolder {

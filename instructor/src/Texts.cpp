@@ -82,6 +82,10 @@ const char* const kSceneNameMissing =
 const char* const kSoundCountWarning =
     "ПРЕДУПРЕЖДЕНИЕ от tkr05_7.exe\n\nКоличество инициализированных сообщений=%1 меньше "
     "количества сообщений в папке ErrMsg01=%2    ";
+const char* const kHelpMissing = "Справка не открыта: не найден файл справки\n\n";
+const char* const kNoPdfViewer =
+    "Справка не открыта: на этом компьютере нет программы для просмотра PDF-файлов.\n\n"
+    "Файл справки:\n\n";
 
 const char* const kRouteCaption = "Настройки вождения по маршруту";
 const char* const kRouteNavigatorGroup = " для навигатора ";

@@ -31,6 +31,10 @@ constexpr int kSettings = 172;
 extern const char* const kSceneNameMissing;
 // Start-up warning about the message sounds (numbers filled in).
 extern const char* const kSoundCountWarning;
+// Help: the file is missing, or nothing here shows PDF files (the file's
+// path follows).
+extern const char* const kHelpMissing;
+extern const char* const kNoPdfViewer;
 
 // Route display dialog.
 extern const char* const kRouteCaption;

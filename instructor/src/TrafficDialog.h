@@ -21,7 +21,9 @@ class TrafficDialog : public QDialog {
  private:
   void showLevel(int i);
   std::string dir_;
-  int levels_[3] = {0, 0, 0};
+  // Without "tkrmode5.out" a run has "ниже среднего" of each (the record's
+  // default level 3): the dialog opens on what the run would have.
+  int levels_[3] = {2, 2, 2};
   bool shown_[3] = {true, true, true};
   ChoiceList* lists_[3];
   QLineEdit* edits_[3];

@@ -118,6 +118,10 @@ class StateRecorder : public osg::Referenced {
   bool getCurrentSound(int& id, int& parameter, osg::Vec3f& pos);
 
   // ---- manual recording and replay ----
+  // The previous record files stay while a recording runs; stopping a
+  // recording that holds frames writes it whole to "recordf2.b" and only
+  // then removes "record.b" and the markers. A failed write is reported
+  // (message 4, a red text) and keeps the previous file.
   void startManualRecord();
   void stopManualRecord();
   void startManualReplay();

@@ -47,6 +47,9 @@ class TrainingArea : public osg::Referenced, public ISerializable {
   osg::Group* createFlags(osg::Group* group, const osg::Matrixd& matrix);
   virtual void resetFlags();
   virtual void resetFlagsPerak0() { resetFlags(); }
+  // Stands the figure ground's cones, arcs and gate leaves up again
+  // (upright or closed, transform identity), as a restart of the run does.
+  virtual void standUpApparatus();
 
   // ---- apparatus (an index beyond its count answers zero or null) ----
   osg::Vec2f getFigurPlanePos() const;

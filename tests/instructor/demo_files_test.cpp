@@ -1,12 +1,16 @@
 // The demo installation holds what the set-up program reads: the trainee's
-// identity and a scene to choose.
+// identity, a scene to choose, the manual, the password file and settings
+// that agree with the runs.
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <cstdlib>
 
+#include "CarDialog.h"
 #include "demo_install.h"
 #include "MainPanelDlg.h"
+#include "TrafficDialog.h"
+#include "TrainerPassword.h"
 #include "SceneFileDialog.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
@@ -38,8 +42,46 @@ TEST_F(DemoFiles, PanelShowsTheTraineeAndThePickerFindsTheTown) {
   exercise.findChild<QPushButton*>("1000")->click();
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(kvotest::readText(demo + "/tkr_name.out"), "D:\\dat_qvkvo\\kvo_scene\\town.sid\n");
-  EXPECT_TRUE(kvo::fileExists(demo + "/tkr05.pdf"));
-  EXPECT_EQ(kvotest::readText(demo + "/tkr05.pdf").substr(0, 8), "%PDF-1.4");
+}
+
+// The help file is the manual: pages of text in an embedded font that
+// carries Cyrillic letters (with their Unicode map), titled as the manual.
+// The password file opens the gate with the password the README names.
+// The dialogs show what the demo's runs do: car 0, the busiest traffic.
+TEST_F(DemoFiles, ManualPasswordAndStoredChoices) {
+  kvotest::TempDir dir;
+  const std::string demo = dir / "demo";
+  ASSERT_TRUE(kvotest::copyDemoInstallation(demo));
+
+  const std::string pdf = kvotest::readText(demo + "/tkr05.pdf");
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+  auto count = [&pdf](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = pdf.find(what); at != std::string::npos; at = pdf.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count("/Type /Page\n") + count("/Type /Page "), 3u);
+  EXPECT_GE(count("/FontFile2"), 1u);
+  EXPECT_GE(count("/ToUnicode"), 1u);
+  EXPECT_EQ(count("/Title"), 1u);
+
+  const auto pw = tkr::TrainerPassword::load(demo + "/tkrdat01.bin");
+  ASSERT_EQ(pw.status(), tkr::TrainerPassword::Status::Ok);
+  EXPECT_TRUE(pw.hashed());
+  EXPECT_TRUE(pw.matches(QStringLiteral("1234")));
+  EXPECT_FALSE(pw.matches(QStringLiteral("4321")));
+
+  tkr::CarDialog car(demo);
+  EXPECT_EQ(car.findChild<QLineEdit*>("1014")->text(), QStringLiteral("ВАЗ 2107,  заднеприводный,  седан,  белый"));
+  tkr::TrafficDialog traffic(demo);
+  EXPECT_EQ(traffic.findChild<QLineEdit*>("1014")->text(), QStringLiteral("много"));
+  EXPECT_EQ(traffic.findChild<QLineEdit*>("1015")->text(), QStringLiteral("ниже среднего"));
+  EXPECT_EQ(traffic.findChild<QLineEdit*>("1016")->text(), QStringLiteral("ниже среднего"));
+  // The run's record says the same: car 0, moving level 6, parked and
+  // pedestrian levels 3.
+  EXPECT_EQ(kvotest::readText(demo + "/kwb09.out"),
+            std::string("\0\0\0\0\6\0\0\0\3\0\0\0\3\0\0\0\x10\x7a\0\0", 20));
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

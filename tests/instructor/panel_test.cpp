@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -184,13 +187,62 @@ TEST_F(Panel, EnterActsAsStartWhereverTheFocusIs) {
   EXPECT_FALSE(dlg->isVisible());
 }
 
-TEST_F(Panel, HelpAsksTheDesktopToOpenTheHelpFile) {
+TEST_F(Panel, HelpAsksTheViewerToOpenTheHelpFile) {
+  put("tkr05.pdf", "%PDF-1.4\n");
   auto dlg = open();
   button(*dlg, "1002")->click();
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_EQ(urls[0], QUrl::fromLocalFile(QString::fromStdString(work() + "/tkr05.pdf")));
+  EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_FALSE(has("tkr_out.txt"));
+}
+
+// Help with the program's own viewer search, on a search path that holds a
+// stand-in viewer or none: the viewer gets the file; without one, or
+// without the file, the panel says so and stays.
+TEST_F(Panel, HelpSaysWhenTheManualCannotBeShown) {
+  const std::string pathBefore = std::getenv("PATH") ? std::getenv("PATH") : "";
+  kvotest::TempDir bin;
+  const std::string opened = bin / "opened.txt";
+  const std::string pdf = work() + "/tkr05.pdf";
+  struct Case {
+    const char* name;
+    bool file, viewer;
+    const char* box;  // nullptr: the viewer opens the file
+  } cases[] = {
+      {"viewer", true, true, nullptr},
+      {"no viewer", true, false, tkr::text::kNoPdfViewer},
+      {"no file", false, true, tkr::text::kHelpMissing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    std::remove(opened.c_str());
+    std::remove(pdf.c_str());
+    std::remove((bin / "evince").c_str());
+    if (c.file) put("tkr05.pdf", "%PDF-1.4\n");
+    if (c.viewer) {
+      kvotest::writeText(bin / "evince", "#!/bin/sh\necho \"$1\" > \"" + opened + ".part\"\n/bin/mv \"" + opened +
+                                             ".part\" \"" + opened + "\"\n");
+      ::chmod((bin / "evince").c_str(), 0755);
+    }
+    ::setenv("PATH", bin.path().c_str(), 1);
+    tkr::uiHooks().openUrl = [](const QUrl& url) { return tkr::openInPdfViewer(url); };
+    auto dlg = open();
+    button(*dlg, "1002")->click();
+    ::setenv("PATH", pathBefore.c_str(), 1);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(has("tkr_out.txt"));
+    if (!c.box) {
+      EXPECT_TRUE(boxes.empty());
+      for (int i = 0; i < 1000 && !kvo::fileExists(opened); ++i) QTest::qWait(10);
+      EXPECT_EQ(kvotest::readText(opened), pdf + "\n");
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.box) + QString::fromStdString(pdf));
+    }
+  }
 }
 
 TEST_F(Panel, ExerciseButtonOpensTheExerciseDialog) {

@@ -1,6 +1,8 @@
 // The car, weather, time-of-day, traffic, general settings, trainer password
 // and car dynamics dialogs, driven with QTest on the offscreen platform.
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "CarChoiceDialog.h"
 #include "CarDialog.h"
@@ -183,6 +186,66 @@ TEST_F(DialogTest, CarDialogRefusesABadFile) {
   }
 }
 
+// ---- the lists show the stored choice
+
+// Each dialog opens on the rows its file stores: the row is highlighted
+// (also in a list that is disabled or has no focus), no other row is, and
+// it is scrolled into view even when the list is too short for its rows.
+TEST_F(DialogTest, ListsShowTheStoredChoiceHighlightedAndInView) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    std::function<std::unique_ptr<QDialog>(const std::string&)> make;
+    std::vector<std::pair<int, int>> rows;  // list id, stored row
+  } cases[] = {
+      {"car", {{"tkrmode2.out", "1\n6\n"}},
+       [](const std::string& d) { return std::make_unique<tkr::CarDialog>(d); }, {{1030, 6}}},
+      {"traffic", {{"tkrmode5.out", "5\n3\n4\n"}},
+       [](const std::string& d) { return std::make_unique<tkr::TrafficDialog>(d); },
+       {{1030, 5}, {1031, 3}, {1032, 4}}},
+      {"summer rain", {{"tkrmode3.out", "1\n1\n"}, {"winter.out", "0\n"}},
+       [](const std::string& d) { return std::make_unique<tkr::WeatherDialog>(d); }, {{1030, 1}, {1031, 1}}},
+      {"winter ice", {{"tkrmode3.out", "0\n2\n"}, {"winter.out", "1\n"}},
+       [](const std::string& d) { return std::make_unique<tkr::WeatherDialog>(d); }, {{1030, 0}, {1031, 2}}},
+      {"evening", {{"tkrmode4.out", "1\n"}, {"tkrmod4a.out", "1\n"}},
+       [](const std::string& d) { return std::make_unique<tkr::DayTimeDialog>(d); }, {{1030, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, text] : c.files) writeText(tmp / name, text);
+    std::unique_ptr<QDialog> d = c.make(dir());
+    // Lists shorter than their rows: the stored row must be brought into view.
+    for (const auto& [id, row] : c.rows) {
+      auto* list = child<tkr::ChoiceList>(*d, id);
+      const int header = list->isHeaderHidden() ? 0 : list->header()->sizeHint().height();
+      list->setFixedHeight(header + 2 * list->sizeHintForRow(0) + 2 * list->frameWidth());
+    }
+    show(*d);
+    const QImage shot = d->grab().toImage();
+    for (const auto& [id, row] : c.rows) {
+      SCOPED_TRACE(id);
+      auto* list = child<tkr::ChoiceList>(*d, id);
+      ASSERT_EQ(list->hot(), row);
+      const QRect r = list->visualItemRect(list->topLevelItem(row));
+      ASSERT_TRUE(list->viewport()->rect().contains(r)) << r.top() << ".." << r.bottom();
+      // The row's right end, past its text, in the dialog's picture.
+      auto colourAt = [&](const QRect& item) {
+        return shot.pixelColor(list->viewport()->mapTo(d.get(), QPoint(item.right() - 4, item.center().y())));
+      };
+      const QColor chosen = colourAt(r);
+      EXPECT_TRUE(chosen.blue() > chosen.red() + 60) << chosen.name().toStdString();
+      const int other = row == 0 ? 1 : row - 1;
+      const QRect o = list->visualItemRect(list->topLevelItem(other));
+      if (list->viewport()->rect().contains(o)) {
+        const QColor plain = colourAt(o);
+        EXPECT_LT(std::abs(plain.blue() - plain.red()), 30) << plain.name().toStdString();
+      }
+    }
+    for (const auto& [name, text] : c.files) std::remove((tmp / name).c_str());
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 // ---- weather dialog
 
 TEST_F(DialogTest, WeatherDialogSummerFollowsTheRain) {
@@ -319,12 +382,15 @@ TEST_F(DialogTest, DayTimeDialogReadsTheChoice) {
 
 // ---- traffic
 
+// Without a file the dialog opens on the levels a run then has ("ниже
+// среднего" of each), not on "отсутствуют".
 TEST_F(DialogTest, TrafficDialogDefaultsAndChoices) {
   tkr::TrafficDialog d(dir());
   show(d);
-  for (int id : {1014, 1015, 1016}) EXPECT_EQ(child<QLineEdit>(d, id)->text(), QStringLiteral("отсутствуют"));
+  for (int id : {1014, 1015, 1016}) EXPECT_EQ(child<QLineEdit>(d, id)->text(), QStringLiteral("ниже среднего"));
+  for (int id : {1030, 1031, 1032}) EXPECT_EQ(child<tkr::ChoiceList>(d, id)->hot(), 2);
   click(d, 1);
-  EXPECT_EQ(file("tkrmode5.out"), "0\n0\n0\n");
+  EXPECT_EQ(file("tkrmode5.out"), "2\n2\n2\n");
   tkr::TrafficDialog e(dir());
   show(e);
   clickRow(e, 1030, 5);
@@ -355,7 +421,7 @@ TEST_F(DialogTest, TrafficDialogLimitsMovingCarsAndRefusesOtherLevelsOutOfRange)
     EXPECT_FALSE(exists("tkrmode5.out"));
     EXPECT_TRUE(child<QLineEdit>(d, 1015)->text().isEmpty());
     click(d, 1);
-    EXPECT_EQ(file("tkrmode5.out"), "0\n0\n0\n");
+    EXPECT_EQ(file("tkrmode5.out"), "2\n2\n2\n");
   }
 }
 
@@ -446,24 +512,27 @@ TEST_F(DialogTest, PasswordGateAcceptsTheNumberWithLeadingZeros) {
   EXPECT_EQ(file("tkr_out.txt"), "102");
 }
 
-TEST_F(DialogTest, WrongPasswordOrCancelLeavesWithCodeZero) {
+// A wrong password or Cancel keeps the gate closed and the program going:
+// nothing ends, and "tkr_out.txt" keeps whatever it held.
+TEST_F(DialogTest, WrongPasswordOrCancelKeepsTheGateClosed) {
   clearPassword();
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel);
     boxes.clear();
-    endCodes.clear();
-    writeText(tmp / "tkr_out.txt", "101");  // a stale run code must not start a run
+    writeText(tmp / "tkr_out.txt", "101");
     onModal([this, cancel](QWidget* w) {
       QTest::keyClicks(child<QLineEdit>(*w, 1014), "1235");
       click(*w, cancel ? 2 : 1);
     });
     EXPECT_FALSE(tkr::PasswordDialog::pass(dir(), nullptr));
     EXPECT_EQ(boxes, cancel ? std::vector<std::string>{} : std::vector<std::string>{"Пароль неправильный"});
-    EXPECT_EQ(endCodes, std::vector<int>{0});
-    EXPECT_EQ(file("tkr_out.txt"), "0");
+    EXPECT_TRUE(endCodes.empty());
+    EXPECT_EQ(file("tkr_out.txt"), "101");
   }
 }
 
+// A missing or damaged password file is said (texts 23 to 25) and the gate
+// stays closed; the program goes on and writes no code.
 TEST_F(DialogTest, PasswordFileRefusals) {
   struct Case {
     const char* name;
@@ -478,14 +547,76 @@ TEST_F(DialogTest, PasswordFileRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxes.clear();
-    endCodes.clear();
     std::remove((tmp / "tkrdat01.bin").c_str());
     if (!c.bytes.empty()) kvo::writeFileAtomic(tmp / "tkrdat01.bin", c.bytes);
     EXPECT_FALSE(tkr::PasswordDialog::pass(dir(), nullptr));
     EXPECT_EQ(boxes, std::vector<std::string>{c.box});
-    EXPECT_EQ(endCodes, std::vector<int>{0});
-    EXPECT_EQ(file("tkr_out.txt"), "0");
+    EXPECT_TRUE(endCodes.empty());
+    EXPECT_FALSE(exists("tkr_out.txt"));
   }
+}
+
+// From the panel, as the trainer meets it: the general settings' car
+// dynamics button behind each refusal of the gate says why and comes back
+// to the settings over the panel; the program goes on (no end, no code),
+// and the panel still leaves with its own code afterwards.
+TEST_F(DialogTest, PasswordRefusalsReturnToThePanel) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no file
+    const char* typed;  // nullptr: the password dialog is not reached
+    const char* box;
+  } cases[] = {
+      {"no file", "", nullptr, "ОШИБКА\nПрограмма не может открыть для чтения файл \"tkrdat01.bin\".   "},
+      {"short file", std::string("\x3e\x89\x00", 3), nullptr,
+       "ОШИБКА\nПрограмма не может прочитать файл \"tkrdat01.bin\".   "},
+      {"wrong tag", std::string("\x3f\x89\x00\x00\xd2\x04\x00\x00", 8), nullptr,
+       "ОШИБКА\nНарушена структура файла \"tkrdat01.bin\".   "},
+      {"wrong password", std::string("\x3e\x89\x00\x00\xd2\x04\x00\x00", 8), "4321", "Пароль неправильный"},
+  };
+  tkr::MainPanelDlg panel(dir());
+  show(panel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    std::remove((tmp / "tkrdat01.bin").c_str());
+    if (!c.bytes.empty()) kvo::writeFileAtomic(tmp / "tkrdat01.bin", c.bytes);
+    bool settingsStayed = false, carsShown = false;
+    onModal(
+        [&](QWidget* settings) {
+          if (c.typed)
+            onModal(
+                [&](QWidget* pw) {
+                  QTest::keyClicks(child<QLineEdit>(*pw, 1014), c.typed);
+                  click(*pw, 1);
+                },
+                settings);
+          // Should the gate open, the car choice is noted and closed.
+          QTimer guard;
+          guard.setInterval(10);
+          QObject::connect(&guard, &QTimer::timeout, [&] {
+            auto* cars = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!cars || cars->windowTitle() != QStringLiteral("Выберите модель учебного автомобиля")) return;
+            carsShown = true;
+            cars->reject();
+          });
+          guard.start();
+          click(*settings, 1000);
+          guard.stop();
+          settingsStayed = settings->isVisible();
+          click(*settings, 2);
+        },
+        &panel);
+    click(panel, 1039);
+    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    EXPECT_TRUE(settingsStayed);
+    EXPECT_FALSE(carsShown);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(endCodes.empty());
+    EXPECT_FALSE(exists("tkr_out.txt"));
+  }
+  click(panel, 1000);
+  EXPECT_EQ(file("tkr_out.txt"), "0");
 }
 
 TEST(TrainerPassword, ClearAndHashedFormsCompareTheNumber) {
@@ -556,7 +687,7 @@ TEST_F(DialogTest, AnEmptyEntryNeverOpensTheGate) {
   onModal([this](QWidget* w) { click(*w, 1); });
   EXPECT_FALSE(tkr::PasswordDialog::pass(dir(), nullptr));
   EXPECT_EQ(boxes, std::vector<std::string>{"Пароль неправильный"});
-  EXPECT_EQ(endCodes, std::vector<int>{0});
+  EXPECT_TRUE(endCodes.empty());
 }
 
 // A stored iteration count is bounded, so a check never takes seconds (a
@@ -640,7 +771,8 @@ TEST_F(DialogTest, CarChoiceOpensBehindThePasswordAndOpensTheCar) {
 TEST_F(DialogTest, CarChoiceWithoutThePasswordIsNotShown) {
   tkr::CarChoiceDialog choice(dir());
   EXPECT_EQ(choice.exec(), QDialog::Rejected);
-  EXPECT_EQ(endCodes, std::vector<int>{0});
+  EXPECT_TRUE(endCodes.empty());
+  EXPECT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(choice.isVisible());
 }
 
@@ -812,9 +944,11 @@ TEST_F(DialogTest, PanelButtonsOpenTheDialogs) {
 TEST_F(DialogTest, SettingsDialogOpensTheCarDynamicsBehindThePassword) {
   tkr::SettingsDialog d(dir());
   show(d);
-  click(d, 1000);  // no password file: the program is left with code 0
-  EXPECT_EQ(endCodes, std::vector<int>{0});
+  click(d, 1000);  // no password file: said, and the settings stay open
+  EXPECT_TRUE(endCodes.empty());
   EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_FALSE(exists("tkr_out.txt"));
 }
 
 }  // namespace

@@ -1,15 +1,25 @@
 // A trainee's session with the real simulator on an X display: the panel
 // starts a city run, the simulator drives frames and ends (or is killed),
 // and the panel, opened again, files the run.
+#include <QImage>
+#include <QRadioButton>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "CarDialog.h"
 #include "test_util.h"
 #include "ExerciseLog.h"
 #include "ResultImport.h"
+#include "TrafficDialog.h"
+#include "WeatherDialog.h"
 #include "kvo/files.h"
+#include "kvo/process.h"
 #include "tkr_fixture.h"
 
 namespace {
@@ -40,6 +50,90 @@ class SimulatorRun : public kvotest::DemoSession {
     return out;
   }
 };
+
+// A program of the desktop, run with its output kept; empty when it fails.
+std::string output(const std::string& program, const std::vector<std::string>& args, const std::string& file) {
+  kvo::ProcessOptions o;
+  o.stdoutFile = file;
+  if (kvo::runProcess(program, args, o) != 0) return {};
+  std::string text = readText(file);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+bool haveTool(const char* name) {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// The share of a picture's lower two thirds painted like the demo's yellow
+// training car (lit or in shade).
+double yellowShare(const QImage& img) {
+  int yellow = 0, all = 0;
+  for (int y = img.height() / 3; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) {
+      const QColor c = img.pixelColor(x, y);
+      ++all;
+      if (c.red() > 90 && c.green() > 70 && c.red() - c.blue() > 70 && c.green() - c.blue() > 50) ++yellow;
+    }
+  return all ? static_cast<double>(yellow) / all : 0;
+}
+
+// The instructor chooses the yellow Mercedes, no traffic and summer rain in
+// the dialogs and starts a city run. The simulator drives that car, in its
+// paint (the free view the run starts in shows it beside the eye), with no
+// computer car, from the run files it derived from those choices.
+TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
+  if (!haveTool("xdotool") || !haveTool("import")) GTEST_SKIP() << "needs xdotool and ImageMagick";
+  {
+    tkr::CarDialog car(demo());
+    kvotest::chooseRows(car, {{1030, 2}});
+    tkr::TrafficDialog traffic(demo());
+    kvotest::chooseRows(traffic, {{1030, 0}, {1031, 0}, {1032, 0}});
+    tkr::WeatherDialog weather(demo());
+    kvotest::chooseRows(weather, {{1030, 1}});
+  }
+  ASSERT_TRUE(boxes.empty());
+  ASSERT_EQ(pressStart(), "101");
+
+  ::setenv("KVO_LOG", (work() + "/sim.log").c_str(), 1);
+  ::setenv("KVO_NO_AUDIO", "1", 1);
+  kvo::ProcessOptions o;
+  o.workDir = demo();
+  o.stdoutFile = work() + "/sim.out";
+  const pid_t pid = kvo::startProcess(std::string(KVO_BIN_DIR) + "/_kvo01con", {}, o);
+  ASSERT_GT(pid, 0);
+  std::string window;
+  for (int i = 0; i < 600 && window.empty(); ++i) {
+    window = output("xdotool", {"search", "--onlyvisible", "--name", "^_kvo01con$"}, work() + "/win.txt");
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) QTest::qWait(200);
+  }
+  // The world is built behind a black backdrop; the car shows once it is.
+  double share = 0;
+  const std::string shot = work() + "/run.png";
+  for (int i = 0; i < 300 && !window.empty() && share < 0.15; ++i) {
+    std::remove(shot.c_str());
+    kvo::ProcessOptions quiet;
+    quiet.stdoutToNull = true;
+    if (kvo::runProcess("import", {"-window", window, shot}, quiet) == 0)
+      share = yellowShare(QImage(QString::fromStdString(shot)));
+    if (share < 0.15) QTest::qWait(500);
+  }
+  if (!window.empty()) {
+    for (int k = 0; k < 2; ++k) output("xdotool", {"key", "--window", window, "Escape"}, work() + "/key.txt");
+  }
+  const int code = kvotest::waitForExit(pid, 120000);
+  const std::string artifacts = KVO_ARTIFACT_DIR;
+  kvo::makeDirs(artifacts);
+  kvo::copyFile(shot, artifacts + "/instructor_chosen_car.png");
+  ASSERT_FALSE(window.empty()) << simulatorLog();
+  EXPECT_GT(share, 0.15) << "the yellow car is not in the picture";
+  EXPECT_EQ(code, 0) << simulatorLog();
+  EXPECT_NE(readText(work() + "/sim.out").find("Number of cars: 0\n"), std::string::npos);
+  EXPECT_EQ(readText(at("_conds.txt")), "0\n0\n1\n1");
+}
 
 // Ended with Esc: a whole log, the run time and the distance; filed, and
 // its files go.

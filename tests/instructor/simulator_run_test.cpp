@@ -2,13 +2,20 @@
 // panel starts a city run, the simulator refuses to start (before it opens
 // a window), and the panel, opened again, files what the run left.
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 
+#include "CarDialog.h"
 #include "Program.h"
 #include "ResultImport.h"
+#include "TrafficDialog.h"
+#include "WeatherDialog.h"
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 #include "tkr_fixture.h"
 
@@ -33,6 +40,57 @@ class SimulatorSession : public kvotest::DemoSession {
     return false;
   }
 };
+
+// The five int32 of "kwb09.out".
+std::vector<std::int32_t> runRecord(const std::string& path) {
+  const std::string bytes = readText(path);
+  kvo::ByteReader in(bytes);
+  std::vector<std::int32_t> v;
+  for (int i = 0; i < 5; ++i) v.push_back(in.i32());
+  return in.ok() ? v : std::vector<std::int32_t>{};
+}
+
+// The instructor's choices, made in the dialogs, reach the simulator's run
+// files: the car and the three traffic levels its record holds, the rain
+// and the wet road of its conditions, the town copied from the scene
+// library. The run is refused after it derived them (no interface file).
+TEST_F(SimulatorSession, TheInstructorsChoicesReachTheRunFiles) {
+  {
+    tkr::CarDialog car(demo());  // the yellow Mercedes
+    kvotest::chooseRows(car, {{1030, 2}});
+  }
+  {
+    tkr::TrafficDialog traffic(demo());  // nothing but the training car
+    kvotest::chooseRows(traffic, {{1030, 0}, {1031, 0}, {1032, 0}});
+  }
+  {
+    tkr::WeatherDialog weather(demo());  // summer rain
+    weather.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&weather));
+    weather.findChild<QRadioButton*>("1067")->click();
+    kvotest::chooseRows(weather, {{1030, 1}});
+  }
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(readText(at("tkrmode2.out")), "1\n2\n");
+  ASSERT_EQ(readText(at("tkrmode5.out")), "0\n0\n0\n");
+  ASSERT_EQ(readText(at("tkrmode3.out")), "1\n1\n");
+  ASSERT_EQ(pressStart(), "101");
+  std::remove(at("_iconfig.txt").c_str());
+  std::remove(at("sce_name.txt").c_str());
+  ASSERT_EQ(runSimulator(), 2) << simulatorLog();
+
+  // Car 2 (folder "mini__02"), levels 1: none moving, none parked, no
+  // pedestrians.
+  EXPECT_EQ(runRecord(at("kwb09.out")), (std::vector<std::int32_t>{2, 1, 1, 1, 31248}));
+  // Day, no lamps, rain, wet road.
+  EXPECT_EQ(readText(at("_conds.txt")), "0\n0\n1\n1");
+  EXPECT_EQ(readText(at("winter.out")), "0\n");
+  EXPECT_EQ(readText(at("sce_name.txt")), "town\n");
+  EXPECT_TRUE(kvo::fileExists(at("Scene000.kvo1")));
+  // The run's description for the journal says the same.
+  EXPECT_EQ(readText(at("db2.out")),
+            "town\n2=car model\n1=weather\n1=koeff\n0=daytime\n0=comp_car\n0=park_car\n0=pedestrians\n");
+}
 
 // Refused after it opened its log (no interface file): the log holds only
 // its opening record. The run is filed as aborted and the panel opens.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ChoiceList.h"
 #include "MainPanelDlg.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
@@ -25,6 +27,18 @@ void ensureQtApp(const char* platform) {
   static char name[] = "tkr05_test";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+}
+
+void chooseRows(QDialog& d, std::initializer_list<std::pair<int, int>> rows) {
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  for (const auto& [id, row] : rows) {
+    auto* list = d.findChild<tkr::ChoiceList*>(QString::number(id));
+    ASSERT_NE(list, nullptr) << id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(row)).center());
+  }
+  QTest::mouseClick(d.findChild<QPushButton*>("1"), Qt::LeftButton);
 }
 
 void Tkr05Test::SetUp() {

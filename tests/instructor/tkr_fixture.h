@@ -3,8 +3,12 @@
 // created on first use (never while the tests are only listed), message
 // boxes, process ends, help requests and file choices recorded instead of
 // shown, and a fresh working folder with its own drive roots.
+#include <QDialog>
 #include <QString>
 #include <QUrl>
+
+#include <initializer_list>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -18,6 +22,10 @@ namespace kvotest {
 
 // Creates the application on the given platform unless one exists.
 void ensureQtApp(const char* platform);
+
+// Shows a settings dialog, clicks rows of its lists (list id, row) as the
+// instructor does, then its OK.
+void chooseRows(QDialog& d, std::initializer_list<std::pair<int, int>> rows);
 
 class Tkr05Test : public ::testing::Test {
  protected:

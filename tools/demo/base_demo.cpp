@@ -16,14 +16,24 @@ std::string findFont(const char* name) {
 void writeStartupFiles(demo::DemoWriter& w) {
   w.text("__monitor.txt", "1\n0\n0\n");
   // role, mode, master address, port, cluster id, screen angle [cluster mode],
-  // screen table, slaves, allowed peers ("0" none), panel
-  w.text("pcluster.txt", "single\nS\n127.0.0.1\n5560\n0\n0\n1\n0\n0\n0\n");
+  // screen table, slaves, allowed peers ("0" none), panel. Mode M: the
+  // simulator takes the instructor's car, traffic and scene choices from
+  // the set-up program's files at every start.
+  w.text("pcluster.txt", "single\nM\n127.0.0.1\n5560\n0\n0\n1\n0\n0\n0\n");
+  // Mode M asks at every start whether a monitor wider than 1280 pixels may
+  // be used; the demo answers yes once and for all (delete it to be asked).
+  w.text("__1280.txt",
+         "Чтобы восстановить проверку разрешающей способности монитора, просто удалите этот "
+         "файл.\n");
   // window of monitor size, screen 0, no information panel
   w.text("_iconfig.txt", "1\n0\n-1\n-1\n2\n0\n");
   w.text("_____bat.txt", "");
   // car 0, the busiest moving traffic (level 6), parked traffic level 3,
-  // pedestrian level 3
+  // pedestrian level 3; the set-up program's car and traffic files hold the
+  // same choice, so its dialogs show what the runs do.
   w.int32s("kwb09.out", {0, 6, 3, 3, 31248});
+  w.text("tkrmode2.out", "1\n0\n");
+  w.text("tkrmode5.out", "5\n2\n2\n");
   w.text("tkrmode3.out", "0\n0\n");
   w.text("tkrmode4.out", "0\n");
   w.text("winter.out", "0\n");

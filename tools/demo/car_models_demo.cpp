@@ -97,15 +97,17 @@ void writeCarFolder(demo::DemoWriter& w, const std::string& folder, const osg::V
 void writeCarModels(demo::DemoWriter& w) {
   writeCarFolder(w, kCar, {0.15f, 0.3f, 0.65f, 1.f});
   w.model(kSharedWiper, wiper().get());
-  // The training cars the trainee's record chooses, each in its own paint.
+  // The training cars the trainee's record chooses, each in the colour the
+  // set-up program's car list gives it (white, red, yellow, blue, cherry,
+  // red, blue), and the island's truck.
   const struct {
     const char* folder;
     osg::Vec4 paint;
   } training[] = {
-      {"v2107blu", {0.12f, 0.25f, 0.6f, 1.f}},  {"mini__01", {0.75f, 0.1f, 0.1f, 1.f}},
-      {"mini__02", {0.9f, 0.75f, 0.2f, 1.f}},   {"vw____01", {0.85f, 0.85f, 0.82f, 1.f}},
-      {"vw____02", {0.2f, 0.45f, 0.25f, 1.f}},  {"6mazda01", {0.35f, 0.35f, 0.38f, 1.f}},
-      {"6mazda02", {0.5f, 0.12f, 0.3f, 1.f}},   {"vodez4350", {0.3f, 0.36f, 0.22f, 1.f}},
+      {"v2107blu", {0.9f, 0.9f, 0.88f, 1.f}},   {"mini__01", {0.75f, 0.1f, 0.1f, 1.f}},
+      {"mini__02", {0.9f, 0.75f, 0.2f, 1.f}},   {"vw____01", {0.12f, 0.25f, 0.6f, 1.f}},
+      {"vw____02", {0.42f, 0.05f, 0.13f, 1.f}}, {"6mazda01", {0.7f, 0.08f, 0.08f, 1.f}},
+      {"6mazda02", {0.1f, 0.22f, 0.55f, 1.f}},  {"vodez4350", {0.3f, 0.36f, 0.22f, 1.f}},
   };
   for (const auto& c : training)
     writeCarFolder(w, std::string("vornData/vornCarData/usercars/") + c.folder + "/", c.paint);

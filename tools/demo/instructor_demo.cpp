@@ -1,38 +1,53 @@
 // What the instructor's set-up program reads in the demo installation: the
 // trainee's identity, the scene root with one scene identification file,
-// and the help file.
+// the help file and the trainer password file.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DemoWriter.h"
+#include "kvo/process.h"
 
 namespace {
 
-// A one-page PDF with a line of text; offsets of the cross-reference table
-// are counted as the file is put together.
-std::string helpPdf() {
-  const std::string text = "BT /F1 18 Tf 60 760 Td (tkr05: instructor's set-up program) Tj ET";
-  const std::string objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  std::string pdf = "%PDF-1.4\n";
-  std::string xref = "xref\n0 6\n0000000000 65535 f \n";
-  int n = 1;
-  for (const std::string& body : objects) {
-    char offset[32];
-    std::snprintf(offset, sizeof offset, "%010zu 00000 n \n", pdf.size());
-    xref += offset;
-    pdf += std::to_string(n++) + " 0 obj\n" + body + "\nendobj\n";
+// The trainer password of the demo (the README names it).
+const char* const kDemoPassword = "1234";
+
+// Runs one of our tools on the demo's file; false (said) when it fails.
+bool runTool(const std::string& tool, const std::vector<std::string>& args, int input = -1) {
+  // The password tool reads its secret from standard input, never from the
+  // command line: hand it a file as standard input for this one run.
+  const int saved = input >= 0 ? ::dup(STDIN_FILENO) : -1;
+  if (input >= 0) ::dup2(input, STDIN_FILENO);
+  kvo::ProcessOptions quiet;
+  quiet.stdoutToNull = true;
+  const int status = kvo::runProcess(demo::programDir() + "/" + tool, args, quiet);
+  if (saved >= 0) {
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
   }
-  const size_t start = pdf.size();
-  pdf += xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(start) +
-         "\n%%EOF\n";
-  return pdf;
+  if (status != 0) std::fprintf(stderr, "kvo_make_demo: %s ended with status %d\n", tool.c_str(), status);
+  return status == 0;
+}
+
+// The help file: the set-up program's manual, typeset by our tool.
+void writeManual(demo::DemoWriter& w) {
+  if (!runTool("kvo_tkr_manual", {w.path("tkr05.pdf")})) w.fail("tkr05.pdf");
+}
+
+// The trainer password file, as the installation tool writes it; the
+// password reaches it through a pipe, never a file or the command line.
+void writePassword(demo::DemoWriter& w) {
+  int fds[2];
+  if (::pipe(fds) != 0) return w.fail("tkrdat01.bin");
+  const std::string secret = std::string(kDemoPassword) + "\n";
+  const bool sent = ::write(fds[1], secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
+  ::close(fds[1]);
+  const bool ok = sent && runTool("kvo_trainer_password", {w.path("tkrdat01.bin")}, fds[0]);
+  ::close(fds[0]);
+  if (!ok) w.fail("tkrdat01.bin");
 }
 
 void writeInstructor(demo::DemoWriter& w) {
@@ -48,7 +63,8 @@ void writeInstructor(demo::DemoWriter& w) {
   // The scene root: its marker file and the identification file of scene 1.
   w.int32s("drive_d/dat_qvkvo/kvo_scene/sidcount.bin", {1});
   w.int32s("drive_d/dat_qvkvo/kvo_scene/town.sid", {25160, 1});
-  w.text("tkr05.pdf", helpPdf());
+  writeManual(w);
+  writePassword(w);
 }
 
 const bool registered = demo::registerStep("instructor", 60, &writeInstructor);

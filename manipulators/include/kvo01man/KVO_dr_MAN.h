@@ -113,6 +113,8 @@ class KVO_dr_MAN : public osgGA::CameraManipulator {
   bool drivePose() const;
   bool handleKeyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool handleKeyUp(const osgGA::GUIEventAdapter& ea);
+  // F2: the figure exercise of a figure ground is recorded from now on.
+  void startFigurRecording();
   void frame(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   void cullingUpdate(osgGA::GUIActionAdapter& aa);
   void cullingPass(osgGA::GUIActionAdapter& aa);

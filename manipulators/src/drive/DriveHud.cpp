@@ -13,8 +13,10 @@
 #include <strings.h>
 
 #include <StateRecorder.h>
+#include <TrainingArea.h>
 #include <VornCluster.h>
 #include <VornHUD.h>
+#include <VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>
@@ -130,8 +132,8 @@ void writeMarks(VornHUD* display, VornCarModel* model, VornCarState* state) {
   else
     put(display, "record", 20, 700, "", kRed, 32);
 
-  // The exam-ground apparatus's figure recording comes with that apparatus.
-  const bool figurRecording = false;
+  // While the figure exercise is recorded the penalty items keep their text.
+  const bool figurRecording = zelvutils::VornStreetManager::instance()->getTrainingArea()->isFigurRecording();
   if (!figurRecording && !sim->isOutsideCityMode()) {
     const int penalty = std::max(sim->getPenalty(), 0);
     put(display, "penalty", 500, 700, penalty != 0 ? format("%d\n", penalty) : "", kRed, 32);

@@ -11,11 +11,15 @@
 
 #include <BipedManager.h>
 #include <CarMarkers.h>
+#include <Kvo1MakeClass.h>
 #include <SceneGrid.h>
 #include <StateRecordHandler.h>
+#include <StateRecorder.h>
+#include <TrainingArea.h>
 #include <TukSysClass.h>
 #include <VornCluster.h>
 #include <VornHUD.h>
+#include <VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarManager.h>
@@ -210,7 +214,7 @@ bool KVO_dr_MAN::handleKeyDown(const GEA& ea, osgGA::GUIActionAdapter& aa) {
       if (roadGripKey) weatherModeView(true, true);
       return false;
     case GEA::KEY_F2:
-      // Will start the exam ground's figure recording once that apparatus exists.
+      startFigurRecording();
       return false;
     case 'V': {
       // Five pedestrians or all of them; the others follow the master's stream.
@@ -224,6 +228,17 @@ bool KVO_dr_MAN::handleKeyDown(const GEA& ea, osgGA::GUIActionAdapter& aa) {
     default:
       return false;
   }
+}
+
+// F2 goes on to the record keys, which start the manual recording on its
+// release; on a figure ground it also starts the figure exercise. The
+// continuous recording runs through the whole drive, so only a manual
+// recording already running (this F2 stops it) keeps the exercise as it is.
+void KVO_dr_MAN::startFigurRecording() {
+  if (!GlobalCarSimState::instance()->isDriveModeEnabled() || !car.valid()) return;
+  if (StateRecorder::instance()->isManualRecording()) return;
+  if ((rsr && rsr->KVOxyFD()) || DriveModule::instance().parm.KVO2Perak() == 0)
+    zelvutils::VornStreetManager::instance()->getTrainingArea()->setFigurRecording(true);
 }
 
 bool KVO_dr_MAN::handleKeyUp(const GEA& ea) {

@@ -62,6 +62,10 @@ void StateRecordHandler::prepareDemonstration(int number) {
       return;
     }
   }
+  // A recording that runs is stopped (and so written) before the
+  // demonstration's copy takes the record's place, not after: stopping it
+  // later would write it over the copy.
+  if (r->isManualRecording()) r->stopManualRecord();
   std::remove("recordf2.b");
   std::remove("recordf2.b1");
   if (!kvo::copyFile(source, "recordf2.b", true)) {
@@ -74,7 +78,6 @@ void StateRecordHandler::prepareDemonstration(int number) {
     sayFor(5, "demoStartText", "ОШИБКА(2): программа не может скопировать файл для демонстрационного режима", kRed);
     return;
   }
-  if (r->isManualRecording()) r->stopManualRecord();
   r->updateRecordFromFile();
 }
 

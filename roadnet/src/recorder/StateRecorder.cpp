@@ -28,6 +28,7 @@ const size_t kStaticCarBytes = 56;
 const size_t kFrameHeadBytes = 16;  // marker, time, size
 
 const osg::Vec4f kYellow(1.f, 1.f, 0.f, 1.f);
+const osg::Vec4f kRed(1.f, 0.f, 0.f, 1.f);
 const double kTextSize = 24.0;
 
 const char* const kNoInfo = "Нет информации для просмотра";
@@ -434,10 +435,7 @@ void StateRecorder::startManualRecord() {
   manualSounds.clear();
   justStartRecord = true;
   manualSaved = false;
-  std::remove(kRecordFile);
-  std::remove(kRecordMarker);
-  std::remove(kManualFile);
-  std::remove(kManualMarker);
+  // The previous record files stay until this recording is written whole.
 }
 
 void StateRecorder::stopManualRecord() {
@@ -445,6 +443,15 @@ void StateRecorder::stopManualRecord() {
   manualRecording = false;
   manualFrame = nullptr;
   justStopRecord = true;
+  // Nothing recorded (the car never started): the previous files stay.
+  if (manualFrames.empty()) return;
+  manualSaved = writeToFile(kManualFile, manualFrames);
+  if (!manualSaved) return;
+  // The new record replaces the old ones: the continuous record and the
+  // markers that would load an older record at the next start go.
+  std::remove(kRecordFile);
+  std::remove(kRecordMarker);
+  std::remove(kManualMarker);
 }
 
 void StateRecorder::startManualReplay() {
@@ -589,6 +596,12 @@ std::string StateRecorder::serialize(const FrameList& frames) const {
 bool StateRecorder::writeToFile(const std::string& name, const FrameList& frames) {
   if (!kvo::writeFileAtomic(name, serialize(frames))) {
     std::cout << "Failed open file " << name << std::endl;
+    // A full disk or a folder that cannot be written: the previous file is
+    // kept; the trainee and the log are told.
+    TukSysClass::tukBox(4, 0, 1, name.c_str());
+    if (hud)
+      hud->addTextTimeout(5.0, "stateRecorderText", 512, 350, "ОШИБКА: запись не сохранена в файл " + name, kRed,
+                          kTextSize, osgText::TextBase::CENTER_CENTER, osgText::Text::NONE);
     return false;
   }
   return true;

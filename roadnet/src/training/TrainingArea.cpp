@@ -216,6 +216,29 @@ void TrainingArea::resetFlags() {
   }
 }
 
+void TrainingArea::standUpApparatus() {
+  for (int i = 0; i < getNumZmeika(); ++i) {
+    setZmeikaFallen(i, 0);
+    setTransform(getZmeikaMT(i), osg::Matrixd::identity());
+  }
+  for (int i = 0; i < getNumDug1(); ++i) {
+    setDuga1Fallen(i, 0);
+    setTransform(getDuga1MT(i), osg::Matrixd::identity());
+  }
+  for (int i = 0; i < getNumDug2(); ++i) {
+    setDuga2Fallen(i, 0);
+    setTransform(getDuga2MT(i), osg::Matrixd::identity());
+  }
+  for (int i = 0; i < getNumFGate(); ++i) {
+    setFGateAngle(i, 0.0f);
+    setTransform(getFGateMT(i), osg::Matrixd::identity());
+  }
+  for (int i = 0; i < getNumBGate(); ++i) {
+    setBGateAngle(i, 0.0f);
+    setTransform(getBGateMT(i), osg::Matrixd::identity());
+  }
+}
+
 osg::Vec3f TrainingArea::getFlagAbsPos(int i) const {
   if (!inRange(i, numFlags)) return osg::Vec3f();
   return osg::Vec3f(flagAbsPos[i][0], flagAbsPos[i][1], flagAbsPos[i][2]);

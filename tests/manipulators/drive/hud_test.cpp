@@ -7,6 +7,8 @@
 
 #include <Kvo2ParmClass.h>
 #include <StateRecorder.h>
+#include <TrainingArea.h>
+#include <VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarState.h>
 
@@ -193,6 +195,18 @@ TEST_F(DriveHudTest, ThePenaltyShowsOnlyAPositiveSumAndNotOutsideTheCity) {
   sim->setPenalty(7);
   drive->updateHud();
   EXPECT_EQ(textOf(hud.get(), "penalty"), "120\n");
+
+  // So it does while the figure exercise is recorded.
+  zelvutils::VornStreetManager::instance()->setTrainingArea(nullptr);
+  zelvutils::TrainingArea* area = zelvutils::VornStreetManager::instance()->getTrainingArea();
+  sim->setOutsideCityMode(false);
+  area->setFigurRecording(true);
+  drive->updateHud();
+  EXPECT_EQ(textOf(hud.get(), "penalty"), "120\n");
+  area->setFigurRecording(false);
+  drive->updateHud();
+  EXPECT_EQ(textOf(hud.get(), "penalty"), "7\n");
+  zelvutils::VornStreetManager::instance()->setTrainingArea(nullptr);
 }
 
 TEST_F(DriveHudTest, NothingIsWrittenWithoutACarOrInTheFreeView) {

@@ -4,10 +4,16 @@
 
 #include <osg/Geode>
 
+#include <cstdio>
+
 #include <ClusterSettings.h>
+#include <Kvo1MakeClass.h>
 #include <StateRecordHandler.h>
+#include <StateRecorder.h>
+#include <TrainingArea.h>
 #include <VornCluster.h>
 #include <VornHUD.h>
+#include <VornStreetManager.h>
 #include <Yxe1Class.h>
 #include <vorncar/GlobalCarSimState.h>
 
@@ -71,6 +77,54 @@ TEST_F(DriveCamera, KeyDownAnswersAndHeldKeysByTheTable) {
   drive_->setSpeedMode(0);
   EXPECT_TRUE(drive_->handle(*mantest::key('a'), aa_));
   EXPECT_EQ(1, drive_->getSpeedMode());
+}
+
+TEST_F(DriveCamera, F2StartsTheFigureExerciseOnAFigureGround) {
+  Kvo1MakeClass scene;
+  const char* const figure = "1\n-440\n-200\n";
+  struct Case {
+    const char* name;
+    bool driveMode, withCar, manualRecording;
+    const char* figureFile;  // "_figdrxy.txt", null: none
+    bool examGround;         // "_perak0.txt"
+    bool sceneModel;
+    bool starts;
+  } cases[] = {
+      {"the city's figure ground", true, true, false, figure, false, true, true},
+      {"the exam ground", true, true, false, nullptr, true, true, true},
+      {"the exam ground without the scene model", true, true, false, nullptr, true, false, true},
+      {"a figure file but no scene model", true, true, false, figure, false, false, false},
+      {"no figure ground", true, true, false, "0\n", false, true, false},
+      {"before the drive mode", false, true, false, figure, false, true, false},
+      {"without a car", true, false, false, figure, false, true, false},
+      {"while this F2 stops the manual recording", true, true, true, figure, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zelvutils::VornStreetManager::instance()->setTrainingArea(nullptr);
+    zelvutils::TrainingArea* area = zelvutils::VornStreetManager::instance()->getTrainingArea();
+    std::remove("_figdrxy.txt");
+    std::remove("_perak0.txt");
+    if (c.figureFile) kvotest::writeText("_figdrxy.txt", c.figureFile);
+    if (c.examGround) kvotest::writeText("_perak0.txt", "");
+    GlobalCarSimState::instance()->setDriveModeEnabled(c.driveMode);
+    osg::ref_ptr<StateRecorder> recorder = new StateRecorder;
+    StateRecorder::setInstanceForTest(recorder.get());
+    // The continuous recording runs all through a drive.
+    recorder->startContinuousRecording();
+    if (c.manualRecording) recorder->startManualRecord();
+    osg::ref_ptr<Drive> d = new Drive;
+    if (c.withCar) d->setCar(car_.shell.get());
+    if (c.sceneModel) d->setRsr(&scene);
+
+    EXPECT_FALSE(d->handle(*mantest::key(GEA::KEY_F2), aa_));  // the record keys get it too
+    EXPECT_EQ(c.starts, area->isFigurRecording());
+    // Only the release starts or stops the manual recording.
+    EXPECT_EQ(c.manualRecording, recorder->isManualRecording());
+  }
+  std::remove("_perak0.txt");
+  StateRecorder::setInstanceForTest(nullptr);
+  zelvutils::VornStreetManager::instance()->setTrainingArea(nullptr);
 }
 
 TEST_F(DriveCamera, KeyUpReleasesItsGroupUnlessTheNavigatorHasControl) {

@@ -1,3 +1,4 @@
+#include <TukSysClass.h>
 #include <kvo/files.h>
 
 #include <cstdint>
@@ -144,7 +145,7 @@ TEST_F(RecorderTest, RecordFilesRoundTripByteExactly) {
   EXPECT_EQ(1u, loaded->getContinuousSounds().size());
 }
 
-TEST_F(RecorderTest, ManualReplayWritesItsFileOnceAndANewRecordingDeletesAllFour) {
+TEST_F(RecorderTest, ARecordingIsWrittenWhenItStopsAndOnlyThenReplacesTheOldFiles) {
   StateRecorder* r = rec();
   makeRecording(r);
   EXPECT_TRUE(r->isManualSaved());
@@ -152,21 +153,67 @@ TEST_F(RecorderTest, ManualReplayWritesItsFileOnceAndANewRecordingDeletesAllFour
   std::remove("recordf2.b");
   r->stopManualReplay();
   r->startManualReplay();
-  EXPECT_FALSE(kvo::fileExists("recordf2.b"));  // not written again
-  for (const char* n : {"record.b", "record.b1", "recordf2.b", "recordf2.b1"}) touch(n);
+  EXPECT_FALSE(kvo::fileExists("recordf2.b"));  // a replay does not write it again
   r->stopManualReplay();
+
+  // The files of an earlier run stay while the new recording runs.
+  for (const char* n : {"record.b", "record.b1", "recordf2.b", "recordf2.b1"}) touch(n);
   r->startManualRecord();
-  for (const char* n : {"record.b", "record.b1", "recordf2.b", "recordf2.b1"}) EXPECT_FALSE(kvo::fileExists(n)) << n;
+  for (const char* n : {"record.b", "record.b1", "recordf2.b", "recordf2.b1"}) EXPECT_TRUE(kvo::fileExists(n)) << n;
+  r->putInt(5);
+  r->startFrame(20.0);
+  r->putInt(6);
+  r->startFrame(20.5);
+  EXPECT_EQ("x", readBytes("recordf2.b"));
+
+  // F2 again: the recording is written whole at once, then the older
+  // records go, so a run that ends now (Esc) leaves it behind.
+  r->stopManualRecord();
+  EXPECT_TRUE(r->isManualSaved());
+  for (const char* n : {"record.b", "record.b1", "recordf2.b1"}) EXPECT_FALSE(kvo::fileExists(n)) << n;
+  const std::string written = readBytes("recordf2.b");
+  EXPECT_EQ(r->serialize(r->getManualFrames()), written);
+  StateRecorder::FrameList frames;
+  osg::ref_ptr<StateRecorder> probe = new StateRecorder;
+  CaptureStdout();
+  EXPECT_TRUE(probe->parse(written, "recordf2.b", frames));
+  GetCapturedStdout();
+  EXPECT_EQ(2u, frames.size());
+
+  // A recording that holds no frame (the car never started) writes
+  // nothing and keeps the files.
+  touch("record.b");
+  r->setStarted(false);
+  r->startManualRecord();
+  r->startFrame(21.0);
+  r->stopManualRecord();
+  EXPECT_FALSE(r->isManualSaved());
+  EXPECT_EQ(written, readBytes("recordf2.b"));
+  EXPECT_TRUE(kvo::fileExists("record.b"));
 }
 
-TEST_F(RecorderTest, AnUnwrittenRecordFileIsNotReportedSaved) {
-  ASSERT_TRUE(kvo::makeDirs("recordf2.b/x"));  // the file cannot replace a folder
+TEST_F(RecorderTest, ARecordThatCannotBeWrittenIsReportedAndKeepsTheOldFiles) {
+  // A record file that cannot be written, as on a full disk: a folder in
+  // its place, which no file replaces, not even for root.
+  ASSERT_TRUE(kvo::makeDirs("recordf2.b/x"));
+  for (const char* n : {"record.b", "record.b1", "recordf2.b1"}) touch(n);
+  ::setenv("KVO_LOG", path("run.log").c_str(), 1);
   StateRecorder* r = rec();
+  CaptureStderr();
   CaptureStdout();
   makeRecording(r);
-  EXPECT_THAT(GetCapturedStdout(), HasSubstr("Failed open file recordf2.b\n"));
+  const std::string out = GetCapturedStdout();
+  const std::string err = GetCapturedStderr();
+  ::unsetenv("KVO_LOG");
+  EXPECT_THAT(out, HasSubstr("Failed open file recordf2.b\n"));
+  const std::string message = std::string("message 4: ") + TukSysClass::text(4) + "recordf2.b";
+  EXPECT_THAT(err, HasSubstr(message + "\n"));
+  EXPECT_THAT(kvotest::readText(path("run.log")), HasSubstr(message));
+  EXPECT_EQ("ОШИБКА: запись не сохранена в файл recordf2.b", text("stateRecorderText"));
+  EXPECT_EQ(osg::Vec4(1, 0, 0, 1), hud_->getText("stateRecorderText")->getColor());
   EXPECT_TRUE(r->isManualReplaying());
   EXPECT_FALSE(r->isManualSaved());
+  for (const char* n : {"record.b", "record.b1", "recordf2.b1"}) EXPECT_TRUE(kvo::fileExists(n)) << n;
   // The next replay tries again.
   ASSERT_EQ(0, ::rmdir("recordf2.b/x"));
   ASSERT_EQ(0, ::rmdir("recordf2.b"));

@@ -84,11 +84,18 @@ TEST_F(KeysTest, F2DuringAReplayStartsANewRecording) {
   release(F2);
   recordSome(2);
   release(F3);
+  const std::string first = kvotest::readText("recordf2.b");
   kvotest::writeText("recordf2.b1", "x");
   EXPECT_TRUE(release(F2));
   EXPECT_FALSE(rec()->isManualReplaying());
   EXPECT_TRUE(rec()->isManualRecording());
-  EXPECT_FALSE(kvo::fileExists("recordf2.b"));
+  // The old record stays until the new one is written whole.
+  EXPECT_EQ(first, kvotest::readText("recordf2.b"));
+  EXPECT_TRUE(kvo::fileExists("recordf2.b1"));
+  recordSome(3);
+  EXPECT_TRUE(release(F2));
+  EXPECT_NE(first, kvotest::readText("recordf2.b"));
+  EXPECT_EQ(rec()->serialize(rec()->getManualFrames()), kvotest::readText("recordf2.b"));
   EXPECT_FALSE(kvo::fileExists("recordf2.b1"));
 }
 
@@ -162,6 +169,21 @@ TEST_F(KeysTest, PreparedDemonstrationLoadsTheRecordAndWaitsForF3) {
   EXPECT_TRUE(release(F3));
   EXPECT_FALSE(StateRecordHandler::isDemoPending());
   EXPECT_TRUE(r->isManualReplaying());
+
+  // Asked for while a recording runs: the recording stops, and the
+  // demonstration, not the recording, is the record loaded.
+  release('q');
+  release(F2);
+  recordSome(2);
+  ASSERT_TRUE(r->isManualRecording());
+  testing::internal::CaptureStdout();
+  StateRecordHandler::prepareDemonstration(2);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(r->isManualRecording());
+  EXPECT_TRUE(StateRecordHandler::isDemoPending());
+  EXPECT_EQ(kvotest::readText("kamdem01/2/recordf2.b"), kvotest::readText("recordf2.b"));
+  EXPECT_TRUE(kvo::fileExists("recordf2.b1"));
+  EXPECT_EQ(4u, r->getManualFrames().size());
 }
 
 TEST_F(KeysTest, MissingDemonstrationRecordIsAnError) {

@@ -271,6 +271,73 @@ TEST_F(TrainingAreaTest, ArcsLoadFromAFolderInNameOrder) {
   EXPECT_NEAR(area_->getDuga1(1).y(), 2.0f, 1e-4);
 }
 
+TEST_F(TrainingAreaTest, StandingUpRightsEveryElementOfTheFigureGroundAndLeavesTheFlags) {
+  const osg::Matrixd fallen = osg::Matrixd::rotate(1.5, 1, 0, 0) * osg::Matrixd::translate(0, 0, 0.05);
+  osg::ref_ptr<osg::Group> flags = areatest::boxes(2);
+  area_->createFlags(flags.get(), osg::Matrixd::identity());
+  area_->setFlagState(0, 1);
+  area_->getFlagTransform(0)->setMatrix(fallen);
+  auto knockAll = [&] {
+    for (int i = 0; i < area_->getNumZmeika(); ++i) {
+      area_->setZmeikaFallen(i, 1);
+      area_->getZmeikaMT(i)->setMatrix(fallen);
+    }
+    for (int i = 0; i < area_->getNumDug1(); ++i) {
+      area_->setDuga1Fallen(i, 1);
+      area_->getDuga1MT(i)->setMatrix(fallen);
+    }
+    for (int i = 0; i < area_->getNumDug2(); ++i) {
+      area_->setDuga2Fallen(i, 1);
+      area_->getDuga2MT(i)->setMatrix(fallen);
+    }
+    for (int i = 0; i < 4; ++i) {
+      area_->setFGateAngle(i, 0.785f);
+      area_->getFGateMT(i)->setMatrix(fallen);
+      area_->setBGateAngle(i, -0.785f);
+      area_->getBGateMT(i)->setMatrix(fallen);
+    }
+  };
+  auto expectStanding = [&] {
+    for (int i = 0; i < area_->getNumZmeika(); ++i) {
+      EXPECT_EQ(area_->isZmeikaFallen(i), 0) << "cone " << i;
+      EXPECT_TRUE(areatest::isIdentity(area_->getZmeikaMT(i))) << "cone " << i;
+    }
+    for (int i = 0; i < area_->getNumDug1(); ++i) {
+      EXPECT_EQ(area_->isDuga1Fallen(i), 0) << "arc " << i;
+      EXPECT_TRUE(areatest::isIdentity(area_->getDuga1MT(i))) << "arc " << i;
+    }
+    for (int i = 0; i < area_->getNumDug2(); ++i) {
+      EXPECT_EQ(area_->isDuga2Fallen(i), 0) << "arc 2 " << i;
+      EXPECT_TRUE(areatest::isIdentity(area_->getDuga2MT(i))) << "arc 2 " << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(area_->getFGateAngle(i), 0.0f) << "front leaf " << i;
+      EXPECT_TRUE(areatest::isIdentity(area_->getFGateMT(i))) << "front leaf " << i;
+      EXPECT_EQ(area_->getBGateAngle(i), 0.0f) << "back leaf " << i;
+      EXPECT_TRUE(areatest::isIdentity(area_->getBGateMT(i))) << "back leaf " << i;
+    }
+  };
+
+  // The scene model's arcs, both courses.
+  knockAll();
+  area_->standUpApparatus();
+  expectStanding();
+  // The flags belong to the grounds outside the city and keep their state.
+  EXPECT_EQ(area_->getFlagState(0), 1);
+  EXPECT_EQ(area_->getFlagTransform(0)->getMatrix(), fallen);
+
+  // Arcs loaded from models replace the scene model's.
+  for (int i = 0; i < 3; ++i) areatest::writeModel("duga/d" + std::to_string(i) + ".ive", i, 0);
+  testing::internal::CaptureStdout();
+  area_->loadDugaFromPath("duga/");
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(area_->getNumDug1(), 3);
+  ASSERT_EQ(area_->getNumDug2(), 0);
+  knockAll();
+  area_->standUpApparatus();
+  expectStanding();
+}
+
 TEST_F(TrainingAreaTest, SoundsPlayAtTheirPositions) {
   struct Case {
     void (TrainingArea::*play)(const osg::Vec3f&);

@@ -8,6 +8,7 @@
 #include <osgDB/WriteFile>
 #include <osgViewer/View>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -37,7 +38,10 @@ class CarsGL : public DemoTownGL {
   }
 };
 
-bool isPaint(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 20; }
+// The demo's car 0 is white, as the set-up program's car list says.
+bool isPaint(const Rgb& c) {
+  return c.r > 170 && c.g > 170 && c.b > 160 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 30;
+}
 
 TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   VornCluster cluster;

@@ -19,6 +19,9 @@
 #include <vorncar/VornCompDriver3.h>
 #include <vorncar/VornTramwayDriver.h>
 
+#include <vorncar/CheckCollisionCallback.h>
+
+#include "area_fixture.h"
 #include "demo_install.h"
 #include "manager_fixture.h"
 
@@ -33,6 +36,7 @@ class CountingArea : public zelvutils::TrainingArea {
   void setDoskaFail(bool f) override { calls += std::string("fail") + (f ? "1 " : "0 "); }
   void resetFlags() override { calls += "flags "; }
   void resetFlagsPerak0() override { calls += "flags0 "; }
+  void standUpApparatus() override { calls += "stand "; }
 
   bool figurePlane;
   std::string calls;
@@ -145,7 +149,7 @@ TEST_F(CarManagerTest, ReInitPlacesTheCarOnlyOnThePrimaryAndAKnownIndex) {
     const char* areaCalls;
   } cases[] = {
       {true, 1, false, -1, false, true, ""},
-      {true, 0, false, -1, true, true, "progress0 fail0 "},
+      {true, 0, false, -1, true, true, "progress0 fail0 stand "},
       {true, 1, true, 0, false, true, "flags0 "},
       {true, 1, true, -1, false, true, "flags "},
       {true, 1, true, 1, false, true, ""},
@@ -190,6 +194,59 @@ TEST_F(CarManagerTest, ReInitPlacesTheCarOnlyOnThePrimaryAndAKnownIndex) {
     EXPECT_EQ(area->calls, c.areaCalls);
     if (rec()->isManualRecording()) rec()->stopManualRecord();
   }
+}
+
+TEST_F(CarManagerTest, ARestartAfterAKnockedConeStandsTheFigureGroundUp) {
+  ::setenv("KVO_NO_AUDIO", "1", 1);
+  areatest::writeAreaSounds();
+  areatest::writePositionFile();
+  areatest::FigureGround ground;
+  testing::internal::CaptureStderr();
+  osg::ref_ptr<zelvutils::TrainingArea> area = new zelvutils::TrainingArea;
+  testing::internal::GetCapturedStderr();
+  area->init(ground.make.get());
+  ASSERT_TRUE(area->isFigurPlaneExist());
+  zelvutils::VornStreetManager::instance()->setTrainingArea(area.get());
+  manager_->init(true);
+  addCars();
+  manager_->setHomePositions({{osg::Vec3f(130, 50, 0), osg::Quat()}});
+
+  // The figure exercise: the user car, heading west along the slalom's
+  // line, drives into its first cone; the board and a gate go wrong too.
+  area->setFigurRecording(true);
+  VornCarModel* car = user_->getPhysics();
+  car->setLength(4.0);
+  car->setWidth(2.0);
+  car->setRotation(osg::Quat(osg::PI, osg::Vec3d(0, 0, 1)));
+  car->setCollisionActive(true);
+  testing::internal::CaptureStderr();
+  osg::ref_ptr<CheckCollisionCallback> check = new CheckCollisionCallback;
+  testing::internal::GetCapturedStderr();
+  for (float x = 110; x > 96 && area->isZmeikaFallen(0) == 0; x -= 0.25f) {
+    car->setPosition(osg::Vec3f(x, 50, 0));
+    (*check)(car, 0.02);
+  }
+  ASSERT_EQ(1, area->isZmeikaFallen(0));
+  ASSERT_FALSE(areatest::isIdentity(area->getZmeikaMT(0)));
+  ASSERT_EQ(97, area->getFigurBalls());
+  area->setDoskaProgress(2);
+  area->setDoskaFail(true);
+  area->setFGateAngle(1, 0.785f);
+  area->getFGateMT(1)->setMatrix(osg::Matrixd::rotate(0.785, 0, 0, 1));
+
+  testing::internal::CaptureStdout();
+  manager_->reInit(0);
+  testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(0, area->isZmeikaFallen(0));
+  EXPECT_TRUE(areatest::isIdentity(area->getZmeikaMT(0)));
+  EXPECT_EQ(0.0f, area->getFGateAngle(1));
+  EXPECT_TRUE(areatest::isIdentity(area->getFGateMT(1)));
+  EXPECT_EQ(0, area->getDoskaProgress());
+  EXPECT_FALSE(area->isDoskaFail());
+  EXPECT_EQ(100, area->getFigurBalls());
+  EXPECT_FALSE(area->isFigurRecording());
+  EXPECT_EQ(osg::Vec3f(130, 50, 0), car->getPosition());
 }
 
 TEST_F(CarManagerTest, HeadlightsFollowTheModeAndTheElectrics) {

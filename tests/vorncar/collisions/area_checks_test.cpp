@@ -4,12 +4,14 @@
 #include <osgAudio/SoundState.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "StateRecorder.h"
 #include "VornStreetManager.h"
 #include "area_fixture.h"
 #include "collisions_fixture.h"
 #include <vorncar/ExamGroundState.h>
+#include <vorncar/GlobalCarSimState.h>
 
 using zelvutils::TrainingArea;
 
@@ -88,6 +90,39 @@ TEST_F(AreaCheckTest, ATouchedConeFallsAwayAndCostsThreePointsOnce) {
   cb_->testZmeika(user_.get(), 0.0);
   EXPECT_EQ(area_->getFigurBalls(), 97);
   EXPECT_FALSE(playing("penaltySound"));
+}
+
+TEST_F(AreaCheckTest, TheFrameChecksTheApparatusOnlyWhileTheFigureIsRecorded) {
+  struct Case {
+    bool recording, plane, outside;
+    bool knocked;
+  };
+  const Case cases[] = {
+      {true, true, false, true},
+      {false, true, false, false},
+      {true, false, false, false},  // no figure ground in this scene
+      {true, true, true, false},    // outside the city only the flags are checked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.recording << c.plane << c.outside);
+    standAll();
+    area_->standUpApparatus();
+    if (c.plane)
+      areatest::writePositionFile();
+    else
+      std::remove("_figdrxy.txt");
+    area_->init(ground_.make.get());
+    ASSERT_EQ(c.plane, area_->isFigurPlaneExist());
+    area_->setFigurRecording(c.recording);
+    GlobalCarSimState::instance()->setOutsideCityMode(c.outside);
+    car(osg::Vec3f(92, 49.5f, 0));  // touches cone 1
+    testing::internal::CaptureStdout();
+    (*cb_)(user_.get(), 0.02);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.knocked ? 1 : 0, area_->isZmeikaFallen(1));
+    EXPECT_EQ(c.knocked ? 97 : 100, area_->getFigurBalls());
+    EXPECT_EQ(c.knocked, !areatest::isIdentity(area_->getZmeikaMT(1)));
+  }
 }
 
 TEST_F(AreaCheckTest, ConesPassedOnTheWrongSideCostThreePoints) {

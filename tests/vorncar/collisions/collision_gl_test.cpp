@@ -1,6 +1,7 @@
 // The demo town: the user car, driven by synthetic keys, runs into a parked
-// car, which is reported and sounded, and into a cone of the figure ground,
-// which falls in the picture.
+// car, which is reported and sounded, and, in the figure exercise that F2
+// starts, into a cone of the figure ground, which falls in the picture and
+// stands again after a restart.
 #include <gtest/gtest.h>
 
 #include <osg/Camera>
@@ -217,7 +218,7 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
   EXPECT_TRUE(sound->getCrashState(0)->getPlay());
 }
 
-TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOver) {
+TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOverAndARestartStandsItUp) {
   // The figure exercise: the demo's figure ground switched on.
   kvotest::writeText(root() + "/_figdrxy.txt", "1\n-440\n-200\n");
   if (!startRun()) KVO_NO_GL("no graphics context");
@@ -231,8 +232,6 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOver) {
   ASSERT_NE(nullptr, cone);
   ASSERT_TRUE(cone->getMatrix().isIdentity());
   ASSERT_EQ(0, area->isZmeikaFallen(0));
-  // The instructor starts the figure exercise.
-  area->setFigurRecording(true);
 
   // The slalom is driven westwards: the car stands 1 m short of the first
   // cone, heading west along the cones' line.
@@ -242,6 +241,14 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOver) {
   const osg::Vec3f start = base + osg::Vec3f(static_cast<float>(car->getLength() / 2 + 1.0), 0, 0);
   car->setNewPositionAndInit(start, west);
   startEngine();
+  // F2 starts the figure exercise and a manual recording of it.
+  ASSERT_FALSE(area->isFigurRecording());
+  key(osgGA::GUIEventAdapter::KEY_F2, true);
+  frame();
+  key(osgGA::GUIEventAdapter::KEY_F2, false);
+  frames(2);
+  ASSERT_TRUE(area->isFigurRecording());
+  ASSERT_TRUE(StateRecorder::instance()->isManualRecording());
 
   // Seen from above: the standing cone is a small disc; nothing yellow
   // lies where a cone falling ahead of the car would put its tip.
@@ -292,6 +299,16 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOver) {
   EXPECT_TRUE(yellowNear(middle, 2));
   EXPECT_TRUE(yellowNear(tip, 2));
   EXPECT_TRUE(yellowNear(ahead, 2));
+
+  // A restart (Insert) stands the cone up again and ends the exercise.
+  key(osgGA::GUIEventAdapter::KEY_Insert, true);
+  frame();
+  key(osgGA::GUIEventAdapter::KEY_Insert, false);
+  frames(2);
+  EXPECT_EQ(0, area->isZmeikaFallen(0));
+  EXPECT_TRUE(cone->getMatrix().isIdentity());
+  EXPECT_FALSE(area->isFigurRecording());
+  EXPECT_EQ(100, area->getFigurBalls());
 }
 
 }  // namespace

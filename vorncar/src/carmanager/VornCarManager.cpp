@@ -256,6 +256,7 @@ void VornCarManager::reInit(unsigned i) {
     if (area->isFigurPlaneExist()) {
       area->setDoskaProgress(0);
       area->setDoskaFail(false);
+      area->standUpApparatus();
     }
   } else if (marker == 0) {
     area->resetFlagsPerak0();
