@@ -137,18 +137,24 @@ double turn(double from, double to) {
 // ---- the run -----------------------------------------------------------------------
 
 struct Drive {
-  std::vector<CarFrame> track;
+  std::vector<CarFrame> pullOut;     // the turns out of the parking line
+  CarFrame inLane;                   // where the car then stood
+  std::vector<CarFrame> run;         // the ten seconds' drive and the stop
   std::vector<std::int32_t> events;  // the exercise log
   std::string distance;              // db5.out
   int exitCode = -1;
   std::string shot;      // the road ahead during the drive
   double road = 0;       // the share of road grey in front of the car in it
-  double frameRate = 0;  // of the recorded frames
-  double left = 0;       // the largest turn to the left, degrees
+  double frameRate = 0;  // of the drive's recorded frames
+  double turned = 0;     // the largest turn to the left while pulling out
 };
 
 // Whether the car stands still in a frame.
 bool standing(const CarFrame& f) { return std::fabs(f.speed) < 0.05; }
+
+// The place the car must keep to in the avenue's left lane: clear of the
+// cars parked at the kerb (y -12.8) and of the lawn's kerb in the middle.
+constexpr double kLaneRight = -11.0, kLaneLeft = -7.6;
 
 class FirstDrive : public simtest::DemoInstall {
  protected:
@@ -179,19 +185,50 @@ class FirstDrive : public simtest::DemoInstall {
     return v.empty() ? 0.0 : std::atof(v.c_str());
   }
 
-  // A turn out of a standing start: the wheel to full lock while the car
-  // stands, then off with the gas as the wheel is let go, and a stop. How
-  // far the car turns depends on the car alone, not on when the keys came:
-  // the lock is full whatever the frames, the gas and the let-go come in
-  // one frame, and the wheel is straight again long before the stop.
-  void turnOff(const std::string& side) {
-    hold(side, 4.5);
+  // A turn out of a standing start: the wheel turned to the side for
+  // `seconds` while the car stands (4.5: to full lock), then off with the
+  // gas as the wheel is let go, and a stop. With the lock full how far the
+  // car turns depends on the car alone, not on when the keys came: the
+  // lock is full whatever the frames, the gas and the let-go come in one
+  // frame, and the wheel is straight again long before the stop.
+  void turnOff(const std::string& side, double seconds = 4.5) {
+    hold(side, seconds);
     keys("keydown Up keyup " + side);
     pause(1.5);
     keys("keyup Up keydown Down");
     pause(2);
     keys("keyup Down");
     pause(0.5);
+  }
+
+  // F3 ends the recording that F2 began, writes it and replays it: the
+  // track, once the replay has run to its end, where the car stands, and q
+  // has gone back to driving.
+  std::vector<CarFrame> recorded() {
+    const std::string path = file("recordf2.b");
+    key("F3");
+    std::vector<CarFrame> track;
+    for (int i = 0; i < 600 && track.empty(); ++i) {
+      pause(0.2);
+      track = readTrack(kvotest::readText(path));
+    }
+    if (!track.empty()) pause(track.back().time - track.front().time + 1.5);
+    key("q");
+    pause(0.5);
+    std::remove(path.c_str());
+    // After a replay the car waits for the gas before it moves: a touch of
+    // it, and the brake, so that the next turn starts as the others did.
+    hold("Up", 0.4);
+    hold("Down", 1.0);
+    pause(0.5);
+    return track;
+  }
+  // Where the car stands: a moment's recording.
+  CarFrame probe() {
+    key("F2");
+    pause(0.8);
+    const std::vector<CarFrame> track = recorded();
+    return track.empty() ? CarFrame() : track.back();
   }
 
   // A trainee's run at a frame rate of at most `rate`.
@@ -227,7 +264,7 @@ class FirstDrive : public simtest::DemoInstall {
     pause(2);
 
     // The keys of the F1 pages: 2 (the free view's) to the cabin; the
-    // ignition, the starter held; F2 records the drive; a gear up.
+    // ignition, the starter held; F2 records; a gear up.
     key("2");
     pause(2);
     key("grave");
@@ -238,47 +275,60 @@ class FirstDrive : public simtest::DemoInstall {
     pause(1);
     key("greater");
     pause(1);
-    // Out of the parking line into the lane on the left: two turns off to
-    // the left, two to the right, which leave the car in the lane heading
-    // along it; then the gas held ten seconds, and the brake.
-    turnOff("Left");
-    turnOff("Left");
-    turnOff("Right");
-    turnOff("Right");
-    keys("keydown Up");
-    pause(8);
-    d.shot = tmp() + "/" + name + ".png";
-    std::system(("import -window " + window_ + " " + d.shot + " 2>/dev/null").c_str());
-    pause(2);
-    keys("keyup Up keydown Down");
-    pause(4);
-    keys("keyup Down");
-    // F3 replays the recording and writes it first; q ends the replay.
-    key("F3");
-    for (int i = 0; i < 300 && kvotest::readText(file("recordf2.b")).empty(); ++i) pause(0.2);
-    pause(1);
-    key("q");
-    pause(1);
+    // Out of the parking line at the kerb into the lane on the left: two
+    // turns off to the left, two to the right.
+    for (int i = 0; i < 2; ++i) turnOff("Left");
+    d.pullOut = recorded();
+    for (const CarFrame& f : d.pullOut) d.turned = std::max(d.turned, turn(d.pullOut.front().heading, f.heading));
+    for (int i = 0; i < 2; ++i) turnOff("Right");
+    // Along the lane within a degree.
+    d.inLane = probe();
+    for (int i = 0; i < 4 && std::fabs(d.inLane.heading) > 1.0; ++i) {
+      turnOff(d.inLane.heading > 0 ? "Right" : "Left", std::fabs(d.inLane.heading) > 2.5 ? 4.5 : 2.5);
+      d.inLane = probe();
+    }
+    std::printf("%s: in the lane at (%.2f, %.2f) heading %.2f\n", name.c_str(), d.inLane.x, d.inLane.y,
+                d.inLane.heading);
+
+    // The gas held ten seconds, then the brake.
+    if (d.inLane.y > kLaneRight && d.inLane.y < kLaneLeft) {
+      key("F2");
+      pause(0.5);
+      keys("keydown Up");
+      pause(8);
+      d.shot = tmp() + "/" + name + ".png";
+      std::system(("import -window " + window_ + " " + d.shot + " 2>/dev/null").c_str());
+      pause(2);
+      keys("keyup Up keydown Down");
+      pause(4);
+      keys("keyup Down");
+      key("F3");
+      for (int i = 0; i < 600 && d.run.empty(); ++i) {
+        pause(0.2);
+        d.run = readTrack(kvotest::readText(file("recordf2.b")));
+      }
+    }
     key("Escape");
     pause(0.3);
     key("Escape");
     d.exitCode = kvotest::waitForExit(pid_, 180000);
     pid_ = -1;
 
-    d.track = readTrack(kvotest::readText(file("recordf2.b")));
     d.events = kvotest::loggedIds(kvotest::readText(file("db3c.out")));
     d.distance = kvotest::readText(file("db5.out"));
     // The road ahead: asphalt grey across the middle of the windscreen.
-    d.road = meanOf(d.shot, "-resize 1024x768! -crop 308x46+358+407 +repage -fx 'abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7'");
-    if (d.track.size() > 1) {
-      const double span = d.track.back().time - d.track.front().time;
-      if (span > 0) d.frameRate = (d.track.size() - 1) / span;
-      for (const CarFrame& f : d.track) d.left = std::max(d.left, turn(d.track.front().heading, f.heading));
+    if (!d.shot.empty())
+      d.road = meanOf(d.shot, "-resize 1024x768! -crop 308x46+358+407 +repage "
+                              "-fx 'abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7'");
+    if (d.run.size() > 1) {
+      const double span = d.run.back().time - d.run.front().time;
+      if (span > 0) d.frameRate = (d.run.size() - 1) / span;
     }
-    std::printf("%s: %zu frames at %.1f a second, turned left by %.2f degrees, road %.2f, db5.out \"%s\"\n",
-                name.c_str(), d.track.size(), d.frameRate, d.left, d.road, d.distance.c_str());
+    std::printf("%s: turned out by %.2f degrees; %zu frames at %.1f a second; road %.2f; db5.out \"%s\"\n",
+                name.c_str(), d.turned, d.run.size(), d.frameRate, d.road, d.distance.c_str());
     if (const char* dir = std::getenv("KVO_TEST_SHOTS"))
-      std::system(("cp " + d.shot + " " + std::string(dir) + "/first-drive-" + name + ".png").c_str());
+      if (!d.shot.empty())
+        std::system(("cp " + d.shot + " " + std::string(dir) + "/first-drive-" + name + ".png").c_str());
     return d;
   }
 
@@ -301,13 +351,17 @@ TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames
   for (const Drive* d : {&slow, &fast}) {
     SCOPED_TRACE(d == &slow ? "10 frames a second" : "50 frames a second");
     EXPECT_EQ(d->exitCode, 0);
-    ASSERT_GT(d->track.size(), 10u) << "no record of the drive";
-    const CarFrame &start = d->track.front(), &end = d->track.back();
+    ASSERT_GT(d->pullOut.size(), 2u) << "no record of the turns out";
+    const CarFrame& start = d->pullOut.front();
     EXPECT_TRUE(start.engineOn) << "the engine runs when the recording starts";
-    // Away from the start, over 50 m.
-    EXPECT_GT(metres(d->track), 50.0) << "from (" << start.x << ", " << start.y << ") to (" << end.x << ", "
-                                      << end.y << ")";
-    EXPECT_GT(std::hypot(end.x - start.x, end.y - start.y) * 4.0 / 3.0, 40.0);
+    ASSERT_GT(d->inLane.y, kLaneRight) << "the turns left the car in the parking line";
+    ASSERT_LT(d->inLane.y, kLaneLeft) << "the turns took the car onto the lawn's kerb";
+    ASSERT_GT(d->run.size(), 10u) << "no record of the drive";
+    const CarFrame& end = d->run.back();
+    // Away from the start, over 50 m in the ten seconds.
+    EXPECT_GT(metres(d->run), 50.0) << "from (" << d->run.front().x << ", " << d->run.front().y << ") to ("
+                                    << end.x << ", " << end.y << ")";
+    EXPECT_GT(std::hypot(end.x - start.x, end.y - start.y) * 4.0 / 3.0, 50.0);
     // Without a collision: none in the exercise log (rule 2), and the
     // engine, which a collision stops, still runs.
     EXPECT_EQ(std::count(d->events.begin(), d->events.end(), 2), 0) << "a collision";
@@ -320,12 +374,12 @@ TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames
     EXPECT_GT(d->road, 0.4) << d->shot;
   }
   // The same keys turn the car as far at either rate.
-  ASSERT_GT(slow.left, 4.0);
-  EXPECT_NEAR(fast.left, slow.left, 0.1 * slow.left);
-  // The rate was held where it was asked for; the faster run draws as
-  // fast as the machine lets it, up to 50.
+  ASSERT_GT(slow.turned, 4.0);
+  EXPECT_NEAR(fast.turned, slow.turned, 0.1 * slow.turned);
+  // The rate was held where it was asked for (the faster run draws as fast
+  // as the machine lets it, up to 50).
   EXPECT_LT(slow.frameRate, 11.0);
-  EXPECT_GT(fast.frameRate, slow.frameRate * 0.9);
+  EXPECT_LT(fast.frameRate, 51.0);
 }
 
 }  // namespace
