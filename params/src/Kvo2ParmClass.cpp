@@ -9,6 +9,7 @@
 #include "SharedState.h"
 #include "TukSysClass.h"
 #include "kvo/clock.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 #include "kvo/rand15.h"
 
@@ -20,25 +21,18 @@ SharedState& shared() {
 }
 
 bool readSmallFile(const std::string& windowsPath, std::string& out, std::size_t limit) {
-  out.clear();
-  std::FILE* f = std::fopen(kvo::nativePath(windowsPath).c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  while (out.size() < limit) {
-    const std::size_t want = std::min(sizeof buf, limit - out.size());
-    const std::size_t got = std::fread(buf, 1, want, f);
-    out.append(buf, got);
-    if (got < want) break;
-  }
-  std::fclose(f);
-  return true;
+  // Only the bytes the reader takes are read, and only from a regular file:
+  // a FIFO or a device in the file's place is said with message 5 and read
+  // as a missing file.
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFileHead(kvo::nativePath(windowsPath), out, limit, &fault)) return true;
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, windowsPath.c_str());
+  return false;
 }
 
 bool existsFile(const std::string& windowsPath) {
-  std::FILE* f = std::fopen(kvo::nativePath(windowsPath).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  // Asked without opening: a FIFO of that name would block an open.
+  return kvo::fileExists(kvo::nativePath(windowsPath));
 }
 
 void resetSharedStateForTest() {

@@ -9,9 +9,15 @@
 
 std::optional<std::vector<std::string>> readTextLines(const std::string& path, int bufSize,
                                                       int maxLines) {
+  // maxLines lines read with a buffer of bufSize bytes take at most
+  // maxLines * (bufSize - 1) bytes after a byte-order mark: only those are
+  // read.
+  const std::size_t head = bufSize < 2 || maxLines <= 0
+                               ? 3
+                               : static_cast<std::size_t>(maxLines) * static_cast<std::size_t>(bufSize - 1) + 3;
   std::string text;
   kvo::ReadFault fault;
-  if (!kvo::readFile(kvo::nativePath(path), text, kvo::kTextFileLimit, &fault)) {
+  if (!kvo::readFileHead(kvo::nativePath(path), text, head, &fault)) {
     // A device, FIFO or oversized file in a text file's place is read as
     // missing, after its message.
     if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());

@@ -8,7 +8,8 @@
 // The first maxLines lines of path, each read as fgets reads it with a
 // buffer of bufSize bytes (at most bufSize - 1 characters, line end
 // included; a byte-order mark at the start skipped), or nothing when the
-// file cannot be opened or is refused (message 5).
+// file cannot be opened or is refused (message 5: no regular file). Only
+// the bytes those lines can take are read.
 std::optional<std::vector<std::string>> readTextLines(const std::string& path, int bufSize,
                                                       int maxLines);
 

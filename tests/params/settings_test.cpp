@@ -6,6 +6,7 @@
 
 #include "Kvo2ParmFiles.h"
 #include "ParmFixture.h"
+#include "hostile_files.h"
 
 using parmtest::ParmTest;
 
@@ -88,6 +89,26 @@ TEST_F(Settings, ConditionsFile) {
                   c.rain, c.road);
     EXPECT_EQ(out, line);
   }
+}
+
+// The settings files in hostile hands: one that is no regular file is said
+// with message 5 and read as missing (the defaults); markers are asked for
+// without opening them, so a FIFO marker never blocks.
+TEST_F(Settings, SettingsThatAreNoFilesAreSaidAndReadAsMissing) {
+  Kvo2ParmClass p;
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant("_conds.txt", k));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(conditions(p), "night 0 fonari 0 rain 0 road 0\n");
+    EXPECT_TRUE(kvotest::saysMessage(::testing::internal::GetCapturedStderr(), 5, "_conds.txt"));
+    ASSERT_TRUE(kvotest::plant("_perak0.txt", k));
+    EXPECT_EQ(p.KVO2Perak(), 0);
+    kvotest::removeAny("_perak0.txt");
+  }
+  kvotest::removeAny("_conds.txt");
+  write("_conds.txt", "1\n1\n1\n3\n" + std::string(1 << 20, '9'));
+  EXPECT_EQ(conditions(p), "night 1 fonari 1 rain 1 road 0\n");
 }
 
 TEST_F(Settings, IslandEditionReadsNoConditions) {

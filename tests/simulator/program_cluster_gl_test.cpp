@@ -45,6 +45,9 @@ TEST_F(ClusterRun, MasterStartsSlaveAndPanelAndEndsThem) {
     if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
   }
   EXPECT_EQ(rc, 0) << logText();
+  // The slave and the panel named themselves: the master's wait for them
+  // ended when they had joined, not at its limit.
+  EXPECT_EQ(logText().find("processes joined"), std::string::npos) << logText();
   // The slave builds the same active objects as the master and reads its
   // stream whole.
   EXPECT_EQ(logText().find("are registered here"), std::string::npos) << logText();

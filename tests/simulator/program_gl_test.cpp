@@ -12,6 +12,7 @@
 
 #include "Kvo1ParmFile.h"
 #include "kvo/files.h"
+#include "hostile_files.h"
 #include "program_util.h"
 
 class ProgramRun : public simtest::DemoInstall {};
@@ -31,6 +32,20 @@ TEST_F(ProgramRun, BrokenClusterFileEndsWithItsMessage) {
   EXPECT_EQ(run(), 2);
   EXPECT_NE(logText().find("message 7: "), std::string::npos) << logText();
   EXPECT_NE(logText().find("pcluster.txt (line 4"), std::string::npos) << logText();
+}
+
+// The start positions' file replaced by a link to a device or by a FIFO:
+// the run ends with message 1 naming the file and exit code 2, neither
+// exhausting memory nor waiting for a writer.
+TEST_F(ProgramRun, AStartFileThatIsNoFileEndsTheRunWithItsMessage) {
+  for (kvotest::NotAFile k : {kvotest::NotAFile::DevZero, kvotest::NotAFile::Fifo}) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(file("Scene000.kvo0"), k));
+    EXPECT_EQ(run(), 2) << stderrText();
+    EXPECT_TRUE(kvotest::saysMessage(stderrText(), 1, "Scene000.kvo0")) << stderrText();
+    EXPECT_TRUE(kvotest::saysMessage(logText(), 1, "Scene000.kvo0")) << logText();
+    EXPECT_EQ(stderrText().find("bad_alloc"), std::string::npos);
+  }
 }
 
 // A negative screen number in the single-screen layout is reported and the

@@ -32,7 +32,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -41,6 +40,7 @@
 #include <vector>
 
 #include "kvo/devicelink.h"
+#include "kvo/files.h"
 
 namespace {
 
@@ -200,40 +200,75 @@ struct Script {
   std::map<long, std::string> faults;
 };
 
+// A script of a few dozen lines; a larger one is refused unread.
+constexpr std::size_t kScriptLimit = std::size_t{64} << 10;
+// The socket opens at most this late: a longer wait would outlast every
+// run that starts the stand-in.
+constexpr double kLatestOpen = 600.0;
+
+// A script line that names a number which is none, or one out of its range,
+// is skipped with a line on standard error.
+void badLine(int n, const std::string& line) {
+  std::fprintf(stderr, "cabinstandin.txt line %d refused: %s\n", n, line.c_str());
+}
+
 Script readScript(const char* path) {
   Script s;
-  std::ifstream in(path);
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFile(path, text, kScriptLimit, &fault)) {
+    if (kvo::refused(fault)) std::fprintf(stderr, "%s %s: no script\n", path, kvo::readFaultText(fault));
+    return s;
+  }
+  std::istringstream in(text);
   std::string line;
+  int n = 0;
+  auto finite = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
   while (std::getline(in, line)) {
+    ++n;
     const std::size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
     std::string word;
     if (!(words >> word)) continue;
     if (word == "ready") {
-      words >> s.ready;
+      int v = 0;
+      if (!(words >> v) || v < 0 || v > 255) badLine(n, line);
+      else s.ready = v;
     } else if (word == "clock") {
-      words >> s.clock;
+      long v = 0;
+      if (!(words >> v) || v < 0) badLine(n, line);
+      else s.clock = v;
     } else if (word == "late") {
-      words >> s.late;
+      double v = 0;
+      if (!(words >> v) || !finite(v, 0, kLatestOpen)) badLine(n, line);
+      else s.late = v;
     } else if (word == "frame" || word == "at") {
       double when = 0;
-      words >> when;
+      if (!(words >> when) || !finite(when, 0, 1e9)) {
+        badLine(n, line);
+        continue;
+      }
       std::string set;
       while (words >> set) {
         const std::size_t eq = set.find('=');
         if (eq == std::string::npos) continue;
-        auto fieldValue = std::make_pair(set.substr(0, eq), std::atof(set.c_str() + eq + 1));
+        const double value = std::atof(set.c_str() + eq + 1);
+        if (!std::isfinite(value)) {
+          badLine(n, line);
+          continue;
+        }
+        auto fieldValue = std::make_pair(set.substr(0, eq), value);
         if (word == "at")
           s.timed.emplace(when, fieldValue);
         else
           s.sets.emplace(static_cast<long>(when), fieldValue);
       }
     } else if (word == "fault") {
-      long n = 0;
+      long v = 0;
       std::string kind;
-      words >> n >> kind;
-      s.faults[n] = kind;
+      if (!(words >> v >> kind) || v < 0) badLine(n, line);
+      else s.faults[v] = kind;
     }
   }
   return s;

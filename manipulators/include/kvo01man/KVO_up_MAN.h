@@ -28,8 +28,10 @@ class KVO_up_MAN : public PlaneViewCore {
   void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  // Hides the base's overload, whose defaulted arguments would make a call
+  // without arguments ambiguous; the base's is still reached through a
+  // camera manipulator's pointer.
   virtual void computeHomePosition();
-  using osgGA::CameraManipulator::computeHomePosition;
 
   void setOrthoScreenSize(const osg::Vec2f& size);
   void switchZoomLevel(int level);

@@ -22,6 +22,7 @@
 #include <osgAudio/SoundState.h>
 
 #include "helicopter/HelicopterParts.h"
+#include "kvo/scenefiles.h"
 
 namespace heli {
 namespace {
@@ -337,7 +338,7 @@ void VertMan::launchRocket() {
     }
   }
 
-  s.rocketModel = osgDB::readNodeFile(heli::kRocketModel);
+  s.rocketModel = kvo::readNodeFile(heli::kRocketModel);
   if (!s.rocketModel.valid()) heli::fatalPart((std::string("NOT FOUND <") + heli::kRocketModel + ">").c_str());
   s.rocketNode = new osg::PositionAttitudeTransform;
   s.rocketNode->addChild(s.rocketModel.get());

@@ -18,6 +18,8 @@
 #include <vorncar/TukFindNode.h>
 
 #include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/scenefiles.h"
 
 namespace kvo01man {
 
@@ -145,7 +147,7 @@ class PolePlacer {
   // A fresh read of the model, or null after the box.
   static osg::ref_ptr<osg::Node> read(const std::string& path) {
     osg::ref_ptr<osg::Node> node =
-        osgDB::readRefNodeFile(path, osgDB::Registry::instance()->getOptions());
+        kvo::readNodeFile(path, osgDB::Registry::instance()->getOptions());
     if (!node) TukSysClass::tukBox0(("Cannot find file <" + path + ">").c_str());
     return node;
   }
@@ -185,7 +187,8 @@ osg::MatrixTransform* makeTestPole(float x, float y, float red, float green, flo
 }
 
 bool placeCrossingPoles(osg::Node* root, const std::string& file) {
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+  // A FIFO or a device in the file's place is not opened: as not found.
+  std::unique_ptr<std::FILE, FileCloser> in(kvo::openRegularFile(file));
   if (!in) {
     TukSysClass::tukBox0(("TBman: file <" + file + "> not found!").c_str());
     return true;

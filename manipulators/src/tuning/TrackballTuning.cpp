@@ -28,6 +28,7 @@
 #include "TukSysClass.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 #include "libparm/LibraryParm.h"
 #include "trackball/TrackballModule.h"
 #include "tuning/TrackballTuning.h"
@@ -142,7 +143,7 @@ void addMarkerModel(osg::Node* root) {
   const osg::Node::ParentList parents = ground->getParents();
   for (osg::Group* parent : parents) {
     osg::ref_ptr<osg::MatrixTransform> mt = new osg::MatrixTransform;
-    osg::ref_ptr<osg::Node> model = osgDB::readRefNodeFile(kvo::nativePath("_kvo_data/kvo01mark.ive"),
+    osg::ref_ptr<osg::Node> model = kvo::readNodeFile(kvo::nativePath("_kvo_data/kvo01mark.ive"),
                                                            osgDB::Registry::instance()->getOptions());
     if (!model) {
       TukSysClass::tukBox0("^^^ kvo01mark.ive");
@@ -278,7 +279,7 @@ osg::StateSet* imageStateSet(bool* ok, std::string file) {
   texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP);
   texture->setWrap(osg::Texture::WRAP_R, osg::Texture::CLAMP);
   osg::ref_ptr<osg::Image> image =
-      osgDB::readRefImageFile(kvo::nativePath(file), osgDB::Registry::instance()->getOptions());
+      kvo::readImageFile(kvo::nativePath(file), osgDB::Registry::instance()->getOptions());
   if (image) {
     texture->setImage(image.get());
   } else {

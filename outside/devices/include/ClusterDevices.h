@@ -178,6 +178,9 @@ class DeviceManager {
   void update();
   // Finds the controllers attached now (first use does it).
   void discover();
+  // A device file ("_devconfig.txt"): a few settings with room for
+  // comments; a larger file is refused unread.
+  static constexpr std::size_t kConfigLimit = std::size_t{64} << 10;
   static bool parseConfig(const std::string& text, Device::Config& out, int& line, std::string& why);
 
  private:

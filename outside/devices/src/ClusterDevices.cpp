@@ -414,7 +414,11 @@ Device* DeviceManager::getDeviceById(int nodeId, int index) {
 Device* DeviceManager::createDeviceFromFile(void*, int clusterId, const char* file) {
   if (file == nullptr) return nullptr;
   std::string text;
-  if (!kvo::readFile(kvo::nativePath(file), text)) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFile(kvo::nativePath(file), text, kConfigLimit, &fault)) {
+    // One that is there but refused (no regular file, larger than a
+    // device's few settings) is said with its number.
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, file);
     note(std::string("no device file ") + file);
     return nullptr;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kvo/clock.h"
+#include "kvo/files.h"
 
 namespace {
 
@@ -62,7 +63,12 @@ void loadAnswers(State& s) {
   s.used.clear();
   s.answersLoaded = true;
   const char* env = std::getenv("KVO_ANSWERS");
-  std::ifstream in(env && *env ? env : "__answers.txt");
+  // A few answers a line: a FIFO or a device in the file's place is read
+  // as no file (the box asking would otherwise never return).
+  constexpr std::size_t kAnswersLimit = std::size_t{64} << 10;
+  std::string text;
+  (void)kvo::readFile(env && *env ? env : "__answers.txt", text, kAnswersLimit);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream ls(line);
@@ -178,6 +184,8 @@ void TukSysClass::reloadAnswers() {
 void TukSysClass::log(const std::string& line) {
   const char* env = std::getenv("KVO_LOG");
   const std::string path = env && *env ? env : programName() + ".log";
+  // A FIFO or a device in the log's place would block the opening.
+  if (kvo::fileExists(path) && !kvo::isRegularFile(path)) return;
   if (std::FILE* f = std::fopen(path.c_str(), "a")) {
     const std::tm t = kvo::clockLocal();
     char stamp[32];

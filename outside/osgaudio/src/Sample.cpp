@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Device.h"
+#include "kvo/files.h"
 
 namespace osgAudio {
 
@@ -88,6 +89,12 @@ static std::string decode(SNDFILE* f, const SF_INFO& info, std::vector<std::int1
 }
 
 Sample::Sample(const std::string& path) : name_(path) {
+  // A FIFO or a device in a sound file's place would block the decoder or
+  // never end: only a regular file is opened.
+  if (!kvo::isRegularFile(path)) {
+    fail(kvo::fileExists(path) ? "no regular file" : "missing");
+    return;
+  }
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) {

@@ -1,4 +1,5 @@
 #include "kvo/display.h"
+#include "kvo/files.h"
 
 #include <osg/GraphicsContext>
 #include <osgDB/FileNameUtils>
@@ -44,6 +45,7 @@ class DdsSynonymReader : public osgDB::ReaderWriter {
     if (path.empty()) return ReadResult::FILE_NOT_FOUND;
     osgDB::ReaderWriter* dds = osgDB::Registry::instance()->getReaderWriterForExtension("dds");
     if (!dds) return ReadResult::ERROR_IN_READING_FILE;
+    if (!isRegularFile(path)) return ReadResult::ERROR_IN_READING_FILE;
     std::ifstream in(path, std::ios::binary);
     if (!in) return ReadResult::ERROR_IN_READING_FILE;
     ReadResult rr = dds->readImage(in, options);

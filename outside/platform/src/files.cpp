@@ -152,31 +152,53 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
   return f.write(data) && f.commit();
 }
 
-bool readFile(const std::string& path, std::string& out, std::size_t limit, ReadFault* fault) {
-  ReadFault none;
-  ReadFault& why = fault ? *fault : none;
+namespace {
+
+// The one bounded read: refuses what is no regular file before opening it
+// for reading, allocates once the size is known, and never reads more than
+// limit (+1 to see a file that grew) bytes. With head set a larger file
+// gives its first limit bytes instead of being refused.
+bool boundedRead(const std::string& path, std::string& out, std::size_t limit, bool head, ReadFault& why) {
   why = ReadFault::None;
   out.clear();
-  // Non-blocking, so that opening a FIFO without a writer returns at once.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    why = ReadFault::Missing;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = ReadFault::NotRegular;
+    return false;
+  }
+  if (!head && static_cast<unsigned long long>(st.st_size) > limit) {
+    why = ReadFault::TooLarge;
+    return false;
+  }
+  // Non-blocking, and checked again once open: the name may have been
+  // replaced by a FIFO or a device between the two looks.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     why = ReadFault::Missing;
     return false;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     why = ReadFault::NotRegular;
     return false;
   }
-  if (static_cast<unsigned long long>(st.st_size) > limit) {
+  if (!head && static_cast<unsigned long long>(st.st_size) > limit) {
     ::close(fd);
     why = ReadFault::TooLarge;
     return false;
   }
+  const std::size_t size = static_cast<std::size_t>(
+      std::min<unsigned long long>(static_cast<unsigned long long>(st.st_size), limit));
+  out.reserve(size);
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const std::size_t room = head ? limit - out.size() : limit + 1 - out.size();
+    if (room == 0) break;
+    const ssize_t n = ::read(fd, buf, std::min(room, sizeof buf));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = ReadFault::Failed;
@@ -184,7 +206,7 @@ bool readFile(const std::string& path, std::string& out, std::size_t limit, Read
     }
     if (n == 0) break;
     // The file may have grown since it was measured.
-    if (out.size() + static_cast<std::size_t>(n) > limit) {
+    if (!head && out.size() + static_cast<std::size_t>(n) > limit) {
       why = ReadFault::TooLarge;
       break;
     }
@@ -192,10 +214,73 @@ bool readFile(const std::string& path, std::string& out, std::size_t limit, Read
   }
   ::close(fd);
   if (why != ReadFault::None) {
-    out.clear();
+    std::string().swap(out);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool readFile(const std::string& path, std::string& out, std::size_t limit, ReadFault* fault) {
+  ReadFault none;
+  return boundedRead(path, out, limit, false, fault ? *fault : none);
+}
+
+bool readFileHead(const std::string& path, std::string& out, std::size_t limit, ReadFault* fault) {
+  ReadFault none;
+  return boundedRead(path, out, limit, true, fault ? *fault : none);
+}
+
+std::FILE* openRegularFile(const std::string& path, ReadFault* fault) {
+  ReadFault none;
+  ReadFault& why = fault ? *fault : none;
+  why = ReadFault::None;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    why = ReadFault::Missing;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = ReadFault::NotRegular;
+    return nullptr;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    why = ReadFault::Missing;
+    return nullptr;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = ReadFault::NotRegular;
+    return nullptr;
+  }
+  // Reads of a regular file never wait; the flag goes so that the stream
+  // behaves as one opened the ordinary way.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    why = ReadFault::Failed;
+  }
+  return f;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* readFaultText(ReadFault f) {
+  switch (f) {
+    case ReadFault::None: return "read";
+    case ReadFault::Missing: return "cannot be opened";
+    case ReadFault::NotRegular: return "is no regular file";
+    case ReadFault::TooLarge: return "is larger than its format holds";
+    case ReadFault::Failed: return "cannot be read";
+  }
+  return "";
 }
 
 bool copyFile(const std::string& src, const std::string& dst, bool overwrite) {

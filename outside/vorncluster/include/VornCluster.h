@@ -143,10 +143,10 @@ class VornCluster {
   std::uint64_t frameNumber() const { return frame_; }
   // How long a receiver waits now: for the first frame; for the second,
   // which follows the master's first drawing (it compiles the whole world,
-  // minutes on a slow machine); then for each next one.
-  int frameWaitMs() const {
-    return frame_ == 0 ? firstFrameTimeoutMs : frame_ == 1 ? firstDrawTimeoutMs : lossTimeoutMs;
-  }
+  // minutes on a slow machine); then for each next one. Times the time
+  // scale ($KVO_TIME_SCALE), as is the join wait.
+  int frameWaitMs() const;
+  int joinWaitMs() const;
   // Peers that joined a primary master.
   int joinedPeers() const;
   // Reports a cluster event on standard error and in the log; the last
@@ -161,9 +161,10 @@ class VornCluster {
   // reads it during its own.
   DataConverter dataConverter{"panel"};
 
-  // Waits, in milliseconds: how long the primary waits for its slaves and
-  // panel before the first frame; how long a receiver waits for the first
-  // frame, for the second (see frameWaitMs) and, after them, for each next.
+  // Waits, in milliseconds before the time scale: how long the primary
+  // waits for its slaves and panel before the first frame; how long a
+  // receiver waits for the first frame, for the second (see frameWaitMs)
+  // and, after them, for each next.
   int joinTimeoutMs = 20000;
   int firstFrameTimeoutMs = 60000;
   int firstDrawTimeoutMs = 180000;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
+#include "CameraConfig.h"
 #include "TukSysClass.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
@@ -36,51 +36,24 @@ bool CompositeClusterViewer::setupCameraProjection(osg::Camera* camera, const st
   if (cluster_->screenAngle != 0.0f && yaw_.find(camera) == yaw_.end())
     yaw_[camera] = cluster_->screenAngle;
   std::string text;
-  if (!kvo::readFile(kvo::nativePath(path), text, kvo::kTextFileLimit)) return false;
-
-  std::istringstream in(text);
-  std::string line;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFile(kvo::nativePath(path), text, kCameraConfigLimit, &fault)) {
+    // Missing is no fault; one that is there but refused (no regular file,
+    // too large) is said with its number and not used.
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, "_camconfig.txt");
+    return false;
+  }
+  CameraConfig config;
   int n = 0;
-  bool hasProjection = false;
-  osg::Matrixd projection;
-  double yaw = cluster_->screenAngle;
-  bool hasYaw = false;
-  auto bad = [&](const char* why) {
+  std::string why;
+  if (!parseCameraConfig(text, config, n, why)) {
     const std::string msg = "_camconfig.txt (line " + std::to_string(n) + ": " + why + ")";
     TukSysClass::tukBox(7, 0, 1, msg.c_str());
     return false;
-  };
-  while (std::getline(in, line)) {
-    ++n;
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key) || key[0] == '#') continue;
-    std::vector<double> v;
-    for (double x; words >> x;) v.push_back(x);
-    if (!words.eof()) return bad("not a number");
-    for (double x : v)
-      if (!std::isfinite(x)) return bad("not a number");
-    if (key == "frustum") {
-      if (v.size() != 6) return bad("frustum needs six values");
-      if (v[0] >= v[1] || v[2] >= v[3] || v[4] <= 0 || v[5] <= v[4]) return bad("empty frustum");
-      projection.makeFrustum(v[0], v[1], v[2], v[3], v[4], v[5]);
-      hasProjection = true;
-    } else if (key == "perspective") {
-      if (v.size() != 4) return bad("perspective needs four values");
-      if (v[0] <= 0 || v[0] >= 180 || v[1] <= 0 || v[2] <= 0 || v[3] <= v[2])
-        return bad("bad perspective");
-      projection.makePerspective(v[0], v[1], v[2], v[3]);
-      hasProjection = true;
-    } else if (key == "yaw") {
-      if (v.size() != 1 || v[0] < -180 || v[0] > 180) return bad("yaw needs one angle in -180..180");
-      yaw = v[0];
-      hasYaw = true;
-    } else {
-      return bad("unknown key");
-    }
   }
-  if (hasProjection) camera->setProjectionMatrix(projection);
-  if (hasYaw || yaw != 0.0) yaw_[camera] = yaw;
+  if (config.hasProjection) camera->setProjectionMatrix(config.projection);
+  const double yaw = config.hasYaw ? config.yaw : cluster_->screenAngle;
+  if (config.hasYaw || yaw != 0.0) yaw_[camera] = yaw;
   return true;
 }
 

@@ -12,9 +12,12 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "ClusterFrame.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
+#include "kvo/clock.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -73,6 +76,25 @@ std::string endpoint(const std::string& address, int port) {
   return "tcp://" + address + ":" + std::to_string(port);
 }
 
+// A receiver names itself in a subscription of its own beside the one that
+// takes every frame: "KVCJ" u8 version, u8 role, u8 cluster id, u64 token
+// (one per cluster object, so two processes of one role count twice and a
+// reconnecting one once). No frame begins with it.
+const char kJoinMagic[4] = {'K', 'V', 'C', 'J'};
+constexpr std::uint8_t kJoinVersion = 1;
+constexpr size_t kJoinTopicSize = 4 + 1 + 1 + 1 + 8;
+
+std::string joinTopic(vorn::Role role, int id, std::uint64_t token) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.bytes(kJoinMagic, 4);
+  w.u8(kJoinVersion);
+  w.u8(static_cast<std::uint8_t>(role));
+  w.u8(static_cast<std::uint8_t>(id));
+  w.u64(token);
+  return out;
+}
+
 }  // namespace
 
 struct VornCluster::Transport {
@@ -85,6 +107,10 @@ struct VornCluster::Transport {
   std::vector<std::string> refused;  // addresses refused since last look
   std::vector<std::string> allowed;
   std::set<std::string> reported;
+  // The peers that named themselves, by role; counted up to what the
+  // settings expect of each role.
+  std::set<std::string> slaves, panels, secondaries;
+  int expectedSlaves = 0, expectedPanels = 0, expectedSecondaries = 0;
   int joined = 0;
   // receivers
   std::unique_ptr<zmq::socket_t> sub;
@@ -135,15 +161,31 @@ struct VornCluster::Transport {
     }
   }
 
-  // Counts subscriptions that reached the publisher.
+  // Counts the peers whose subscriptions name them as a role this run
+  // expects; a subscriber that does not name itself is not counted.
   void drainJoins(int timeoutMs) {
     zmq::pollitem_t item{pub->handle(), 0, ZMQ_POLLIN, 0};
     zmq::poll(&item, 1, std::chrono::milliseconds(timeoutMs));
     while (item.revents & ZMQ_POLLIN) {
       zmq::message_t m;
       if (!pub->recv(m, zmq::recv_flags::dontwait)) break;
-      if (m.size() >= 1 && static_cast<const unsigned char*>(m.data())[0] == 1) ++joined;
+      kvo::ByteReader r(m.data(), m.size());
+      if (r.u8() != 1 || r.remaining() != kJoinTopicSize) continue;  // not a subscription that names
+      if (r.view(4) != std::string_view(kJoinMagic, 4) || r.u8() != kJoinVersion) continue;
+      const std::uint8_t role = r.u8();
+      const std::string topic(static_cast<const char*>(m.data()) + 1, kJoinTopicSize);
+      if (role == static_cast<std::uint8_t>(vorn::Role::Slave))
+        slaves.insert(topic);
+      else if (role == static_cast<std::uint8_t>(vorn::Role::Panel))
+        panels.insert(topic);
+      else if (role == static_cast<std::uint8_t>(vorn::Role::Secondary))
+        secondaries.insert(topic);
     }
+    auto upTo = [](const std::set<std::string>& named, int expected) {
+      return std::min(static_cast<int>(named.size()), expected);
+    };
+    joined = upTo(slaves, expectedSlaves) + upTo(panels, expectedPanels) +
+             upTo(secondaries, expectedSecondaries);
   }
 };
 
@@ -221,6 +263,9 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
         rep->set(zmq::sockopt::linger, 0);
         rep.reset();
       });
+      t->expectedSlaves = s.slaves;
+      t->expectedPanels = s.panels;
+      t->expectedSecondaries = s.secondaries;
       t->pub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::xpub);
       t->pub->set(zmq::sockopt::xpub_verbose, 1);
       t->pub->set(zmq::sockopt::zap_domain, "kvo");
@@ -242,6 +287,10 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       t->sub->set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(vorn::kMaxFrameBytes));
       t->sub->set(zmq::sockopt::linger, 0);
       t->sub->set(zmq::sockopt::subscribe, "");
+      // Counted by the primary only once it has named itself.
+      t->sub->set(zmq::sockopt::subscribe,
+                  joinTopic(s.role, s.id, (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                                              reinterpret_cast<std::uintptr_t>(this)));
       t->monitorAddress = "inproc://kvo-cluster-monitor-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
       if (zmq_socket_monitor(t->sub->handle(), t->monitorAddress.c_str(),
                              ZMQ_EVENT_HANDSHAKE_FAILED_AUTH | ZMQ_EVENT_HANDSHAKE_FAILED_PROTOCOL |
@@ -262,6 +311,12 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
   transport_ = std::move(t);
   return true;
 }
+
+int VornCluster::frameWaitMs() const {
+  return kvo::scaledMs(frame_ == 0 ? firstFrameTimeoutMs : frame_ == 1 ? firstDrawTimeoutMs : lossTimeoutMs);
+}
+
+int VornCluster::joinWaitMs() const { return kvo::scaledMs(joinTimeoutMs); }
 
 int VornCluster::joinedPeers() const { return transport_ ? transport_->joined : 0; }
 
@@ -326,7 +381,7 @@ void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
   if (!joined_) {
     joined_ = true;
     const int expected = settings_.slaves + settings_.panels + settings_.secondaries;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(joinTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(joinWaitMs());
     while (t.joined < expected && msLeft(deadline) > 0) t.drainJoins(std::min(50, msLeft(deadline)));
     if (t.joined < expected)
       report(std::to_string(t.joined) + " of " + std::to_string(expected) +

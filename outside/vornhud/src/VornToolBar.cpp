@@ -7,12 +7,13 @@
 #include "VornHUD.h"
 #include "hudgeom.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace {
 
 osg::ref_ptr<osg::Image> readImage(const std::string& file) {
   if (file.empty()) return nullptr;
-  osg::ref_ptr<osg::Image> image = osgDB::readRefImageFile(kvo::nativePath(file));
+  osg::ref_ptr<osg::Image> image = kvo::readImageFile(kvo::nativePath(file));
   if (!image.valid()) std::fprintf(stderr, "hud: cannot read image \"%s\"\n", file.c_str());
   return image;
 }

@@ -10,6 +10,7 @@
 #include "TukSysClass.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace zelvutils {
 
@@ -107,7 +108,7 @@ bool readFolder(const std::string& folder, BipedDescription::Frames& into) {
       kvo::isDirectory(dir) ? kvo::listDirectory(dir, "*.dnw", kvo::ListKind::Files) : std::vector<std::string>();
   for (const std::string& f : files) {
     const std::string path = dir + "/" + f;
-    osg::ref_ptr<osg::Image> img = osgDB::readImageFile(path, osgDB::Registry::instance()->getOptions());
+    osg::ref_ptr<osg::Image> img = kvo::readImageFile(path);
     if (img.valid())
       into.push_back(img);
     else

@@ -19,6 +19,7 @@
 #include "VornStreetCorner.h"
 #include "VornStreetRecords.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 #include "kvo/rand15.h"
 
 namespace zelvutils {
@@ -79,8 +80,8 @@ void BipedManager::initGlobals() {
   parm.KVO2flagBiped();
   BipedScan scan;
   if (!scanBipeds(scan)) {
-    TukSysClass::tukBox1("^^^ Bad return from function kvo_calc_ped()", "Message from function kvo_calc_ped()");
-    std::exit(0);
+    // A fatal box: the run cannot go on, and that is no success.
+    TukSysClass::fatal1("^^^ Bad return from function kvo_calc_ped()", "Message from function kvo_calc_ped()");
   }
 
   parm.KVO2conditions();
@@ -90,7 +91,7 @@ void BipedManager::initGlobals() {
   const char* ext[2] = {"vert", "frag"};
   for (int i = 0; i < 2; ++i) {
     const std::string path = base + ext[i];
-    shaders[i] = osg::Shader::readShaderFile(types[i], kvo::nativePath(path));
+    shaders[i] = kvo::readShaderFile(types[i], kvo::nativePath(path));
     if (!shaders[i].valid()) {
       std::cerr << "Failed to load shader " << path << std::endl;
       return;

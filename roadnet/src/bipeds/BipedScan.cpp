@@ -73,13 +73,14 @@ int kvo_calc_ped(bool protocol, short max_ped, short max_pos, short* l_ped, shor
   *l_ped = 0;
   *l_pos = 0;
 
-  std::FILE* in = std::fopen(kvo::nativePath("_p_dat02.txt").c_str(), "r");
-  if (!in) {
+  // Only the first character (the drive letter) is read; a FIFO or a device
+  // in the file's place cannot be opened for reading.
+  std::string head;
+  if (!kvo::readFileHead(kvo::nativePath("_p_dat02.txt"), head, 1)) {
     TukSysClass::tukBox1("Cannot open for reading file <_p_dat02.txt>", "Error in kvo_calc_ped()");
     return 1;
   }
-  const int drive = std::fgetc(in);
-  std::fclose(in);
+  const int drive = head.empty() ? EOF : static_cast<unsigned char>(head[0]);
   if (drive == EOF) {
     TukSysClass::tukBox1("Cannot read from file <_p_dat02.txt>", "Error in kvo_calc_ped()");
     return 1;

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <map>
 
+#include "kvo/scenefiles.h"
+
 namespace {
 
 const char* const kDir = "_kvo_data/03svet_ive/";
@@ -165,7 +167,7 @@ std::vector<CrossingRecord> readCrossingRecords(std::FILE* file) {
 osg::Node* loadLightModel(const std::string& path) {
   static std::map<std::string, osg::ref_ptr<osg::Node>> cache;
   auto it = cache.find(path);
-  if (it == cache.end()) it = cache.emplace(path, osgDB::readRefNodeFile(path)).first;
+  if (it == cache.end()) it = cache.emplace(path, kvo::readNodeFile(path)).first;
   return it->second.get();
 }
 

@@ -24,6 +24,7 @@
 #include "VornStreetManager.h"
 #include "VornStreetSegment.h"
 #include "kvo/rand15.h"
+#include "kvo/scenefiles.h"
 
 namespace terrain {
 
@@ -56,7 +57,7 @@ osg::Texture2D* imageTexture(const std::string& name) {
   osg::Texture2D* t = new osg::Texture2D;
   t->setWrap(osg::Texture::WRAP_S, osg::Texture::REPEAT);
   t->setWrap(osg::Texture::WRAP_T, osg::Texture::REPEAT);
-  osg::ref_ptr<osg::Image> img = osgDB::readRefImageFile(name);
+  osg::ref_ptr<osg::Image> img = kvo::readImageFile(name);
   if (img) t->setImage(img.get());
   return t;
 }
@@ -183,7 +184,7 @@ osg::Group* buildTreeBillboards(const std::vector<osg::Vec3f>& positions) {
   osg::Texture2D* tex = new osg::Texture2D;
   tex->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
   tex->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
-  if (osg::ref_ptr<osg::Image> img = osgDB::readRefImageFile("_kvo_texu/tree1.rgb")) tex->setImage(img.get());
+  if (osg::ref_ptr<osg::Image> img = kvo::readImageFile("_kvo_texu/tree1.rgb")) tex->setImage(img.get());
   ss->setTextureAttributeAndModes(0, tex, osg::StateAttribute::ON);
 
   osg::Geode* geode = new osg::Geode;

@@ -16,6 +16,7 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo2ParmClass.h"
 #include "kvo/files.h"
+#include "kvo/scenefiles.h"
 
 namespace zelvutils {
 
@@ -172,7 +173,7 @@ osg::MatrixTransform* TrainingArea::loadDugaFromPath(const std::string& folder) 
   for (const std::string& name : files) {
     if (numDuga >= kMaxDuga) break;
     std::printf("%s\n", name.c_str());
-    osg::ref_ptr<osg::Node> model = osgDB::readRefNodeFile(folder + name);
+    osg::ref_ptr<osg::Node> model = kvo::readNodeFile(folder + name);
     if (model) addDuga(model.get());
   }
   dugaLoaded = 1;

@@ -12,6 +12,7 @@
 #include "SceneStateSets.h"
 #include "kvo/display.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ void Building::init() {
     std::printf("%s\n", name);
     std::fflush(stdout);
     kvo::registerImageAliases();
-    osg::ref_ptr<osg::Image> img = osgDB::readRefImageFile(kvo::nativePath(name));
-    if (!img) img = osgDB::readRefImageFile(kvo::nativePath("_kvo_texu/outland1.bmp"));
+    osg::ref_ptr<osg::Image> img = kvo::readImageFile(kvo::nativePath(name));
+    if (!img) img = kvo::readImageFile(kvo::nativePath("_kvo_texu/outland1.bmp"));
     if (img) {
       // A private copy: the flip must not reach other users of the file.
       img = new osg::Image(*img, osg::CopyOp::DEEP_COPY_ALL);

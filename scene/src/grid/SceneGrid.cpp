@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <iostream>
 
 #include "Building.h"
@@ -15,6 +15,7 @@
 #include "StreetLamp.h"
 #include "Trotuar.h"
 #include "VornTrees.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 
 float SceneGrid::treeRange = 300.0f;
@@ -35,15 +36,21 @@ constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
 }  // namespace
 
 SceneGrid::SceneGrid() {
-  std::ifstream in(kvo::nativePath("Scene000.sgp"));
-  if (!in) {
+  // Four ranges as a stream writes them; a longer file is refused unread,
+  // and so is a FIFO or a device in its place.
+  constexpr std::size_t kRangesLimit = 4 * 64;
+  std::string text;
+  if (!kvo::readFile(kvo::nativePath("Scene000.sgp"), text, kRangesLimit)) {
     std::cout << "Unable to load file Scene000.sgp" << std::endl;
     return;
   }
+  std::istringstream in(text);
   float* values[4] = {&treeRange, &lampRange, &afishaRange, &buildingRange};
   for (float* v : values) {
     float x;
     if (!(in >> x)) break;
+    // A range that is no number would hide every cell: it ends the list.
+    if (!std::isfinite(x)) break;
     *v = x;
   }
   std::cout << "Scene grid params " << treeRange << " " << lampRange << " " << afishaRange << " "

@@ -20,6 +20,7 @@
 #include "kvo/display.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace scenecache {
 namespace {
@@ -46,7 +47,7 @@ osg::Image* image(const std::string& name) {
   if (it != c.images.end()) return it->second.get();
   kvo::registerImageAliases();
   ++c.stats.imageReads;
-  osg::ref_ptr<osg::Image> img = osgDB::readRefImageFile(kvo::nativePath(name));
+  osg::ref_ptr<osg::Image> img = kvo::readImageFile(kvo::nativePath(name));
   c.images[name] = img;
   return img.get();
 }

@@ -8,6 +8,7 @@
 #include "GridEnv.h"
 #include "kvo/display.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace {
 void say(const char* line) {
@@ -95,7 +96,7 @@ osg::Texture2D* makeAtlas(osg::ref_ptr<osg::Texture2D>& atlas, const char* file)
     atlas->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
     gridenv::vista();
     kvo::registerImageAliases();
-    atlas->setImage(osgDB::readRefImageFile(kvo::nativePath(file)).get());
+    atlas->setImage(kvo::readImageFile(kvo::nativePath(file)).get());
   }
   return atlas.get();
 }

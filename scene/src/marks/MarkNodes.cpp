@@ -9,11 +9,12 @@
 #include "Kvo2ParmClass.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace kvo1make {
 
 osg::ref_ptr<osg::Node> requireModel(const std::string& path, const std::string& message) {
-  osg::ref_ptr<osg::Node> n = osgDB::readRefNodeFile(kvo::nativePath(path));
+  osg::ref_ptr<osg::Node> n = kvo::readNodeFile(kvo::nativePath(path));
   if (!n) TukSysClass::fatal(1, (message.empty() ? path : message).c_str());
   return n;
 }

@@ -5,6 +5,7 @@
 #include "GridEnv.h"
 #include "ParmLink.h"
 #include "RoadBuildState.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 
 using namespace kvo1make;
@@ -112,10 +113,7 @@ Kvo1MakeClass::Kvo1MakeClass()
   setTuningDefaults();
 
   // "___sg.txt" in the working folder switches the scene grid off.
-  if (std::FILE* f = std::fopen(kvo::nativePath("___sg.txt").c_str(), "rb")) {
-    std::fclose(f);
-    tuning.sg_on = false;
-  }
+  if (kvo::fileExists(kvo::nativePath("___sg.txt"))) tuning.sg_on = false;
 }
 
 // The grid and the road-build state go with the last model holding them;

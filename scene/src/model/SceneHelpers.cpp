@@ -53,6 +53,10 @@ double Kvo1MakeClass::KVOangle1(double x1, double y1, double x2, double y2, doub
     std::swap(y3, y4);
   }
   const double a = segmentAngleDeg(x1, y1, x2, y2, x3, y3, x4, y4);
+  // Coordinates that are no numbers (or overflow) give no angle: answered
+  // as a straight continuation, the answer that makes no turn and no
+  // crossing of them. Only a finite angle is cut to whole degrees.
+  if (!std::isfinite(a)) return 180.0;
   if (static_cast<int>(a) == 0) return 180.0;
   return a;
 }
@@ -61,6 +65,9 @@ bool Kvo1MakeClass::KVOperesLines(double x1, double y1, double x2, double y2, do
                                   double x4, double y4, double* px, double* py) {
   *px = 0;
   *py = 0;
+  // Lines through points that are no numbers meet nowhere.
+  for (double v : {x1, y1, x2, y2, x3, y3, x4, y4})
+    if (!std::isfinite(v)) return false;
   if (dist2(x1, y1, x3, y3) < 0.0001 || dist2(x1, y1, x4, y4) < 0.0001) {
     *px = x1;
     *py = y1;
@@ -75,6 +82,11 @@ bool Kvo1MakeClass::KVOperesLines(double x1, double y1, double x2, double y2, do
   if (d == 0.0) return false;
   *px = ((x2 - x1) * (x3 * y4 - y3 * x4) - (x4 - x3) * (x1 * y2 - y1 * x2)) / d;
   *py = ((y1 - y2) * (x3 * y4 - y3 * x4) - (y3 - y4) * (x1 * y2 - y1 * x2)) / (-d);
+  if (!std::isfinite(*px) || !std::isfinite(*py)) {
+    *px = 0;
+    *py = 0;
+    return false;
+  }
   const double a = KVOangle1(x1, y1, x2, y2, x3, y3, x4, y4);
   if (a < 1.0 || a > 179.0) return false;
   return true;

@@ -5,6 +5,7 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "kvo/bytes.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 #include "ParmLink.h"
 
@@ -29,7 +30,7 @@ int Kvo1MakeClass::KVOreadLenZ1(int* nT1, int* nZref) {
   parm.KVOflagParm();
   std::string path;
   if (!signFilePath(parm.sceneName, path)) return -1;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = kvo::openRegularFile(path);
   if (!f) return -1;
   unsigned char head[16];
   const bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;

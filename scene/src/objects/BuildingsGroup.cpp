@@ -20,7 +20,10 @@
 #include "SceneGrid.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
+#include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using kvo1make::roadParm;
 
@@ -31,14 +34,25 @@ constexpr int kKinds = 256;
 constexpr std::uint8_t kDeleted = 13;
 
 osg::ref_ptr<osg::Node> readNodeWithOptions(const std::string& path) {
-  return osgDB::readRefNodeFile(kvo::nativePath(path));
+  return kvo::readNodeFile(kvo::nativePath(path));
 }
 
-bool canOpen(const std::string& path) {
-  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+// A model that is there as a regular file; a FIFO or a device of that name
+// is passed over unopened.
+bool canOpen(const std::string& path) { return kvo::isRegularFile(kvo::nativePath(path)); }
+
+// The drive letter that "_p_dat01.txt" begins with, or '?': only its first
+// line, as a 50-byte buffer takes it, is read.
+char dataDrive() {
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFileHead(kvo::nativePath("_p_dat01.txt"), text, 49, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, "_p_dat01.txt");
+    return '?';
+  }
+  kvo::LineReader lines(text);
+  std::string line;
+  return lines.next(50, line) && !line.empty() && line[0] != '\n' ? line[0] : '?';
 }
 
 struct Record {
@@ -82,13 +96,7 @@ void dataFolders(std::string& texFolder, std::string& modelFolder) {
   } else if (p.vista()) {
     prefix = "c:\\sys_pemo\\";
   } else {
-    prefix = "?:\\";
-    if (std::FILE* f = std::fopen(kvo::nativePath("_p_dat01.txt").c_str(), "r")) {
-      char line[50];
-      if (std::fgets(line, sizeof line, f) && line[0] != '\0' && line[0] != '\n')
-        prefix = std::string(1, line[0]) + ":\\";
-      std::fclose(f);
-    }
+    prefix = std::string(1, dataDrive()) + ":\\";
   }
   texFolder = prefix + "kvo_dat05\\";
   modelFolder = prefix + "kvo_dat01\\";

@@ -23,6 +23,7 @@
 #include "TukSysClass.h"
 #include "kvo/display.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using kvo1make::roadParm;
 
@@ -50,7 +51,7 @@ osg::Texture2D* clampedTexture(const std::string& path) {
   tex->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
   if (!path.empty()) {
     kvo::registerImageAliases();
-    osg::ref_ptr<osg::Image> img = osgDB::readRefImageFile(kvo::nativePath(path));
+    osg::ref_ptr<osg::Image> img = kvo::readImageFile(kvo::nativePath(path));
     if (img) tex->setImage(img.get());
   }
   return tex;

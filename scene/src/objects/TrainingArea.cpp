@@ -5,7 +5,6 @@
 #include <osg/LOD>
 #include <osg/MatrixTransform>
 #include <osg/ShapeDrawable>
-#include <osgDB/ReadFile>
 
 #include <cstdio>
 #include <string>
@@ -16,6 +15,7 @@
 #include "kvo/files.h"
 #include "kvo/lines.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace {
 
@@ -44,11 +44,7 @@ const float kBackGate[4][2] = {
 constexpr float kNearRange = 250.0f, kFenceRange = 600.0f;
 
 // A missing model is no error here: the caller decides.
-osg::ref_ptr<osg::Node> loadModel(const char* name) {
-  const std::string path = kvo::nativePath(name);
-  if (!kvo::fileExists(path)) return nullptr;
-  return osgDB::readRefNodeFile(path);
-}
+osg::ref_ptr<osg::Node> loadModel(const char* name) { return kvo::readNodeFile(kvo::nativePath(name)); }
 
 void addUnderLod(osg::Group* parent, osg::Node* child, float range) {
   osg::ref_ptr<osg::LOD> lod = new osg::LOD;
@@ -88,7 +84,9 @@ bool leadingInt(const std::string& line, float& out) {
 bool Kvo1MakeClass::KVOxyFD() {
   std::string text;
   kvo::ReadFault fault;
-  if (!kvo::readFile(kvo::nativePath("_figdrxy.txt"), text, kvo::kTextFileLimit, &fault)) {
+  // Three lines read with a 50-byte buffer take at most 3 * 49 bytes (and a
+  // byte-order mark): only those are read.
+  if (!kvo::readFileHead(kvo::nativePath("_figdrxy.txt"), text, 3 * 49 + 3, &fault)) {
     if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, "_figdrxy.txt");
     return false;
   }

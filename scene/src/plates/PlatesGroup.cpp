@@ -20,6 +20,7 @@
 #include "kvo/cp1251.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using kvo1make::kPiF;
 using kvo1make::SnameRead;
@@ -85,7 +86,7 @@ void Kvo1MakeClass::KVOreadTSnodes() {
     const std::string path = std::string("_kvo_data/") + kvo1make::kPlateSlotInfo[k].file;
     osg::ref_ptr<osg::Node> node;
     const std::string native = kvo::nativePath(path);
-    if (kvo::fileExists(native)) node = osgDB::readRefNodeFile(native);
+    if (kvo::fileExists(native)) node = kvo::readNodeFile(native);
     if (!node) TukSysClass::fatal(1, path.c_str());
     ps.slot[k] = node;
   }

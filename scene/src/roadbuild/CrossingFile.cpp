@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "kvo/paths.h"
+#include "kvo/files.h"
 
 namespace kvo1make {
 
 bool hasSignCrossingFile(const std::string& dir) {
-  std::FILE* f = std::fopen(kvo::nativePath(dir + kSignCrossingFile).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  // Asked without opening it: a FIFO of that name would block an open. Its
+  // reader refuses what is no regular file.
+  return kvo::fileExists(kvo::nativePath(dir + kSignCrossingFile));
 }
 
 std::string crossingFile(const std::string& dir, bool signFile) {

@@ -19,6 +19,7 @@
 #include "SceneGrid.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using namespace kvo1make;
 
@@ -247,7 +248,7 @@ osg::Node* Kvo1MakeClass::KVOdrawWCP() {
 
       if (!markerRead) {
         markerRead = true;
-        marker = osgDB::readRefNodeFile(
+        marker = kvo::readNodeFile(
             kvo::nativePath(env.nightScene ? "_kvo_data/dmr_night.ive" : "_kvo_data/dmr_day.ive"),
             osgDB::Registry::instance()->getOptions());
       }

@@ -16,6 +16,7 @@
 #include "SceneGrid.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using namespace kvo1make;
 
@@ -271,7 +272,7 @@ osg::Node* Kvo1MakeClass::KVOputTASobjects(int seg) {
   osg::ref_ptr<osg::Node>& model = rb.stopModels[kind];
   if (!model) {
     if (kind >= 1 && kind <= 4) {
-      model = osgDB::readRefNodeFile(kvo::nativePath(kModels[kind - 1]),
+      model = kvo::readNodeFile(kvo::nativePath(kModels[kind - 1]),
                                      osgDB::Registry::instance()->getOptions());
       if (!model) TukSysClass::fatal(55, "KVOMAKE05 (KVOputTASobjects): tnode not found");
     } else {

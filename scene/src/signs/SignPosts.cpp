@@ -19,6 +19,7 @@
 #include "Signs.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 namespace kvo1make {
 
@@ -69,7 +70,7 @@ class ModelCache {
   osg::Node* get(const std::string& path, int box, const char* text = nullptr) {
     auto it = models_.find(path);
     if (it != models_.end()) return it->second.get();
-    osg::ref_ptr<osg::Node> n = osgDB::readRefNodeFile(kvo::nativePath(path));
+    osg::ref_ptr<osg::Node> n = kvo::readNodeFile(kvo::nativePath(path));
     if (!n) TukSysClass::fatal(box, text ? text : path.c_str());
     models_[path] = n;
     return n.get();

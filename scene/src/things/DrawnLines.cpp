@@ -14,6 +14,7 @@
 #include "ThingFiles.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using namespace kvo1make;
 
@@ -26,7 +27,7 @@ class RowModels {
     const bool lamp = kind == 1;
     osg::ref_ptr<osg::Node>& slot = lamp ? lamp_ : bench_;
     if (!slot) {
-      slot = osgDB::readRefNodeFile(
+      slot = kvo::readNodeFile(
           kvo::nativePath(lamp ? "_kvo_data/fi_lamp1.ive" : "_kvo_data/fibench1.ive"));
       if (!slot) TukSysClass::fatal(55, "kvomake05(KVOdrawLD12): !finode");
     }

@@ -26,7 +26,10 @@
 #include "SceneStateSets.h"
 #include "ThingFiles.h"
 #include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using namespace kvo1make;
 
@@ -51,12 +54,16 @@ constexpr std::uint8_t kNobDeleted = 13;
 constexpr std::size_t kNobFileLimit = 64u << 20;
 
 std::string nobDriveFolder() {
+  // Only the first line, as a 50-byte buffer takes it, is read.
   std::string drive = "?:\\";
-  if (std::FILE* f = std::fopen(kvo::nativePath("_p_dat01.txt").c_str(), "r")) {
-    char line[50];
-    if (std::fgets(line, sizeof line, f) && line[0] != '\0' && line[0] != '\n')
-      drive = std::string(1, line[0]) + ":\\";
-    std::fclose(f);
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFileHead(kvo::nativePath("_p_dat01.txt"), text, 49, &fault)) {
+    kvo::LineReader lines(text);
+    std::string line;
+    if (lines.next(50, line) && !line.empty() && line[0] != '\n') drive = std::string(1, line[0]) + ":\\";
+  } else if (kvo::refused(fault)) {
+    TukSysClass::tukBox(5, 0, 1, "_p_dat01.txt");
   }
   return drive;
 }
@@ -350,7 +357,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
     const std::string path = folder + stem + ".ive";
     osg::ref_ptr<osg::Node>& model = models[path];
     if (!model) {
-      model = osgDB::readRefNodeFile(kvo::nativePath(path));
+      model = kvo::readNodeFile(kvo::nativePath(path));
       if (!model) TukSysClass::fatal(1, path.c_str());
     }
     char name[64];

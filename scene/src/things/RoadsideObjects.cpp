@@ -15,6 +15,7 @@
 #include "ThingFiles.h"
 #include "TukSysClass.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
 using namespace kvo1make;
 
@@ -38,7 +39,7 @@ osg::Node* Kvo1MakeClass::KVOreadBBI() {
     if (!bbiModelPath(r, winter, night, path, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
     osg::ref_ptr<osg::Node>& model = models[path];
     if (!model) {
-      model = osgDB::readRefNodeFile(kvo::nativePath(path));
+      model = kvo::readNodeFile(kvo::nativePath(path));
       if (!model) {
         const std::string text = "kvomake04(KVOreadBBI): node=<" + path + "> not found.";
         TukSysClass::fatal(55, text.c_str());

@@ -100,9 +100,8 @@ void TukInputHandler::showStatus(VornHUD* hud, StatusKind kind) {
 
 void TukInputHandler::deleteStartPosition(VornHUD* hud) {
   const std::string path = kvo::nativePath(startPositionFile());
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return;
-  std::fclose(f);
+  // Asked without opening it: a FIFO of that name would block an open.
+  if (!kvo::fileExists(path)) return;
   VornCarManager* manager = VornCarManager::instance();
   // Without a start position read at the car's creation there is none to
   // reset: the stored one stays, and the instructor sees the refusal.

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "TukSysClass.h"
+#include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 #include <vorncar/VornCarShell.h>
 
@@ -116,10 +119,14 @@ osg::ref_ptr<osgViewer::View> createCarFollowerView(int screenNum, osg::Node* sc
 }
 
 int readSideViewScreen(const std::string& dir) {
-  std::FILE* f = std::fopen(kvo::nativePath(dir + "_sideView.txt").c_str(), "r");
-  if (!f) return -1;
+  // One number, 0 or 1: only the head of a longer file is looked at.
+  constexpr std::size_t kHead = 64;
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFileHead(kvo::nativePath(dir + "_sideView.txt"), text, kHead, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, "_sideView.txt");
+    return -1;
+  }
   int value = -1;
-  const bool read = std::fscanf(f, "%d", &value) == 1;
-  std::fclose(f);
-  return read && (value == 0 || value == 1) ? value : -1;
+  return kvo::parseInt(text, 0, 1, value) == kvo::NumberParse::Ok ? value : -1;
 }

@@ -5,13 +5,14 @@
 
 #include <cfloat>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include <Kvo2ParmClass.h>
+#include <TukSysClass.h>
 #include <VornHUD.h>
 #include <VornStreetManager.h>
 #include <kvo/files.h>
+#include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarShell.h>
@@ -41,9 +42,8 @@ Navigator::Navigator(double sceneSizeX, double sceneSizeY, int routeDrawing, int
                      VornCarShell* carShell, const NavigatorSetup& s)
     : carShell(carShell), routeDrawing(routeDrawing != 0), reservedFlag(reservedFlag), setup(s) {
   {
-    std::ifstream in(kvo::nativePath(setup.folder + "mode_nav.out"));
-    std::string line;
-    if (in && std::getline(in, line) && !line.empty() && line[0] == 'w') mapMode = 0;
+    std::string text;
+    if (readSmallFile(setup.folder + "mode_nav.out", kModeFileBytes, true, text)) mapMode = parseMapMode(text);
   }
   setDataVariance(osg::Object::DYNAMIC);
 
@@ -134,12 +134,32 @@ Navigator::Navigator(double sceneSizeX, double sceneSizeY, int routeDrawing, int
 
 Navigator::~Navigator() = default;
 
-double Navigator::readWindowHeight(const std::string& path, int monY) {
+bool Navigator::readSmallFile(const std::string& path, std::size_t limit, bool head, std::string& text) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  const std::string native = kvo::nativePath(path);
+  if (head ? kvo::readFileHead(native, text, limit, &fault) : kvo::readFile(native, text, limit, &fault)) return true;
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());
+  return false;
+}
+
+int Navigator::parseMapMode(const std::string& text) {
+  // Only the first character counts; an editor's byte-order mark is none.
+  const std::string_view t = kvo::skipByteOrderMark(text);
+  return !t.empty() && t[0] == 'w' ? 0 : 1;
+}
+
+double Navigator::parseWindowHeight(const std::string& text, int monY) {
   const double fallback = monY * kDefaultHeightShare;
-  std::ifstream in(kvo::nativePath(path));
+  std::istringstream in(std::string(kvo::skipByteOrderMark(text)));
   double h = 0;
-  if (!in || !(in >> h) || !std::isfinite(h)) return fallback;
+  if (!(in >> h) || !std::isfinite(h)) return fallback;
   return std::min(kMaxHeight, std::max(kMinHeight, h));
+}
+
+double Navigator::readWindowHeight(const std::string& path, int monY) {
+  std::string text;
+  if (!readSmallFile(path, kSizeFileBytes, false, text)) return monY * kDefaultHeightShare;
+  return parseWindowHeight(text, monY);
 }
 
 void Navigator::computeWindowPlace() {

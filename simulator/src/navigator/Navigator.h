@@ -100,9 +100,22 @@ class Navigator : public osg::Group {
   // The map-area height navsize.txt gives: the default when the file is
   // missing or holds no finite number, else the value within 100..500.
   static double readWindowHeight(const std::string& path, int monY);
+  // The two files parsed from their bytes: the map area's height (the
+  // monitor's share when the text holds no number, clamped to the limits)
+  // and the map mode (0 tracking, 1 route).
+  static double parseWindowHeight(const std::string& text, int monY);
+  static int parseMapMode(const std::string& text);
+  // "navsize.txt" holds one number as a stream writes it (at most 13
+  // characters); room is left for white space and a line end.
+  static constexpr std::size_t kSizeFileBytes = 64;
+  // Only the first character of "mode_nav.out" counts.
+  static constexpr std::size_t kModeFileBytes = 16;
 
  protected:
   ~Navigator() override;
+  // A file of the navigator, or its head: false when it is missing, or
+  // there but refused (said with message 5 naming it).
+  static bool readSmallFile(const std::string& path, std::size_t limit, bool head, std::string& text);
 
   void computeWindowPlace();
   void placeViewRect(const osg::Vec3f& centre, double height);

@@ -20,6 +20,7 @@
 
 #include <TukSysClass.h>
 #include <kvo/paths.h>
+#include <kvo/scenefiles.h>
 #include <kvo/rand15.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
@@ -274,8 +275,7 @@ osg::ref_ptr<osg::Group> createRainScene(VornCarShell* shell, rain::RainState* s
   const std::string stem = night ? "_kvo_data/_tukrain/night/tukrain" : "_kvo_data/_tukrain/day/tukrain";
   for (int i = 1; i <= kDropModels; ++i) {
     const std::string name = stem + std::to_string(i) + ".ive";
-    osg::ref_ptr<osg::Node> model =
-        osgDB::readRefNodeFile(kvo::nativePath(name), osgDB::Registry::instance()->getOptions());
+    osg::ref_ptr<osg::Node> model = kvo::readNodeFile(kvo::nativePath(name));
     if (!model) TukSysClass::fatal(55, (name + " not found").c_str());
     sw->addChild(model.get(), false);
   }
@@ -320,7 +320,7 @@ osg::ref_ptr<osg::Node> createRainSplashes(VornCarShell* shell) {
   osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D;
   texture->setWrap(osg::Texture::WRAP_S, osg::Texture::REPEAT);
   texture->setWrap(osg::Texture::WRAP_T, osg::Texture::REPEAT);
-  if (osg::ref_ptr<osg::Image> image = osgDB::readRefImageFile(kvo::nativePath("_kvo_texu/rainSplash.tga")))
+  if (osg::ref_ptr<osg::Image> image = kvo::readImageFile(kvo::nativePath("_kvo_texu/rainSplash.tga")))
     texture->setImage(image.get());
   osg::ref_ptr<osg::PositionAttitudeTransform> root = new osg::PositionAttitudeTransform;
   for (int i = 0; i < kSplashes; ++i) {

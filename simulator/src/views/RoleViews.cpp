@@ -18,6 +18,7 @@
 #include <VornCluster.h>
 #include <VornHUD.h>
 #include <kvo/paths.h>
+#include "kvo/scenefiles.h"
 #include <kvo01man/CameraHandler.h>
 #include <kvo01man/KVO_tb_MAN.h>
 #include <kvo01man/KVO_up_MAN.h>
@@ -230,7 +231,7 @@ PanelView createPanelView(const StartState& s) {
   p.hud = new VornHUD;
   root->addChild(p.hud.get());
   p.hud->addText("test", 10, 730, "Приборная панель", osg::Vec4f(1, 1, 0, 1), 32);
-  if (osg::ref_ptr<osg::Node> model = osgDB::readRefNodeFile(kvo::nativePath("vornData/vornCarData/panel_01.ive")))
+  if (osg::ref_ptr<osg::Node> model = kvo::readNodeFile(kvo::nativePath("vornData/vornCarData/panel_01.ive")))
     root->addChild(model.get());
   p.speedNeedle = needle(0.05);
   p.rpmNeedle = needle(0.034);

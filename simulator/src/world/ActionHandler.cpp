@@ -34,8 +34,12 @@
 #include "TukSysClass.h"
 #include "VornMakeClass.h"
 #include "VornStreetManager.h"
+#include "kvo/bytes.h"
+#include "kvo/clock.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 #ifdef KVO_HAVE_VORNHUD
 #include "VornHUD.h"
 #include "StartFiles.h"
@@ -61,9 +65,10 @@ constexpr double kSunEvening = 1.4835298641951802;  // 85 degrees
 constexpr double kSunNight = 1.6580627893946132;    // 95 degrees
 constexpr int kMaxCarRecords = 9;
 constexpr int kCarRecordSize = 16;
-// The terrain goes to the other processes inside its action; a frame of
-// the cluster carries at most 64 MB.
-constexpr std::size_t kMaxTerrainBytes = std::size_t{60} << 20;
+// The most computer cars a run has: the busiest traffic level's 45 times
+// the largest traffic factor, 10. A larger count comes from no master of
+// ours and would tie the process up building cars.
+constexpr std::int32_t kMaxComputerCars = 450;
 
 std::string sceneFileName(const WorldState& w, int kind) {
   const char* base = w.sceneParm ? w.sceneParm->sceneName : "Scene000";
@@ -93,9 +98,12 @@ class SceneFile {
  public:
   // Opens the scene file of the kind from masterDir; a missing one ends
   // the process.
+  // One that is there but no regular file (a FIFO, a device) is refused
+  // unopened with message 5.
   SceneFile(const WorldState& w, int kind) : name_(sceneFileName(w, kind)) {
-    file_ = std::fopen(kvo::nativePath(w.masterDir + name_).c_str(), "rb");
-    if (!file_) TukSysClass::fatal(1, name_.c_str());
+    kvo::ReadFault fault = kvo::ReadFault::None;
+    file_ = kvo::openRegularFile(kvo::nativePath(w.masterDir + name_), &fault);
+    if (!file_) TukSysClass::fatal(kvo::refused(fault) ? 5 : 1, name_.c_str());
   }
   ~SceneFile() { close(); }
   SceneFile(const SceneFile&) = delete;
@@ -115,8 +123,9 @@ class SceneFile {
 // The crossing file of the working folder into the road network; with
 // signFile false the sign builder's file is passed over.
 void readCrossings(WorldState& w, bool signFile) {
-  std::FILE* f = std::fopen(kvo1make::crossingFile(w.workDir, signFile).c_str(), "rb");
-  if (!f) TukSysClass::fatal(1, kvo1make::kRoadCrossingFile);
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  std::FILE* f = kvo::openRegularFile(kvo1make::crossingFile(w.workDir, signFile), &fault);
+  if (!f) TukSysClass::fatal(kvo::refused(fault) ? 5 : 1, kvo1make::kRoadCrossingFile);
   if (w.vornMake) w.vornMake->loadZeboutFromFile(f);
   std::fclose(f);
 }
@@ -130,10 +139,14 @@ void buildSun(WorldState& w) {
   w.sunLightSource = new osg::LightSource;
   osg::ref_ptr<osg::Light> light = new osg::Light;
   light->setLightNum(0);
+  // One number as "%d" reads it; only the head of the file is looked at.
   int mode = 0;
-  if (std::FILE* f = std::fopen(kvo::nativePath(w.workDir + "tkrmod4a.out").c_str(), "r")) {
-    if (std::fscanf(f, "%d", &mode) != 1) mode = 0;
-    std::fclose(f);
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFileHead(kvo::nativePath(w.workDir + "tkrmod4a.out"), text, 64, &fault)) {
+    if (kvo::parseInt(text, -1000000, 1000000, mode) != kvo::NumberParse::Ok) mode = 0;
+  } else if (kvo::refused(fault)) {
+    TukSysClass::tukBox(5, 0, 1, "tkrmod4a.out");
   }
   w.sunAngle = mode == 1 ? kSunEvening : kSunNight;
   w.sunLightSource->setLight(light.get());
@@ -180,7 +193,7 @@ void buildExamGroundLamps(WorldState& w, bool night) {
 
 // "Scene000.ive" of the working folder: the terrain built for the scene.
 void addSceneTerrain(WorldState& w, bool night) {
-  osg::ref_ptr<osg::Node> terrain = osgDB::readNodeFile(kvo::nativePath(w.workDir + "Scene000.ive"));
+  osg::ref_ptr<osg::Node> terrain = kvo::readNodeFile(kvo::nativePath(w.workDir + "Scene000.ive"));
   if (!terrain) return;
   add(w, terrain.get());
   osg::StateSet* ss = terrain->getOrCreateStateSet();
@@ -282,42 +295,92 @@ void saveCarPositions(WorldState& w, const ClusterAction& a) {
 // A scene-graph file in the binary format whatever its name ends with.
 osg::ref_ptr<osg::Node> readIve(const std::string& path) {
   osgDB::ReaderWriter* rw = osgDB::Registry::instance()->getReaderWriterForExtension("ive");
+  if (!kvo::isRegularFile(path)) return nullptr;
   std::ifstream in(path, std::ios::binary);
   if (!rw || !in) return nullptr;
   osgDB::ReaderWriter::ReadResult r = rw->readNode(in);
   return r.validNode() ? r.getNode() : nullptr;
 }
 
-void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
-  const bool flag = static_cast<signed char>(a.data[0]) > 0;
-  if (leadsWorld(w)) {
-    osg::ref_ptr<osg::Group> terrain =
-        makeTerrain(w.sceneSize[0], w.sceneSize[1], w.parm->night, flag);
-    const std::string path = kvo::nativePath(w.workDir + "Scene000.ive");
-    // Written whole: a failed write leaves the previous terrain in place.
-    const std::string part = kvo::nativePath(w.workDir + "Scene000.part.ive");
-    if (!osgDB::writeNodeFile(*terrain, part) || std::rename(part.c_str(), path.c_str()) != 0) {
-      std::remove(part.c_str());
-      showFileSystemError("Scene000.ive", 3);
-    }
-    add(w, terrain.get());
-    // The others get the very file inside the action as it goes out.
-    std::string bytes;
-    if (kvo::readFile(path, bytes, kMaxTerrainBytes)) {
-      std::string payload(1, a.data[0]);
-      payload += bytes;
-      delete[] a.data;
-      a.data = new char[payload.size()];
-      std::memcpy(a.data, payload.data(), payload.size());
-      a.size = static_cast<int>(payload.size());
-    }
-    return;
+// The terrain's inputs besides each process's street network: the leader
+// draws the seed, and every process builds the same terrain from them.
+//   i8 terrain flag, u32 seed, u8 night, f32 half size x, f32 half size y
+struct TerrainInputs {
+  bool hill = false;
+  std::uint32_t seed = 0;
+  bool night = false;
+  float x = 0, y = 0;
+};
+
+std::string terrainPayload(char flagByte, const TerrainInputs& in) {
+  std::string out;
+  kvo::ByteWriter b(out);
+  b.u8(static_cast<std::uint8_t>(flagByte));
+  b.u32(in.seed);
+  b.u8(in.night ? 1 : 0);
+  b.f32(in.x);
+  b.f32(in.y);
+  return out;
+}
+
+bool readTerrainPayload(const ClusterAction& a, TerrainInputs& in) {
+  if (a.size != kTerrainPayloadSize) return false;
+  kvo::ByteReader r(a.data, static_cast<std::size_t>(a.size));
+  in.hill = r.i8() > 0;
+  in.seed = r.u32();
+  const std::uint8_t night = r.u8();
+  in.night = night == 1;
+  in.x = r.f32();
+  in.y = r.f32();
+  return r.ok() && night <= 1 && std::isfinite(in.x) && std::isfinite(in.y);
+}
+
+osg::ref_ptr<osg::Group> buildTerrain(const TerrainInputs& in) {
+  return makeTerrain(in.x, in.y, in.night, in.hill, in.seed);
+}
+
+// "_-_terrain.txt", when it is there, takes the fingerprint of the terrain
+// this process added, so the screens of a cluster can be compared.
+void dumpTerrain(const WorldState& w, osg::Node& terrain) {
+  const std::string path = kvo::nativePath(w.workDir + "_-_terrain.txt");
+  if (!kvo::fileExists(path)) return;
+  if (!kvo::writeFileAtomic(path, terrainFingerprint(terrain))) showFileSystemError("_-_terrain.txt", 3);
+}
+
+void leaderMakesTerrain(WorldState& w, ClusterAction& a) {
+  TerrainInputs in;
+  in.hill = static_cast<signed char>(a.data[0]) > 0;
+  in.seed = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+  in.night = w.parm->night;
+  in.x = w.sceneSize[0];
+  in.y = w.sceneSize[1];
+  osg::ref_ptr<osg::Group> terrain = buildTerrain(in);
+  const std::string path = kvo::nativePath(w.workDir + "Scene000.ive");
+  // Written whole: a failed write leaves the previous terrain in place.
+  const std::string part = kvo::nativePath(w.workDir + "Scene000.part.ive");
+  if (!osgDB::writeNodeFile(*terrain, part) || std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    showFileSystemError("Scene000.ive", 3);
   }
+  add(w, terrain.get());
+  dumpTerrain(w, *terrain);
+  // The others get the inputs inside the action as it goes out.
+  const std::string payload = terrainPayload(a.data[0], in);
+  delete[] a.data;
+  a.data = new char[payload.size()];
+  std::memcpy(a.data, payload.data(), payload.size());
+  a.size = static_cast<int>(payload.size());
+}
+
+// An action with the flag alone: the terrain file of the leader, as
+// "Scene000.ter" in masterDir, waited for within the limit.
+void followerLoadsTerrainFile(WorldState& w, int waitMs) {
   const std::string target = kvo::nativePath(w.masterDir + "Scene000.ter");
-  if (a.size > 1 && !kvo::writeFileAtomic(target, std::string(a.data + 1, a.size - 1)))
-    showFileSystemError("Scene000.ter", 3);
+  const int limit = kvo::scaledMs(waitMs);
   for (int waited = 0; !kvo::fileExists(target); waited += 100) {
-    if (waited >= waitMs) {
+    if (waited >= limit) {
       TukSysClass::tukBox(9, 0, 1, "Scene000.ter");
       return;
     }
@@ -329,6 +392,22 @@ void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
     return;
   }
   add(w, terrain.get());
+  dumpTerrain(w, *terrain);
+}
+
+void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
+  if (leadsWorld(w)) {
+    leaderMakesTerrain(w, a);
+    return;
+  }
+  TerrainInputs in;
+  if (readTerrainPayload(a, in)) {
+    osg::ref_ptr<osg::Group> terrain = buildTerrain(in);
+    add(w, terrain.get());
+    dumpTerrain(w, *terrain);
+    return;
+  }
+  followerLoadsTerrainFile(w, waitMs);
 }
 
 }  // namespace
@@ -369,7 +448,8 @@ void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterActi
       return;
     }
     case CreateCars: {
-      if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0, "a car count")) return;
+      if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0 && payloadInt(a) <= kMaxComputerCars,
+                         "a car count of 0 to 450")) return;
       createCars(w, viewer, payloadInt(a));
       return;
     }
@@ -469,10 +549,13 @@ void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterActi
       if (w.mainHud && w.hudBackdrop) w.mainHud->addNode(w.hudBackdrop);
 #endif
       return;
-    case MakeTerrain:
-      if (payloadRefused(a, a.size >= 1, "a terrain flag")) return;
+    case MakeTerrain: {
+      TerrainInputs in;
+      const bool ok = a.size == 1 || readTerrainPayload(a, in);
+      if (payloadRefused(a, ok, "a terrain flag, alone or with the terrain's inputs")) return;
       makeTerrainHere(w, a, terrainWaitMs);
       return;
+    }
     case FinishSceneGrid:
       if (SceneGrid* grid = w.sceneModel->getSceneGrid()) grid->finishInit();
       return;

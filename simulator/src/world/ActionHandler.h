@@ -16,7 +16,8 @@ class ActionHandler : public ClusterActionHandler {
   void handleAction(osgViewer::CompositeViewer* viewer, ClusterAction* action) override;
 
   // How long a process that follows the leader waits for the terrain file
-  // (milliseconds); then it reports the missing terrain and goes on.
+  // when the terrain action brings the flag alone (milliseconds, times the
+  // time scale); then it reports the missing terrain and goes on.
   int terrainWaitMs = 10000;
 
  protected:

@@ -18,7 +18,9 @@
 #include <TukSysClass.h>
 #include <VornCluster.h>
 #include <VornStreetManager.h>
+#include <kvo/bytes.h>
 #include <kvo/files.h>
+#include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <kvo01man/KVO_dr_MAN.h>
 #include <kvo01man/KVO_vm_MAN.h>
@@ -43,6 +45,9 @@ namespace {
 // nodes, so named groups stay.
 constexpr unsigned kOptimizerMask = 0x110FD;
 constexpr std::int32_t kRecordTag = 31248;
+// Two small numbers, one a line, as the set-up program writes them; only
+// the head of a longer file is looked at.
+constexpr std::size_t kRouteSettingsBytes = 64;
 const char* const kTruckFolder = "vodez4350";
 const char* const kDefaultFolder = "defaultCar";
 
@@ -71,16 +76,36 @@ struct TraineeRecord {
   std::int32_t car = -1, moving = 3, parked = 3, pedestrians = 3, tag = 0;
 };
 
+// A small file of the working folder, or its first limit bytes: false when
+// it is missing, or there but no regular file (said with message 5).
+bool readCarFileHead(const std::string& path, const char* name, std::size_t limit, std::string& bytes) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFileHead(path, bytes, limit, &fault)) return true;
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
+  return false;
+}
+
 // The whole record with the right tag, or false.
 bool readTraineeRecord(const std::string& path, TraineeRecord& r) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  std::string bytes;
+  if (!readCarFileHead(path, "kwb09.out", 20, bytes) || bytes.size() < 20) return false;
+  kvo::ByteReader in(bytes);
   std::int32_t v[5];
-  const bool whole = std::fread(v, sizeof v, 1, f) == 1;
-  std::fclose(f);
-  if (!whole || v[4] != kRecordTag) return false;
+  for (std::int32_t& x : v) x = in.i32();
+  if (v[4] != kRecordTag) return false;
   r = {v[0], v[1], v[2], v[3], v[4]};
   return true;
+}
+
+// "routevar.txt": the route kind and the highlight switch, decimal numbers
+// as "%d" reads them (-1 where there is none).
+void parseRouteSettings(const std::string& text, int& a, int& b) {
+  a = b = -1;
+  std::size_t used = 0;
+  int v = 0;
+  if (kvo::parseInt(text, -1000000, 1000000, v, &used) != kvo::NumberParse::Ok) return;
+  a = v;
+  if (kvo::parseInt(std::string_view(text).substr(used), -1000000, 1000000, v) == kvo::NumberParse::Ok) b = v;
 }
 
 // The steps of the cars' action, in the order they run.
@@ -388,10 +413,10 @@ class CarCreation {
       w.sceneRoot->addChild(
           new SchemeNavigator(w.sceneSize[0], w.sceneSize[1], routeDrawing, reserved, night, shell, w.modelNode));
     };
-    if (std::FILE* f = std::fopen(kvo::nativePath(w.workDir + "routevar.txt").c_str(), "r")) {
+    std::string routeText;
+    if (readCarFileHead(kvo::nativePath(w.workDir + "routevar.txt"), "routevar.txt", kRouteSettingsBytes, routeText)) {
       int a = -1, b = -1;
-      if (std::fscanf(f, "%d", &a) == 1) std::fscanf(f, "%d", &b);
-      std::fclose(f);
+      parseRouteSettings(routeText, a, b);
       streets->initStreetNames(w.sceneModel);
       state->setRouteMode(true);
       if (a == 1 || a == 4) navigator(1, 0);

@@ -21,6 +21,10 @@ enum ClusterActionId {
   CreatePedestrians = 24,
   HideBackdrop = 26,        // i32 passes left before the backdrop goes
   ShowBackdrop = 27,
-  MakeTerrain = 29,         // i8 terrain flag [+ the leader's terrain file]
+  MakeTerrain = 29,         // i8 terrain flag [+ u32 seed, u8 night, f32 x, f32 y]
   FinishSceneGrid = 30,
 };
+
+// MakeTerrain as the leader passes it on: the flag and the inputs from which
+// every process builds the leader's terrain.
+constexpr int kTerrainPayloadSize = 1 + 4 + 1 + 4 + 4;

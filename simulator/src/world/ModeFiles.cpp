@@ -9,6 +9,7 @@
 #include "Kvo2ParmClass.h"
 #include "TextLines.h"
 #include "TukSysClass.h"
+#include "kvo/bytes.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -91,30 +92,30 @@ void writeTrafficRecord(const std::int32_t record[5]) {
 // The scene's library folder from the identification file; false (with
 // the message shown) when the file does not name a scene.
 bool sceneFolderOf(const std::string& sidPath, bool vista, std::string& folder) {
-  std::FILE* f = std::fopen(kvo::nativePath(sidPath).c_str(), "rb");
-  if (!f) {
+  // The tag and the scene number are all that is read; a FIFO or a device
+  // in the file's place is refused unopened, as a file that does not open.
+  std::string head;
+  if (!kvo::readFileHead(kvo::nativePath(sidPath), head, 8)) {
     // Without its identification the scene is unknown: the working folder
     // keeps the scene it has.
     showFileSystemError(sidPath.c_str(), 2);
     return false;
   }
-  std::int32_t tag = 0, number = 0;
-  if (std::fread(&tag, 4, 1, f) != 1) {
-    std::fclose(f);
+  kvo::ByteReader in(head);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) {
     showFileSystemError(sidPath.c_str(), 4);
     return false;
   }
   if (tag != kSidTag) {
-    std::fclose(f);
     showFileSystemError(sidPath.c_str(), 5);
     return false;
   }
-  if (std::fread(&number, 4, 1, f) != 1) {
-    std::fclose(f);
+  const std::int32_t number = in.i32();
+  if (!in.ok()) {
     showFileSystemError(sidPath.c_str(), 4);
     return false;
   }
-  std::fclose(f);
   char buf[80];
   std::snprintf(buf, sizeof buf, "%s:\\dat_qvkvo\\kvo_scene\\Scenes\\%05d\\", vista ? "C" : "D",
                 number);

@@ -1,16 +1,15 @@
 #include "PrebuiltModels.h"
 
-#include <osgDB/ReadFile>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "TukSysClass.h"
 #include "kvo/paths.h"
+#include "kvo/scenefiles.h"
 
-osg::ref_ptr<osg::Node> readOptionalModel(const char* path) {
-  return osgDB::readRefNodeFile(kvo::nativePath(path));
-}
+// A model that is no regular file (a FIFO, a device) is not handed to the
+// scene-graph reader: it counts as missing.
+osg::ref_ptr<osg::Node> readOptionalModel(const char* path) { return kvo::readNodeFile(kvo::nativePath(path)); }
 
 osg::ref_ptr<osg::Node> readRequiredModel(const char* path, const char* nodeName) {
   osg::ref_ptr<osg::Node> node = readOptionalModel(path);

@@ -15,6 +15,7 @@
 
 #include "Kvo2ParmClass.h"
 #include "Uniforms.h"
+#include "kvo/scenefiles.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ osg::ref_ptr<osg::Node> createSkyDome(WorldState& w, float radius) {
   ss->setRenderBinDetails(-2, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
 
   osg::ref_ptr<osg::Texture2D> clouds = new osg::Texture2D;
-  clouds->setImage(osgDB::readRefImageFile("_kvo_texu/clouds.tga"));
+  clouds->setImage(kvo::readImageFile("_kvo_texu/clouds.tga"));
   clouds->setWrap(osg::Texture::WRAP_S, osg::Texture::REPEAT);
   clouds->setWrap(osg::Texture::WRAP_T, osg::Texture::REPEAT);
   ss->setTextureAttributeAndModes(0, clouds.get(), osg::StateAttribute::ON);

@@ -1,5 +1,6 @@
 #include "StartupActions.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "TukSysClass.h"
 #include "VornCluster.h"
 #include "VornMakeClass.h"
+#include "kvo/bytes.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 
 namespace {
@@ -32,31 +35,41 @@ void queueMasterDir(WorldState& w, int runMode) {
   queue(w, SetMasterDir, payload.data(), static_cast<int>(payload.size()));
 }
 
+// The head of a small file: false when it is missing, or there but no
+// regular file (said with message 5: a FIFO or a device is never opened).
+bool readStartupFileHead(const char* name, std::size_t limit, std::string& bytes) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFileHead(kvo::nativePath(name), bytes, limit, &fault)) return true;
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
+  return false;
+}
+
 // An exam figure lies on the ground: "_figdrxy.txt" begins with '1' and a
-// position follows.
+// position follows (three short lines, as the plan editor writes them).
 bool examFigureArea() {
-  std::FILE* f = std::fopen(kvo::nativePath("_figdrxy.txt").c_str(), "r");
-  if (!f) return false;
-  char first = 0;
+  std::string text;
+  if (!readStartupFileHead("_figdrxy.txt", 3 * 80, text) || text.empty() || text[0] != '1') return false;
   float x = 0, y = 0;
-  const bool found = std::fread(&first, 1, 1, f) == 1 && first == '1' &&
-                     std::fscanf(f, "%f %f", &x, &y) == 2;
-  std::fclose(f);
-  return found;
+  return std::sscanf(text.c_str() + 1, "%f %f", &x, &y) == 2;
 }
 
 // Two float32 values after skip bytes; false when the file cannot give them.
-bool readSize(const char* name, long skip, float size[2]) {
-  std::FILE* f = std::fopen(kvo::nativePath(name).c_str(), "rb");
-  if (!f) return false;
-  float v[2];
-  const bool ok = std::fseek(f, skip, SEEK_SET) == 0 && std::fread(v, 4, 2, f) == 2;
-  std::fclose(f);
-  if (ok) {
-    size[0] = v[0];
-    size[1] = v[1];
+bool readSize(const char* name, std::size_t skip, float size[2]) {
+  std::string bytes;
+  if (!readStartupFileHead(name, skip + 8, bytes) || bytes.size() < skip + 8) return false;
+  kvo::ByteReader in(bytes);
+  in.skip(skip);
+  const float x = in.f32(), y = in.f32();
+  // A scene's half extents: positive and within 100 km, as the street
+  // network's reader takes them.
+  auto usable = [](float v) { return std::isfinite(v) && v > 0.0f && v <= 100000.0f; };
+  if (!usable(x) || !usable(y)) {
+    TukSysClass::tukBox(7, 0, 1, name);
+    return false;
   }
-  return ok;
+  size[0] = x;
+  size[1] = y;
+  return true;
 }
 
 void drive(WorldState& w) {
@@ -80,7 +93,7 @@ void edit(WorldState& w) {
   w.sceneModel->sceneFlag1 = false;
   if (w.vornMake) w.vornMake->setUseLod(false);
   const char* sizeFile = "kvo02parm.bin";
-  long skip = 0;
+  std::size_t skip = 0;
   if (!w.fixed_scene && w.parm->KVO2Perak() != 0) {
     w.sceneModel->lawnsOn = w.sceneModel->buildingGroupFlag = w.sceneModel->objectGroupFlag = true;
     if (w.args_mode) {

@@ -12,6 +12,7 @@
 #include "SkyDome.h"
 #include "kvo/bytes.h"
 #include "TukSysClass.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 
 namespace {
@@ -89,11 +90,13 @@ osg::ref_ptr<osg::Group> streetStaticScene(WorldState& w) {
 
 // True when the instructor's weather file asks for rain (first line "1").
 bool rainOrdered() {
-  std::FILE* f = std::fopen(kvo::nativePath("tkrmode3.out").c_str(), "r");
-  if (!f) return false;
-  const int c = std::fgetc(f);
-  std::fclose(f);
-  return c == '1';
+  std::string head;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFileHead(kvo::nativePath("tkrmode3.out"), head, 1, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, "tkrmode3.out");
+    return false;
+  }
+  return !head.empty() && head[0] == '1';
 }
 
 constexpr std::size_t kDrawnLineRecord = 28;
@@ -108,13 +111,16 @@ osg::ref_ptr<osg::Group> buildStaticScene(WorldState& w) {
 
 osg::ref_ptr<osg::MatrixTransform> createFountain(WorldState& w) {
   osg::ref_ptr<osg::MatrixTransform> root = new osg::MatrixTransform;
-  std::FILE* f = std::fopen(kvo::nativePath("Scene000.ld2").c_str(), "rb");
-  if (!f) return nullptr;
+  std::string bytes;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFile(kvo::nativePath("Scene000.ld2"), bytes, kvo::kReadLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, "Scene000.ld2");
+    return nullptr;
+  }
   const bool noWater = rainOrdered() || (w.parm && w.parm->isZima());
 
-  unsigned char record[kDrawnLineRecord];
-  while (std::fread(record, 1, sizeof record, f) == sizeof record) {
-    kvo::ByteReader r(record, sizeof record);
+  for (std::size_t at = 0; at + kDrawnLineRecord <= bytes.size(); at += kDrawnLineRecord) {
+    kvo::ByteReader r(bytes.data() + at, kDrawnLineRecord);
     if (r.i16At(0) != 9 || r.i16At(6) != 3) continue;
     const float range = static_cast<float>(r.i16At(8));
     const float x = (r.f32At(12) + r.f32At(20)) / 2;
@@ -123,7 +129,6 @@ osg::ref_ptr<osg::MatrixTransform> createFountain(WorldState& w) {
     osg::ref_ptr<osg::Node> model = readOptionalModel("_kvo_data/fontan1.ive");
     if (!model.valid()) {
       TukSysClass::tukBox(1, 0, 1, "_kvo_data/fontan1.ive");
-      std::fclose(f);
       return nullptr;
     }
     osg::ref_ptr<osg::LOD> lod = new osg::LOD;
@@ -143,6 +148,5 @@ osg::ref_ptr<osg::MatrixTransform> createFountain(WorldState& w) {
       root->addChild(up.get());
     }
   }
-  std::fclose(f);
   return root;
 }

@@ -2,11 +2,15 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ClusterDevices.h"
 #include "VornCluster.h"
+#include "hostile_files.h"
+#include "kvo/files.h"
 #include "test_util.h"
 #include "virtual_wheel.h"
 
@@ -73,6 +77,42 @@ TEST(DeviceConfig, SettingsAndFaults) {
   for (const Case& k : cases) {
     EXPECT_FALSE(DeviceManager::parseConfig(k.text, c, line, why)) << k.text;
     EXPECT_EQ(line, k.line) << k.text;
+  }
+}
+
+// What a hostile user puts in a device file's place: one that is no
+// regular file or larger than a device's settings is refused unread with
+// message 5; numbers that are none, negative or too large with message 7.
+TEST_F(Devices, HostileDeviceFilesAreRefused) {
+  DeviceManager* m = DeviceManager::instance();
+  kvotest::TempDir dir;
+  const std::string path = dir / "_devconfig.txt";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    int message;
+  };
+  auto text = [&](std::string t) { return [t, path] { return kvo::writeFileAtomic(path, t); }; };
+  auto odd = [&](kvotest::NotAFile k) { return [k, path] { return kvotest::plant(path, k); }; };
+  const std::vector<Case> cases = {
+      {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), 5},
+      {"a FIFO", odd(kvotest::NotAFile::Fifo), 5},
+      {"a folder", odd(kvotest::NotAFile::Folder), 5},
+      {"twice the limit", [&] { return kvotest::plantSized(path, 2 * DeviceManager::kConfigLimit, '#'); }, 5},
+      {"one value short", text("axis wheel\n"), 7},
+      {"one value too many", text("index 0 1\n"), 7},
+      {"negative", text("mode -1\n"), 7},
+      {"not a number", text("axis wheel nan\n"), 7},
+      {"huge", text("axis brake 99999999999999999999\n"), 7},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(k.plant());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m->createDeviceFromFile(nullptr, 0, path.c_str()), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(err, k.message, "_devconfig.txt")) << err;
+    kvotest::removeAny(path);
   }
 }
 

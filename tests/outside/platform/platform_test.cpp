@@ -14,6 +14,7 @@
 #include "kvo/paths.h"
 #include "kvo/process.h"
 #include "kvo/rand15.h"
+#include "hostile_files.h"
 #include "test_util.h"
 
 using kvotest::TempDir;
@@ -195,6 +196,45 @@ TEST(Files, ReadFileRefusesWhatIsNoBoundedRegularFile) {
     EXPECT_EQ(out, c.read ? "0123456789" : "");
     EXPECT_EQ(kvo::refused(fault), !c.read && c.fault != kvo::ReadFault::Missing);
   }
+}
+
+// The head read takes the first bytes of a larger regular file and refuses
+// the same things unread; the stream opener hands out only regular files.
+TEST(Files, HeadReadAndStreamOpenTakeOnlyRegularFiles) {
+  TempDir dir;
+  writeText(dir / "small", "0123456789");
+  std::string out;
+  kvo::ReadFault fault = kvo::ReadFault::Failed;
+  EXPECT_TRUE(kvo::readFileHead(dir / "small", out, 4, &fault));
+  EXPECT_EQ(out, "0123");
+  EXPECT_EQ(fault, kvo::ReadFault::None);
+  EXPECT_TRUE(kvo::readFileHead(dir / "small", out, 100, &fault));
+  EXPECT_EQ(out, "0123456789");
+  EXPECT_TRUE(kvo::readFileHead(dir / "small", out, 0, &fault));
+  EXPECT_EQ(out, "");
+  std::FILE* f = kvo::openRegularFile(dir / "small", &fault);
+  ASSERT_NE(f, nullptr);
+  char buf[16] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 10u);
+  std::fclose(f);
+  EXPECT_TRUE(kvo::isRegularFile(dir / "small"));
+
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(dir / "odd", k));
+    out = "old";
+    EXPECT_FALSE(kvo::readFileHead(dir / "odd", out, 10, &fault));
+    EXPECT_EQ(fault, kvo::ReadFault::NotRegular);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(kvo::openRegularFile(dir / "odd", &fault), nullptr);
+    EXPECT_EQ(fault, kvo::ReadFault::NotRegular);
+    EXPECT_FALSE(kvo::isRegularFile(dir / "odd"));
+    EXPECT_TRUE(kvo::fileExists(dir / "odd"));
+  }
+  EXPECT_EQ(kvo::openRegularFile(dir / "none", &fault), nullptr);
+  EXPECT_EQ(fault, kvo::ReadFault::Missing);
+  EXPECT_FALSE(kvo::readFileHead(dir / "none", out, 10, &fault));
+  EXPECT_EQ(fault, kvo::ReadFault::Missing);
 }
 
 TEST(Files, ListingIsSortedFilteredAndHasNoDotEntries) {

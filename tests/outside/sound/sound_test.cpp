@@ -13,6 +13,8 @@
 #include "osgAudio/SoundManager.h"
 #include "osgAudio/SoundNode.h"
 #include "osgAudio/SoundRoot.h"
+#include "hostile_files.h"
+#include "osgAudio/Sample.h"
 #include "sound_util.h"
 #include "test_util.h"
 
@@ -181,6 +183,21 @@ TEST_F(SilentSound, MissingOrBadFileIsReportedOnceAndStaysSilent) {
   ev.playEventWithPeriod();
   EXPECT_FALSE(a->isPlaying());
   EXPECT_EQ(SoundManager::instance()->findSoundState("a"), a.get());
+}
+
+// A sound file that is no regular file (a link to a device, a FIFO, a
+// folder) is never handed to the decoder: the sample is refused at once.
+TEST_F(SilentSound, SoundFilesThatAreNoFilesAreRefusedUnread) {
+  kvotest::TempDir dir;
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    const std::string path = dir / (std::string("odd") + std::to_string(static_cast<int>(k)) + ".wav");
+    ASSERT_TRUE(kvotest::plant(path, k));
+    osg::ref_ptr<osgAudio::Sample> s = new osgAudio::Sample(path);
+    EXPECT_FALSE(s->valid());
+    EXPECT_EQ(s->error(), "no regular file");
+    EXPECT_EQ(SoundManager::instance()->getSample(path, false), nullptr);
+  }
 }
 
 TEST_F(SilentSound, FactoryStateCarriesItsValues) {

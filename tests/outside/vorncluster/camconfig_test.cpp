@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "CameraConfig.h"
 #include "CompositeClusterViewer.h"
+#include "hostile_files.h"
+#include "kvo/files.h"
 #include "test_util.h"
 
 namespace {
@@ -44,6 +50,53 @@ TEST(CameraProjection, BadFilesChangeNothing) {
     EXPECT_FALSE(viewer->setupCameraProjection(cam.get(), dir / "_camconfig.txt")) << text;
     EXPECT_EQ(cam->getProjectionMatrix(), before) << text;
   }
+}
+
+// What a hostile user puts in the projection file's place: no regular file
+// or one larger than its format is refused unread (message 5), numbers that
+// are none, negative or too large are refused with message 7; the camera
+// keeps its projection either way.
+TEST(CameraProjection, HostileFilesAreRefused) {
+  kvotest::TempDir dir;
+  VornCluster c;
+  auto viewer = makeViewer(&c);
+  const std::string path = dir / "_camconfig.txt";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    int message;
+  };
+  auto text = [&](std::string t) { return [t, path] { return kvo::writeFileAtomic(path, t); }; };
+  auto odd = [&](kvotest::NotAFile k) { return [k, path] { return kvotest::plant(path, k); }; };
+  const std::vector<Case> cases = {
+      {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), 5},
+      {"a FIFO", odd(kvotest::NotAFile::Fifo), 5},
+      {"a folder", odd(kvotest::NotAFile::Folder), 5},
+      {"twice the limit", [&] { return kvotest::plantSized(path, 2 * kCameraConfigLimit, '#'); }, 5},
+      {"one value short", text("frustum -1 1 -1 1 1\n"), 7},
+      {"one value too many", text("yaw 10 20\n"), 7},
+      {"negative near plane", text("perspective 40 1.3 -1 1000\n"), 7},
+      {"not a number", text("yaw nan\n"), 7},
+      {"huge", text("frustum 0 1e-308 0 1e-308 1e308 1.5e308\n"), 7},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    osg::ref_ptr<osg::Camera> cam = new osg::Camera;
+    const osg::Matrixd before = cam->getProjectionMatrix();
+    ASSERT_TRUE(k.plant());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(viewer->setupCameraProjection(cam.get(), path));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(err, k.message, "_camconfig.txt")) << err;
+    EXPECT_EQ(cam->getProjectionMatrix(), before);
+    kvotest::removeAny(path);
+  }
+  // Empty: no projection asked for, none changed.
+  kvotest::writeText(path, "");
+  osg::ref_ptr<osg::Camera> cam = new osg::Camera;
+  const osg::Matrixd before = cam->getProjectionMatrix();
+  EXPECT_TRUE(viewer->setupCameraProjection(cam.get(), path));
+  EXPECT_EQ(cam->getProjectionMatrix(), before);
 }
 
 TEST(CameraProjection, ASideScreenTakesTheClusterAngle) {

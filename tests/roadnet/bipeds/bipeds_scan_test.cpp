@@ -6,6 +6,7 @@
 
 #include "bipeds_fixture.h"
 #include "kvo/files.h"
+#include "hostile_files.h"
 #include "test_util.h"
 
 namespace {
@@ -92,6 +93,28 @@ TEST_F(BipedScanTest, FailuresAnswerOneWithTheirMessage) {
   }
 }
 
+// The drive file in hostile hands: no regular file cannot be opened for
+// reading (the scan's own message, answer 1), at once; a longer file gives
+// its first character.
+TEST_F(BipedScanTest, HostileDriveFilesCannotBeOpened) {
+  kvo::makeDirs(dataDir());
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant("_p_dat02.txt", k));
+    short kinds = 7, last = 7, nw[10], pf[10], pl[10], pos[10];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kvo_calc_ped(false, 10, 10, &kinds, &last, nw, pf, pl, pos), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Cannot open for reading file <_p_dat02.txt>"), std::string::npos) << err;
+  }
+  kvotest::removeAny("_p_dat02.txt");
+  kvotest::writeText("_p_dat02.txt", "D" + std::string(1 << 16, 'x'));
+  folder("-_00001/WF01");
+  BipedScan s;
+  EXPECT_TRUE(scan(s));
+  EXPECT_EQ(s.kinds, 1);
+}
+
 TEST_F(BipedScanTest, TooManyKindsOrPosesEndTheProcess) {
   makeKind(1, KindShape{15, 3});
   folder("-_00002/WF01");
@@ -156,6 +179,22 @@ TEST_F(BipedDescriptionTest, LoadsEveryPieceInListingOrder) {
   }
   EXPECT_DOUBLE_EQ(d->width(), 292 * 0.005);
   EXPECT_DOUBLE_EQ(d->h0(), 110 * 0.005);
+}
+
+// A frame that is no regular file is not handed to the image reader: it is
+// said as unreadable and the next frame is taken.
+TEST_F(BipedDescriptionTest, FramesThatAreNoFilesAreSkipped) {
+  makeKind(1, KindShape{15, 1});
+  frames(1, "WF02", 2, 9);
+  int n = 0;
+  for (kvotest::NotAFile k : kvotest::kNotFiles)
+    ASSERT_TRUE(kvotest::plant(kindDir(1) + "/WF02/z" + std::to_string(n++) + ".dnw", k));
+  testing::internal::CaptureStderr();
+  osg::ref_ptr<BipedDescription> d = load(1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(d->usable());
+  EXPECT_EQ(d->walkFrames(2, 0).size(), 2u);
+  EXPECT_NE(err.find("Failed to load image"), std::string::npos) << err;
 }
 
 // Pieces beyond the tables or frames the graph needs: the kind is refused

@@ -12,6 +12,7 @@
 
 #include "DataConverter.h"
 #include "area_fixture.h"
+#include "hostile_files.h"
 #include "test_util.h"
 
 using zelvutils::TrainingArea;
@@ -211,6 +212,19 @@ TEST_F(TrainingAreaTest, FlagsAreCappedAtTwoHundredAndPlacedByTheMatrix) {
   area_->setFlagState(200, 2);
   EXPECT_EQ(area_->getFlagState(5), 2);
   EXPECT_EQ(area_->getFlagState(200), 0);
+}
+
+// An arc file that is no regular file is passed over unread, at once.
+TEST_F(TrainingAreaTest, ArcFilesThatAreNoFilesArePassedOver) {
+  areatest::writeModel("arcs/a.ive", 1, 0);
+  int n = 0;
+  for (kvotest::NotAFile k : kvotest::kNotFiles)
+    ASSERT_TRUE(kvotest::plant("arcs/z" + std::to_string(n++) + ".ive", k));
+  testing::internal::CaptureStdout();
+  osg::MatrixTransform* arcs = area_->loadDugaFromPath("arcs/");
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(arcs, nullptr);
+  EXPECT_EQ(area_->getNumDug1(), 1);
 }
 
 TEST_F(TrainingAreaTest, ArcsLoadFromAFolderInNameOrder) {

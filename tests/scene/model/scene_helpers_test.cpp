@@ -2,6 +2,7 @@
 // junction analysis.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "GridEnv.h"
@@ -24,6 +25,21 @@ TEST(Angle, StraightContinuationAndReversedCopyAre180) {
   EXPECT_DOUBLE_EQ(Kvo1MakeClass::KVOangle1(0, 0, 100, 0, 0, 1, 100, 2), 180.0);
   EXPECT_DOUBLE_EQ(segmentAngleCos(0, 0, 0, 0, 1, 1, 2, 2), 1.0);
   EXPECT_NEAR(segmentAngleDeg(0, 0, 1, 0, 0, 0, -1, 0), 180.0, 1e-2);
+}
+
+// Points that are no numbers (a damaged file's) give no angle and no
+// crossing: the angle is never cut to whole degrees, so no undefined cast.
+TEST(Angle, PointsThatAreNoNumbersGiveNoAngleAndNoCrossing) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  EXPECT_DOUBLE_EQ(Kvo1MakeClass::KVOangle1(0, 0, 10, 0, nan, 0, 20, 10), 180.0);
+  EXPECT_DOUBLE_EQ(Kvo1MakeClass::KVOangle1(0, 0, inf, 0, 10, 0, 20, 10), 180.0);
+  double x = 7, y = 7;
+  EXPECT_FALSE(Kvo1MakeClass::KVOperesLines(0, 0, 10, 0, 3, nan, 3, -5, &x, &y));
+  EXPECT_FALSE(Kvo1MakeClass::KVOperesLines(0, 0, inf, 0, 3, 5, 3, -5, &x, &y));
+  // Finite points whose crossing overflows.
+  EXPECT_FALSE(Kvo1MakeClass::KVOperesLines(0, 0, 1e300, 1e-300, 0, 1, 1e300, 1, &x, &y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
 }
 
 TEST(LineCrossing, ParallelSharedEndAndCrossing) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "ground_fixture.h"
+#include "hostile_files.h"
+#include "test_util.h"
 
 namespace {
 
@@ -54,6 +56,25 @@ TEST_F(GroundTest, PositionFileGivesWholeNumbersOrNothing) {
     EXPECT_FLOAT_EQ(m.xFD, c.read ? c.x : 1.5f);
     EXPECT_FLOAT_EQ(m.yFD, c.read ? c.y : 2.5f);
   }
+}
+
+// The position file in hostile hands: no regular file is said with message
+// 5 and read as missing; only the head of a longer file is read.
+TEST_F(GroundTest, PositionFilesThatAreNoFilesAreSaidAndReadAsMissing) {
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant("_figdrxy.txt", k));
+    Kvo1MakeClass m;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m.KVOxyFD());
+    EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "_figdrxy.txt"));
+  }
+  kvotest::removeAny("_figdrxy.txt");
+  kvotest::writeText("_figdrxy.txt", "1\n-40\n60\n" + std::string(1 << 20, '7'));
+  Kvo1MakeClass m;
+  ASSERT_TRUE(m.KVOxyFD());
+  EXPECT_FLOAT_EQ(m.xFD, -40);
+  EXPECT_FLOAT_EQ(m.yFD, 60);
 }
 
 TEST_F(GroundTest, TrainingAreaFillsTheDescriptionAndPlacesItsElements) {

@@ -13,6 +13,7 @@
 #include <vorncar/GlobalCarSimState.h>
 
 #include "NavigatorEventCallback.h"
+#include "hostile_files.h"
 #include "nav_fixture.h"
 
 using GEA = osgGA::GUIEventAdapter;
@@ -133,6 +134,38 @@ TEST_F(NavigatorWindow, ModeFileChoosesTrackingOrRouteMode) {
     EXPECT_EQ(c.mode, nav->mapMode);
     EXPECT_DOUBLE_EQ(300, nav->trackingViewHeight);
   }
+}
+
+// What a hostile user leaves in the two files' place: one that is no regular
+// file (or a size file larger than its one number) is said with message 5
+// and read as missing; the mode file is read only as far as its first
+// character.
+TEST_F(NavigatorWindow, HostileFilesAreSaidAndReadAsMissing) {
+  const std::string size = dir / "navsize.txt", mode = dir / "mode_nav.out";
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(size, k));
+    ASSERT_TRUE(kvotest::plant(mode, k));
+    testing::internal::CaptureStderr();
+    EXPECT_DOUBLE_EQ(234, Navigator::readWindowHeight(size, 1024));
+    osg::ref_ptr<CountingNavigator> nav = make();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(err, 5, "navsize.txt")) << err;
+    EXPECT_TRUE(kvotest::saysMessage(err, 5, "mode_nav.out")) << err;
+    EXPECT_EQ(1, nav->mapMode);
+  }
+  kvotest::removeAny(size);
+  kvotest::removeAny(mode);
+  ASSERT_TRUE(kvotest::plantSized(size, 2 * Navigator::kSizeFileBytes, ' '));
+  testing::internal::CaptureStderr();
+  EXPECT_DOUBLE_EQ(234, Navigator::readWindowHeight(size, 1024));
+  EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "navsize.txt"));
+  for (const auto& c : {std::pair<const char*, double>{"1e308", 500}, {"-1e308", 100}, {"299.5\n", 299.5}}) {
+    kvotest::writeText(size, c.first);
+    EXPECT_DOUBLE_EQ(c.second, Navigator::readWindowHeight(size, 1024)) << c.first;
+  }
+  kvotest::writeText(mode, "w" + std::string(2 * Navigator::kModeFileBytes, 'x'));
+  EXPECT_EQ(0, make()->mapMode);
 }
 
 TEST_F(NavigatorWindow, RouteModeJumpsToTheCarOutsideTheMargins) {

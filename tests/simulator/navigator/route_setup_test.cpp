@@ -15,6 +15,7 @@
 #include "CarCreation.h"
 #include "SchemeNavigator.h"
 #include "demo_install.h"
+#include "hostile_files.h"
 #include "world_fixture.h"
 
 using namespace worldtest;
@@ -90,6 +91,54 @@ TEST_F(RouteSetup, RoutevarChoosesNavigatorRouteTextAndHighlight) {
     EXPECT_EQ(c.routeMode, state->getRouteMode());
     EXPECT_EQ(c.text, state->getShowRouteText());
     EXPECT_EQ(c.highlight, state->getHighlightRouteText());
+  }
+}
+
+// "routevar.txt" that is no regular file is said (message 5) and read as
+// missing; a longer one is read as far as its two numbers go; numbers no
+// int holds are no route kind.
+TEST_F(RouteSetup, HostileRouteFilesAreSaidOrReadAsTheirFormatSays) {
+  const std::string path = root() + "/routevar.txt";
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(path, k));
+    testing::internal::CaptureStderr();
+    create();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(err, 5, "routevar.txt")) << err;
+    EXPECT_FALSE(GlobalCarSimState::instance()->getRouteMode());
+    EXPECT_EQ(nullptr, navigator());
+  }
+  const struct {
+    const char* what;
+    std::string text;
+    bool navigator, highlight;
+  } cases[] = {
+      {"twice the limit", "1 1" + std::string(200, ' '), true, true},
+      {"negative", "-1 -1", false, false},
+      // A first number no int holds ends the reading, as "%d" does.
+      {"huge", "99999999999 1", false, false},
+      {"not a number", "nan 1", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvotest::removeAny(path);
+    put("routevar.txt", c.text);
+    create();
+    EXPECT_TRUE(GlobalCarSimState::instance()->getRouteMode());
+    EXPECT_EQ(c.navigator, navigator() != nullptr);
+    EXPECT_EQ(c.highlight, GlobalCarSimState::instance()->getHighlightRouteText());
+  }
+}
+
+// The start positions in the place of "Scene000.kvo0" a link to a device,
+// a FIFO or a folder: the run ends with message 1 naming the file, at once.
+TEST_F(RouteSetup, AStartFileThatIsNoFileEndsTheRunWithItsMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(root() + "/Scene000.kvo0", k));
+    EXPECT_EXIT(create(), testing::ExitedWithCode(2), "message 1: .*Scene000.kvo0");
   }
 }
 

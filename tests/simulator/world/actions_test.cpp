@@ -8,6 +8,7 @@
 
 #include "ClusterActions.h"
 #include "MarkerStore.h"
+#include "Terrain.h"
 #include "VornMakeClass.h"
 #include "VornStreetManager.h"
 #include "VornStreetSegment.h"
@@ -164,7 +165,12 @@ TEST_F(Actions, PayloadsOfTheWrongSizeAreRefusedWhole) {
       {SaveCarPositions, ""},                {SaveCarPositions, std::string(15, 'a')},
       {SaveCarPositions, std::string(17, 'a')}, {SaveCarPositions, std::string(160, 'a')},
       {HideBackdrop, std::string(3, '\0')},  {HideBackdrop, i32(0) + "x"},
-      {MakeTerrain, ""},
+      {CreateCars, i32(451)},               {CreateCars, i32(2147483647)},
+      {MakeTerrain, ""},                     {MakeTerrain, std::string("\1\0", 2)},
+      {MakeTerrain, std::string(kTerrainPayloadSize + 1, '\1')},
+      // The night byte neither 0 nor 1; a size that is not a number.
+      {MakeTerrain, std::string("\1\0\0\0\0\7", 6) + f32s(700, 500)},
+      {MakeTerrain, std::string("\1\0\0\0\0\0", 6) + f32s(nan, 500)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.id << " size " << c.payload.size());
@@ -200,30 +206,55 @@ TEST_F(Actions, CarPositionsAreWrittenWholeOrTheOldFileStays) {
   EXPECT_TRUE(kvo::isDirectory(root() + "/Scene000.kvo0"));
 }
 
-TEST_F(Actions, TheTerrainReachesTheOthersInsideItsAction) {
+TEST_F(Actions, EveryProcessAddsTheLeadersTerrain) {
+  // The terrain follows the main streets: the town's network goes into the
+  // road network first, whatever an earlier test left there.
   VornCluster leaderCluster;
   World leader(leaderCluster);
-  leader.w.sceneSize[0] = 700;
-  leader.w.sceneSize[1] = 500;
+  leader.run(SetMasterDir, masterDirPayload(1, ""));
+  leader.run(BuildWorldBase);
+  put("_-_terrain.txt", "");
   osg::ref_ptr<ClusterAction> a = new ClusterAction(MakeTerrain, "\1", 1);
+  const unsigned before = leader.modelNode->getNumChildren();
   leader.run(*a);
-  EXPECT_TRUE(has("Scene000.ive"));
-  EXPECT_EQ(leader.modelNode->getNumChildren(), 1u);
-  ASSERT_GT(a->size, 1) << "the terrain file rides with the action";
-  EXPECT_EQ(std::string(a->data + 1, a->size - 1), get("Scene000.ive"));
-  EXPECT_FALSE(has("Scene000.ter")) << "the leader writes no file for the others";
+  ASSERT_EQ(leader.modelNode->getNumChildren(), before + 1);
+  osg::ref_ptr<osg::Node> mine = leader.modelNode->getChild(before);
+  ASSERT_GT(mine->asGroup()->getNumChildren(), 0u) << "the town has main streets";
+  EXPECT_TRUE(has("Scene000.ive")) << "kept for the next run";
+  ASSERT_EQ(a->size, kTerrainPayloadSize) << "the inputs ride with the action";
+  const std::string fingerprint = terrainFingerprint(*mine);
+  EXPECT_EQ(get("_-_terrain.txt"), fingerprint) << "the dump is on";
 
+  // A process that follows builds the same terrain from the action alone:
+  // it has neither the leader's scene size nor its seed.
   VornCluster primary, slaveCluster;
   ASSERT_TRUE(pairOnLoopback(primary, slaveCluster, vorn::Role::Slave));
   World follower(slaveCluster);
-  follower.handler->terrainWaitMs = 300;
-  kvo::makeDirs(root() + "/slave");
   follower.w.masterDir = root() + "/slave/";
+  put("_-_terrain.txt", "");
   follower.run(*a);
-  EXPECT_EQ(kvotest::readText(root() + "/slave/Scene000.ter"), get("Scene000.ive"));
-  EXPECT_EQ(follower.modelNode->getNumChildren(), 1u);
+  ASSERT_EQ(follower.modelNode->getNumChildren(), 1u);
+  EXPECT_EQ(terrainFingerprint(*follower.modelNode->getChild(0)), fingerprint);
+  EXPECT_EQ(get("_-_terrain.txt"), fingerprint);
+  EXPECT_FALSE(has("slave/Scene000.ter")) << "nothing to wait for";
 
-  // Without the file the wait ends with a message and no terrain.
+  // Another seed is another terrain: the inputs are what is built.
+  std::string other(a->data, static_cast<size_t>(a->size));
+  other[1] = static_cast<char>(other[1] + 1);
+  World reseeded(slaveCluster);
+  reseeded.run(MakeTerrain, other);
+  ASSERT_EQ(reseeded.modelNode->getNumChildren(), 1u);
+  EXPECT_NE(terrainFingerprint(*reseeded.modelNode->getChild(0)), fingerprint);
+
+  // The flag alone: the leader's terrain file under the awaited name, or,
+  // when none comes within the wait, a message and no terrain.
+  World fromFile(slaveCluster);
+  fromFile.handler->terrainWaitMs = 300;
+  kvo::makeDirs(root() + "/file");
+  ASSERT_TRUE(kvo::copyFile(root() + "/Scene000.ive", root() + "/file/Scene000.ter"));
+  fromFile.w.masterDir = root() + "/file/";
+  fromFile.run(MakeTerrain, "\1");
+  ASSERT_EQ(fromFile.modelNode->getNumChildren(), 1u);
   World late(slaveCluster);
   late.handler->terrainWaitMs = 300;
   kvo::makeDirs(root() + "/late");
@@ -231,10 +262,45 @@ TEST_F(Actions, TheTerrainReachesTheOthersInsideItsAction) {
   ::testing::internal::CaptureStderr();
   late.run(MakeTerrain, "\1");
   const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("message 9: "), std::string::npos) << err;
   EXPECT_NE(err.find("Scene000.ter"), std::string::npos) << err;
   EXPECT_EQ(late.modelNode->getNumChildren(), 0u);
   slaveCluster.close();
   primary.close();
+}
+
+// A peer on loopback that is not our master announces more computer cars
+// than any run has: the slave refuses the action at once.
+TEST_F(Actions, ASlaveRefusesMoreComputerCarsThanTheTableHolds) {
+  VornCluster rogue, slaveCluster;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.slaves = 1;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(rogue.configure(s)) << rogue.lastReport();
+  s.port = rogue.settings().port;
+  s.role = vorn::Role::Slave;
+  s.id = 1;
+  ASSERT_TRUE(slaveCluster.configure(s)) << slaveCluster.lastReport();
+  World slave(slaveCluster);
+  slaveCluster.setActionHandler(slave.handler.get());
+  // The rogue's first frame waits for the slave to join.
+  rogue.joinTimeoutMs = 30000;
+  const std::int32_t huge = 2147483647;
+  rogue.addAction(new ClusterAction(CreateCars, reinterpret_cast<const char*>(&huge), 4));
+  rogue.runActions(nullptr);
+  rogue.publishFrame(0.0, nullptr);
+  ASSERT_EQ(rogue.joinedPeers(), 1) << rogue.lastReport();
+  ::testing::internal::CaptureStderr();
+  const VornCluster::Receive got = slaveCluster.receiveFrame(nullptr, 30000);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(got, VornCluster::Receive::Frame) << slaveCluster.lastReport();
+  EXPECT_NE(err.find("message 7: "), std::string::npos) << err;
+  EXPECT_NE(err.find("cluster action 4"), std::string::npos) << err;
+  EXPECT_EQ(slave.modelNode->getNumChildren(), 0u);
+  slaveCluster.close();
+  rogue.close();
 }
 
 TEST_F(Actions, ASlaveInAnEditingRunClearsItsSwitches) {

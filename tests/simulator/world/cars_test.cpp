@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <StateRecorder.h>
+#include <VornStreetManager.h>
 #include <kvo01man/KVO_dr_MAN.h>
 #include <kvo01man/KVO_vm_MAN.h>
 #include <vorncar/CarInputHandler.h>
@@ -63,6 +64,8 @@ class Cars : public DemoTownFolder {
   // A new process state: car manager, run state, world and views.
   void fresh(VornCluster* c = nullptr) {
     world.reset();
+    // No streets yet, whatever an earlier test of this program built.
+    zelvutils::VornStreetManager::instance()->init(nullptr);
     VornCarManager::setInstanceForTest(nullptr);
     StateRecorder::setInstanceForTest(new StateRecorder);
     GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);

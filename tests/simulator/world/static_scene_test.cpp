@@ -13,6 +13,7 @@
 #include "Kvo2ParmClass.h"
 #include "Kvo2ParmTesting.h"
 #include "StaticScene.h"
+#include "hostile_files.h"
 #include "sim_test_util.h"
 #include "loader_fixture.h"
 
@@ -261,6 +262,30 @@ TEST_F(Fountains, EachFountainStandsAtItsMidpointWithJetsUnlessRainOrWinter) {
       EXPECT_EQ(second->getMatrix().getTrans(), osg::Vec3d(0, 0, 0));
       EXPECT_FLOAT_EQ(static_cast<const osg::LOD*>(second->getChild(0))->getMaxRange(0), 150);
     }
+  }
+}
+
+// The drawn-line and weather files in hostile hands: one that is no regular
+// file is said with message 5; without the drawn lines there are no
+// fountains, without the weather no rain (the jets stand).
+TEST_F(Fountains, FilesThatAreNoFilesAreSaidAndReadAsMissing) {
+  worldtest::writeModel("_kvo_data/fontan1.ive");
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant("Scene000.ld2", k));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(createFountain(w).valid());
+    EXPECT_TRUE(kvotest::saysMessage(::testing::internal::GetCapturedStderr(), 5, "Scene000.ld2"));
+    kvotest::removeAny("Scene000.ld2");
+    put("Scene000.ld2", drawnLine(9, 3, 300, 10, 20, 30, 40));
+    ASSERT_TRUE(kvotest::plant("tkrmode3.out", k));
+    ::testing::internal::CaptureStderr();
+    osg::ref_ptr<osg::MatrixTransform> root = createFountain(w);
+    EXPECT_TRUE(kvotest::saysMessage(::testing::internal::GetCapturedStderr(), 5, "tkrmode3.out"));
+    ASSERT_TRUE(root.valid());
+    EXPECT_EQ(root->getNumChildren(), 2u);
+    kvotest::removeAny("tkrmode3.out");
+    kvotest::removeAny("Scene000.ld2");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cabin/CabinLink.h"
+#include "hostile_files.h"
 #include "test_util.h"
 
 namespace {
@@ -57,6 +58,48 @@ TEST(CabinCalibration, LinesCodesAndPartialValues) {
   }
   double values[10] = {};
   EXPECT_EQ(cabin::readCalibration("/nonexistent/calib5us.out", cabin::kTrenerRules, values), -1);
+}
+
+// The calibration file in hostile hands: no regular file is said with
+// message 5 and read as missing (-1, the defaults); a longer file is read
+// as far as its ten lines go; numbers that are none or too large stop the
+// reading with their code.
+TEST(CabinCalibration, HostileFilesAreRefusedOrReadAsTheFormatSays) {
+  kvotest::TempDir dir;
+  const std::string path = dir / "calib5us.out";
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(path, k));
+    double values[10];
+    std::memcpy(values, cabin::kTrenerDefaults, sizeof values);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cabin::readCalibration(path, cabin::kTrenerRules, values), -1);
+    EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "calib5us.out"));
+    EXPECT_EQ(values[0], cabin::kTrenerDefaults[0]);
+  }
+  std::string twice;
+  for (int i = 0; i < 400; ++i) twice += "5\n";
+  const struct {
+    const char* what;
+    std::string text;
+    int code;
+    double line1;
+  } cases[] = {
+      {"twice the limit", twice, -1, 5},
+      {"one byte short of line 1", "", 1, 796},
+      {"negative", lines({"-700", "90"}), 2, 796},
+      {"not a number", lines({"nan", "90"}), 2, 796},
+      {"huge", lines({"99999999999999999999", "90"}), 3, 796},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvotest::removeAny(path);
+    kvotest::writeText(path, c.text);
+    double values[10];
+    std::memcpy(values, cabin::kTrenerDefaults, sizeof values);
+    EXPECT_EQ(cabin::readCalibration(path, cabin::kTrenerRules, values), c.code);
+    EXPECT_EQ(values[0], c.line1);
+  }
 }
 
 TEST(CabinCalibration, PedalsAndWheelMapping) {

@@ -11,6 +11,7 @@
 #include <kvo/rand15.h>
 
 #include "cabin_fixture.h"
+#include "hostile_files.h"
 #include "test_util.h"
 
 namespace {
@@ -233,6 +234,28 @@ TEST_F(HalvetLinkTest, WiperCodesAndHornWithoutALink) {
   in.farLout = false;
   d->interpret(in, time_ += 0.02);
   EXPECT_EQ(s->getHeadlight(), VornCarState::HEADLIGHT_FULL);
+}
+
+// The cabin's own files in hostile hands: the port file, the log switch and
+// the profile that are no regular file are said with message 5 and read as
+// missing; the driver is built at once and drives on the base's values.
+TEST_F(HalvetLinkTest, HostileConfigurationFilesAreSaidAndReadAsMissing) {
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    for (const char* f : {"halvet_conf.txt", "device_log.txt", "profileTrenerHalvet.txt"})
+      ASSERT_TRUE(kvotest::plant(dir_ / f, k));
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    osg::ref_ptr<HalvetDriver> d = new HalvetDriver(car_.get());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(d->linkUp());
+    EXPECT_EQ(d->shared->link.child(), -1);
+    for (const char* f : {"halvet_conf.txt", "device_log.txt", "profileTrenerHalvet.txt"})
+      EXPECT_TRUE(kvotest::saysMessage(err, 5, f)) << f << "\n" << err;
+    EXPECT_NE(out.find("Failed open file halvet_conf.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("Failed to read profile file profileTrenerHalvet.txt"), std::string::npos) << out;
+  }
 }
 
 TEST_F(HalvetLinkTest, ScriptedDriveThroughTheStandIn) {

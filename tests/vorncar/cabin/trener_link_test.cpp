@@ -5,9 +5,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <thread>
 
 #include "cabin_fixture.h"
+#include "hostile_files.h"
+#include "kvo/files.h"
 #include "test_util.h"
 
 namespace {
@@ -77,6 +81,44 @@ TEST_F(TrenerLinkTest, UsbScriptedDrive) {
   EXPECT_EQ(log.find("old"), std::string::npos);
   for (const char* line : {"vuvezaVazezo2.exe\n", "Device is ready to use\n", "Stop connection with trener device\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+// The stand-in's script in hostile hands: no regular file is no script (the
+// stand-in says so and serves its defaults), and numbers that are none or
+// too large are refused line by line; the link comes up at once either way.
+TEST_F(TrenerLinkTest, HostileStandInScriptsAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    const char* said;
+  };
+  const std::string path = dir_ / "cabinstandin.txt";
+  auto text = [&](std::string t) { return [t, path] { return kvo::writeFileAtomic(path, t); }; };
+  auto odd = [&](kvotest::NotAFile k) { return [k, path] { return kvotest::plant(path, k); }; };
+  const std::vector<Case> cases = {
+      {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), "no script"},
+      {"a FIFO", odd(kvotest::NotAFile::Fifo), "no script"},
+      {"a folder", odd(kvotest::NotAFile::Folder), "no script"},
+      {"twice the limit", [&] { return kvotest::plantSized(path, 128 << 10, '#'); }, "no script"},
+      {"not a number", text("late nan\nframe 1 gas=nan\n"), "line 1 refused"},
+      {"huge", text("late 1e300\n"), "line 1 refused"},
+      {"negative", text("ready -3\nframe -1 gas=1\n"), "line 2 refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    installDevice("vuvezaVazezo2.exe", "");
+    ASSERT_TRUE(c.plant());
+    osg::ref_ptr<UsbDriver> d = new UsbDriver(car_.get());
+    const bool up = d->linkUp();
+    const pid_t child = d->shared->link.child();
+    d = nullptr;
+    EXPECT_EQ(kvotest::waitForExit(child, 3000), 0);
+    // The stand-in's output, its errors included, goes to its log.
+    const std::string log = kvotest::readText(dir_ / "trener.log");
+    EXPECT_TRUE(up);
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    kvotest::removeAny(path);
+  }
 }
 
 struct Misbehaviour {

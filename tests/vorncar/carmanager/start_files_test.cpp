@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "hostile_files.h"
 #include "manager_fixture.h"
 
 namespace {
@@ -100,6 +102,103 @@ TEST_F(StartFilesTest, CityFileOfSixteenByteRecords) {
   EXPECT_EQ(manager_->getHomePositions()[1], osg::Vec3f(1, 2, 0));
   EXPECT_NEAR(headingOf(manager_->getHomeRotations()[1]), 0.5, 1e-6);
   EXPECT_NEAR(headingOf(manager_->getHomeRotations()[2]), -1.0, 1e-6);
+}
+
+// A city file that is no regular file, or holds more than the nine
+// positions the plan editor places (and a short tail), is refused whole:
+// the caller ends the run with its message. Records whose numbers are no
+// place in the town are left out with message 7.
+TEST_F(StartFilesTest, HostileCityFiles) {
+  auto records = [](int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += record(static_cast<float>(i), 1, 0.1);
+    return b;
+  };
+  const std::string kvo0 = "start.kvo0";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    bool read;
+    size_t positions;
+    int message;  // 0: none
+  };
+  auto bytes = [&](std::string b) { return [b, kvo0] { return kvo::writeFileAtomic(kvo0, b); }; };
+  auto odd = [&](kvotest::NotAFile k) { return [k, kvo0] { return kvotest::plant(kvo0, k); }; };
+  const std::vector<Case> cases = {
+      {"empty", bytes(""), true, 0, 0},
+      {"one byte short", bytes(record(1, 2, 0).substr(0, 15)), true, 0, 0},
+      {"nine positions and a tail", bytes(records(9) + std::string(15, '\x7f')), true, 9, 0},
+      {"one record too many", bytes(records(10)), false, 0, 0},
+      {"twice the limit", bytes(records(20)), false, 0, 0},
+      {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), false, 0, 0},
+      {"a FIFO", odd(kvotest::NotAFile::Fifo), false, 0, 0},
+      {"a folder", odd(kvotest::NotAFile::Folder), false, 0, 0},
+      {"negative", bytes(record(-100, -200, -3)), true, 1, 0},
+      {"not a number", bytes(record(std::nanf(""), 2, 0) + record(1, 2, 0)), true, 1, 7},
+      {"huge", bytes(record(1e30f, 2, 0) + record(1, 2, 1e300)), true, 1, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager_ = new VornCarManager();
+    ASSERT_TRUE(c.plant());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(manager_->readCarPosition(kvo0.c_str()), c.read);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(manager_->getNumHomePositions(), c.positions);
+    if (c.message) EXPECT_TRUE(kvotest::saysMessage(err, c.message, kvo0)) << err;
+    for (size_t i = 0; i < manager_->getNumHomePositions(); ++i) EXPECT_TRUE(manager_->getHomePositions()[i].valid());
+    kvotest::removeAny(kvo0);
+  }
+}
+
+// The exam ground's file: one that is no regular file or too large is said
+// with message 5 and read as missing (the origin, a quarter turn); numbers
+// that are no place are said with message 7 and taken as 0.
+TEST_F(StartFilesTest, HostileExamGroundFiles) {
+  const osg::Quat quarter(osg::PI_2, osg::Vec3d(0, 0, 1));
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    osg::Vec3f position;
+    int message;
+  };
+  auto bytes = [](std::string b) { return [b] { return kvo::writeFileAtomic("perakpos.txt", b); }; };
+  auto odd = [](kvotest::NotAFile k) { return [k] { return kvotest::plant("perakpos.txt", k); }; };
+  const std::vector<Case> cases = {
+      {"empty", bytes(""), osg::Vec3f(), 0},
+      {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), osg::Vec3f(), 5},
+      {"a FIFO", odd(kvotest::NotAFile::Fifo), osg::Vec3f(), 5},
+      {"a folder", odd(kvotest::NotAFile::Folder), osg::Vec3f(), 5},
+      {"twice the limit", bytes(std::string(700, ' ') + "1\n2\n3\n"), osg::Vec3f(), 5},
+      {"negative", bytes("-10\n-20\n-1\n"), osg::Vec3f(-10, -20, -1), 0},
+      {"not a number", bytes("nan\n5\n0\n"), osg::Vec3f(0, 5, 0), 7},
+      {"huge", bytes("1e30\n5\n1e39\n"), osg::Vec3f(0, 5, 0), 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    marker(0);
+    truck_ = new TruckManager();
+    manager_ = truck_;
+    ASSERT_TRUE(c.plant());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(manager_->readCarPosition("unused"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(manager_->getNumHomePositions(), 1u);
+    expectPlace(0, c.position, quarter);
+    if (c.message) EXPECT_TRUE(kvotest::saysMessage(err, c.message, "perakpos.txt")) << err;
+    kvotest::removeAny("perakpos.txt");
+  }
+  // The truck's exercise settings as a FIFO: said, then read as missing.
+  marker(-1);
+  truck_ = new TruckManager();
+  manager_ = truck_;
+  ASSERT_TRUE(kvotest::plant("tkrmode1.out", kvotest::NotAFile::Fifo));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(manager_->readCarPosition("unused"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(kvotest::saysMessage(err, 5, "tkrmode1.out")) << err;
+  EXPECT_NE(err.find("CAR_MNGR: wrong ntuksp"), std::string::npos) << err;
+  kvotest::removeAny("tkrmode1.out");
 }
 
 TEST_F(StartFilesTest, ExamGroundTextFile) {

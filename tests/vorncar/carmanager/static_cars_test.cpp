@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "hostile_files.h"
 #include "manager_fixture.h"
 
 namespace {
@@ -308,6 +310,85 @@ TEST_F(StaticCarsTest, NoParkingAreasAreReadUpToAThousand) {
   EXPECT_EQ(manager_->getNoParkingAreas().size(), 1000u);
 }
 
+// What a hostile user leaves in the two files: a file that is no regular
+// file is refused unread with message 5 (the table stays, the density is
+// the default); a regular file is read as its format says, a larger one
+// only as far as its first 1000 areas (or its one record).
+TEST_F(StaticCarsTest, HostileParkingFilesAreRefusedOrReadAsTheirFormatSays) {
+  auto area = [](double a, double b, double c, double d) {
+    const double r[4] = {a, b, c, d};
+    return std::string(reinterpret_cast<const char*>(r), sizeof r);
+  };
+  auto areas = [&](int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += area(i, 0, i + 0.5, 1);
+    return b;
+  };
+  const double nan = std::nan(""), huge = 1e300;
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    int message;     // 0: none
+    size_t count;    // areas afterwards
+    bool holdsPoint;  // the first area holds (0.25, 0.5)
+  };
+  const std::string x03 = "Scene000.x03";
+  auto bytes = [&](std::string b) { return [b, x03] { return kvo::writeFileAtomic(x03, b); }; };
+  const std::vector<Case> cases = {
+      {"empty", bytes(""), 0, 0, false},
+      {"one byte short", bytes(area(0, 0, 1, 1).substr(0, 31)), 0, 0, false},
+      {"one record too many", bytes(areas(1001)), 0, 1000, true},
+      {"twice the limit", bytes(areas(2000)), 0, 1000, true},
+      {"negative", bytes(area(-10, -10, 1, 1)), 0, 1, true},
+      {"not a number", bytes(area(nan, 0, 1, 1)), 0, 1, false},
+      {"huge", bytes(area(-huge, -huge, huge, huge)), 0, 1, true},
+      {"a link to /dev/zero", [&] { return kvotest::plant(x03, kvotest::NotAFile::DevZero); }, 5, 7, false},
+      {"a FIFO", [&] { return kvotest::plant(x03, kvotest::NotAFile::Fifo); }, 5, 7, false},
+      {"a folder", [&] { return kvotest::plant(x03, kvotest::NotAFile::Folder); }, 5, 7, false},
+  };
+  oneStreet(100, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    // Seven areas far away, read before: a refused file keeps them.
+    ASSERT_TRUE(kvo::writeFileAtomic(x03, std::string(7 * 32, '\0')));
+    manager_->createStaticCars();
+    ASSERT_EQ(manager_->getNoParkingAreas().size(), 7u);
+    ASSERT_TRUE(c.plant());
+    testing::internal::CaptureStderr();
+    manager_->createStaticCars();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.message)
+      EXPECT_TRUE(kvotest::saysMessage(err, 5, x03)) << err;
+    else
+      EXPECT_EQ(err.find("message 5: "), std::string::npos) << err;
+    ASSERT_EQ(manager_->getNoParkingAreas().size(), c.count);
+    if (c.count && !c.message) {
+      const NoParkingArea& a = manager_->getNoParkingAreas()[0];
+      EXPECT_EQ(a.xmin <= 0.25 && 0.25 <= a.xmax && a.ymin <= 0.5 && 0.5 <= a.ymax, c.holdsPoint);
+    }
+    kvotest::removeAny(x03);
+  }
+
+  // The run settings: one 20-byte record; refused or short, the defaults.
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant("kwb09.out", k));
+    testing::internal::CaptureStderr();
+    restart();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(err, 5, "kwb09.out")) << err;
+    EXPECT_EQ(manager_->getStaticCarDensity().groupDivisor, 6);
+  }
+  kvotest::removeAny("kwb09.out");
+  kvo::writeFileAtomic("kwb09.out", runSettings(2, 31248).substr(0, 19));
+  restart();
+  EXPECT_EQ(manager_->getStaticCarDensity().gapBefore, 1.0);
+  kvo::writeFileAtomic("kwb09.out", runSettings(2, 31248) + runSettings(6, 31248));
+  restart();
+  EXPECT_EQ(manager_->getStaticCarDensity().gapBefore, 40.0);
+}
+
 TEST_F(StaticCarsTest, ALampOrSignAtAOneLaneKerbPushesTheCarOut) {
   const struct {
     bool sign;
@@ -469,6 +550,25 @@ TEST_F(StaticCarsTest, SlavesGetTheParkedCarsOnceAndRefuseBadOnes) {
     in.load(out.bytes());
     slave->read(&in);
     EXPECT_EQ(slave->getStaticCarsGroup()->getNumChildren(), before + b.added);
+  }
+
+  // A count the stream holds but the kerbs cannot (300 on each side, cars
+  // of at least 3.5 with a gap of at least 1: 67 a side) is refused whole:
+  // a peer that is not our master could keep the slave building cars.
+  for (const std::int32_t count : {134, 135}) {
+    SCOPED_TRACE(count);
+    DataConverter out;
+    out.write4(std::int32_t(1));
+    out.write4(count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      out.write4(std::int32_t(0));
+      out.write(osg::Vec3f(1, 1, 0));
+      out.write(osg::Quat());
+    }
+    const unsigned before = slave->getStaticCarsGroup()->getNumChildren();
+    in.load(out.bytes());
+    slave->read(&in);
+    EXPECT_EQ(slave->getStaticCarsGroup()->getNumChildren(), before + (count == 134 ? 134u : 0u));
   }
 }
 

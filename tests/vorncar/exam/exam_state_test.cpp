@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "hostile_files.h"
 #include "test_util.h"
 
 using vorn::ExamGroundState;
@@ -96,6 +97,27 @@ TEST_F(ExamGroundTest, RestartsCountAndKeepSelectionAndPoses) {
   EXPECT_EQ(osg::Vec3f(1, 2, 3), s.examCarPose.position);
   EXPECT_EQ(osg::Vec3f(4, 5, 6), s.truckCarPose.position);
   EXPECT_TRUE(s.protocolShown);
+}
+
+// The selection file in hostile hands: no regular file is said with message
+// 5 and selects nothing; a longer file is read as far as its two lines.
+TEST_F(ExamGroundTest, HostileSelectionFilesAreSaidOrReadAsTheFormatSays) {
+  const std::string path = dir_ / "tkrmode1.out";
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(path, k));
+    state_->exerciseSelected[2] = true;
+    testing::internal::CaptureStderr();
+    state_->constructionReset(false, dir_.path());
+    EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "tkrmode1.out"));
+    for (bool b : state_->exerciseSelected) EXPECT_FALSE(b);
+  }
+  kvotest::removeAny(path);
+  write("tkrmode1.out", "1\n01\n" + std::string(4000, '1'));
+  state_->constructionReset(false, dir_.path());
+  EXPECT_FALSE(state_->exerciseSelected[0]);
+  EXPECT_TRUE(state_->exerciseSelected[1]);
+  EXPECT_FALSE(state_->exerciseSelected[2]);
 }
 
 TEST_F(ExamGroundTest, ConstructionReadsTheSelectionAndStartsAfresh) {

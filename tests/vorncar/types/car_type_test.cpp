@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_files.h"
 #include "test_util.h"
 
 namespace {
@@ -185,7 +186,9 @@ TEST_F(CarTypeTest, DataTxtKeysAndValues) {
          EXPECT_FALSE(d.leftMirrorOn);
          EXPECT_TRUE(d.useSpeedArrow);
        }},
-      {"no number reads as 0", "Inertia\nabc\n", [](auto& d) { EXPECT_EQ(0.0, d.inertia); }},
+      {"no number reads as 0", "Length\nabc\n", [](auto& d) { EXPECT_EQ(0.0, d.length); }},
+      // The physics divides by the moment of inertia: 0 is refused.
+      {"no moment of inertia", "Inertia\nabc\n", [](auto& d) { EXPECT_EQ(500.0, d.inertia); }},
       {"sound file without its line end", "SoundFile\nvornData/carSounds/x.wav\r\n",
        [](auto& d) { EXPECT_EQ("vornData/carSounds/x.wav", d.soundFile); }},
       {"three numbers", "DriverPosition\n0.1 0.2 0.3\n",
@@ -302,6 +305,116 @@ TEST_F(CarTypeTest, TramCountFromTheScene) {
   EXPECT_EQ(3, load().probability);
   text("Scene000.ist", "2.0\n");
   EXPECT_EQ(5, load().probability);
+}
+
+// Values the physics cannot use (it divides by the mass, the moment of
+// inertia, the wheel radius, the track and the wheel base; a number that is
+// none, or too large, reaches the car's position) are refused at loading
+// with message 7 naming the file and the key: the field keeps its value.
+TEST_F(CarTypeTest, ValuesThePhysicsCannotUseAreRefused) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* named;  // in the message
+    std::function<void(const CarNodesTypeDescription&)> check;
+  };
+  const CarNodesTypeDescription def;
+  const Case cases[] = {
+      {"data.txt", "Mass\n0\n", "Mass", [&](auto& d) { EXPECT_EQ(def.mass, d.mass); }},
+      {"data.txt", "Mass\nnan\n", "Mass", [&](auto& d) { EXPECT_EQ(def.mass, d.mass); }},
+      {"data.txt", "Mass\n-1350\n", "Mass", [&](auto& d) { EXPECT_EQ(def.mass, d.mass); }},
+      {"data.txt", "Mass\n1e400\n", "Mass", [&](auto& d) { EXPECT_EQ(def.mass, d.mass); }},
+      {"data.txt", "Inertia\n0\n", "Inertia", [&](auto& d) { EXPECT_EQ(def.inertia, d.inertia); }},
+      {"data.txt", "WheelRadius\n-0.3\n", "WheelRadius", [&](auto& d) { EXPECT_EQ(def.wheelRadius, d.wheelRadius); }},
+      {"data.txt", "LateralWheelDist\n0\n", "LateralWheelDist",
+       [&](auto& d) { EXPECT_EQ(def.lateralWheelDist, d.lateralWheelDist); }},
+      {"data.txt", "FrontWheelDist\n-1\nRearWheelDist\n0.5\n", "FrontWheelDist + RearWheelDist",
+       [&](auto& d) {
+         EXPECT_EQ(def.frontWheelDist, d.frontWheelDist);
+         EXPECT_EQ(def.rearWheelDist, d.rearWheelDist);
+       }},
+      {"data.txt", "CarMaxSpeed\ninf\n", "CarMaxSpeed", [&](auto& d) { EXPECT_EQ(def.carMaxSpeed, d.carMaxSpeed); }},
+      {"data.txt", "MaxEngineRPM\n0\n", "MaxEngineRPM", [&](auto& d) { EXPECT_EQ(def.maxEngineRpm, d.maxEngineRpm); }},
+      {"data.txt", "DriverPosition\nnan 0.2 0.3\n", "DriverPosition",
+       [&](auto& d) { EXPECT_EQ(def.driverPosition, d.driverPosition); }},
+      {"data.txt", "SpeedArrowUpSpeed\n1e-320\n", "SpeedArrowUpSpeed",
+       [&](auto& d) { EXPECT_TRUE(std::isfinite(d.speedArrowAngleFactor)); }},
+      {"data.txt", "Probability\n99999999999\n", "Probability", [&](auto& d) { EXPECT_EQ(1, d.probability); }},
+      {"data1.txt", "nan 1 2 3 4 5", "data1.txt", [&](auto& d) {
+         EXPECT_EQ(def.maxForce, d.maxForce);
+         EXPECT_EQ(def.gearForces, d.gearForces);
+       }},
+      {"data1.txt", "9000 100 -200 300 400 500", "data1.txt", [&](auto& d) { EXPECT_EQ(def.gearForces, d.gearForces); }},
+      {"data1.txt", "9000 100 200 300 400 1e400", "data1.txt", [&](auto& d) { EXPECT_EQ(def.gearForces, d.gearForces); }},
+      {"data2.txt", "nan 1", "data2.txt", [&](auto& d) { EXPECT_EQ(def.gravityFactor, d.gravityFactor); }},
+      {"forces.txt", "-50\n100\n100\n100\n100\n100\n", "forces.txt", [&](auto& d) { EXPECT_EQ(1.0, d.brakeFactor); }},
+      {"data3.txt", "2\n1\n", "data3.txt", [&](auto& d) { EXPECT_EQ(0, d.gear1Mode); }},
+      {"override.txt", "inf 0 0\n", "override.txt", [&](auto& d) {
+         EXPECT_EQ(osg::Vec3f(0.1f, 0.2f, 0.3f), d.driverPosition);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.text);
+    for (const char* f : {"data.txt", "override.txt", "data1.txt", "data2.txt", "forces.txt", "data3.txt"})
+      std::remove((std::string("car/") + f).c_str());
+    if (std::string(c.file) != "data.txt") text("car/data.txt", "DriverPosition\n0.1 0.2 0.3\n");
+    text(std::string("car/") + c.file, c.text);
+    testing::internal::CaptureStderr();
+    const CarNodesTypeDescription d = load(false, true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(err, 7, c.named)) << err;
+    c.check(d);
+  }
+}
+
+// What a hostile user leaves in a car folder: a file that is no regular
+// file, or larger than its format, is said with message 5 and read as
+// missing; a model that is no regular file is not read at all.
+TEST_F(CarTypeTest, HostileFilesAreRefusedUnread) {
+  for (const char* f : {"data.txt", "override.txt", "data1.txt", "data2.txt", "forces.txt", "data3.txt"}) {
+    const std::string path = std::string("car/") + f;
+    struct Case {
+      const char* what;
+      std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [&] { return kvotest::plant(path, kvotest::NotAFile::DevZero); }},
+        {"a FIFO", [&] { return kvotest::plant(path, kvotest::NotAFile::Fifo); }},
+        {"a folder", [&] { return kvotest::plant(path, kvotest::NotAFile::Folder); }},
+        {"twice the limit", [&] { return kvotest::plantSized(path, 2 * 2 * 67 * 2 * 200, '9'); }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(path + " " + c.what);
+      if (std::string(f) == "override.txt") text("car/data.txt", "Mass\n1200\n");
+      ASSERT_TRUE(c.plant());
+      testing::internal::CaptureStderr();
+      const CarNodesTypeDescription d = load(false, true);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(kvotest::saysMessage(err, 5, path)) << err;
+      EXPECT_EQ(std::string(f) == "override.txt" ? 1200.0 : 1500.0, d.mass);
+      EXPECT_EQ((std::vector<double>{30000, 18000, 13000, 9000, 7000}), d.gearForces);
+      EXPECT_EQ(osg::Vec3f(0.173f, 0.24f, 0.5f), d.driverPosition);
+      kvotest::removeAny(path);
+      std::remove("car/data.txt");
+    }
+    // Empty, one byte short of its numbers: read as the format says.
+    text(path, "");
+    EXPECT_EQ(1500.0, load(false, true).mass);
+    std::remove(path.c_str());
+  }
+  text("car/data1.txt", "9000 100 200 300 400 5");
+  EXPECT_EQ(5.0, load().gearForces[4]);
+  text("car/data1.txt", "9000 100 200 300 400 ");
+  EXPECT_EQ(7000.0, load().gearForces[4]);
+  std::remove("car/data1.txt");
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant("car/00carkol.ive", k));
+    ASSERT_TRUE(kvotest::plant("car/01carbod.ive", k));
+    const CarNodesTypeDescription d = load(true);
+    EXPECT_FALSE(d.wheel.valid());
+    EXPECT_EQ(0u, d.bodies->getNumChildren());
+  }
 }
 
 TEST(CarTypeNames, PathsAreRefused) {

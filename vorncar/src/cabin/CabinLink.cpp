@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include <kvo/files.h>
+#include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
@@ -22,6 +24,7 @@ namespace {
 
 constexpr const char* kLogFile = "device_log.txt";
 constexpr const char* kCalibrationFile = "C:\\sys_pemo\\calib5us.out";
+constexpr std::size_t kCalibrationBytes = 10 * 79;
 
 void vwrite(std::FILE* f, const char* format, va_list ap) {
   std::vfprintf(f, format, ap);
@@ -32,10 +35,14 @@ void vwrite(std::FILE* f, const char* format, va_list ap) {
 
 void Log::open() {
   close();
-  if (std::FILE* f = std::fopen(kLogFile, "r")) {
-    std::fclose(f);
-    file_ = std::fopen(kLogFile, "w");
+  // Only a regular file switches logging on: a FIFO or a device of that
+  // name would block the opening, so it is refused unopened.
+  if (!kvo::fileExists(kLogFile)) return;
+  if (!kvo::isRegularFile(kLogFile)) {
+    TukSysClass::tukBox(5, 0, 1, kLogFile);
+    return;
   }
+  file_ = std::fopen(kLogFile, "w");
 }
 
 void Log::close() {
@@ -160,16 +167,22 @@ void Calibration::set(const double values[10]) {
 }
 
 int readCalibration(const std::string& path, const CalibrationRules& rules, double values[10]) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return -1;
+  // Ten lines read into an 80-byte buffer take at most ten times 79 bytes.
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFileHead(path, text, kCalibrationBytes, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());
+    return -1;
+  }
+  kvo::LineReader lines(text);
   int code = -1;
   for (int line = 0; line < 10; ++line) {
-    char buf[80];
-    if (!std::fgets(buf, sizeof buf, f)) {
+    std::string buf;
+    if (!lines.next(80, buf)) {
       code = line == 0 ? 1 : 0;
       break;
     }
-    const std::size_t n = std::strlen(buf);
+    const std::size_t n = buf.size();
     bool allowed = true;
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const char c = buf[i];
@@ -179,14 +192,13 @@ int readCalibration(const std::string& path, const CalibrationRules& rules, doub
       code = line == 0 ? 2 : 0;
       break;
     }
-    const long value = std::strtol(buf, nullptr, 10);
+    const long value = std::strtol(buf.c_str(), nullptr, 10);
     if (rules.limit[line] != 0 && static_cast<unsigned long>(value) > rules.limit[line]) {
       code = line == 0 ? 3 : 0;
       break;
     }
     values[line] = static_cast<double>(value);
   }
-  std::fclose(f);
   return code;
 }
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include <TukSysClass.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
 #include <kvo/rand15.h>
 #include <vorncar/CabinUserDrivers.h>
 #include <vorncar/CarPhysicsProfile.h>
@@ -168,11 +171,16 @@ const double kHalvetDefaults[10] = {1023, 0, 255, 0, 255, 0, 255, 0, 255, 0};
 
 // The port name: the first line, without its line end, as one argument.
 bool readPort(std::string& port) {
-  std::FILE* f = std::fopen("halvet_conf.txt", "r");
-  if (!f) return false;
-  char buf[100] = {};
-  if (!std::fgets(buf, sizeof buf, f)) buf[0] = '\0';
-  std::fclose(f);
+  // A 100-byte line buffer takes at most 99 bytes of the first line.
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFileHead("halvet_conf.txt", text, 99, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, "halvet_conf.txt");
+    return false;
+  }
+  kvo::LineReader lines(text);
+  std::string buf;
+  if (!lines.next(100, buf)) buf.clear();
   port = buf;
   while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
   return true;

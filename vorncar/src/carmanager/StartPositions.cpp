@@ -5,15 +5,20 @@
 
 #include <Kvo2ParmClass.h>
 #include <TukSysClass.h>
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include <vorncar/GlobalCarSimState.h>
+
+#include "carmanager/ManagerFiles.h"
 
 namespace {
 struct BuiltInPosition {
@@ -21,12 +26,14 @@ struct BuiltInPosition {
 };
 
 constexpr double kHeading171 = 2.993239667170275;  // 171.5 degrees
+// osg::PI_2 is no constant expression for every compiler.
+constexpr double kHalfPi = 1.57079632679489661923;
 constexpr BuiltInPosition kTruckExercises[5] = {
     {-5590.4, 2549.6, 50, kHeading171}, {-5662, 2515, 50, 0},         {-5686.5, 2480.8, 50, 0},
-    {-5555, 3266, 50, -osg::PI_2},      {-4959, 798, 29.25, osg::PI_2},
+    {-5555, 3266, 50, -kHalfPi},        {-4959, 798, 29.25, kHalfPi},
 };
 constexpr BuiltInPosition kOtherVehicles[5] = {
-    {-3666.88, -612.79, 28, osg::PI_2}, {-5547, 3266, 50, -osg::PI_2}, {-5590.4, 2549.6, 50, kHeading171},
+    {-3666.88, -612.79, 28, kHalfPi},   {-5547, 3266, 50, -kHalfPi},   {-5590.4, 2549.6, 50, kHeading171},
     {-5686.5, 2480.8, 50, 0},           {-5662, 2518, 50, 0},
 };
 // The built-in places are given in the plan's scale.
@@ -39,7 +46,52 @@ bool allFinite(const float* v, int n) {
     if (!std::isfinite(v[i])) return false;
   return true;
 }
+
+// Reads a start-position file whole; false when it is missing or refused
+// (said on standard error and, for a refusal, by message 5 when asked).
+bool readPositionFile(const char* path, std::size_t limit, std::string& bytes, bool reportRefusal) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFile(kvo::nativePath(path), bytes, limit, &fault)) return true;
+  if (!kvo::refused(fault)) return false;
+  std::cerr << "VornCarManager::readCarPosition: " << path << " " << kvo::readFaultText(fault) << std::endl;
+  if (reportRefusal) TukSysClass::tukBox(5, 0, 1, path);
+  return false;
+}
 }  // namespace
+
+namespace startpos {
+
+std::vector<CityRecord> parseCityFile(const std::string& bytes) {
+  std::vector<CityRecord> out;
+  kvo::ByteReader in(bytes);
+  while (in.remaining() >= kCityRecord) {
+    CityRecord r;
+    r.x = in.f32();
+    r.y = in.f32();
+    r.heading = in.f64();
+    r.usable = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.heading) &&
+               std::fabs(r.x) <= kMaxCoordinate && std::fabs(r.y) <= kMaxCoordinate;
+    out.push_back(r);
+  }
+  return out;
+}
+
+int parsePoseText(const std::string& text, float v[7]) {
+  // As the C library's scanner: white space, then a number, up to seven.
+  const std::string s(text.c_str());
+  const char* p = s.c_str();
+  int n = 0;
+  while (n < 7) {
+    char* end = nullptr;
+    const float f = std::strtof(p, &end);
+    if (end == p) break;
+    v[n++] = f;
+    p = end;
+  }
+  return n;
+}
+
+}  // namespace startpos
 
 bool VornCarManager::isTruck() const { return Kvo2ParmClass().isVodez(); }
 
@@ -50,31 +102,31 @@ bool VornCarManager::endWithMessage(const char* text) {
 }
 
 bool VornCarManager::readCityPositions(const char* path) {
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) return false;
-  for (int record = 0;; ++record) {
-    float xy[2];
-    double heading;
-    if (std::fread(xy, sizeof xy, 1, f) != 1 || std::fread(&heading, sizeof heading, 1, f) != 1) break;
-    if (!allFinite(xy, 2) || !std::isfinite(heading)) {
-      std::cerr << "VornCarManager::readCarPosition: start position " << record << " of " << path
-                << " is not a number, left out" << std::endl;
-      continue;
+  std::string bytes;
+  // A missing, refused or oversized file fails the same way: the caller
+  // ends the run with its message naming the file.
+  if (!path || !readPositionFile(path, startpos::kCityFileLimit, bytes, false)) return false;
+  int record = 0;
+  for (const startpos::CityRecord& r : startpos::parseCityFile(bytes)) {
+    if (!r.usable) {
+      const std::string text = std::string(path) + " (start position " + std::to_string(record) + ")";
+      TukSysClass::tukBox(7, 0, 1, text.c_str());
+    } else {
+      homePositions.push_back(osg::Vec3f(r.x, r.y, 0.0f));
+      homeRotations.push_back(aboutZ(r.heading));
     }
-    homePositions.push_back(osg::Vec3f(xy[0], xy[1], 0.0f));
-    homeRotations.push_back(aboutZ(heading));
+    ++record;
   }
-  std::fclose(f);
   return true;
 }
 
 void VornCarManager::readTextPosition(const char* path, bool appendDefaultWhenMissing) {
   // The missing file's place: the origin, turned by a quarter turn.
-  const osg::Quat defaultRotation = aboutZ(osg::PI_2);
+  const osg::Quat defaultRotation = aboutZ(kHalfPi);
   float v[7] = {0, 0, 0, static_cast<float>(defaultRotation.x()), static_cast<float>(defaultRotation.y()),
                 static_cast<float>(defaultRotation.z()), static_cast<float>(defaultRotation.w())};
-  std::FILE* f = std::fopen(path, "r");
-  if (!f) {
+  std::string text;
+  if (!readPositionFile(path, startpos::kPoseTextLimit, text, true)) {
     if (appendDefaultWhenMissing) {
       homePositions.push_back(osg::Vec3f(0, 0, 0));
       homeRotations.push_back(defaultRotation);
@@ -82,23 +134,23 @@ void VornCarManager::readTextPosition(const char* path, bool appendDefaultWhenMi
     return;
   }
   float read[7];
-  const int n = std::fscanf(f, "%f\n%f\n%f\n%f\n%f\n%f\n%f", &read[0], &read[1], &read[2], &read[3], &read[4],
-                            &read[5], &read[6]);
-  std::fclose(f);
+  const int got = startpos::parsePoseText(text, read);
   // A short file keeps the defaults for what it lacks.
-  const int got = n < 0 ? 0 : n;
   if (got < 7) std::cerr << "VornCarManager::readCarPosition: " << path << " holds " << got << " of 7 numbers" << std::endl;
   for (int i = 0; i < got; ++i) v[i] = read[i];
 
   osg::Vec3f position(v[0], v[1], v[2]);
   for (int i = 0; i < 3; ++i)
-    if (!std::isfinite(position[i])) {
-      std::cerr << "VornCarManager::readCarPosition: " << path << " value " << i + 1 << " is not a number" << std::endl;
+    if (!std::isfinite(position[i]) || std::fabs(position[i]) > startpos::kMaxCoordinate) {
+      std::cerr << "VornCarManager::readCarPosition: " << path << " value " << i + 1 << " is no usable coordinate"
+                << std::endl;
+      const std::string what = std::string(path) + " (line " + std::to_string(i + 1) + ")";
+      TukSysClass::tukBox(7, 0, 1, what.c_str());
       position[i] = 0.0f;
     }
   osg::Quat rotation(v[3], v[4], v[5], v[6]);
   const double length = allFinite(v + 3, 4) ? rotation.length() : 0.0;
-  if (!(length > 1e-6)) {
+  if (!(length > 1e-6) || !std::isfinite(length)) {
     std::cerr << "VornCarManager::readCarPosition: " << path << " holds no rotation, the default taken" << std::endl;
     rotation = defaultRotation;
   } else {
@@ -128,23 +180,19 @@ bool VornCarManager::readCarPosition(const char* path) {
     return true;
   }
 
-  if (std::FILE* f = std::fopen("tkrmode1.out", "r")) {
-    char line[75];
-    if (std::fgets(line, sizeof line, f)) {
-      if (line[0] != '1') {
-        std::fclose(f);
-        return endWithMessage("car_mngr: tkrmode.out line 1 value NE 1");
-      }
-      if (std::fgets(line, sizeof line, f)) {
-        const int n = std::atoi(line);
-        if (n < 1 || n > 5) {
-          std::fclose(f);
+  std::string settings;
+  if (readPositionFile("tkrmode1.out", startpos::kTkrmode1Limit, settings, true)) {
+    kvo::LineReader lines(settings);
+    std::string line;
+    if (lines.next(75, line)) {
+      if (line[0] != '1') return endWithMessage("car_mngr: tkrmode.out line 1 value NE 1");
+      if (lines.next(75, line)) {
+        int n = 0;
+        if (kvo::parseInt(line, 1, 5, n) != kvo::NumberParse::Ok)
           return endWithMessage("car_mngr: tkrmode.out line 2 value < 1 or > 5");
-        }
         truckExercise = static_cast<short>(n);
       }
     }
-    std::fclose(f);
   }
   if (truckExercise == 0) return endWithMessage("CAR_MNGR: wrong ntuksp");
 

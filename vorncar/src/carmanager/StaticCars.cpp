@@ -6,6 +6,10 @@
 #include <osg/PositionAttitudeTransform>
 
 #include <Kvo2ParmClass.h>
+#include <TukSysClass.h>
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include <StateRecorder.h>
 #include <StreetLamps.h>
 #include <VornStreetManager.h>
@@ -19,12 +23,26 @@
 
 #include <vorncar/VornCarFactory.h>
 
+#include "carmanager/ManagerFiles.h"
+
 using zelvutils::VornStreetManager;
 using zelvutils::VornStreetSegment;
 
 namespace {
 constexpr std::int32_t kRunSettingsTag = 31248;
-constexpr size_t kMaxNoParkingAreas = 1000;
+constexpr size_t kRunSettingsBytes = 20;
+
+// A small file of the working folder: missing is no fault; one that is
+// there but refused (no regular file, larger than its format) is said with
+// message 5 and read as missing. With head set only the first limit bytes
+// of a larger file are read.
+bool readBounded(const char* name, size_t limit, bool head, std::string& bytes) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  const std::string path = kvo::nativePath(name);
+  if (head ? kvo::readFileHead(path, bytes, limit, &fault) : kvo::readFile(path, bytes, limit, &fault)) return true;
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
+  return false;
+}
 
 // Gap before every car per parked-car level 1..6.
 constexpr double kLevelGap[6] = {1.0, 40.0, 25.0, 10.0, 5.0, 2.0};
@@ -34,15 +52,34 @@ bool insideArea(const NoParkingArea& a, const osg::Vec2f& p) {
 }
 }  // namespace
 
+namespace parking {
+
+std::vector<NoParkingArea> parseAreas(const std::string& bytes) {
+  std::vector<NoParkingArea> out;
+  kvo::ByteReader r(bytes);
+  // A rectangle with a corner that is no number, or turned inside out,
+  // holds no point: it is kept as read and never stops a car.
+  while (out.size() < kMaxAreas && r.remaining() >= kAreaRecord) {
+    NoParkingArea a;
+    a.xmin = r.f64();
+    a.ymin = r.f64();
+    a.xmax = r.f64();
+    a.ymax = r.f64();
+    out.push_back(a);
+  }
+  return out;
+}
+
+}  // namespace parking
+
 void VornCarManager::readStaticCarDensity() {
   density = StaticCarDensity();
   // "kwb09.out": car, moving traffic, parked-car level, pedestrians, tag.
-  std::int32_t record[5] = {0, 0, 0, 0, 0};
-  if (std::FILE* f = std::fopen("kwb09.out", "rb")) {
-    const size_t n = std::fread(record, sizeof record, 1, f);
-    std::fclose(f);
-    const std::int32_t level = record[2];
-    if (n == 1 && record[4] == kRunSettingsTag && level >= 1 && level <= 6) {
+  std::string bytes;
+  if (readBounded("kwb09.out", kRunSettingsBytes, true, bytes) && bytes.size() >= kRunSettingsBytes) {
+    kvo::ByteReader r(bytes);
+    const std::int32_t level = r.i32At(8);
+    if (r.i32At(16) == kRunSettingsTag && level >= 1 && level <= 6) {
       density.gapBefore = kLevelGap[level - 1];
       density.groupDivisor = level == 1 ? 0 : 5;
     }
@@ -52,13 +89,9 @@ void VornCarManager::readStaticCarDensity() {
 }
 
 void VornCarManager::readNoParkingAreas() {
-  std::FILE* f = std::fopen("Scene000.x03", "rb");
-  if (!f) return;
-  noParkingAreas.clear();
-  double r[4];
-  while (noParkingAreas.size() < kMaxNoParkingAreas && std::fread(r, sizeof r, 1, f) == 1)
-    noParkingAreas.push_back({r[0], r[1], r[2], r[3]});
-  std::fclose(f);
+  std::string bytes;
+  if (!readBounded("Scene000.x03", parking::kFileLimit, true, bytes)) return;
+  noParkingAreas = parking::parseAreas(bytes);
 }
 
 std::vector<int> VornCarManager::usableStaticCarTypes() const {

@@ -12,7 +12,10 @@
 #include <StreetLamps.h>
 #include <VornMakeClass.h>
 #include <VornStreetManager.h>
+#include <VornStreetSegment.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -35,6 +38,26 @@ osg::ref_ptr<VornCarManager>& managerSlot() {
 
 // Bytes of one parked car in the stream: type, Vec3, Quat.
 constexpr size_t kStaticCarBytes = 4 + 3 * 4 + 4 * 8;
+
+// The most parked cars the kerbs of this process's street network can
+// hold: along each side of a segment every car takes its length and at
+// least the smallest gap of the density table (1), so no placement, and no
+// record of one, has more.
+size_t parkedCarRoom(VornCarFactory* factory) {
+  double shortest = 0;
+  const int types = factory ? factory->getNumStaticCarTypes() : 0;
+  for (int t = 0; t < types; ++t) {
+    const double length = factory->buildStaticCar(t).length;
+    if (length > 0 && std::isfinite(length) && (shortest == 0 || length < shortest)) shortest = length;
+  }
+  if (shortest == 0) return 0;
+  double room = 0;
+  for (const zelvutils::VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments()) {
+    const double length = s->getLength();
+    if (length > 0 && std::isfinite(length)) room += 2 * (std::floor(length / (1.0 + shortest)) + 1);
+  }
+  return static_cast<size_t>(std::min(room, 1e9));
+}
 
 osg::Light* makeHeadlight(int number, const osg::Vec4& position) {
   osg::Light* light = new osg::Light(number);
@@ -387,6 +410,14 @@ void VornCarManager::read(DataConverter* c) {
     // refused, and with it the rest of this frame's stream.
     if (count < 0 || static_cast<size_t>(count) > c->remaining() / kStaticCarBytes) {
       std::cerr << "VornCarManager::read: parked-car count " << count << " does not fit the stream" << std::endl;
+      return;
+    }
+    // A count the stream holds but the street network cannot (a peer that
+    // is not our master) would tie the process up building cars.
+    const size_t room = parkedCarRoom(factory.get());
+    if (static_cast<size_t>(count) > room) {
+      std::cerr << "VornCarManager::read: parked-car count " << count << " is more than the kerbs hold ("
+                << room << ")" << std::endl;
       return;
     }
     Kvo2ParmClass parm;

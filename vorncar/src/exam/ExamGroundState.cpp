@@ -1,11 +1,15 @@
 // The exam ground's state with its resets and the standstill clock.
+#include <TukSysClass.h>
 #include <kvo/clock.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
 #include <vorncar/ExamGroundState.h>
 
 #include <osg/Timer>
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace vorn {
@@ -83,7 +87,15 @@ void ExamGroundState::restartReset() {
 
 void ExamGroundState::readExerciseSelection(const std::string& path) {
   for (bool& s : exerciseSelected) s = false;
-  std::ifstream in(path);
+  // The set-up program's few short lines; only the first two are looked at.
+  constexpr std::size_t kSettingsBytes = 8 * 75;
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFileHead(kvo::nativePath(path), text, kSettingsBytes, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());
+    return;
+  }
+  std::istringstream in(std::string(kvo::skipByteOrderMark(text)));
   std::string first, second;
   if (!std::getline(in, first) || first.empty() || first[0] != '1') return;
   if (!std::getline(in, second)) return;

@@ -6,6 +6,7 @@
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo/rand15.h>
+#include <kvo/scenefiles.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarFactory.h>
@@ -37,13 +38,22 @@ constexpr int kCarTypeFaultMessage = 7;
 // The interior is drawn only this close to the eye.
 constexpr float kInteriorRange = 50.0f;
 
+// The first byte of a small file of the working folder, which is all that
+// the selector and marker files say; false when the file is missing, or
+// there but no regular file (said with message 5).
+bool firstBytes(const char* name, std::string& head) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFileHead(kvo::nativePath(name), head, 1, &fault)) return true;
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
+  return false;
+}
+
 // The data folder of one kind ("kvo_dat03"), chosen by the selector file
 // of the working folder; "" when the file is missing or names no drive.
 std::string dataFolder(const char* selector, const std::string& kind) {
-  std::FILE* f = std::fopen(kvo::nativePath(selector).c_str(), "rb");
-  if (!f) return std::string();
-  const int letter = std::fgetc(f);
-  std::fclose(f);
+  std::string head;
+  if (!firstBytes(selector, head)) return std::string();
+  const int letter = head.empty() ? EOF : static_cast<unsigned char>(head[0]);
   Kvo2ParmClass parm;
   if (parm.getBaseVer() >= 3.0f) return std::string(parm.vista() ? "C" : "D") + ":\\dat_qvkvo\\" + kind;
   if (parm.vista()) return "C:\\sys_pemo\\" + kind;
@@ -69,11 +79,8 @@ osg::PositionAttitudeTransform* drawnNeedle(double length) {
 }
 
 bool trainingAreaInScene() {
-  std::FILE* f = std::fopen(kvo::nativePath("_figdrxy.txt").c_str(), "rb");
-  if (!f) return false;
-  const int c = std::fgetc(f);
-  std::fclose(f);
-  return c == '1';
+  std::string head;
+  return firstBytes("_figdrxy.txt", head) && !head.empty() && head[0] == '1';
 }
 
 }  // namespace
@@ -121,8 +128,7 @@ void VornCarFactory::loadStaticCars() {
     return;
   }
   for (const std::string& file : files) {
-    osg::ref_ptr<osg::Node> node =
-        osgDB::readRefNodeFile(native + "/" + file, osgDB::Registry::instance()->getOptions());
+    osg::ref_ptr<osg::Node> node = kvo::readNodeFile(native + "/" + file);
     if (!node) continue;
     VornSizeVisitor size;
     node->accept(size);

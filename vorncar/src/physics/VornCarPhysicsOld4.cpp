@@ -8,6 +8,7 @@
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornDriver.h>
 
+#include <TukSysClass.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
@@ -56,6 +57,10 @@ bool firstHit(osgUtil::LineSegmentIntersector* probe, osgUtil::LineSegmentInters
 
 // Profile values whose use divides by zero: a pedal's dead zone or free
 // play of the whole travel, a steering free play of half a turn.
+// A profile holds ten key lines, each with its value line, read 1024 bytes
+// a line; room is left for as many lines again (keys it does not know).
+constexpr std::size_t kProfileLimit = 2 * 10 * 2 * 1024;
+
 bool profileValueRefused(const std::string& key, double value) {
   if (!std::isfinite(value)) return true;
   if (key == "GasLuft" || key == "BrakeLuft" || key == "ClutchLuft") return value >= 1.0;
@@ -499,7 +504,11 @@ void VornCarPhysicsOld4::calcTurnSound() {
 CarPhysicsProfile* VornCarPhysicsOld4::readCarPhysicsProfile(const std::string& fileName) {
   CarPhysicsProfile* profile = new CarPhysicsProfile;
   std::string text;
-  if (!kvo::readFile(kvo::nativePath(fileName), text, kvo::kTextFileLimit)) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFile(kvo::nativePath(fileName), text, kProfileLimit, &fault)) {
+    // One that is there but refused (no regular file, too large) is also
+    // said with its number.
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, fileName.c_str());
     std::cout << "Failed to read profile file " << fileName << std::endl;
     return profile;
   }

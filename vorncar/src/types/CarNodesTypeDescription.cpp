@@ -2,13 +2,13 @@
 // description.
 #include <TukSysClass.h>
 #include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/scenefiles.h>
 #include <vorncar/CarNodesTypeDescription.h>
 
 #include <osg/MatrixTransform>
 #include <osg/PolygonOffset>
 #include <osg/StateSet>
-#include <osgDB/ReadFile>
-#include <osgDB/Registry>
 
 #include <cmath>
 #include <cstdlib>
@@ -23,44 +23,68 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kBadValueMessage = 7;
 constexpr int kUnreadableMessage = 5;
 
+// The largest valid content of each text file of a car folder. data.txt:
+// every key line and its value line at the 199 characters a line is read
+// with, and as many other lines again.
+constexpr std::size_t kDataTxtLimit = 2 * 67 * 2 * 200;
+// One "%f %f %f" line.
+constexpr std::size_t kOverrideLimit = 3 * 64;
+// Numbers as the set-up program or a car author writes them, one a line,
+// with room for white space: data1.txt six, data2.txt two, forces.txt eight
+// lines, data3.txt and Scene000.ist two.
+constexpr std::size_t kNumberBytes = 64;
+constexpr std::size_t kData1Limit = 6 * kNumberBytes;
+constexpr std::size_t kData2Limit = 2 * kNumberBytes;
+constexpr std::size_t kForcesLimit = 8 * kNumberBytes;
+constexpr std::size_t kData3Limit = 2 * kNumberBytes;
+constexpr std::size_t kIstLimit = 2 * kNumberBytes;
+
+// What the physics can use. It divides by the mass, the moment of inertia,
+// the wheel radius, the track and the wheel base; a value that is no number
+// or too large for its products to stay finite reaches the car's position.
+struct Range {
+  double lo, hi;
+  bool loOpen;  // lo itself is refused
+  bool holds(double v) const { return std::isfinite(v) && (loOpen ? v > lo : v >= lo) && v <= hi; }
+};
+constexpr Range kPositive{0.0, 1e6, true};
+constexpr Range kMass{0.0, 1e6, true};
+constexpr Range kInertia{0.0, 1e8, true};
+constexpr Range kSize{0.0, 100.0, false};
+constexpr Range kOffset{-100.0, 100.0, false};
+constexpr Range kSpeed{0.0, 1000.0, true};
+constexpr Range kForce{0.0, 1e8, false};
+constexpr Range kWheelAngle{0.0, 90.0, false};
+constexpr Range kFactor{0.0, 1000.0, false};
+constexpr Range kRpm{0.0, 1e6, true};
+// Dials, mirrors, wipers and angles: any finite value of a sensible size.
+constexpr Range kAny{-1e6, 1e6, false};
+// Places in the car: within a few car lengths of its origin.
+constexpr Range kPlace{-1000.0, 1000.0, false};
+// forces.txt: the set-up program writes 50 to 200 per cent.
+constexpr Range kPercent{0.0, 1000.0, false};
+constexpr Range kGearMode{0.0, 1.0, false};
+// The tram count: truncated whatever it is (a weight below 1 chooses none).
+constexpr Range kUnchecked{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), false};
+
 // A missing model is no error: it is not asked for, so nothing is printed.
-osg::ref_ptr<osg::Node> loadModel(const std::string& path) {
-  if (!kvo::fileExists(path) || kvo::isDirectory(path)) return nullptr;
-  return osgDB::readRefNodeFile(path, osgDB::Registry::instance()->getOptions());
-}
+// One that is no regular file (a FIFO, a device) is not handed to the
+// scene-graph reader at all.
+osg::ref_ptr<osg::Node> loadModel(const std::string& path) { return kvo::readNodeFile(path); }
 
 void addIfLoaded(osg::Group* group, const std::string& path) {
   if (osg::ref_ptr<osg::Node> n = loadModel(path)) group->addChild(n.get());
 }
 
-// The text of a small file, or false when it does not open; a file that is
-// there but refused (a device, too large) is reported.
-bool readText(const std::string& path, std::string& text) {
+// The text of a small file of at most limit bytes, or false when it does
+// not open; a file that is there but refused (no regular file, larger than
+// its format) is reported with message 5 and read as missing.
+bool readText(const std::string& path, std::size_t limit, std::string& text) {
   kvo::ReadFault fault = kvo::ReadFault::None;
-  if (kvo::readFile(path, text, kvo::kTextFileLimit, &fault)) return true;
+  if (kvo::readFile(path, text, limit, &fault)) return true;
   if (kvo::refused(fault)) TukSysClass::tukBox(kUnreadableMessage, 0, 1, path.c_str());
   return false;
 }
-
-// Lines as a 200-byte line buffer reads them: at most 199 characters, a
-// longer line continuing in the next chunk.
-class LineReader {
- public:
-  explicit LineReader(const std::string& text) : text_(text) {}
-  bool next(std::string& line) {
-    if (pos_ >= text_.size()) return false;
-    const size_t end = text_.find('\n', pos_);
-    size_t len = (end == std::string::npos ? text_.size() : end + 1) - pos_;
-    if (len > 199) len = 199;
-    line.assign(text_, pos_, len);
-    pos_ += len;
-    return true;
-  }
-
- private:
-  const std::string& text_;
-  size_t pos_ = 0;
-};
 
 // The leading numbers of text separated by white space, at most max.
 template <typename T>
@@ -86,27 +110,56 @@ size_t scanNumbers(const std::string& text, T* out, size_t max) {
 }
 
 double number(const std::string& line) { return std::atof(line.c_str()); }
-int integer(const std::string& line) { return std::atoi(line.c_str()); }
-double degrees(const std::string& line) { return number(line) * kPi / 180.0; }
 
-// A "%f %f %f" value line; numbers it lacks keep their old values.
-void vec3(const std::string& line, osg::Vec3f& v) {
-  float f[3] = {v.x(), v.y(), v.z()};
-  scanNumbers(line, f, 3);
-  v.set(f[0], f[1], f[2]);
+std::string valueText(const std::string& line) { return kvo::stripLineEnd(line); }
+
+// Refuses a value the physics cannot use: message 7 naming the folder's
+// file, the key and the value; the field keeps what it held.
+void refuse(const std::string& file, const char* key, const std::string& value) {
+  const std::string text = file + ": " + key + " " + value + " refused";
+  TukSysClass::tukBox(kBadValueMessage, 0, 1, text.c_str());
 }
 
-void vec2(const std::string& line, osg::Vec2f& v) {
-  float f[2] = {v.x(), v.y()};
-  scanNumbers(line, f, 2);
-  v.set(f[0], f[1]);
+void checked(const std::string& folder, const char* key, const std::string& line, const Range& r, double scale,
+             double& field) {
+  const double v = number(line);
+  if (!r.holds(v)) return refuse(folder + "/data.txt", key, valueText(line));
+  field = v * scale;
 }
 
-// A needle's reference value divides its angle: 0 is refused.
+// An integer as atoi reads it; one no int holds is refused.
+void integer(const std::string& folder, const char* key, const std::string& line, std::int32_t& field) {
+  int v = 0;
+  const kvo::NumberParse p = kvo::parseInt(line, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
+  if (p == kvo::NumberParse::TooSmall || p == kvo::NumberParse::TooLarge)
+    return refuse(folder + "/data.txt", key, valueText(line));
+  field = p == kvo::NumberParse::Ok ? v : 0;
+}
+
+void flag(const std::string& folder, const char* key, const std::string& line, bool& field) {
+  std::int32_t v = field ? 1 : 0;
+  integer(folder, key, line, v);
+  field = v > 0;
+}
+
+// A "%f %f %f" or "%f %f" value line; numbers it lacks keep their old
+// values, and a line with a number that is no place is refused whole.
+template <typename V, int N>
+void vec(const std::string& file, const char* key, const std::string& line, V& v) {
+  float f[N];
+  for (int i = 0; i < N; ++i) f[i] = v[i];
+  scanNumbers(line, f, N);
+  for (int i = 0; i < N; ++i)
+    if (!kPlace.holds(f[i])) return refuse(file, key, valueText(line));
+  for (int i = 0; i < N; ++i) v[i] = f[i];
+}
+
+// A needle's reference value divides its angle: 0, or one so small that
+// the quotient overflows, is refused.
 void reference(const std::string& folder, const char* key, const std::string& line, double& field) {
   const double v = number(line);
-  if (v == 0.0) {
-    const std::string text = folder + "/data.txt: " + key + " 0, " + std::to_string(field) + " kept";
+  if (!(std::fabs(v) >= 1e-3) || !kAny.holds(v)) {
+    const std::string text = folder + "/data.txt: " + key + " " + valueText(line) + ", " + std::to_string(field) + " kept";
     TukSysClass::tukBox(kBadValueMessage, 0, 1, text.c_str());
     return;
   }
@@ -145,106 +198,133 @@ const char* const kKeys[NUM_KEYS] = {
     "UseSteeringWheel", "MaxEngineRPM", "IsTramway"};
 
 void setValue(CarNodesTypeDescription& d, const std::string& folder, Key key, const std::string& v) {
+  const char* k = kKeys[key];
+  const std::string data = folder + "/data.txt";
+  auto num = [&](const Range& r, double& field) { checked(folder, k, v, r, 1.0, field); };
+  auto deg = [&](double& field) { checked(folder, k, v, kAny, kPi / 180.0, field); };
+  auto vec3 = [&](osg::Vec3f& field) { vec<osg::Vec3f, 3>(data, k, v, field); };
+  auto vec2 = [&](osg::Vec2f& field) { vec<osg::Vec2f, 2>(data, k, v, field); };
   switch (key) {
-    case MASS: d.mass = number(v); break;
-    case INERTIA: d.inertia = number(v); break;
-    case LENGTH: d.length = number(v); break;
-    case WIDTH: d.width = number(v); break;
-    case HEIGHT_CG: d.heightCG = number(v); break;
-    case Z0: d.z0 = number(v); break;
-    case HEIGHT: d.height = number(v); break;
-    case FRONT_WHEEL_DIST: d.frontWheelDist = number(v); break;
+    case MASS: num(kMass, d.mass); break;
+    case INERTIA: num(kInertia, d.inertia); break;
+    case LENGTH: num(kSize, d.length); break;
+    case WIDTH: num(kSize, d.width); break;
+    case HEIGHT_CG: num(kOffset, d.heightCG); break;
+    case Z0: num(kOffset, d.z0); break;
+    case HEIGHT: num(kSize, d.height); break;
+    case FRONT_WHEEL_DIST: num(kOffset, d.frontWheelDist); break;
     case REAR_WHEEL_DIST2:
-      d.rearWheelDist2 = number(v);
-      d.hasRearWheelDist2 = true;
+      num(kOffset, d.rearWheelDist2);
+      if (kOffset.holds(number(v))) d.hasRearWheelDist2 = true;
       break;
-    case REAR_WHEEL_DIST: d.rearWheelDist = number(v); break;
-    case LATERAL_WHEEL_DIST: d.lateralWheelDist = number(v); break;
-    case WHEEL_RADIUS: d.wheelRadius = number(v); break;
-    case CAR_MAX_SPEED: d.carMaxSpeed = number(v); break;
-    case MAX_FORCE: d.maxForce = number(v); break;
-    case MAX_WHEEL_ANGLE: d.maxWheelAngle = number(v); break;
-    case BRAKE_FACTOR: d.brakeFactor = number(v); break;
-    case CABIN_LIGHT_INTENSITY: scanNumbers(v, d.cabinLightIntensity, 3); break;
-    case PROBABILITY_MAGISTRAL: d.probabilityMagistral = integer(v); break;
-    case PROBABILITY: d.probability = integer(v); break;
-    case DRIVER_POSITION: vec3(v, d.driverPosition); break;
-    case SPEED_POS: vec3(v, d.speedPos); break;
-    case CENTER_MIRROR_ON: d.centerMirrorOn = integer(v) > 0; break;
-    case CENTER_MIRROR_W: d.centerMirrorW = number(v); break;
-    case CENTER_MIRROR_H: d.centerMirrorH = number(v); break;
-    case CENTER_MIRROR_POS: vec3(v, d.centerMirrorPos); break;
-    case CENTER_RTT_CAM_POS: vec3(v, d.centerRTTCamPos); break;
-    case LEFT_MIRROR_ON: d.leftMirrorOn = integer(v) > 0; break;
-    case LEFT_MIRROR_W: d.leftMirrorW = number(v); break;
-    case LEFT_MIRROR_H: d.leftMirrorH = number(v); break;
-    case LEFT_MIRROR_POS: vec3(v, d.leftMirrorPos); break;
-    case LEFT_RTT_CAM_POS: vec3(v, d.leftRTTCamPos); break;
-    case LEFT_RTT_CAM_Z_ANGLE: d.leftRTTCamZAngle = number(v); break;
-    case RIGHT_MIRROR_ON: d.rightMirrorOn = integer(v) > 0; break;
-    case RIGHT_MIRROR_W: d.rightMirrorW = number(v); break;
-    case RIGHT_MIRROR_H: d.rightMirrorH = number(v); break;
-    case RIGHT_MIRROR_POS: vec3(v, d.rightMirrorPos); break;
-    case RIGHT_RTT_CAM_POS: vec3(v, d.rightRTTCamPos); break;
-    case RIGHT_RTT_CAM_Z_ANGLE: d.rightRTTCamZAngle = number(v); break;
-    case ARROWS_PLANE_ANGLE: d.arrowsPlaneAngle = degrees(v); break;
-    case USE_SPEED_ARROW: d.useSpeedArrow = integer(v) > 0; break;
-    case SPEED_ARROW_POS: vec3(v, d.speedArrowPos); break;
-    case SPEED_ARROW_UP_SPEED: reference(folder, kKeys[key], v, d.speedArrowUpSpeed); break;
-    case ZERO_SPEED_ANGLE: d.zeroSpeedAngle = degrees(v); break;
-    case SPEED_ARROW_ANGLE_FACTOR: d.speedArrowAngleFactor = number(v); break;
-    case SPEED_ARROW_LEN: d.speedArrowLen = number(v); break;
-    case USE_TACHO_ARROW: d.useTachoArrow = integer(v) > 0; break;
-    case TACHO_ARROW_POS: vec3(v, d.tachoArrowPos); break;
-    case TACHO_ARROW_UP_RPM: reference(folder, kKeys[key], v, d.tachoArrowUpRPM); break;
-    case ZERO_TACHO_ANGLE: d.zeroTachoAngle = degrees(v); break;
-    case TACHO_ARROW_ANGLE_FACTOR: d.tachoArrowAngleFactor = number(v); break;
-    case TACHO_ARROW_LEN: d.tachoArrowLen = number(v); break;
-    case RAIN_DROP_FRONT_POS: vec3(v, d.rainDropFrontPos); break;
-    case RAIN_DROP_LEFT_POS: vec3(v, d.rainDropLeftPos); break;
-    case RAIN_DROP_RIGHT_POS: vec3(v, d.rainDropRightPos); break;
-    case WIPERS_PLANE_ANGLE: d.wipersPlaneAngle = degrees(v); break;
-    case WIPER_LEFT_POS: vec3(v, d.wiperLeftPos); break;
-    case WIPER_RIGHT_POS: vec3(v, d.wiperRightPos); break;
-    case WIPER_RADIUS: d.wiperRadius = number(v); break;
-    case WIPER_END_ANGLE: d.wiperEndAngle = degrees(v); break;
-    case STEERING_WHEEL_POS: vec3(v, d.steeringWheelPos); break;
-    case SOUND_FILE: {
-      std::string file = v;
-      while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
-      d.soundFile = file;
+    case REAR_WHEEL_DIST: num(kOffset, d.rearWheelDist); break;
+    case LATERAL_WHEEL_DIST: num(kPositive, d.lateralWheelDist); break;
+    case WHEEL_RADIUS: num(kPositive, d.wheelRadius); break;
+    case CAR_MAX_SPEED: num(kSpeed, d.carMaxSpeed); break;
+    case MAX_FORCE: num(kForce, d.maxForce); break;
+    case MAX_WHEEL_ANGLE: num(kWheelAngle, d.maxWheelAngle); break;
+    case BRAKE_FACTOR: num(kFactor, d.brakeFactor); break;
+    case CABIN_LIGHT_INTENSITY: {
+      double c[3] = {d.cabinLightIntensity[0], d.cabinLightIntensity[1], d.cabinLightIntensity[2]};
+      scanNumbers(v, c, 3);
+      if (!kAny.holds(c[0]) || !kAny.holds(c[1]) || !kAny.holds(c[2])) {
+        refuse(data, k, valueText(v));
+        break;
+      }
+      for (int i = 0; i < 3; ++i) d.cabinLightIntensity[i] = c[i];
       break;
     }
-    case RAIN_DROP_CENTER_RECTANGLE_SIZE: vec2(v, d.rainDropCenterRectangleSize); break;
-    case RAIN_DROP_LEFT_RECTANGLE_SIZE: vec2(v, d.rainDropLeftRectangleSize); break;
-    case RAIN_DROP_RIGHT_RECTANGLE_SIZE: vec2(v, d.rainDropRightRectangleSize); break;
-    case USE_STEERING_WHEEL: d.useSteeringWheel = integer(v) > 0; break;
-    case MAX_ENGINE_RPM: d.maxEngineRpm = number(v); break;
+    case PROBABILITY_MAGISTRAL: integer(folder, k, v, d.probabilityMagistral); break;
+    case PROBABILITY: integer(folder, k, v, d.probability); break;
+    case DRIVER_POSITION: vec3(d.driverPosition); break;
+    case SPEED_POS: vec3(d.speedPos); break;
+    case CENTER_MIRROR_ON: flag(folder, k, v, d.centerMirrorOn); break;
+    case CENTER_MIRROR_W: num(kSize, d.centerMirrorW); break;
+    case CENTER_MIRROR_H: num(kSize, d.centerMirrorH); break;
+    case CENTER_MIRROR_POS: vec3(d.centerMirrorPos); break;
+    case CENTER_RTT_CAM_POS: vec3(d.centerRTTCamPos); break;
+    case LEFT_MIRROR_ON: flag(folder, k, v, d.leftMirrorOn); break;
+    case LEFT_MIRROR_W: num(kSize, d.leftMirrorW); break;
+    case LEFT_MIRROR_H: num(kSize, d.leftMirrorH); break;
+    case LEFT_MIRROR_POS: vec3(d.leftMirrorPos); break;
+    case LEFT_RTT_CAM_POS: vec3(d.leftRTTCamPos); break;
+    case LEFT_RTT_CAM_Z_ANGLE: num(kAny, d.leftRTTCamZAngle); break;
+    case RIGHT_MIRROR_ON: flag(folder, k, v, d.rightMirrorOn); break;
+    case RIGHT_MIRROR_W: num(kSize, d.rightMirrorW); break;
+    case RIGHT_MIRROR_H: num(kSize, d.rightMirrorH); break;
+    case RIGHT_MIRROR_POS: vec3(d.rightMirrorPos); break;
+    case RIGHT_RTT_CAM_POS: vec3(d.rightRTTCamPos); break;
+    case RIGHT_RTT_CAM_Z_ANGLE: num(kAny, d.rightRTTCamZAngle); break;
+    case ARROWS_PLANE_ANGLE: deg(d.arrowsPlaneAngle); break;
+    case USE_SPEED_ARROW: flag(folder, k, v, d.useSpeedArrow); break;
+    case SPEED_ARROW_POS: vec3(d.speedArrowPos); break;
+    case SPEED_ARROW_UP_SPEED: reference(folder, k, v, d.speedArrowUpSpeed); break;
+    case ZERO_SPEED_ANGLE: deg(d.zeroSpeedAngle); break;
+    case SPEED_ARROW_ANGLE_FACTOR: num(kAny, d.speedArrowAngleFactor); break;
+    case SPEED_ARROW_LEN: num(kSize, d.speedArrowLen); break;
+    case USE_TACHO_ARROW: flag(folder, k, v, d.useTachoArrow); break;
+    case TACHO_ARROW_POS: vec3(d.tachoArrowPos); break;
+    case TACHO_ARROW_UP_RPM: reference(folder, k, v, d.tachoArrowUpRPM); break;
+    case ZERO_TACHO_ANGLE: deg(d.zeroTachoAngle); break;
+    case TACHO_ARROW_ANGLE_FACTOR: num(kAny, d.tachoArrowAngleFactor); break;
+    case TACHO_ARROW_LEN: num(kSize, d.tachoArrowLen); break;
+    case RAIN_DROP_FRONT_POS: vec3(d.rainDropFrontPos); break;
+    case RAIN_DROP_LEFT_POS: vec3(d.rainDropLeftPos); break;
+    case RAIN_DROP_RIGHT_POS: vec3(d.rainDropRightPos); break;
+    case WIPERS_PLANE_ANGLE: deg(d.wipersPlaneAngle); break;
+    case WIPER_LEFT_POS: vec3(d.wiperLeftPos); break;
+    case WIPER_RIGHT_POS: vec3(d.wiperRightPos); break;
+    case WIPER_RADIUS: num(kSize, d.wiperRadius); break;
+    case WIPER_END_ANGLE: deg(d.wiperEndAngle); break;
+    case STEERING_WHEEL_POS: vec3(d.steeringWheelPos); break;
+    case SOUND_FILE: d.soundFile = valueText(v); break;
+    case RAIN_DROP_CENTER_RECTANGLE_SIZE: vec2(d.rainDropCenterRectangleSize); break;
+    case RAIN_DROP_LEFT_RECTANGLE_SIZE: vec2(d.rainDropLeftRectangleSize); break;
+    case RAIN_DROP_RIGHT_RECTANGLE_SIZE: vec2(d.rainDropRightRectangleSize); break;
+    case USE_STEERING_WHEEL: flag(folder, k, v, d.useSteeringWheel); break;
+    case MAX_ENGINE_RPM: num(kRpm, d.maxEngineRpm); break;
     case IS_TRAMWAY: d.isTramway = v.find("True") != std::string::npos; break;
     case NUM_KEYS: break;
   }
 }
 
-// Key lines and value lines; a key line at the very end sets nothing.
+// Key lines and value lines, each read as a 200-byte line buffer reads it;
+// a key line at the very end sets nothing.
 bool readDataTxt(CarNodesTypeDescription& d, const std::string& folder) {
   std::string text;
-  if (!readText(folder + "/data.txt", text)) return false;
-  LineReader lines(text);
+  if (!readText(folder + "/data.txt", kDataTxtLimit, text)) return false;
+  kvo::LineReader lines(text);
   std::string line, value;
-  while (lines.next(line)) {
+  while (lines.next(200, line)) {
     for (int k = 0; k < NUM_KEYS; ++k) {
       if (line.find(kKeys[k]) == std::string::npos) continue;
-      if (lines.next(value)) setValue(d, folder, static_cast<Key>(k), value);
+      if (lines.next(200, value)) setValue(d, folder, static_cast<Key>(k), value);
       break;
     }
+  }
+  // The physics divides by the wheel base.
+  if (!(d.frontWheelDist + d.rearWheelDist > 0.0)) {
+    const CarNodesTypeDescription defaults;
+    refuse(folder + "/data.txt", "FrontWheelDist + RearWheelDist",
+           std::to_string(d.frontWheelDist + d.rearWheelDist));
+    d.frontWheelDist = defaults.frontWheelDist;
+    d.rearWheelDist = defaults.rearWheelDist;
   }
   return true;
 }
 
+// A file of numbers used only when all N parse and each lies in its range;
+// one with a number out of range is refused whole with message 7.
 template <typename T, size_t N>
-bool readAll(const std::string& path, T (&out)[N]) {
+bool readAll(const std::string& path, std::size_t limit, const Range& range, T (&out)[N]) {
   std::string text;
-  return readText(path, text) && scanNumbers(text, out, N) == N;
+  if (!readText(path, limit, text) || scanNumbers(text, out, N) != N) return false;
+  for (const T& v : out)
+    if (!range.holds(static_cast<double>(v))) {
+      refuse(path, "value", std::to_string(v));
+      return false;
+    }
+  return true;
 }
 
 std::int32_t truncated(double v) {
@@ -373,32 +453,34 @@ CarNodesTypeDescription loadCarNodesTypeDescription(const std::string& folder, b
     if (d.tachoArrowAngleFactor < 0.0)
       d.tachoArrowAngleFactor = (d.zeroTachoAngle - kPi / 2.0) / d.tachoArrowUpRPM;
     std::string text;
-    if (readText(f + "override.txt", text)) vec3(text, d.driverPosition);
+    if (readText(f + "override.txt", kOverrideLimit, text))
+      vec<osg::Vec3f, 3>(f + "override.txt", "DriverPosition", text, d.driverPosition);
   }
 
   double forces[6];
-  if (readAll(f + "data1.txt", forces)) {
+  if (readAll(f + "data1.txt", kData1Limit, kForce, forces)) {
     d.maxForce = forces[0];
     d.gearForces.assign(forces + 1, forces + 6);
   }
   double outside[2];
-  if (outsideCity && readAll(f + "data2.txt", outside)) {
+  if (outsideCity && readAll(f + "data2.txt", kData2Limit, kAny, outside)) {
     d.gravityFactor = outside[0];
     d.force1Factor = outside[1];
   }
   std::int32_t percent[6];
-  if (readAll(f + "forces.txt", percent)) {
+  if (readAll(f + "forces.txt", kForcesLimit, kPercent, percent)) {
     d.brakeFactor *= percent[0] / 100.0;
     for (size_t i = 0; i < 5 && i < d.gearForces.size(); ++i) d.gearForces[i] *= percent[i + 1] / 100.0;
   }
+  // 0: the engine stalls, 1: the car creeps at idle.
   std::int32_t modes[2];
-  if (readAll(f + "data3.txt", modes)) {
+  if (readAll(f + "data3.txt", kData3Limit, kGearMode, modes)) {
     d.gear1Mode = modes[0];
     d.gear2Mode = modes[1];
   }
   if (d.isTramway) {
     double scene[2];
-    if (readAll("Scene000.ist", scene)) d.probability = truncated(scene[1]);
+    if (readAll("Scene000.ist", kIstLimit, kUnchecked, scene)) d.probability = truncated(scene[1]);
   }
   return d;
 }

@@ -68,11 +68,27 @@ enum class ReadFault {
 };
 
 // Reads a whole regular file of at most `limit` bytes; false when it cannot
-// be opened, is no regular file (nothing is read, so a link to a device
-// cannot exhaust memory and a FIFO cannot block), holds more than `limit`
-// bytes, or cannot be read. fault, when given, says which.
+// be opened, is no regular file (a FIFO, device, socket or folder is refused
+// before it is opened for reading, so a link to a device cannot exhaust
+// memory and a FIFO cannot block), holds more than `limit` bytes, or cannot
+// be read. Memory is taken only once the size is known. fault, when given,
+// says which. Every reader sets its limit from its format's largest valid
+// content.
 bool readFile(const std::string& path, std::string& out, std::size_t limit = kReadLimit,
               ReadFault* fault = nullptr);
+// As readFile, but a larger regular file gives its first `limit` bytes: for
+// formats of which only a first part is ever used.
+bool readFileHead(const std::string& path, std::string& out, std::size_t limit, ReadFault* fault = nullptr);
+// Opens a regular file for binary reading, for the readers that take a
+// stream; null (fault says why) when it is missing or no regular file (a
+// FIFO, device, socket or folder is refused before it is opened for
+// reading). The stream's reader bounds what it reads by the file's size.
+std::FILE* openRegularFile(const std::string& path, ReadFault* fault = nullptr);
+// A regular file (links followed): what readFile and the scene-graph
+// readers accept.
+bool isRegularFile(const std::string& path);
+// A few words on a fault, for messages ("is no regular file").
+const char* readFaultText(ReadFault f);
 // A file that exists but was refused: the reader reports it (message 5).
 inline bool refused(ReadFault f) { return f == ReadFault::NotRegular || f == ReadFault::TooLarge || f == ReadFault::Failed; }
 

@@ -1,0 +1,173 @@
+// Who the primary master counts as joined, and the waits that the time
+// scale stretches.
+#include <zmq.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "VornCluster.h"
+#include "kvo/clock.h"
+
+namespace {
+
+vorn::ClusterSettings primarySettings(int slaves) {
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;  // the system chooses
+  s.slaves = slaves;
+  s.peers = {"127.0.0.1"};
+  return s;
+}
+
+vorn::ClusterSettings peerSettings(vorn::Role role, int port, int id) {
+  vorn::ClusterSettings s;
+  s.role = role;
+  s.port = port;
+  s.id = id;
+  return s;
+}
+
+// A subscriber on loopback that takes every frame but never says who it is.
+struct PlainSubscriber {
+  void* ctx = zmq_ctx_new();
+  void* sock = zmq_socket(ctx, ZMQ_SUB);
+  explicit PlainSubscriber(int port) {
+    zmq_setsockopt(sock, ZMQ_SUBSCRIBE, "", 0);
+    const std::string ep = "tcp://127.0.0.1:" + std::to_string(port);
+    zmq_connect(sock, ep.c_str());
+  }
+  ~PlainSubscriber() {
+    int linger = 0;
+    zmq_setsockopt(sock, ZMQ_LINGER, &linger, sizeof linger);
+    zmq_close(sock);
+    zmq_ctx_term(ctx);
+  }
+  // Whether a message arrives within ms.
+  bool receives(int ms) {
+    zmq_pollitem_t item{sock, 0, ZMQ_POLLIN, 0};
+    return zmq_poll(&item, 1, ms) == 1;
+  }
+};
+
+// A subscriber that does not name itself, and a panel that this run does
+// not have, do not end the primary's wait for its slave: the slave it waits
+// for gets the first frame.
+TEST(ClusterJoin, OnlyAPeerThatNamesAnExpectedRoleIsCounted) {
+  VornCluster master;
+  ASSERT_TRUE(master.configure(primarySettings(1))) << master.lastReport();
+  const int port = master.settings().port;
+  master.joinTimeoutMs = 60000;
+  PlainSubscriber rogue(port);
+  VornCluster panel;
+  ASSERT_TRUE(panel.configure(peerSettings(vorn::Role::Panel, port, 2))) << panel.lastReport();
+
+  std::thread first([&] { master.publishFrame(0.0, nullptr); });
+  // Were either counted, the first frame would go out to them now.
+  EXPECT_FALSE(rogue.receives(1500)) << "the primary stopped waiting for its slave";
+  VornCluster slave;
+  ASSERT_TRUE(slave.configure(peerSettings(vorn::Role::Slave, port, 1))) << slave.lastReport();
+  first.join();
+  EXPECT_EQ(master.joinedPeers(), 1);
+  EXPECT_EQ(master.lastReport(), "") << "the slave joined within the wait";
+  EXPECT_EQ(slave.receiveFrame(nullptr, 30000), VornCluster::Receive::Frame) << slave.lastReport();
+  EXPECT_EQ(slave.frameNumber(), 1u);
+  slave.close();
+  panel.close();
+  master.close();
+}
+
+// Each process counts once, however often it subscribes; two slaves count
+// twice even with one cluster id.
+TEST(ClusterJoin, EachProcessCountsOnce) {
+  VornCluster master;
+  ASSERT_TRUE(master.configure(primarySettings(2))) << master.lastReport();
+  const int port = master.settings().port;
+  master.joinTimeoutMs = 1500;
+  VornCluster a;
+  ASSERT_TRUE(a.configure(peerSettings(vorn::Role::Slave, port, 1)));
+  // The same process again: a new connection of the one that joined.
+  ASSERT_TRUE(a.configure(peerSettings(vorn::Role::Slave, port, 1)));
+  master.publishFrame(0.0, nullptr);
+  EXPECT_EQ(master.joinedPeers(), 1);
+  EXPECT_EQ(master.lastReport(), "1 of 2 processes joined; the run goes on without the others");
+  master.close();
+  a.close();
+
+  VornCluster again;
+  ASSERT_TRUE(again.configure(primarySettings(2))) << again.lastReport();
+  again.joinTimeoutMs = 60000;
+  VornCluster b, c;
+  ASSERT_TRUE(b.configure(peerSettings(vorn::Role::Slave, again.settings().port, 1)));
+  ASSERT_TRUE(c.configure(peerSettings(vorn::Role::Slave, again.settings().port, 1)));
+  again.publishFrame(0.0, nullptr);
+  EXPECT_EQ(again.joinedPeers(), 2);
+  b.close();
+  c.close();
+  again.close();
+}
+
+class TimeScale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* v = std::getenv("KVO_TIME_SCALE");
+    had_ = v != nullptr;
+    if (v) old_ = v;
+  }
+  void TearDown() override {
+    if (had_)
+      ::setenv("KVO_TIME_SCALE", old_.c_str(), 1);
+    else
+      ::unsetenv("KVO_TIME_SCALE");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(TimeScale, StretchesTheClusterWaits) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    double scale;
+  } cases[] = {{nullptr, 1}, {"3", 3}, {"0.5", 0.5}, {"2.5", 2.5}, {"", 1},     {"0", 1},
+               {"-2", 1},    {"abc", 1}, {"2x", 1},  {"nan", 1},   {"inf", 1}, {"1e400", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value)
+      ::setenv("KVO_TIME_SCALE", c.value, 1);
+    else
+      ::unsetenv("KVO_TIME_SCALE");
+    EXPECT_DOUBLE_EQ(kvo::timeScale(), c.scale);
+    VornCluster slave;
+    EXPECT_EQ(slave.frameWaitMs(), static_cast<int>(60000 * c.scale)) << "the first frame";
+    EXPECT_EQ(slave.joinWaitMs(), static_cast<int>(20000 * c.scale));
+    slave.lossTimeoutMs = 100;
+    slave.firstFrameTimeoutMs = 100;
+    EXPECT_EQ(slave.frameWaitMs(), static_cast<int>(100 * c.scale));
+  }
+  ::setenv("KVO_TIME_SCALE", "1e9", 1);
+  EXPECT_EQ(kvo::scaledMs(180000), 2147483647) << "no overflow";
+  EXPECT_EQ(kvo::scaledMs(-5), 0);
+}
+
+// A slave that hears nothing waits its first-frame time times the scale.
+TEST_F(TimeScale, AReceiverWaitsTheScaledTime) {
+  VornCluster master;
+  ASSERT_TRUE(master.configure(primarySettings(1)));
+  VornCluster slave;
+  ASSERT_TRUE(slave.configure(peerSettings(vorn::Role::Slave, master.settings().port, 1)));
+  slave.firstFrameTimeoutMs = 200;
+  ::setenv("KVO_TIME_SCALE", "4", 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(slave.receiveFrame(nullptr, slave.frameWaitMs()), VornCluster::Receive::Nothing);
+  // 800 ms to the millisecond the wait counts in, far above the 200 unscaled.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(790));
+  slave.close();
+  master.close();
+}
+
+}  // namespace
