@@ -1,26 +1,37 @@
 // A trainee's first drive in the demo town, made as a new user makes it:
 // _kvo01con on the demo installation, in its window, driven only by keys
 // its F1 pages name: 2 (the cabin), the ignition and the starter, a gear,
-// turns out of the parking line at the kerb, the gas held ten seconds and
-// the brake; F2 records it, F3 replays it (which writes the record), q, and
-// Esc twice end the run. The car leaves its start, covers 50 m without a
-// collision, the run's distance reaches db5.out and a screenshot shows the
-// road ahead; and the same keys with the frame rate held at 10 and at 50
-// frames a second ($OSG_RUN_MAX_FRAME_RATE) turn the car as far.
+// F2 to record, the gas held ten seconds and the brake, then a turn to the
+// left off the standing car with the wheel held at full lock; F3 writes
+// the record, Esc twice ends the run. The car leaves its start, covers
+// 50 m without a collision, the run's distance reaches db5.out and a
+// screenshot shows the road ahead. The same keys with the frame rate held
+// at 10 and at 50 frames a second ($OSG_RUN_MAX_FRAME_RATE) turn the wheel
+// as fast and the car as far.
 //
-// Where the car went is read from the record the replay writes
-// (recordf2.b): every frame of it holds each car's pose.
+// The keys reach the program at its frames, later than the test sends them
+// by up to a frame, and a loaded machine draws fewer frames than asked
+// for: what is compared is read from the record of the program's own
+// frames (recordf2.b, each car's pose and wheels in every frame) and does
+// not hang on when a key came: the wheel's angle between frames while the
+// key is held, and the car's heading over the first metres it covers with
+// the wheel at full lock.
+//
+// The run has no computer cars (the instructor's traffic level none): what
+// is under test is the trainee's keys, not how the traffic gives way to a
+// car whose driver does not look where it goes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +78,8 @@ struct CarFrame {
 // each car with 0x14141414; the user car comes last. A computer car's
 // record is 128 bytes, the user car's 160: its attitude (two quaternions
 // w, z, y, x), its state (power, engine speed, speed, six lamps), its
-// place (z, y, x) and its wheels.
+// place (z, y, x) and its wheels (the axle's turn, the front wheels'
+// angle, the steering wheel's angle).
 constexpr std::int32_t kCarList = 0x13131313, kCar = 0x14141414;
 constexpr std::size_t kCompCarBytes = 128, kUserCarBytes = 160;
 
@@ -136,25 +148,94 @@ double turn(double from, double to) {
 
 // ---- the run -----------------------------------------------------------------------
 
-struct Drive {
-  std::vector<CarFrame> pullOut;     // the turns out of the parking line
-  CarFrame inLane;                   // where the car then stood
-  std::vector<CarFrame> run;         // the ten seconds' drive and the stop
-  std::vector<std::int32_t> events;  // the exercise log
-  std::string distance;              // db5.out
-  int exitCode = -1;
-  std::string shot;      // the road ahead during the drive
-  double road = 0;       // the share of road grey in front of the car in it
-  double frameRate = 0;  // of the drive's recorded frames
-  double turned = 0;     // the largest turn to the left while pulling out
-};
+// The length of a way, in scene units.
+double units(const std::vector<CarFrame>& track, std::size_t from, std::size_t to) {
+  double s = 0;
+  for (std::size_t i = from + 1; i <= to && i < track.size(); ++i)
+    s += std::hypot(track[i].x - track[i - 1].x, track[i].y - track[i - 1].y);
+  return s;
+}
+constexpr double kMetresPerUnit = 4.0 / 3.0;
 
 // Whether the car stands still in a frame.
 bool standing(const CarFrame& f) { return std::fabs(f.speed) < 0.05; }
 
-// The place the car must keep to in the avenue's left lane: clear of the
-// cars parked at the kerb (y -12.8) and of the lawn's kerb in the middle.
-constexpr double kLaneRight = -11.0, kLaneLeft = -7.6;
+struct Drive {
+  std::vector<CarFrame> track;       // from F2 to F3
+  std::vector<std::int32_t> events;  // the exercise log
+  std::string distance;              // db5.out
+  std::string carCount;              // the computer cars the run made
+  int exitCode = -1;
+  std::string shot;      // the road ahead during the drive
+  double road = 0;       // the share of road grey in front of the car in it
+  double frameRate = 0;  // of the recorded frames
+  std::size_t stop = 0;  // the frame the ten seconds' drive stood again
+  double driven = 0;     // metres to there
+  double lock = 0;       // the front wheels' angle at full lock
+  double wheelRate = 0;  // of the wheel turned by the key, in locks a second
+  double backRate = 0;   // of the wheel coming back once the key is let go
+  double turned = 0;     // degrees over the first metres at full lock
+};
+
+// The turn is measured over this much of its way.
+constexpr double kTurnMetres = 2.0;
+
+// What the record says of the run: where the drive ended, how fast the
+// held key turned the wheel, and how far the car turned at full lock.
+void readDrive(Drive& d) {
+  const std::vector<CarFrame>& t = d.track;
+  if (t.size() < 2) return;
+  const double span = t.back().time - t.front().time;
+  if (span > 0) d.frameRate = static_cast<double>(t.size() - 1) / span;
+  // The drive: from the start to the first frame the car stands again
+  // after it went 20 m.
+  for (std::size_t i = 1; i < t.size() && d.stop == 0; ++i)
+    if (standing(t[i]) && units(t, 0, i) * kMetresPerUnit > 20.0) d.stop = i;
+  if (d.stop == 0) return;
+  d.driven = units(t, 0, d.stop) * kMetresPerUnit;
+  // The wheel turned while the car stands: its angle rises by the same
+  // step each second from the first frame that saw the key (which saw it
+  // for part of its time only) to the last one short of the lock.
+  for (std::size_t i = d.stop; i < t.size(); ++i) d.lock = std::max(d.lock, t[i].wheel);
+  std::size_t first = 0, last = 0;
+  for (std::size_t i = d.stop; i < t.size(); ++i) {
+    if (t[i].wheel <= 1e-6) continue;
+    if (first == 0) first = i;
+    if (t[i].wheel < 0.999 * d.lock) last = i;
+    else break;
+  }
+  if (first > 0 && last > first && d.lock > 0)
+    d.wheelRate = (t[last].wheel - t[first].wheel) / d.lock / (t[last].time - t[first].time);
+  // The turn at full lock: the heading over the first kTurnMetres of the
+  // way. Between two frames the car goes along a circle's arc: the arc is
+  // its chord lengthened by (a / 2) / sin(a / 2) for a turn of a, and the
+  // heading turns in proportion to the way along it.
+  std::size_t off = last;
+  while (off + 1 < t.size() && standing(t[off + 1])) ++off;
+  double way = 0;
+  for (std::size_t i = off + 1; i < t.size(); ++i) {
+    const double before = turn(t[off].heading, t[i - 1].heading), after = turn(t[off].heading, t[i].heading);
+    const double half = std::fabs(after - before) * M_PI / 360.0;
+    const double chord = std::hypot(t[i].x - t[i - 1].x, t[i].y - t[i - 1].y) * kMetresPerUnit;
+    const double arc = half > 1e-9 ? chord * half / std::sin(half) : chord;
+    if (way + arc >= kTurnMetres) {
+      d.turned = before + (after - before) * (kTurnMetres - way) / arc;
+      break;
+    }
+    way += arc;
+  }
+  // The wheel let go at last comes back, as evenly, to straight.
+  std::size_t held = t.size() - 1;
+  while (held > off && t[held].wheel < 0.999 * d.lock) --held;
+  std::size_t back = 0, straight = 0;
+  for (std::size_t i = held + 1; i < t.size(); ++i) {
+    if (t[i].wheel <= 1e-6) break;
+    if (back == 0) back = i;
+    straight = i;
+  }
+  if (back > 0 && straight > back && d.lock > 0)
+    d.backRate = (t[back].wheel - t[straight].wheel) / d.lock / (t[straight].time - t[back].time);
+}
 
 class FirstDrive : public simtest::DemoInstall {
  protected:
@@ -185,57 +266,13 @@ class FirstDrive : public simtest::DemoInstall {
     return v.empty() ? 0.0 : std::atof(v.c_str());
   }
 
-  // A turn out of a standing start: the wheel turned to the side for
-  // `seconds` while the car stands (4.5: to full lock), then off with the
-  // gas as the wheel is let go, and a stop. With the lock full how far the
-  // car turns depends on the car alone, not on when the keys came: the
-  // lock is full whatever the frames, the gas and the let-go come in one
-  // frame, and the wheel is straight again long before the stop.
-  void turnOff(const std::string& side, double seconds = 4.5) {
-    hold(side, seconds);
-    keys("keydown Up keyup " + side);
-    pause(1.5);
-    keys("keyup Up keydown Down");
-    pause(2);
-    keys("keyup Down");
-    pause(0.5);
-  }
-
-  // F3 ends the recording that F2 began, writes it and replays it: the
-  // track, once the replay has run to its end, where the car stands, and q
-  // has gone back to driving.
-  std::vector<CarFrame> recorded() {
-    const std::string path = file("recordf2.b");
-    key("F3");
-    std::vector<CarFrame> track;
-    for (int i = 0; i < 600 && track.empty(); ++i) {
-      pause(0.2);
-      track = readTrack(kvotest::readText(path));
-    }
-    if (!track.empty()) pause(track.back().time - track.front().time + 1.5);
-    key("q");
-    pause(0.5);
-    std::remove(path.c_str());
-    // After a replay the car waits for the gas before it moves: a touch of
-    // it, and the brake, so that the next turn starts as the others did.
-    hold("Up", 0.4);
-    hold("Down", 1.0);
-    pause(0.5);
-    return track;
-  }
-  // Where the car stands: a moment's recording.
-  CarFrame probe() {
-    key("F2");
-    pause(0.8);
-    const std::vector<CarFrame> track = recorded();
-    return track.empty() ? CarFrame() : track.back();
-  }
-
   // A trainee's run at a frame rate of at most `rate`.
   Drive drive(int rate, const std::string& name) {
     Drive d;
-    // A trainee's run: the exercise log and the journal's result files.
+    // A trainee's run (the exercise log and the journal's result files),
+    // with the instructor's traffic level none.
     kvotest::writeText(file("db2.out"), "");
+    kvotest::writeText(file("tkrmode5.out"), "0\n0\n0\n");
     for (const char* f : {"db3c.out", "db5.out", "recordf2.b"}) std::remove(file(f).c_str());
     ::setenv("OSG_RUN_MAX_FRAME_RATE", std::to_string(rate).c_str(), 1);
     kvo::ProcessOptions o;
@@ -244,19 +281,19 @@ class FirstDrive : public simtest::DemoInstall {
     pid_ = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
     EXPECT_GT(pid_, 0);
     if (pid_ <= 0) return d;
-    window_.clear();
-    for (int i = 0; i < 240 && window_.empty(); ++i) {
-      window_ = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
-      if (window_.empty()) pause(0.5);
+    std::string window;
+    for (int i = 0; i < 240 && window.empty(); ++i) {
+      window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
+      if (window.empty()) pause(0.5);
     }
-    EXPECT_FALSE(window_.empty()) << "no window named _kvo01con";
-    if (window_.empty()) return d;
-    keys("windowfocus --sync " + window_);
+    EXPECT_FALSE(window.empty()) << "no window named _kvo01con";
+    if (window.empty()) return d;
+    keys("windowfocus --sync " + window);
     // The world is built behind a black backdrop in the first frames.
     const std::string wait = tmp() + "/wait.png";
     bool shown = false;
     for (int i = 0; i < 240 && !shown; ++i) {
-      std::system(("import -window " + window_ + " " + wait + " 2>/dev/null").c_str());
+      std::system(("import -window " + window + " " + wait + " 2>/dev/null").c_str());
       shown = meanOf(wait, "") > 0.02;
       if (!shown) pause(1);
     }
@@ -275,38 +312,30 @@ class FirstDrive : public simtest::DemoInstall {
     pause(1);
     key("greater");
     pause(1);
-    // Out of the parking line at the kerb into the lane on the left: two
-    // turns off to the left, two to the right.
-    for (int i = 0; i < 2; ++i) turnOff("Left");
-    d.pullOut = recorded();
-    for (const CarFrame& f : d.pullOut) d.turned = std::max(d.turned, turn(d.pullOut.front().heading, f.heading));
-    for (int i = 0; i < 2; ++i) turnOff("Right");
-    // Along the lane within a degree.
-    d.inLane = probe();
-    for (int i = 0; i < 4 && std::fabs(d.inLane.heading) > 1.0; ++i) {
-      turnOff(d.inLane.heading > 0 ? "Right" : "Left", std::fabs(d.inLane.heading) > 2.5 ? 4.5 : 2.5);
-      d.inLane = probe();
-    }
-    std::printf("%s: in the lane at (%.2f, %.2f) heading %.2f\n", name.c_str(), d.inLane.x, d.inLane.y,
-                d.inLane.heading);
-
     // The gas held ten seconds, then the brake.
-    if (d.inLane.y > kLaneRight && d.inLane.y < kLaneLeft) {
-      key("F2");
-      pause(0.5);
-      keys("keydown Up");
-      pause(8);
-      d.shot = tmp() + "/" + name + ".png";
-      std::system(("import -window " + window_ + " " + d.shot + " 2>/dev/null").c_str());
-      pause(2);
-      keys("keyup Up keydown Down");
-      pause(4);
-      keys("keyup Down");
-      key("F3");
-      for (int i = 0; i < 600 && d.run.empty(); ++i) {
-        pause(0.2);
-        d.run = readTrack(kvotest::readText(file("recordf2.b")));
-      }
+    keys("keydown Up");
+    pause(8);
+    d.shot = tmp() + "/" + name + ".png";
+    std::system(("import -window " + window + " " + d.shot + " 2>/dev/null").c_str());
+    pause(2);
+    keys("keyup Up keydown Down");
+    pause(4);
+    keys("keyup Down");
+    // The left arrow held: the wheel turns (at 0.3 a second: 3.3 s to full
+    // lock) while the car stands; then, the wheel still at full lock, the
+    // gas for a moment and the brake.
+    keys("keydown Left");
+    pause(4.5);
+    keys("keydown Up");
+    pause(1);
+    keys("keyup Up keydown Down");
+    pause(2);
+    keys("keyup Down keyup Left");
+    pause(1);
+    key("F3");
+    for (int i = 0; i < 600 && d.track.empty(); ++i) {
+      pause(0.2);
+      d.track = readTrack(kvotest::readText(file("recordf2.b")));
     }
     key("Escape");
     pause(0.3);
@@ -316,33 +345,27 @@ class FirstDrive : public simtest::DemoInstall {
 
     d.events = kvotest::loggedIds(kvotest::readText(file("db3c.out")));
     d.distance = kvotest::readText(file("db5.out"));
-    // The road ahead: asphalt grey across the middle of the windscreen.
-    if (!d.shot.empty())
-      d.road = meanOf(d.shot, "-resize 1024x768! -crop 308x46+358+407 +repage "
-                              "-fx 'abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7'");
-    if (d.run.size() > 1) {
-      const double span = d.run.back().time - d.run.front().time;
-      if (span > 0) d.frameRate = (d.run.size() - 1) / span;
+    const std::string out = kvotest::readText(o.stdoutFile);
+    const std::size_t cars = out.find("Number of cars: ");
+    if (cars != std::string::npos) {
+      const std::size_t from = cars + std::strlen("Number of cars: ");
+      d.carCount = out.substr(from, out.find('\n', from) - from);
     }
-    std::printf("%s: turned out by %.2f degrees; %zu frames at %.1f a second; road %.2f; db5.out \"%s\"\n",
-                name.c_str(), d.turned, d.run.size(), d.frameRate, d.road, d.distance.c_str());
+    // The road ahead: asphalt grey across the middle of the windscreen.
+    d.road = meanOf(d.shot, "-resize 1024x768! -crop 308x46+358+407 +repage "
+                            "-fx 'abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7'");
+    readDrive(d);
+    std::printf("%s: %zu frames at %.1f a second; drove %.1f m; the wheel at %.3f locks a second, back at %.3f; "
+                "turned by %.2f degrees in %.0f m at full lock; road %.2f; db5.out \"%s\"\n",
+                name.c_str(), d.track.size(), d.frameRate, d.driven, d.wheelRate, d.backRate, d.turned, kTurnMetres,
+                d.road, d.distance.c_str());
     if (const char* dir = std::getenv("KVO_TEST_SHOTS"))
-      if (!d.shot.empty())
-        std::system(("cp " + d.shot + " " + std::string(dir) + "/first-drive-" + name + ".png").c_str());
+      std::system(("cp " + d.shot + " " + std::string(dir) + "/first-drive-" + name + ".png").c_str());
     return d;
   }
 
   pid_t pid_ = -1;
-  std::string window_;
 };
-
-// The length of the way the car went, in metres (a scene unit is 4/3 m).
-double metres(const std::vector<CarFrame>& track) {
-  double s = 0;
-  for (std::size_t i = 1; i < track.size(); ++i)
-    s += std::hypot(track[i].x - track[i - 1].x, track[i].y - track[i - 1].y);
-  return s * 4.0 / 3.0;
-}
 
 TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames) {
   const Drive slow = drive(10, "ten");
@@ -351,35 +374,38 @@ TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames
   for (const Drive* d : {&slow, &fast}) {
     SCOPED_TRACE(d == &slow ? "10 frames a second" : "50 frames a second");
     EXPECT_EQ(d->exitCode, 0);
-    ASSERT_GT(d->pullOut.size(), 2u) << "no record of the turns out";
-    const CarFrame& start = d->pullOut.front();
+    EXPECT_EQ(d->carCount, "0") << "traffic level none";
+    ASSERT_GT(d->track.size(), 10u) << "no record of the drive";
+    const CarFrame& start = d->track.front();
     EXPECT_TRUE(start.engineOn) << "the engine runs when the recording starts";
-    ASSERT_GT(d->inLane.y, kLaneRight) << "the turns left the car in the parking line";
-    ASSERT_LT(d->inLane.y, kLaneLeft) << "the turns took the car onto the lawn's kerb";
-    ASSERT_GT(d->run.size(), 10u) << "no record of the drive";
-    const CarFrame& end = d->run.back();
-    // Away from the start, over 50 m in the ten seconds.
-    EXPECT_GT(metres(d->run), 50.0) << "from (" << d->run.front().x << ", " << d->run.front().y << ") to ("
-                                    << end.x << ", " << end.y << ")";
-    EXPECT_GT(std::hypot(end.x - start.x, end.y - start.y) * 4.0 / 3.0, 50.0);
+    // Away from the start, over 50 m, and standing again.
+    ASSERT_GT(d->stop, 0u) << "the car never drove 20 m and stood";
+    const CarFrame& stop = d->track[d->stop];
+    EXPECT_GT(d->driven, 50.0);
+    EXPECT_GT(std::hypot(stop.x - start.x, stop.y - start.y) * kMetresPerUnit, 50.0)
+        << "from (" << start.x << ", " << start.y << ") to (" << stop.x << ", " << stop.y << ")";
     // Without a collision: none in the exercise log (rule 2), and the
     // engine, which a collision stops, still runs.
     EXPECT_EQ(std::count(d->events.begin(), d->events.end(), 2), 0) << "a collision";
-    EXPECT_TRUE(end.engineOn) << "the engine stopped";
-    EXPECT_TRUE(standing(end));
+    EXPECT_TRUE(d->track.back().engineOn) << "the engine stopped";
     // The trainee's journal gets the distance.
     EXPECT_GT(std::atof(d->distance.c_str()), 50.0) << "db5.out: \"" << d->distance << "\"";
     // The road ahead is open: grey asphalt fills the middle of the
-    // windscreen (a car in front fills it instead).
+    // windscreen.
     EXPECT_GT(d->road, 0.4) << d->shot;
+    // The rate is held where it was asked for (the faster run draws as fast
+    // as the machine lets it, up to 50).
+    EXPECT_LT(d->frameRate, d == &slow ? 11.0 : 51.0);
+    // The held key turns the wheel at 0.3 a second of the program's clock,
+    // whatever its frames, and let go the wheel comes back at 1 a second.
+    EXPECT_NEAR(d->wheelRate, 0.3, 0.03);
+    EXPECT_NEAR(d->backRate, 1.0, 0.1);
+    EXPECT_GT(d->turned, 5.0) << "the car turned to the left";
   }
-  // The same keys turn the car as far at either rate.
-  ASSERT_GT(slow.turned, 4.0);
+  // The same lock turns the car as far at either rate.
+  EXPECT_GT(slow.lock, 0.0);
+  EXPECT_NEAR(fast.lock, slow.lock, 1e-3 * slow.lock);
   EXPECT_NEAR(fast.turned, slow.turned, 0.1 * slow.turned);
-  // The rate was held where it was asked for (the faster run draws as fast
-  // as the machine lets it, up to 50).
-  EXPECT_LT(slow.frameRate, 11.0);
-  EXPECT_LT(fast.frameRate, 51.0);
 }
 
 }  // namespace
