@@ -13,6 +13,8 @@
 //
 // Script lines ('#' starts a comment):
 //   ready N             the ready byte (default 1)
+//   slow S              send the ready byte S seconds after the simulator
+//                       has connected (a program slow to open its cabin)
 //   late S              open the socket only after S seconds
 //   frame N field=value ...   from record N on (counted from 0), the fields
 //   at S field=value ...      from S seconds after the clock's start on; a
@@ -22,7 +24,9 @@
 //                       simulator's first frame may wait long for its world
 //   fault N kind        record N misbehaves: short, long (oversized), nan
 //                       (wheel not a number), badgear (gear 99), silent
-//                       (no more records), hangup (close and end)
+//                       (no more records), hangup (close and end), late
+//                       (sent only when the next panel record has come,
+//                       just before that one's answer)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -193,6 +197,7 @@ std::vector<std::uint8_t> halvetIdentity() {
 
 struct Script {
   int ready = 1;
+  double slow = 0;
   double late = 0;
   std::multimap<long, std::pair<std::string, double>> sets;     // record -> field, value
   std::multimap<double, std::pair<std::string, double>> timed;  // seconds -> field, value
@@ -243,6 +248,10 @@ Script readScript(const char* path) {
       double v = 0;
       if (!(words >> v) || !finite(v, 0, kLatestOpen)) badLine(n, line);
       else s.late = v;
+    } else if (word == "slow") {
+      double v = 0;
+      if (!(words >> v) || !finite(v, 0, kLatestOpen)) badLine(n, line);
+      else s.slow = v;
     } else if (word == "frame" || word == "at") {
       double when = 0;
       if (!(words >> when) || !finite(when, 0, 1e9)) {
@@ -409,6 +418,8 @@ int main(int argc, char** argv) {
     std::printf("no simulator: %s\n", std::strerror(error));
     return 1;
   }
+  std::printf("connected\n");
+  if (script.slow > 0) std::this_thread::sleep_for(std::chrono::duration<double>(script.slow));
   const std::uint8_t ready = static_cast<std::uint8_t>(script.ready);
   link.send(&ready, 1, error);
   std::printf("ready %d\n", script.ready);
@@ -427,8 +438,17 @@ int main(int argc, char** argv) {
   };
   std::chrono::steady_clock::time_point first;
   auto nextTimed = script.timed.begin();
+  std::vector<std::uint8_t> held;  // a late record, sent before the next one
   // Sends control record r; false when the script ends the link.
   auto answer = [&](long r) {
+    if (!held.empty()) {
+      std::printf("late record sent\n");
+      if (link.send(held.data(), held.size(), error) < 0) {
+        linkEnded(cabin->lock);
+        return false;
+      }
+      held.clear();
+    }
     if (r == script.clock) first = std::chrono::steady_clock::now();
     if (r >= script.clock) {
       const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
@@ -445,7 +465,10 @@ int main(int argc, char** argv) {
       std::printf("fault %ld hangup\n", r);
       return false;
     }
-    if (kind == "silent") silent = true;
+    if (kind == "silent") {
+      std::printf("fault %ld silent\n", r);
+      silent = true;
+    }
     if (silent) return true;
     if (kind == "short") out.resize(isHalvet(*cabin) ? 5 : out.size() - 1);
     if (kind == "long") out.resize(out.size() + 4, 0xEE);
@@ -457,6 +480,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(f.name, "gear") == 0 || std::strcmp(f.name, "gearcode") == 0) put(out, f, 99);
     if (!kind.empty()) std::printf("fault %ld %s\n", r, kind.c_str());
     std::printf("record %ld size=%zu%s\n", r, out.size(), describe(out, *cabin).c_str());
+    if (kind == "late") {
+      held = out;
+      return true;
+    }
     if (link.send(out.data(), out.size(), error) < 0) {
       std::printf("send failed: %s\n", std::strerror(error));
       linkEnded(cabin->lock);

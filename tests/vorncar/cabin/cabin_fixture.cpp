@@ -13,8 +13,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <Kvo2ParmClass.h>
+#include <Kvo2ParmTesting.h>
+#include <TukSysClass.h>
+#include <kvo/bytes.h>
+#include <kvo/clock.h>
+#include <kvo/exercise_record.h>
 #include <kvo/paths.h>
 #include <vorncar/VornCarShell.h>
+
+#include "cabin/CabinLink.h"
 
 CabinCar::CabinCar() {
   osg::ref_ptr<VornCarState> s = new VornCarState;
@@ -52,11 +60,30 @@ void CabinTest::SetUp() {
   entity_->setPhysics(car_.get());
   entity_->setState(car_->getCarState());
   manager_->setUserCar(entity_.get());
+  if (const char* scale = std::getenv(scaleName_)) scale_ = scale;
+  baseScale_ = kvo::timeScale();
+  // A trainee's run: its exercise log is open, its display is there and
+  // its numbered messages are kept.
+  exam_->restartCounter = 2;
+  kvo2parm::resetSharedStateForTest();
+  kvotest::writeText(dir_ / "db2.out", ">\n");
+  Kvo2ParmClass().KVO2_opn_fdbc();
+  global_->setHUD(hud_.get());
+  TukSysClass::setPresenter([this](const TukSysClass::Box& box) {
+    if (box.number >= 0) boxes_.push_back(std::to_string(box.number) + ": " + box.text);
+    return 0;
+  });
 }
 
 void CabinTest::TearDown() {
   for (pid_t pid : children_)
     if (pid > 0) kvotest::waitForExit(pid, 3000);
+  TukSysClass::setPresenter({});
+  if (scale_.empty())
+    unsetenv(scaleName_);
+  else
+    setenv(scaleName_, scale_.c_str(), 1);
+  kvo2parm::resetSharedStateForTest();
   VornCarManager::setInstanceForTest(nullptr);
   vorn::ExamGroundState::setInstanceForTest(nullptr);
   GlobalCarSimState::setInstanceForTest(nullptr);
@@ -92,4 +119,39 @@ std::vector<std::string> CabinTest::deviceLines(const std::string& log, const st
   while (std::getline(in, line))
     if (line.rfind(prefix, 0) == 0) out.push_back(line);
   return out;
+}
+
+bool CabinTest::waitForDeviceLine(const std::string& log, const std::string& prefix) const {
+  const osg::Timer_t start = osg::Timer::instance()->tick();
+  while (deviceLines(log, prefix).empty()) {
+    if (osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) > 10.0 * baseScale_) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
+CabinTest::LostReport CabinTest::takeLostReport() {
+  LostReport r;
+  r.messages.swap(boxes_);
+  r.onScreen = hud_->hasText(cabin::LostCabin::kHudName);
+  if (r.onScreen) {
+    EXPECT_EQ(text(cabin::LostCabin::kHudName), "Связь с кабиной тренажёра потеряна");
+    hud_->clearText(cabin::LostCabin::kHudName);
+  }
+  const std::string log = kvotest::readText(dir_ / "db3c.out");
+  kvo::ByteReader in(log);
+  std::vector<ExerciseEventRecord> records;
+  ExerciseEventRecord e;
+  while (kvo::decodeExerciseRecord(in, e)) records.push_back(e);
+  for (std::size_t i = marksSeen_; i < records.size(); ++i) {
+    if (records[i].msg_nom != cabin::LostCabin::kLogMark) continue;
+    ++r.marks;
+    EXPECT_EQ(records[i].n_start, exam_->restartCounter);
+  }
+  marksSeen_ = records.size();
+  return r;
+}
+
+void CabinTest::scaleWaits(double factor) {
+  setenv(scaleName_, std::to_string(baseScale_ * factor).c_str(), 1);
 }

@@ -109,8 +109,24 @@ class CabinTest : public RecorderTest {
   void track(const CabinShared& s) { children_.push_back(s.link.child()); }
   // The next frame's stamp (a frame is 0.02 s).
   const osg::FrameStamp* nextFrame();
+  // The device waits stretched by factor over the run's own time scale
+  // (which a loaded test machine may have raised); put back at tear-down.
+  void scaleWaits(double factor);
   // The stand-in's log lines that begin with prefix.
   std::vector<std::string> deviceLines(const std::string& log, const std::string& prefix) const;
+  // Waits (at most 10 s, times the run's time scale) until the stand-in has logged a line beginning
+  // with prefix.
+  bool waitForDeviceLine(const std::string& log, const std::string& prefix) const;
+
+  // What the run has been told of a lost cabin since the last call: the
+  // numbered messages, whether the display shows the line, and the
+  // exercise log's marks (each carrying the run's start number).
+  struct LostReport {
+    std::vector<std::string> messages;
+    bool onScreen = false;
+    int marks = 0;
+  };
+  LostReport takeLostReport();
 
   osg::ref_ptr<GlobalCarSimState> global_;
   osg::ref_ptr<vorn::ExamGroundState> exam_;
@@ -120,4 +136,9 @@ class CabinTest : public RecorderTest {
   osg::ref_ptr<osg::FrameStamp> stamp_ = new osg::FrameStamp;
   double time_ = 0;
   std::vector<pid_t> children_;
+  std::vector<std::string> boxes_;
+  const char* const scaleName_ = "KVO_TIME_SCALE";
+  std::string scale_;  // as the test found it; "" when unset
+  double baseScale_ = 1.0;
+  std::size_t marksSeen_ = 0;
 };

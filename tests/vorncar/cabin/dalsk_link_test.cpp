@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include <kvo/clock.h>
 #include <vorncar/GlobalCarSimState.h>
 
 #include "cabin_fixture.h"
@@ -80,25 +81,53 @@ TEST_F(DalskLinkTest, ScriptedDriveWithPulsesAndBorderHits) {
   EXPECT_NE(log.find("Stop connection with dalsk device\n"), std::string::npos);
 }
 
-// A silent device and one that hangs up: the link drops, the car keeps
-// the last record, and writing on to a closed socket raises no SIGPIPE.
-TEST_F(DalskLinkTest, LostDeviceDropsTheLinkAndKeepsTheLastRecord) {
-  for (const char* fault : {"silent", "hangup"}) {
-    SCOPED_TRACE(fault);
+// A device that goes quiet or hangs up: the link drops, the car keeps the
+// last record, writing on to a closed socket raises no SIGPIPE, and the
+// run is told once. One late answer keeps the cabin: its record comes with
+// the next frame's.
+TEST_F(DalskLinkTest, DeviceFaultsAndTheLink) {
+  struct Case {
+    const char* fault;
+    bool linkUp;
+    double gas;  // after the frames
+  } const cases[] = {{"silent", false, 0.25}, {"hangup", false, 0.25}, {"late", true, 0.75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
     kvotest::writeText(dir_ / "device_log.txt", "");
-    installDevice("dalskDevice.exe", std::string("frame 0 ignition=1 gear=2 gas=256\nfault 3 ") + fault + "\n");
+    installDevice("dalskDevice.exe",
+                  std::string("frame 0 ignition=1 gear=2 gas=256\nframe 3 gas=768\nfault 3 ") + c.fault + "\n");
+    const bool silent = c.fault == std::string("silent");
+    scaleWaits(silent ? 0.2 : 1.0);  // a silent device is given up on in 1 s, not 5
     car_ = new CabinCar;
     osg::ref_ptr<CarCabinDriver> d = new CarCabinDriver(car_.get(), nullptr);
     const pid_t child = d->shared->link.child();
-    for (int frame = 0; frame < 6; ++frame) d->update(nextFrame());
-    EXPECT_FALSE(d->linkUp());
+    std::size_t frames = 0;
+    // A frame waits at most a tenth of what a silent device is given.
+    while (frames < 6 || (d->linkUp() && silent && frames < 40)) {
+      d->update(nextFrame());
+      ++frames;
+      // The late record is not there in its own frame.
+      if (frames == 4) { EXPECT_NEAR(d->gas, 0.25, 1e-6); }
+    }
+    EXPECT_EQ(d->linkUp(), c.linkUp);
     EXPECT_EQ(d->gearLever, 2);
-    EXPECT_NEAR(d->gas, 0.25, 1e-6);
+    EXPECT_NEAR(d->gas, c.gas, 1e-6);
     EXPECT_TRUE(car_->getCarState()->isPowerEnabled());
-    EXPECT_EQ(car_->updates.size(), 6u);
-    EXPECT_NE(kvotest::readText(dir_ / "device_log.txt").find("ReadFile from pipe failed"), std::string::npos);
+    EXPECT_EQ(car_->updates.size(), frames);
+    const bool failed =
+        kvotest::readText(dir_ / "device_log.txt").find("ReadFile from pipe failed") != std::string::npos;
+    EXPECT_EQ(failed, !c.linkUp);
+    const LostReport lost = takeLostReport();
+    EXPECT_EQ(lost.messages.size(), c.linkUp ? 0u : 1u);
+    EXPECT_EQ(lost.onScreen, !c.linkUp);
+    EXPECT_EQ(lost.marks, c.linkUp ? 0 : 1);
     d = nullptr;
     EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
+    if (c.linkUp) {
+      // Every panel got its answer, the late one included.
+      EXPECT_EQ(deviceLines("dalsk.log", "late record sent").size(), 1u);
+      EXPECT_EQ(deviceLines("dalsk.log", "record ").size(), deviceLines("dalsk.log", "panel ").size());
+    }
   }
 }
 
@@ -113,7 +142,7 @@ TEST_F(DalskLinkTest, ClockLinesOfTheScriptTakeEffectByTime) {
   const osg::Timer_t start = osg::Timer::instance()->tick();
   EXPECT_EQ(d->gas, 0.0);
   int frames = 1;
-  while (d->gas == 0.0 && osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) < 3.0) {
+  while (d->gas == 0.0 && osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) < 3.0 * kvo::timeScale()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     d->update(nextFrame());
     ++frames;

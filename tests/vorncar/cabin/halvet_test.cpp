@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <kvo/rand15.h>
@@ -331,8 +329,9 @@ TEST_F(HalvetLinkTest, ScriptedDriveThroughTheStandIn) {
   EXPECT_NE(log.find("Stop connection with Halvet device\n"), std::string::npos);
 }
 
-// A device not ready, a short packet and silence: the Part's message, the
-// link down, and the controls of the last whole packet.
+// A device not ready, a short packet and silence: the driver's message,
+// the link down, the controls of the last whole packet, and the run told
+// once that it has lost its cabin.
 TEST_F(HalvetLinkTest, Misbehaviours) {
   struct Case {
     const char* name;
@@ -358,8 +357,9 @@ TEST_F(HalvetLinkTest, Misbehaviours) {
     const pid_t child = d->shared->link.child();
     EXPECT_EQ(d->linkUp(), c.upAfterStart);
     for (int frame = 0; frame < 4; ++frame) {
-      if (d->linkUp() && frame != 2) waitForRecord(d.get());
-      if (frame == 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The faulty packet (or none) is what the device has sent by then.
+      if (frame == 2 && c.upAfterStart) { ASSERT_TRUE(waitForDeviceLine("halvet.log", "fault 2 ")); }
+      if (d->linkUp() && (frame != 2 || std::string(c.name) != "silent")) waitForRecord(d.get());
       d->update(nextFrame());
       if (c.upAfterStart && frame < 2) {
         EXPECT_TRUE(d->linkUp());
@@ -374,6 +374,10 @@ TEST_F(HalvetLinkTest, Misbehaviours) {
       EXPECT_TRUE(car_->getCarState()->isPowerEnabled());
     }
     EXPECT_EQ(car_->updates.size(), 4u);
+    const LostReport lost = takeLostReport();
+    EXPECT_EQ(lost.messages.size(), 1u);
+    EXPECT_TRUE(lost.onScreen);
+    EXPECT_EQ(lost.marks, 1);
     d = nullptr;
     EXPECT_NE(kvotest::waitForExit(child, 3000), -2);
   }

@@ -1,8 +1,13 @@
 #include "cabin/CabinLink.h"
 
+#include <Kvo2ParmClass.h>
 #include <TukSysClass.h>
+#include <VornHUD.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -10,9 +15,11 @@
 #include <cstring>
 #include <thread>
 
+#include <kvo/clock.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
+#include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarSound.h>
@@ -31,7 +38,13 @@ void vwrite(std::FILE* f, const char* format, va_list ap) {
   std::fflush(f);
 }
 
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
+
+double scaled(double seconds) { return seconds * kvo::timeScale(); }
 
 void Log::open() {
   close();
@@ -52,6 +65,12 @@ void Log::close() {
 
 void Log::say(const char* format, ...) {
   va_list ap;
+  va_start(ap, format);
+  char line[256];
+  std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  last_ = line;
+  while (!last_.empty() && last_.back() == '\n') last_.pop_back();
   va_start(ap, format);
   vwrite(stdout, format, ap);
   va_end(ap);
@@ -107,9 +126,9 @@ bool Link::start(const Binding& b, const std::vector<std::string>& args) {
   log_.say("---------hPipe %d was created\n", socket_.fd());
   std::uint8_t byte = 0;
   int error = 0;
-  const long n = socket_.receive(&byte, 1, kReadWait, error);
+  const long n = socket_.receive(&byte, 1, scaled(kReadyWait), error);
   if (n != 1) {
-    log_.say(b.readyFailed, n == 0 ? EPIPE : error);
+    log_.say(b.readyFailed, n == 0 ? EPIPE : (n > 1 ? EMSGSIZE : error));
     return false;
   }
   ready_ = byte;
@@ -128,7 +147,8 @@ bool Link::send(const void* data, std::size_t size, int& error) {
 bool Link::receive(void* data, std::size_t size, double wait, int& error) {
   std::vector<std::uint8_t> buf(size + 1);
   const long n = socket_.receive(buf.data(), buf.size(), wait, error);
-  if (n == 0) error = EPIPE;
+  // An empty record reads as 0 too; only a closed end is a device gone.
+  if (n == 0) error = peerGone() ? EPIPE : EMSGSIZE;
   if (n != static_cast<long>(size)) {
     if (n > 0) error = EMSGSIZE;
     return false;
@@ -142,6 +162,7 @@ bool Link::receiveNewest(void* data, std::size_t size, int& error) {
   for (int i = 0; i < 1024; ++i) {
     std::vector<std::uint8_t> buf(size + 1);
     const long n = socket_.receive(buf.data(), buf.size(), 0, error);
+    if (n == 0 && peerGone()) error = EPIPE;
     if (n <= 0) break;
     if (n == static_cast<long>(size)) {
       std::memcpy(data, buf.data(), size);
@@ -149,6 +170,58 @@ bool Link::receiveNewest(void* data, std::size_t size, int& error) {
     }
   }
   return got;
+}
+
+int Link::answer(void* data, std::size_t size, double wait, int& error) {
+  if (owed_++ == 0) owedSince_ = steadySeconds();
+  const double until = steadySeconds() + wait;
+  bool got = false;
+  while (owed_ > 0) {
+    const double left = wait > 0 ? std::max(until - steadySeconds(), 1e-3) : 0.0;
+    if (!receive(data, size, left, error)) {
+      if (error == EAGAIN || error == EWOULDBLOCK) break;
+      return -1;
+    }
+    --owed_;
+    owedSince_ = steadySeconds();
+    got = true;
+    // Once the time is up, only what is waiting already is taken.
+    if (wait > 0 && steadySeconds() >= until) wait = 0;
+  }
+  return got ? 1 : 0;
+}
+
+double Link::waiting() const { return owed_ > 0 ? steadySeconds() - owedSince_ : 0.0; }
+
+bool Link::peerGone() const {
+  if (!socket_.isOpen()) return true;
+  pollfd p{socket_.fd(), POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
+void LostCabin::watch(bool down, const std::string& why) {
+  if (down && !lost_) tell(why);
+  if (lost_ && !shown_) show();
+}
+
+void LostCabin::tell(const std::string& why) {
+  lost_ = true;
+  TukSysClass::tukBox(kMessage, 0, 1, (" (" + why + ")").c_str());
+  // The mark goes into whichever exercise log the run keeps, with the
+  // current start, so the journal's scoring sees no new start in it.
+  const vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
+  Kvo2ParmClass parm;
+  parm.KVO2_wrt_fdbc(kLogMark, 0, exam->restartCounter);
+  parm.KVO2_wrt_fdba(kLogMark, exam->currentExercise, exam->restartCounter);
+}
+
+void LostCabin::show() {
+  VornHUD* hud = GlobalCarSimState::instance()->getHUD();
+  if (!hud) return;
+  // Low on the left, over the dashboard: the navigator takes the lower
+  // right, the gear mark the corner below.
+  hud->addText(kHudName, 20, 130, "Связь с кабиной тренажёра потеряна", osg::Vec4f(1, 0, 0, 1), 28);
+  shown_ = true;
 }
 
 const CalibrationRules kTrenerRules = {{false, false, false, false, false, false, false, false, false, false},

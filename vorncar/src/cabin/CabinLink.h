@@ -17,8 +17,21 @@ class CarPhysicsProfile;
 
 namespace cabin {
 
-// A blocking read waits this long at most, then counts as failed.
+// The waits on the device program, in seconds at a time scale of 1; each
+// is stretched by the time scale of a loaded machine (kvo::timeScale()).
+// A frame's read waits this long at most for the device's record; a frame
+// that gets none goes on with the last record.
 constexpr double kReadWait = 0.5;
+// The ready byte comes once the device program has opened the cabin's
+// hardware, which may take a real program several seconds after it has
+// made its socket. With the five connection attempts it stays well inside
+// the slaves' 30 s wait for the primary's next frame (scaled alike).
+constexpr double kReadyWait = 20.0;
+// A device that has owed an answer this long without sending any record
+// has lost its cabin.
+constexpr double kSilenceLimit = 5.0;
+// One of the waits above, scaled.
+double scaled(double seconds);
 
 // One driver's device: program, files, names and messages.
 struct Binding {
@@ -47,11 +60,14 @@ class Log {
   bool on() const { return file_ != nullptr; }
   // Console and log; text without a line end gets one in the log.
   void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The last line said, without its line end.
+  const std::string& last() const { return last_; }
   void console(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void logOnly(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
   std::FILE* file_ = nullptr;
+  std::string last_;
 };
 
 // The link to one device program.
@@ -74,11 +90,25 @@ class Link {
 
   bool send(const void* data, std::size_t size, int& error);
   // One record of exactly size bytes within wait seconds (0: none waiting
-  // gives false at once). A record of another size is refused whole.
+  // gives false at once). A record of another size is refused whole
+  // (error EMSGSIZE); a device that has gone gives EPIPE, none in time
+  // EAGAIN.
   bool receive(void* data, std::size_t size, double wait, int& error);
   // Takes every waiting record; data keeps the newest whole one. True when
-  // one came.
+  // one came; error is EPIPE when the device has gone.
   bool receiveNewest(void* data, std::size_t size, int& error);
+
+  // The device's answer to the record just sent, within wait seconds. The
+  // answers still owed from frames that got none come first, so the link
+  // stays one answer per record sent. Answers 1 when a record came (data
+  // holds the newest), 0 when none came in time, -1 when a record of the
+  // wrong size came or the device has gone (error says which).
+  int answer(void* data, std::size_t size, double wait, int& error);
+  // Seconds the device has owed an answer without sending any record (0
+  // while it owes none).
+  double waiting() const;
+  // True when the device program has closed its end.
+  bool peerGone() const;
   // One record, at most size bytes kept: its whole length, 0 when the
   // device has gone, -1 on failure or none in time.
   long receiveRaw(void* data, std::size_t size, double wait, int& error) {
@@ -95,6 +125,31 @@ class Link {
   kvo::RecordSocket socket_;
   pid_t child_ = -1;
   int ready_ = -1;
+  int owed_ = 0;           // records sent and not yet answered
+  double owedSince_ = 0;  // steady-clock seconds: the device's last progress
+};
+
+// The run's loss of its cabin, told once: a numbered message (standard
+// error and the process's log), a mark in the exercise log, and a line on
+// the head-up display as soon as the run has one. The cabin never comes
+// back within the run, so the line stays.
+class LostCabin {
+ public:
+  // The exercise-log mark and the display line's name.
+  static constexpr int kLogMark = -103;
+  static constexpr int kMessage = 230;
+  static constexpr const char* kHudName = "cabinLost";
+
+  // Called every frame with the link's state; why names the fault.
+  void watch(bool down, const std::string& why);
+  bool lost() const { return lost_; }
+
+ private:
+  void tell(const std::string& why);
+  void show();
+
+  bool lost_ = false;
+  bool shown_ = false;
 };
 
 // The calibration: maximum and minimum of wheel, gas, brake, clutch and

@@ -11,4 +11,5 @@ struct CabinShared {
   cabin::Link link{log};
   cabin::Calibration calibration{};
   std::unique_ptr<CarPhysicsProfile> profile;
+  cabin::LostCabin lost;
 };

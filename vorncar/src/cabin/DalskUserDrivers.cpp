@@ -4,6 +4,7 @@
 #include <osgDB/FileUtils>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -91,8 +92,9 @@ void forceBytes(std::uint8_t* out, bool& pulse, int side, const CarPhysicsProfil
   out[3] = s->getClutch() < 0.9 ? 1 : 0;
 }
 
-// One frame's exchange: write, then the control record into current. The
-// first failure waits its bounded time; once the link is down no read waits.
+// One frame's exchange: write, then the control record into current. While
+// the link is up a read waits its bounded time; once it is down no read
+// waits.
 void exchange(CabinShared& s, bool& link, const std::uint8_t* out, std::size_t outSize, std::uint8_t* current,
               std::size_t inSize) {
   int error = 0;
@@ -101,7 +103,8 @@ void exchange(CabinShared& s, bool& link, const std::uint8_t* out, std::size_t o
     link = false;
   }
   std::vector<std::uint8_t> in(inSize);
-  if (s.link.receive(in.data(), inSize, link ? kReadWait : 0, error)) {
+  const int got = s.link.answer(in.data(), inSize, link ? scaled(kReadWait) : 0, error);
+  if (got > 0) {
     std::memcpy(current, in.data(), inSize);
     if (s.log.on()) {
       const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -109,10 +112,14 @@ void exchange(CabinShared& s, bool& link, const std::uint8_t* out, std::size_t o
       s.log.logOnly("DalskDriver: Success read size %d time %d,%d id %d\n", static_cast<int>(inSize),
                     static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000), getI32(current, kId));
     }
-  } else {
-    s.log.say("TrenerDriver::readDataFromDevice: ReadFile from pipe failed. GLE=%d\n", error);
-    link = false;
+    return;
   }
+  // A late answer keeps the stored record for this frame and comes with a
+  // later one; only a device that stays silent loses the cabin.
+  if (got == 0 && link && s.link.waiting() < scaled(kSilenceLimit)) return;
+  if (got == 0 && link) error = ETIMEDOUT;
+  s.log.say("TrenerDriver::readDataFromDevice: ReadFile from pipe failed. GLE=%d\n", error);
+  link = false;
 }
 
 // Steps shared by both cabins after the gear is known: switches, horn,
@@ -200,6 +207,7 @@ void DalskUserDriver::update(const osg::FrameStamp* stamp) {
   buildOutput(out);
   exchange(*shared, link, out, kOutSize, current, kInSize);
   interpret(current, stamp ? stamp->getReferenceTime() : lastFrameTime);
+  shared->lost.watch(!link, shared->log.last());
 }
 
 void DalskUserDriver::interpret(const std::uint8_t* record, double time) {
@@ -285,6 +293,7 @@ void DalskVodezUserDriver::update(const osg::FrameStamp* stamp) {
   buildOutput(out);
   exchange(*shared, link, out, kOutSize, current, kInSize);
   interpret(current, stamp ? stamp->getReferenceTime() : lastFrameTime);
+  shared->lost.watch(!link, shared->log.last());
 }
 
 void DalskVodezUserDriver::interpret(const std::uint8_t* record, double time) {

@@ -219,7 +219,7 @@ void HalvetUserDriver::startSimulator() {
   sendDataToDevice();
   // The identity follows the ready byte at once; on a local socket it may
   // still be on its way, so only this read waits (boundedly).
-  readInput(kReadWait);
+  readInput(scaled(kReadWait));
   onFirstReply();
 }
 
@@ -278,21 +278,25 @@ halvet::Panel HalvetUserDriver::panel() const {
 
 void HalvetUserDriver::update(const osg::FrameStamp* stamp) {
   const double time = stamp ? stamp->getReferenceTime() : lastFrameTime;
-  if (!link) {
+  if (link) {
+    halvet::buildOutputPacket(scrambler, panel(), output, kOutSize, shared->log.on() ? &shared->log : nullptr);
+    sendDataToDevice();
+    halvet::Input in = previous;
+    // A failed read keeps the last whole packet's values.
+    if (readInput())
+      halvet::parseInputPacket(scrambler, in, input, kInSize, shared->log.on() ? &shared->log : nullptr);
+    interpret(in, time);
+  } else {
     const double dt = time - lastFrameTime;
     lastFrameTime = time;
-    if (!isEnabled() || StateRecorder::instance()->isReplaying()) return;
-    model->setProfile(shared->profile.get());
-    advance(model, dt);
-    return;
+    if (isEnabled() && !StateRecorder::instance()->isReplaying()) {
+      model->setProfile(shared->profile.get());
+      advance(model, dt);
+    }
   }
-  halvet::buildOutputPacket(scrambler, panel(), output, kOutSize, shared->log.on() ? &shared->log : nullptr);
-  sendDataToDevice();
-  halvet::Input in = previous;
-  // A failed read keeps the last whole packet's values.
-  if (readInput())
-    halvet::parseInputPacket(scrambler, in, input, kInSize, shared->log.on() ? &shared->log : nullptr);
-  interpret(in, time);
+  // This cabin's answer must be waiting when it is read: a late one drops
+  // the link, and the run is told.
+  shared->lost.watch(!link, shared->log.last());
 }
 
 void HalvetUserDriver::interpret(const halvet::Input& parsed, double time) {

@@ -1,6 +1,7 @@
 #include <StateRecorder.h>
 #include <osgDB/FileUtils>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -138,6 +139,10 @@ void TrenerUserDriver::update(const osg::FrameStamp* stamp) {
   int error = 0;
   shared->link.receiveNewest(r, kInSize, error);
   interpret(r, stamp ? stamp->getReferenceTime() : lastFrameTime);
+  // Reads stay silent; a cabin that never came up or whose program has
+  // gone is told once.
+  shared->lost.watch(!ready || error == EPIPE,
+                     ready ? "TrenerDriver: the device program has closed its link" : shared->log.last());
 }
 
 void TrenerUserDriver::interpret(const std::uint8_t* record, double time) {
@@ -213,19 +218,21 @@ void TrenerUserDriver2::buildPanel(std::uint8_t out[kOutSize]) const {
 
 void TrenerUserDriver2::update(const osg::FrameStamp* stamp) {
   const double time = stamp ? stamp->getReferenceTime() : lastFrameTime;
-  if (!link) {
+  if (link) {
+    std::uint8_t out[kOutSize];
+    buildPanel(out);
+    std::uint8_t in[kInSize];
+    exchange(out, in);
+    interpret(in, time);
+  } else {
     const double dt = time - lastFrameTime;
     lastFrameTime = time;
-    if (!isEnabled()) return;
-    model->setProfile(shared->profile.get());
-    advance(model, dt);
-    return;
+    if (isEnabled()) {
+      model->setProfile(shared->profile.get());
+      advance(model, dt);
+    }
   }
-  std::uint8_t out[kOutSize];
-  buildPanel(out);
-  std::uint8_t in[kInSize];
-  exchange(out, in);
-  interpret(in, time);
+  shared->lost.watch(!link, shared->log.last());
 }
 
 void TrenerUserDriver2::exchange(const std::uint8_t out[kOutSize], std::uint8_t in[kInSize]) {
@@ -234,11 +241,19 @@ void TrenerUserDriver2::exchange(const std::uint8_t out[kOutSize], std::uint8_t 
     shared->log.say("TrenerDriver::sendDataToDevice: WriteFile to pipe failed. GLE=%d\n", error);
     link = false;
   }
-  if (!shared->link.receive(in, kInSize, kReadWait, error)) {
-    shared->log.say("TrenerDriver::readDataFromDevice: ReadFile from pipe failed. GLE=%d\n", error);
-    link = false;
-    std::memset(in, 0, kInSize);
+  const int got = shared->link.answer(in, kInSize, scaled(kReadWait), error);
+  if (got > 0) return;
+  // A late answer holds the frame no longer than the read's bound: the
+  // frame takes the last record again and the answer comes with a later
+  // one. Only a device that stays silent loses the cabin.
+  if (got == 0 && shared->link.waiting() < scaled(kSilenceLimit)) {
+    std::memcpy(in, previous, kInSize);
+    return;
   }
+  if (got == 0) error = ETIMEDOUT;
+  shared->log.say("TrenerDriver::readDataFromDevice: ReadFile from pipe failed. GLE=%d\n", error);
+  link = false;
+  std::memset(in, 0, kInSize);
 }
 
 void TrenerUserDriver2::interpret(const std::uint8_t* record, double time) {
