@@ -351,8 +351,10 @@ class FirstDrive : public simtest::DemoInstall {
       const std::size_t from = cars + std::strlen("Number of cars: ");
       d.carCount = out.substr(from, out.find('\n', from) - from);
     }
-    // The road ahead: asphalt grey across the middle of the windscreen.
-    d.road = meanOf(d.shot, "-resize 1024x768! -crop 308x46+358+407 +repage "
+    // The road ahead: asphalt grey in the windscreen's middle below the
+    // horizon, the car's own lane (the kerb's shelters and poles pass to
+    // the right of it).
+    d.road = meanOf(d.shot, "-resize 1024x768! -crop 200x40+330+425 +repage "
                             "-fx 'abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7'");
     readDrive(d);
     std::printf("%s: %zu frames at %.1f a second; drove %.1f m; the wheel at %.3f locks a second, back at %.3f; "
@@ -392,7 +394,7 @@ TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames
     EXPECT_GT(std::atof(d->distance.c_str()), 50.0) << "db5.out: \"" << d->distance << "\"";
     // The road ahead is open: grey asphalt fills the middle of the
     // windscreen.
-    EXPECT_GT(d->road, 0.4) << d->shot;
+    EXPECT_GT(d->road, 0.6) << d->shot;
     // The rate is held where it was asked for (the faster run draws as fast
     // as the machine lets it, up to 50).
     EXPECT_LT(d->frameRate, d == &slow ? 11.0 : 51.0);
