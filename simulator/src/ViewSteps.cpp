@@ -1,7 +1,9 @@
 #include "ViewSteps.h"
 
+#include <OpenThreads/Thread>
 #include <osg/DeleteHandler>
 #include <osg/PositionAttitudeTransform>
+#include <osg/Timer>
 #include <osg/observer_ptr>
 
 #include <cmath>
@@ -471,10 +473,17 @@ int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
     return code;
   }
   TestKeys keys;
+  // The viewer's frame-rate cap ($OSG_RUN_MAX_FRAME_RATE) holds for this
+  // loop as for the viewer's own run().
+  const double maxRate = viewer.getRunMaxFrameRate();
+  const double minFrameTime = maxRate > 0.0 ? 1.0 / maxRate : 0.0;
   while (!viewer.done()) {
+    const osg::Timer_t start = osg::Timer::instance()->tick();
     keys.beforeFrame(scene.mainView.get(), cluster);
     StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
     viewer.frame();
+    const double left = minFrameTime - osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick());
+    if (left > 0.0) OpenThreads::Thread::microSleep(static_cast<unsigned int>(left * 1e6));
   }
   if (cluster.isPrimaryMaster()) cluster.endRun();
   if (viewLog.valid()) viewLog->write();

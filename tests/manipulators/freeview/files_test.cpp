@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <TukSysClass.h>
 #include <VornHUD.h>
@@ -13,6 +15,7 @@
 #include <kvo01man/HelpBackdrop.h>
 
 #include "freeview_fixture.h"
+#include "help_page_check.h"
 
 namespace {
 
@@ -218,10 +221,17 @@ TEST_F(FreeViewTest, F1TogglesTheHelpWithTheVersionOverTheSharedBackdrop) {
   EXPECT_FLOAT_EQ(hud->getText("hlp18")->getPosition().y(), 730.f - 20.f * 14);
   EXPECT_EQ(textOf(hud, "hlp11"), "<none>");
   EXPECT_TRUE(FreeViewShared::instance().helpShown);
+  // Yellow and white lines on the dark backdrop, the blue and red version
+  // block on its light plate.
+  std::vector<std::string> names;
+  for (int n = 1; n <= 18; ++n) names.push_back((n < 10 ? "hlp0" : "hlp") + std::to_string(n));
+  helpcheck::expectReadable(hud, names);
+  ASSERT_NE(HelpBackdrop::instance().plate(), nullptr);
 
   // Off again: the backdrop goes, every help name is blank.
   EXPECT_TRUE(press(*view, GEA::KEY_F1));
   EXPECT_FALSE(hud->containsNode(HelpBackdrop::instance().get()));
+  EXPECT_EQ(HelpBackdrop::instance().plate(), nullptr);
   for (const char* name : {"hlp01", "hlp11", "hlp18"}) EXPECT_EQ(textOf(hud, name), " ") << name;
   EXPECT_FALSE(FreeViewShared::instance().helpShown);
 
