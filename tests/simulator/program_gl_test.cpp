@@ -8,8 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -112,17 +110,13 @@ class ViewModesUnderLoad : public simtest::DemoInstall {
         while (!stop.load(std::memory_order_relaxed)) x = x + 1;
       });
     ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "5", 1);
-    // The landscape plays no part in how views and windows end, and it
-    // costs each run seconds to load and upload.
-    std::error_code ec;
-    std::filesystem::remove(file("Scene000.ive"), ec);
     // A preset run mode 2 counts only with arguments.
     kvotest::writeText(file(kvo1parm::kFileName), kvo1parm::formatParmFile({{0, {0, 0, 2}}}));
     constexpr int kRuns = 2;
     for (const Case& c : cases) {
       kvotest::writeText(file("_iconfig.txt"), c.iconfig);
       for (int i = 0; i < kRuns; ++i)
-        EXPECT_EQ(run("", 90, c.args), 0) << c.name << ", run " << i + 1 << "\n" << stderrText();
+        EXPECT_EQ(run("", c.args), 0) << c.name << ", run " << i + 1 << "\n" << stderrText();
     }
     stop = true;
     for (std::thread& t : burners) t.join();
