@@ -5,6 +5,8 @@
 #include <osg/Group>
 #include <osg/Vec4f>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,11 +40,41 @@ struct HelpLine {
 struct HelpPage {
   float colour[3];
   std::vector<HelpLine> lines;
+  // The keys of the keyboard car come first on the pages of the cabin; on
+  // a page without its own lines for the lamps and wipers, with a line for
+  // them.
+  enum Keyboard { NO_KEYBOARD, KEYBOARD, KEYBOARD_WITH_LAMPS } keyboard = NO_KEYBOARD;
 };
 
 const std::string kRule(70, '_');
 const char* const kVersionTitle = "Номер версии программного обеспечения:";
 const char* const kQuoteLine = "\" (двойная кавычка) - поворот вправо внутри кабины";
+
+// The keys of the keyboard car (the car's own keyboard handler serves
+// them); the lights, wipers, gearbox and restart keys stand on the pages.
+const std::vector<HelpLine>& keyboardLines(bool lamps) {
+  static const std::vector<HelpLine> lines = {
+      {"kbd01", "Вождение с клавиатуры (трогание: зажигание, стартер, затем газ):", &kYellow},
+      {"kbd02", "` (обратный апостроф, клавиша Ё) - зажигание; нажать снова и держать - стартер"},
+      {"kbd03", "Shift+Y - выключение двигателя и зажигания"},
+      {"kbd04", "Стрелка вверх - газ, стрелка вниз - тормоз, стрелки влево/вправо - руль"},
+      {"kbd05", "Shift+. (знак >) - передача выше, Shift+, (знак <) - передача ниже (после нейтрали - задняя)"},
+      {"kbd06", "Shift+B - задний ход, Shift+F - снова вперед"},
+      {"kbd07", "Shift+Q - выжать сцепление, Shift+Z - отпустить сцепление"},
+      {"kbd08", "F6 - вкл/выкл стояночного тормоза (газ или тормоз при нем глушат двигатель)"},
+      {"kbd09", ", (запятая) - левый указатель поворота, . (точка) - правый (вкл/выкл)"},
+      {"kbd10", "Enter - звуковой сигнал (пока клавиша нажата)"},
+      {"kbd11", "Shift+S - сброс автомобиля после столкновения (стоп, нейтраль)"},
+      {"kbd12", "Shift+1 (знак !) - переключение управления: клавиатура или руль кабины"},
+      {"kbd13", " "},
+  };
+  static const std::vector<HelpLine> withLamps = [] {
+    std::vector<HelpLine> l = lines;
+    l.insert(l.end() - 1, {"kbd14", "F7 - фары, F10 - дворники, F11 - габаритные огни, F12 - аварийная сигнализация"});
+    return l;
+  }();
+  return lamps ? withLamps : lines;
+}
 
 const HelpPage& navigatorPage() {
   static const HelpPage page = {
@@ -96,7 +128,8 @@ const HelpPage& cityPage() {
           {"hlp27", " "},
           {"hlp28", kVersionTitle, &kBlue},
           {"hlp29", nullptr, &kRed},
-      }};
+      },
+      HelpPage::KEYBOARD};
   return page;
 }
 
@@ -137,7 +170,8 @@ const HelpPage& examGroundPage() {
           {"hlp30", " "},
           {"hlp31", kVersionTitle, &kBlue},
           {"hlp32", nullptr, &kRed},
-      }};
+      },
+      HelpPage::KEYBOARD};
   return page;
 }
 
@@ -167,7 +201,8 @@ const HelpPage& islandPage() {
           {"hlp29", " "},
           {"hlp30", kVersionTitle, &kBlue},
           {"hlp31", nullptr, &kRed},
-      }};
+      },
+      HelpPage::KEYBOARD_WITH_LAMPS};
   return page;
 }
 
@@ -198,9 +233,32 @@ void removeFreeViewDisplays(osg::Node* scene) {
   }
 }
 
-void writeLine(VornHUD* hud, const char* name, const std::string& text, const osg::Vec4f& colour) {
+// Where the lines of a page stand. A page that the backdrop holds at 20
+// units a line keeps that pitch and size 18; a longer one (the cabin's
+// pages with the keyboard car's keys) closes up to end above the
+// backdrop's lower edge, and a page whose widest line would run past its
+// right edge gets smaller letters.
+struct Layout {
+  double pitch = 20.0;
+  double size = 18.0;
+};
+
+constexpr double kLeft = 15.0;
+constexpr double kTop = 730.0;
+constexpr double kLowestLine = 30.0;
+constexpr double kRightEdge = 1004.0;
+
+Layout layoutFor(std::size_t rows) {
+  Layout l;
+  if (rows > 1) l.pitch = std::min(l.pitch, (kTop - kLowestLine) / static_cast<double>(rows - 1));
+  l.size = std::min(l.size, 0.92 * l.pitch);
+  return l;
+}
+
+void writeLine(VornHUD* hud, const char* name, const std::string& text, const osg::Vec4f& colour,
+               const Layout& layout = Layout()) {
   int& row = kvo01man::DriveModule::instance().lineCounter;
-  hud->addText(name, 15.0, 730.0 - 20.0 * row, text, colour, 18.0, osgText::TextBase::LEFT_BASE_LINE,
+  hud->addText(name, kLeft, kTop - layout.pitch * row, text, colour, layout.size, osgText::TextBase::LEFT_BASE_LINE,
                osgText::Text::NONE);
   ++row;
 }
@@ -213,8 +271,11 @@ osg::Vec4f pageColour() {
 void closePage(VornHUD* hud) {
   GlobalCarSimState::instance()->setShowRouteTextNow(true);
   hud->removeNode(HelpBackdrop::instance().get());
+  HelpBackdrop::instance().hidePlate();
   kvo01man::DriveModule::instance().lineCounter = 0;
   for (const char* name : kBlankOrder) writeLine(hud, name, " ", pageColour());
+  kvo01man::DriveModule::instance().lineCounter = 0;
+  for (const HelpLine& line : keyboardLines(true)) writeLine(hud, line.name, " ", pageColour());
 }
 
 void openPage(VornHUD* hud, Kvo2ParmClass& parm, const std::string& version) {
@@ -228,15 +289,45 @@ void openPage(VornHUD* hud, Kvo2ParmClass& parm, const std::string& version) {
       case 1: page = &cityPage(); break;
       case 2: page = &examGroundPage(); break;
       case 3: page = &islandPage(); break;
-      default: return;  // the backdrop without lines
+      default:  // the backdrop without lines
+        HelpBackdrop::instance().hidePlate();
+        return;
     }
   }
   kvo01man::DriveModule& module = kvo01man::DriveModule::instance();
   for (int i = 0; i < 3; ++i) module.pageColour[i] = page->colour[i];
-  module.lineCounter = 0;
-  for (const HelpLine& line : page->lines)
-    writeLine(hud, line.name, line.text ? std::string(line.text) : version,
-              line.colour ? *line.colour : pageColour());
+
+  std::vector<HelpLine> lines;
+  if (page->keyboard != HelpPage::NO_KEYBOARD) lines = keyboardLines(page->keyboard == HelpPage::KEYBOARD_WITH_LAMPS);
+  lines.insert(lines.end(), page->lines.begin(), page->lines.end());
+  Layout layout = layoutFor(lines.size());
+  auto writeAll = [&] {
+    module.lineCounter = 0;
+    for (const HelpLine& line : lines)
+      writeLine(hud, line.name, line.text ? std::string(line.text) : version,
+                line.colour ? *line.colour : pageColour(), layout);
+  };
+  writeAll();
+  double widest = 0.0;
+  for (const HelpLine& line : lines) widest = std::max(widest, hud->getTextWidth(line.name));
+  if (kLeft + widest > kRightEdge) {
+    layout.size *= (kRightEdge - kLeft) / widest;
+    writeAll();
+  }
+
+  // The version block is blue and red: it stands on the light plate.
+  int first = -1, last = -1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool versionRow = !lines[i].text || lines[i].text == kVersionTitle;
+    if (!versionRow) continue;
+    if (first < 0) first = static_cast<int>(i);
+    last = static_cast<int>(i);
+  }
+  if (first >= 0)
+    HelpBackdrop::instance().showPlate(kTop - layout.pitch * last - 0.4 * layout.pitch,
+                                       kTop - layout.pitch * first + layout.size);
+  else
+    HelpBackdrop::instance().hidePlate();
 }
 
 }  // namespace drivehelp

@@ -28,6 +28,9 @@ constexpr osg::Node::NodeMask kPickMask = 0x0FFFFFF0u;
 const osg::Vec4f kYellow(1.f, 1.f, 0.f, 1.f);
 const osg::Vec4f kWhite(1.f, 1.f, 1.f, 1.f);
 
+// The rows of the version block.
+constexpr int kVersionTitleRow = 13, kVersionRow = 14;
+
 struct HelpLine {
   const char* name;
   int row;
@@ -48,8 +51,8 @@ const HelpLine kHelpLines[] = {
     {"hlp10", 9, kWhite, "______________________________________________________________________"},
     {"hlp15", 11, kWhite, "2 - переход к режиму вождения"},
     {"hlp16", 12, kYellow, " "},
-    {"hlp17", 13, osg::Vec4f(0.f, 0.f, 1.f, 1.f), "Номер версии программного обеспечения:"},
-    {"hlp18", 14, osg::Vec4f(1.f, 0.f, 0.f, 1.f), nullptr},
+    {"hlp17", kVersionTitleRow, osg::Vec4f(0.f, 0.f, 1.f, 1.f), "Номер версии программного обеспечения:"},
+    {"hlp18", kVersionRow, osg::Vec4f(1.f, 0.f, 0.f, 1.f), nullptr},
 };
 
 bool intersect(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa,
@@ -504,6 +507,7 @@ void KVO_vm_MAN::toggleHelp() {
 
   if (shared.helpShown) {
     hud->removeNode(HelpBackdrop::instance().get());
+    HelpBackdrop::instance().hidePlate();
     for (int n = 1; n <= 18; ++n) {
       char name[8];
       std::snprintf(name, sizeof name, "hlp%02d", n);
@@ -517,5 +521,7 @@ void KVO_vm_MAN::toggleHelp() {
     hud->addText(line.name, 15.0, 730.0 - 20.0 * line.row, line.text ? line.text : version, line.colour, 18.0,
                  osgText::TextBase::LEFT_BASE_LINE, osgText::Text::NONE);
   }
+  // The blue and red version block stands on the backdrop's light plate.
+  HelpBackdrop::instance().showPlate(730.0 - 20.0 * kVersionRow - 8.0, 730.0 - 20.0 * kVersionTitleRow + 18.0);
   shared.helpShown = true;
 }

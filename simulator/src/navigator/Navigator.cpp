@@ -222,7 +222,7 @@ void Navigator::setRouteNumber(int route) {
 }
 
 void Navigator::updateVisibility() {
-  if (bodyMode == 1 || !driverAtHome)
+  if (bodyMode == 1 || !driverAtHome || helpShown)
     windowLayer->setNodeMask(0);
   else if (bodyMode == 0)
     windowLayer->setNodeMask(~0u);
@@ -280,6 +280,11 @@ void Navigator::placeViewRect(const osg::Vec3f& centre, double height) {
 void Navigator::cullUpdate(osg::NodeVisitor& nv) {
   const int route = GlobalCarSimState::instance()->getRouteNum();
   if (route != routeNumber) setRouteNumber(route);
+  const bool help = !GlobalCarSimState::instance()->getShowRouteTextNow();
+  if (help != helpShown) {
+    helpShown = help;
+    updateVisibility();
+  }
   if (carShell) {
     const int body = carShell->getBodyMode();
     if (body != bodyMode) {

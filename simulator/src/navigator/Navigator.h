@@ -76,6 +76,9 @@ class Navigator : public osg::Group {
   VornCarShell* carShell;
   int bodyMode = 0;
   bool driverAtHome = true;
+  // The driving camera's help page is open (it hides the route text): the
+  // window, drawn over the head-up display, would cover the page.
+  bool helpShown = false;
   int mapMode = 1;
   bool routeDrawing;
   int reservedFlag;

@@ -1,5 +1,7 @@
-// The help page of F1: the page per edition and navigator mode, the
-// version line, closing, the shared backdrop and when F1 does nothing.
+// The help page of F1: the page per edition and navigator mode, the keys of
+// the keyboard car on the cabin's pages, every page inside its backdrop and
+// legible on it, the version line, closing, the shared backdrop and when F1
+// does nothing.
 #include <osg/Group>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vorncar/GlobalCarSimState.h>
 
 #include "drive/DriveModule.h"
+#include "help_page_check.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -46,6 +49,9 @@ struct Page {
   std::vector<const char*> absent;
 };
 
+// The rows of the keyboard car's keys ahead of an edition's own lines.
+constexpr int kKeys = 13;
+
 TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
   write("__vernum.dat", "3.1.4 от 14.12.2026\n");
   const std::string version = "3.1.4 от 14.12.2026\n";
@@ -54,35 +60,42 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
       {"city",
        false,
        1,
-       {{"hlp01", 0, kCity, "Insert - возврат в исходную позицию и сброс штрафных баллов"},
-        {"hlp13", 12, kCity, "Tab - вкл/выкл режима управления НАВИГАТОРОМ  (если навигатор подключен)"},
-        {"hlp22", 21, kCity, kQuoteLine},
-        {"hlp25", 24, kCity, rule},
-        {"hlp28", 27, kBlue, "Номер версии программного обеспечения:"},
-        {"hlp29", 28, kRed, version}},
-       {"hlp30"}},
+       {{"kbd01", 0, kYellow, "Вождение с клавиатуры (трогание: зажигание, стартер, затем газ):"},
+        {"hlp01", kKeys, kCity, "Insert - возврат в исходную позицию и сброс штрафных баллов"},
+        {"hlp13", kKeys + 12, kCity, "Tab - вкл/выкл режима управления НАВИГАТОРОМ  (если навигатор подключен)"},
+        {"hlp22", kKeys + 21, kCity, kQuoteLine},
+        {"hlp25", kKeys + 24, kCity, rule},
+        {"hlp28", kKeys + 27, kBlue, "Номер версии программного обеспечения:"},
+        {"hlp29", kKeys + 28, kRed, version}},
+       {"hlp30", "kbd14"}},
       {"exam ground",
        false,
        2,
-       {{"hlp03", 2, kExamGround, "F3 - вкл/выкл режима просмотра (при просмотре слева вверху зеленая звездочка)"},
-        {"hlp21", 20, kExamGround, kQuoteLine},
-        {"hlp24", 23, kYellow, "Только для площадки ПЕРАК:"},
-        {"hlp27", 26, kYellow, "^ (знак отрицания) - восстановить стартовую точку у эстакады"},
-        {"hlp31", 30, kBlue, "Номер версии программного обеспечения:"},
-        {"hlp32", 31, kRed, version}},
-       {"hlp33"}},
+       {{"kbd02", 1, kExamGround, "` (обратный апостроф, клавиша Ё) - зажигание; нажать снова и держать - стартер"},
+        {"hlp03", kKeys + 2, kExamGround,
+         "F3 - вкл/выкл режима просмотра (при просмотре слева вверху зеленая звездочка)"},
+        {"hlp21", kKeys + 20, kExamGround, kQuoteLine},
+        {"hlp24", kKeys + 23, kYellow, "Только для площадки ПЕРАК:"},
+        {"hlp27", kKeys + 26, kYellow, "^ (знак отрицания) - восстановить стартовую точку у эстакады"},
+        {"hlp31", kKeys + 30, kBlue, "Номер версии программного обеспечения:"},
+        {"hlp32", kKeys + 31, kRed, version}},
+       {"hlp33", "kbd14"}},
+      // The island's page has no lines of its own for the lamps and wipers:
+      // the keyboard's block brings one more row.
       {"island",
        false,
        3,
-       {{"hlp01", 0, kYellow, "ПОДСКАЗКА  ДЛЯ  СПЕЦИАЛЬНЫХ  УПРАЖНЕНИЙ"},
-        {"hlp03", 2, kCyan, "d - запуск демонстрационного режима для выбранного упражнения"},
-        {"hlp05", 4, kExamGround, "Insert - возврат в исходную позицию и сброс штрафных баллов"},
-        {"hlp12", 8, kExamGround, " "},
-        {"hlp25", 14, kYellow, "= (знак равенства) - запомнить новую стартовую точку"},
-        {"hlp26", 15, kCyan, "^ (знак отрицания) - восстановить исходную стартовую точку"},
-        {"hlp31", 20, kRed, version}},
+       {{"kbd14", 12, kExamGround,
+         "F7 - фары, F10 - дворники, F11 - габаритные огни, F12 - аварийная сигнализация"},
+        {"hlp01", kKeys + 1 + 0, kYellow, "ПОДСКАЗКА  ДЛЯ  СПЕЦИАЛЬНЫХ  УПРАЖНЕНИЙ"},
+        {"hlp03", kKeys + 1 + 2, kCyan, "d - запуск демонстрационного режима для выбранного упражнения"},
+        {"hlp05", kKeys + 1 + 4, kExamGround, "Insert - возврат в исходную позицию и сброс штрафных баллов"},
+        {"hlp12", kKeys + 1 + 8, kExamGround, " "},
+        {"hlp25", kKeys + 1 + 14, kYellow, "= (знак равенства) - запомнить новую стартовую точку"},
+        {"hlp26", kKeys + 1 + 15, kCyan, "^ (знак отрицания) - восстановить исходную стартовую точку"},
+        {"hlp31", kKeys + 1 + 20, kRed, version}},
        {"hlp09", "hlp10", "hlp11", "hlp13", "hlp19", "hlp24", "hlp32"}},
-      // The navigator's keys whatever the edition.
+      // The navigator's keys whatever the edition, as the page was.
       {"navigator",
        true,
        2,
@@ -90,8 +103,8 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
         {"hlp08", 7, kNavigator, " "},
         {"hlp09", 8, kNavigator, rule},
         {"hlp10", 9, kNavigator, "Esc - выход из режима вождения"}},
-       {"hlp11"}},
-      {"other scene type", false, 4, {}, {"hlp01"}},
+       {"hlp11", "kbd01"}},
+      {"other scene type", false, 4, {}, {"hlp01", "kbd01"}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.what);
@@ -106,14 +119,114 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
     EXPECT_TRUE(kvo01man::DriveModule::instance().helpShown);
     EXPECT_TRUE(backdropShown());
     EXPECT_FALSE(GlobalCarSimState::instance()->getShowRouteTextNow());
+    // One pitch for the page, from its first row at 730; the Part's 20
+    // units where the backdrop holds the page at that pitch.
+    double pitch = 20.0;
+    if (!page.lines.empty()) {
+      const Line& last = page.lines.back();
+      pitch = (730.0 - placeOf(hud.get(), last.name).y()) / last.row;
+    }
+    EXPECT_LE(pitch, 20.0 + 1e-4);
+    if (page.navigator) EXPECT_NEAR(pitch, 20.0, 1e-4);
     for (const Line& line : page.lines) {
       SCOPED_TRACE(line.name);
       EXPECT_EQ(textOf(hud.get(), line.name), line.text);
       EXPECT_EQ(colourOf(hud.get(), line.name), line.colour);
-      EXPECT_EQ(placeOf(hud.get(), line.name), osg::Vec3f(15, rowY(line.row), 0));
-      EXPECT_FLOAT_EQ(hud->getText(line.name)->getCharacterHeight(), 18.f);
+      EXPECT_EQ(placeOf(hud.get(), line.name).x(), 15.f);
+      EXPECT_NEAR(placeOf(hud.get(), line.name).y(), 730.0 - pitch * line.row, 1e-3);
+      EXPECT_LE(hud->getText(line.name)->getCharacterHeight(), 18.f);
+      if (page.navigator) EXPECT_FLOAT_EQ(hud->getText(line.name)->getCharacterHeight(), 18.f);
     }
     for (const char* name : page.absent) EXPECT_FALSE(hud->hasText(name)) << name;
+  }
+  Kvo2ParmClass().KVO2setNavMode(false);
+}
+
+// Every name a page may write.
+std::vector<std::string> pageNames() {
+  std::vector<std::string> names;
+  char name[8];
+  for (int n = 1; n <= 34; ++n) {
+    std::snprintf(name, sizeof name, "hlp%02d", n);
+    names.push_back(name);
+  }
+  for (int n = 1; n <= 14; ++n) {
+    std::snprintf(name, sizeof name, "kbd%02d", n);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::string pageText(VornHUD* hud) {
+  std::string all;
+  for (const std::string& name : pageNames())
+    if (hud->hasText(name)) all += hud->getText(name)->getText().createUTF8EncodedString() + "\n";
+  return all;
+}
+
+TEST_F(HelpTest, TheCabinPagesNameEveryKeyOfTheKeyboardCar) {
+  // Each key the keyboard car answers, as its page names it; the lamps,
+  // wipers, gearbox and restart keys stand on the editions' own lines.
+  const struct {
+    const char* what;
+    const char* shown;
+    bool onIsland;  // the island's truck has no automatic gearbox key
+  } keys[] = {
+      {"ignition and starter", "` (обратный апостроф, клавиша Ё) - зажигание; нажать снова и держать - стартер", true},
+      {"engine off", "Shift+Y - выключение двигателя и зажигания", true},
+      {"pedals and wheel", "Стрелка вверх - газ, стрелка вниз - тормоз, стрелки влево/вправо - руль", true},
+      {"gears", "Shift+. (знак >) - передача выше, Shift+, (знак <) - передача ниже", true},
+      {"reverse and forward", "Shift+B - задний ход, Shift+F - снова вперед", true},
+      {"clutch", "Shift+Q - выжать сцепление, Shift+Z - отпустить сцепление", true},
+      {"hand brake", "F6 - вкл/выкл стояночного тормоза", true},
+      {"indicators", ", (запятая) - левый указатель поворота, . (точка) - правый", true},
+      {"horn", "Enter - звуковой сигнал", true},
+      {"unblock after a collision", "Shift+S - сброс автомобиля после столкновения", true},
+      {"keyboard or cabin", "Shift+1 (знак !) - переключение управления", true},
+      {"headlights", "F7 - ", true},
+      {"wipers", "F10 - ", true},
+      {"parking lights", "F11 - ", true},
+      {"hazard lights", "F12 - ", true},
+      {"automatic gearbox", "Shift+Т - переключение ручной/автоматической коробки передач", false},
+      {"restart", "Insert - возврат в исходную позицию", true},
+  };
+  for (int sceneType : {1, 2, 3}) {
+    SCOPED_TRACE(sceneType);
+    hud = new VornHUD;
+    drive->setHUD(hud.get());
+    kvo01man::DriveModule::instance().helpShown = false;
+    Kvo2ParmClass().KVO2setSceneType(sceneType);
+    drive->toggleHelp();
+    const std::string text = pageText(hud.get());
+    for (const auto& k : keys)
+      if (sceneType != 3 || k.onIsland) EXPECT_NE(text.find(k.shown), std::string::npos) << k.what;
+    // How to drive off comes first.
+    EXPECT_EQ(textOf(hud.get(), "kbd01"), "Вождение с клавиатуры (трогание: зажигание, стартер, затем газ):");
+    EXPECT_EQ(placeOf(hud.get(), "kbd01").y(), 730.f);
+  }
+}
+
+TEST_F(HelpTest, EveryPageFitsItsBackdropAndIsLegibleOnIt) {
+  write("__vernum.dat", "3.1.4 от 14.12.2026\n");
+  const struct {
+    const char* what;
+    bool navigator;
+    int sceneType;
+  } pages[] = {{"city", false, 1}, {"exam ground", false, 2}, {"island", false, 3}, {"navigator", true, 1}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.what);
+    hud = new VornHUD;
+    drive->setHUD(hud.get());
+    kvo01man::DriveModule::instance().helpShown = false;
+    Kvo2ParmClass parm;
+    parm.KVO2setNavMode(page.navigator);
+    parm.KVO2setSceneType(page.sceneType);
+    drive->toggleHelp();
+    helpcheck::expectReadable(hud.get(), pageNames());
+    // The light plate lies behind the version block only.
+    EXPECT_EQ(HelpBackdrop::instance().plate() != nullptr, !page.navigator);
+    drive->toggleHelp();
+    EXPECT_EQ(HelpBackdrop::instance().plate(), nullptr) << "the plate goes with the page";
   }
   Kvo2ParmClass().KVO2setNavMode(false);
 }
@@ -144,8 +257,7 @@ TEST_F(HelpTest, ASecondPressBlanksEveryLineAndShowsTheRouteTextAgain) {
   EXPECT_FALSE(kvo01man::DriveModule::instance().helpShown);
   EXPECT_FALSE(backdropShown());
   EXPECT_TRUE(GlobalCarSimState::instance()->getShowRouteTextNow());
-  for (int n = 1; n <= 34; ++n) {
-    const std::string name = (n < 10 ? "hlp0" : "hlp") + std::to_string(n);
+  for (const std::string& name : pageNames()) {
     EXPECT_EQ(textOf(hud.get(), name), " ") << name;
     EXPECT_EQ(colourOf(hud.get(), name), kCity) << name;
   }

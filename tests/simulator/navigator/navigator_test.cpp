@@ -197,20 +197,24 @@ TEST_F(NavigatorWindow, RouteModeJumpsToTheCarOutsideTheMargins) {
   }
 }
 
-TEST_F(NavigatorWindow, ShownOnlyWithTheInsideBodyAndTheDriverAtHome) {
+TEST_F(NavigatorWindow, ShownOnlyWithTheInsideBodyAndTheDriverAtHomeAndNoHelpPage) {
   osg::ref_ptr<CountingNavigator> nav = make();
   osg::Camera* layer = nav->getWindowLayer();
+  // The driving camera's help page hides the route text while it is open;
+  // the window, drawn over the page, gives way to it too.
   const struct {
-    bool outside, home;
+    bool outside, home, help;
     unsigned mask;
-  } steps[] = {{true, true, 0u}, {false, true, ~0u}, {false, false, 0u}, {false, true, ~0u}};
+  } steps[] = {{true, true, false, 0u},  {false, true, false, ~0u}, {false, false, false, 0u},
+               {false, true, false, ~0u}, {false, true, true, 0u},   {false, true, false, ~0u}};
   for (const auto& s : steps) {
-    SCOPED_TRACE(::testing::Message() << s.outside << s.home);
+    SCOPED_TRACE(::testing::Message() << s.outside << s.home << s.help);
     if (s.outside)
       shell->showOutsideBody();
     else
       shell->showInsideBody();
     shell->setDriverInHomePosition(s.home);
+    GlobalCarSimState::instance()->setShowRouteTextNow(!s.help);
     cull(*nav);
     EXPECT_EQ(s.mask, layer->getNodeMask());
   }

@@ -187,6 +187,17 @@ TEST_F(KeyboardTest, SwitchesToggleAndCycle) {
   EXPECT_EQ(car_->calls.back(), "reSetup");
 }
 
+TEST_F(KeyboardTest, EnterSoundsTheHornWhileItIsHeld) {
+  EXPECT_FALSE(press(*keys_, GUIEventAdapter::KEY_Return));
+  EXPECT_TRUE(state()->isHornPressed());
+  EXPECT_FALSE(release(*keys_, GUIEventAdapter::KEY_Return));
+  EXPECT_FALSE(state()->isHornPressed());
+  // Outside the drive mode it is no horn.
+  global()->setDriveModeEnabled(false);
+  press(*keys_, GUIEventAdapter::KEY_Return);
+  EXPECT_FALSE(state()->isHornPressed());
+}
+
 TEST_F(KeyboardTest, IgnitionKeyPowersThenStartsAndYSwitchesOff) {
   state()->setPowerEnabled(false);
   press(*keys_, '`');

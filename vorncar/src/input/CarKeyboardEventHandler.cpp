@@ -24,6 +24,19 @@ bool isTruck() {
 enum PedalKey { NO_PEDAL = 0, GAS_PEDAL = 1, BRAKE_PEDAL = 2 };
 enum SteeringKey { NO_STEERING = 0, STEER_LEFT = 1, STEER_RIGHT = 2 };
 
+// The frame the brake's step is given for: 50 frames a second.
+constexpr double kBrakeFrame = 0.02;
+
+// The held brake goes down by half its depth and half a unit per second
+// in each frame of kBrakeFrame: b' = 1.5 b - 0.5 kBrakeFrame, that is
+// b' - kBrakeFrame = 1.5 (b - kBrakeFrame). Compounded over the frame's
+// own time the pedal reaches the same depth after the same time at any
+// frame rate (a plain per-frame step would press it five times slower at
+// 10 frames a second than at 50).
+double deepenBrake(double brake, double dt) {
+  return kBrakeFrame + (brake - kBrakeFrame) * std::pow(1.5, dt / kBrakeFrame);
+}
+
 }  // namespace
 
 CarKeyboardEventHandler::CarKeyboardEventHandler(int clusterNodeId, VornCarEntity* entity)
@@ -161,6 +174,12 @@ void CarKeyboardEventHandler::keyDown(int key) {
     case 'Z':
       clutchKey = -1;
       break;
+    case GUIEventAdapter::KEY_Return:
+      // Its release ends the horn: Enter is the horn key, held as long as
+      // it sounds.
+      hornHeld = true;
+      state->setHornPressed(true);
+      break;
     case GUIEventAdapter::KEY_F10: {
       const int w = state->getWiperState();
       state->setWiperState(w == 0 ? VornCarState::WIPERS_SLOW
@@ -240,9 +259,8 @@ bool CarKeyboardEventHandler::frame(double time) {
       brake = 0.0;
       break;
     case BRAKE_PEDAL:
-      // The harder the brake already is, the faster it goes down.
       gas = 0.0;
-      brake = std::max(-1.0, brake - (0.5 * std::fabs(brake) + 0.5 * step));
+      brake = std::max(-1.0, deepenBrake(brake, step));
       break;
     default:
       gas = 0.0;
