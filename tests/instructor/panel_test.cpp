@@ -236,7 +236,10 @@ TEST_F(Panel, HelpSaysWhenTheManualCannotBeShown) {
     EXPECT_FALSE(has("tkr_out.txt"));
     if (!c.box) {
       EXPECT_TRUE(boxes.empty());
-      for (int i = 0; i < 1000 && !kvo::fileExists(opened); ++i) QTest::qWait(10);
+      kvotest::waitUntil([&] {
+        QTest::qWait(10);
+        return kvo::fileExists(opened);
+      });
       EXPECT_EQ(kvotest::readText(opened), pdf + "\n");
     } else {
       ASSERT_EQ(boxes.size(), 1u);

@@ -89,28 +89,34 @@ TEST_F(DriveDistance, TheDistanceDrivenReachesTheRunsResultFile) {
   // The cabin's panel records say how fast the car goes: wait until it has
   // driven off and stands again (the stand-in brakes after 4.5 s).
   bool drove = false, stopped = false;
-  for (int i = 0; i < 3000 && !stopped; ++i) {
-    pause(0.2);
-    const std::vector<double> speeds = panelSpeeds(kvotest::readText(file("trener.log")));
-    for (double v : speeds) {
-      if (v > 3.0) drove = true;
-      if (drove && v < 0.05) stopped = true;
-    }
-  }
+  kvotest::waitUntil(
+      [&] {
+        pause(0.2);
+        const std::vector<double> speeds = panelSpeeds(kvotest::readText(file("trener.log")));
+        for (double v : speeds) {
+          if (v > 3.0) drove = true;
+          if (drove && v < 0.05) stopped = true;
+        }
+        return stopped;
+      },
+      {file("trener.log"), tmp() + "/stdout.txt"});
   ASSERT_TRUE(drove) << kvotest::readText(file("trener.log")).substr(0, 4000);
   ASSERT_TRUE(stopped);
 
   std::string window;
-  for (int i = 0; i < 60 && window.empty(); ++i) {
-    window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
-    if (window.empty()) pause(0.5);
-  }
+  kvotest::waitUntil(
+      [&] {
+        window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
+        if (window.empty()) pause(0.5);
+        return !window.empty();
+      },
+      evidence());
   ASSERT_FALSE(window.empty()) << "no window named _kvo01con";
   std::system(("xdotool windowfocus --sync " + window + " 2>/dev/null").c_str());
   std::system("xdotool key Escape");
   pause(0.3);
   std::system("xdotool key Escape");
-  EXPECT_EQ(kvotest::waitForExit(pid_, 120000), 0) << kvotest::readText(tmp() + "/stdout.txt");
+  EXPECT_EQ(kvotest::waitForExit(pid_, evidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
   pid_ = -1;
 
   // The log is whole, and the result is the distance driven: some metres

@@ -281,22 +281,29 @@ class FirstDrive : public simtest::DemoInstall {
     pid_ = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
     EXPECT_GT(pid_, 0);
     if (pid_ <= 0) return d;
+    // The run's progress: its log and output.
+    const std::vector<std::string> evidence = {log(), o.stdoutFile};
     std::string window;
-    for (int i = 0; i < 240 && window.empty(); ++i) {
-      window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
-      if (window.empty()) pause(0.5);
-    }
+    kvotest::waitUntil(
+        [&] {
+          window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
+          if (window.empty()) pause(0.5);
+          return !window.empty();
+        },
+        evidence);
     EXPECT_FALSE(window.empty()) << "no window named _kvo01con";
     if (window.empty()) return d;
     keys("windowfocus --sync " + window);
     // The world is built behind a black backdrop in the first frames.
     const std::string wait = tmp() + "/wait.png";
-    bool shown = false;
-    for (int i = 0; i < 240 && !shown; ++i) {
-      std::system(("import -window " + window + " " + wait + " 2>/dev/null").c_str());
-      shown = meanOf(wait, "") > 0.02;
-      if (!shown) pause(1);
-    }
+    const bool shown = kvotest::waitUntil(
+        [&] {
+          std::system(("import -window " + window + " " + wait + " 2>/dev/null").c_str());
+          if (meanOf(wait, "") > 0.02) return true;
+          pause(1);
+          return false;
+        },
+        evidence);
     EXPECT_TRUE(shown) << "the town never showed";
     pause(2);
 
@@ -333,14 +340,17 @@ class FirstDrive : public simtest::DemoInstall {
     keys("keyup Down keyup Left");
     pause(1);
     key("F3");
-    for (int i = 0; i < 600 && d.track.empty(); ++i) {
-      pause(0.2);
-      d.track = readTrack(kvotest::readText(file("recordf2.b")));
-    }
+    kvotest::waitUntil(
+        [&] {
+          pause(0.2);
+          d.track = readTrack(kvotest::readText(file("recordf2.b")));
+          return !d.track.empty();
+        },
+        evidence);
     key("Escape");
     pause(0.3);
     key("Escape");
-    d.exitCode = kvotest::waitForExit(pid_, 180000);
+    d.exitCode = kvotest::waitForExit(pid_, evidence);
     pid_ = -1;
 
     d.events = kvotest::loggedIds(kvotest::readText(file("db3c.out")));

@@ -136,8 +136,7 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
   for (int ended = 0; ended < 3; ++ended) {
     int status = -1;
     pid_t pid = 0;
-    for (int i = 0; i < 1200 && (pid = ::waitpid(-1, &status, WNOHANG)) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kvotest::waitUntil([&] { return (pid = ::waitpid(-1, &status, WNOHANG)) != 0; }, evidence());
     ASSERT_GT(pid, 0) << "a started process did not end\n" << logText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << logText();
   }

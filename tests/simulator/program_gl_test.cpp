@@ -72,8 +72,8 @@ TEST_F(ProgramRun, ASecondSimulatorInTheFolderRefusesToStart) {
   const pid_t first = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
   ASSERT_GT(first, 0);
   // The first is under way once its log holds the start record.
-  for (int i = 0; i < 1200 && kvotest::readText(file("db3c.out")).size() < 24; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kvotest::waitUntil([&] { return kvotest::readText(file("db3c.out")).size() >= 24; },
+                     {tmp() + "/first.txt", file("db3c.out")});
   const std::string log = kvotest::readText(file("db3c.out"));
   ASSERT_EQ(log.size(), 24u) << kvotest::readText(tmp() + "/first.txt");
   // What the second would remove if it went on.
@@ -86,8 +86,7 @@ TEST_F(ProgramRun, ASecondSimulatorInTheFolderRefusesToStart) {
   EXPECT_TRUE(kvo::fileExists(file("routshow.txt")));
   EXPECT_EQ(kvotest::readText(file("db3c.out")).substr(0, 24), log);
 
-  ::kill(first, SIGKILL);
-  kvotest::waitForExit(first, 30000);
+  kvotest::killChild(first);
   WorkingFolderLock lock;
   EXPECT_EQ(lock.take(file("_kvo_run.lck")), WorkingFolderLock::TAKEN);
 }
