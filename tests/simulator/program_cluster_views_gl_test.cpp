@@ -15,7 +15,6 @@
 #include <osg/Math>
 #include <osg/Matrixd>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kvo/files.h"
@@ -126,7 +124,8 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
     kvotest::writeText(panel + "/pcluster.txt", clusterFile("panel", port, 3, 0));
     std::remove(log().c_str());
     for (const std::string& dir : {left, right, panel}) std::remove((dir + "/views.txt.frame").c_str());
-    rc = run(demo(), 600);
+    // Four programs draw the town: a longer overall bound than one run's.
+    rc = run(demo(), {}, "_kvo01con", kvotest::Limits{90, 900});
     if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
   }
   ::unsetenv("KVO_TEST_KEYS");
@@ -136,8 +135,7 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
   for (int ended = 0; ended < 3; ++ended) {
     int status = -1;
     pid_t pid = 0;
-    for (int i = 0; i < 1200 && (pid = ::waitpid(-1, &status, WNOHANG)) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kvotest::waitUntil([&] { return (pid = ::waitpid(-1, &status, WNOHANG)) != 0; }, evidence());
     ASSERT_GT(pid, 0) << "a started process did not end\n" << logText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << logText();
   }
