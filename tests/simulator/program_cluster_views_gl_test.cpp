@@ -15,7 +15,6 @@
 #include <osg/Math>
 #include <osg/Matrixd>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kvo/files.h"
@@ -126,7 +124,8 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
     kvotest::writeText(panel + "/pcluster.txt", clusterFile("panel", port, 3, 0));
     std::remove(log().c_str());
     for (const std::string& dir : {left, right, panel}) std::remove((dir + "/views.txt.frame").c_str());
-    rc = run(demo());
+    // Four programs draw the town: a longer overall bound than one run's.
+    rc = run(demo(), {}, "_kvo01con", kvotest::Limits{90, 900});
     if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
   }
   ::unsetenv("KVO_TEST_KEYS");
