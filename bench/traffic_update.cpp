@@ -111,7 +111,7 @@ struct Traffic {
   explicit Traffic(Junctions& j) : junctions(j) {}
   Junctions& junctions;
   Swarm::CarList cars;
-  std::vector<osg::ref_ptr<VornCompDriver3>> drivers;
+  std::vector<osg::ref_ptr<VornTrafficBaseCompDriver>> drivers;
   osg::ref_ptr<Swarm> swarm;
   osg::Vec3f user;
   osg::Quat userRotation;
@@ -128,7 +128,7 @@ struct Traffic {
   }
 };
 
-VornCompDriver3* addCar(Traffic& traffic, bool tram) {
+VornTrafficBaseCompDriver* addCar(Traffic& traffic, bool tram) {
   osg::ref_ptr<VornCarPhysicsComp> model = new VornCarPhysicsComp;
   model->setCarState(new VornCarState);
   model->setID(static_cast<int>(traffic.drivers.size()) + 1);
@@ -136,7 +136,11 @@ VornCompDriver3* addCar(Traffic& traffic, bool tram) {
   model->setWidth(tram ? 2.4 : 1.8);
   model->getCarState()->setCarType(tram ? VornCarState::TRAM : VornCarState::CAR);
   model->finishInitialization();
-  osg::ref_ptr<VornCompDriver3> d = tram ? new VornTramwayDriver(model.get()) : new VornCompDriver3(model.get());
+  osg::ref_ptr<VornTrafficBaseCompDriver> d;
+  if (tram)
+    d = new VornTramwayDriver(model.get());
+  else
+    d = new VornCompDriver3(model.get());
   model->setCarDriver(d.get());
   osg::ref_ptr<VornCarEntity> car = new VornCarEntity;
   car->setPhysics(model.get());
@@ -185,7 +189,7 @@ bool populate(Traffic& traffic, int n, Layout layout) {
   std::vector<bool> taken(slots.size(), false);
   std::size_t free = slots.size();
   for (int i = trams; i < n; ++i) {
-    VornCompDriver3* d = traffic.drivers[i].get();
+    VornTrafficBaseCompDriver* d = traffic.drivers[i].get();
     d->setInit(false);
     while (!d->isInit() && free > 0) {
       const std::size_t k = static_cast<unsigned>(std::rand()) % slots.size();

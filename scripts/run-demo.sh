@@ -8,7 +8,7 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [exam|island] [rain] [cabin] [stops] [--night]
+#   scripts/run-demo.sh [exam|island|cluster] [rain] [cabin] [stops] [--night]
 #
 # exam runs the exam-ground edition perak_1 on the demo's exam ground
 # instead (screenshot: the exam ground beside the training car).
@@ -27,6 +27,13 @@
 # once before the bus stop, once past the middle crossing by the tram stop,
 # each time keeping the cabin view in which a bus (a tram) stands longest
 # in sight (screenshot-bus-stop.png, screenshot-tram-stop.png).
+# cluster runs the town on a cluster on this computer's loopback: the
+# primary master on the front screen starts a left and a right slave
+# (screen angles -45 and 45) and the instrument panel, each in its own
+# folder under D:\PEMO; under Xvfb each has a screen of its own. The master
+# is put in the cabin, starts the engine and drives off; screenshots of
+# every screen (screenshot-cluster-master.png, -left, -right, -panel), then
+# of the three views in the chase view (screenshot-cluster-chase-*.png).
 # --night runs the town (or the exam ground) at night with its street lamps lit.
 set -euo pipefail
 night=0
@@ -35,6 +42,7 @@ island=0
 rain=0
 cabin=0
 stops=0
+cluster=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
@@ -43,7 +51,8 @@ for arg in "$@"; do
     rain) rain=1 ;;
     cabin) cabin=1 ;;
     stops) stops=1 ;;
-    *) echo "usage: $0 [exam|island] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
+    cluster) cluster=1 ;;
+    *) echo "usage: $0 [exam|island|cluster] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,8 +81,7 @@ if [[ $cabin == 1 ]]; then
   # Records counted from the driver's first frame: ignition, starter,
   # clutch down, first gear; then by the clock, as a software-drawn run's
   # frame rate varies: away with the clutch let up and gas, the wheel a
-  # touch right to hold the kerb lane, and a stop in the lane short of the
-  # car parked ahead.
+  # touch right to hold the kerb lane, and a stop in the lane.
   cat > "$demo/cabinstandin.txt" <<'SCRIPT'
 frame 2 ignition=1 belt=1
 frame 5 starter=1
@@ -105,6 +113,42 @@ fi
 
 export KVO_HOME=$demo
 cd "$demo"
+
+if [[ $cluster == 1 ]]; then
+  # A free port on the loopback for the cluster.
+  port=5560
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+  # pcluster.txt: role, mode, master address, port, id, screen angle, screen
+  # table flag, slaves, allowed peers (or the address to connect from), panel.
+  cluster_file() { printf '%s\nS\n127.0.0.1\n%s\n%s\n%s\n1\n2\n127.0.0.1\n1\n' "$1" "$port" "$2" "$3"; }
+  # _iconfig.txt: with a display every process opens a window of the
+  # monitor's size; under Xvfb each fills a screen of its own.
+  iconfig() { if [[ -n "${DISPLAY:-}" ]]; then printf '1\n0\n-1\n-1\n2\n0\n'; else printf '2\n%s\n-1\n-1\n2\n0\n' "$1"; fi; }
+  cluster_file primary 0 0 > pcluster.txt
+  iconfig 0 > _iconfig.txt
+  rm -f _____bat.txt
+  # The folder-per-role layout: each role runs the program under its plain
+  # name in D:\PEMO\<role>, with the master's scene, conditions and data.
+  for entry in slave_l:slave:1:-45:1 slave_r:slave:2:45:2 panel:panel:3:0:3; do
+    IFS=: read -r folder role id angle screen <<< "$entry"
+    dir=$demo/drive_d/PEMO/$folder
+    mkdir -p "$dir"
+    ln -sf "$sim" "$dir/_kvo01con.exe"
+    cluster_file "$role" "$id" "$angle" > "$dir/pcluster.txt"
+    iconfig "$screen" > "$dir/_iconfig.txt"
+    printf '# the screen turned by its angle (pcluster.txt line 6)\n' > "$dir/_camconfig.txt"
+    for f in "$demo"/*; do
+      name=$(basename "$f")
+      case $name in
+        drive_c|drive_d|update_package|pcluster.txt|_iconfig.txt|_camconfig.txt|*.exe|simulator.out|*.log|*.png) ;;
+        # Folders and models are only read; the rest each process may rewrite.
+        *.ive) ln -sfn "$f" "$dir/$name" ;;
+        *) if [[ -d $f ]]; then ln -sfn "$f" "$dir/$name"; else cp "$f" "$dir/"; fi ;;
+      esac
+    done
+  done
+fi
+
 if [[ -n "${DISPLAY:-}" ]]; then
   exec "$sim"
 fi
@@ -125,6 +169,71 @@ if [[ $exam == 1 ]]; then
   ' bash "$session" "$sim" "$shot" || status=$?
   echo "run-demo: perak_1 ended with exit code $status; its output is in $demo/simulator.out"
   echo "run-demo: screenshot: $shot (the exam ground)"
+  exit $status
+fi
+if [[ $cluster == 1 ]]; then
+  export LIBGL_ALWAYS_SOFTWARE=1
+  # No key repeat: a held key is one press and one release, as on a cabin.
+  screens="-r -screen 0 800x600x24 -screen 1 800x600x24 -screen 2 800x600x24 -screen 3 800x600x24"
+  status=0
+  xvfb-run -a -s "$screens" bash -c '
+    source "$1"
+    sim=$2 demo=$3
+    shots=$demo/screenshot-cluster
+    DEMO_SCREEN=0 demo_start "$sim" "$shots-master.png"
+    # The slaves and the panel draw the master'"'"'s frames in turn.
+    for screen in 1 2 3; do demo_wait_picture "$(demo_window $screen)" "$shots-screen$screen.png" $screen; done
+    rm -f "$shots"-screen?.png
+    if [[ -n "$win" ]]; then
+      # The cabin; ignition, the starter held, first gear, the accelerator.
+      demo_key 2
+      sleep 4
+      demo_key grave
+      sleep 2
+      demo_hold grave 2
+      sleep 2
+      demo_key greater
+      sleep 1
+      # Every screen at once, again and again while the car gathers speed,
+      # until the speedometer'"'"'s needle has left the zero: the last set shows
+      # the four screens of one moment with the car under way.
+      # (Waits for the shots only: the simulator is a child too.)
+      screens() {
+        local shooters=()
+        demo_shot_of "$(demo_window 3)" "$shots-panel.png" 3 & shooters+=($!)
+        DEMO_SCREEN=0 demo_shot "$shots-master.png" & shooters+=($!)
+        demo_shot_of "$(demo_window 1)" "$shots-left.png" 1 & shooters+=($!)
+        demo_shot_of "$(demo_window 2)" "$shots-right.png" 2 & shooters+=($!)
+        wait "${shooters[@]}"
+      }
+      speedometer() { convert "$shots-panel.png" -crop 260x270+280+230 +repage "$1"; }
+      demo_shot_of "$(demo_window 3)" "$shots-panel.png" 3
+      speedometer "$shots-rest.png"
+      demo_down Up
+      for _ in $(seq 1 120); do
+        screens
+        speedometer "$shots-now.png"
+        moved=$(compare -metric AE -fuzz 10% "$shots-rest.png" "$shots-now.png" null: 2>&1 || true)
+        awk -v n="${moved%% *}" "BEGIN { exit !(n > 400) }" && break
+        sleep 0.3
+      done
+      rm -f "$shots-rest.png" "$shots-now.png"
+      demo_up Up
+      demo_hold Down 2
+      demo_key x
+      sleep 8
+      shooters=()
+      DEMO_SCREEN=0 demo_shot "$shots-chase-master.png" & shooters+=($!)
+      demo_shot_of "$(demo_window 1)" "$shots-chase-left.png" 1 & shooters+=($!)
+      demo_shot_of "$(demo_window 2)" "$shots-chase-right.png" 2 & shooters+=($!)
+      wait "${shooters[@]}"
+    fi
+    demo_end "the master"
+    # The slaves and the panel end with the run; they still draw it.
+    for _ in $(seq 1 240); do pgrep -f -- "$demo/drive_d/PEMO/" > /dev/null || break; sleep 0.5; done
+  ' bash "$session" "$sim" "$demo" || status=$?
+  echo "run-demo: the master ended with exit code $status; its output is in $demo/simulator.out"
+  echo "run-demo: screenshots: $demo/screenshot-cluster-master.png, -left.png, -right.png, -panel.png (under way in the cabin view), screenshot-cluster-chase-master.png, -left.png, -right.png (the chase view)"
   exit $status
 fi
 if [[ $stops == 1 ]]; then

@@ -5,6 +5,7 @@
 #include "Kvo2ParmFiles.h"
 #include "SharedState.h"
 #include "TukSysClass.h"
+#include "kvo/dumps.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -41,11 +42,11 @@ void Kvo2ParmClass::getKMZgearData(int* xMin, int* yMin, int* xMax, int* yMax) {
 
   // The thresholds dump is kept up to date only where someone asked for it.
   const std::string dump = kvo::nativePath("-kppdata.txt");
-  if (kvo::fileExists(dump)) {
+  if (kvo::dumpRequested(dump)) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "Xmin=<%6d> Xmax=<%6d>\nYmin=<%6d> Ymax=<%6d>", t.xMin, t.xMax,
                   t.yMin, t.yMax);
-    kvo::writeFileAtomic(dump, buf);
+    kvo::writeDump(dump, buf);
   }
   *xMin = t.xMin;
   *yMin = t.yMin;

@@ -1,4 +1,6 @@
 // Exercise log of a trainee's run and its result files.
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -15,6 +17,8 @@ using kvo2parm::shared;
 
 namespace {
 
+constexpr std::int32_t kLogClosingEvent = -102;
+
 void openLog(ExerciseLog& log, const char* name) {
   kvo2parm::SharedState& s = shared();
   if (log.open) return;
@@ -27,6 +31,8 @@ void openLog(ExerciseLog& log, const char* name) {
   log.file = std::fopen(kvo::nativePath(name).c_str(), "wb");
   if (!log.file) TukSysClass::fatal(3, name);
   log.open = true;
+  log.lastRecordAt = -1;
+  log.lastMsg = 0;
   s.tOpen = kvo::clockNow();
   s.tPrev = s.tOpen;
 }
@@ -46,6 +52,8 @@ void writeLog(ExerciseLog& log, const char* name, std::int32_t msg_nom, std::int
   r.time = static_cast<std::int64_t>(kvo::clockNow());
   r.delta = static_cast<std::int32_t>(s.dtPrev);
   const std::string rec = kvo::encodeExerciseRecord(r);
+  log.lastRecordAt = std::ftell(log.file);
+  log.lastMsg = msg_nom;
   // Flushed at once: the set-up program reads the log even after a crash.
   if (std::fwrite(rec.data(), 1, rec.size(), log.file) != rec.size() || std::fflush(log.file) != 0)
     TukSysClass::fatal(4, name);
@@ -59,28 +67,49 @@ void writeLog(ExerciseLog& log, const char* name, std::int32_t msg_nom, std::int
   }
 }
 
-void writeText(const char* name, const std::string& text) {
-  // Written whole or not at all; a failure ends the run as a failed write.
+// The log's closing record says the run ended and its files are whole.
+// When a result file after it cannot be written, the record is taken back,
+// so the instructor's journal files the run as aborted, not as complete.
+void takeBackClosingRecord(const ExerciseLog& log, const char* logName) {
+  if (log.lastMsg != kLogClosingEvent || log.lastRecordAt < 0) return;
+  if (::truncate(kvo::nativePath(logName).c_str(), log.lastRecordAt) != 0)
+    TukSysClass::tukBox(4, 0, 1, logName);
+}
+
+// Written whole or not at all; a failure ends the run as a failed write,
+// its log without its closing record.
+void writeResultFile(const ExerciseLog& log, const char* logName, const char* name,
+                     const std::string& text) {
   kvo::AtomicFile f(kvo::nativePath(name), false);
-  if (!f.ok()) TukSysClass::fatal(3, name);
-  if (!f.write(text) || !f.commit()) TukSysClass::fatal(4, name);
+  int failure = 0;
+  if (!f.ok())
+    failure = 3;
+  else if (!f.write(text) || !f.commit())
+    failure = 4;
+  if (failure == 0) return;
+  f.abandon();
+  takeBackClosingRecord(log, logName);
+  TukSysClass::fatal(failure, name);
 }
 
 // Closes the log and writes the run's duration; false when it was not open.
-bool closeLog(ExerciseLog& log, const char* closeText) {
+bool closeLog(ExerciseLog& log, const char* logName, const char* closeText) {
   kvo2parm::SharedState& s = shared();
   if (!s.logOn || !log.open) return false;
   const int rc = std::fclose(log.file);
   log.file = nullptr;
-  if (rc != 0) TukSysClass::fatal(55, closeText);
   log.open = false;
+  if (rc != 0) {
+    takeBackClosingRecord(log, logName);
+    TukSysClass::fatal(55, closeText);
+  }
   s.tClose = kvo::clockNow();
   const double seconds = std::difftime(s.tClose, s.tOpen);
   const int minutes = static_cast<int>(seconds / 60.0);
   char line[64];
   std::snprintf(line, sizeof line, "%02d:%02d\n", minutes,
                 static_cast<int>(seconds - minutes * 60.0));
-  writeText("db4.out", line);
+  writeResultFile(log, logName, "db4.out", line);
   return true;
 }
 
@@ -99,13 +128,13 @@ void Kvo2ParmClass::KVO2_wrt_fdbc(std::int32_t msg_nom, std::int32_t exs_nom,
   writeLog(shared().logC, "db3c.out", msg_nom, exs_nom, n_start, false);
 }
 
-void Kvo2ParmClass::KVO2_clo_fdba() { closeLog(shared().logA, " (fclose db3a.out)"); }
+void Kvo2ParmClass::KVO2_clo_fdba() { closeLog(shared().logA, "db3a.out", " (fclose db3a.out)"); }
 
 void Kvo2ParmClass::KVO2_clo_fdbc(double result) {
-  if (!closeLog(shared().logC, " (fclose db3c.out)")) return;
+  if (!closeLog(shared().logC, "db3c.out", " (fclose db3c.out)")) return;
   char line[512];
   std::snprintf(line, sizeof line, "%f\n", result);
-  writeText("db5.out", line);
+  writeResultFile(shared().logC, "db3c.out", "db5.out", line);
 }
 
 void Kvo2ParmClass::KVO2setLogTrace(bool on) { shared().logTrace = on; }

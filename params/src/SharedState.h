@@ -11,6 +11,10 @@ namespace kvo2parm {
 struct ExerciseLog {
   bool open = false;
   std::FILE* file = nullptr;
+  // Where the last record begins and its message number: a closing record
+  // is taken back when the run's files after it cannot be written.
+  long lastRecordAt = -1;
+  std::int32_t lastMsg = 0;
 };
 
 struct SharedState {

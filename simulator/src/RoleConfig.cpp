@@ -46,12 +46,18 @@ int monitorsOfLine8(const std::string& line) {
 void rewriteSlaveCount(int monitors) {
   if (!kvo::copyFile(kvo::nativePath("pcluster.txt"), kvo::nativePath("pcluster.old")))
     TukSysClass::fatal(153, "LEMT_CON1: pcluster.txt");
-  const auto lines = readTextLines("pcluster.txt", 258, 1 << 20);
-  if (!lines) TukSysClass::fatal(1, "LEMT_CON1 (2): pcluster.txt");
-  if (lines->empty()) TukSysClass::fatal(5, "LEMT_CON1: pcluster.txt");
+  // Rewritten whole, so read whole: a cluster file larger than a text
+  // file can be is refused, never cut short.
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFile(kvo::nativePath("pcluster.txt"), text, kvo::kTextFileLimit, &fault))
+    TukSysClass::fatal(kvo::refused(fault) ? 5 : 1, kvo::refused(fault) ? "LEMT_CON1: pcluster.txt"
+                                                                        : "LEMT_CON1 (2): pcluster.txt");
+  const std::vector<std::string> lines = kvo::splitLines(text, 258, text.size() + 1);
+  if (lines.empty()) TukSysClass::fatal(5, "LEMT_CON1: pcluster.txt");
   std::string out;
-  for (size_t i = 0; i < lines->size(); ++i)
-    out += i == 7 ? std::to_string(monitors - 1) + "\n" : (*lines)[i];
+  for (size_t i = 0; i < lines.size(); ++i)
+    out += i == 7 ? std::to_string(monitors - 1) + "\n" : lines[i];
   const std::string mod = kvo::nativePath("pcluster.mod");
   {
     kvo::AtomicFile f(mod, false);

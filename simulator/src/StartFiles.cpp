@@ -1,5 +1,10 @@
 #include "StartFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "SimGlobals.h"
@@ -31,10 +36,43 @@ std::string folderOf(const std::string& windowsDir) {
 }  // namespace
 
 bool canOpen(const std::string& path) {
-  std::FILE* f = std::fopen(kvo::nativePath(path).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  std::FILE* f = kvo::openRegularFile(kvo::nativePath(path), &fault);
+  if (f) {
+    std::fclose(f);
+    return true;
+  }
+  if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());
+  return false;
+}
+
+WorkingFolderLock::Result WorkingFolderLock::take(const std::string& path) {
+  release();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) return NO_FILE;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy ? HELD_ELSEWHERE : NO_FILE;
+  }
+  fd_ = fd;
+  return TAKEN;
+}
+
+void WorkingFolderLock::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor ends the lock
+  fd_ = -1;
+}
+
+std::string runLockFile(const std::string& config_dir) {
+  for (const char* role : {"_r", "_l", "_f"})
+    if (config_dir == std::string("../slave") + role + "/") return std::string("_kvo_run") + role + ".lck";
+  return "_kvo_run.lck";
 }
 
 Conditions readConditionInputs() {

@@ -6,8 +6,37 @@
 
 #include "StartState.h"
 
-// The file of the working folder (or below it) opens for reading.
+// The file of the working folder (or below it) opens for reading. One that
+// is there but no regular file (a FIFO, device or folder) is refused
+// unopened, with message 5 naming it, and does not count.
 bool canOpen(const std::string& path);
+
+// The run lock of one role in the working folder: two simulators of the
+// same role never run in one folder (they would write one exercise log).
+// An exclusive flock on a lock file, so the lock goes with the process
+// however it ends; started programs never inherit it. The file stays.
+class WorkingFolderLock {
+ public:
+  enum Result { TAKEN, HELD_ELSEWHERE, NO_FILE };
+  WorkingFolderLock() = default;
+  ~WorkingFolderLock() { release(); }
+  WorkingFolderLock(const WorkingFolderLock&) = delete;
+  WorkingFolderLock& operator=(const WorkingFolderLock&) = delete;
+
+  // Never waits: HELD_ELSEWHERE when another process holds it, NO_FILE
+  // when the lock file cannot be made.
+  Result take(const std::string& path);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The lock file of the role the configuration folder names: "_kvo_run.lck"
+// for a master or the panel, "_kvo_run_r.lck" (_l, _f) for a slave, whose
+// one-folder layout shares its master's folder.
+std::string runLockFile(const std::string& config_dir);
 
 struct Conditions {
   int night = 0;  // tkrmode4.out line 1 begins with '1'

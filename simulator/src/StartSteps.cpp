@@ -2,6 +2,7 @@
 
 #include <osg/DisplaySettings>
 #include <osg/Notify>
+#include <vorncar/GlobalCarSimState.h>
 
 #include <clocale>
 #include <cstdio>
@@ -63,6 +64,25 @@ bool runDialog(const char* name) {
   return false;
 }
 
+void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0) {
+  const std::string name = runLockFile(roleConfigDir(argv0));
+  switch (lock.take(kvo::nativePath(name))) {
+    case WorkingFolderLock::TAKEN:
+      return;
+    case WorkingFolderLock::HELD_ELSEWHERE:
+      TukSysClass::fatal(301, (" (" + name + ")").c_str());
+    case WorkingFolderLock::NO_FILE:
+      // Said, and the run goes on unguarded: a folder where no file can be
+      // made cannot hold an exercise log either.
+      TukSysClass::tukBox(3, 0, 1, name.c_str());
+      return;
+  }
+}
+
+void takeRunResult(StartState& s, const VornCluster& cluster) {
+  s.run_result = leadsRun(cluster) ? GlobalCarSimState::instance()->getSumDistance() : 0.0;
+}
+
 void readRoles(StartState& s, const std::string& argv0) {
   tukGetNetSettings(s, systemDrive());
   kvo2Parm.putPelgan(s.edition->island);
@@ -91,6 +111,9 @@ void joinCluster(const StartState& s, VornCluster& cluster) {
   if (e.removesTerrain) removeFile("SceneTerrain.ive");
   if (e.primaryFileCopy && leadsRun(cluster)) FileCopy::copy(cluster.getIP(), cluster.copyPort);
   if (e.exerciseTypeGate) checkExerciseType();
+  // A slave of the one-folder layout runs in its master's folder: a log of
+  // its own would overwrite the master's. The run's log is the master's.
+  if (!s.config_dir.empty()) return;
   if (e.log == Edition::CITY_LOG) {
     kvo2Parm.KVO2_opn_fdbc();
     kvo2Parm.KVO2_wrt_fdbc(-101, 0, 0);

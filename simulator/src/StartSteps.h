@@ -8,12 +8,19 @@
 #include "StartState.h"
 
 class VornCluster;
+class WorkingFolderLock;
 
 // The drive of the system folder the parameter object names ('c' or 'd').
 char systemDrive();
 // The process that leads the run: the primary master, or a single master,
 // which is the primary of a run of one.
 bool leadsRun(const VornCluster& cluster);
+
+// The run lock of the role in the working folder, before anything there is
+// read or written. Held by another process: message 301 and exit code 2,
+// nothing touched. A lock file that cannot be made is reported (message 3)
+// and the run goes on unlocked.
+void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0);
 
 // Role flags, edition, configuration folder; the monitor set-up of a master.
 void readRoles(StartState& s, const std::string& argv0);
@@ -22,7 +29,8 @@ void readRoles(StartState& s, const std::string& argv0);
 void announceRole(const StartState& s);
 
 // The cluster reads its settings; stale work files go; the primary's file
-// copy; the exercise log opens with its start event.
+// copy; the exercise log of a process that is no slave opens with its
+// start event.
 void joinCluster(const StartState& s, VornCluster& cluster);
 
 // One argument: all three start-up switches 1; three: their values;
@@ -78,6 +86,10 @@ void drivingParameterStep(StartState& s);
 // requested run mode with the menu off. An edition without its editor view
 // drives instead of editing and says so.
 void heldRunModeParameterStep(StartState& s);
+
+// The run's result for the exercise log: the distance the user car drove,
+// taken by the process that leads the run; every other process keeps 0.
+void takeRunResult(StartState& s, const VornCluster& cluster);
 
 // A master starts its slaves and panel.
 void startSlaveProcesses(StartState& s);

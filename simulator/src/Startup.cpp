@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "StartFiles.h"
 #include "StartSteps.h"
 #include "VornCluster.h"
 #include "ViewSteps.h"
@@ -11,8 +12,11 @@ int runSimulator(int argc, char** argv, const Edition& edition) {
   StartState s;
   s.edition = &edition;
   VornCluster& cluster = *VornCluster::instance();
+  const std::string argv0 = argc > 0 ? argv[0] : "";
 
-  readRoles(s, argc > 0 ? argv[0] : "");
+  WorkingFolderLock folderLock;
+  lockWorkingFolder(folderLock, argv0);
+  readRoles(s, argv0);
   announceRole(s);
   joinCluster(s, cluster);
   readCommandLine(s, argc, argv);
@@ -43,6 +47,7 @@ int runSimulator(int argc, char** argv, const Edition& edition) {
   fixCameraSettings(scene, edition);
 
   const int code = runFrameLoop(scene, s, cluster);
+  takeRunResult(s, cluster);
   shutDown(scene, s, cluster, code);
   return code;
 }

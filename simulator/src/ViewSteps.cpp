@@ -2,12 +2,18 @@
 
 #include <OpenThreads/Thread>
 #include <osg/DeleteHandler>
+#include <osg/PositionAttitudeTransform>
 #include <osg/Timer>
 #include <osg/observer_ptr>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ClusterDevices.h"
 #include "RoleViews.h"
@@ -56,22 +62,167 @@ ExitHandler::TextWriter hudWriter(SceneState& scene) {
 #endif
 }
 
-// Hands Esc releases to the main view after a number of frames, through
-// the same event queue as the keyboard ($KVO_TEST_ESC_AFTER_FRAMES).
-struct EscInjector {
+// Keys handed to a master's main view at given frames, through the same
+// event queue as the keyboard: Esc twice after $KVO_TEST_ESC_AFTER_FRAMES
+// frames, and the keys of $KVO_TEST_KEYS, "<frame>:<key>" items separated
+// by blanks or commas; "+<key>" presses only, "-<key>" releases only.
+// A key is one character or a name (Up, Down, Left, Right, Escape, Tab,
+// F1 to F12).
+// $KVO_TEST_KEYS_WAIT_FOR names files (separated as the keys) in which the
+// other processes of the cluster note the last frame they drew (see
+// ViewLog): a key goes in only once each has drawn the frame the master had
+// sent when the key fell due (the second Esc excepted), and the schedule
+// stands still meanwhile while the master goes on drawing, so a slower
+// screen sees every step. With $KVO_TEST_VIEW_LOG set, "<log>.keys" notes
+// for each schedule frame that handed keys the cluster frame in which they
+// went in.
+struct TestKeys {
+  struct Press {
+    long frame;
+    int key;
+    bool down, up;
+  };
   long after = -1;
   long frames = 0;
-  EscInjector() {
-    if (const char* env = std::getenv("KVO_TEST_ESC_AFTER_FRAMES")) after = std::atol(env);
+  std::vector<Press> presses;
+  std::vector<std::string> waitFor;
+  bool waiting = false;
+  std::uint64_t dueAt = 0;
+  std::string log;
+
+  static std::vector<std::string> items(const char* env) {
+    std::string list = env ? env : "";
+    for (char& c : list)
+      if (c == ',') c = ' ';
+    std::istringstream in(list);
+    std::vector<std::string> out;
+    for (std::string item; in >> item;) out.push_back(item);
+    return out;
   }
-  void beforeFrame(osgViewer::View* view) {
-    if (after < 0 || !view) return;
-    if (frames == after || frames == after + 1) {
-      view->getEventQueue()->keyPress(osgGA::GUIEventAdapter::KEY_Escape);
-      view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_Escape);
+
+  static int keyCode(const std::string& name) {
+    using K = osgGA::GUIEventAdapter;
+    if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+    static const std::pair<const char*, int> named[] = {
+        {"Up", K::KEY_Up}, {"Down", K::KEY_Down}, {"Left", K::KEY_Left}, {"Right", K::KEY_Right},
+        {"Escape", K::KEY_Escape}, {"Tab", K::KEY_Tab}};
+    for (const auto& [n, code] : named)
+      if (name == n) return code;
+    if (name.size() >= 2 && name[0] == 'F') {
+      const int f = std::atoi(name.c_str() + 1);
+      if (f >= 1 && f <= 12) return K::KEY_F1 + f - 1;
     }
+    return 0;
+  }
+
+  TestKeys() {
+    if (const char* env = std::getenv("KVO_TEST_ESC_AFTER_FRAMES")) after = std::atol(env);
+    for (const std::string& item : items(std::getenv("KVO_TEST_KEYS"))) {
+      const size_t colon = item.find(':');
+      if (colon == std::string::npos || colon + 1 >= item.size()) continue;
+      Press p{std::atol(item.c_str()), 0, true, true};
+      std::string key = item.substr(colon + 1);
+      if (key.size() > 1 && (key[0] == '+' || key[0] == '-')) {
+        p.up = key[0] == '-';
+        p.down = key[0] == '+';
+        key.erase(0, 1);
+      }
+      p.key = keyCode(key);
+      if (p.key != 0) presses.push_back(p);
+    }
+    waitFor = items(std::getenv("KVO_TEST_KEYS_WAIT_FOR"));
+  }
+
+  bool escDue() const { return after >= 0 && (frames == after || frames == after + 1); }
+  bool due() const {
+    if (escDue()) return true;
+    for (const Press& p : presses)
+      if (p.frame == frames) return true;
+    return false;
+  }
+  // Every waited-for process has drawn frame `frame` or a later one.
+  bool othersDrew(std::uint64_t frame) const {
+    for (const std::string& path : waitFor) {
+      std::string text;
+      if (!kvo::readFile(path, text, 64)) return false;
+      char* end = nullptr;
+      const unsigned long long drawn = std::strtoull(text.c_str(), &end, 10);
+      if (end == text.c_str() || drawn < frame) return false;
+    }
+    return true;
+  }
+
+  void beforeFrame(osgViewer::View* view, const VornCluster& cluster) {
+    if (!view) return;
+    // The second Esc follows the first at once: the exit asks for both
+    // within a few seconds.
+    if (due() && !waitFor.empty() && frames != after + 1) {
+      if (!waiting) dueAt = cluster.frameNumber();
+      waiting = !othersDrew(dueAt);
+      if (waiting) return;
+    }
+    osgGA::EventQueue& queue = *view->getEventQueue();
+    if (escDue()) {
+      queue.keyPress(osgGA::GUIEventAdapter::KEY_Escape);
+      queue.keyRelease(osgGA::GUIEventAdapter::KEY_Escape);
+    }
+    for (const Press& p : presses) {
+      if (p.frame != frames) continue;
+      if (p.down) queue.keyPress(p.key);
+      if (p.up) queue.keyRelease(p.key);
+    }
+    if (due()) log += std::to_string(frames) + " " + std::to_string(cluster.frameNumber() + 1) + "\n";
     ++frames;
   }
+  void write() const {
+    if (const char* name = std::getenv("KVO_TEST_VIEW_LOG")) kvo::writeFileAtomic(std::string(name) + ".keys", log);
+  }
+};
+
+// With $KVO_TEST_VIEW_LOG set, every process notes for each frame it draws
+// the cluster's frame number and what it shows: the main camera's view
+// matrix, or the panel's two needle angles. The file (the variable's value,
+// in the working folder) is written when the loop ends; "<log>.frame"
+// holds the number of the last frame drawn, rewritten with every frame.
+class ViewLog : public osg::Camera::DrawCallback {
+ public:
+  explicit ViewLog(const VornCluster& cluster) : cluster_(cluster) {}
+  static bool wanted() { return std::getenv("KVO_TEST_VIEW_LOG") != nullptr; }
+
+  void operator()(osg::RenderInfo& info) const override {
+    const osg::Camera* camera = info.getCurrentCamera();
+    if (!camera) return;
+    const std::string frame = std::to_string(cluster_.frameNumber());
+    text_ += frame;
+    char line[64];
+    if (speed_.valid() && rpm_.valid()) {
+      for (const osg::PositionAttitudeTransform* n : {speed_.get(), rpm_.get()}) {
+        const osg::Quat& q = n->getAttitude();
+        std::snprintf(line, sizeof line, " %.9g", 2 * std::atan2(q.x(), q.w()));
+        text_ += line;
+      }
+    } else {
+      const osg::Matrixd& m = camera->getViewMatrix();
+      for (int i = 0; i < 16; ++i) {
+        std::snprintf(line, sizeof line, " %.17g", m.ptr()[i]);
+        text_ += line;
+      }
+    }
+    text_ += '\n';
+    if (const char* name = std::getenv("KVO_TEST_VIEW_LOG")) kvo::writeFileAtomic(std::string(name) + ".frame", frame);
+  }
+  void watchNeedles(osg::PositionAttitudeTransform* speed, osg::PositionAttitudeTransform* rpm) {
+    speed_ = speed;
+    rpm_ = rpm;
+  }
+  void write() const {
+    if (const char* name = std::getenv("KVO_TEST_VIEW_LOG")) kvo::writeFileAtomic(name, text_);
+  }
+
+ private:
+  const VornCluster& cluster_;
+  osg::observer_ptr<osg::PositionAttitudeTransform> speed_, rpm_;
+  mutable std::string text_;
 };
 
 bool hasUndecoratedWindow(osgViewer::ViewerBase& viewer) {
@@ -135,7 +286,14 @@ int runPanel(StartState& s, int argc, char** argv) {
   panel.viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   panel.viewer->setUpThreading();
   panel.viewer->realize();
+  osg::ref_ptr<ViewLog> viewLog;
+  if (ViewLog::wanted()) {
+    viewLog = new ViewLog(*VornCluster::instance());
+    viewLog->watchNeedles(view.speedNeedle.get(), view.rpmNeedle.get());
+    panel.mainView->getCamera()->setFinalDrawCallback(viewLog.get());
+  }
   const int code = panel.viewer->run();
+  if (viewLog.valid()) viewLog->write();
   if (hasUndecoratedWindow(*panel.viewer))
     endKeepingGraphicsContexts(panel, *VornCluster::instance(), code);
   panel.release();
@@ -175,13 +333,17 @@ bool layoutByRunMode(SceneState& scene, const StartState& s) {
     applyLayout(view, s, true);
     if (s.view_mode != 3) viewer.setupCameraProjection(view.getCamera(), camconfig);
   } else if (runMode == 3 || runMode == 5) {
-    viewer.setupCameraProjection(view.getCamera(), camconfig);
+    // The editions' editing views keep the projection their windows give.
+    if (s.edition->editingProjectionFile) viewer.setupCameraProjection(view.getCamera(), camconfig);
     if (runMode == 5) {
       if (TukSysClass::tukBox(75, 1, 3, "") != 1) {
         scene.release();
         return false;
       }
-      removeSceneFiles();
+      if (s.edition->newSceneRemovesWorkFiles)
+        removeSceneFiles();
+      else
+        removeEditionSceneFiles();
       kvo::writeFileAtomic(kvo::nativePath("_figdrxy.txt"), "0\n");
     }
     applyLayout(view, s, false);
@@ -299,30 +461,41 @@ void fixCameraSettings(SceneState& scene, double farPlane) {
 
 int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
   CompositeClusterViewer& viewer = *scene.viewer;
+  osg::ref_ptr<ViewLog> viewLog;
+  if (ViewLog::wanted() && scene.mainView.valid()) {
+    viewLog = new ViewLog(cluster);
+    scene.mainView->getCamera()->setFinalDrawCallback(viewLog.get());
+  }
   if (!s.is_master) {
     const int code = viewer.run();
+    if (viewLog.valid()) viewLog->write();
     freeSceneModel();
     return code;
   }
-  EscInjector esc;
+  TestKeys keys;
   // The viewer's frame-rate cap ($OSG_RUN_MAX_FRAME_RATE) holds for this
   // loop as for the viewer's own run().
   const double maxRate = viewer.getRunMaxFrameRate();
   const double minFrameTime = maxRate > 0.0 ? 1.0 / maxRate : 0.0;
   while (!viewer.done()) {
     const osg::Timer_t start = osg::Timer::instance()->tick();
-    esc.beforeFrame(scene.mainView.get());
+    keys.beforeFrame(scene.mainView.get(), cluster);
     StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
     viewer.frame();
     const double left = minFrameTime - osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick());
     if (left > 0.0) OpenThreads::Thread::microSleep(static_cast<unsigned int>(left * 1e6));
   }
   if (cluster.isPrimaryMaster()) cluster.endRun();
+  if (viewLog.valid()) viewLog->write();
+  keys.write();
   return 0;
 }
 
 void shutDown(SceneState& scene, StartState& s, VornCluster& cluster, int code) {
   if (s.is_master) {
+    // A manual recording still running when the run ends is written now,
+    // as a second F2 would have: ending the run must not lose it.
+    StateRecorder::instance()->stopManualRecord();
     freeSceneModel();
     cluster::DeviceManager::instance()->release();
     if (leadsRun(cluster) || s.edition->soundOnEveryMaster) {

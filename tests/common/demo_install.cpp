@@ -89,4 +89,15 @@ bool copyDemoInstallation(const std::string& dir) {
   return !ec;
 }
 
+void dropTerrain(const std::string& dir) {
+  std::error_code ec;
+  fs::remove(fs::path(dir) / "Scene000.ive", ec);
+  // The scenes a run copies into the working folder hold one too.
+  const fs::path scenes = fs::path(dir) / "drive_d/dat_qvkvo/kvo_scene/Scenes";
+  for (fs::directory_iterator it(scenes, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code gone;
+    fs::remove(it->path() / "Scene000.ive", gone);
+  }
+}
+
 }  // namespace kvotest

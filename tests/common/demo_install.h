@@ -15,4 +15,10 @@ std::string demoInstallation();
 // whole, never in place, so a copy cannot change the shared one.
 bool copyDemoInstallation(const std::string& dir);
 
+// Takes the terrain ("Scene000.ive") out of a copy, from the working folder
+// and the scene folders a run copies from: a run without it builds
+// everything else. Loading and drawing it costs a run seconds of both
+// processors, so runs that do not look at it go without.
+void dropTerrain(const std::string& dir);
+
 }  // namespace kvotest

@@ -1,16 +1,67 @@
 #include "test_util.h"
 
+#include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <thread>
+#include <map>
 #include <sstream>
+#include <thread>
+
+#include "kvo/clock.h"
+#include "kvo/files.h"
 
 namespace kvotest {
+namespace {
+
+struct ProcStat {
+  pid_t parent = 0;
+  unsigned long long ticks = 0;  // user and system time
+};
+
+// The parent and processor time of a process from /proc/<pid>/stat; false
+// when it is gone.
+bool readStat(const char* pid, ProcStat& out) {
+  std::string line;
+  if (!kvo::readFile(std::string("/proc/") + pid + "/stat", line, 4096) || line.empty()) return false;
+  // The name in parentheses may hold spaces: the fields follow its last ')'.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(line.substr(close + 1));
+  std::string state;
+  long long parent = 0, skip = 0;
+  unsigned long long user = 0, system = 0;
+  fields >> state >> parent;
+  for (int i = 0; i < 9; ++i) fields >> skip;  // pgrp .. cmajflt
+  fields >> user >> system;
+  if (!fields) return false;
+  out.parent = static_cast<pid_t>(parent);
+  out.ticks = user + system;
+  return true;
+}
+
+long long fileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s * kvo::timeScale()));
+}
+
+// How often the processes are measured: reading every process's record
+// costs the test a little time of its own.
+constexpr auto kMeasureEvery = std::chrono::milliseconds(500);
+
+}  // namespace
 
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -23,17 +74,114 @@ std::string readText(const std::string& path) {
   return ss.str();
 }
 
-int waitForExit(pid_t pid, int timeoutMs, int timedOut) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return timedOut;
+namespace {
+
+// Every process's parent and processor time.
+std::map<pid_t, ProcStat> allProcesses() {
+  std::map<pid_t, ProcStat> all;
+  if (DIR* d = ::opendir("/proc")) {
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+      ProcStat st;
+      if (readStat(e->d_name, st)) all[static_cast<pid_t>(std::atol(e->d_name))] = st;
     }
+    ::closedir(d);
+  }
+  return all;
+}
+
+// True when root is an ancestor of pid.
+bool below(const std::map<pid_t, ProcStat>& all, pid_t pid, pid_t root) {
+  const auto first = all.find(pid);
+  pid_t up = first == all.end() ? 0 : first->second.parent;
+  for (int depth = 0; up > 1 && up != root && depth < 64; ++depth) {
+    const auto it = all.find(up);
+    up = it == all.end() ? 0 : it->second.parent;
+  }
+  return up == root;
+}
+
+}  // namespace
+
+unsigned long long descendantTicks() {
+  const std::map<pid_t, ProcStat> all = allProcesses();
+  const pid_t self = ::getpid();
+  unsigned long long ticks = 0;
+  for (const auto& [pid, st] : all)
+    if (below(all, pid, self)) ticks += st.ticks;
+  return ticks;
+}
+
+Progress::Progress(std::vector<std::string> files) : files_(std::move(files)) {
+  moved();
+}
+
+unsigned long long Progress::ticks() const { return ticks_; }
+
+bool Progress::moved() {
+  bool changed = false;
+  sizes_.resize(files_.size(), -1);
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const long long size = fileSize(files_[i]);
+    changed = changed || size != sizes_[i];
+    sizes_[i] = size;
+  }
+  const unsigned long long ticks = descendantTicks();
+  changed = changed || ticks != ticks_;
+  ticks_ = ticks;
+  return changed;
+}
+
+bool waitUntil(const std::function<bool()>& done, const std::vector<std::string>& evidence,
+               const Limits& limits) {
+  Progress progress(evidence);
+  const unsigned long long firstTicks = progress.ticks();
+  const double work = limits.workS * kvo::timeScale() * static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point end = start + seconds(limits.overallS);
+  const Clock::duration stall = seconds(limits.stallS);
+  Clock::time_point lastMove = start, lastMeasure = start;
+  while (!done()) {
+    const Clock::time_point now = Clock::now();
+    if (now - lastMeasure >= kMeasureEvery) {
+      lastMeasure = now;
+      if (progress.moved()) lastMove = now;
+      // Processes that ended in between leave the sum: it may fall.
+      if (work > 0 && progress.ticks() > firstTicks && static_cast<double>(progress.ticks() - firstTicks) > work)
+        return done();
+    }
+    if (now > end || now - lastMove > stall) return done();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  return true;
+}
+
+int waitForExit(pid_t pid, const std::vector<std::string>& evidence, const Limits& limits, int timedOut) {
+  int status = 0;
+  pid_t got = 0;
+  waitUntil([&] { return (got = ::waitpid(pid, &status, WNOHANG)) != 0; }, evidence, limits);
+  if (got == 0) {
+    killChild(pid);
+    return timedOut;
+  }
+  if (got < 0) return -1;  // not a child of this process
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int waitForExit(pid_t pid, int stallMs, int timedOut) {
+  Limits limits;
+  limits.stallS = stallMs / 1000.0;
+  return waitForExit(pid, {}, limits, timedOut);
+}
+
+int killChild(pid_t pid) {
+  // The processes it started go first, found while they are still below it.
+  const std::map<pid_t, ProcStat> all = allProcesses();
+  for (const auto& entry : all)
+    if (below(all, entry.first, pid)) ::kill(entry.first, SIGKILL);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// A fresh temporary folder per test, removed afterwards.
+// A fresh temporary folder per test, removed afterwards; waits on the
+// programs a test starts.
 #include <sys/types.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +35,60 @@ class TempDir {
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 
-// Waits at most timeoutMs for child pid and answers its exit code, or 128
-// plus the signal that ended it; after the time it is killed and the
+// How long a test waits on the programs it started, in seconds at time
+// scale 1; all are multiplied by kvo::timeScale() ($KVO_TIME_SCALE). The
+// wait gives up when the programs have shown no progress for stallS (longer
+// than any wait of the programs' own on a peer), and in any case after
+// overallS. A loaded machine makes a program slow, not silent, so only a
+// program that hangs or loops meets these. A wait for a program's answer
+// to one input also gives up once the programs have spent workS of
+// processor time on it (0: no such bound): a loaded machine gives them
+// that time later, never not at all.
+struct Limits {
+  double stallS = 90;
+  double overallS = 300;
+  double workS = 0;
+};
+
+// The progress of the programs a test started: the processor time of every
+// process below the test's own (its threads are not counted), and the sizes
+// of the files named (a log, a standard output, a file a program rewrites).
+class Progress {
+ public:
+  explicit Progress(std::vector<std::string> files = {});
+  // True when any of it changed since the last call (or construction).
+  bool moved();
+  // The processes' processor time at the last measure, in clock ticks.
+  unsigned long long ticks() const;
+
+ private:
+  std::vector<std::string> files_;
+  std::vector<long long> sizes_;
+  unsigned long long ticks_ = 0;
+};
+
+// The processor time, in clock ticks, of every process below this one
+// (running or not yet reaped).
+unsigned long long descendantTicks();
+
+// Polls done() until it holds or the limits end the wait, measuring progress
+// by the files named and the started processes. Answers done()'s last answer.
+bool waitUntil(const std::function<bool()>& done, const std::vector<std::string>& evidence = {},
+               const Limits& limits = {});
+
+// Waits for child pid to end and answers its exit code, or 128 plus the
+// signal that ended it. When the limits end the wait it is killed, and the
 // answer is timedOut.
-int waitForExit(pid_t pid, int timeoutMs, int timedOut = -2);
+int waitForExit(pid_t pid, const std::vector<std::string>& evidence = {}, const Limits& limits = {},
+                int timedOut = -2);
+
+// The same for a child that ends by itself soon (a device stand-in told to
+// go): it is killed once it and its processes have shown no progress for
+// stallMs (times the time scale); 0 kills it at once unless it has ended.
+int waitForExit(pid_t pid, int stallMs, int timedOut = -2);
+
+// Kills child pid at once and reaps it; answers as waitForExit.
+int killChild(pid_t pid);
 
 // True when the test run promises a graphics context (scripts/test.sh sets
 // KVO_REQUIRE_GL=1 and runs under Xvfb): a GL suite that cannot open one

@@ -97,34 +97,35 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
   ASSERT_TRUE(boxes.empty());
   ASSERT_EQ(pressStart(), "101");
 
-  ::setenv("KVO_LOG", (work() + "/sim.log").c_str(), 1);
-  ::setenv("KVO_NO_AUDIO", "1", 1);
-  kvo::ProcessOptions o;
-  o.workDir = demo();
-  o.stdoutFile = work() + "/sim.out";
-  const pid_t pid = kvo::startProcess(std::string(KVO_BIN_DIR) + "/_kvo01con", {}, o);
+  const pid_t pid = startSimulator();
   ASSERT_GT(pid, 0);
   std::string window;
-  for (int i = 0; i < 600 && window.empty(); ++i) {
-    window = output("xdotool", {"search", "--onlyvisible", "--name", "^_kvo01con$"}, work() + "/win.txt");
-    window = window.substr(0, window.find('\n'));
-    if (window.empty()) QTest::qWait(200);
-  }
+  kvotest::waitUntil(
+      [&] {
+        window = output("xdotool", {"search", "--onlyvisible", "--name", "^_kvo01con$"}, work() + "/win.txt");
+        window = window.substr(0, window.find('\n'));
+        if (window.empty()) QTest::qWait(200);
+        return !window.empty();
+      },
+      simulatorEvidence());
   // The world is built behind a black backdrop; the car shows once it is.
   double share = 0;
   const std::string shot = work() + "/run.png";
-  for (int i = 0; i < 300 && !window.empty() && share < 0.15; ++i) {
-    std::remove(shot.c_str());
-    kvo::ProcessOptions quiet;
-    quiet.stdoutToNull = true;
-    if (kvo::runProcess("import", {"-window", window, shot}, quiet) == 0)
-      share = yellowShare(QImage(QString::fromStdString(shot)));
-    if (share < 0.15) QTest::qWait(500);
-  }
   if (!window.empty()) {
+    kvotest::waitUntil(
+        [&] {
+          std::remove(shot.c_str());
+          kvo::ProcessOptions quiet;
+          quiet.stdoutToNull = true;
+          if (kvo::runProcess("import", {"-window", window, shot}, quiet) == 0)
+            share = yellowShare(QImage(QString::fromStdString(shot)));
+          if (share < 0.15) QTest::qWait(500);
+          return share >= 0.15;
+        },
+        simulatorEvidence());
     for (int k = 0; k < 2; ++k) output("xdotool", {"key", "--window", window, "Escape"}, work() + "/key.txt");
   }
-  const int code = kvotest::waitForExit(pid, 120000);
+  const int code = kvotest::waitForExit(pid, simulatorEvidence());
   const std::string artifacts = KVO_ARTIFACT_DIR;
   kvo::makeDirs(artifacts);
   kvo::copyFile(shot, artifacts + "/instructor_chosen_car.png");
@@ -161,7 +162,9 @@ TEST_F(SimulatorRun, AFinishedRunIsFiled) {
 TEST_F(SimulatorRun, AKilledRunIsFiledAsAborted) {
   ASSERT_EQ(pressStart(), "101");
   ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "1000000", 1);
-  ASSERT_EQ(runSimulator(8), -2) << simulatorLog();
+  // Stopped once its log holds the run's opening record.
+  ASSERT_EQ(runSimulator([&] { return readText(at("db3c.out")).size() >= tkr::kEventRecordSize; }), -2)
+      << simulatorLog();
   const std::string messages = logMessages(at("db3c.out"));
   ASSERT_EQ(messages.substr(0, 5), "-101\n");
   ASSERT_EQ(messages.find("-102"), std::string::npos);

@@ -85,6 +85,7 @@ void DemoSession::startSession(const std::string& programDir) {
   programDir_ = programDir;
   demo_ = work() + "/demo";
   ASSERT_TRUE(kvotest::copyDemoInstallation(demo_));
+  kvotest::dropTerrain(demo_);
   // The panel, the simulator and the journal share the installation's roots.
   ::setenv("KVO_HOME", demo_.c_str(), 1);
   ::setenv("KVO_DRIVE_D", (demo_ + "/drive_d").c_str(), 1);
@@ -113,15 +114,30 @@ void DemoSession::openAndLeave() {
   panel.findChild<QPushButton*>("1000")->click();
 }
 
-int DemoSession::runSimulator(int timeoutS) {
+pid_t DemoSession::startSimulator() {
   ::setenv("KVO_LOG", (work() + "/sim.log").c_str(), 1);
   ::setenv("KVO_NO_AUDIO", "1", 1);
   kvo::ProcessOptions o;
   o.workDir = demo_;
   o.stdoutFile = work() + "/sim.out";
-  const pid_t pid = kvo::startProcess(programDir_ + "/_kvo01con", {}, o);
+  return kvo::startProcess(programDir_ + "/_kvo01con", {}, o);
+}
+
+std::vector<std::string> DemoSession::simulatorEvidence() const {
+  return {work() + "/sim.log", work() + "/sim.out"};
+}
+
+int DemoSession::runSimulator(const std::function<bool()>& stopWhen) {
+  const pid_t pid = startSimulator();
   if (pid < 0) return -1;
-  return kvotest::waitForExit(pid, timeoutS * 1000);
+  if (!stopWhen) return kvotest::waitForExit(pid, simulatorEvidence());
+  int status = 0;
+  pid_t ended = 0;
+  kvotest::waitUntil([&] { return (ended = ::waitpid(pid, &status, WNOHANG)) != 0 || stopWhen(); },
+                     simulatorEvidence());
+  if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  kvotest::killChild(pid);
+  return -2;
 }
 
 std::string DemoSession::journalPath() const {

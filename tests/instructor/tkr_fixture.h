@@ -7,6 +7,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -64,9 +67,14 @@ class DemoSession : public Tkr05Test {
   std::string pressStart();
   // The panel opens and is left with "В Ы Х О Д".
   void openAndLeave();
-  // Runs the city simulator there; its exit status, -2 when it had to be
-  // stopped after timeoutS.
-  int runSimulator(int timeoutS = 120);
+  // Starts the city simulator there, its log and output kept in work().
+  pid_t startSimulator();
+  // The files that show the simulator's progress.
+  std::vector<std::string> simulatorEvidence() const;
+  // Runs the city simulator there; its exit status, -2 when it was stopped:
+  // once stopWhen() held, or when it showed no progress or ran past the
+  // limits (kvotest::Limits).
+  int runSimulator(const std::function<bool()>& stopWhen = {});
   std::string simulatorLog() const { return readText(work() + "/sim.log"); }
   // One query on the trainee journal through the sqlite3 client.
   std::string journal(const std::string& query) const;

@@ -1,4 +1,5 @@
 // Exercise log and run result files.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -139,6 +140,41 @@ TEST_F(Log, ALogThatCannotBeCreatedIsFatal) {
   const TukSysClass::Box b = fatalBox([&] { p.KVO2_opn_fdbc(); });
   EXPECT_EQ(b.number, 3);
   EXPECT_EQ(b.text, boxText(3, "db3c.out"));
+}
+
+// A run whose time or distance cannot be written ends with its message, and
+// its log loses the closing record: the journal files it as aborted, never
+// as a complete run.
+TEST_F(Log, AResultFileThatCannotBeWrittenTakesBackTheClosingRecord) {
+  struct Case {
+    const char* blocked;  // a folder in the way of this result file
+    bool db4Written;
+  } cases[] = {{"db4.out", false}, {"db5.out", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    for (const char* f : {"db3c.out", "db4.out", "db5.out"}) {
+      std::remove(f);  // a file or an empty folder
+    }
+    kvo2parm::resetSharedStateForTest();
+    write("db2.out", "");
+    ASSERT_EQ(::mkdir(c.blocked, 0755), 0);
+    Kvo2ParmClass p;
+    kvo::setClockForTest(t0);
+    p.KVO2_opn_fdbc();
+    p.KVO2_wrt_fdbc(-101, 0, 0);
+    p.KVO2_wrt_fdbc(17, 0, 1);
+    kvo::setClockForTest(t0 + 70);
+    p.KVO2_wrt_fdbc(-102, 0, 0);
+    ASSERT_EQ(read("db3c.out").size(), 72u);
+    EXPECT_EXIT(p.KVO2_clo_fdbc(12.5), ::testing::ExitedWithCode(2),
+                std::string("message 4: .*") + c.blocked);
+    // The start and the event stay; the closing record is gone.
+    EXPECT_EQ(read("db3c.out"), record(-101, 0, 0, t0, 0) + record(17, 0, 1, t0, 0));
+    struct stat st;
+    const bool db4File = ::stat("db4.out", &st) == 0 && S_ISREG(st.st_mode);
+    EXPECT_EQ(db4File, c.db4Written);
+    if (db4File) EXPECT_EQ(read("db4.out"), "01:10\n");
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(ClusterRun, MasterStartsSlaveAndPanelAndEndsThem) {
     kvotest::writeText(slave + "/pcluster.txt", loopCluster("slave", port, 1, 1, 1));
     kvotest::writeText(panel + "/pcluster.txt", loopCluster("panel", port, 2, 1, 1));
     std::remove(log().c_str());
-    rc = run(demo(), 120);
+    rc = run(demo());
     if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
   }
   EXPECT_EQ(rc, 0) << logText();
@@ -58,8 +58,7 @@ TEST_F(ClusterRun, MasterStartsSlaveAndPanelAndEndsThem) {
   for (int ended = 0; ended < 2; ++ended) {
     int status = -1;
     pid_t pid = 0;
-    for (int i = 0; i < 400 && (pid = ::waitpid(-1, &status, WNOHANG)) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kvotest::waitUntil([&] { return (pid = ::waitpid(-1, &status, WNOHANG)) != 0; }, evidence());
     ASSERT_GT(pid, 0) << "a started process did not end\n" << logText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << logText();
   }
@@ -105,7 +104,7 @@ TEST_F(ClusterRun, SlaveThatIsRefusedOrMissesFramesFails) {
     const std::string dir = demo() + "/" + c.name;
     roleFolder(dir, loopCluster("slave", port, 1, 1, 0, c.from));
     std::remove(log().c_str());
-    EXPECT_EQ(run(dir, 120), 1) << stderrText();
+    EXPECT_EQ(run(dir), 1) << stderrText();
     EXPECT_NE(logText().find(c.reported), std::string::npos) << logText();
     stop = true;
     if (frames.joinable()) frames.join();

@@ -2,17 +2,20 @@
 // ends with two Esc presses handed to its event queue.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "Kvo1ParmFile.h"
+#include "StartFiles.h"
 #include "kvo/files.h"
 #include "hostile_files.h"
+#include "kvo/process.h"
 #include "program_util.h"
 
 class ProgramRun : public simtest::DemoInstall {};
@@ -57,6 +60,38 @@ TEST_F(ProgramRun, NegativeScreenNumber) {
       << stderrText();
 }
 
+// Two simulators started in one working folder: the second refuses with
+// its message before it touches anything there, and a first that is killed
+// leaves the folder free again.
+TEST_F(ProgramRun, ASecondSimulatorInTheFolderRefusesToStart) {
+  kvotest::writeText(file("db2.out"), "");  // a trainee's run: the log is kept
+  ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "100000000", 1);
+  kvo::ProcessOptions o;
+  o.workDir = demo();
+  o.stdoutFile = tmp() + "/first.txt";
+  const pid_t first = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
+  ASSERT_GT(first, 0);
+  // The first is under way once its log holds the start record.
+  for (int i = 0; i < 1200 && kvotest::readText(file("db3c.out")).size() < 24; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string log = kvotest::readText(file("db3c.out"));
+  ASSERT_EQ(log.size(), 24u) << kvotest::readText(tmp() + "/first.txt");
+  // What the second would remove if it went on.
+  kvotest::writeText(file("routshow.txt"), "x");
+
+  ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "20", 1);
+  EXPECT_EQ(run(), 2);
+  EXPECT_NE(stderrText().find("message 301: "), std::string::npos) << stderrText();
+  EXPECT_NE(stderrText().find("_kvo_run.lck"), std::string::npos) << stderrText();
+  EXPECT_TRUE(kvo::fileExists(file("routshow.txt")));
+  EXPECT_EQ(kvotest::readText(file("db3c.out")).substr(0, 24), log);
+
+  ::kill(first, SIGKILL);
+  kvotest::waitForExit(first, 30000);
+  WorkingFolderLock lock;
+  EXPECT_EQ(lock.take(file("_kvo_run.lck")), WorkingFolderLock::TAKEN);
+}
+
 // Runs the program kRuns times for each interface file (and command line)
 // while other work keeps the processors busy; every run must end with 0.
 class ViewModesUnderLoad : public simtest::DemoInstall {
@@ -75,17 +110,13 @@ class ViewModesUnderLoad : public simtest::DemoInstall {
         while (!stop.load(std::memory_order_relaxed)) x = x + 1;
       });
     ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "5", 1);
-    // The landscape plays no part in how views and windows end, and it
-    // costs each run seconds to load and upload.
-    std::error_code ec;
-    std::filesystem::remove(file("Scene000.ive"), ec);
     // A preset run mode 2 counts only with arguments.
     kvotest::writeText(file(kvo1parm::kFileName), kvo1parm::formatParmFile({{0, {0, 0, 2}}}));
     constexpr int kRuns = 2;
     for (const Case& c : cases) {
       kvotest::writeText(file("_iconfig.txt"), c.iconfig);
       for (int i = 0; i < kRuns; ++i)
-        EXPECT_EQ(run("", 90, c.args), 0) << c.name << ", run " << i + 1 << "\n" << stderrText();
+        EXPECT_EQ(run("", c.args), 0) << c.name << ", run " << i + 1 << "\n" << stderrText();
     }
     stop = true;
     for (std::thread& t : burners) t.join();

@@ -88,7 +88,7 @@ TEST_F(ProgramStart, ChoiceProgramQuits) {
 TEST_F(ProgramStart, ParameterDialogQuits) {
   kvotest::writeText(file(kvo1parm::kFileName),
                      kvo1parm::formatParmFile({{0, {1, 1, 0}}}));  // menu, quit
-  EXPECT_EQ(run("", 90, {"1"}), 1);
+  EXPECT_EQ(run("", {"1"}), 1);
 }
 
 // An answer of an earlier run never stands in for the choice program's.
@@ -124,6 +124,6 @@ TEST_F(ProgramStart, ParameterDialogThatFailsRefusesTheRun) {
   std::remove(file("kwb01.exe").c_str());
   kvotest::writeText(file("kwb01.exe"), "#!/bin/sh\nexit 3\n");
   ::chmod(file("kwb01.exe").c_str(), 0755);
-  EXPECT_EQ(run("", 90, {"1"}), 1);
+  EXPECT_EQ(run("", {"1"}), 1);
   EXPECT_NE(logText().find("kwb01.exe ended with status 3"), std::string::npos) << logText();
 }

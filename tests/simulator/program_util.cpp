@@ -27,6 +27,7 @@ void DemoInstall::SetUp() {
   std::error_code ec;
   std::filesystem::remove_all(demo_, ec);  // a fresh installation on every call
   ASSERT_TRUE(kvotest::copyDemoInstallation(demo_));
+  if (!withTerrain) kvotest::dropTerrain(demo_);
   for (const char* v : {"KVO_DRIVE_C", "KVO_DRIVE_D", "KVO_ANSWERS", "DISPLAY_SKIP"})
     ::unsetenv(v);
   ::setenv("KVO_HOME", demo_.c_str(), 1);
@@ -36,8 +37,12 @@ void DemoInstall::SetUp() {
   ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "20", 1);
 }
 
-int DemoInstall::run(const std::string& folder, int timeoutS,
-                     const std::vector<std::string>& args, const std::string& program) {
+std::vector<std::string> DemoInstall::evidence() const {
+  return {log(), tmp_.path() + "/stdout.txt", tmp_.path() + "/stderr.txt"};
+}
+
+int DemoInstall::run(const std::string& folder, const std::vector<std::string>& args,
+                     const std::string& program, const kvotest::Limits& limits) {
   kvo::ProcessOptions o;
   o.stdoutFile = tmp_.path() + "/stdout.txt";
   o.workDir = folder.empty() ? demo_ : folder;
@@ -52,7 +57,7 @@ int DemoInstall::run(const std::string& folder, int timeoutS,
   ::close(saved);
   if (err >= 0) ::close(err);
   if (pid < 0) return -1;
-  return kvotest::waitForExit(pid, timeoutS * 1000);
+  return kvotest::waitForExit(pid, evidence(), limits);
 }
 
 void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster) {

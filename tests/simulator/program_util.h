@@ -16,11 +16,15 @@ std::string binDir();
 class DemoInstall : public ::testing::Test {
  protected:
   void SetUp() override;
-  // Starts the program (an edition: "perak_1") in folder (default: the installation) and waits at
-  // most timeoutS seconds; -2 when it had to be stopped. Its standard
-  // output and error are kept (stdoutText, stderrText).
-  int run(const std::string& folder = "", int timeoutS = 90,
-          const std::vector<std::string>& args = {}, const std::string& program = "_kvo01con");
+  // Starts the program (an edition: "perak_1") in folder (default: the
+  // installation) and waits for it to end; -2 when it had to be stopped
+  // because it showed no progress (its log, its output, the processor time
+  // of it and its children) or ran past the limits. Its standard output and
+  // error are kept (stdoutText, stderrText).
+  int run(const std::string& folder = "", const std::vector<std::string>& args = {},
+          const std::string& program = "_kvo01con", const kvotest::Limits& limits = {});
+  // The files that show a run's progress: its log, output and errors.
+  std::vector<std::string> evidence() const;
   std::string log() const { return tmp_.path() + "/sim.log"; }
   std::string logText() const { return kvotest::readText(log()); }
   std::string stdoutText() const { return kvotest::readText(tmp_.path() + "/stdout.txt"); }
@@ -32,6 +36,11 @@ class DemoInstall : public ::testing::Test {
   // A role folder of the folder-per-role layout below the installation,
   // running the program under the plain name, with the cluster file given.
   void roleFolder(const std::string& dir, const std::string& cluster);
+
+  // Set in a test's constructor when the run looks at the terrain
+  // ("Scene000.ive"); the others' installations go without it, as loading
+  // and drawing it costs every run seconds of both processors.
+  bool withTerrain = false;
 
  private:
   kvotest::TempDir tmp_;

@@ -216,6 +216,19 @@ TEST_F(MonitorConfig, ThreeMonitorsCopyVariantAndRewriteSlaveCount) {
   EXPECT_FALSE(has("pcluster.mod"));
 }
 
+// A cluster file too large to be one is refused before it is rewritten:
+// the rewrite would otherwise cut it short or take its size in memory.
+TEST_F(MonitorConfig, OversizedClusterFileIsNotRewritten) {
+  putCars();
+  const std::string cluster = pcluster("M", "1", "1", "0") + std::string(std::size_t{2} << 20, '#');
+  put("pcluster.txt", cluster);
+  put("__monitor.txt", "3\n1\n0\n");
+  StartState s;
+  EXPECT_EXIT(tukMonCfg(s, narrow), ::testing::ExitedWithCode(2), "message 5: .*LEMT_CON1: pcluster.txt");
+  EXPECT_EQ(get("pcluster.txt"), cluster);
+  EXPECT_FALSE(has("pcluster.mod"));
+}
+
 TEST_F(MonitorConfig, OneMonitorMatchingKeepsClusterFile) {
   putCars();
   put("pcluster.txt", pcluster("m", "1", "0", "0"));

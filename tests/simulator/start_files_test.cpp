@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "StartFiles.h"
+#include "hostile_files.h"
 #include "kvo/files.h"
 #include "sim_test_util.h"
 
@@ -55,6 +56,45 @@ TEST_F(ConditionsFile, ModeMAndScreenTableSwitch) {
   EXPECT_FALSE(noScreenConfig(""));
   std::remove((root() + "/pcluster.txt").c_str());
   EXPECT_FALSE(clusterModeM(""));
+}
+
+// The presence tests of the start (edition markers, cluster file, the
+// master's programs): a thing that is no file counts as absent, is said,
+// and is never opened, so a FIFO cannot stop the start.
+TEST_F(ConditionsFile, PresenceOfAFileThatIsNoFile) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(canOpen("_relief.txt"));
+  put("_relief.txt", "");
+  EXPECT_TRUE(canOpen("_relief.txt"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(root() + "/_relief.txt", k));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(canOpen("_relief.txt"));
+    EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "_relief.txt"));
+  }
+}
+
+// The run's inputs in hostile hands read as missing, after their message.
+TEST_F(ConditionsFile, InputsThatAreNoFiles) {
+  put("tkrmode4.out", "1\n");
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    ASSERT_TRUE(kvotest::plant(root() + "/tkrmode3.out", k));
+    ASSERT_TRUE(kvotest::plant(root() + "/pcluster.txt", k));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(conditionsText(readConditionInputs()), "1\n0\n0\n0");
+    EXPECT_FALSE(clusterModeM(""));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(said, 5, "tkrmode3.out")) << said;
+    EXPECT_TRUE(kvotest::saysMessage(said, 5, "pcluster.txt")) << said;
+    StartState s;
+    EXPECT_EXIT(planSlaveStart(s, 'd'), ::testing::ExitedWithCode(2), "message 1: .*pcluster.txt");
+  }
+  // A huge cluster file: only its first lines are read.
+  ASSERT_TRUE(kvotest::plantSized(root() + "/pcluster.txt", std::size_t{4} << 20, 'M'));
+  EXPECT_TRUE(clusterModeM(""));
 }
 
 class SlavePlan : public simtest::WorkFolder {

@@ -1,18 +1,24 @@
 // The start-up steps of the program that need no window.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <osg/Geode>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "SimGlobals.h"
 #include "SimHandlers.h"
+#include "StartFiles.h"
 #include "StartSteps.h"
 #include "ViewSteps.h"
+#include "VornCluster.h"
+#include <vorncar/GlobalCarSimState.h>
 #include "kvo/files.h"
 #include "program_util.h"
 #include "sim_test_util.h"
@@ -306,6 +312,117 @@ TEST_F(SceneSteps, ReleaseLeavesNothingForTheProcessEnd) {
   EXPECT_FALSE(backdrop.valid());
   EXPECT_EQ(TukSysClass::mainWindow(), nullptr);
   scene.release();  // twice is harmless
+}
+
+// A new scene removes the city's 32 work files, or an edition's 13 scene
+// files; the city's editing runs take the projection file, the editions'
+// keep the projection their windows give.
+TEST_F(SceneSteps, NewSceneFilesAndProjectionFileByEdition) {
+  static const char* const kEditionFiles[] = {
+      "Scene000.kvo0", "Scene000.kvo1", "Scene000.kvo2", "Scene000.kvo3", "Scene000.kvo4",
+      "Scene000.kvo5", "Scene000.kvo6", "Scene000.x02",  "Scene000.x03",  "Scene000.x04",
+      "Scene000.fnr",  "aux_file.x01",  "aux_file.x02"};
+  // Work files only the city's new scene removes.
+  static const char* const kCityOnly[] = {"Scene000.x05", "Scene000.cms", "Scene000.sgp", "Scene000.ld1",
+                                          "Scene000.ive", "Scene000.tas", "Scene000.ist", "tkr_name.out"};
+  struct Case {
+    const char* name;
+    const Edition* edition;
+    int runMode;
+    bool projectionFile, editionFilesGo, cityFilesGo;
+  } cases[] = {
+      {"city, new scene", &cityEdition(), 5, true, true, true},
+      {"city, edit", &cityEdition(), 3, true, false, false},
+      {"island, new scene", &islandEdition(), 5, false, true, false},
+      {"island, edit", &islandEdition(), 3, false, false, false},
+      {"exam ground, new scene", &examGroundEdition(), 5, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    for (const char* f : kEditionFiles) put(f, "x");
+    for (const char* f : kCityOnly) put(f, "x");
+    put("sce_name.txt", "town\n");  // no work file of either
+    put("_camconfig.txt", "perspective 20 1.5 1 500\n");
+    StartState s = master;
+    s.edition = c.edition;
+    s.view_mode = 3;  // no window here
+    kvo1Parm.runMode = c.runMode;
+    SceneState scene;
+    build(scene, s);
+    ASSERT_TRUE(layoutByRunMode(scene, s));  // the question is answered yes
+    for (const char* f : kEditionFiles) EXPECT_EQ(has(f), !c.editionFilesGo) << f;
+    for (const char* f : kCityOnly) EXPECT_EQ(has(f), !c.cityFilesGo) << f;
+    EXPECT_TRUE(has("sce_name.txt"));
+    EXPECT_EQ(has("_figdrxy.txt"), c.runMode == 5);
+    double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
+    scene.mainView->getCamera()->getProjectionMatrixAsPerspective(fovy, aspect, zNear, zFar);
+    EXPECT_EQ(std::fabs(fovy - 20.0) < 1e-6, c.projectionFile) << fovy;
+  }
+  kvo1Parm.runMode = 0;
+}
+
+// The run's result is the distance the user car drove, taken by the
+// process that leads the run (a single master here).
+class RunResult : public simtest::WorkFolder {};
+
+TEST_F(RunResult, TheDistanceDriven) {
+  put("__monitor.txt", "1\n0\n0\n");  // the run state reads the settings
+  GlobalCarSimState::instance()->setSumDistance(123.5);
+  VornCluster cluster;
+  ASSERT_TRUE(cluster.isSingleMaster());
+  StartState s;
+  takeRunResult(s, cluster);
+  EXPECT_EQ(s.run_result, 123.5);
+  GlobalCarSimState::instance()->setSumDistance(0.0);
+}
+
+// One process of a role per working folder: the lock is refused while
+// another holds it, and goes with its holder however that ends.
+class FolderLock : public simtest::WorkFolder {};
+
+TEST_F(FolderLock, OneHolderPerRoleAndReleasedWithItsProcess) {
+  EXPECT_EQ(runLockFile(""), "_kvo_run.lck");
+  EXPECT_EQ(runLockFile("../slave_r/"), "_kvo_run_r.lck");
+  EXPECT_EQ(runLockFile("../slave_l/"), "_kvo_run_l.lck");
+  EXPECT_EQ(runLockFile("../slave_f/"), "_kvo_run_f.lck");
+  const std::string path = root() + "/_kvo_run.lck";
+  {
+    WorkingFolderLock first, second, slave;
+    EXPECT_EQ(first.take(path), WorkingFolderLock::TAKEN);
+    EXPECT_EQ(second.take(path), WorkingFolderLock::HELD_ELSEWHERE);
+    EXPECT_FALSE(second.held());
+    // The one-folder layout's slaves share the master's folder.
+    EXPECT_EQ(slave.take(root() + "/_kvo_run_r.lck"), WorkingFolderLock::TAKEN);
+    first.release();
+    EXPECT_EQ(second.take(path), WorkingFolderLock::TAKEN);
+  }
+  // A holder that is killed leaves the lock free.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WorkingFolderLock held;
+    const char ok = held.take(path) == WorkingFolderLock::TAKEN ? '1' : '0';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(3);
+    for (;;) ::pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+  WorkingFolderLock mine;
+  EXPECT_EQ(mine.take(path), WorkingFolderLock::HELD_ELSEWHERE);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(mine.take(path), WorkingFolderLock::TAKEN);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  // No lock file can be made where a folder of its name stands.
+  put("_kvo_run_f.lck/x", "");
+  WorkingFolderLock none;
+  EXPECT_EQ(none.take(root() + "/_kvo_run_f.lck"), WorkingFolderLock::NO_FILE);
 }
 
 }  // namespace

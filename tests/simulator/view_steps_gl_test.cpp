@@ -4,6 +4,7 @@
 #include <osg/Geode>
 
 #include "SimGlobals.h"
+#include "AdditionalViews.h"
 #include "Edition.h"
 #include "StartSteps.h"
 #include "ViewSteps.h"
@@ -99,6 +100,44 @@ TEST_F(ViewSteps, WindowsCarryTheEditionsName) {
   scene.viewer->getWindows(windows, true);
   ASSERT_FALSE(windows.empty());
   for (osgViewer::GraphicsWindow* window : windows) EXPECT_EQ(window->getWindowName(), "perak_1");
+  scene.release();
+}
+
+// An edition's additional views: one per line of "s_config.txt", each on
+// its screen with its own follow camera and display over the world.
+TEST_F(ViewSteps, AdditionalViewsOfAnEdition) {
+  put("s_config.txt", "0 0\n0 1\n");
+  kvo1Parm.runMode = 1;
+  s.view_mode = 1;
+  s.edition = &examGroundEdition();
+  SceneState scene;
+  build(scene);
+  ASSERT_TRUE(layoutByRunMode(scene, s));
+  finishMainView(scene, s);
+  WorldState w;
+  readAddConfig(*scene.viewer, s, scene.modelNode.get(), w);
+  ASSERT_EQ(scene.viewer->getNumViews(), 3u);
+  ASSERT_EQ(w.followViews.size(), 2u);
+  const KVO_fl_MAN::ViewType types[] = {KVO_fl_MAN::BEHIND, KVO_fl_MAN::ABOVE};
+  for (unsigned i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    osgViewer::View* view = scene.viewer->getView(i + 1);
+    EXPECT_EQ(view->getCameraManipulator(), w.followViews[i].manipulator.get());
+    EXPECT_EQ(w.followViews[i].manipulator->getViewType(), types[i]);
+    EXPECT_EQ(view->getSceneData(), w.followViews[i].root.get());
+    ASSERT_EQ(w.followViews[i].root->getNumChildren(), 2u);
+    EXPECT_EQ(w.followViews[i].root->getChild(0), scene.modelNode.get());
+    EXPECT_NE(dynamic_cast<VornHUD*>(w.followViews[i].root->getChild(1)), nullptr);
+    const osg::GraphicsContext::Traits* traits = traitsOf(*view);
+    ASSERT_NE(traits, nullptr);
+    EXPECT_EQ(traits->screenNum, 0);
+  }
+  // Without the file, none.
+  WorldState none;
+  std::remove("s_config.txt");
+  readAddConfig(*scene.viewer, s, scene.modelNode.get(), none);
+  EXPECT_TRUE(none.followViews.empty());
+  EXPECT_EQ(scene.viewer->getNumViews(), 3u);
   scene.release();
 }
 

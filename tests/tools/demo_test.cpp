@@ -85,6 +85,19 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   island->accept(iv);
   ASSERT_TRUE(down->containsIntersections());
   EXPECT_NEAR(down->getFirstIntersection().getWorldIntersectPoint().z() * 1.4, 141.0, 0.05);
+  // The island scene's three sites (the bureau, the truck base and the
+  // truck ground) stand at height 70 on level ground, their corners too.
+  auto groundAt = [&](float x, float y) {
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> ray =
+        new osgUtil::LineSegmentIntersector(osg::Vec3(x, y, 1000), osg::Vec3(x, y, -1000));
+    osgUtil::IntersectionVisitor visit(ray.get());
+    island->accept(visit);
+    return ray->containsIntersections() ? ray->getFirstIntersection().getWorldIntersectPoint().z() * 1.4 : -1e9;
+  };
+  for (const osg::Vec2& site : {osg::Vec2(-5668, 2487), osg::Vec2(-5644, 2518), osg::Vec2(-5612, 2561)})
+    for (float dx : {-22.f, 0.f, 22.f})
+      for (float dy : {-18.f, 0.f, 18.f})
+        EXPECT_NEAR(groundAt(site.x() + dx, site.y() + dy), 70.0, 0.1) << site.x() + dx << " " << site.y() + dy;
   // the helicopter's parts as the island scene reads them; the rotors turn
   // about their own centres, so the main rotor's is on the mast
   for (const char* f : {"body_out", "vint", "rudder", "body_int", "vint1a", "vint1b", "rudd1a", "rudd1b",

@@ -232,17 +232,26 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
   w.text("profileKeyboard.txt",
          "GasLuft\n0\nClutchLuft\n0.5\nBrakeLuft\n0\nSteerLuft\n0\nWheelMaxAngle\n30\nQuadraticSteer\n0\n"
          "SteerLuftPerak\n0\nWheelMaxAnglePerak\n30\nCarAccelerationTurnCoef\n1.0\nActiveWheelForceCoef\n0.1\n");
+  // The USB trainer cabin's: a real wheel's free play and range.
+  w.text("profileTrenerUSB.txt",
+         "GasLuft\n0\nClutchLuft\n0.5\nBrakeLuft\n0\nSteerLuft\n10\nWheelMaxAngle\n25\nQuadraticSteer\n0\n"
+         "SteerLuftPerak\n15\nWheelMaxAnglePerak\n25\nCarAccelerationTurnCoef\n1.0\nActiveWheelForceCoef\n0.1\n");
 }
 
 // The user car's start position, "Scene000.kvo0": on the avenue, in the
 // eastbound kerb lane 150 m before its lit middle crossing, facing it; the
-// car manager moves it to the kerb.
+// car manager moves it to the kerb. The kerb from there to the crossing is
+// a no-parking area of the scene ("Scene000.x03": xmin, ymin, xmax, ymax as
+// float64), so a trainee's first drive finds the lane ahead open instead of
+// a parked car some 20 m on.
 void writeStartPosition(demo::DemoWriter& w) {
   const float xy[2] = {-150.0f, -8.5f};
   const double heading = 0.0;
   std::string record(reinterpret_cast<const char*>(xy), sizeof xy);
   record.append(reinterpret_cast<const char*>(&heading), sizeof heading);
   w.binary("Scene000.kvo0", record);
+  const double noParking[4] = {-150.0, -17.0, -20.0, -9.0};
+  w.binary("Scene000.x03", std::string(reinterpret_cast<const char*>(noParking), sizeof noParking));
 }
 
 void writeCars(demo::DemoWriter& w) {

@@ -44,6 +44,8 @@ void writeGridData(demo::DemoWriter& w) {
   }
   w.image("_kvo_texu/zabor02.tga", 128, 128, {0.36f, 0.25f, 0.20f, 0.85f});
   w.image("_kvo_texu/gazmag01.bmp", 128, 128, {0.32f, 0.50f, 0.25f, 1.0f});
+  // The lawn of a segment that names no lawn texture of its own.
+  w.image("_kvo_texu/gazon01.png", 128, 128, {0.31f, 0.52f, 0.23f, 1.0f});
 
   // Markings.
   w.image("_kvo_texu/separ.bmp", 16, 64, {0.95f, 0.95f, 0.95f, 1.0f});

@@ -502,6 +502,16 @@ void writeHelicopter(demo::DemoWriter& w) {
   w.wav(kDir + "explosion.wav", 2.0, [](double t) {
     return 0.8 * (noise() + 0.5 * tone(t, 45)) * std::exp(-2.2 * t) * edges(t, 2.0, 0.003);
   });
+
+  // The helicopter's controllers, each bound only to a controller of its
+  // kind; without them the helicopter is flown from the keyboard. The stick
+  // is read as device 1, the pedals as device 0; the lever shares place 0
+  // and gives it up to the pedals.
+  w.text("_devconfig-hcop1.txt",
+         "# cyclic stick: X and Y\nname stick\nindex 1\naxis wheel 0\naxis throttle 1\nmode 1\n");
+  w.text("_devconfig-hcop2.txt", "# collective lever\nname throttle\nindex 0\naxis clutch 0\nmode 1\n");
+  w.text("_devconfig-hcop3.txt",
+         "# pedals: right and left\nname pedal\nindex 0\naxis throttle 1\naxis brake 2\nmode 1\n");
 }
 
 const bool registered = demo::registerStep("helicopter", 98, &writeHelicopter);

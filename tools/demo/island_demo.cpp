@@ -1,7 +1,8 @@
 // The island: the sea, the island's ground with its hills, the helicopter
 // pad on a headland at height 141 by the sea north of it (where the island
 // scene stands the helicopter), a low islet under the parked aircraft's
-// plateau at height 70, and the markers of a flown helicopter.
+// plateau at height 70 with the level headland of the sites south of it,
+// and the markers of a flown helicopter.
 //
 // The island scene draws this model 1.4 times larger about its bounding
 // centre with lighting off, so it is built in scene units / 1.4 round the
@@ -22,6 +23,9 @@ const osg::Vec2 kPad(-5049, -1982);
 constexpr float kPadHeight = 141;
 const osg::Vec2 kAircraft(-5547 * kScale, 3226 * kScale);
 constexpr float kAircraftHeight = 50 * kScale;
+// Where the island scene stands its three sites (the bureau, the truck base
+// and the truck ground), at the aircraft's height.
+const osg::Vec2 kSites(-5640 * kScale, 2524 * kScale);
 constexpr float kSea = 14000;  // half the sea's side
 
 float smooth(float e0, float e1, float x) {
@@ -43,8 +47,13 @@ float height(float x, float y) {
   float islet = 110 * (1 - ex * ex - ey * ey) - 25 + 6 * std::sin(x / 90);
   const float plane = (kAircraft - osg::Vec2(x, y)).length();
   islet = kAircraftHeight - 0.05f + (islet - kAircraftHeight + 0.05f) * smooth(260, 600, plane);
+  // the headland of the sites, south of the plateau
+  const float hx = (x - kSites.x()) / 650, hy = (y - kSites.y()) / 480;
+  float headland = 100 * (1 - hx * hx - hy * hy) - 25 + 5 * std::sin(y / 70);
+  const float sites = (kSites - osg::Vec2(x, y)).length();
+  headland = kAircraftHeight - 0.05f + (headland - kAircraftHeight + 0.05f) * smooth(120, 420, sites);
   // the sea floor stays shallow: the model's depth must not outgrow its hills
-  return std::max({main, islet, -30.f});
+  return std::max({main, islet, headland, -30.f});
 }
 
 osg::Vec4 groundColour(float h, float slope) {
@@ -127,7 +136,7 @@ osg::ref_ptr<osg::Node> island() {
   g->setColorArray(new osg::Vec4Array, osg::Array::BIND_PER_VERTEX);
   float top = 0;
   addGrid(g.get(), -8400, -8600, -2800, -900, 40, top);
-  addGrid(g.get(), -9100, 3600, -6000, 5400, 40, top);
+  addGrid(g.get(), -9100, 2920, -6000, 5400, 40, top);
   addPad(g.get());
   // near the colour the main camera clears to, past the far plane
   addQuad(g.get(), -kSea, -kSea, kSea, kSea, 0, osg::Vec4(0.18f, 0.32f, 0.42f, 1));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <TukSysClass.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 
@@ -69,7 +70,17 @@ bool writeCameraPos(const std::string& path, const osg::Vec3d& eye, const osg::V
   const int n = std::snprintf(text, sizeof text, "%f\n%f\n%f\n%f\n%f\n%f\n", eye.x(), eye.y(), eye.z(),
                               direction.x(), direction.y(), direction.z());
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) return false;
-  return kvo::writeFileAtomic(path, std::string(text, static_cast<std::size_t>(n)));
+  // The pose is the next run's home: a lost one is said, never silent.
+  kvo::AtomicFile file(path, false);
+  if (!file.ok()) {
+    TukSysClass::tukBox(3, 0, 1, path.c_str());
+    return false;
+  }
+  if (!file.write(text, static_cast<std::size_t>(n)) || !file.commit()) {
+    TukSysClass::tukBox(4, 0, 1, path.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::string readVersionText(const std::string& path) {

@@ -21,7 +21,9 @@ enum class CameraPos {
 // as the numbers arrive.
 CameraPos readCameraPos(const std::string& path, osg::Vec3d& eye, osg::Vec3d& center, osg::Vec3d& up);
 
-// Writes the eye and look direction as six "%f" lines, whole or not at all.
+// Writes the eye and look direction as six "%f" lines, whole or not at
+// all. A file that cannot be made (message 3) or written (message 4) is
+// reported, and the old file stays.
 bool writeCameraPos(const std::string& path, const osg::Vec3d& eye, const osg::Vec3d& direction);
 
 // The first line of the version file as read, line feed included, or the

@@ -5,7 +5,9 @@
 // then the event and update traversals, then the active objects are
 // written and the frame is published, then the scene is drawn. A slave and
 // the panel call run(): each frame of the master is applied in order
-// (actions, active objects, panel stream) and drawn with the master's time;
+// (actions, active objects, panel stream), and the newest one at hand is
+// drawn with the master's time and the master's view (turned by the
+// screen's angle), whatever the process's own manipulators set;
 // run() returns when the master ends the run, or when the master is lost
 // (reported; answers 1).
 #include <osgGA/GUIEventHandler>
@@ -45,8 +47,16 @@ class CompositeClusterViewer : public osgViewer::CompositeViewer {
   int run() override;
 
  private:
-  void drawFrame(double simulationTime);
+  // One frame's traversals; a receiver's main camera takes the master's
+  // view (all zeros: none came) after its own manipulators.
+  void drawFrame(double simulationTime, const osg::Matrixd& masterView);
   void applyYaw();
+  // A receiver that drew slower than its master applies the frames that
+  // came meanwhile (actions, active objects, panel stream), each in order,
+  // and draws only the newest: it shows the master's current frame instead
+  // of falling ever further behind. Answers how the reading ended
+  // (Nothing: no frame is waiting); time and view are the newest frame's.
+  VornCluster::Receive catchUp(double& time, osg::Matrixd& view);
 
   VornCluster* cluster_;
   osg::observer_ptr<osgViewer::View> mainView_;

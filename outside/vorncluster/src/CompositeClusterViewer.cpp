@@ -79,7 +79,19 @@ void CompositeClusterViewer::applyYaw() {
   }
 }
 
-void CompositeClusterViewer::drawFrame(double simulationTime) {
+namespace {
+
+// What a receiver's view holds before a frame: a frame without the master's
+// view leaves it so (no camera has an all-zero view).
+osg::Matrixd noView() {
+  osg::Matrixd m;
+  m.set(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  return m;
+}
+
+}  // namespace
+
+void CompositeClusterViewer::drawFrame(double simulationTime, const osg::Matrixd& masterView) {
   if (getNumViews() == 0) {
     advance(simulationTime);
     return;
@@ -92,8 +104,23 @@ void CompositeClusterViewer::drawFrame(double simulationTime) {
   advance(simulationTime);
   eventTraversal();
   updateTraversal();
+  // The master's view wins over whatever this process's own manipulators
+  // set; the screen's turn goes on top of it.
+  if (masterView != noView() && mainView_.valid() && mainView_->getCamera())
+    mainView_->getCamera()->setViewMatrix(masterView);
   applyYaw();
   renderingTraversals();
+}
+
+VornCluster::Receive CompositeClusterViewer::catchUp(double& time, osg::Matrixd& view) {
+  for (;;) {
+    double t = 0;
+    osg::Matrixd v = noView();
+    const VornCluster::Receive r = cluster_->receiveFrame(this, 0, &t, &v);
+    if (r != VornCluster::Receive::Frame) return r;
+    time = t;
+    view = v;
+  }
 }
 
 void CompositeClusterViewer::frame(double simulationTime) {
@@ -102,16 +129,16 @@ void CompositeClusterViewer::frame(double simulationTime) {
   if (c.isSlave() || c.isPanel()) {
     // One step of run().
     double t = 0;
-    osg::Matrixd view;
+    osg::Matrixd view = noView();
     const int wait = c.frameWaitMs();
     const VornCluster::Receive r = c.receiveFrame(this, wait, &t, &view);
     if (r != VornCluster::Receive::Frame) {
       _done = true;
       return;
     }
-    if (mainView_.valid() && !mainView_->getCameraManipulator())
-      mainView_->getCamera()->setViewMatrix(view);
-    drawFrame(t);
+    const VornCluster::Receive more = catchUp(t, view);
+    drawFrame(t, view);
+    if (more == VornCluster::Receive::End || more == VornCluster::Receive::Lost) _done = true;
     return;
   }
   if (c.isSecondaryMaster()) {
@@ -135,7 +162,7 @@ void CompositeClusterViewer::frame(double simulationTime) {
       c.report(std::string("no frame from the primary master for ") + seconds + " s");
       _done = true;
     }
-    if (!_done) drawFrame(simulationTime);
+    if (!_done) drawFrame(simulationTime, noView());
     return;
   }
   // Single or primary master.
@@ -170,15 +197,17 @@ int CompositeClusterViewer::run() {
   }
   while (!done()) {
     double t = 0;
-    osg::Matrixd view;
+    osg::Matrixd view = noView();
     const bool first = c.frameNumber() == 0;
     const int wait = c.frameWaitMs();
     switch (c.receiveFrame(this, wait, &t, &view)) {
-      case VornCluster::Receive::Frame:
-        if (mainView_.valid() && !mainView_->getCameraManipulator())
-          mainView_->getCamera()->setViewMatrix(view);
-        drawFrame(t);
+      case VornCluster::Receive::Frame: {
+        const VornCluster::Receive more = catchUp(t, view);
+        drawFrame(t, view);
+        if (more == VornCluster::Receive::End) return 0;
+        if (more == VornCluster::Receive::Lost) return 1;
         break;
+      }
       case VornCluster::Receive::End:
         return 0;
       case VornCluster::Receive::Lost:

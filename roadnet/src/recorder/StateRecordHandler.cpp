@@ -3,11 +3,11 @@
 #include "StateRecorder.h"
 
 #include <Kvo2ParmClass.h>
+#include <TukSysClass.h>
 #include <VornHUD.h>
 #include <kvo/files.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -54,13 +54,16 @@ void StateRecordHandler::prepareDemonstration(int number) {
   demoPending = true;
   char source[64];
   std::snprintf(source, sizeof source, "kamdem01/%d/recordf2.b", number);
-  {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-      demoPending = false;
-      sayFor(5, "demoStartText", "ОШИБКА! Не найден файл с записью для демонстрационного режима", kRed);
-      return;
-    }
+  // Only a regular file is a record: a FIFO, device or folder of its name
+  // is refused unopened (message 5), before anything is deleted.
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (std::FILE* in = kvo::openRegularFile(source, &fault)) {
+    std::fclose(in);
+  } else {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, source);
+    demoPending = false;
+    sayFor(5, "demoStartText", "ОШИБКА! Не найден файл с записью для демонстрационного режима", kRed);
+    return;
   }
   // A recording that runs is stopped (and so written) before the
   // demonstration's copy takes the record's place, not after: stopping it

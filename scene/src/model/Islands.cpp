@@ -4,6 +4,7 @@
 
 #include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
+#include "kvo/dumps.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 #include "ModelAlloc.h"
@@ -51,7 +52,7 @@ void Kvo1MakeClass::PrintIsla() {
   if (!b_allo_isla) return;
   // Written only where someone asked for it by leaving the file there.
   const std::string path = kvo::nativePath("__isla.txt");
-  if (!kvo::fileExists(path)) return;
+  if (!kvo::dumpRequested(path)) return;
   std::string out;
   char line[256];
   std::snprintf(line, sizeof line, "ISLA arrays (l_isla=%d):\n\n", l_isla);
@@ -70,5 +71,5 @@ void Kvo1MakeClass::PrintIsla() {
                   isla3y[i], isla4x[i], isla4y[i], isla5x[i], isla5y[i], isla6x[i], isla6y[i]);
     out += line;
   }
-  kvo::writeFileAtomic(path, out);
+  kvo::writeDump(path, out);
 }

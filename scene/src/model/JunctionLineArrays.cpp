@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Kvo1MakeClass.h"
+#include "kvo/dumps.h"
+#include "kvo/files.h"
 #include "kvo/paths.h"
 #include "ModelAlloc.h"
 
@@ -60,10 +62,9 @@ void Kvo1MakeClass::FreeXsol() {
 void Kvo1MakeClass::PrintXsol() {
   if (!modelState.xsolAllocated) return;
   const std::string path = kvo::nativePath("__xsol.txt");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  std::fclose(f);
-  f = std::fopen(path.c_str(), "w");
+  if (!kvo::dumpRequested(path)) return;
+  kvo::AtomicFile out(path, false);
+  std::FILE* f = out.file();
   if (!f) return;
   std::fprintf(f, "SPLIT-DASH to SOLID LINE arrays (l_asol=%d l_xsol=%d):\n\n", l_asol, l_xsol);
   for (int i = 0; i <= l_asol; ++i)
@@ -72,5 +73,5 @@ void Kvo1MakeClass::PrintXsol() {
   for (int i = 0; i <= l_xsol; ++i)
     std::fprintf(f, "%4d) ksol[]=%1d x1sol[]=%8.1f y1sol[]=%8.1f x2sol[]=%8.1f y2sol[]=%8.1f\n", i,
                  ksol[i], x1sol[i], y1sol[i], x2sol[i], y2sol[i]);
-  std::fclose(f);
+  out.commit();
 }

@@ -16,6 +16,7 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "SceneFiles.h"
+#include "kvo/dumps.h"
 #include "kvo/files.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
@@ -469,10 +470,9 @@ void Kvo1MakeClass::KVOfreeSt() {
 
 void Kvo1MakeClass::KVOprintUref() {
   const std::string path = kvo::nativePath("__prt_st.txt");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  std::fclose(f);
-  f = std::fopen(path.c_str(), "w");
+  if (!kvo::dumpRequested(path)) return;
+  kvo::AtomicFile out(path, false);
+  std::FILE* f = out.file();
   if (!f) {
     TukSysClass::tukBox0("Error fopen for writing on file <__prt_st.txt>");
     return;
@@ -491,5 +491,5 @@ void Kvo1MakeClass::KVOprintUref() {
   std::fprintf(f, "\nArray uzel[]:  l_uzel=%d\n", l_uzel);
   for (int k = 1; k <= l_uzel; ++k)
     std::fprintf(f, "%5d) %5d\n", k, static_cast<unsigned>(static_cast<std::uint16_t>(uzel[k])));
-  std::fclose(f);
+  if (!out.commit()) TukSysClass::tukBox0("Error fopen for writing on file <__prt_st.txt>");
 }

@@ -4,6 +4,7 @@
 
 #include "Kvo1MakeClass.h"
 #include "TukSysClass.h"
+#include "kvo/dumps.h"
 #include "kvo/paths.h"
 #include "SceneFiles.h"
 #include "kvo/files.h"
@@ -54,16 +55,15 @@ void Kvo1MakeClass::KVOreadTAS() {
 
 void Kvo1MakeClass::KVOprintTAS() {
   const std::string path = kvo::nativePath("_-_tasmake.txt");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  std::fclose(f);
-  f = std::fopen(path.c_str(), "w");
+  if (!kvo::dumpRequested(path)) return;
+  kvo::AtomicFile out(path, false);
+  std::FILE* f = out.file();
   if (!f) return;
   std::fprintf(f, "Print TAS arrays from _KVO1MAKE (l_tas=%d)\n\n", l_tas);
   for (int i = 0; i <= l_tas; ++i)
     std::fprintf(f, "%2d) tip=%2d dbl=%d nst=%5d x1=%8.1f y1=%8.1f x2=%8.1f y2=%8.1f\n", i,
                  tas_tip[i], tas_dbl[i], tas_nst[i], tas_x1[i], tas_y1[i], tas_x2[i], tas_y2[i]);
-  std::fclose(f);
+  out.commit();
 }
 
 void Kvo1MakeClass::KVOfreeTAS() {

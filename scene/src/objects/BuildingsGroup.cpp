@@ -107,7 +107,6 @@ struct Prototypes {
   osg::ref_ptr<osg::MatrixTransform> day[kKinds], inv[kKinds], light[kKinds];
   bool loaded[kKinds] = {};
   float lightDistance[kKinds] = {};
-  bool hasLight[kKinds] = {};
   Prototypes() {
     for (int k = 0; k < kKinds; ++k) {
       day[k] = new osg::MatrixTransform;
@@ -285,7 +284,6 @@ osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
     if (p.bldOpt1 && !load(invPath, proto.inv[k].get())) return false;
     if (!lightPath.empty()) {
       if (!load(lightPath, proto.light[k].get())) return false;
-      proto.hasLight[k] = true;
     }
     return true;
   };
@@ -343,7 +341,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
       B->addChild(static_cast<osg::Node*>(proto.day[k]->clone(osg::CopyOp::SHALLOW_COPY)));
     } else {
       B->addChild(proto.day[k].get());
-      if (night && proto.hasLight[k]) {
+      // At night every building placed here gets its kind's light group,
+      // empty where the kind has no light model, so the second child
+      // always means the lights.
+      if (night) {
         if (p.lodBld && p.lodOn && lodScene) {
           osg::LOD* lod = new osg::LOD;
           lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);

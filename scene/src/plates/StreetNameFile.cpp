@@ -7,6 +7,7 @@
 #include "Plates.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
+#include "kvo/dumps.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -98,7 +99,8 @@ int StreetNameTable::m3GetSname(int k, char* dest) const {
     else
       std::snprintf(line, sizeof line, "ind=%d znc_stn2[ind-1]=%d znc_stn2[ind]=%d\n", k,
                     ends_[k - 1], end);
-    kvo::writeFileAtomic(kvo::nativePath("-_-sname.txt"), line);
+    // The debug line goes where someone left the file to ask for it.
+    kvo::writeDump(kvo::nativePath("-_-sname.txt"), line);
     TukSysClass::fatal0(k == 0 ? "Error in m3GetSname(): j>70 (ind=0)"
                                : "Error in m3GetSname(): j>70");
   }

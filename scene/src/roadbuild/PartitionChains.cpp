@@ -11,6 +11,7 @@
 #include "PartitionChains.h"
 #include "RoadBuildState.h"
 #include "TukSysClass.h"
+#include "kvo/dumps.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -105,7 +106,8 @@ void printwcp(const RoadBuildState& rb, int kind) {
   for (int k = 0; k <= rb.l_f_wcp; ++k) appendLine(out, "%5d) wcp_f=%5d\n", k, rb.wcp_f[k]);
   appendLine(out, "\nwcp_r[] (l_r_wcp=%d):\n\n", rb.l_r_wcp);
   for (int k = 0; k <= rb.l_r_wcp; ++k) appendLine(out, "%5d) wcp_r=%5d\n", k, rb.wcp_r[k]);
-  if (!kvo::writeFileAtomic(kvo::nativePath(name), out))
+  // A debug dump: written only over the file someone left to ask for it.
+  if (kvo::writeDump(kvo::nativePath(name), out) == kvo::DumpWrite::Failed)
     TukSysClass::tukBox(55, 0, 1, "KVOMAKE04 (printwcp): cannot open file <-_-wcp.txt> for write");
 }
 

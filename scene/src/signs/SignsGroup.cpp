@@ -17,6 +17,7 @@
 #include "Signs.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
+#include "kvo/dumps.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 
@@ -285,11 +286,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
 void Kvo1MakeClass::KVOprintZref() {
   const std::string path = kvo::nativePath("__zref.txt");
   // The dump is switched on by creating the file.
-  if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    return;
-  }
+  if (!kvo::dumpRequested(path)) return;
   kvo::AtomicFile out(path, false);
   if (!out.ok()) {
     TukSysClass::tukBox0("Error fopen for writing on file <_-_zref.txt>");

@@ -9,10 +9,17 @@ const Edition& cityEdition() {
 }
 
 const Edition& examGroundEdition() {
-  static const Edition e{"PERAK_1", "perak_1", false, 2,
-                         true, false, true, false, false, false, true, true,
-                         Edition::EXAM_LOG, true, "_perak0.txt", {"_relief.txt", nullptr},
-                         Edition::WITH_MENU, false, false, true, true, 1000.0, 1000.0};
+  static const Edition e = [] {
+    Edition x{"PERAK_1", "perak_1", false, 2,
+              true, false, true, false, false, false, true, true,
+              Edition::EXAM_LOG, true, "_perak0.txt", {"_relief.txt", nullptr},
+              Edition::WITH_MENU, false, false, true, true, 1000.0, 1000.0};
+    x.editingProjectionFile = false;
+    x.newSceneRemovesWorkFiles = false;
+    x.additionalViews = true;
+    x.editionEditorView = true;
+    return x;
+  }();
   return e;
 }
 
@@ -32,6 +39,10 @@ const Edition& islandEdition() {
     i.fixedPlanesOnlyForTruck = true;
     // The editions' editor view is not built yet.
     i.hasEditorView = false;
+    i.editingProjectionFile = false;
+    i.newSceneRemovesWorkFiles = false;
+    i.additionalViews = true;
+    i.editionEditorView = true;
     return i;
   }();
   return e;

@@ -37,6 +37,11 @@ struct Edition {
   bool soundOnEveryMaster = false;
   bool fixedPlanesOnlyForTruck = false;  // otherwise the library computes near and far
   bool hasEditorView = true;      // the editing run modes have their view
+  // The editions' own main routine, where it differs from the city's.
+  bool editingProjectionFile = true;  // run modes 3 and 5 load "_camconfig.txt"
+  bool newSceneRemovesWorkFiles = true;  // the 32 work files; else the 13 scene files
+  bool additionalViews = false;       // the views of "s_config.txt" on every process
+  bool editionEditorView = false;     // the editions' editor view, not the city's
 };
 
 const Edition& cityEdition();

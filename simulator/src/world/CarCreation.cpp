@@ -141,6 +141,7 @@ class CarCreation {
     watchUserCarFromAircraft();
     addNavigatorAndRoute();
     addFollowerView();
+    followWithAdditionalViews();
   }
 
  private:
@@ -468,6 +469,17 @@ class CarCreation {
     osg::ref_ptr<osgViewer::View> view =
         createCarFollowerView(screen, w.modelNode, w.userCar->getShell(), mainView());
     if (view) viewer->addView(view.get());
+  }
+
+  // The additional views follow the user car and show its body, which the
+  // main view may hide while the trainee sits in the cabin.
+  void followWithAdditionalViews() {
+    VornCarShell* shell = w.userCar ? w.userCar->getShell() : nullptr;
+    if (!shell) return;
+    for (FollowView& f : w.followViews) {
+      f.manipulator->setCar(shell);
+      if (osg::Group* body = shell->getOutsideNodeClone()) f.root->addChild(body);
+    }
   }
 
   WorldState& w;

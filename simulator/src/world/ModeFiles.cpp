@@ -63,6 +63,11 @@ bool listFiles(const std::string& dir, std::vector<std::string>& out) {
   return true;
 }
 
+void removeIfPresent(const char* name) {
+  const std::string path = kvo::nativePath(name);
+  if (kvo::fileExists(path)) std::remove(path.c_str());
+}
+
 std::string stripLineEnd(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
@@ -164,10 +169,15 @@ void removeSceneFiles() {
       "scene000.x03",  "scene000.x04",  "scene000.fnr",  "scene000.ive",  "aux_file.x01",
       "aux_file.x02",  "tkr_name.out",  "scene000.tas",  "scene000.bbi",  "scene000.t02",
       "scene000.g02",  "scene000.ist"};
-  for (const char* n : kNames) {
-    const std::string path = kvo::nativePath(n);
-    if (kvo::fileExists(path)) std::remove(path.c_str());
-  }
+  for (const char* n : kNames) removeIfPresent(n);
+}
+
+void removeEditionSceneFiles() {
+  static const char* const kNames[] = {
+      "scene000.kvo0", "scene000.kvo1", "scene000.kvo2", "scene000.kvo3", "scene000.kvo4",
+      "scene000.kvo5", "scene000.kvo6", "scene000.x02",  "scene000.x03",  "scene000.x04",
+      "scene000.fnr",  "aux_file.x01",  "aux_file.x02"};
+  for (const char* n : kNames) removeIfPresent(n);
 }
 
 void distributeModeFiles(Kvo2ParmClass& parm) {

@@ -14,8 +14,12 @@ class Kvo2ParmClass;
 void distributeModeFiles(Kvo2ParmClass& parm);
 // Removes every "scene000.*" and "_figdrxy.txt" of the working folder.
 void clearWorkingSceneFiles();
-// Removes the 32 scene work files of the working folder.
+// Removes the 32 scene work files of the working folder (the city's new
+// scene).
 void removeSceneFiles();
+// Removes the 13 scene files of an edition's new scene; the other work
+// files stay.
+void removeEditionSceneFiles();
 // The file-system message of the kind (1..9) followed by the name.
 void showFileSystemError(const char* name, int kind);
 std::string fileSystemErrorText(const char* name, int kind);

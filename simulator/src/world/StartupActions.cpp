@@ -17,11 +17,14 @@
 #include "VornMakeClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 
 namespace {
 
 constexpr std::int32_t kKwbTag = 31248;
+constexpr std::size_t kKwbRecordSize = 20;
+constexpr std::size_t kFactorLineSize = 70;
 
 void queue(WorldState& w, int id, const void* data = nullptr, int size = 0) {
   w.cluster->addAction(ClusterAction(id, static_cast<const char*>(data), size));
@@ -124,21 +127,25 @@ int carsForLevel(int level, float factor) {
 }
 
 int computerCarCount(int defaultCount) {
-  std::FILE* f = std::fopen(kvo::nativePath("kwb09.out").c_str(), "rb");
-  if (!f) return defaultCount;
-  std::int32_t record[5];
-  const bool read = std::fread(record, 4, 5, f) == 5 && record[4] == kKwbTag;
-  std::fclose(f);
-  if (!read) return 0;
-  const int level = record[1];
-  std::FILE* ist = std::fopen(kvo::nativePath("Scene000.ist").c_str(), "r");
-  if (!ist) return carsForLevel(level, 1.0f);
-  char line[70];
-  const bool haveLine = std::fgets(line, sizeof line, ist) != nullptr;
-  std::fclose(ist);
-  if (!haveLine) return carsForLevel(level, 1.0f);
-  const float factor = static_cast<float>(std::atof(line));
-  if (factor < 1.0f) TukSysClass::fatal(55, "common: cfist < 1.0");
+  // One 20-byte record; a longer file gives its first.
+  std::string record;
+  if (!readStartupFileHead("kwb09.out", kKwbRecordSize, record)) return defaultCount;
+  if (record.size() < kKwbRecordSize) return 0;
+  kvo::ByteReader in(record);
+  in.skip(4);
+  const int level = in.i32();
+  in.skip(8);
+  if (in.i32() != kKwbTag) return 0;
+  // The factor's first line, as a 70-byte line buffer takes it (after a
+  // byte-order mark, which is no part of it).
+  std::string text;
+  if (!readStartupFileHead("Scene000.ist", kFactorLineSize - 1 + 3, text)) return carsForLevel(level, 1.0f);
+  kvo::LineReader lines(text);
+  std::string line;
+  if (!lines.next(kFactorLineSize, line)) return carsForLevel(level, 1.0f);
+  const float factor = static_cast<float>(std::atof(line.c_str()));
+  // Not a number (also "nan") is refused as a factor below the range.
+  if (!(factor >= 1.0f)) TukSysClass::fatal(55, "common: cfist < 1.0");
   if (factor > 10.0f) TukSysClass::fatal(55, "common: cfist > 10.0");
   return carsForLevel(level, factor);
 }

@@ -13,5 +13,7 @@ void sendStartupActions(WorldState& w);
 int carsForLevel(int level, float factor);
 
 // The number of computer cars of a driving run from "kwb09.out" and
-// "Scene000.ist" of the working folder; defaultCount without "kwb09.out".
+// "Scene000.ist" of the working folder; defaultCount without "kwb09.out",
+// none with a damaged record. Either file there but no regular file is
+// reported (message 5) and counts as missing.
 int computerCarCount(int defaultCount);

@@ -9,11 +9,13 @@
 #include <osg/ref_ptr>
 
 #include <string>
+#include <vector>
 
 #include "StreetLamps.h"
 #include "aircraft/Aircraft.h"
 #include "WeatherHandler.h"
 #include "rain/RainHandler.h"
+#include <kvo01man/KVO_fl_MAN.h>
 #include <vorncar/VornCarEntity.h>
 
 class Kvo1MakeClass;
@@ -30,6 +32,13 @@ class Optimizer;
 }
 class VornHUD;
 class WorldBuilders;
+
+// An additional view's follow camera and the root of what it shows; both
+// receive the user car once it is made.
+struct FollowView {
+  osg::ref_ptr<KVO_fl_MAN> manipulator;
+  osg::ref_ptr<osg::Group> root;
+};
 
 struct WorldState {
   // Set by the program before the viewer runs.
@@ -63,6 +72,7 @@ struct WorldState {
   // holds it, yet the car set-up still gives it the car.
   osg::ref_ptr<osg::Referenced> driveHeld;
   VornHUD* infoPanelHud = nullptr;
+  std::vector<FollowView> followViews;  // the edition's additional views
 
   // Filled by the actions.
   std::string masterDir;              // folder the scene files are opened from

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "ActionHandler.h"
+#include "AdditionalViews.h"
 #include "PendingParts.h"
 #include "RoleViews.h"
 #include "SimGlobals.h"
@@ -76,8 +77,14 @@ void attachMainView(WorldState& w, SceneState& scene) {
 void addRoleViews(WorldState& w, SceneState& scene, const StartState& s, const VornCluster& cluster) {
   const bool editor = cluster.isSingleMaster() || cluster.isSecondaryMaster();
   if (w.runMode == 1 && cluster.isSecondaryMaster() && s.edition->secondaryView) createSecondaryView(*scene.viewer, scene.sceneRoot.get(), s);
-  if ((w.runMode == 3 || w.runMode == 5) && editor)
-    createEditorView(*scene.viewer, scene.sceneRoot.get(), s, w.sceneSize, w.runMode);
+  if ((w.runMode == 3 || w.runMode == 5) && editor) {
+    if (s.edition->editionEditorView)
+      editionEditorViewStandIn(s);
+    else
+      createEditorView(*scene.viewer, scene.sceneRoot.get(), s, w.sceneSize, w.runMode);
+  }
+  // The editions' additional views, on every process.
+  if (s.edition->additionalViews) readAddConfig(*scene.viewer, s, scene.modelNode.get(), w);
   if (w.runMode != 1 || s.info_screen < 0) return;
   // The main view's step read the information-panel settings already.
   if (kvo2Parm.infoMode <= 0) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <TukSysClass.h>
 #include <VornHUD.h>
 #include <kvo/lines.h>
 #include <kvo01man/HelpBackdrop.h>
@@ -148,7 +149,14 @@ TEST_F(FreeViewTest, RSavesThePoseWholeAndHomeReturnsToIt) {
   EXPECT_NEAR((centre - eye - osg::Vec3d(0.6, 0.8, 0)).length(), 0.0, 1e-6);
 }
 
-TEST_F(FreeViewTest, RDoesNothingWhenTheFileCannotBeWritten) {
+// A pose that cannot be saved is said with its message; the home and the
+// folder stay as they were.
+TEST_F(FreeViewTest, RSaysWhenTheFileCannotBeWritten) {
+  std::vector<TukSysClass::Box> boxes;
+  TukSysClass::setPresenter([&boxes](const TukSysClass::Box& box) {
+    boxes.push_back(box);
+    return 0;
+  });
   std::filesystem::create_directory(file("camerapos.txt"));
   osg::ref_ptr<KVO_vm_MAN> view = new KVO_vm_MAN(2);
   view->setHomePosition(osg::Vec3d(7, 7, 7), osg::Vec3d(8, 8, 8), osg::Vec3d(0, 0, 1), true);
@@ -159,9 +167,27 @@ TEST_F(FreeViewTest, RDoesNothingWhenTheFileCannotBeWritten) {
   EXPECT_EQ(eye, osg::Vec3d(7, 7, 7));
   EXPECT_TRUE(view->getAutoComputeHomePosition());
   EXPECT_TRUE(std::filesystem::is_directory(file("camerapos.txt")));
-  std::size_t entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(".")) (void)e, ++entries;
+  std::size_t entries = 0;  // the folder in the file's place, no temporary file
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().extension() != ".log") ++entries;  // the process's log holds the message
   EXPECT_EQ(entries, 1u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].number, 4);
+  EXPECT_NE(boxes[0].text.find("camerapos.txt"), std::string::npos) << boxes[0].text;
+
+  // A file that cannot even be made (the working folder is gone): message 3.
+  boxes.clear();
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::create_directory("gone");
+  std::filesystem::current_path("gone");
+  std::filesystem::remove(here / "gone");
+  EXPECT_TRUE(press(*view, 'r'));
+  std::filesystem::current_path(here);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].number, 3);
+  view->getHomePosition(eye, centre, up);
+  EXPECT_EQ(eye, osg::Vec3d(7, 7, 7));
+  TukSysClass::setPresenter({});
 }
 
 std::string textOf(VornHUD* hud, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "kvo/clock.h"
+#include "kvo/dumps.h"
 #include "kvo/files.h"
 #include "kvo/paths.h"
 #include "kvo/process.h"
@@ -196,6 +197,33 @@ TEST(Files, ReadFileRefusesWhatIsNoBoundedRegularFile) {
     EXPECT_EQ(out, c.read ? "0123456789" : "");
     EXPECT_EQ(kvo::refused(fault), !c.read && c.fault != kvo::ReadFault::Missing);
   }
+}
+
+// A debug dump is written only where its regular file was left; nothing
+// else switches it on, and nothing is created or opened otherwise.
+TEST(Files, DumpsAreWrittenOnlyOverTheirOwnFile) {
+  TempDir dir;
+  writeText(dir / "asked", "");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ::mkdir((dir / "folder").c_str(), 0755);
+  ASSERT_EQ(::symlink("/dev/null", (dir / "device").c_str()), 0);
+  struct Case {
+    const char* name;
+    kvo::DumpWrite result;
+  } cases[] = {{"asked", kvo::DumpWrite::Written}, {"none", kvo::DumpWrite::Off},
+               {"fifo", kvo::DumpWrite::Off},      {"folder", kvo::DumpWrite::Off},
+               {"device", kvo::DumpWrite::Off}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kvo::writeDump(dir / c.name, "dump\n"), c.result);
+  }
+  EXPECT_EQ(readText(dir / "asked"), "dump\n");
+  EXPECT_FALSE(kvo::fileExists(dir / "none"));
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat((dir / "device").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // The head read takes the first bytes of a larger regular file and refuses

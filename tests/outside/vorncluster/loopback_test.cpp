@@ -33,8 +33,9 @@ std::vector<std::string> lines(const std::string& log, char kind) {
   return out;
 }
 
-// Waits for a child, at most timeout; kills it after that.
-int waitFor(pid_t pid, int timeoutMs) { return kvotest::waitForExit(pid, timeoutMs, -1); }
+// Waits for a slave to end; -1 when it had to be killed: it made no
+// progress of its own for long after its own waits would have ended it.
+int waitFor(pid_t pid) { return kvotest::waitForExit(pid, {}, {}, -1); }
 
 struct Master {
   VornCluster cluster;
@@ -107,8 +108,8 @@ TEST(ClusterLoopback, TwoSlavesGetTheSameActionsAndBytesInTheSameFrames) {
   m.frames(400);
   EXPECT_EQ(m.cluster.joinedPeers(), 2);
   m.cluster.endRun();
-  EXPECT_EQ(waitFor(a, 20000), 0);
-  EXPECT_EQ(waitFor(b, 20000), 0);
+  EXPECT_EQ(waitFor(a), 0);
+  EXPECT_EQ(waitFor(b), 0);
 
   const std::vector<std::string> actions = lines(m.log, 'A');
   const std::vector<std::string> objects = lines(m.log, 'O');
@@ -132,7 +133,7 @@ TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
   ASSERT_GT(s, 0);
   m.frames(20);
   EXPECT_EQ(m.cluster.joinedPeers(), 0);
-  EXPECT_EQ(waitFor(s, 20000), 1);
+  EXPECT_EQ(waitFor(s), 1);
   const std::string log = kvotest::readText(dir / "s.log");
   EXPECT_TRUE(lines(log, 'A').empty());
   EXPECT_TRUE(lines(log, 'O').empty());
@@ -150,11 +151,11 @@ TEST(ClusterLoopback, AKilledSlaveDoesNotStopTheMaster) {
   const pid_t b = startSlave(dir, "b", pcluster("slave", port, "0", 2, 2), 2);
   m.frames(50);
   ::kill(a, SIGKILL);
-  EXPECT_EQ(waitFor(a, 5000), 128 + SIGKILL);
+  EXPECT_EQ(waitFor(a), 128 + SIGKILL);
   m.frames(250);
   EXPECT_EQ(m.cluster.frameNumber(), 300u);
   m.cluster.endRun();
-  EXPECT_EQ(waitFor(b, 20000), 0);
+  EXPECT_EQ(waitFor(b), 0);
   const std::string log = kvotest::readText(dir / "b.log");
   EXPECT_EQ(lines(log, 'O'), lines(m.log, 'O'));
 }
@@ -171,7 +172,7 @@ TEST(ClusterLoopback, ALateSlaveReportsItAndEnds) {
     int status = 0;
     if (::waitpid(s, &status, WNOHANG) == s) rc = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
   }
-  if (rc < 0) rc = waitFor(s, 100);
+  if (rc < 0) rc = waitFor(s);
   EXPECT_EQ(rc, 1);
   EXPECT_NE(kvotest::readText(dir / "s.log").find("joined late"), std::string::npos);
 }
@@ -185,7 +186,7 @@ TEST(ClusterLoopback, ASlaveThatLosesTheMasterEnds) {
   // The master stops sending without ending the run, as a hung or cut-off
   // master would: the slave gives up after its loss time.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(waitFor(s, 20000), 1);
+  EXPECT_EQ(waitFor(s), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   const std::string log = kvotest::readText(dir / "s.log");
   EXPECT_EQ(lines(log, 'O').size(), 10u);

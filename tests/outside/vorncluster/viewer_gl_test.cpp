@@ -1,10 +1,14 @@
 // The cluster viewer with a window: the frame's actions run before the
 // view's handlers, a side screen is turned by its angle after the
-// manipulator, and the event collector passes every event on.
+// manipulator, the event collector passes every event on, and a slave
+// shows the master's view turned by its angle whatever its own
+// manipulator does.
 #include <osgGA/TrackballManipulator>
 #include <osgViewer/View>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "test_util.h"
 #include "CompositeClusterViewer.h"
@@ -81,6 +85,140 @@ TEST(ClusterViewerGl, ActionsBeforeEventsAndTheScreenAngleAfterTheManipulator) {
   const osg::Vec3d look = osg::Matrixd::transform3x3(osg::Vec3d(0, 0, -1), world);
   EXPECT_GT(look.x(), 0.4);
   viewer->setDone(true);
+}
+
+// A viewer of the cluster c with one small window whose camera a
+// trackball at eye moves.
+struct Screen {
+  osg::ref_ptr<CompositeClusterViewer> viewer;
+  osg::ref_ptr<osgViewer::View> view;
+  osg::ref_ptr<osgGA::TrackballManipulator> manip;
+};
+
+Screen screen(VornCluster& c, int x, const osg::Vec3d& eye) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  osg::ArgumentParser args(&argc, argv);
+  Screen s;
+  s.viewer = new CompositeClusterViewer(args, &c);
+  s.viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+  s.view = new osgViewer::View;
+  s.view->setUpViewInWindow(x, 0, 64, 48);
+  s.view->setSceneData(new osg::Group);
+  s.manip = new osgGA::TrackballManipulator;
+  s.manip->setHomePosition(eye, osg::Vec3d(), osg::Vec3d(0, 0, 1));
+  s.view->setCameraManipulator(s.manip.get());
+  s.viewer->addClusterView(s.view.get());
+  return s;
+}
+
+TEST(ClusterViewerGl, ASlaveShowsTheMastersViewTurnedByItsAngleOverItsOwnManipulator) {
+  VornCluster master, slave;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.slaves = 1;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(master.configure(s)) << master.lastReport();
+  s.port = master.settings().port;
+  s.role = vorn::Role::Slave;
+  s.id = 1;
+  s.screenAngle = -45;
+  ASSERT_TRUE(slave.configure(s)) << slave.lastReport();
+  slave.screenAngle = -45;
+
+  Screen m = screen(master, 0, osg::Vec3d(0, -10, 0));
+  Screen sl = screen(slave, 70, osg::Vec3d(30, 5, 8));
+  m.viewer->realize();
+  sl.viewer->realize();
+  if (!m.viewer->isRealized() || !sl.viewer->isRealized()) KVO_NO_GL("no display");
+
+  const osg::Matrixd turn = osg::Matrixd::rotate(osg::DegreesToRadians(-45.0), 0, 1, 0);
+  for (int frame = 0; frame < 6; ++frame) {
+    // The master's camera moves every frame; the slave's own trackball
+    // stays where it is.
+    m.manip->setTransformation(osg::Vec3d(frame, -10, 1), osg::Vec3d(frame, 0, 1), osg::Vec3d(0, 0, 1));
+    m.viewer->frame();
+    sl.viewer->frame();
+    ASSERT_FALSE(sl.viewer->done()) << slave.lastReport();
+    const osg::Matrixd expected = m.view->getCamera()->getViewMatrix() * turn;
+    const osg::Matrixd got = sl.view->getCamera()->getViewMatrix();
+    for (int i = 0; i < 16; ++i) ASSERT_NEAR(got.ptr()[i], expected.ptr()[i], 1e-9) << "frame " << frame << " " << i;
+  }
+  master.endRun();
+  slave.close();
+  master.close();
+}
+
+// Counts the frames whose stream a receiver read; the master writes its
+// frame count.
+struct Counter : ISerializable {
+  void write(DataConverter* c) override { c->write4(++written); }
+  void read(DataConverter* c) override {
+    std::int32_t v = 0;
+    if (c->read4(v)) last = v;
+    ++reads;
+  }
+  std::int32_t written = 0, last = 0;
+  int reads = 0;
+};
+
+TEST(ClusterViewerGl, ASlaveBehindItsMasterReadsEveryFrameAndDrawsTheNewest) {
+  VornCluster master, slave;
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  s.slaves = 1;
+  s.peers = {"127.0.0.1"};
+  ASSERT_TRUE(master.configure(s)) << master.lastReport();
+  s.port = master.settings().port;
+  s.role = vorn::Role::Slave;
+  s.id = 1;
+  ASSERT_TRUE(slave.configure(s)) << slave.lastReport();
+  slave.screenAngle = 30;
+  Counter mc, sc;
+  master.addActiveObject(&mc);
+  slave.addActiveObject(&sc);
+
+  Screen m = screen(master, 0, osg::Vec3d(0, -10, 0));
+  Screen sl = screen(slave, 70, osg::Vec3d(30, 5, 8));
+  m.viewer->realize();
+  sl.viewer->realize();
+  if (!m.viewer->isRealized() || !sl.viewer->isRealized()) KVO_NO_GL("no display");
+  m.viewer->frame();
+  sl.viewer->frame();
+  ASSERT_EQ(sc.reads, 1) << slave.lastReport();
+  // Five frames while the slave draws none, a few times over: each time
+  // the slave reads all five, in order, draws what has arrived in as few
+  // frames as it can, and ends on the master's newest view. One drawing
+  // that takes more than one frame shows it does not draw them one by one
+  // (the frames travel in microseconds; a round where each came only
+  // after the last drawing may happen, not every time).
+  const osg::Matrixd turn = osg::Matrixd::rotate(osg::DegreesToRadians(30.0), 0, 1, 0);
+  int most = 0;
+  for (int round = 0; round < 5 && most < 2; ++round) {
+    for (int frame = 1; frame <= 5; ++frame) {
+      m.manip->setTransformation(osg::Vec3d(frame, -10 + round, 1), osg::Vec3d(frame, 0, 1), osg::Vec3d(0, 0, 1));
+      m.viewer->frame();
+    }
+    const int target = mc.written;
+    while (sc.reads < target) {
+      const int before = sc.reads;
+      sl.viewer->frame();
+      ASSERT_FALSE(sl.viewer->done()) << slave.lastReport();
+      most = std::max(most, sc.reads - before);
+    }
+    EXPECT_EQ(sc.last, target);
+    EXPECT_EQ(slave.frameNumber(), master.frameNumber());
+    const osg::Matrixd expected = m.view->getCamera()->getViewMatrix() * turn;
+    const osg::Matrixd got = sl.view->getCamera()->getViewMatrix();
+    for (int i = 0; i < 16; ++i) ASSERT_NEAR(got.ptr()[i], expected.ptr()[i], 1e-9) << i;
+  }
+  EXPECT_GE(most, 2) << "the slave drew every frame it was behind by";
+  master.endRun();
+  slave.close();
+  master.close();
 }
 
 }  // namespace

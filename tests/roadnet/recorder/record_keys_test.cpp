@@ -3,6 +3,7 @@
 #include <kvo/files.h>
 #include <osgGA/EventQueue>
 
+#include "hostile_files.h"
 #include "recorder_fixture.h"
 
 namespace {
@@ -193,6 +194,25 @@ TEST_F(KeysTest, MissingDemonstrationRecordIsAnError) {
   EXPECT_EQ("ОШИБКА! Не найден файл с записью для демонстрационного режима", text("demoStartText"));
   EXPECT_EQ(osg::Vec4(1, 0, 0, 1), hud_->getText("demoStartText")->getColor());
   EXPECT_EQ("keep", kvotest::readText("recordf2.b"));  // nothing deleted
+}
+
+// A FIFO, device or folder in the record's place is refused unopened with
+// its message, as a missing record, and the trainee's records stay.
+TEST_F(KeysTest, DemonstrationRecordThatIsNoFileIsAnError) {
+  ASSERT_TRUE(kvo::makeDirs("kamdem01/3"));
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    kvotest::writeText("recordf2.b", "keep");
+    kvotest::writeText("recordf2.b1", "keep");
+    ASSERT_TRUE(kvotest::plant("kamdem01/3/recordf2.b", k));
+    testing::internal::CaptureStderr();
+    StateRecordHandler::prepareDemonstration(3);
+    EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "kamdem01/3/recordf2.b"));
+    EXPECT_FALSE(StateRecordHandler::isDemoPending());
+    EXPECT_EQ("ОШИБКА! Не найден файл с записью для демонстрационного режима", text("demoStartText"));
+    EXPECT_EQ("keep", kvotest::readText("recordf2.b"));
+    EXPECT_EQ("keep", kvotest::readText("recordf2.b1"));
+  }
 }
 
 TEST_F(KeysTest, UncopyableDemonstrationRecordIsAnError) {

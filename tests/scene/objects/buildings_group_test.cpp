@@ -229,32 +229,61 @@ TEST_F(ObjectsTest, NightModelsAndLights) {
   root = build(file, &done);
   EXPECT_TRUE(done);
   osg::Group* g = asGroup(root.get());
+  // Every model building has its kind's light group as second child, under
+  // a level of detail to the kind's light distance; a kind without a light
+  // model has an empty light group at the lgh distance.
   struct Expect {
     const char* main;
-    const char* light;  // "" none
+    const char* light;  // "" an empty light group
     float range;
-  } expect[] = {{"ngt7", "lg2_7", 300}, {"day8", "lgh8", 450}, {"day9", "", 0}};
+  } expect[] = {{"ngt7", "lg2_7", 300}, {"day8", "lgh8", 450}, {"day9", "", 450}};
   for (unsigned i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expect[i].main);
     osg::MatrixTransform* b = placed(g->getChild(i));
     EXPECT_EQ(modelName(b->getChild(0)), expect[i].main);
-    if (!*expect[i].light) {
-      EXPECT_EQ(b->getNumChildren(), 1u);
-      continue;
-    }
     ASSERT_EQ(b->getNumChildren(), 2u);
     auto* lod = dynamic_cast<osg::LOD*>(b->getChild(1));
     ASSERT_NE(lod, nullptr);
     EXPECT_EQ(lod->getRangeMode(), osg::LOD::DISTANCE_FROM_EYE_POINT);
+    ASSERT_EQ(lod->getNumChildren(), 1u);
     EXPECT_EQ(lod->getMinRange(0), 0.0f);
     EXPECT_EQ(lod->getMaxRange(0), expect[i].range);
-    EXPECT_EQ(modelName(lod->getChild(0)), expect[i].light);
+    auto* lightGroup = dynamic_cast<osg::MatrixTransform*>(lod->getChild(0));
+    ASSERT_NE(lightGroup, nullptr);
+    EXPECT_TRUE(lightGroup->getMatrix().isIdentity());
+    EXPECT_EQ(modelName(lightGroup), expect[i].light);
   }
-  // Editing runs show the light model without a level of detail.
+  // Buildings of one kind share its light group.
+  root = build(bldFile(0, 0, {rec(8, 0, 0, 40, 0), rec(8, 0, 50, 40, 50)}), &done);
+  g = asGroup(root.get());
+  auto lightOf = [&](unsigned i) { return asGroup(placed(g->getChild(i))->getChild(1))->getChild(0); };
+  EXPECT_EQ(lightOf(0), lightOf(1));
+  // A drawn kind without the grid is placed like a model building and gets
+  // its (empty) light group too; no light model is looked for, so no light
+  // distance is chosen for it.
+  drawnKind(57, 20, 12, 15, 0);
+  root = build(bldFile(0, 0, {rec(57, 0, 0, 20, 0)}), &done);
+  EXPECT_TRUE(done);
+  {
+    osg::MatrixTransform* b = placed(asGroup(root.get())->getChild(0));
+    ASSERT_EQ(b->getNumChildren(), 2u);
+    EXPECT_GT(asGroup(b->getChild(0))->getNumChildren(), 0u);  // the drawn building
+    auto* lod = dynamic_cast<osg::LOD*>(b->getChild(1));
+    ASSERT_NE(lod, nullptr);
+    EXPECT_EQ(lod->getMaxRange(0), 0.0f);
+    EXPECT_EQ(asGroup(lod->getChild(0))->getNumChildren(), 0u);
+  }
+  // Editing runs show the light group itself, without a level of detail.
   model.lodScene = false;
   root = build(file, &done);
-  osg::MatrixTransform* b = placed(asGroup(root.get())->getChild(0));
-  ASSERT_EQ(b->getNumChildren(), 2u);
-  EXPECT_EQ(modelName(b->getChild(1)), "lg2_7");
+  g = asGroup(root.get());
+  const char* light[] = {"lg2_7", "lgh8", ""};
+  for (unsigned i = 0; i < 3; ++i) {
+    osg::MatrixTransform* b = placed(g->getChild(i));
+    ASSERT_EQ(b->getNumChildren(), 2u);
+    EXPECT_EQ(dynamic_cast<osg::LOD*>(b->getChild(1)), nullptr);
+    EXPECT_EQ(modelName(b->getChild(1)), light[i]);
+  }
 }
 
 TEST_F(ObjectsTest, BadRecordsAreSkippedWithAMessage) {

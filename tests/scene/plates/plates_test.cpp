@@ -8,6 +8,7 @@
 #include "GridEnv.h"
 #include "Kvo2ParmClass.h"
 #include "Plates.h"
+#include "kvo/files.h"
 #include "plates_fixture.h"
 
 using platetest::modelNames;
@@ -137,6 +138,10 @@ TEST_F(PlatesTest, NameLookupCopiesUpTo71CharactersAndGuardsItsIndices) {
 TEST_F(PlatesTest, A72CharacterNameEndsTheProcessAfterItsDebugLine) {
   const kvo1make::StreetNameTable table({1, 73}, "ab" + repeat('z', 72));
   char dest[80];
+  // The debug line is written only where its file was left to ask for it.
+  EXPECT_EXIT(table.m3GetSname(1, dest), testing::ExitedWithCode(2), "Error in m3GetSname\\(\\): j>70");
+  EXPECT_FALSE(kvo::fileExists("-_-sname.txt"));
+  kvotest::writeText("-_-sname.txt", "");
   EXPECT_EXIT(table.m3GetSname(1, dest), testing::ExitedWithCode(2), "Error in m3GetSname\\(\\): j>70");
   EXPECT_EQ(kvotest::readText("-_-sname.txt"), "ind=1 znc_stn2[ind-1]=1 znc_stn2[ind]=73\n");
   const kvo1make::StreetNameTable first({71}, repeat('z', 72));

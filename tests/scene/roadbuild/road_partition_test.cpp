@@ -129,6 +129,7 @@ TEST_F(Partition, MissWritesTheRecordDump) {
   net.add(0, 0, 100, 0, 2, -1);
   net.link();
   record(net);
+  put("-_-wcp3.txt", "");  // the dump is asked for
   ASSERT_EXIT(
       {
         getWCPind(rb_, 1, 7);

@@ -15,7 +15,7 @@ TEST_F(ExamGroundRun, StartsOnTheExamGroundAndEndsWithEscEsc) {
   kvotest::writeText(file("tkrmode1.out"), "1\n11111\n");
   kvotest::writeText(file("db2.out"), "");  // a trainee's run: the exam log is kept
   kvotest::writeText(file("_relief.txt"), "");
-  EXPECT_EQ(run("", 180, {}, "perak_1"), 0) << logText() << stderrText();
+  EXPECT_EQ(run("", {}, "perak_1"), 0) << logText() << stderrText();
   EXPECT_TRUE(kvo::fileExists(file("_perak0.txt")));
   EXPECT_FALSE(kvo::fileExists(file("_relief.txt")));
   EXPECT_TRUE(kvo::fileExists(file("_conds.txt")));
@@ -37,7 +37,7 @@ TEST_F(ExamGroundRun, StartsOnTheExamGroundAndEndsWithEscEsc) {
 TEST_F(ExamGroundRun, OtherExerciseTypeEndsBeforeTheLog) {
   kvotest::writeText(file("tkrmode1.out"), "3\n");
   kvotest::writeText(file("db2.out"), "");
-  EXPECT_EQ(run("", 60, {}, "perak_1"), 2);
+  EXPECT_EQ(run("", {}, "perak_1"), 2);
   EXPECT_NE(logText().find("message 55: "), std::string::npos) << logText();
   EXPECT_FALSE(kvo::fileExists(file("db3a.out")));
 }
@@ -48,7 +48,7 @@ class IslandRun : public simtest::DemoInstall {};
 
 TEST_F(IslandRun, StartsBesideTheHelicopterAndEndsWithEscEsc) {
   kvotest::writeText(file("_perak0.txt"), "");
-  EXPECT_EQ(run("", 180, {}, "pelgan01"), 0) << logText() << stderrText();
+  EXPECT_EQ(run("", {}, "pelgan01"), 0) << logText() << stderrText();
   EXPECT_TRUE(kvo::fileExists(file("_relief.txt")));
   EXPECT_FALSE(kvo::fileExists(file("_perak0.txt")));
   EXPECT_FALSE(kvo::fileExists(file("_conds.txt")));

@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "AdditionalViews.h"
 #include "Edition.h"
 #include "SimGlobals.h"
 #include "StartFiles.h"
@@ -73,6 +78,25 @@ TEST_F(ExamEdition, JoiningOpensTheExamLogWithItsStartEvent) {
   ASSERT_TRUE(kvo::decodeExerciseRecord(in, r));
   EXPECT_EQ(r.msg_nom, -101);
   EXPECT_EQ(r.exs_nom, 0);
+}
+
+// A slave of the one-folder layout runs in its master's folder: it keeps
+// no log of its own there, which would overwrite the master's.
+TEST_F(ExamEdition, ASlaveKeepsNoExerciseLog) {
+  for (const Edition* e : {&examGroundEdition(), &cityEdition()}) {
+    SCOPED_TRACE(e->logWord);
+    clear();
+    put("db2.out", "");
+    put("tkrmode1.out", "1\n11111\n");
+    put("db3a.out", "master's");
+    put("db3c.out", "master's");
+    s.edition = e;
+    s.config_dir = "../slave_r/";
+    EXPECT_EXIT({ joinCluster(s, *VornCluster::instance()); std::exit(0); },
+                testing::ExitedWithCode(0), "");
+    EXPECT_EQ(get("db3a.out"), "master's");
+    EXPECT_EQ(get("db3c.out"), "master's");
+  }
 }
 
 TEST_F(ExamEdition, MarkersAndConditions) {
@@ -286,6 +310,52 @@ TEST_F(IslandEdition, SlaveCommandsOfBothLayouts) {
   EXPECT_TRUE(s.one_folder);
   EXPECT_EQ(programs(plan), (std::vector<std::string>{"slave_r pelgan01_r.exe", "panel pelgan01.exe"}));
   EXPECT_NE(plan.back().workDir.find("zelvarin/panel"), std::string::npos) << plan.back().workDir;
+}
+
+// "s_config.txt": one additional view per line, its screen and view type;
+// anything else is refused with its message and adds no view.
+TEST_F(IslandEdition, AdditionalViewsFile) {
+  struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    std::vector<std::pair<int, int>> views;
+    const char* message;  // null: none
+  } cases[] = {
+      {"none", nullptr, {}, nullptr},
+      {"empty", "", {}, nullptr},
+      {"two", "0 0\n1 1\n", {{0, 0}, {1, 1}}, nullptr},
+      {"blank lines and spaces", "\n  2\t1 \r\n\n", {{2, 1}}, nullptr},
+      {"four", "0 0\n1 0\n2 1\n3 1\n", {{0, 0}, {1, 0}, {2, 1}, {3, 1}}, nullptr},
+      {"five", "0 0\n1 0\n2 1\n3 1\n0 1\n", {}, "message 7: .*s_config.txt, line 5"},
+      {"screen out of range", "0 0\n4 0\n", {}, "message 7: .*s_config.txt, line 2"},
+      {"negative screen", "-1 0\n", {}, "message 7: .*line 1"},
+      {"view type 2", "0 2\n", {}, "message 7: .*line 1"},
+      {"no view type", "0\n", {}, "message 7: .*line 1"},
+      {"trailing word", "0 1 x\n", {}, "message 7: .*line 1"},
+      {"not a number", "nan 0\n", {}, "message 7: .*line 1"},
+      {"huge", "99999999999999999999 0\n", {}, "message 7: .*line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    if (c.text) put("s_config.txt", c.text);
+    testing::internal::CaptureStderr();
+    const std::vector<AdditionalView> views = readAdditionalViews("s_config.txt");
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::vector<std::pair<int, int>> got;
+    for (const AdditionalView& v : views) got.emplace_back(v.screen, v.viewType);
+    EXPECT_EQ(got, c.views);
+    if (c.message)
+      EXPECT_THAT(said, testing::ContainsRegex(c.message));
+    else
+      EXPECT_EQ(said.find("message"), std::string::npos) << said;
+  }
+  // A FIFO in the file's place is refused unread, never waited on.
+  clear();
+  ASSERT_EQ(::mkfifo((root() + "/s_config.txt").c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(readAdditionalViews("s_config.txt").empty());
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::ContainsRegex("message 5: .*s_config.txt"));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ class ExamGroundDrive : public simtest::DemoInstall {
     kvotest::writeText(file("perakpos.txt"), pos);
   }
   void TearDown() override {
-    if (pid_ > 0) kvotest::waitForExit(pid_, 0);
+    if (pid_ > 0) kvotest::killChild(pid_);
     ::setenv("KVO_NO_AUDIO", "1", 1);
     ::unsetenv("ALSOFT_CONF");
     ::unsetenv("ALSOFT_DRIVERS");
@@ -105,10 +105,13 @@ class ExamGroundDrive : public simtest::DemoInstall {
     pid_ = kvo::startProcess(simtest::binDir() + "/perak_1", {}, o);
     if (pid_ <= 0) return false;
     // The edition's window carries its name.
-    for (int i = 0; i < 240 && window_.empty(); ++i) {
-      window_ = capture("xdotool search --onlyvisible --name '^perak_1$' 2>/dev/null | head -n 1");
-      if (window_.empty()) pause(0.5);
-    }
+    kvotest::waitUntil(
+        [&] {
+          window_ = capture("xdotool search --onlyvisible --name '^perak_1$' 2>/dev/null | head -n 1");
+          if (window_.empty()) pause(0.5);
+          return !window_.empty();
+        },
+        evidence());
     if (window_.empty()) return false;
     std::system(("xdotool windowfocus --sync " + window_ + " 2>/dev/null").c_str());
     return true;
@@ -117,7 +120,7 @@ class ExamGroundDrive : public simtest::DemoInstall {
     key("Escape");
     pause(0.3);
     key("Escape");
-    const int code = kvotest::waitForExit(pid_, 120000);
+    const int code = kvotest::waitForExit(pid_, evidence());
     pid_ = -1;
     return code;
   }
@@ -137,20 +140,27 @@ class ExamGroundDrive : public simtest::DemoInstall {
     std::remove(path.c_str());
     key("equal");
     Pose p;
-    for (int i = 0; i < 60 && !p.ok; ++i) {
-      pause(0.1);
-      std::istringstream in(kvotest::readText(path));
-      double v[7];
-      int n = 0;
-      while (n < 7 && in >> v[n]) ++n;
-      if (n == 7) {
-        p.ok = true;
-        p.x = v[0];
-        p.y = v[1];
-        p.heading = 2 * std::atan2(v[5], v[6]) * 180 / M_PI;
-        if (p.heading < -90) p.heading += 360;
-      }
-    }
+    // The file comes within a few frames; a key the program missed is given
+    // up after what many frames cost.
+    kvotest::Limits answer;
+    answer.workS = 6;
+    kvotest::waitUntil(
+        [&] {
+          pause(0.1);
+          std::istringstream in(kvotest::readText(path));
+          double v[7];
+          int n = 0;
+          while (n < 7 && in >> v[n]) ++n;
+          if (n == 7) {
+            p.ok = true;
+            p.x = v[0];
+            p.y = v[1];
+            p.heading = 2 * std::atan2(v[5], v[6]) * 180 / M_PI;
+            if (p.heading < -90) p.heading += 360;
+          }
+          return p.ok;
+        },
+        {path}, answer);
     return p;
   }
   // The place once the car stands.
@@ -193,14 +203,16 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   // The world is built in the first frames behind a black backdrop; the
   // car stands at the stored start position once the ground shows. ("="
   // before that would store the place of a car not yet there.)
-  bool shown = false;
-  for (int i = 0; i < 120 && !shown; ++i) {
-    const std::string mean = capture("import -window " + window_ + " " + tmp() +
-                                     "/wait.png 2>/dev/null && convert " + tmp() +
-                                     "/wait.png -format '%[fx:mean]' info: 2>/dev/null");
-    shown = !mean.empty() && std::atof(mean.c_str()) > 0.02;
-    if (!shown) pause(1);
-  }
+  const bool shown = kvotest::waitUntil(
+      [&] {
+        const std::string mean = capture("import -window " + window_ + " " + tmp() +
+                                         "/wait.png 2>/dev/null && convert " + tmp() +
+                                         "/wait.png -format '%[fx:mean]' info: 2>/dev/null");
+        if (!mean.empty() && std::atof(mean.c_str()) > 0.02) return true;
+        pause(1);
+        return false;
+      },
+      evidence());
   ASSERT_TRUE(shown) << "the exam ground never showed";
   pause(3);
   Pose p = probe();

@@ -56,6 +56,9 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   world.parm.KVO2flagParm();
   world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
   setupMainViewManipulators(world.w, *view);
+  // An edition's additional view, as its start-up leaves it.
+  FollowView follow{new KVO_fl_MAN, new osg::Group};
+  world.w.followViews.push_back(follow);
 
   sendStartupActions(world.w);
   for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
@@ -64,6 +67,10 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
   EXPECT_EQ(world.w.userCar->getShell(), drive->getCar());
+  // The additional view follows the car and shows its body.
+  EXPECT_NE(follow.manipulator->getInverseMatrix(), osg::Matrixd::identity());
+  ASSERT_EQ(follow.root->getNumChildren(), 1u);
+  EXPECT_EQ(follow.root->getChild(0), world.w.userCar->getShell()->getOutsideNodeClone());
 
   // The free view the run starts in shows the car beside the eye.
   frames(*viewer, 3);

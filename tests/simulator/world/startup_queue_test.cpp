@@ -5,6 +5,7 @@
 
 #include "ClusterActions.h"
 #include "StartupActions.h"
+#include "hostile_files.h"
 #include "world_fixture.h"
 
 using namespace worldtest;
@@ -131,12 +132,71 @@ TEST_F(StartupQueue, CarCountFromTheTrafficRecordAndTheSceneFactor) {
     int level;
     const char* factor;
     const char* message;
-  } bad[] = {{1, "0.5\n", "cfist < 1.0"}, {5, "10.01\n", "cfist > 10.0"}, {5, "x\n", "cfist < 1.0"}};
+  } bad[] = {{1, "0.5\n", "cfist < 1.0"}, {5, "10.01\n", "cfist > 10.0"}, {5, "x\n", "cfist < 1.0"},
+             {5, "nan\n", "cfist < 1.0"}, {5, "-nan\n", "cfist < 1.0"}, {5, "inf\n", "cfist > 10.0"},
+             {5, "-inf\n", "cfist < 1.0"}};
   for (const Bad& b : bad) {
     put("kwb09.out", kwb(b.level));
     put("Scene000.ist", b.factor);
     EXPECT_EXIT(computerCarCount(0), ::testing::ExitedWithCode(2), b.message) << b.factor;
   }
+}
+
+// What a hostile hand leaves in the two files' places: a thing that is no
+// file is said (message 5) and counts as missing, never read or waited on;
+// a record or line of the wrong length reads as the format says.
+TEST_F(StartupQueue, CarCountFilesInHostileHands) {
+  struct Case {
+    const char* name;
+    std::string kwb09;  // "": the file is absent
+    std::string ist;    // "": the file is absent
+    int cars;
+  } cases[] = {
+      {"one byte short", kwb(6).substr(0, 19), "", 0},
+      {"one record too many", kwb(6) + kwb(1, 0), "", 45},
+      {"a negative level", kwb(-3), "2\n", 0},
+      {"a huge level", kwb(0x7fffffff), "2\n", 0},
+      {"a factor behind a byte-order mark", kwb(6), "\xEF\xBB\xBF" "2\n", 90},
+      {"a factor line longer than the buffer", kwb(6), "2" + std::string(300, ' ') + "9\n", 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    if (!c.kwb09.empty()) put("kwb09.out", c.kwb09);
+    if (!c.ist.empty()) put("Scene000.ist", c.ist);
+    EXPECT_EQ(computerCarCount(17), c.cars);
+  }
+  // An empty kwb09.out is there but holds no record; an empty factor file
+  // gives no factor.
+  clear();
+  put("kwb09.out", "");
+  EXPECT_EQ(computerCarCount(17), 0);
+  put("kwb09.out", kwb(6));
+  put("Scene000.ist", "");
+  EXPECT_EQ(computerCarCount(17), 45);
+
+  for (kvotest::NotAFile k : kvotest::kNotFiles) {
+    SCOPED_TRACE(kvotest::nameOf(k));
+    clear();
+    ASSERT_TRUE(kvotest::plant(root() + "/kwb09.out", k));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(computerCarCount(17), 17);
+    EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "kwb09.out"));
+
+    clear();
+    put("kwb09.out", kwb(6));
+    ASSERT_TRUE(kvotest::plant(root() + "/Scene000.ist", k));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(computerCarCount(17), 45);
+    EXPECT_TRUE(kvotest::saysMessage(testing::internal::GetCapturedStderr(), 5, "Scene000.ist"));
+  }
+  // A factor too large for a float is above the range.
+  clear();
+  put("kwb09.out", kwb(6));
+  put("Scene000.ist", "1e39\n");
+  EXPECT_EXIT(computerCarCount(0), ::testing::ExitedWithCode(2), "cfist > 10.0");
+  put("Scene000.ist", "-2\n");
+  EXPECT_EXIT(computerCarCount(0), ::testing::ExitedWithCode(2), "cfist < 1.0");
 }
 
 TEST_F(StartupQueue, AnExamFigureLeavesNoComputerCars) {

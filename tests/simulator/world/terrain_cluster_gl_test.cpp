@@ -7,13 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "ClusterActions.h"
 #include "Terrain.h"
-#include "kvo/clock.h"
 #include "kvo/files.h"
 #include "kvo/process.h"
 #include "program_util.h"
@@ -89,23 +87,21 @@ TEST_F(TerrainClusterGL, TheSlaveAddsTheSameTerrainAsThePrimary) {
 
   // The slave's progress: its dump, written when it has added its terrain.
   // It has nothing else to wait for: its next frame is the end of the run.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kvo::scaledMs(600000));
+  const std::vector<std::string> evidence = {root() + "/run.log", root() + "/slave_stdout.txt"};
   std::string theirs;
   int status = 0;
   bool ended = false;
-  while (theirs.empty() && std::chrono::steady_clock::now() < limit) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-    // A slave that gave up waiting for a terrain file will not add one.
-    if (get("run.log").find("Scene000.ter") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    theirs = kvotest::readText(slave + "/_-_terrain.txt");
-  }
+  kvotest::waitUntil(
+      [&] {
+        if (::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        theirs = kvotest::readText(slave + "/_-_terrain.txt");
+        // A slave that gave up waiting for a terrain file will not add one.
+        return ended || !theirs.empty() || get("run.log").find("Scene000.ter") != std::string::npos;
+      },
+      evidence);
   master.endRun();
   const int rc = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status))
-                       : kvotest::waitForExit(pid, kvo::scaledMs(120000));
+                       : kvotest::waitForExit(pid, evidence);
   EXPECT_EQ(rc, 0) << get("run.log");
   ASSERT_FALSE(theirs.empty()) << "the slave added no terrain\n" << get("run.log");
   EXPECT_EQ(theirs, mine);

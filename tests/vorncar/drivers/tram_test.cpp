@@ -18,7 +18,10 @@
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarState.h>
+#include <vorncar/VornCompDriver3.h>
 #include <vorncar/VornTramwayDriver.h>
+
+#include "carmanager/CompDrivers.h"
 
 #include "drivers_fixture.h"
 #include "model_fixture.h"
@@ -379,6 +382,103 @@ TEST_F(TramTest, FrontCarStepIsClamped) {
     const double before = model->getWheelAxisAngle();
     frame({driving.get()}, c.step);
     EXPECT_NEAR(model->getWheelAxisAngle() - before, c.counted * kSpeed / kRadius, 1e-9);
+  }
+}
+
+// The driver a computer car gets by its type: a tram's is the tram driver,
+// which shares the computer drivers' base but is no city driver, so code
+// that works on city cars never takes a tram for one.
+TEST_F(TramTest, ATramIsToldApartByItsDriverClass) {
+  const struct {
+    VornCarState::CarType type;
+    bool tram;
+  } cases[] = {{VornCarState::CAR, false}, {VornCarState::TRAM, true}, {VornCarState::BUS, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    osg::ref_ptr<VornCarPhysicsComp> car = compCar(1);
+    car->getCarState()->setCarType(c.type);
+    osg::ref_ptr<VornBaseCompDriver> driver = createCompDriver(car.get(), c.type);
+    ASSERT_TRUE(driver.valid());
+    EXPECT_NE(nullptr, dynamic_cast<VornTrafficBaseCompDriver*>(driver.get()));
+    EXPECT_EQ(c.tram, dynamic_cast<VornTramwayDriver*>(driver.get()) != nullptr);
+    EXPECT_EQ(!c.tram, dynamic_cast<VornCompDriver3*>(driver.get()) != nullptr);
+  }
+}
+
+// Crashed or blocked, a tram neither moves on nor turns its wheels, yet its
+// body is posed on the track every frame: a front car the user car hit
+// stays on its train, which drives on (and a hit driving car holds both).
+TEST_F(TramTest, ACrashedOrBlockedTramKeepsItsPoseStep) {
+  scenegen::Network net = scenegen::straightRoad(1, 300);
+  net.code(1, 2001);
+  ASSERT_TRUE(install(net));
+  const struct {
+    const char* what;
+    bool front;    // the front car is hit, else the driving car
+    bool blocked;  // blocked, else crashed
+  } cases[] = {{"front crashed", true, false},
+               {"front blocked", true, true},
+               {"driving crashed", false, false},
+               {"driving blocked", false, true}};
+  constexpr double kRadius = 0.5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrafficManager::setInstanceForTest(nullptr);
+    osg::ref_ptr<TestTram> driving = newTram(1, 0);
+    osg::ref_ptr<TestTram> front = newTram(2, 0);
+    placeTram(driving.get(), 1, 20.0);
+    placeTram(front.get(), 1, 20.0 + kTramLength + kGap);
+    couple(front.get(), driving.get());
+    driving->getCarModel()->setWheelRadius(kRadius);
+    front->getCarModel()->setWheelRadius(kRadius);
+    run({front.get(), driving.get()}, 3.0, 0.05);
+    ASSERT_GT(driving->getFollowingModel().getSpeed(), 1.0);
+
+    TestTram* hit = c.front ? front.get() : driving.get();
+    if (c.blocked)
+      hit->getCarModel()->setBlocked(true);
+    else
+      hit->setCrashed(true);
+    const double wheels = hit->getCarModel()->getWheelAxisAngle();
+    const double t = driving->getRoadPosition()->getT();
+    for (int i = 0; i < 40; ++i) {
+      frame({front.get(), driving.get()}, 0.05);
+      const zelvutils::RoadElementPosition* p = driving->getRoadPosition();
+      const osg::Vec3f ahead = (p->getPosition(kTramLength + kGap) + p->getPosition(2 * kTramLength + kGap)) * 0.5f;
+      ASSERT_LT((front->getCarModel()->getPosition() - ahead).length(), 1e-4) << "frame " << i;
+      const osg::Vec3f own = (p->getPosition(0) + p->getPosition(kTramLength)) * 0.5f;
+      ASSERT_LT((driving->getCarModel()->getPosition() - own).length(), 1e-4) << "frame " << i;
+    }
+    EXPECT_DOUBLE_EQ(wheels, hit->getCarModel()->getWheelAxisAngle());
+    if (c.front)
+      EXPECT_GT(driving->getRoadPosition()->getT(), t + 1.0);
+    else
+      EXPECT_DOUBLE_EQ(t, driving->getRoadPosition()->getT());
+  }
+}
+
+// The driving car of a pair taken out of the traffic takes its front car
+// with it: left in the train, the front car would be posed every frame
+// where the train last stood. A parked front car leaves the driving car be.
+TEST_F(TramTest, ParkingTheDrivingCarParksItsFrontCar) {
+  scenegen::Network net = scenegen::straightRoad(1, 300);
+  net.code(1, 2001);
+  ASSERT_TRUE(install(net));
+  for (const bool parkDriving : {true, false}) {
+    SCOPED_TRACE(parkDriving ? "driving car parked" : "front car parked");
+    TrafficManager::setInstanceForTest(nullptr);
+    osg::ref_ptr<TestTram> driving = newTram(1, 0);
+    osg::ref_ptr<TestTram> front = newTram(2, 0);
+    placeTram(driving.get(), 1, 20.0);
+    placeTram(front.get(), 1, 20.0 + kTramLength + kGap);
+    couple(front.get(), driving.get());
+    run({front.get(), driving.get()}, 1.0, 0.05);
+    (parkDriving ? driving : front)->setInit(false);
+    run({front.get(), driving.get()}, 1.0, 0.05);
+    EXPECT_FALSE(front->isInit());
+    EXPECT_LT(front->getCarModel()->getPosition().z(), 0.f);
+    EXPECT_EQ(!parkDriving, driving->isInit());
+    EXPECT_EQ(parkDriving, driving->getCarModel()->getPosition().z() < 0.f);
   }
 }
 

@@ -149,7 +149,9 @@ TEST_F(PriorityTest, TramsGoFirst) {
   EXPECT_TRUE(channel(*c, 1, 100, S)->isTramwayChannel());
   for (int from : {1, 2}) {
     SCOPED_TRACE(from);
-    // A car already inside does not hold the tram.
+    // A car already under way across the track, which set off before the
+    // tram came near, holds the tram before its line; a tram whose front
+    // is over its line goes on, as it would stand across the car's way.
     auto inside = car(4, 0, S, 2.0);
     ASSERT_TRUE(c->registerPosition(inside.get()));
     setGap(inside.get(), -0.6);
@@ -157,7 +159,12 @@ TEST_F(PriorityTest, TramsGoFirst) {
     EXPECT_EQ(channel(*c, 4, 0, S)->getCount(), 1);
     auto tram = car(from, 100, S, 3.0, 2.0), crossing = car(3, 0, S, 2.0);
     ASSERT_TRUE(c->registerPosition(tram.get()));
+    const Answer held = ask(*c, tram.get());
+    EXPECT_TRUE(held.stop);
+    EXPECT_EQ(held.text, "Cross");
+    setGap(tram.get(), -0.2, 2.0);
     EXPECT_FALSE(ask(*c, tram.get()).stop);
+    setGap(tram.get(), 3.0, 2.0);
     // A car gives way to a tram waiting on either side.
     c->unregisterPosition(inside.get());
     ASSERT_TRUE(c->registerPosition(crossing.get()));
@@ -497,6 +504,33 @@ TEST_F(PriorityTest, SideCarInsistsAfterLongWait) {
   c->unregisterPosition(side.get());
   EXPECT_FALSE(ask(*c, main.get()).stop);
   c->unregisterPosition(main.get());
+}
+
+// A side car that has waited long enough to insist on its turn still
+// gives way to a tram on the main road: trams go first, and the tram asks
+// nobody to give way to it.
+TEST_F(PriorityTest, AnInsistingCarStillGivesWayToATram) {
+  auto c = make({3, 4}, true);
+  double now = 0.0;
+  c->setClock([&now] { return now; });
+  auto side = car(3, 0, S, 0.2), main = car(1, 0, S, 20.0, 10.0);
+  for (auto* p : {side.get(), main.get()}) ASSERT_TRUE(c->registerPosition(p));
+  ask(*c, side.get());
+  now = 41.0;
+  EXPECT_FALSE(ask(*c, side.get()).stop);
+  ASSERT_TRUE(static_cast<NonRegulableIntersectionChannel*>(channel(*c, 3, 0, S))->isInsisting());
+  EXPECT_EQ(ask(*c, main.get()).text, "GIVE");
+  // A tram far enough to stop comes along either track.
+  for (int from : {1, 2}) {
+    SCOPED_TRACE(from);
+    auto tram = car(from, 100, S, 30.0, 8.0);
+    ASSERT_TRUE(c->registerPosition(tram.get()));
+    EXPECT_FALSE(ask(*c, tram.get()).stop);
+    EXPECT_TRUE(ask(*c, side.get()).stop);
+    c->unregisterPosition(tram.get());
+    EXPECT_FALSE(ask(*c, side.get()).stop);
+  }
+  for (auto* p : {side.get(), main.get()}) c->unregisterPosition(p);
 }
 
 // Two cars standing at the line of one channel (side by side, the

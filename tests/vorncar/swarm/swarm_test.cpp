@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <RoadElement.h>
+#include <RoadElementManager.h>
+#include <RoadElementPosition.h>
 #include <VornStreetCorner.h>
 #include <VornStreetManager.h>
 #include <VornStreetSegment.h>
 #include <kvo/rand15.h>
+#include <vorncar/TrafficManager.h>
 #include <vorncar/VornTramwayDriver.h>
 
 #include "swarm_fixture.h"
@@ -209,6 +213,33 @@ TEST_F(SwarmTest, OverlapTestCoversBothCarLengthsAndTheMargin) {
   driverOf(car)->setInit(false);
   swarm->rebuildIndex();
   EXPECT_TRUE(swarm->checkCarIntersection(seg(2), true, 0, d, 4, 2));
+}
+
+// A car moving over into the next lane holds that lane too: a car put
+// there beside it would be driven into (the index and the scan agree).
+TEST_F(SwarmTest, ACarChangingLanesHoldsTheLaneItMovesInto) {
+  scenegen::Network net;
+  net.add(0.f, 0.f, 400.f, 0.f, 2);
+  net.link();
+  ASSERT_TRUE(install(net));
+  VornStreetSegment* street = zelvutils::VornStreetManager::instance()->getSegments().front();
+  VornCarEntity* car = addCar();
+  osg::ref_ptr<TestSwarm> swarm = makeSwarm(osg::Vec3f(1e5f, 1e5f, 0.f));
+  putAt(car, street->getId(), true, 0, 150.0);
+  VornTrafficBaseCompDriver* driver = driverOf(car);
+  ASSERT_TRUE(driver->isInit());
+  const double d = street->getDistance(plane(positionOf(car)), true);
+  swarm->rebuildIndex();
+  EXPECT_TRUE(swarm->checkCarIntersection(street, true, 1, d, 4, 2));
+  ASSERT_TRUE(driver->getRoadPosition()->tryLaneChange(20.0, zelvutils::TurnRight));
+  ASSERT_TRUE(driver->getRoadPosition()->isLaneChanging());
+  swarm->rebuildIndex();
+  for (const int lane : {0, 1}) {
+    SCOPED_TRACE(lane);
+    EXPECT_FALSE(swarm->checkCarIntersection(street, true, lane, d, 4, 2));
+    EXPECT_FALSE(swarm->checkCarIntersectionScan(street, true, lane, d, 4, 2));
+    EXPECT_TRUE(swarm->checkCarIntersection(street, true, lane, d + 20.0, 4, 2));
+  }
 }
 
 TEST_F(SwarmTest, StartUpSpreadsCarsOnTheUserStreet) {
@@ -594,6 +625,15 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
     for (size_t a = 0; a < cars_.size(); ++a) {
       if (!drivers[a]->isInit() || positionOf(cars_[a].get()) == before[a]) continue;
       ++placed;
+      // Whole on its lane: a front past the lane's end stands at rest in the
+      // junction, where the light no longer holds it.
+      const zelvutils::RoadElementPosition* at = drivers[a]->getRoadPosition();
+      const zelvutils::RoadElement* e = at->getRoadElement();
+      ASSERT_NE(nullptr, e);
+      EXPECT_FALSE(e->isIntersection()) << "car " << a << " at " << i * kStep << " s";
+      EXPECT_GE(at->getT(), 0.0) << "car " << a << " at " << i * kStep << " s";
+      EXPECT_LE(at->getT() + drivertest::kCarLength, e->getLength() + 1e-6)
+          << "car " << a << " put with its front past its lane's end at " << i * kStep << " s";
       for (size_t b = 0; b < cars_.size(); ++b) {
         if (b == a || !drivers[b]->isInit()) continue;
         EXPECT_FALSE(drivertest::overlap(
@@ -604,4 +644,114 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
     }
   }
   EXPECT_GT(placed, 10);
+}
+
+// The user car's start on generated layouts (a lawn partition and a tram
+// track between the avenue's directions, one-way streets, a lattice with
+// streets of two pieces): no car is put in the user car's lane within the
+// distance kept free of parked cars at a start position; the swarm never
+// asks a driver for a place off the lane (the driver refuses it), however
+// near the stop lines its draws fall; and a car without a place stands
+// parked below the ground, never in a lane.
+TEST_F(SwarmTest, StartsAreKeptClearAndNoCarIsLeftInALaneWithoutAPlace) {
+  constexpr double kKept = 15.0;  // units free of parked cars around a start position
+  constexpr int kCars = 40;
+  struct Layout {
+    const char* name;
+    scenegen::Network net;
+    int buses, trams;
+    int wideDraws;  // starts on each two-lane street: the town's avenue has a partition
+  };
+  const Layout layouts[] = {{"town", scenegen::town(), 3, 4, 12},
+                            {"crossing of two-lane streets", lanegraph::fourWay(2), 0, 0, 1},
+                            {"lattice", scenegen::gridNetwork(144, 100), 2, 0, 1},
+                            {"lattice of split streets", scenegen::gridNetwork(144, 100, 2), 0, 0, 1}};
+  unsigned seed = 1;
+  int starts = 0, placed = 0;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    ASSERT_TRUE(install(layout.net));
+    const auto& segments = zelvutils::VornStreetManager::instance()->getSegments();
+    const std::size_t every = std::max<std::size_t>(1, segments.size() / 6);
+    for (std::size_t k = 0; k < segments.size(); k += every) {
+      VornStreetSegment* s = segments[k];
+      // Where a partition lies between the directions, the drawn point lies
+      // beside the lane: more draws there.
+      const int draws = s->getTotalLanes(true) > 1 ? layout.wideDraws : 1;
+      for (int draw = 0; draw < draws; ++draw)
+      for (const bool o : {true, false}) {
+        for (int lane = 0; lane < s->getTotalLanes(o); ++lane) {
+          const zelvutils::RoadElement* e = zelvutils::RoadElementManager::instance()->findElement(s, o, lane, true);
+          if (!e) continue;
+          SCOPED_TRACE("start on segment " + std::to_string(s->getId()) + " order " + std::to_string(o) +
+                       " lane " + std::to_string(lane));
+          ++starts;
+          const osg::Vec3f user = e->getXYPosition(e->getLength() / 2, 0.0);
+          const osg::Vec3f dir = e->getDir(e->getLength() / 2);
+          const osg::Quat rotation = heading(std::atan2(dir.y(), dir.x()));
+          TrafficManager::setInstanceForTest(nullptr);
+          cars_.clear();
+          // Lengths whose halves, added to a lane's start, round.
+          for (int i = 0; i < kCars; ++i) addCar(VornCarState::CAR, -1, 3.27 + 0.53 * (i % 5));
+          addCars(layout.buses, VornCarState::BUS);
+          for (int i = 0; i < layout.trams; ++i) addCar(VornCarState::TRAM, 0, 6.0);
+          std::vector<VornTrafficBaseCompDriver*> drivers;
+          for (const auto& car : cars_) drivers.push_back(driverOf(car.get()));
+          kvo::srand15(seed++);
+
+          // The drivers' messages go to the standard output; the findings
+          // are reported once it is given back.
+          std::vector<std::string> near, standing;
+          testing::internal::CaptureStdout();
+          osg::ref_ptr<TestSwarm> swarm = makeSwarm(user, rotation);
+          for (const auto& car : cars_) {
+            const VornTrafficBaseCompDriver* d = driverOf(car.get());
+            if (!d->isInit()) continue;
+            ++placed;
+            if (d->getCurrentSegment() != s || d->getCurrentOrder() != o || d->getCurrentLane() != lane) continue;
+            const double apart = (plane(positionOf(car.get())) - plane(user)).length();
+            if (!(apart > kKept)) near.push_back(std::to_string(apart));
+          }
+          // Some seconds of traffic: cars left far behind are put down anew.
+          for (int f = 0; f < 100; ++f) {
+            frame(drivers, 0.1);
+            swarm->update(user, rotation);
+            for (const auto& car : cars_)
+              if (!driverOf(car.get())->isInit() && !(positionOf(car.get()).z() < 0.f))
+                standing.push_back("frame " + std::to_string(f));
+          }
+          const std::string out = testing::internal::GetCapturedStdout();
+          EXPECT_TRUE(near.empty()) << "cars in the start's lane " << near.front() << " units from it";
+          EXPECT_TRUE(standing.empty()) << "a car without a place above the ground, " << standing.front();
+          EXPECT_EQ(std::string::npos, out.find("placement refused")) << out.substr(0, 400);
+          EXPECT_EQ(std::string::npos, out.find("Failed to set comp car")) << out.substr(0, 400);
+        }
+      }
+    }
+  }
+  EXPECT_GT(starts, 30);
+  EXPECT_GT(placed, 5 * starts);
+}
+
+// Two trams of a route on a one-way street with room for one: the one
+// that found no place stays parked and out of any train, so the placed one
+// runs alone on its track instead of being posed ahead of a partner that
+// stands nowhere.
+TEST_F(SwarmTest, ATramWithoutAPlaceIsNotCoupled) {
+  scenegen::Network net;
+  net.addOneWayPair(0, 0, 40, 0, 20);
+  net.link();
+  net.code(1, 2001);
+  ASSERT_TRUE(install(net));
+  VornCarEntity* placed = addCar(3, 0, 12);
+  VornCarEntity* left = addCar(3, 0, 12);
+  osg::ref_ptr<TestSwarm> swarm = makeSwarm(osg::Vec3f(1000, 1000, 0));
+  ASSERT_TRUE(driverOf(placed)->isInit());
+  ASSERT_FALSE(driverOf(left)->isInit());
+  for (VornCarEntity* car : {placed, left})
+    EXPECT_EQ(VornTramwayDriver::NOT_CONNECTED, dynamic_cast<VornTramwayDriver*>(car->getDriver())->getConnectionRole());
+  const osg::Vec3f at = positionOf(placed);
+  run({driverOf(placed), driverOf(left)}, 0.5, 0.1);
+  EXPECT_LT((positionOf(placed) - at).length(), 5.f);
+  EXPECT_LT(positionOf(left).z(), 0.f);
 }

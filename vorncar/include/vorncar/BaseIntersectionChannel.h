@@ -226,8 +226,9 @@ class NonRegulableIntersectionChannel : public BaseIntersectionChannel {
   const std::vector<BaseIntersectionChannel*>& getNonBlockingCrossChannels() const {
     return nonBlockingCrossChannels;
   }
-  // Left turns whose way crosses this tram track: the tram does not enter
-  // while a car of theirs is inside.
+  // Ways that cross this tram track (left turns beside it or from across
+  // the junction, and every way that gives way to it): the tram does not
+  // enter while a car of theirs is inside.
   void addTurningAcross(const BaseIntersectionChannel* c) { turningAcross.push_back(c); }
   const std::vector<const BaseIntersectionChannel*>& getTurningAcross() const { return turningAcross; }
   void allowOneCar();

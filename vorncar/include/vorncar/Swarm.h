@@ -144,6 +144,14 @@ class Swarm : public osg::Referenced {
   // Free length between the stop-line zones and the offset it starts at.
   static double freeLength(const zelvutils::VornStreetSegment* s, bool o, double margin, double& offset);
   static osg::Vec3f placementPoint(const zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
+  // Fits a drawn centre distance to the lane the car is put on: a car whose
+  // centre lies on the lane's first element but whose rear would stand
+  // before it, or whose front would stand past its end, moves along to the
+  // nearest place where it stands whole on the lane. False (no place) where
+  // the lane has no element under the centre or one shorter than the car.
+  // centre: where the driver will put the car's centre.
+  static bool fitOnLane(const zelvutils::VornStreetSegment* s, bool o, int lane, double length, double& distance,
+                        osg::Vec3f& centre);
   void place(std::size_t index, zelvutils::VornStreetSegment* s, bool o, int lane, double distance);
   bool replace(std::size_t index, const zelvutils::VornStreetSegment* s, bool o, double userDistance,
                const osg::Vec3f& userPosition, const osg::Vec3f& heading);
@@ -159,8 +167,9 @@ class Swarm : public osg::Referenced {
   // The lanes an initialised car counts on: its own; while it crosses a
   // junction, the lane it comes out on; near a joint of two segments, the
   // lane on the other side, which its body may reach. A car put there must
-  // not land on it. Answers how many.
-  static constexpr int kMaxLanesPerCar = 3;
+  // not land on it. A car changing lanes holds the lane it moves into too.
+  // Answers how many.
+  static constexpr int kMaxLanesPerCar = 5;
   static int lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]);
   struct Filing {
     LaneKey keys[kMaxLanesPerCar];

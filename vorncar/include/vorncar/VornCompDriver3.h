@@ -43,11 +43,6 @@ class VornCompDriver3 : public VornTrafficBaseCompDriver {
   bool computeLaneToChange(int& lane, double& length, bool userCarAhead, bool obstacleAhead, bool deadEndAhead,
                            bool busToStop, bool leaveBusLane);
 
-  // The driver's clock: the timer's tick, and seconds since the timer's
-  // start. Tests replace the tick to step time without waiting.
-  virtual osg::Timer_t currentTick() const { return osg::Timer::instance()->tick(); }
-  double now() const;
-
   bool isBus() const;
 
   bool hornSounded = false;

@@ -4,6 +4,7 @@
 // series of tests (car ahead, user car, pedestrians, dead end, junction),
 // each adding one obstacle term to the car-following record.
 #include <osg/FrameStamp>
+#include <osg/Timer>
 #include <osg/observer_ptr>
 #include <osg/ref_ptr>
 #include <osgText/Text>
@@ -83,6 +84,12 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
 
   // The speed limit where the car stands, metres per second.
   double getSpeedLimit() const;
+
+  // The drivers' clock (stops, the horn): the timer's tick, and seconds
+  // since the timer's start. Tests replace the tick to step time without
+  // waiting.
+  virtual osg::Timer_t currentTick() const { return osg::Timer::instance()->tick(); }
+  double now() const;
 
   bool init = false;
   VornCarModel* carModel;

@@ -4,25 +4,29 @@
 // stop of its route with the doors open, rings its bell and plays its
 // running sound near the user car. Two cars of one route can be coupled:
 // the driving car then carries the train and moves the front car, which
-// is never filed with the traffic manager. The stop flags, the stop start
-// time and the clock are the city driver's.
+// is never filed with the traffic manager. A tram is not a city car: it
+// shares the base's frame step and tests, not the city driver's.
 #include <osg/observer_ptr>
 
-#include <vorncar/VornCompDriver3.h>
+#include <vorncar/VornTrafficBaseCompDriver.h>
 
-class VornTramwayDriver : public VornCompDriver3 {
+class VornTramwayDriver : public VornTrafficBaseCompDriver {
  public:
   enum ConnectionRole { NOT_CONNECTED = 0, FRONT = 1, DRIVING = 2 };
 
   explicit VornTramwayDriver(VornCarModel* model);
 
   void update(const osg::FrameStamp* stamp) override;
+  // Parking the driving car of a pair parks its front car too.
+  void setInit(bool flag) override;
   void setCrashed(bool flag) override { crashed = flag; }
   void setStartPosition(zelvutils::VornStreetSegment* segment, bool order, int lane, double distance) override;
   void updateStep() override;
   void preUpdate() override;
   void postUpdate() override;
   void computeNextElement() override;
+  bool isBusTramStop() const override { return atStop; }
+  double busTramTimeFromStop() const override { return now() - stopStartTime; }
   void updatePosition(double dt) override;
   void setInitialAcc() override;
   void testDeadEnd() override;
@@ -38,6 +42,7 @@ class VornTramwayDriver : public VornCompDriver3 {
   double getConnectionGap() const { return connectionGap; }
   // The bell as this frame's tests asked for it.
   bool isBellRequested() const { return bellRequest; }
+  bool isStopServed() const { return stopServed; }
 
  protected:
   ~VornTramwayDriver() override = default;
@@ -47,6 +52,10 @@ class VornTramwayDriver : public VornCompDriver3 {
   void updateFront(const osg::FrameStamp* stamp);
 
  private:
+  bool stopServed = false;
+  bool atStop = false;
+  // Read only after a stop has begun.
+  double stopStartTime = 0.0;
   int routeNum = -1;
   osg::observer_ptr<VornTramwayDriver> partnerLink;
   ConnectionRole connectionRole = NOT_CONNECTED;

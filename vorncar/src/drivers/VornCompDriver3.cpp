@@ -41,11 +41,6 @@ bool finite(const osg::Vec3f& v) { return std::isfinite(v.x()) && std::isfinite(
 VornCompDriver3::VornCompDriver3(VornCarModel* model)
     : VornTrafficBaseCompDriver(model), laneChangeSpeed(desiredSpeed), stopStartTime(now()) {}
 
-double VornCompDriver3::now() const {
-  const osg::Timer* timer = osg::Timer::instance();
-  return timer->delta_s(timer->getStartTick(), currentTick());
-}
-
 bool VornCompDriver3::isBus() const {
   const VornCarState* state = carModel ? carModel->getCarState() : nullptr;
   return state && state->getCarType() == VornCarState::BUS;

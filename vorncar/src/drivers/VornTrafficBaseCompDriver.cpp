@@ -37,6 +37,7 @@ constexpr double kRestSpeed = 0.05;          // units/s: a car this slow stands
 constexpr double kExitLookRoom = 10.0;       // units before the line the exit is looked at
 constexpr double kExitPatience = 20.0;       // s standing at the line for a full exit before another way
 const osg::Vec3f kParking(0.f, 0.f, -4.f);  // below the ground
+constexpr double kPlaceRounding = 1e-6;      // units
 
 osg::Vec2f planeOf(const osg::Vec3f& p) { return osg::Vec2f(p.x(), p.y()); }
 
@@ -429,6 +430,11 @@ void VornTrafficBaseCompDriver::updateLights() {
   state->setLight(VornCarState::BRAKE_LIGHT, brakeLightOn);
 }
 
+double VornTrafficBaseCompDriver::now() const {
+  const osg::Timer* timer = osg::Timer::instance();
+  return timer->delta_s(timer->getStartTick(), currentTick());
+}
+
 double VornTrafficBaseCompDriver::getSpeedLimit() const {
   const RoadElement* element = roadPosition->getRoadElement();
   const VornStreetSegment* segment = element ? element->segment() : nullptr;
@@ -452,9 +458,11 @@ void VornTrafficBaseCompDriver::setStartPosition(VornStreetSegment* segment, boo
   const double length = carModel->getLength();
   const osg::Vec3f start = element->startPoint();
   const double s = segment->convertToStreetCoord(planeOf(start), order).x();
-  const double t = distance - s - length / 2;
+  double t = distance - s - length / 2;
   // The rear must lie on the element: elsewhere the lane position would
-  // have no point to stand on.
+  // have no point to stand on. A rear put at the element's start by the
+  // caller's own sums may miss it by a rounding error: it stands there.
+  if (t < 0.0 && t > -kPlaceRounding) t = 0.0;
   if (!std::isfinite(t) || t < 0.0 || t > element->getLength()) {
     std::cout << "VornTrafficBaseCompDriver: placement refused on seg " << segment->getId() << " order "
               << (order ? 1 : 0) << " lane " << lane << " distance " << distance << std::endl;

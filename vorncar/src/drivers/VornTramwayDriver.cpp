@@ -43,7 +43,7 @@ void setDoors(VornCarModel* model, bool open) {
 }
 }  // namespace
 
-VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornCompDriver3(model) {}
+VornTramwayDriver::VornTramwayDriver(VornCarModel* model) : VornTrafficBaseCompDriver(model) {}
 
 VornTramwayDriver* VornTramwayDriver::getPartner() const {
   osg::ref_ptr<VornTramwayDriver> p;
@@ -55,6 +55,15 @@ void VornTramwayDriver::update(const osg::FrameStamp* stamp) {
   VornTrafficBaseCompDriver::update(stamp);
   osg::ref_ptr<VornTramwayDriver> partner;
   if (partnerLink.lock(partner)) partner->updateFront(stamp);
+}
+
+void VornTramwayDriver::setInit(bool flag) {
+  VornTrafficBaseCompDriver::setInit(flag);
+  if (flag || connectionRole != DRIVING) return;
+  // The front car is posed on this car's track every frame: left in the
+  // train, it would stand where the train was, in a live lane.
+  osg::ref_ptr<VornTramwayDriver> partner;
+  if (partnerLink.lock(partner) && partner->isInit()) partner->setInit(false);
 }
 
 void VornTramwayDriver::updateFront(const osg::FrameStamp* stamp) {
@@ -188,9 +197,11 @@ void VornTramwayDriver::updatePosition(double dt) {
     centre = (roadPosition->getPosition(0) + roadPosition->getPosition(length)) * 0.5f;
     rotation = roadPosition->getRotation();
   }
-  if (crashed || carModel->isBlocked()) return;
+  // Crashed or blocked, the wheels stand still; the body is still posed on
+  // the track, so a front car stays on its train.
   const double radius = carModel->getWheelRadius();
-  if (radius > 0.0) carModel->setWheelAxisAngle(carModel->getWheelAxisAngle() + dt * following.getSpeed() / radius);
+  if (!crashed && !carModel->isBlocked() && radius > 0.0)
+    carModel->setWheelAxisAngle(carModel->getWheelAxisAngle() + dt * following.getSpeed() / radius);
   carModel->setPosition(centre);
   carModel->setRotation(rotation);
 }

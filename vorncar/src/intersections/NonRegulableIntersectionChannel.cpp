@@ -62,8 +62,8 @@ void NonRegulableIntersectionChannel::trackFrontWaiter(RoadElementPosition* posi
 }
 
 bool NonRegulableIntersectionChannel::yieldsToUs(const BaseIntersectionChannel* cross) const {
-  // The car the deadlock breaker lets in goes first.
-  if (cross->holdsAllowance()) return false;
+  // The car the deadlock breaker lets in goes first, and so do trams.
+  if (cross->holdsAllowance() || cross->isTramwayChannel()) return false;
   // Of two insisting channels the one that has waited longer goes.
   if (cross->isInsisting() && cross->insistingSince() <= frontWaiterSince) return false;
   for (RoadElementPosition* p : cross->getWaitingPositions())
@@ -99,8 +99,11 @@ bool NonRegulableIntersectionChannel::getObstacleParams(RoadElementPosition* pos
     infoMessages[position] = "ALLOW";
   }
   if (!waiting) return false;
-  for (const BaseIntersectionChannel* c : turningAcross)
-    if (c->getCount() > 0) return answer(position, "Cross");
+  // A tram whose front is over its line goes on: halted there, a train
+  // would stand across the very ways it waits for.
+  if (distance > 0.0)
+    for (const BaseIntersectionChannel* c : turningAcross)
+      if (c->getCount() > 0) return answer(position, "Cross");
   trackFrontWaiter(position, distance);
   const bool insists = insisting && position == frontWaiter;
   if (position != allowedPosition) {

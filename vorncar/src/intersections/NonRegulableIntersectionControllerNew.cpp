@@ -150,6 +150,14 @@ void NonRegulableIntersectionControllerNew::findCrossChannels() {
       addSegmentForNonTramway(channel, rows[i].side, rows[i].movement, true, rows[i].trams, rows[i].blocking,
                               rows[i].allLanes ? kAllLanes : 0);
   }
+  // Trams go first, but not into a car already under way on a way that
+  // gives way to them: it set off before the tram came near.
+  for (auto& entry : channels) {
+    BaseIntersectionChannel* channel = entry.second.get();
+    if (channel->isTramwayChannel()) continue;
+    for (BaseIntersectionChannel* c : channel->getCrossChannels())
+      if (c->isTramwayChannel()) static_cast<NonRegulableIntersectionChannel*>(c)->addTurningAcross(channel);
+  }
 }
 
 bool NonRegulableIntersectionControllerNew::waitsForWaiting(const BaseIntersectionChannel* channel) {

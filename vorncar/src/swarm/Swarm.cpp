@@ -3,6 +3,7 @@
 
 #include <osg/MatrixTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +11,8 @@
 
 #include <CarMarkers.h>
 #include <MarkerStore.h>
+#include <RoadElement.h>
+#include <RoadElementManager.h>
 #include <VornStreetCorner.h>
 #include <VornStreetManager.h>
 #include <VornStreetSegment.h>
@@ -76,7 +79,11 @@ VornBaseCompDriver* Swarm::takingPart(const VornCarEntity* car) {
   return driver;
 }
 
-bool Swarm::isTram(const VornCarEntity* car) { return swarm_detail::carTypeOf(car) == VornCarState::TRAM; }
+// A tram is a car its tram driver runs (the car manager gives one to every
+// car of the tram type).
+bool Swarm::isTram(const VornCarEntity* car) {
+  return car && dynamic_cast<const VornTramwayDriver*>(car->getDriver()) != nullptr;
+}
 
 // ---- placement helpers ------------------------------------------------------
 
@@ -116,6 +123,25 @@ osg::Vec3f Swarm::placementPoint(const VornStreetSegment* s, bool o, int lane, d
   return osg::Vec3f(p.x(), p.y(), 0.f);
 }
 
+bool Swarm::fitOnLane(const VornStreetSegment* s, bool o, int lane, double length, double& distance,
+                      osg::Vec3f& centre) {
+  const zelvutils::RoadElement* e = zelvutils::RoadElementManager::instance()->findElement(s, o, lane, true);
+  if (!e || !std::isfinite(distance)) return false;
+  const osg::Vec3f start = e->startPoint();
+  const double begin = s->convertToStreetCoord(osg::Vec2f(start.x(), start.y()), o).x();
+  // The draws measure the free length from the other direction's stop line
+  // to the car's centre, and a lane begins there or later: half a car from
+  // its beginning the rear would stand in the junction behind. Half a car
+  // from its end the front would stand past the stop line, where a car at
+  // rest is taken for one already crossing and drives on against the light.
+  double along = distance - begin;
+  if (along < 0.0 || along > e->getLength() || e->getLength() < length) return false;
+  along = std::clamp(along, length / 2, e->getLength() - length / 2);
+  distance = begin + along;
+  centre = e->getXYPosition(along, 0.0);
+  return std::isfinite(centre.x()) && std::isfinite(centre.y());
+}
+
 void Swarm::place(std::size_t index, VornStreetSegment* s, bool o, int lane, double distance) {
   VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(cars[index]->getDriver());
   if (!driver) return;
@@ -148,10 +174,14 @@ void Swarm::initialize(const osg::Vec3f& userPosition, const osg::Quat&) {
       double offset = 0.0;
       const double free = freeLength(s, o, kStopLineMargin, offset);
       if (!ok || !(free > 1.0)) continue;
-      const double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
+      double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
       const double length = car->getPhysics()->getLength();
-      const osg::Vec3f p = placementPoint(s, o, lane, distance);
-      if (checkCarIntersection(s, o, lane, distance, length, kStartOverlap) &&
+      // Kept clear of the user car where the car will really stand: the
+      // drawn point lies beside the lane where a partition or a tram track
+      // runs between the directions.
+      osg::Vec3f p;
+      if (fitOnLane(s, o, lane, length, distance, p) &&
+          checkCarIntersection(s, o, lane, distance, length, kStartOverlap) &&
           (swarm_detail::plane(p) - swarm_detail::plane(userPosition)).length2() > kStartExclusion * kStartExclusion)
         place(i, s, o, lane, distance);
     }
@@ -188,13 +218,19 @@ void Swarm::initialize(const osg::Vec3f& userPosition, const osg::Quat&) {
       driver->setConnection(nullptr, VornTramwayDriver::ConnectionRole(0));
   }
   if (onUserStreet >= 0) coupled.insert(idOf(static_cast<std::size_t>(onUserStreet)));
+  // A tram that found no place stays parked and out of any train: its
+  // partner would be posed on a track it never stood on.
+  const auto placed = [this](std::size_t i) {
+    const VornBaseCompDriver* driver = takingPart(cars[i].get());
+    return driver && driver->isInit();
+  };
   const int limit = static_cast<int>(kCoupledShare * static_cast<double>(trams.size()));
   for (std::size_t a = 0; a < trams.size(); ++a) {
     const std::size_t i = trams[a];
-    if (coupled.count(idOf(i))) continue;
+    if (coupled.count(idOf(i)) || !placed(i)) continue;
     for (std::size_t b = a + 1; b < trams.size(); ++b) {
       const std::size_t j = trams[b];
-      if (coupled.count(idOf(j)) || routeOf(j) != routeOf(i)) continue;
+      if (coupled.count(idOf(j)) || routeOf(j) != routeOf(i) || !placed(j)) continue;
       VornTramwayDriver* front = dynamic_cast<VornTramwayDriver*>(cars[i]->getDriver());
       VornTramwayDriver* driving = dynamic_cast<VornTramwayDriver*>(cars[j]->getDriver());
       if (front && driving) {
@@ -252,7 +288,9 @@ bool Swarm::placeTramwayWhere(VornCarEntity* tram, VornStreetSegment* given,
       continue;
     }
     if (!(free - ahead > 1.0)) continue;
-    const double distance = swarm_detail::drawBelow(static_cast<int>(free - ahead)) + offset;
+    double distance = swarm_detail::drawBelow(static_cast<int>(free - ahead)) + offset;
+    osg::Vec3f centre;
+    if (!fitOnLane(s, o, lane, length, distance, centre)) continue;
     if (!checkCarIntersection(s, o, lane, distance + ahead / 2, length + ahead, kStartOverlap)) continue;
     if (accept && !accept(placementPoint(s, o, lane, distance))) continue;
     if (tramDriver) tramDriver->setRouteNum(route);
@@ -328,11 +366,13 @@ bool Swarm::replace(std::size_t index, const VornStreetSegment* s, bool o, doubl
   double offset = 0.0;
   const double free = freeLength(t, p, 0.0, offset);
   if (!(free > 1.0)) return false;
-  const double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
+  double distance = swarm_detail::drawBelow(static_cast<int>(free)) + offset;
   bool ok = false;
   const int lane = drawLane(t, p, swarm_detail::carTypeOf(car), ok);
   if (!ok || t->isDeadEnd()) return false;
   const double length = car->getPhysics()->getLength();
+  osg::Vec3f centre;
+  if (!fitOnLane(t, p, lane, length, distance, centre)) return false;
   if (!checkCarIntersection(t, p, lane, distance, length, kReplaceOverlap)) return false;
 
   const osg::Vec3f point = placementPoint(t, p, lane, distance);

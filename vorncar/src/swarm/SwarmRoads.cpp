@@ -143,6 +143,10 @@ int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
       if (keys[k] == key) return;
     keys[count++] = key;
   };
+  if (position->isLaneChanging()) {
+    add(position->getParallelElement());
+    add(position->getNextParallelElement());
+  }
   if (e->isIntersection()) {
     const zelvutils::RoadElement* x = e;
     while (x && x->isIntersection()) x = x->nextSize() > 0 ? x->next(0) : nullptr;
