@@ -126,7 +126,7 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
     kvotest::writeText(panel + "/pcluster.txt", clusterFile("panel", port, 3, 0));
     std::remove(log().c_str());
     for (const std::string& dir : {left, right, panel}) std::remove((dir + "/views.txt.frame").c_str());
-    rc = run(demo(), 600);
+    rc = run(demo());
     if (!(rc == 2 && logText().find("Address already in use") != std::string::npos)) break;
   }
   ::unsetenv("KVO_TEST_KEYS");
