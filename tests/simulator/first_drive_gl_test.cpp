@@ -58,6 +58,9 @@ bool haveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The key schedule's own time: a key held, the gap between two keys, as a
+// trainee keeps them. What the test compares is read from the program's
+// frames, so a loaded machine changes what happens, not what is checked.
 void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
 
 // ---- the record --------------------------------------------------------------------
@@ -193,19 +196,22 @@ void readDrive(Drive& d) {
     if (standing(t[i]) && units(t, 0, i) * kMetresPerUnit > 20.0) d.stop = i;
   if (d.stop == 0) return;
   d.driven = units(t, 0, d.stop) * kMetresPerUnit;
-  // The wheel turned while the car stands: its angle rises by the same
-  // step each second from the first frame that saw the key (which saw it
-  // for part of its time only) to the last one short of the lock.
+  // The wheel turned while the car stands. A frame that sees the key
+  // turns the wheel for the whole time since the frame before, so the
+  // angle rises in proportion to the frames' times from the last frame
+  // before the key to the last one short of the lock.
   for (std::size_t i = d.stop; i < t.size(); ++i) d.lock = std::max(d.lock, t[i].wheel);
-  std::size_t first = 0, last = 0;
+  std::size_t straight = 0, last = 0;
   for (std::size_t i = d.stop; i < t.size(); ++i) {
-    if (t[i].wheel <= 1e-6) continue;
-    if (first == 0) first = i;
+    if (t[i].wheel <= 1e-6) {
+      straight = i;
+      continue;
+    }
     if (t[i].wheel < 0.999 * d.lock) last = i;
     else break;
   }
-  if (first > 0 && last > first && d.lock > 0)
-    d.wheelRate = (t[last].wheel - t[first].wheel) / d.lock / (t[last].time - t[first].time);
+  if (straight > 0 && last > straight && d.lock > 0)
+    d.wheelRate = (t[last].wheel - t[straight].wheel) / d.lock / (t[last].time - t[straight].time);
   // The turn at full lock: the heading over the first kTurnMetres of the
   // way. Between two frames the car goes along a circle's arc: the arc is
   // its chord lengthened by (a / 2) / sin(a / 2) for a turn of a, and the
@@ -224,17 +230,14 @@ void readDrive(Drive& d) {
     }
     way += arc;
   }
-  // The wheel let go at last comes back, as evenly, to straight.
+  // The wheel let go at last comes back as evenly to straight: from the
+  // last frame at full lock to the last one short of straight.
   std::size_t held = t.size() - 1;
   while (held > off && t[held].wheel < 0.999 * d.lock) --held;
-  std::size_t back = 0, straight = 0;
-  for (std::size_t i = held + 1; i < t.size(); ++i) {
-    if (t[i].wheel <= 1e-6) break;
-    if (back == 0) back = i;
-    straight = i;
-  }
-  if (back > 0 && straight > back && d.lock > 0)
-    d.backRate = (t[back].wheel - t[straight].wheel) / d.lock / (t[straight].time - t[back].time);
+  std::size_t back = 0;
+  for (std::size_t i = held + 1; i < t.size() && t[i].wheel > 1e-6; ++i) back = i;
+  if (back > held && d.lock > 0)
+    d.backRate = (t[held].wheel - t[back].wheel) / d.lock / (t[back].time - t[held].time);
 }
 
 class FirstDrive : public simtest::DemoInstall {
@@ -259,6 +262,11 @@ class FirstDrive : public simtest::DemoInstall {
     keys("keydown " + k);
     pause(s);
     keys("keyup " + k);
+  }
+  // A screenshot of the window; a capture that hangs (the X server held by
+  // another client) is given up.
+  void screenshot(const std::string& window, const std::string& path) {
+    std::system(("timeout 60 import -window " + window + " " + path + " 2>/dev/null").c_str());
   }
   // The mean of a picture after ImageMagick's operations.
   static double meanOf(const std::string& shot, const std::string& operations) {
@@ -298,7 +306,7 @@ class FirstDrive : public simtest::DemoInstall {
     const std::string wait = tmp() + "/wait.png";
     const bool shown = kvotest::waitUntil(
         [&] {
-          std::system(("import -window " + window + " " + wait + " 2>/dev/null").c_str());
+          screenshot(window, wait);
           if (meanOf(wait, "") > 0.02) return true;
           pause(1);
           return false;
@@ -323,7 +331,7 @@ class FirstDrive : public simtest::DemoInstall {
     keys("keydown Up");
     pause(8);
     d.shot = tmp() + "/" + name + ".png";
-    std::system(("import -window " + window + " " + d.shot + " 2>/dev/null").c_str());
+    screenshot(window, d.shot);
     pause(2);
     keys("keyup Up keydown Down");
     pause(4);

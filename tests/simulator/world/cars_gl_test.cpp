@@ -114,11 +114,13 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_F1);
   frames(*viewer, 3);
   shot("help");
-  // The page's dark backdrop over the car where no help line runs.
+  // The page's dark backdrop over the car where no help line runs: the
+  // car's paint, bright before, shows through only faintly.
   const Rgb page = at(kWidth / 2, kHeight / 2);
   EXPECT_LT(page.r, 90) << page.r << " " << page.g << " " << page.b;
   EXPECT_LT(page.g, 90);
   EXPECT_LT(page.b, 90);
+  EXPECT_LT(page.r + page.g + page.b, (centre.r + centre.g + centre.b) / 2);
   cluster.endRun();
   cluster.close();
 }
