@@ -8,16 +8,18 @@
 
 bool parseCameraConfig(const std::string& text, CameraConfig& out, int& n, std::string& why) {
   out = CameraConfig();
-  std::istringstream in{std::string(kvo::skipByteOrderMark(text))};
+  // A line as long as the whole text: no line arrives in pieces.
+  kvo::LineReader in(text);
+  const std::size_t wholeLine = text.size() + 2;
   std::string line;
   n = 0;
   auto bad = [&](const char* w) {
     why = w;
     return false;
   };
-  while (std::getline(in, line)) {
+  while (in.next(wholeLine, line)) {
     ++n;
-    std::istringstream words(line);
+    std::istringstream words(kvo::stripLineEnd(line));
     std::string key;
     if (!(words >> key) || key[0] == '#') continue;
     std::vector<double> v;

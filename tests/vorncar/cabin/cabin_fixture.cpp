@@ -122,12 +122,9 @@ std::vector<std::string> CabinTest::deviceLines(const std::string& log, const st
 }
 
 bool CabinTest::waitForDeviceLine(const std::string& log, const std::string& prefix) const {
-  const osg::Timer_t start = osg::Timer::instance()->tick();
-  while (deviceLines(log, prefix).empty()) {
-    if (osg::Timer::instance()->delta_s(start, osg::Timer::instance()->tick()) > 10.0 * baseScale_) return false;
-    ::usleep(5000);
-  }
-  return true;
+  kvotest::Limits limits;
+  limits.stallS = limits.overallS = 10.0;
+  return kvotest::waitUntil([&] { return !deviceLines(log, prefix).empty(); }, {dir_ / log}, limits);
 }
 
 CabinTest::LostReport CabinTest::takeLostReport() {
