@@ -123,83 +123,84 @@ void readTreeParameters() {
 }
 
 
-}  // namespace
-
-osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
-                                       osg::Group* lawnParent) {
-  RoadBuildState& rb = *build_;
-  // 1. The three transforms.
+// The three transforms a build fills: road, markings and lawns.
+struct BuildTransforms {
   osg::ref_ptr<osg::MatrixTransform> road = new osg::MatrixTransform;
   osg::ref_ptr<osg::MatrixTransform> marking = new osg::MatrixTransform;
   osg::ref_ptr<osg::MatrixTransform> lawn = new osg::MatrixTransform;
-  rb.roadTransform = road.get();
-  rb.markingTransform = marking.get();
-  rb.lawnTransform = lawn.get();
+};
 
-  // 2.-3. Conditions and the route shown. The parameter object takes the
-  // conditions now: the tree state set below reads its night.
+// 2.-3. Conditions and the route shown. The parameter object takes the
+// conditions now: the tree state set reads its night.
+void readConditions(Kvo1MakeClass& m) {
   std::string line;
-  env_->nightScene = firstLine("_conds.txt", line) && line[0] == '1';
+  m.sceneEnv().nightScene = firstLine("_conds.txt", line) && line[0] == '1';
   moduleParm().KVO2conditions();
-  rb.shownRoute = readShownRoute();
+  m.roadBuild().shownRoute = readShownRoute();
+}
 
-  // 4.-5. Generator and trees.
+// 4.-5. Generator and trees: the kinds switched on, their sizes and spacing.
+void setUpTrees(Kvo1MakeClass& m) {
+  RoadBuildState& rb = m.roadBuild();
   kvo::srand15(0);
   readTreeParameters();
-  {
-    const Kvo2ParmClass& p = moduleParm();
-    rb.treeKindCount = 0;
-    std::int16_t list[4] = {1, 2, 3, 4};
-    int highest = 0;
-    for (int k = 0; k < 4; ++k)
-      if (p.treeKindOn[k]) {
-        list[rb.treeKindCount++] = static_cast<std::int16_t>(k + 1);
-        highest = k + 1;
-      }
-    std::memcpy(rb.treeKindList, list, sizeof list);
-    env_->treeKind = static_cast<std::int16_t>(highest > 0 ? highest : 1);
-    rb.treeHeight = p.treeBaseHeight;
-    rb.treeWidth = p.treeBaseHeight * p.treeK;
-    tuning.dis_trees_a = p.treeDist * (highest == 2 ? 0.5 : highest == 4 ? 0.7 : 1.0);
-  }
+  const Kvo2ParmClass& p = moduleParm();
+  rb.treeKindCount = 0;
+  std::int16_t list[4] = {1, 2, 3, 4};
+  int highest = 0;
+  for (int k = 0; k < 4; ++k)
+    if (p.treeKindOn[k]) {
+      list[rb.treeKindCount++] = static_cast<std::int16_t>(k + 1);
+      highest = k + 1;
+    }
+  std::memcpy(rb.treeKindList, list, sizeof list);
+  m.sceneEnv().treeKind = static_cast<std::int16_t>(highest > 0 ? highest : 1);
+  rb.treeHeight = p.treeBaseHeight;
+  rb.treeWidth = p.treeBaseHeight * p.treeK;
+  m.tuning.dis_trees_a = p.treeDist * (highest == 2 ? 0.5 : highest == 4 ? 0.7 : 1.0);
+}
 
-  // 6.-7.
-  rb.lodSceneAtBuild = lodScene;
-  // Stop models, fence state and record lookups are the build's own.
+// 6.-7. Stop models, fence state and record lookups are the build's own.
+void resetBuildState(Kvo1MakeClass& m, bool* done) {
+  RoadBuildState& rb = m.roadBuild();
+  rb.lodSceneAtBuild = m.lodScene;
   rb.stopModels.clear();
   rb.fenceStateSet = nullptr;
   rb.records = RoadBuildState::RecordIndex();
-  {
-    float scratch = 0;
-    rb.treeStateSetRef = makeTreeStateSet(*env_, 1, &scratch, true);
-    rb.treeStateSet = rb.treeStateSetRef.get();
-  }
+  float scratch = 0;
+  rb.treeStateSetRef = makeTreeStateSet(m.sceneEnv(), 1, &scratch, true);
+  rb.treeStateSet = rb.treeStateSetRef.get();
   *done = true;
   removeFile("-_-prt90.txt");
-  l_mac = -1;
+  m.l_mac = -1;
+}
 
-  // 8.-10. Parameters, settings, segment state set.
+// 8.-10. Parameters, settings, segment state set.
+void takeSettings(Kvo1MakeClass& m) {
   moduleParm().KVO2flagParm();
   roadParm().KVOflagParm();
-  {
-    const Kvo1ParmClass& rp = roadParm();
-    tuning.arc_k = rp.arc_k;
-    tuning.c_b = rp.c_b;
-    tuning.cut_k2 = rp.cut_k2;
-    tuning.cut_k1 = rp.cut_k1;
-    tuning.ang_straight = rp.ang_straight;
-    tuning.ang_arcmax = rp.ang_arcmax;
-    tuning.w_lane = rp.w_lane;
-    tuning.r_cut1 = rp.r_cut1;
-    tuning.r_cut2 = rp.r_cut2;
-  }
-  env_->z_trot = hdr_zb;
-  env_->z_gazon = hdr_zb + tuning.dz_gazon;
-  rb.curbSideColour.set(80, 80, 80, tuning.c_alpha);
-  rb.curbTopColour.set(160, 160, 160, tuning.c_alpha);
-  rb.segmentStateSet = env_->nightScene ? makeLitStateSet() : makeUnlitStateSet();
+  Tuning& t = m.tuning;
+  const Kvo1ParmClass& rp = roadParm();
+  t.arc_k = rp.arc_k;
+  t.c_b = rp.c_b;
+  t.cut_k2 = rp.cut_k2;
+  t.cut_k1 = rp.cut_k1;
+  t.ang_straight = rp.ang_straight;
+  t.ang_arcmax = rp.ang_arcmax;
+  t.w_lane = rp.w_lane;
+  t.r_cut1 = rp.r_cut1;
+  t.r_cut2 = rp.r_cut2;
+  SceneEnv& env = m.sceneEnv();
+  env.z_trot = m.hdr_zb;
+  env.z_gazon = m.hdr_zb + t.dz_gazon;
+  RoadBuildState& rb = m.roadBuild();
+  rb.curbSideColour.set(80, 80, 80, t.c_alpha);
+  rb.curbTopColour.set(160, 160, 160, t.c_alpha);
+  rb.segmentStateSet = env.nightScene ? makeLitStateSet() : makeUnlitStateSet();
+}
 
-  // 11.-12. Plate and crossing record files.
+// 11.-12. Plate and crossing record files, written aside.
+void openRecordFiles(RoadBuildState& rb) {
   rb.aux_x01 = std::fopen(partName("aux_file.x01").c_str(), "wb");
   if (!rb.aux_x01) TukSysClass::fatal(3, "aux_file.x01 (kvomake02: open for write)");
   rb.x02Existed = kvo1make::hasSignCrossingFile();
@@ -209,112 +210,154 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
     rb.aux_x01 = nullptr;
     TukSysClass::fatal(3, "aux_file.x02 (kvomake02: open for write)");
   }
+}
 
-  // 13.
-  rb.lawnCodes90 = false;
-  for (int i = 1; i <= l_st; ++i)
-    if (t3st[i] >= 90 && t3st[i] <= 119) rb.lawnCodes90 = true;
+// 13.
+bool anyLawnCode90(const Kvo1MakeClass& m) {
+  for (int i = 1; i <= m.l_st; ++i)
+    if (m.t3st[i] >= 90 && m.t3st[i] <= 119) return true;
+  return false;
+}
 
-  // 14. The scene grid. Extents that are not finite, not positive or
-  // beyond any town would size a grid of nonsense: the build is refused.
-  bool abandoned = false;
-  if (!tuning.sg_on) {
+// 14. The scene grid under the lawns. Extents that are not finite, not
+// positive or beyond any town would size a grid of nonsense: the build is
+// refused (false).
+bool setUpSceneGrid(Kvo1MakeClass& m, const std::shared_ptr<SceneEnv>& env,
+                    osg::MatrixTransform& lawn, bool* done) {
+  RoadBuildState& rb = m.roadBuild();
+  if (!m.tuning.sg_on) {
     rb.sceneGrid = nullptr;
     rb.gridHolder = nullptr;
-  } else if (!sceneExtentsUsable(hdr_sx, hdr_sy)) {
+    return true;
+  }
+  if (!sceneExtentsUsable(m.hdr_sx, m.hdr_sy)) {
     TukSysClass::tukBox(55, 0, 1, "KVOMAKE02: scene extent out of range");
     rb.sceneGrid = nullptr;
     rb.gridHolder = nullptr;
     *done = false;
-    abandoned = true;
-  } else {
-    readTreeParameters();
-    auto* sw = new osg::Switch;
-    sw->setName("SceneGridSwitch");
-    lawn->addChild(sw);
-    rb.gridHolder = new SceneGrid;
-    rb.sceneGrid = rb.gridHolder.get();
-    rb.sceneGrid->setName("SceneGrid");
-    rb.sceneGrid->setSceneEnv(env_);
-    std::printf("scene x %f y %f\n", hdr_sx, hdr_sy);
-    rb.sceneGrid->init(-hdr_sx, -hdr_sy, 1000.0f, 1000.0f,
-                       static_cast<unsigned>(std::ceil(2.0 * hdr_sx / 1000.0)),
-                       static_cast<unsigned>(std::ceil(2.0 * hdr_sy / 1000.0)));
-    sw->addChild(rb.sceneGrid);
+    return false;
   }
+  readTreeParameters();
+  auto* sw = new osg::Switch;
+  sw->setName("SceneGridSwitch");
+  lawn.addChild(sw);
+  rb.gridHolder = new SceneGrid;
+  rb.sceneGrid = rb.gridHolder.get();
+  rb.sceneGrid->setName("SceneGrid");
+  rb.sceneGrid->setSceneEnv(env);
+  std::printf("scene x %f y %f\n", m.hdr_sx, m.hdr_sy);
+  rb.sceneGrid->init(-m.hdr_sx, -m.hdr_sy, 1000.0f, 1000.0f,
+                     static_cast<unsigned>(std::ceil(2.0 * m.hdr_sx / 1000.0)),
+                     static_cast<unsigned>(std::ceil(2.0 * m.hdr_sy / 1000.0)));
+  sw->addChild(rb.sceneGrid);
+  return true;
+}
 
-  // 15.-18.
+// 15.-18. Generator, partitions, widening records, tram cuts; every build
+// lays its islands anew, also without a new read.
+void prepareSegmentPass(Kvo1MakeClass& m) {
   kvo::srand15(0);
   removeFile("-_-wcp.txt");
-  KVOallowcp();
-  readX05();
-  l_asol = -1;
-  l_xsol = -1;
-  // Every build lays its islands anew, also without a new read.
-  l_isla = -1;
-  rb.l_stcut = -1;
-  AlloTMVstCut();
-  if (l_tas >= 0 && l_mms >= 0 && tas_nst && mms_s) {
+  m.KVOallowcp();
+  m.readX05();
+  m.l_asol = -1;
+  m.l_xsol = -1;
+  m.l_isla = -1;
+  m.roadBuild().l_stcut = -1;
+  m.AlloTMVstCut();
+  if (m.l_tas >= 0 && m.l_mms >= 0 && m.tas_nst && m.mms_s) {
     std::unordered_set<int> lawnSegs;
-    for (int m = 0; m <= l_mms; ++m) lawnSegs.insert(mms_s[m]);
-    for (int k = 0; k <= l_tas; ++k)
-      if (lawnSegs.count(tas_nst[k]))
+    for (int k = 0; k <= m.l_mms; ++k) lawnSegs.insert(m.mms_s[k]);
+    for (int k = 0; k <= m.l_tas; ++k)
+      if (lawnSegs.count(m.tas_nst[k]))
         TukSysClass::fatal(55, "KVOMAKE02: CMS and TAS for the same ST-otr");
   }
+}
 
-  // The segment passes.
-  for (int i = 1; !abandoned && i <= l_st; ++i) {
-    KVOsegmentSetup(i);
-    if (!KVOsegmentEnds(i)) {
-      *done = false;
-      abandoned = true;
-      break;
-    }
-    KVOaxisLines(i);
-    KVOtramCutRecord(i);
-    KVOsegmentGeode(i);
-    KVOpavementPieces(i);
-    KVOlawnStrips(i);
-    KVOsegmentCurbs(i);
-    KVOlaneDividers(i);
-    if (KVOchkW4(i, 897, 899) != -1)
-      if (osg::Node* n = KVOputTASobjects(i)) marking->addChild(n);
+// The phases of every segment in their order; false when a joint failed
+// and the build is abandoned.
+bool runSegmentPasses(Kvo1MakeClass& m, osg::MatrixTransform& marking) {
+  for (int i = 1; i <= m.l_st; ++i) {
+    m.KVOsegmentSetup(i);
+    if (!m.KVOsegmentEnds(i)) return false;
+    m.KVOaxisLines(i);
+    m.KVOtramCutRecord(i);
+    m.KVOsegmentGeode(i);
+    m.KVOpavementPieces(i);
+    m.KVOlawnStrips(i);
+    m.KVOsegmentCurbs(i);
+    m.KVOlaneDividers(i);
+    if (m.KVOchkW4(i, 897, 899) != -1)
+      if (osg::Node* n = m.KVOputTASobjects(i)) marking.addChild(n);
   }
-  rb.segmentGeode = nullptr;
+  return true;
+}
 
-  // End phase.
-  if (!abandoned) {
-    for (int k = 0; k <= rb.l_stcut; ++k)
-      if (rb.stcut_s) KVOtmvAddOneSTways(rb.stcut_s[k], marking.get());
-    // The spans between lamp poles do not depend on the tram segment: once
-    // per build, after the tram pass.
-    if (rb.sceneGrid && rb.stcut_s && rb.l_stcut >= 0) KVOputTMVfonarPodves(marking.get());
-    FreeTMVstCut();
-    freeX05();
-    PrintXsol();
-    if (rb.partitionPassAllowed && tuning.c_b == 3) {
-      KVOreorgWCP();
-      if (osg::Node* n = KVOdrawWCP()) marking->addChild(n);
-      freewcp();
-    }
-    KVOattachG00(1);
-    KVOattachT00(1);
+// The end phase of a whole build: tram ways, lamp spans, partitions, the
+// attached groups.
+void endPhase(Kvo1MakeClass& m, osg::MatrixTransform& marking) {
+  RoadBuildState& rb = m.roadBuild();
+  for (int k = 0; k <= rb.l_stcut; ++k)
+    if (rb.stcut_s) m.KVOtmvAddOneSTways(rb.stcut_s[k], &marking);
+  // The spans between lamp poles do not depend on the tram segment: once
+  // per build, after the tram pass.
+  if (rb.sceneGrid && rb.stcut_s && rb.l_stcut >= 0) m.KVOputTMVfonarPodves(&marking);
+  m.FreeTMVstCut();
+  m.freeX05();
+  m.PrintXsol();
+  if (rb.partitionPassAllowed && m.tuning.c_b == 3) {
+    m.KVOreorgWCP();
+    if (osg::Node* n = m.KVOdrawWCP()) marking.addChild(n);
+    m.freewcp();
   }
+  m.KVOattachG00(1);
+  m.KVOattachT00(1);
+}
 
-  // Always.
-  freeX05();  // also after an abandoned build: nothing of it outlives the build
-  if (rb.ballo_wcp) freewcp();
-  FreeTMVstCut();
-  if (markingParent) markingParent->addChild(marking.get());
-  if (lawnParent) lawnParent->addChild(lawn.get());
+// Always, also after an abandoned build: nothing of it outlives the build;
+// the record files are closed and renamed, the groups handed over.
+osg::Node* closeBuild(Kvo1MakeClass& m, BuildTransforms& t, osg::Group* markingParent,
+                      osg::Group* lawnParent) {
+  RoadBuildState& rb = m.roadBuild();
+  m.freeX05();
+  if (rb.ballo_wcp) m.freewcp();
+  m.FreeTMVstCut();
+  if (markingParent) markingParent->addChild(t.marking.get());
+  if (lawnParent) lawnParent->addChild(t.lawn.get());
   std::FILE* x01 = rb.aux_x01;
   std::FILE* x02 = rb.aux_x02;
   rb.aux_x01 = rb.aux_x02 = nullptr;
   closeRecordFile(x01, "aux_file.x01", "aux_file.x01 (kvomake02: write)");
   closeRecordFile(x02, "aux_file.x02", "aux_file.x02 (kvomake02: write)");
-  if (osg::Node* n = KVOdrawLD12()) road->addChild(n);
+  if (osg::Node* n = m.KVOdrawLD12()) t.road->addChild(n);
   rb.roadTransform = rb.markingTransform = rb.lawnTransform = nullptr;
-  return road.release();
+  return t.road.release();
+}
+
+}  // namespace
+
+osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
+                                       osg::Group* lawnParent) {
+  RoadBuildState& rb = *build_;
+  BuildTransforms t;
+  rb.roadTransform = t.road.get();
+  rb.markingTransform = t.marking.get();
+  rb.lawnTransform = t.lawn.get();
+  readConditions(*this);
+  setUpTrees(*this);
+  resetBuildState(*this, done);
+  takeSettings(*this);
+  openRecordFiles(rb);
+  rb.lawnCodes90 = anyLawnCode90(*this);
+  bool built = setUpSceneGrid(*this, env_, *t.lawn, done);
+  prepareSegmentPass(*this);
+  if (built && !runSegmentPasses(*this, *t.marking)) {
+    *done = false;
+    built = false;
+  }
+  rb.segmentGeode = nullptr;
+  if (built) endPhase(*this, *t.marking);
+  return closeBuild(*this, t, markingParent, lawnParent);
 }
 
 // ---- phase 1: segment set-up ----
