@@ -448,8 +448,8 @@ TEST_F(Build, DemoTownBuildIsPinned) {
     std::uint64_t digest;
     std::size_t vertices;
   };
-  const Case cases[] = {{true, 4016238437846919680ull, 13170u},
-                        {false, 17246631135883297044ull, 10826u}};
+  const Case cases[] = {{true, 6728192039364344970ull, 13170u},
+                        {false, 14348442120823917483ull, 10826u}};
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   for (const Case& c : cases) {
     if (!c.grid) put("___sg.txt", "");

@@ -74,6 +74,16 @@ void GeometryDigest::colours(const osg::Vec4ubArray* a) {
 void GeometryDigest::kind(const CellKind& k) {
   verts(k.verts.get());
   colours(k.colors.get());
+  texCoords(k.texCoords.get());
+}
+
+void GeometryDigest::texCoords(const osg::Array* a) {
+  if (!a) return mix(-1);
+  const unsigned n = a->getDataSize();
+  const auto* v = static_cast<const float*>(a->getDataPointer());
+  mix(static_cast<std::int64_t>(a->getNumElements()));
+  if (a->getDataType() != GL_FLOAT) return;
+  for (unsigned i = 0; i < a->getNumElements() * n; ++i) mix(std::llround(v[i] * 10000.0));
 }
 
 void GeometryDigest::bytes(const std::string& b) {
@@ -97,6 +107,7 @@ struct TreeDigest : osg::NodeVisitor {
       if (!geom) continue;
       d.verts(dynamic_cast<const osg::Vec3Array*>(geom->getVertexArray()));
       d.colours(dynamic_cast<const osg::Vec4ubArray*>(geom->getColorArray()));
+      d.texCoords(geom->getTexCoordArray(0));
       for (unsigned p = 0; p < geom->getNumPrimitiveSets(); ++p)
         d.mix(geom->getPrimitiveSet(p)->getMode());
     }

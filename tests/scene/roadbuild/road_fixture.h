@@ -45,6 +45,8 @@ struct GeometryDigest {
   void mix(std::int64_t v);
   void verts(const osg::Vec3Array* a);
   void colours(const osg::Vec4ubArray* a);
+  // Texture coordinates of unit 0 (float arrays) to a ten-thousandth.
+  void texCoords(const osg::Array* a);
   void kind(const CellKind& k);
   void bytes(const std::string& b);
   // The drawables and node names of a tree; a scene grid is passed over

@@ -460,10 +460,10 @@ TEST_F(Zebra, EveryEndOfSeveralNetworksIsPinned) {
     scenegen::Network net;
     std::uint64_t digest;
   } cases[] = {
-      {"town", scenegen::town(), 5731472713540366210ull},
-      {"grid", scenegen::gridNetwork(3), 16083352861619482779ull},
-      {"fiveWay", junction({180, 20, 95, 170, 280}, {2, 1, 3, 1, 2}), 6212844536767601761ull},
-      {"wideT", junction({180, 85, 275}, {3, 3, 1}), 1908459902442249181ull},
+      {"town", scenegen::town(), 13139540144177589074ull},
+      {"grid", scenegen::gridNetwork(3, 80), 7400210439760080471ull},
+      {"fiveWay", junction({180, 20, 95, 170, 280}, {2, 1, 3, 1, 2}), 15812832633611039169ull},
+      {"wideT", junction({180, 85, 275}, {3, 3, 1}), 6237498288421169885ull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
