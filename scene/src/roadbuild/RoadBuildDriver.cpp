@@ -362,33 +362,35 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
 
 // ---- phase 1: segment set-up ----
 
-void Kvo1MakeClass::KVOsegmentSetup(int i) {
-  RoadBuildState& rb = *build_;
-  tuning.iotr = i;
+namespace {
+
+// Lane flags, edge and widening codes of segment i, and the bus pocket.
+void takeLanesAndWidenings(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
   rb.busPocket = rb.curbLaneDivider = rb.dashSplitDone = false;
   rb.i_dash2 = 0;
   rb.lanes1ge2 = rb.lanes1ge3 = rb.lanes1is4 = rb.lanes2ge2 = rb.lanes2ge3 = rb.lanes2is4 = false;
   rb.edge950side1 = rb.edge950side2 = false;
 
-  const int lanes = t1st[i];
+  const int lanes = m.t1st[i];
   if (lanes >= 2) rb.lanes1ge2 = rb.lanes2ge2 = true;
   if (lanes >= 3) rb.lanes1ge3 = rb.lanes2ge3 = true;
   if (lanes >= 4) rb.lanes1is4 = rb.lanes2is4 = true;
 
-  rb.edge950side1 = KVOchkW4(i, 950, -1) != -1;
-  rb.edge950side2 = KVOchkW4(i, -950, -1) != -1;
-  rb.widenCode2 = KVOchkW4last(i, -939, -910);
-  rb.widenCode1 = KVOchkW4last(i, 910, 939);
-  rb.is940m = KVOchkW4last(i, -949, -940);
-  rb.is940p = KVOchkW4last(i, 940, 949);
+  rb.edge950side1 = m.KVOchkW4(i, 950, -1) != -1;
+  rb.edge950side2 = m.KVOchkW4(i, -950, -1) != -1;
+  rb.widenCode2 = m.KVOchkW4last(i, -939, -910);
+  rb.widenCode1 = m.KVOchkW4last(i, 910, 939);
+  rb.is940m = m.KVOchkW4last(i, -949, -940);
+  rb.is940p = m.KVOchkW4last(i, 940, 949);
 
-  const double x1 = x1st[i], y1 = y1st[i], x2 = x2st[i], y2 = y2st[i];
   auto pocket = [](int c) {
     const int a = c < 0 ? -c : c;
     return a == 915 || a == 925 || a == 935 || a == 916 || a == 926 || a == 936;
   };
   if ((rb.widenCode2 < 0 && pocket(rb.widenCode2)) ||
       (rb.widenCode1 > 0 && pocket(rb.widenCode1))) {
+    const double x1 = m.x1st[i], y1 = m.y1st[i], x2 = m.x2st[i], y2 = m.y2st[i];
     const float dx = static_cast<float>(x2 - x1), dy = static_cast<float>(y2 - y1);
     rb.busPocket = parm().MaxBusPocketLen() >= std::sqrt(dx * dx + dy * dy);
   }
@@ -408,80 +410,101 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
   };
   widen(rb.kdop_p, rb.lanes1ge2, rb.lanes1ge3, rb.lanes1is4);
   widen(rb.kdop_m, rb.lanes2ge2, rb.lanes2ge3, rb.lanes2is4);
+  rb.partitionSeg = m.t2st[i] < 0;
+}
 
-  rb.partitionSeg = t2st[i] < 0;
-
-  if (rb.treeKindCount >= 2) env_->treeKind = rb.treeKindList[kvo::rand15() % rb.treeKindCount];
-
-  KVOsetGazType(i);
-  tuning.is999 = KVOchkW4(i, 999, -1) != -1;
-  tuning.is998 = KVOchkW4(i, 998, -1) != -1;
-  tuning.is997 = KVOchkW4(i, 997, -1) != -1;
+// Tree kind, lawn type, the 997..999 codes, the joints' arcs and cuts put
+// back, and the corner mode of the segment's kind.
+void resetSegmentTuning(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
+  Tuning& t = m.tuning;
+  if (rb.treeKindCount >= 2)
+    m.sceneEnv().treeKind = rb.treeKindList[kvo::rand15() % rb.treeKindCount];
+  m.KVOsetGazType(i);
+  t.is999 = m.KVOchkW4(i, 999, -1) != -1;
+  t.is998 = m.KVOchkW4(i, 998, -1) != -1;
+  t.is997 = m.KVOchkW4(i, 997, -1) != -1;
 
   rb.arc_ang1 = rb.arc_ang2 = 180;
   rb.arc_sgn1 = rb.arc_sgn2 = 0;
-  tuning.cut_11a = tuning.cut_11b = tuning.cut_12a = tuning.cut_12b = tuning.cut_21a =
-      tuning.cut_21b = tuning.cut_22a = tuning.cut_22b = 0;
-  tuning.arc_nb1 = tuning.arc_nb2 = tuning.arc_nb3 = tuning.arc_nb4 = -1;
+  t.cut_11a = t.cut_11b = t.cut_12a = t.cut_12b = t.cut_21a = t.cut_21b = t.cut_22a = t.cut_22b =
+      0;
+  t.arc_nb1 = t.arc_nb2 = t.arc_nb3 = t.arc_nb4 = -1;
   rb.savedCb = 0;
 
-  switch (t2st[i]) {
-    case 0: tuning.mod2 = 0; break;
-    case 1: tuning.mod2 = 1001; break;
-    case 2: tuning.mod2 = 1002; break;
-    case 3: tuning.mod2 = 1; break;
+  switch (m.t2st[i]) {
+    case 0: t.mod2 = 0; break;
+    case 1: t.mod2 = 1001; break;
+    case 2: t.mod2 = 1002; break;
+    case 3: t.mod2 = 1; break;
     default:
-      if (t2st[i] < 0) tuning.mod2 = 0;
+      if (m.t2st[i] < 0) t.mod2 = 0;
       break;
   }
+}
 
-  tuning.ga_flat = false;
-  env_->z_gazon = hdr_zb + tuning.dz_gazon;
+// The lawn's height and state set (flat on main streets), the grid's
+// current angle and lawn type.
+void prepareLawn(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
+  SceneEnv& env = m.sceneEnv();
+  m.tuning.ga_flat = false;
+  env.z_gazon = m.hdr_zb + m.tuning.dz_gazon;
+  const double x1 = m.x1st[i], y1 = m.y1st[i], x2 = m.x2st[i], y2 = m.y2st[i];
   const float along = static_cast<float>(std::atan2(y2 - y1, x2 - x1));
   {
     // The new set is held before the old one is let go.
-    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
+    osg::ref_ptr<osg::StateSet> s = m.initGazonCreation(i);
     rb.lawnStateSetRef = s;
   }
-  if (t3st[i] >= 60 && t3st[i] <= 69) {
-    env_->z_gazon = 0.01;
-    tuning.ga_flat = true;
-    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
+  if (m.t3st[i] >= 60 && m.t3st[i] <= 69) {
+    env.z_gazon = 0.01;
+    m.tuning.ga_flat = true;
+    osg::ref_ptr<osg::StateSet> s = m.initGazonCreation(i);
     rb.lawnStateSetRef = s;
   }
   rb.lawnStateSet = rb.lawnStateSetRef.get();
 
   if (rb.sceneGrid) {
     rb.sceneGrid->setCurrentAngle(along);
-    const int g = KVOchkW4(i, 951, 989);
+    const int g = m.KVOchkW4(i, 951, 989);
     rb.sceneGrid->setGazonType(g != -1 ? g - 950 : 1);
   }
+}
 
-  rb.onShownRoute = false;
-  if (l_stip >= 0 && rb.shownRoute > 0 && t4st && t4st[i] >= 0) {
-    // A list that runs into itself ends the walk at the repeated entry.
-    std::vector<bool> seen(static_cast<std::size_t>(l_stip) + 1, false);
-    for (int k = t4st[i]; k >= 0 && k <= l_stip && !seen[k];) {
-      seen[k] = true;
-      const int c = stip[k];
-      if (c >= 1001 && c <= 1099 && c - 1000 == rb.shownRoute) rb.onShownRoute = true;
-      const int next = wtip[k];
-      if (next < 1) break;
-      k = next;
-    }
+// Whether segment i carries the code of the route shown. A list that runs
+// into itself ends the walk at the repeated entry.
+bool onShownRoute(const Kvo1MakeClass& m, int i) {
+  const int shown = m.roadBuild().shownRoute;
+  if (m.l_stip < 0 || shown <= 0 || !m.t4st || m.t4st[i] < 0) return false;
+  bool on = false;
+  std::vector<bool> seen(static_cast<std::size_t>(m.l_stip) + 1, false);
+  for (int k = m.t4st[i]; k >= 0 && k <= m.l_stip && !seen[k];) {
+    seen[k] = true;
+    const int c = m.stip[k];
+    if (c >= 1001 && c <= 1099 && c - 1000 == shown) on = true;
+    const int next = m.wtip[k];
+    if (next < 1) break;
+    k = next;
   }
+  return on;
+}
 
-  const int t3 = t3st[i];
-  if (t3 < 30)
-    tuning.ga_zab = t3;
-  else if (t3 < 120)
-    tuning.ga_zab = t3 % 10;
-  else
-    tuning.ga_zab = t3 - 120;
-  if (!lawnsOn) tuning.ga_zab = 0;
+// The fence kind of the segment's lawn code.
+int fenceKind(const Kvo1MakeClass& m, int i) {
+  if (!m.lawnsOn) return 0;
+  const int t3 = m.t3st[i];
+  if (t3 < 30) return t3;
+  if (t3 < 120) return t3 % 10;
+  return t3 - 120;
+}
 
-  // Cross-section.
-  rb.ww = KVOww(i);
+// The cross-section: half width, edge, widening and partition offsets, the
+// border lines and their cut and lawn lines; the joint lines cleared.
+void takeCrossSection(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
+  const double x1 = m.x1st[i], y1 = m.y1st[i], x2 = m.x2st[i], y2 = m.y2st[i];
+  rb.ww = m.KVOww(i);
   const double a = std::atan2(y1 - y2, x2 - x1), nx = std::sin(a), ny = std::cos(a);
   rb.jointAngle1 = rb.jointAngle2 = 0;
   rb.halfWidth[0] = nx * rb.ww;
@@ -492,12 +515,13 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
     rb.edgeOffset[0] = nx * rb.ww, rb.edgeOffset[1] = ny * rb.ww;
     rb.cpOffset[0] = rb.cpOffset[1] = 0;
   } else {
-    const double wcp = cpWidth(-t2st[i]);
+    const double wcp = cpWidth(-m.t2st[i]);
     rb.cpOffset[0] = nx * wcp, rb.cpOffset[1] = ny * wcp;
     rb.edgeOffset[0] = nx * (rb.ww - wcp), rb.edgeOffset[1] = ny * (rb.ww - wcp);
     rb.off2[0] = nx * (rb.ww + rb.doplen_m - wcp), rb.off2[1] = ny * (rb.ww + rb.doplen_m - wcp);
     rb.off1[0] = nx * (rb.ww + rb.doplen_p - wcp), rb.off1[1] = ny * (rb.ww + rb.doplen_p - wcp);
   }
+  const float laneW = roadParm().laneWidth();
   rb.offset940m[0] = rb.offset940m[1] = rb.offset940p[0] = rb.offset940p[1] = 0;
   if (rb.is940m != -1) rb.offset940m[0] = nx * laneW, rb.offset940m[1] = ny * laneW;
   if (rb.is940p != -1) rb.offset940p[0] = -nx * laneW, rb.offset940p[1] = -ny * laneW;
@@ -509,10 +533,10 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
     const double n = (k % 2 == 0) ? nx : ny;
     rb.br1i[k] = b1[k];
     rb.br2i[k] = b2[k];
-    rb.tr1i[k] = b1[k] + n * tuning.r_cut1;
-    rb.tr2i[k] = b2[k] - n * tuning.r_cut1;
-    rb.ga1i[k] = b1[k] + n * tuning.r_cut2;
-    rb.ga2i[k] = b2[k] - n * tuning.r_cut2;
+    rb.tr1i[k] = b1[k] + n * m.tuning.r_cut1;
+    rb.tr2i[k] = b2[k] - n * m.tuning.r_cut1;
+    rb.ga1i[k] = b1[k] + n * m.tuning.r_cut2;
+    rb.ga2i[k] = b2[k] - n * m.tuning.r_cut2;
   }
   for (double* L : {rb.br1a,  rb.br2a,  rb.ax_k1, rb.ax_k2, rb.br1c,  rb.br2c,  rb.br3c,  rb.br4c,
                     rb.u1k1,  rb.u1k2,  rb.u2k1,  rb.u2k2,  rb.cp1k1, rb.cp2k1, rb.cq1k1, rb.cq2k1,
@@ -521,6 +545,18 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
                     rb.m2p2,  rb.m3p2,  rb.m4p2,  rb.m2m2,  rb.m3m2,  rb.m4m2})
     zero(L);
   rb.kfar1 = rb.kfar2 = 0;
+}
+
+}  // namespace
+
+void Kvo1MakeClass::KVOsegmentSetup(int i) {
+  tuning.iotr = i;
+  takeLanesAndWidenings(*this, i);
+  resetSegmentTuning(*this, i);
+  prepareLawn(*this, i);
+  build_->onShownRoute = onShownRoute(*this, i);
+  tuning.ga_zab = fenceKind(*this, i);
+  takeCrossSection(*this, i);
 }
 
 // ---- phase 2: segment ends ----
