@@ -232,6 +232,18 @@ bool readFileHead(const std::string& path, std::string& out, std::size_t limit, 
   return boundedRead(path, out, limit, true, fault ? *fault : none);
 }
 
+bool readStream(std::FILE* f, std::size_t n, std::string& out) {
+  out.clear();
+  if (!f) return n == 0;
+  char buf[65536];
+  while (out.size() < n) {
+    const std::size_t got = std::fread(buf, 1, std::min(n - out.size(), sizeof buf), f);
+    if (got == 0) break;
+    out.append(buf, got);
+  }
+  return out.size() == n;
+}
+
 std::FILE* openRegularFile(const std::string& path, ReadFault* fault) {
   ReadFault none;
   ReadFault& why = fault ? *fault : none;

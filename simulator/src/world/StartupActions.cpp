@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ActionHandler.h"
+#include "ActionPayloads.h"
 #include "ClusterActions.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
@@ -86,7 +87,8 @@ void drive(WorldState& w) {
   w.sceneParm->KVOflagParm();
   std::int32_t n = computerCarCount(w.sceneParm->defaultCarCount);
   if (examFigureArea() || w.fixed_scene) n = 0;
-  queue(w, CreateCars, &n, 4);
+  const std::string count = intPayload(n);
+  queue(w, CreateCars, count.data(), static_cast<int>(count.size()));
   w.parm->KVO2flagBiped();
   if (!w.fixed_scene && w.parm->KVO2Perak() != 0 && w.parm->pedOn) queue(w, CreatePedestrians);
 }
@@ -115,7 +117,8 @@ void edit(WorldState& w) {
   w.sceneSize[1] = size[1];
   if (!leadsWorld(w)) return;
   queueMasterDir(w, w.runMode);
-  queue(w, SetSceneSize, size, 8);
+  const std::string sizes = sizePayload(size[0], size[1]);
+  queue(w, SetSceneSize, sizes.data(), static_cast<int>(sizes.size()));
 }
 
 }  // namespace
