@@ -13,6 +13,7 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
+#include "Kwb09Record.h"
 #include "TukSysClass.h"
 #include "VornCluster.h"
 #include "VornMakeClass.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr std::int32_t kKwbTag = 31248;
-constexpr std::size_t kKwbRecordSize = 20;
 constexpr std::size_t kFactorLineSize = 70;
 
 void queue(WorldState& w, int id, const void* data = nullptr, int size = 0) {
@@ -131,14 +130,11 @@ int carsForLevel(int level, float factor) {
 
 int computerCarCount(int defaultCount) {
   // One 20-byte record; a longer file gives its first.
-  std::string record;
-  if (!readStartupFileHead("kwb09.out", kKwbRecordSize, record)) return defaultCount;
-  if (record.size() < kKwbRecordSize) return 0;
-  kvo::ByteReader in(record);
-  in.skip(4);
-  const int level = in.i32();
-  in.skip(8);
-  if (in.i32() != kKwbTag) return 0;
+  std::string bytes;
+  if (!readStartupFileHead("kwb09.out", kvo2parm::kKwb09Size, bytes)) return defaultCount;
+  std::int32_t record[5];
+  if (!kvo2parm::parseKwb09(bytes, record)) return 0;
+  const int level = record[kvo2parm::kKwb09Moving];
   // The factor's first line, as a 70-byte line buffer takes it (after a
   // byte-order mark, which is no part of it).
   std::string text;
