@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Kvo1MakeClass.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "VornStreetSegment.h"
 #include "kvo/bytes.h"
@@ -11,6 +12,16 @@
 #include "kvo/paths.h"
 
 namespace {
+
+// The message of a file whose tag is not want: 7 when it is no scene file,
+// 112 when it is another one; 0 for want.
+int tagBox(std::int32_t tag, std::int32_t want) {
+  switch (kvo1make::checkFileTag(tag, want)) {
+    case kvo1make::FileTag::Ok: return 0;
+    case kvo1make::FileTag::OtherKind: return 112;
+    default: return 7;
+  }
+}
 
 // Room for count + 1 entries of size bytes each (count -1 = none).
 bool fits(const kvo::ByteReader& in, std::int32_t last, std::size_t size) {
@@ -98,15 +109,8 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
     return 1;
   };
   if (!in.has(4)) return shortRead();
-  const std::int32_t tag = in.i32();
-  if (!Kvo1MakeClass::KVOchkPref(tag)) {
-    boxNo = 7;
-    return 1;
-  }
-  if (tag != kSnameTag) {
-    boxNo = 112;
-    return 1;
-  }
+  boxNo = tagBox(in.i32(), kSnameTag);
+  if (boxNo != 0) return 1;
   if (!in.has(16)) return shortRead();
   const std::int32_t lStn = in.i32(), lStnm = in.i32(), lPts = in.i32(), lNts = in.i32();
 
@@ -229,15 +233,8 @@ int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo) {
     boxNo = 5;
     return 1;
   }
-  const std::int32_t tag = in.i32();
-  if (!Kvo1MakeClass::KVOchkPref(tag)) {
-    boxNo = 7;
-    return 1;
-  }
-  if (tag != kBldTag) {
-    boxNo = 112;
-    return 1;
-  }
+  boxNo = tagBox(in.i32(), kBldTag);
+  if (boxNo != 0) return 1;
   if (!in.has(16)) {
     boxNo = 5;
     return 1;

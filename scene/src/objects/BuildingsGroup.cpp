@@ -18,6 +18,7 @@
 #include "Kvo2ParmClass.h"
 #include "ParmLink.h"
 #include "SceneGrid.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
@@ -63,9 +64,8 @@ struct Record {
 };
 
 bool readRecord(std::FILE* f, Record& r) {
-  unsigned char b[24];
-  if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
-  const std::string bytes(reinterpret_cast<char*>(b), sizeof b);
+  std::string bytes;
+  if (!kvo::readStream(f, 24, bytes)) return false;
   kvo::ByteReader in(bytes);
   r.bldt = in.u16();
   r.bstn = in.u16();
@@ -79,11 +79,17 @@ bool readRecord(std::FILE* f, Record& r) {
   return in.ok();
 }
 
-template <class T>
-bool readValue(std::FILE* f, T& v) {
-  unsigned char b[sizeof(T)];
-  if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
-  std::memcpy(&v, b, sizeof b);  // little-endian host
+bool readValue(std::FILE* f, std::int32_t& v) {
+  std::string bytes;
+  if (!kvo::readStream(f, 4, bytes)) return false;
+  v = kvo::ByteReader(bytes).i32();
+  return true;
+}
+
+bool readValue(std::FILE* f, double& v) {
+  std::string bytes;
+  if (!kvo::readStream(f, 8, bytes)) return false;
+  v = kvo::ByteReader(bytes).f64();
   return true;
 }
 
@@ -221,12 +227,14 @@ osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
     *done = false;
     return root.release();
   }
-  if (!KVOchkPref(tag)) {
+  using kvo1make::FileTag;
+  const FileTag kind = kvo1make::checkFileTag(tag, kBuildingTag);
+  if (kind == FileTag::NotFamily) {
     TukSysClass::tukBox(7, 0, 1, "Scene000.kvo2");
     *done = false;
     return finish();
   }
-  if (tag != kBuildingTag) TukSysClass::fatal(112, "Scene000.kvo2");
+  if (kind != FileTag::Ok) TukSysClass::fatal(112, "Scene000.kvo2");
   if (!readValue(file, staLen) || !readValue(file, staWid) || !readValue(file, L)) {
     TukSysClass::tukBox(5, 0, 1, messageName.c_str());
     *done = false;

@@ -12,6 +12,7 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo2ParmClass.h"
 #include "RoadBuildState.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
@@ -35,7 +36,7 @@ using namespace kvo1make;
 
 namespace spanwires {
 
-constexpr std::int32_t kFnrTag = 3516034;
+constexpr std::int32_t kFnrTag = kSceneFileTag;
 constexpr std::size_t kLampRecord = 20;
 constexpr const char* kFnr = "Scene000.fnr";
 
