@@ -130,58 +130,6 @@ void say(const char* format, int a, int b) {
 
 }  // namespace
 
-bool Kvo1MakeClass::plGetBldCorns(char cmod, char tpov, std::uint16_t btip, double x1, double y1,
-                                  double x2, double y2, double* c1x, double* c1y, double* c2x,
-                                  double* c2y, double* c3x, double* c3y, double* c4x,
-                                  double* c4y) const {
-  if (cmod != 'z' && cmod != 'b') {
-    TukSysClass::tukBox0("Parameter <cmod> in plGetBldCorns() is wrong...");
-    return false;
-  }
-  if (tpov != 'l' && tpov != 'w') {
-    TukSysClass::tukBox0("Parameter <tpov> in plGetBldCorns() is wrong...");
-    return false;
-  }
-  if (btip >= kKinds) {
-    say("Parameter <btip> %d in plGetBldCorns() is wrong...", btip, 0);
-    return false;
-  }
-  const Kvo1ParmClass& p = roadParm();
-  const double len = p.bldKind[btip].bld_len, wid = p.bldKind[btip].bld_wid;
-  const double L = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
-  const double a = std::atan2(y1 - y2, x2 - x1);
-  const double nx = std::sin(a), ny = std::cos(a);
-  double h;
-  if (tpov == 'l')
-    h = cmod == 'b' ? wid / 2 : wid / 2 + p.sta_wid;
-  else
-    h = cmod == 'b' ? len / 2 : len / 2 + p.sta_len;
-  double sx = x1, sy = y1, ex = x2, ey = y2;
-  // A zero-length line has no direction: its body collapses onto P1.
-  if (cmod == 'b') {
-    if (L > 0) {
-      const double m = tpov == 'l' ? p.sta_len : p.sta_wid;
-      sx = x1 + m / L * (x2 - x1);
-      sy = y1 + m / L * (y2 - y1);
-      ex = x1 + (L - m) / L * (x2 - x1);
-      ey = y1 + (L - m) / L * (y2 - y1);
-    } else {
-      ex = x1;
-      ey = y1;
-    }
-  }
-  const double dx = h * nx, dy = h * ny;
-  *c1x = sx - dx;
-  *c1y = sy - dy;
-  *c2x = ex - dx;
-  *c2y = ey - dy;
-  *c3x = ex + dx;
-  *c3y = ey + dy;
-  *c4x = sx + dx;
-  *c4y = sy + dy;
-  return true;
-}
-
 // The training area stands where "_figdrxy.txt" places one.
 void Kvo1MakeClass::addTrainingArea(osg::Group* root) {
   if (!KVOxyFD()) return;
