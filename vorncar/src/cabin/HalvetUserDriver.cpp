@@ -181,8 +181,7 @@ bool readPort(std::string& port) {
   kvo::LineReader lines(text);
   std::string buf;
   if (!lines.next(100, buf)) buf.clear();
-  port = buf;
-  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+  port = kvo::stripLineEnd(buf);
   return true;
 }
 
