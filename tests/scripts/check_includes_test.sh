@@ -5,17 +5,7 @@
 set -uo pipefail
 check=$1
 tree=$2
-fails=0
-expect() {  # expect <exit code> <what> <root>
-  out=$("$check" "$3" 2>&1); rc=$?
-  if [[ $rc -ne $1 ]]; then
-    echo "FAIL: $2: exit $rc, expected $1"; echo "$out"; fails=$((fails + 1))
-  else
-    echo "ok: $2"
-  fi
-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/expect.sh"
 plant() {
   rm -rf "$tmp"/*
   mkdir -p "$tmp"/outside/platform/include/kvo "$tmp"/params/src "$tmp"/scene/include "$tmp"/scene/src \
