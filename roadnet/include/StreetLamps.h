@@ -29,8 +29,7 @@ class StreetLamps : public osg::Referenced {
   StreetLamps& operator=(const StreetLamps&) = default;
 
   // The scene lamp file: tag 3516034, the number of records, then 20-byte
-  // records (x, y, angle as float32, int16 segment, int16 0, int8 kind, 3
-  // padding bytes).
+  // records (the scene library's LampRecord).
   static const int fileTag = 3516034;
   static const int recordSize = 20;
 
