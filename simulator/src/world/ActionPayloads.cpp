@@ -3,7 +3,7 @@
 #include "kvo/bytes.h"
 
 namespace {
-kvo::ByteReader payload(const ClusterAction& a) {
+kvo::ByteReader payloadReader(const ClusterAction& a) {
   return kvo::ByteReader(a.data, a.size > 0 ? static_cast<std::size_t>(a.size) : 0);
 }
 }  // namespace
@@ -22,10 +22,10 @@ std::string sizePayload(float x, float y) {
   return out;
 }
 
-std::int32_t payloadInt(const ClusterAction& a) { return payload(a).i32(); }
+std::int32_t payloadInt(const ClusterAction& a) { return payloadReader(a).i32(); }
 
 bool payloadSizes(const ClusterAction& a, float size[2]) {
-  kvo::ByteReader in = payload(a);
+  kvo::ByteReader in = payloadReader(a);
   size[0] = in.f32();
   size[1] = in.f32();
   if (in.ok()) return true;
