@@ -29,7 +29,8 @@ class StreetLamps : public osg::Referenced {
   StreetLamps& operator=(const StreetLamps&) = default;
 
   // The scene lamp file: tag 3516034, the number of records, then 20-byte
-  // records (the scene library's LampRecord).
+  // records (x, y, angle as float32, int16 segment, int16 0, int8 kind, 3
+  // padding bytes).
   static const int fileTag = 3516034;
   static const int recordSize = 20;
 

@@ -142,12 +142,6 @@ class Kvo1MakeClass {
   bool plGetBldCorns(char cmod, char tpov, std::uint16_t btip, double x1, double y1, double x2,
                      double y2, double* c1x, double* c1y, double* c2x, double* c2y, double* c3x,
                      double* c3y, double* c4x, double* c4y) const;
-  // The same for the kind's length and width and the margins given, the
-  // letters taken as valid (the road network's plan reader shares it).
-  static void bldCorners(char cmod, char tpov, double length, double width, double marginLength,
-                         double marginWidth, double x1, double y1, double x2, double y2, double* c1x,
-                         double* c1y, double* c2x, double* c2y, double* c3x, double* c3y, double* c4x,
-                         double* c4y);
   // Drawn building of a kind from its corners, z0 to z1: a transform named
   // "geodeGr007" holding its geodes, or empty with the faces put into the
   // scene grid's building slot kind - 1.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BuildingCorners.h"
 #include "Kvo1MakeClass.h"
 #include "TaggedFile.h"
 #include "TukSysClass.h"
@@ -298,7 +299,7 @@ void plGetBldCorns(char cmod, char tpov, std::uint16_t type, double x1, double y
         ("-.-Zarameter <" + std::string(1, tpov) + "> in plGetBldCorns() is wrong...").c_str());
   const PlBldTables& t = plBldTables();
   const bool known = kinds && type < 256;
-  Kvo1MakeClass::bldCorners(cmod, tpov, known ? kinds[type].bld_len : 0.0, known ? kinds[type].bld_wid : 0.0, t.d1,
+  kvo1make::buildingCorners(cmod, tpov, known ? kinds[type].bld_len : 0.0, known ? kinds[type].bld_wid : 0.0, t.d1,
                             t.d2, x1, y1, x2, y2, c1x, c1y, c2x, c2y, c3x, c3y, c4x, c4y);
 }
 

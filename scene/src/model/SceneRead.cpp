@@ -18,6 +18,7 @@
 #include "SceneFiles.h"
 #include "kvo/dumps.h"
 #include "kvo/files.h"
+#include "kvo/streams.h"
 #include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"

@@ -6,6 +6,7 @@
 #include "Kvo1ParmClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
+#include "kvo/streams.h"
 #include "kvo/paths.h"
 #include "ParmLink.h"
 

@@ -1,14 +1,14 @@
-// The corners of a building from its placement line: the one computation,
-// which the road network's plan reader shares.
+// The corners of a building from its placement line.
 #include <cmath>
 #include <cstdio>
 
+#include "BuildingCorners.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "ParmLink.h"
 #include "TukSysClass.h"
 
-void Kvo1MakeClass::bldCorners(char cmod, char tpov, double length, double width, double marginLength,
+void kvo1make::buildingCorners(char cmod, char tpov, double length, double width, double marginLength,
                                double marginWidth, double x1, double y1, double x2, double y2, double* c1x,
                                double* c1y, double* c2x, double* c2y, double* c3x, double* c3y, double* c4x,
                                double* c4y) {
@@ -64,7 +64,7 @@ bool Kvo1MakeClass::plGetBldCorns(char cmod, char tpov, std::uint16_t btip, doub
     return false;
   }
   const Kvo1ParmClass& p = kvo1make::roadParm();
-  bldCorners(cmod, tpov, p.bldKind[btip].bld_len, p.bldKind[btip].bld_wid, p.sta_len, p.sta_wid, x1, y1, x2,
-             y2, c1x, c1y, c2x, c2y, c3x, c3y, c4x, c4y);
+  kvo1make::buildingCorners(cmod, tpov, p.bldKind[btip].bld_len, p.bldKind[btip].bld_wid, p.sta_len, p.sta_wid,
+                            x1, y1, x2, y2, c1x, c1y, c2x, c2y, c3x, c3y, c4x, c4y);
   return true;
 }

@@ -22,6 +22,7 @@
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
+#include "kvo/streams.h"
 #include "kvo/lines.h"
 #include "kvo/paths.h"
 #include "kvo/scenefiles.h"

@@ -84,11 +84,6 @@ bool readFileHead(const std::string& path, std::string& out, std::size_t limit, 
 // FIFO, device, socket or folder is refused before it is opened for
 // reading). The stream's reader bounds what it reads by the file's size.
 std::FILE* openRegularFile(const std::string& path, ReadFault* fault = nullptr);
-// Up to n bytes of an open stream from where it stands into out (replacing
-// what out held); true when all n came. The stream readers take their
-// fixed-size heads and records through this and decode them with
-// kvo::ByteReader.
-bool readStream(std::FILE* f, std::size_t n, std::string& out);
 // A regular file (links followed): what readFile and the scene-graph
 // readers accept.
 bool isRegularFile(const std::string& path);
