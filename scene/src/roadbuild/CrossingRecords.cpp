@@ -1,5 +1,7 @@
 #include "CrossingRecords.h"
 
+#include "kvo/bytes.h"
+
 namespace kvo1make {
 
 ZeboutRecord::ZeboutRecord(int seg, int end) {
@@ -17,6 +19,22 @@ ZeboutRecord::ZeboutRecord(int seg, int end) {
   f32(216, -0.7);
   f32(232, -0.7);
   f32(252, -0.2);
+}
+
+std::string auxCrossingBytes(const AuxCrossing& r) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(r.segment);
+  for (double v : r.values) w.f32(static_cast<float>(v));
+  return out;
+}
+
+AuxCrossing readAuxCrossing(std::string_view bytes) {
+  kvo::ByteReader in(bytes.substr(0, AuxCrossing::kSize));
+  AuxCrossing r;
+  r.segment = in.i32();
+  for (double& v : r.values) v = in.f32();
+  return r;
 }
 
 }  // namespace kvo1make

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "Kvo1MakeClass.h"
+#include "CrossingRecords.h"
 #include "RoadBuildState.h"
 #include "TukSysClass.h"
-#include "kvo/bytes.h"
 
 using namespace kvo1make;
 
@@ -20,10 +20,8 @@ namespace {
 // One 28-byte little-endian plate record; a failed write ends the run
 // after the file is closed.
 void writePlate(RoadBuildState& rb, int i, const double a[2], const double e[2]) {
-  std::string rec;
-  kvo::ByteWriter w(rec);
-  w.i32(i);
-  for (double v : {a[0], a[1], e[0], e[1], rb.halfWidth[0], rb.halfWidth[1]}) w.f32(static_cast<float>(v));
+  const std::string rec =
+      kvo1make::auxCrossingBytes({i, {a[0], a[1], e[0], e[1], rb.halfWidth[0], rb.halfWidth[1]}});
   if (!rb.aux_x01 || std::fwrite(rec.data(), rec.size(), 1, rb.aux_x01) != 1) {
     if (rb.aux_x01) std::fclose(rb.aux_x01);
     rb.aux_x01 = nullptr;
