@@ -2,10 +2,7 @@
 # The include check passes the real tree, and fails a small tree with one
 # planted upward include (params including a scene header) or a dialog
 # program reaching into a library of the system.
-set -uo pipefail
-check=$1
-tree=$2
-source "$(dirname "$0")/expect.sh"
+source "$(dirname "$0")/expect.sh" "$@"
 plant() {
   rm -rf "$tmp"/*
   mkdir -p "$tmp"/outside/platform/include/kvo "$tmp"/params/src "$tmp"/scene/include "$tmp"/scene/src \

@@ -3,10 +3,7 @@
 # reads only in the bytes and platform layers and the allowed console
 # read), and fails the small tree with a planted fread(&x or another raw
 # read, naming the site.
-set -uo pipefail
-check=$1
-tree=$2
-source "$(dirname "$0")/expect.sh"
+source "$(dirname "$0")/expect.sh" "$@"
 plant() {
   rm -rf "$tmp"/*
   mkdir -p "$tmp"/outside/bytes/src "$tmp"/outside/platform/src "$tmp"/scene/src "$tmp"/tools/installer

@@ -1,7 +1,11 @@
-# Shared by the tests of the project's check scripts: source it with the
-# check's path in $check. expect <exit code> <what> <root> runs the check
-# on root and counts a wrong exit in $fails; $tmp is a scratch folder that
-# goes when the test ends.
+# Shared by the tests of the project's check scripts, sourced with the
+# test's arguments: the check's path ($check) and the source tree ($tree).
+# expect <exit code> <what> <root> runs the check on root and counts a
+# wrong exit in $fails; $tmp is a scratch folder that goes when the test
+# ends.
+set -uo pipefail
+check=$1
+tree=$2
 fails=0
 expect() {
   out=$("$check" "$3" 2>&1); rc=$?
