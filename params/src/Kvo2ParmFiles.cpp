@@ -1,8 +1,8 @@
 #include "Kvo2ParmFiles.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "kvo/bytes.h"
 #include "kvo/lines.h"
@@ -98,13 +98,20 @@ void parseTreeFile(const std::string& text, TreeFile& out) {
   }
 }
 
-bool parseKwb09(const std::string& bytes, std::int32_t record[5]) {
+bool parseKwb09(std::string_view bytes, std::int32_t record[5]) {
   kvo::ByteReader in(bytes);
   std::int32_t r[5];
   for (std::int32_t& v : r) v = in.i32();
-  if (!in.ok() || r[4] != 31248) return false;
-  std::memcpy(record, r, sizeof r);
+  if (!in.ok() || r[kKwb09TagField] != kKwb09Tag) return false;
+  std::copy(r, r + 5, record);
   return true;
+}
+
+std::string kwb09Bytes(const std::int32_t record[5]) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  for (int k = 0; k < 5; ++k) w.i32(record[k]);
+  return out;
 }
 
 bool parseFigdrxy(const std::string& text) {

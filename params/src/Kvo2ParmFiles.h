@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExerciseEventRecord.h"
+#include "Kwb09Record.h"
 
 namespace kvo2parm {
 
@@ -45,8 +46,6 @@ struct TreeFile {
 // ends the tree loop of a lawn).
 void parseTreeFile(const std::string& text, TreeFile& out);
 
-// "kwb09.out": true when the first 20 bytes form a record tagged 31248.
-bool parseKwb09(const std::string& bytes, std::int32_t record[5]);
 
 bool parseFigdrxy(const std::string& text);  // "_figdrxy.txt": a training area
 int parseInfop(const std::string& text);     // "_infop.txt": mode 0..2

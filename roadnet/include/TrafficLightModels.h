@@ -1,8 +1,8 @@
 #pragma once
 // Crossing records and the light heads built from them.
 //
-// A crossing record (260 bytes, one per crossing at a segment end, written
-// by the scene builder) carries the places and kinds of the light heads of
+// A crossing record (one per crossing at a segment end, written by the
+// scene builder) carries the places and kinds of the light heads of
 // that approach. buildApproachHeads stands the heads of one approach in a
 // junction's group; what it needs of the street network comes in as plain
 // facts, so the heads can be built and checked without a network.
@@ -17,42 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "CrossingRecord.h"
 #include "TrafficLightHeads.h"
 
-class CrossingRecord {
- public:
-  static constexpr size_t kSize = 260;
-
-  CrossingRecord() { bytes.fill(0); }
-  explicit CrossingRecord(const void* data);
-
-  std::int32_t i32(size_t offset) const;
-  float f32(size_t offset) const;
-  std::uint8_t u8(size_t offset) const { return offset < kSize ? bytes[offset] : 0; }
-  std::int8_t s8(size_t offset) const { return static_cast<std::int8_t>(u8(offset)); }
-
-  void setI32(size_t offset, std::int32_t v);
-  void setF32(size_t offset, float v);
-  void setU8(size_t offset, std::uint8_t v) {
-    if (offset < kSize) bytes[offset] = v;
-  }
-
-  std::int32_t segmentId() const { return i32(0); }
-  // 1: the segment's begin end; anything else its end end.
-  std::int32_t end() const { return i32(4); }
-  // The opposite approach; 0 or less for none.
-  std::int32_t pairedId() const { return i32(8); }
-  float stopLineX() const { return f32(64); }
-  float stopLineY() const { return f32(68); }
-  // Car heads and registration with the junction's light.
-  bool hasCarHeads() const { return u8(18) != 1 && u8(88) == 1; }
-
-  std::array<std::uint8_t, kSize> bytes;
-};
-
-// Records of 260 bytes until a read comes back short (a cut last record
-// ends the reading without error).
-std::vector<CrossingRecord> readCrossingRecords(std::FILE* file);
+// The crossing record and its reader are the scene library's.
+using CrossingRecord = kvo1make::CrossingRecord;
+using kvo1make::readCrossingRecords;
 
 // Level-of-detail settings of the light heads.
 struct LightLodSettings {

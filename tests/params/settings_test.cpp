@@ -440,6 +440,37 @@ TEST_F(Settings, SpecialControlNumber) {
   }
 }
 
+// The traffic record's one codec: the 20 little-endian bytes the mode-M
+// run writes are what every reader takes back; a short record or another
+// tag is refused and leaves the caller's record as it was.
+TEST(Kwb09Record, RoundTripAndRefusals) {
+  const std::int32_t record[5] = {6, 1, -2, 0x01020304, 31248};
+  const std::string bytes = kvo2parm::kwb09Bytes(record);
+  ASSERT_EQ(bytes.size(), kvo2parm::kKwb09Size);
+  EXPECT_EQ(bytes.substr(12, 4), std::string("\x04\x03\x02\x01", 4));
+  EXPECT_EQ(bytes.substr(16, 4), std::string("\x10\x7a\0\0", 4));  // 31248
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+  };
+  std::string otherTag = bytes;
+  otherTag[16] = '\x11';
+  const Case cases[] = {
+      {"the record", bytes, true},
+      {"a longer file: its first 20 bytes", bytes + "tail", true},
+      {"one byte short", bytes.substr(0, 19), false},
+      {"empty", "", false},
+      {"another tag", otherTag, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t got[5] = {-9, -9, -9, -9, -9};
+    EXPECT_EQ(kvo2parm::parseKwb09(c.bytes, got), c.ok);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(got[k], c.ok ? record[k] : -9);
+  }
+}
+
 TEST(CInt, ReadsAsTheCLibraryAndSaturates) {
   EXPECT_EQ(kvo2parm::cInt("  -12x"), -12);
   EXPECT_EQ(kvo2parm::cInt("99999999999999"), 2147483647);

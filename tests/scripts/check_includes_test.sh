@@ -2,20 +2,7 @@
 # The include check passes the real tree, and fails a small tree with one
 # planted upward include (params including a scene header) or a dialog
 # program reaching into a library of the system.
-set -uo pipefail
-check=$1
-tree=$2
-fails=0
-expect() {  # expect <exit code> <what> <root>
-  out=$("$check" "$3" 2>&1); rc=$?
-  if [[ $rc -ne $1 ]]; then
-    echo "FAIL: $2: exit $rc, expected $1"; echo "$out"; fails=$((fails + 1))
-  else
-    echo "ok: $2"
-  fi
-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/expect.sh" "$@"
 plant() {
   rm -rf "$tmp"/*
   mkdir -p "$tmp"/outside/platform/include/kvo "$tmp"/params/src "$tmp"/scene/include "$tmp"/scene/src \

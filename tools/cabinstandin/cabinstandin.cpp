@@ -43,8 +43,10 @@
 #include <thread>
 #include <vector>
 
+#include "kvo/bytes.h"
 #include "kvo/devicelink.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 
 namespace {
 
@@ -225,12 +227,13 @@ Script readScript(const char* path) {
     if (kvo::refused(fault)) std::fprintf(stderr, "%s %s: no script\n", path, kvo::readFaultText(fault));
     return s;
   }
-  std::istringstream in(text);
+  kvo::LineReader lines(text);
   std::string line;
   int n = 0;
   auto finite = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
-  while (std::getline(in, line)) {
+  while (lines.next(line)) {
     ++n;
+    line = kvo::stripLineEnd(line);
     const std::size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
@@ -284,15 +287,14 @@ Script readScript(const char* path) {
 }
 
 void put(std::vector<std::uint8_t>& r, const Field& f, double v) {
+  kvo::ByteWriter w(r.data(), r.size());
+  w.seek(f.at);
   if (f.type == 'f') {
-    const float x = static_cast<float>(v);
-    std::memcpy(r.data() + f.at, &x, 4);
+    w.f32(static_cast<float>(v));
   } else if (f.type == 'i') {
-    const std::int32_t x = static_cast<std::int32_t>(v);
-    std::memcpy(r.data() + f.at, &x, 4);
+    w.i32(static_cast<std::int32_t>(v));
   } else if (f.type == 'h') {
-    const std::int16_t x = static_cast<std::int16_t>(v);
-    std::memcpy(r.data() + f.at, &x, 2);
+    w.i16(static_cast<std::int16_t>(v));
   } else if (f.type == 'm') {
     int shift = 0;
     while (!((f.mask >> shift) & 1)) ++shift;
@@ -306,19 +308,14 @@ void put(std::vector<std::uint8_t>& r, const Field& f, double v) {
 std::string describe(const std::vector<std::uint8_t>& r, const Cabin& c) {
   std::string out;
   char buf[64];
+  kvo::ByteReader in(r.data(), r.size());
   for (const Field& f : c.fields) {
     if (f.type == 'f') {
-      float x;
-      std::memcpy(&x, r.data() + f.at, 4);
-      std::snprintf(buf, sizeof buf, " %s=%g", f.name, x);
+      std::snprintf(buf, sizeof buf, " %s=%g", f.name, in.f32At(f.at));
     } else if (f.type == 'i') {
-      std::int32_t x;
-      std::memcpy(&x, r.data() + f.at, 4);
-      std::snprintf(buf, sizeof buf, " %s=%d", f.name, x);
+      std::snprintf(buf, sizeof buf, " %s=%d", f.name, in.i32At(f.at));
     } else if (f.type == 'h') {
-      std::int16_t x;
-      std::memcpy(&x, r.data() + f.at, 2);
-      std::snprintf(buf, sizeof buf, " %s=%d", f.name, x);
+      std::snprintf(buf, sizeof buf, " %s=%d", f.name, in.i16At(f.at));
     } else if (f.type == 'm') {
       int shift = 0;
       while (!((f.mask >> shift) & 1)) ++shift;
@@ -347,11 +344,9 @@ void logPanel(long n, const std::uint8_t* p, long size, const Cabin& c) {
       std::printf("panel %ld size=%ld\n", n, size);
       return;
     }
-    std::int16_t force;
-    float speed, rpm;
-    std::memcpy(&force, p, 2);
-    std::memcpy(&speed, p + 4, 4);
-    std::memcpy(&rpm, p + 8, 4);
+    kvo::ByteReader in(p, static_cast<std::size_t>(size));
+    const std::int16_t force = in.i16At(0);
+    const float speed = in.f32At(4), rpm = in.f32At(8);
     std::printf("panel %ld force=%d strength=%d clutch=%d speed=%.2f rpm=%.0f", n, force, p[2], p[3], speed, rpm);
     if (c.inSize == 16) std::printf(" motion1=%d motion2=%d motion3=%d", p[12], p[13], p[14]);
     std::printf("\n");
@@ -361,9 +356,8 @@ void logPanel(long n, const std::uint8_t* p, long size, const Cabin& c) {
     std::printf("panel %ld size=%ld\n", n, size);
     return;
   }
-  float speed, rpm;
-  std::memcpy(&speed, p, 4);
-  std::memcpy(&rpm, p + 4, 4);
+  kvo::ByteReader in(p, static_cast<std::size_t>(size));
+  const float speed = in.f32At(0), rpm = in.f32At(4);
   std::printf("panel %ld speed=%.2f rpm=%.0f left=%d right=%d dipped=%d main=%d ignition=%d handbrake=%d "
               "warning=%d warning2=%d\n",
               n, speed, rpm, p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);

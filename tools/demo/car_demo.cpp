@@ -13,6 +13,7 @@
 
 #include "DemoWriter.h"
 #include "SoundShapes.h"
+#include "kvo/bytes.h"
 
 namespace {
 
@@ -245,13 +246,16 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
 // float64), so a trainee's first drive finds the lane ahead open instead of
 // a parked car some 20 m on.
 void writeStartPosition(demo::DemoWriter& w) {
-  const float xy[2] = {-150.0f, -8.5f};
-  const double heading = 0.0;
-  std::string record(reinterpret_cast<const char*>(xy), sizeof xy);
-  record.append(reinterpret_cast<const char*>(&heading), sizeof heading);
+  std::string record;
+  kvo::ByteWriter start(record);
+  start.f32(-150.0f);
+  start.f32(-8.5f);
+  start.f64(0.0);  // heading
   w.binary("Scene000.kvo0", record);
-  const double noParking[4] = {-150.0, -17.0, -20.0, -9.0};
-  w.binary("Scene000.x03", std::string(reinterpret_cast<const char*>(noParking), sizeof noParking));
+  std::string areas;
+  kvo::ByteWriter noParking(areas);
+  for (double v : {-150.0, -17.0, -20.0, -9.0}) noParking.f64(v);
+  w.binary("Scene000.x03", areas);
 }
 
 void writeCars(demo::DemoWriter& w) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DemoWriter.h"
+#include "kvo/bytes.h"
 
 #ifndef KVO_SOURCE_DATA_DIR
 #error "KVO_SOURCE_DATA_DIR must name the source data folder"
@@ -42,10 +43,10 @@ float valueNoise(float x, float y, int period, std::uint32_t seed) {
 std::string cloudsTga(int size) {
   std::string bytes(18, '\0');
   bytes[2] = 2;  // uncompressed true colour
-  bytes[12] = static_cast<char>(size & 0xff);
-  bytes[13] = static_cast<char>(size >> 8);
-  bytes[14] = static_cast<char>(size & 0xff);
-  bytes[15] = static_cast<char>(size >> 8);
+  kvo::ByteWriter head(&bytes[0], bytes.size());
+  head.seek(12);
+  head.u16(static_cast<std::uint16_t>(size));  // width and height
+  head.u16(static_cast<std::uint16_t>(size));
   bytes[16] = 24;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {

@@ -54,13 +54,14 @@ std::vector<std::int16_t> Network::codesOf(int id) const {
 
 namespace {
 std::uint64_t pointKey(float x, float y) {
-  std::uint32_t a, b;
   // +0.0f folds -0.0f onto the same key.
-  x += 0.0f;
-  y += 0.0f;
-  std::memcpy(&a, &x, 4);
-  std::memcpy(&b, &y, 4);
-  return static_cast<std::uint64_t>(a) << 32 | b;
+  std::string bits;
+  kvo::ByteWriter w(bits);
+  w.f32(x + 0.0f);
+  w.f32(y + 0.0f);
+  kvo::ByteReader r(bits);
+  const std::uint64_t a = r.u32();
+  return a << 32 | r.u32();
 }
 }  // namespace
 

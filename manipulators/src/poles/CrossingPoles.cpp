@@ -2,10 +2,8 @@
 // models of every crossing record, and their removal.
 #include "poles/CrossingPoles.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include <osg/Geode>
@@ -17,6 +15,7 @@
 #include <osgDB/Registry>
 #include <vorncar/TukFindNode.h>
 
+#include "CrossingRecord.h"
 #include "TukSysClass.h"
 #include "kvo/files.h"
 #include "kvo/scenefiles.h"
@@ -25,18 +24,11 @@ namespace kvo01man {
 
 namespace {
 
-using Record = std::array<unsigned char, kCrossingRecordSize>;
+using Record = kvo1make::CrossingRecord;
 
-float floatAt(const Record& r, int offset) {
-  std::uint32_t bits = std::uint32_t(r[offset]) | std::uint32_t(r[offset + 1]) << 8 |
-                       std::uint32_t(r[offset + 2]) << 16 | std::uint32_t(r[offset + 3]) << 24;
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-unsigned char byteAt(const Record& r, int offset) { return r[offset]; }
-signed char signedAt(const Record& r, int offset) { return static_cast<signed char>(r[offset]); }
+float floatAt(const Record& r, int offset) { return r.f32(static_cast<std::size_t>(offset)); }
+unsigned char byteAt(const Record& r, int offset) { return r.u8(static_cast<std::size_t>(offset)); }
+signed char signedAt(const Record& r, int offset) { return r.s8(static_cast<std::size_t>(offset)); }
 
 // A turn by h degrees about +z, then a move to (x, y, z).
 osg::Matrixd placement(float h, float x, float y, float z) {
@@ -203,8 +195,7 @@ bool placeCrossingPoles(osg::Node* root, const std::string& file) {
   osg::Node* ground = finder.found.front().get();
   if (ground->getNumParents() == 0) return true;
   PolePlacer placer(ground->getParent(0));
-  Record record;
-  while (std::fread(record.data(), 1, record.size(), in.get()) == record.size()) {
+  for (const Record& record : kvo1make::readCrossingRecords(in.get())) {
     if (!placer.place(record)) break;
   }
   return true;

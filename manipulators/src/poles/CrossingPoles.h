@@ -13,7 +13,6 @@
 namespace kvo01man {
 
 inline const char* const kTestPoleName = "tuk_test_stolbik";
-constexpr int kCrossingRecordSize = 260;
 
 // An upright cylinder of radius 0.2 and height 80 standing at (x, y), in
 // the colour (red, green, blue) of 0..255.

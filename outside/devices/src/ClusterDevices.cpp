@@ -10,6 +10,7 @@
 #include "TukSysClass.h"
 #include "VornCluster.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 
 namespace cluster {
@@ -279,12 +280,13 @@ bool DeviceManager::init() {
 bool DeviceManager::parseConfig(const std::string& text, Device::Config& out, int& line,
                                 std::string& why) {
   Device::Config c;
-  std::istringstream in(text);
+  kvo::LineReader lines(text);
   std::string l;
   line = 0;
   bool axesGiven = false;
-  while (std::getline(in, l)) {
+  while (lines.next(l)) {
     ++line;
+    l = kvo::stripLineEnd(l);
     const size_t hash = l.find('#');
     if (hash != std::string::npos) l.erase(hash);
     std::istringstream w(l);
@@ -293,7 +295,9 @@ bool DeviceManager::parseConfig(const std::string& text, Device::Config& out, in
     key = lower(key);
     std::string a, b, extra;
     if (key == "name") {
-      std::getline(w, a);
+      // The rest of the line after the key.
+      const std::streamoff at = w.tellg();
+      if (at >= 0) a = l.substr(static_cast<std::size_t>(at));
       const size_t s = a.find_first_not_of(" \t\r");
       const size_t e = a.find_last_not_of(" \t\r");
       if (s == std::string::npos) return why = "name without text", false;

@@ -13,6 +13,7 @@
 
 #include "kvo/clock.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ void loadAnswers(State& s) {
   constexpr std::size_t kAnswersLimit = std::size_t{64} << 10;
   std::string text;
   (void)kvo::readFile(env && *env ? env : "__answers.txt", text, kAnswersLimit);
-  std::istringstream in(text);
+  kvo::LineReader lines(text);
   std::string line;
-  while (std::getline(in, line)) {
+  while (lines.next(line)) {
     std::istringstream ls(line);
     int number, answer;
     if (ls >> number >> answer) s.answers[number].push_back(answer);

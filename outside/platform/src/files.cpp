@@ -1,4 +1,5 @@
 #include "kvo/files.h"
+#include "kvo/streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -230,6 +231,18 @@ bool readFile(const std::string& path, std::string& out, std::size_t limit, Read
 bool readFileHead(const std::string& path, std::string& out, std::size_t limit, ReadFault* fault) {
   ReadFault none;
   return boundedRead(path, out, limit, true, fault ? *fault : none);
+}
+
+bool readStream(std::FILE* f, std::size_t n, std::string& out) {
+  out.clear();
+  if (!f) return n == 0;
+  char buf[65536];
+  while (out.size() < n) {
+    const std::size_t got = std::fread(buf, 1, std::min(n - out.size(), sizeof buf), f);
+    if (got == 0) break;
+    out.append(buf, got);
+  }
+  return out.size() == n;
 }
 
 std::FILE* openRegularFile(const std::string& path, ReadFault* fault) {

@@ -8,6 +8,7 @@
 #include <osg/ref_ptr>
 
 #include "Kvo1ParmClass.h"
+#include "LampRecord.h"
 #include "RoadElement.h"
 #include "StreetLamps.h"
 #include "VornStreetCorner.h"
@@ -119,14 +120,14 @@ void StreetLamps::addLampsPositionsFromSceneFile(const std::string& name) {
   const std::size_t held = r.remaining() / recordSize;
   const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), held);
   for (std::size_t i = 0; i < take; ++i) {
-    kvo::ByteReader rec = r.sub(recordSize);
+    const kvo1make::LampRecord rec = kvo1make::readLampRecord(r.view(recordSize));
     LampPosition l;
-    l.x = rec.f32At(0);
-    l.y = rec.f32At(4);
+    l.x = rec.x;
+    l.y = rec.y;
     l.z = 0;
-    l.angle = rec.f32At(8);
-    l.segmentId = rec.i16At(12);
-    l.kind = rec.i8At(16);
+    l.angle = rec.angle;
+    l.segmentId = rec.segment;
+    l.kind = rec.kind;
     lampPositions.push_back(l);
   }
   if (take < static_cast<std::size_t>(n)) std::fprintf(stderr, "Can't read fonari\n");
@@ -183,13 +184,13 @@ void StreetLamps::generateLampsPositions() {
   w.i32(fileTag);
   w.i32(static_cast<std::int32_t>(lampPositions.size()));
   for (const LampPosition& l : lampPositions) {
-    w.f32(l.x);
-    w.f32(l.y);
-    w.f32(static_cast<float>(l.angle));
-    w.i16(static_cast<std::int16_t>(l.segmentId & 0xffff));
-    w.i16(0);
-    w.i8(0);
-    w.zeros(3);
+    kvo1make::LampRecord rec;
+    rec.x = l.x;
+    rec.y = l.y;
+    rec.angle = static_cast<float>(l.angle);
+    rec.segment = static_cast<std::int16_t>(l.segmentId & 0xffff);
+    // The kind is not kept: every generated lamp is of kind 0.
+    kvo1make::appendLampRecord(bytes, rec);
   }
   const std::string name = sceneLampFile();
   if (name.empty() || !kvo::writeFileAtomic(name, bytes)) {

@@ -140,30 +140,6 @@ osg::Node* pedestrianPole(const ModelLoader& load, const osg::Vec3f& at) {
 
 }  // namespace
 
-CrossingRecord::CrossingRecord(const void* data) { std::memcpy(bytes.data(), data, kSize); }
-
-std::int32_t CrossingRecord::i32(size_t offset) const { return kvo::ByteReader(bytes.data(), kSize).i32At(offset); }
-
-float CrossingRecord::f32(size_t offset) const { return kvo::ByteReader(bytes.data(), kSize).f32At(offset); }
-
-void CrossingRecord::setI32(size_t offset, std::int32_t v) {
-  kvo::ByteWriter w(bytes.data(), kSize);
-  if (w.seek(offset)) w.i32(v);
-}
-
-void CrossingRecord::setF32(size_t offset, float v) {
-  kvo::ByteWriter w(bytes.data(), kSize);
-  if (w.seek(offset)) w.f32(v);
-}
-
-std::vector<CrossingRecord> readCrossingRecords(std::FILE* file) {
-  std::vector<CrossingRecord> out;
-  if (!file) return out;
-  unsigned char buf[CrossingRecord::kSize];
-  while (std::fread(buf, 1, sizeof buf, file) == sizeof buf) out.emplace_back(buf);
-  return out;
-}
-
 osg::Node* loadLightModel(const std::string& path) {
   static std::map<std::string, osg::ref_ptr<osg::Node>> cache;
   auto it = cache.find(path);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "BuildingCorners.h"
 #include "Kvo1MakeClass.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "VornStreetSegment.h"
 #include "kvo/bytes.h"
@@ -11,6 +13,16 @@
 #include "kvo/paths.h"
 
 namespace {
+
+// The message of a file whose tag is not want: 7 when it is no scene file,
+// 112 when it is another one; 0 for want.
+int tagBox(std::int32_t tag, std::int32_t want) {
+  switch (kvo1make::checkFileTag(tag, want)) {
+    case kvo1make::FileTag::Ok: return 0;
+    case kvo1make::FileTag::OtherKind: return 112;
+    default: return 7;
+  }
+}
 
 // Room for count + 1 entries of size bytes each (count -1 = none).
 bool fits(const kvo::ByteReader& in, std::int32_t last, std::size_t size) {
@@ -98,15 +110,8 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
     return 1;
   };
   if (!in.has(4)) return shortRead();
-  const std::int32_t tag = in.i32();
-  if (!Kvo1MakeClass::KVOchkPref(tag)) {
-    boxNo = 7;
-    return 1;
-  }
-  if (tag != kSnameTag) {
-    boxNo = 112;
-    return 1;
-  }
+  boxNo = tagBox(in.i32(), kSnameTag);
+  if (boxNo != 0) return 1;
   if (!in.has(16)) return shortRead();
   const std::int32_t lStn = in.i32(), lStnm = in.i32(), lPts = in.i32(), lNts = in.i32();
 
@@ -229,15 +234,8 @@ int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo) {
     boxNo = 5;
     return 1;
   }
-  const std::int32_t tag = in.i32();
-  if (!Kvo1MakeClass::KVOchkPref(tag)) {
-    boxNo = 7;
-    return 1;
-  }
-  if (tag != kBldTag) {
-    boxNo = 112;
-    return 1;
-  }
+  boxNo = tagBox(in.i32(), kBldTag);
+  if (boxNo != 0) return 1;
   if (!in.has(16)) {
     boxNo = 5;
     return 1;
@@ -300,34 +298,9 @@ void plGetBldCorns(char cmod, char tpov, std::uint16_t type, double x1, double y
     TukSysClass::fatal0(
         ("-.-Zarameter <" + std::string(1, tpov) + "> in plGetBldCorns() is wrong...").c_str());
   const PlBldTables& t = plBldTables();
-  const double L = (kinds && type < 256) ? kinds[type].bld_len : 0.0;
-  const double W = (kinds && type < 256) ? kinds[type].bld_wid : 0.0;
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double len = std::sqrt(dx * dx + dy * dy);
-  const double a = std::atan2(y1 - y2, x2 - x1);
-  const double nx = std::sin(a), ny = std::cos(a);
-  double h;
-  if (tpov == 'l')
-    h = cmod == 'b' ? W / 2 : W / 2 + t.d2;
-  else
-    h = cmod == 'b' ? L / 2 : L / 2 + t.d1;
-  const double ox = h * nx, oy = h * ny;
-  double ax = x1, ay = y1, bx = x2, by = y2;
-  if (cmod == 'b' && len > 0) {
-    const double m = tpov == 'l' ? t.d1 : t.d2;
-    ax = x1 + m / len * dx;
-    ay = y1 + m / len * dy;
-    bx = x1 + (len - m) / len * dx;
-    by = y1 + (len - m) / len * dy;
-  }
-  *c1x = ax - ox;
-  *c1y = ay - oy;
-  *c2x = bx - ox;
-  *c2y = by - oy;
-  *c3x = bx + ox;
-  *c3y = by + oy;
-  *c4x = ax + ox;
-  *c4y = ay + oy;
+  const bool known = kinds && type < 256;
+  kvo1make::buildingCorners(cmod, tpov, known ? kinds[type].bld_len : 0.0, known ? kinds[type].bld_wid : 0.0, t.d1,
+                            t.d2, x1, y1, x2, y2, c1x, c1y, c2x, c2y, c3x, c3y, c4x, c4y);
 }
 
 bool plBldCorners(int b, osg::Vec3f corners[4], const Kvo1ParmClass::BuildingKind* kinds) {

@@ -1,13 +1,11 @@
 #include "MarkFiles.h"
 
-#include "Kvo1MakeClass.h"
+#include "TaggedFile.h"
 #include "kvo/bytes.h"
 
 namespace kvo1make {
 
 namespace {
-constexpr std::int32_t kMarkTag = 3516034;
-
 bool markFail(FileFault& fault, int box, const std::string& text) {
   fault.box = box;
   fault.text = text;
@@ -17,17 +15,12 @@ bool markFail(FileFault& fault, int box, const std::string& text) {
 // Tag and last index; answers the record count, which must fit the file.
 bool markHead(const std::string& b, const std::string& name, std::size_t record, std::size_t& count,
           FileFault& fault) {
-  kvo::ByteReader in(b);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return markFail(fault, 5, name);
-  if (!Kvo1MakeClass::KVOchkPref(tag)) return markFail(fault, 7, name + " (1)");
-  if (tag != kMarkTag) return markFail(fault, 7, name + " (2)");
-  const std::int32_t last = in.i32();
-  if (!in.ok()) return markFail(fault, 5, name);
-  const std::int64_t n = last < 0 ? 0 : static_cast<std::int64_t>(last) + 1;
-  if (n > static_cast<std::int64_t>((b.size() - 8) / record)) return markFail(fault, 5, name);
-  count = static_cast<std::size_t>(n);
-  return true;
+  switch (checkRecordHead(b, kSceneFileTag, record, count)) {
+    case RecordHead::NotFamily: return markFail(fault, 7, name + " (1)");
+    case RecordHead::OtherKind: return markFail(fault, 7, name + " (2)");
+    case RecordHead::Ok: return true;
+    default: return markFail(fault, 5, name);
+  }
 }
 }  // namespace
 

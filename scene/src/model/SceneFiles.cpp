@@ -1,6 +1,6 @@
 #include "SceneFiles.h"
 
-#include "Kvo1MakeClass.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
@@ -9,8 +9,6 @@
 namespace kvo1make {
 
 namespace {
-constexpr std::int32_t kTag = 3516034;
-
 bool fail(FileFault& fault, int box, const char* text) {
   fault.box = box;
   fault.text = text;
@@ -18,19 +16,16 @@ bool fail(FileFault& fault, int box, const char* text) {
 }
 
 // Tag and last index of a tagged record file; answers the record count.
+// Every record the count announces must be in the file.
 bool head(const std::string& b, const char* name, const char* badPrefix, const char* badTag,
           std::size_t record, std::int64_t& count, FileFault& fault) {
-  kvo::ByteReader in(b);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return fail(fault, 5, name);
-  if (!Kvo1MakeClass::KVOchkPref(tag)) return fail(fault, 7, badPrefix);
-  if (tag != kTag) return fail(fault, 7, badTag);
-  const std::int32_t last = in.i32();
-  if (!in.ok()) return fail(fault, 5, name);
-  count = last < 0 ? 0 : static_cast<std::int64_t>(last) + 1;
-  // Every record the count announces must be in the file.
-  if (count > static_cast<std::int64_t>((b.size() - 8) / record)) return fail(fault, 5, name);
-  return true;
+  std::size_t n = 0;
+  switch (checkRecordHead(b, kSceneFileTag, record, n)) {
+    case RecordHead::NotFamily: return fail(fault, 7, badPrefix);
+    case RecordHead::OtherKind: return fail(fault, 7, badTag);
+    case RecordHead::Ok: count = static_cast<std::int64_t>(n); return true;
+    default: return fail(fault, 5, name);
+  }
 }
 }  // namespace
 

@@ -18,6 +18,8 @@
 #include "SceneFiles.h"
 #include "kvo/dumps.h"
 #include "kvo/files.h"
+#include "kvo/streams.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/paths.h"
@@ -29,15 +31,8 @@ using namespace kvo1make;
 namespace {
 
 // Reads exactly n bytes from f into out; false on a short read.
-bool readBytes(std::FILE* f, std::size_t n, std::string& out) {
-  out.resize(n);
-  if (n == 0) return true;
-  const std::size_t got = std::fread(&out[0], 1, n, f);
-  out.resize(got);
-  return got == n;
-}
+bool readBytes(std::FILE* f, std::size_t n, std::string& out) { return kvo::readStream(f, n, out); }
 
-constexpr std::int32_t kTag = 3516034;
 constexpr int kMaxSegments = 16000;
 constexpr int kSegmentBytes = 23;
 constexpr int kMaxPartitionKind = 8;   // the partition tables hold kinds 0..8
@@ -129,10 +124,7 @@ void refuse(int number, const char* name, const std::string& why) {
 
 }  // namespace
 
-bool Kvo1MakeClass::KVOchkPref(std::int32_t value) {
-  const std::string text = std::to_string(value);
-  return text.compare(0, 5, "35160") == 0;
-}
+bool Kvo1MakeClass::KVOchkPref(std::int32_t value) { return isSceneFileTag(value); }
 
 int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   parmSetTram(-1);
@@ -149,12 +141,12 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
     refuse(5, name, "");
     return 1;
   }
-  const std::int32_t tag = kvo::ByteReader(buf).i32();
-  if (!KVOchkPref(tag)) {
+  const FileTag tag = checkFileTag(buf, kSceneFileTag);
+  if (tag == FileTag::NotFamily) {
     refuse(7, "Scene000.kvo1", "");
     return 1;
   }
-  if (tag != kTag) TukSysClass::fatal(112, "Scene000.kvo1");
+  if (tag != FileTag::Ok) TukSysClass::fatal(112, "Scene000.kvo1");
 
   if (!readBytes(file, 32, buf)) {
     refuse(5, name, "");

@@ -6,6 +6,7 @@
 #include "Kvo1ParmClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
+#include "kvo/streams.h"
 #include "kvo/paths.h"
 #include "ParmLink.h"
 
@@ -32,13 +33,13 @@ int Kvo1MakeClass::KVOreadLenZ1(int* nT1, int* nZref) {
   if (!signFilePath(parm.sceneName, path)) return -1;
   std::FILE* f = kvo::openRegularFile(path);
   if (!f) return -1;
-  unsigned char head[16];
-  const bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::string head;
+  const bool ok = kvo::readStream(f, 16, head);
   std::fseek(f, 0, SEEK_END);
   const long size = std::ftell(f);
   std::fclose(f);
   if (!ok) return -1;
-  kvo::ByteReader in(head, sizeof head);
+  kvo::ByteReader in(head);
   const std::int64_t z1 = in.i32At(4);
   const std::int64_t t1 = in.i32At(8);
   const std::int64_t zr = in.i32At(12);

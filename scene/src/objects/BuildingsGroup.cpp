@@ -18,9 +18,11 @@
 #include "Kvo2ParmClass.h"
 #include "ParmLink.h"
 #include "SceneGrid.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
+#include "kvo/streams.h"
 #include "kvo/lines.h"
 #include "kvo/paths.h"
 #include "kvo/scenefiles.h"
@@ -63,9 +65,8 @@ struct Record {
 };
 
 bool readRecord(std::FILE* f, Record& r) {
-  unsigned char b[24];
-  if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
-  const std::string bytes(reinterpret_cast<char*>(b), sizeof b);
+  std::string bytes;
+  if (!kvo::readStream(f, 24, bytes)) return false;
   kvo::ByteReader in(bytes);
   r.bldt = in.u16();
   r.bstn = in.u16();
@@ -79,11 +80,17 @@ bool readRecord(std::FILE* f, Record& r) {
   return in.ok();
 }
 
-template <class T>
-bool readValue(std::FILE* f, T& v) {
-  unsigned char b[sizeof(T)];
-  if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
-  std::memcpy(&v, b, sizeof b);  // little-endian host
+bool readValue(std::FILE* f, std::int32_t& v) {
+  std::string bytes;
+  if (!kvo::readStream(f, 4, bytes)) return false;
+  v = kvo::ByteReader(bytes).i32();
+  return true;
+}
+
+bool readValue(std::FILE* f, double& v) {
+  std::string bytes;
+  if (!kvo::readStream(f, 8, bytes)) return false;
+  v = kvo::ByteReader(bytes).f64();
   return true;
 }
 
@@ -123,58 +130,6 @@ void say(const char* format, int a, int b) {
 }
 
 }  // namespace
-
-bool Kvo1MakeClass::plGetBldCorns(char cmod, char tpov, std::uint16_t btip, double x1, double y1,
-                                  double x2, double y2, double* c1x, double* c1y, double* c2x,
-                                  double* c2y, double* c3x, double* c3y, double* c4x,
-                                  double* c4y) const {
-  if (cmod != 'z' && cmod != 'b') {
-    TukSysClass::tukBox0("Parameter <cmod> in plGetBldCorns() is wrong...");
-    return false;
-  }
-  if (tpov != 'l' && tpov != 'w') {
-    TukSysClass::tukBox0("Parameter <tpov> in plGetBldCorns() is wrong...");
-    return false;
-  }
-  if (btip >= kKinds) {
-    say("Parameter <btip> %d in plGetBldCorns() is wrong...", btip, 0);
-    return false;
-  }
-  const Kvo1ParmClass& p = roadParm();
-  const double len = p.bldKind[btip].bld_len, wid = p.bldKind[btip].bld_wid;
-  const double L = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
-  const double a = std::atan2(y1 - y2, x2 - x1);
-  const double nx = std::sin(a), ny = std::cos(a);
-  double h;
-  if (tpov == 'l')
-    h = cmod == 'b' ? wid / 2 : wid / 2 + p.sta_wid;
-  else
-    h = cmod == 'b' ? len / 2 : len / 2 + p.sta_len;
-  double sx = x1, sy = y1, ex = x2, ey = y2;
-  // A zero-length line has no direction: its body collapses onto P1.
-  if (cmod == 'b') {
-    if (L > 0) {
-      const double m = tpov == 'l' ? p.sta_len : p.sta_wid;
-      sx = x1 + m / L * (x2 - x1);
-      sy = y1 + m / L * (y2 - y1);
-      ex = x1 + (L - m) / L * (x2 - x1);
-      ey = y1 + (L - m) / L * (y2 - y1);
-    } else {
-      ex = x1;
-      ey = y1;
-    }
-  }
-  const double dx = h * nx, dy = h * ny;
-  *c1x = sx - dx;
-  *c1y = sy - dy;
-  *c2x = ex - dx;
-  *c2y = ey - dy;
-  *c3x = ex + dx;
-  *c3y = ey + dy;
-  *c4x = sx + dx;
-  *c4y = sy + dy;
-  return true;
-}
 
 // The training area stands where "_figdrxy.txt" places one.
 void Kvo1MakeClass::addTrainingArea(osg::Group* root) {
@@ -253,11 +208,13 @@ Outcome BuildingsBuilder::readHeader() {
     TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
     return refuse(Outcome::Bare);
   }
-  if (!Kvo1MakeClass::KVOchkPref(tag)) {
+  using kvo1make::FileTag;
+  const FileTag kind = kvo1make::checkFileTag(tag, kBuildingTag);
+  if (kind == FileTag::NotFamily) {
     TukSysClass::tukBox(7, 0, 1, "Scene000.kvo2");
     return refuse(Outcome::Finish);
   }
-  if (tag != kBuildingTag) TukSysClass::fatal(112, "Scene000.kvo2");
+  if (kind != FileTag::Ok) TukSysClass::fatal(112, "Scene000.kvo2");
   if (!readValue(file_, staLen) || !readValue(file_, staWid) || !readValue(file_, last_)) {
     TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
     return refuse(Outcome::Bare);

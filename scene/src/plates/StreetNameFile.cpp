@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "Kvo1MakeClass.h"
 #include "Plates.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/dumps.h"
@@ -50,8 +50,11 @@ SnameRead parseSnameFile(const std::string& bytes, SnameFile& out) {
   kvo::ByteReader in(bytes);
   if (!in.has(4)) return SnameRead::NoTag;
   out.tag = in.i32();
-  if (!Kvo1MakeClass::KVOchkPref(out.tag)) return SnameRead::NotFamily;
-  if (out.tag != kStreetNameTag) return SnameRead::OtherKind;
+  switch (checkFileTag(out.tag, kStreetNameTag)) {
+    case FileTag::NotFamily: return SnameRead::NotFamily;
+    case FileTag::OtherKind: return SnameRead::OtherKind;
+    default: break;
+  }
   if (!in.has(16)) return SnameRead::ShortHeader;
   out.l1 = in.i32();
   out.l2 = in.i32();

@@ -10,6 +10,7 @@
 #include "Kvo1MakeClass.h"
 #include "Kvo2ParmClass.h"
 #include "RoadBuildState.h"
+#include "TaggedFile.h"
 #include "TreePlacement.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
@@ -21,7 +22,7 @@ using namespace kvo1make;
 
 namespace attachfiles {
 
-constexpr std::int32_t kTag = 3516034;
+constexpr std::int32_t kTag = kSceneFileTag;
 constexpr std::size_t kLawnRecord = 48, kTreeHeader = 100, kTreePoint = 8;
 
 // Texts of one reader's fatal messages.

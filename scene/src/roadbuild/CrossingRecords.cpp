@@ -1,7 +1,5 @@
 #include "CrossingRecords.h"
 
-#include <cstring>
-
 #include "kvo/bytes.h"
 
 namespace kvo1make {
@@ -23,27 +21,20 @@ ZeboutRecord::ZeboutRecord(int seg, int end) {
   f32(252, -0.2);
 }
 
-void ZeboutRecord::i32(std::size_t at, std::int32_t v) {
-  kvo::ByteWriter w(bytes_, zebout::kSize);
-  if (w.seek(at)) w.i32(v);
+std::string auxCrossingBytes(const AuxCrossing& r) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(r.segment);
+  for (double v : r.values) w.f32(static_cast<float>(v));
+  return out;
 }
 
-void ZeboutRecord::f32(std::size_t at, double v) {
-  kvo::ByteWriter w(bytes_, zebout::kSize);
-  if (w.seek(at)) w.f32(static_cast<float>(v));
-}
-
-float ZeboutRecord::f32(std::size_t at) const {
-  if (at + 4 > zebout::kSize) return 0;
-  std::uint32_t u = 0;
-  for (int k = 3; k >= 0; --k) u = (u << 8) | bytes_[at + static_cast<std::size_t>(k)];
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
-bool ZeboutRecord::write(std::FILE* file) const {
-  return file && std::fwrite(bytes_, zebout::kSize, 1, file) == 1;
+AuxCrossing readAuxCrossing(std::string_view bytes) {
+  kvo::ByteReader in(bytes.substr(0, AuxCrossing::kSize));
+  AuxCrossing r;
+  r.segment = in.i32();
+  for (double& v : r.values) v = in.f32();
+  return r;
 }
 
 }  // namespace kvo1make

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "Kvo1MakeClass.h"
+#include "CrossingRecords.h"
 #include "RoadBuildState.h"
 #include "TukSysClass.h"
 
@@ -15,30 +17,12 @@ using namespace kvo1make;
 
 namespace {
 
-void putI32(unsigned char* at, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(u >> (8 * k));
-}
-
-void putF32(unsigned char* at, double v) {
-  const float f = static_cast<float>(v);
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  putI32(at, static_cast<std::int32_t>(u));
-}
-
 // One 28-byte little-endian plate record; a failed write ends the run
 // after the file is closed.
 void writePlate(RoadBuildState& rb, int i, const double a[2], const double e[2]) {
-  unsigned char rec[28];
-  putI32(rec, i);
-  putF32(rec + 4, a[0]);
-  putF32(rec + 8, a[1]);
-  putF32(rec + 12, e[0]);
-  putF32(rec + 16, e[1]);
-  putF32(rec + 20, rb.halfWidth[0]);
-  putF32(rec + 24, rb.halfWidth[1]);
-  if (!rb.aux_x01 || std::fwrite(rec, sizeof rec, 1, rb.aux_x01) != 1) {
+  const std::string rec =
+      kvo1make::auxCrossingBytes({i, {a[0], a[1], e[0], e[1], rb.halfWidth[0], rb.halfWidth[1]}});
+  if (!rb.aux_x01 || std::fwrite(rec.data(), rec.size(), 1, rb.aux_x01) != 1) {
     if (rb.aux_x01) std::fclose(rb.aux_x01);
     rb.aux_x01 = nullptr;
     TukSysClass::fatal(4, "aux_file.x01 (kvomake02: write)");

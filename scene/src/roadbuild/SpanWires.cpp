@@ -11,7 +11,9 @@
 #include "GridEnv.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo2ParmClass.h"
+#include "LampRecord.h"
 #include "RoadBuildState.h"
+#include "TaggedFile.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
@@ -35,8 +37,8 @@ using namespace kvo1make;
 
 namespace spanwires {
 
-constexpr std::int32_t kFnrTag = 3516034;
-constexpr std::size_t kLampRecord = 20;
+constexpr std::int32_t kFnrTag = kSceneFileTag;
+constexpr std::size_t kLampRecord = LampRecord::kSize;
 constexpr const char* kFnr = "Scene000.fnr";
 
 }  // namespace spanwires
@@ -71,12 +73,12 @@ void Kvo1MakeClass::KVOputTMVfonarPodves(osg::MatrixTransform* transform) {
   if (!(p.lodOn && p.lodTramLamp && lodScene)) return;
   // Pairs in file order; an odd last lamp has no partner.
   for (std::int32_t k = 0; k + 1 < count; k += 2) {
-    kvo::ByteReader a = in.sub(kLampRecord), b = in.sub(kLampRecord);
-    const int s = a.i16At(12);
+    const LampRecord a = readLampRecord(in.view(kLampRecord)), b = readLampRecord(in.view(kLampRecord));
+    const int s = a.segment;
     // A segment number the network does not hold names no tram segment.
-    if (s != b.i16At(12) || s < 1 || s > l_st) continue;
+    if (s != b.segment || s < 1 || s > l_st) continue;
     if (KVOchkW4(s, 2000, 2100) == -1) continue;
-    const double ax = a.f32At(0), ay = a.f32At(4), bx = b.f32At(0), by = b.f32At(4);
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
     if (!KVOchkTMVpodves(s, ax, ay, bx, by)) continue;
     addSpanWire(*this, transform, ax, ay, bx, by);
   }

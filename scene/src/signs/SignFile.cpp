@@ -1,6 +1,6 @@
 #include "SignFile.h"
 
-#include "Kvo1MakeClass.h"
+#include "TaggedFile.h"
 #include "kvo/bytes.h"
 
 namespace kvo1make {
@@ -9,9 +9,11 @@ SignFile::Status parseSignFile(const std::string& bytes, int segments, SignFile&
   out = SignFile{};
   kvo::ByteReader in(bytes);
   if (bytes.size() < 16) return SignFile::NoHeader;
-  const std::int32_t tag = in.i32();
-  if (!Kvo1MakeClass::KVOchkPref(tag)) return SignFile::BadPrefix;
-  if (tag != kSignFileTag) return SignFile::OtherTag;
+  switch (checkFileTag(in.i32(), kSignFileTag)) {
+    case FileTag::NotFamily: return SignFile::BadPrefix;
+    case FileTag::OtherKind: return SignFile::OtherTag;
+    default: break;
+  }
   out.lastPost = in.i32();
   out.lastPair = in.i32();
   out.lastRef = in.i32();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CrossingFile.h"
+#include "CrossingRecords.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
@@ -25,7 +26,7 @@ namespace kvo1make {
 
 namespace {
 
-constexpr std::size_t kAuxRecord = 28;
+constexpr std::size_t kAuxRecord = kvo1make::AuxCrossing::kSize;
 
 // The rest of the caller's file, bounded like every file the scene reads.
 std::string readRest(std::FILE* f) {
@@ -173,9 +174,9 @@ void addRoadCrossings(Kvo1MakeClass& m, osg::MatrixTransform* group) {
   Kvo2ParmClass& p = parm();
   kvo::ByteReader in(x01);
   for (std::size_t k = 0; k < records; ++k) {
-    const int seg = in.i32();
-    double v[6];
-    for (double& x : v) x = in.f32();
+    const kvo1make::AuxCrossing r = kvo1make::readAuxCrossing(in.view(kAuxRecord));
+    const int seg = r.segment;
+    const double* v = r.values;
     if (seg < 1 || seg > m.l_st) {
       say("aux_file.x01: crossing record %d names segment %d (1..%d), skipped", static_cast<int>(k),
           seg, m.l_st, 0);

@@ -24,6 +24,7 @@
 #include "ParmLink.h"
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
+#include "TaggedFile.h"
 #include "ThingFiles.h"
 #include "TukSysClass.h"
 #include "kvo/files.h"
@@ -321,12 +322,15 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
     *done = false;
     return group.release();
   }
-  if (!KVOchkPref(f.tag)) {
+  using kvo1make::FileTag;
+  const FileTag kind = kvo1make::checkFileTag(f.tag, kNobTag);
+  if (kind == FileTag::NotFamily) {
     TukSysClass::tukBox(7, 0, 1, "Scene000.kvo6");
     *done = false;
     return group.release();
   }
-  if (f.tag != kNobTag && f.tag != kNobOlderTag) TukSysClass::fatal(112, "Scene000.kvo6");
+  if (kind != FileTag::Ok && kvo1make::checkFileTag(f.tag, kNobOlderTag) != FileTag::Ok)
+    TukSysClass::fatal(112, "Scene000.kvo6");
   if (!f.hasLast) {
     TukSysClass::tukBox(96, 0, 1, "");
     *done = false;

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TaggedFile.h"
 #include "kvo/bytes.h"
 
 namespace kvo1make {
 
 namespace {
 
-constexpr std::int32_t kBbiTag = 3516034;
 constexpr std::size_t kObjectRecordSize = 32, kBbiRecordSize = 24;
 
 bool refuseThingFile(FileFault& fault, int box, const char* text) {
@@ -55,17 +55,17 @@ ObjectFile parseObjectFile(const std::string& bytes) {
 
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
   out.clear();
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
-  if (tag != kBbiTag) return refuseThingFile(fault, 7, "Scene000.bbi");
-  const std::int32_t last = in.i32();
-  if (!in.ok()) return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
-  if (last < 0) return true;
   // The count must fit the file before anything is sized from it.
-  if (in.remaining() / kBbiRecordSize < static_cast<std::size_t>(last) + 1)
-    return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
-  out.resize(static_cast<std::size_t>(last) + 1);
+  std::size_t count = 0;
+  switch (checkRecordHead(bytes, kSceneFileTag, kBbiRecordSize, count)) {
+    case RecordHead::NotFamily:
+    case RecordHead::OtherKind: return refuseThingFile(fault, 7, "Scene000.bbi");
+    case RecordHead::Ok: break;
+    default: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+  }
+  kvo::ByteReader in(bytes);
+  in.skip(8);
+  out.resize(count);
   for (BbiRecord& r : out) {
     kvo::ByteReader b = in.sub(kBbiRecordSize);
     r.kind = static_cast<char>(b.u8());

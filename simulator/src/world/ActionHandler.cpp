@@ -1,5 +1,7 @@
 #include "ActionHandler.h"
 
+#include "ActionPayloads.h"
+
 #include <osg/Light>
 #include <osg/LightSource>
 #include <osgDB/ReadFile>
@@ -82,12 +84,6 @@ bool payloadRefused(const ClusterAction& a, bool ok, const char* need) {
                            std::to_string(a.size) + " bytes refused (" + need + ")";
   TukSysClass::tukBox(7, 0, 1, text.c_str());
   return true;
-}
-
-std::int32_t payloadInt(const ClusterAction& a) {
-  std::int32_t v = 0;
-  std::memcpy(&v, a.data, 4);
-  return v;
 }
 
 void add(WorldState& w, osg::Node* node) {
@@ -205,7 +201,7 @@ void addSceneTerrain(WorldState& w, bool night) {
 
 void queueHideBackdrop(WorldState& w, std::int32_t n) {
   if (!leadsWorld(w)) return;
-  w.cluster->addAction(ClusterAction(HideBackdrop, reinterpret_cast<const char*>(&n), 4));
+  w.cluster->addAction(actionWith(HideBackdrop, intPayload(n)));
 }
 
 void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer, bool signCrossings) {
@@ -261,7 +257,7 @@ void buildWorldBase(WorldState& w, osgViewer::CompositeViewer* viewer, bool sign
 
 void setSceneSize(WorldState& w, osgViewer::CompositeViewer* viewer, const ClusterAction& a) {
   float size[2];
-  std::memcpy(size, a.data, 8);
+  payloadSizes(a, size);
   w.sceneSize[0] = size[0];
   w.sceneSize[1] = size[1];
   std::printf("Scene size %g %g\n", size[0], size[1]);
@@ -495,7 +491,7 @@ void ActionHandler::onSetSceneSize(osgViewer::CompositeViewer* viewer, ClusterAc
   bool ok = a.size == 8;
   if (ok) {
     float s[2];
-    std::memcpy(s, a.data, 8);
+    payloadSizes(a, s);
     ok = std::isfinite(s[0]) && std::isfinite(s[1]) && s[0] > 0 && s[1] > 0;
   }
   if (payloadRefused(a, ok, "two sizes")) return;

@@ -15,6 +15,7 @@
 #include <ClusterDevices.h>
 #include <Kvo1ParmClass.h>
 #include <Kvo2ParmClass.h>
+#include <Kwb09Record.h>
 #include <TukSysClass.h>
 #include <VornCluster.h>
 #include <VornStreetManager.h>
@@ -44,7 +45,6 @@ namespace {
 // The scene graph's default optimisations without the removal of redundant
 // nodes, so named groups stay.
 constexpr unsigned kOptimizerMask = 0x110FD;
-constexpr std::int32_t kRecordTag = 31248;
 // Two small numbers, one a line, as the set-up program writes them; only
 // the head of a longer file is looked at.
 constexpr std::size_t kRouteSettingsBytes = 64;
@@ -88,11 +88,9 @@ bool readCarFileHead(const std::string& path, const char* name, std::size_t limi
 // The whole record with the right tag, or false.
 bool readTraineeRecord(const std::string& path, TraineeRecord& r) {
   std::string bytes;
-  if (!readCarFileHead(path, "kwb09.out", 20, bytes) || bytes.size() < 20) return false;
-  kvo::ByteReader in(bytes);
   std::int32_t v[5];
-  for (std::int32_t& x : v) x = in.i32();
-  if (v[4] != kRecordTag) return false;
+  if (!readCarFileHead(path, "kwb09.out", kvo2parm::kKwb09Size, bytes) || !kvo2parm::parseKwb09(bytes, v))
+    return false;
   r = {v[0], v[1], v[2], v[3], v[4]};
   return true;
 }

@@ -7,10 +7,12 @@
 #include <strings.h>
 
 #include "Kvo2ParmClass.h"
+#include "Kwb09Record.h"
 #include "TextLines.h"
 #include "TukSysClass.h"
 #include "kvo/bytes.h"
 #include "kvo/files.h"
+#include "kvo/lines.h"
 #include "kvo/paths.h"
 
 const char* const kFileSystemCaption = "Ошибка в файловой системе автотренажера";
@@ -68,11 +70,6 @@ void removeIfPresent(const char* name) {
   if (kvo::fileExists(path)) std::remove(path.c_str());
 }
 
-std::string stripLineEnd(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 int carIndexFromFile() {
   const auto lines = readTextLines("tkrmode2.out", 80, 2);
   if (!lines || lines->size() < 2) return 0;
@@ -91,7 +88,7 @@ void readLevels(std::int32_t record[5]) {
 void writeTrafficRecord(const std::int32_t record[5]) {
   kvo::AtomicFile file(kvo::nativePath("kwb09.out"));
   if (!file.ok()) fatalFileSystemError("kwb09.out", 1);
-  if (!file.write(record, 20) || !file.commit()) fatalFileSystemError("kwb09.out", 3);
+  if (!file.write(kvo2parm::kwb09Bytes(record)) || !file.commit()) fatalFileSystemError("kwb09.out", 3);
 }
 
 // The scene's library folder from the identification file; false (with
@@ -196,7 +193,7 @@ void distributeModeFiles(Kvo2ParmClass& parm) {
 
   const auto nameLines = readTextLines("tkr_name.out", 256, 1);
   if (!nameLines || nameLines->empty()) return;
-  const std::string sidPath = stripLineEnd((*nameLines)[0]);
+  const std::string sidPath = kvo::stripLineEnd((*nameLines)[0]);
   if (sidPath.empty()) return;
   const size_t slash = sidPath.find_last_of("\\/");
   const std::string sceneName = stem(slash == std::string::npos ? sidPath : sidPath.substr(slash + 1));

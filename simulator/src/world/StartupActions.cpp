@@ -8,10 +8,12 @@
 #include <string>
 
 #include "ActionHandler.h"
+#include "ActionPayloads.h"
 #include "ClusterActions.h"
 #include "Kvo1MakeClass.h"
 #include "Kvo1ParmClass.h"
 #include "Kvo2ParmClass.h"
+#include "Kwb09Record.h"
 #include "TukSysClass.h"
 #include "VornCluster.h"
 #include "VornMakeClass.h"
@@ -22,8 +24,6 @@
 
 namespace {
 
-constexpr std::int32_t kKwbTag = 31248;
-constexpr std::size_t kKwbRecordSize = 20;
 constexpr std::size_t kFactorLineSize = 70;
 
 void queue(WorldState& w, int id, const void* data = nullptr, int size = 0) {
@@ -86,7 +86,8 @@ void drive(WorldState& w) {
   w.sceneParm->KVOflagParm();
   std::int32_t n = computerCarCount(w.sceneParm->defaultCarCount);
   if (examFigureArea() || w.fixed_scene) n = 0;
-  queue(w, CreateCars, &n, 4);
+  const std::string count = intPayload(n);
+  queue(w, CreateCars, count.data(), static_cast<int>(count.size()));
   w.parm->KVO2flagBiped();
   if (!w.fixed_scene && w.parm->KVO2Perak() != 0 && w.parm->pedOn) queue(w, CreatePedestrians);
 }
@@ -115,7 +116,8 @@ void edit(WorldState& w) {
   w.sceneSize[1] = size[1];
   if (!leadsWorld(w)) return;
   queueMasterDir(w, w.runMode);
-  queue(w, SetSceneSize, size, 8);
+  const std::string sizes = sizePayload(size[0], size[1]);
+  queue(w, SetSceneSize, sizes.data(), static_cast<int>(sizes.size()));
 }
 
 }  // namespace
@@ -128,14 +130,11 @@ int carsForLevel(int level, float factor) {
 
 int computerCarCount(int defaultCount) {
   // One 20-byte record; a longer file gives its first.
-  std::string record;
-  if (!readStartupFileHead("kwb09.out", kKwbRecordSize, record)) return defaultCount;
-  if (record.size() < kKwbRecordSize) return 0;
-  kvo::ByteReader in(record);
-  in.skip(4);
-  const int level = in.i32();
-  in.skip(8);
-  if (in.i32() != kKwbTag) return 0;
+  std::string bytes;
+  if (!readStartupFileHead("kwb09.out", kvo2parm::kKwb09Size, bytes)) return defaultCount;
+  std::int32_t record[5];
+  if (!kvo2parm::parseKwb09(bytes, record)) return 0;
+  const int level = record[kvo2parm::kKwb09Moving];
   // The factor's first line, as a 70-byte line buffer takes it (after a
   // byte-order mark, which is no part of it).
   std::string text;

@@ -191,6 +191,21 @@ TEST(LineReader, EachReadTakesItsOwnSize) {
   EXPECT_EQ(s, "");
 }
 
+TEST(LineReader, WholeLinesHoweverLong) {
+  const std::string longLine(100000, 'x');
+  const std::string text = "\xEF\xBB\xBF" + longLine + "\r\nshort\n" + std::string("a\0b\n", 4) + "end";
+  kvo::LineReader in(text);
+  std::string s;
+  const std::string want[] = {longLine + "\r\n", "short\n", "a", "end"};
+  for (const std::string& w : want) {
+    ASSERT_TRUE(in.next(s));
+    EXPECT_EQ(s, w);
+  }
+  EXPECT_FALSE(in.next(s));
+  kvo::LineReader empty("");
+  EXPECT_FALSE(empty.next(s));
+}
+
 TEST(ParseInt, RangeChecksWithoutOverflow) {
   struct Case {
     const char* text;

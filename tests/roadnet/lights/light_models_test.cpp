@@ -102,6 +102,13 @@ TEST(CrossingRecords, AreReadUntilAShortRecord) {
   EXPECT_EQ(8, rs[1].segmentId());
   EXPECT_FALSE(rs[1].hasCarHeads());
   EXPECT_TRUE(readCrossingRecords(nullptr).empty());
+  // The same bytes in memory give the same records.
+  const std::string bytes = std::string(a.bytes.begin(), a.bytes.end()) + std::string(b.bytes.begin(), b.bytes.end()) +
+                            std::string(a.bytes.begin(), a.bytes.begin() + 100);
+  const std::vector<CrossingRecord> inMemory = readCrossingRecords(std::string_view(bytes));
+  ASSERT_EQ(2u, inMemory.size());
+  EXPECT_EQ(inMemory[0].bytes, a.bytes);
+  EXPECT_EQ(inMemory[1].bytes, b.bytes);
 }
 
 TEST(LightHeads, EveryHeadOfAFullRecordWithItsName) {

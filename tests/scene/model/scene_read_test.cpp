@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "Kvo1MakeModule.h"
+#include "TaggedFile.h"
 #include "kvo/files.h"
 #include "Kvo2ParmClass.h"
 #include "scene_fixture.h"
@@ -535,6 +536,48 @@ TEST_F(SceneRead, DemoTownReads) {
   EXPECT_GT(threeWay, 0);
   EXPECT_GT(bends, 0);
   m.KVOfreeSt();
+}
+
+// The one head check of the tagged files: what the tag says, then the
+// last index and whether the records it announces are all there.
+TEST(TaggedFile, HeadsOfRecordFiles) {
+  auto head = [](std::int32_t tag, std::int32_t last, std::size_t recordBytes) {
+    std::string b;
+    for (std::int32_t v : {tag, last})
+      for (int k = 0; k < 4; ++k) b += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff);
+    return b + std::string(recordBytes, 'r');
+  };
+  using kvo1make::RecordHead;
+  const struct {
+    const char* name;
+    std::string bytes;
+    RecordHead result;
+    std::size_t count;
+  } cases[] = {
+      {"three records", head(3516034, 2, 30), RecordHead::Ok, 3},
+      {"more bytes than announced", head(3516034, 0, 25), RecordHead::Ok, 1},
+      {"no records", head(3516034, -1, 0), RecordHead::Ok, 0},
+      {"a very negative index", head(3516034, -7, 0), RecordHead::Ok, 0},
+      {"one record short", head(3516034, 2, 29), RecordHead::Short, 0},
+      {"the largest index", head(3516034, 0x7fffffff, 10), RecordHead::Short, 0},
+      {"another file of the scene", head(3516037, 0, 10), RecordHead::OtherKind, 0},
+      {"no scene file", head(1234, 0, 10), RecordHead::NotFamily, 0},
+      {"a negative tag", head(-3516034, 0, 10), RecordHead::NotFamily, 0},
+      {"tag only", head(3516034, 0, 0).substr(0, 4), RecordHead::NoIndex, 0},
+      {"three bytes", head(3516034, 0, 0).substr(0, 3), RecordHead::NoTag, 0},
+      {"empty", "", RecordHead::NoTag, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t count = 99;
+    EXPECT_EQ(kvo1make::checkRecordHead(c.bytes, kvo1make::kSceneFileTag, 10, count), c.result);
+    EXPECT_EQ(count, c.count);
+  }
+  EXPECT_EQ(kvo1make::checkFileTag(3516037, 3516037), kvo1make::FileTag::Ok);
+  EXPECT_EQ(kvo1make::checkFileTag(35161, 3516037), kvo1make::FileTag::NotFamily);
+  EXPECT_EQ(kvo1make::checkFileTag(std::string_view("\x85\xa6\x35", 3), 3516037), kvo1make::FileTag::Short);
+  EXPECT_TRUE(Kvo1MakeClass::KVOchkPref(351609999));
+  EXPECT_FALSE(Kvo1MakeClass::KVOchkPref(35161));
 }
 
 }  // namespace

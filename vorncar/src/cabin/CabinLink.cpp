@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include <kvo/bytes.h>
 #include <kvo/clock.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
@@ -311,20 +312,11 @@ double wheel(double raw, const Calibration& c, bool mirrored) {
   return clamp(mirrored ? 2 * t - 1 : 1 - 2 * t, -1.0, 1.0);
 }
 
-float getF32(const std::uint8_t* r, std::size_t at) {
-  float v;
-  std::memcpy(&v, r + at, 4);
-  return v;
-}
-
-std::int32_t getI32(const std::uint8_t* r, std::size_t at) {
-  std::int32_t v;
-  std::memcpy(&v, r + at, 4);
-  return v;
-}
-
-void putF32(std::uint8_t* r, std::size_t at, float v) { std::memcpy(r + at, &v, 4); }
-void putI16(std::uint8_t* r, std::size_t at, std::int16_t v) { std::memcpy(r + at, &v, 2); }
+float getF32(const std::uint8_t* r, std::size_t at) { return kvo::ByteReader(r + at, 4).f32(); }
+std::int32_t getI32(const std::uint8_t* r, std::size_t at) { return kvo::ByteReader(r + at, 4).i32(); }
+std::int16_t getI16(const std::uint8_t* r, std::size_t at) { return kvo::ByteReader(r + at, 2).i16(); }
+void putF32(std::uint8_t* r, std::size_t at, float v) { kvo::ByteWriter(r + at, 4).f32(v); }
+void putI16(std::uint8_t* r, std::size_t at, std::int16_t v) { kvo::ByteWriter(r + at, 2).i16(v); }
 
 void keepFiniteF32(std::uint8_t* r, const std::uint8_t* previous, std::size_t at) {
   if (!std::isfinite(getF32(r, at))) std::memcpy(r + at, previous + at, 4);

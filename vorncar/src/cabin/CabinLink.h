@@ -194,6 +194,7 @@ double wheel(double raw, const Calibration& c, bool mirrored);
 // Little-endian record fields.
 float getF32(const std::uint8_t* r, std::size_t at);
 std::int32_t getI32(const std::uint8_t* r, std::size_t at);
+std::int16_t getI16(const std::uint8_t* r, std::size_t at);
 void putF32(std::uint8_t* r, std::size_t at, float v);
 void putI16(std::uint8_t* r, std::size_t at, std::int16_t v);
 // A float field that is not finite keeps the value of the previous record.

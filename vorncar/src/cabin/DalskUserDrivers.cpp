@@ -49,12 +49,6 @@ struct Lamps {
 constexpr Lamps kCarLamps = {15, 18, 16, 17};
 constexpr Lamps kTruckLamps = {15, 16, 17, 18};
 
-std::int16_t getI16(const std::uint8_t* r, std::size_t at) {
-  std::int16_t v;
-  std::memcpy(&v, r + at, 2);
-  return v;
-}
-
 std::shared_ptr<CabinShared> makeShared(const CalibrationRules& rules) {
   auto s = std::make_shared<CabinShared>();
   s->log.open();

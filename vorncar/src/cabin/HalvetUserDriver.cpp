@@ -6,6 +6,7 @@
 #include <string>
 
 #include <TukSysClass.h>
+#include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/rand15.h>
@@ -60,7 +61,7 @@ void initScrambler(Scrambler& s, std::uint8_t* p, std::size_t n) {
   s.setUp = true;
   rotateTransforms(s, static_cast<std::uint8_t>(p[0] + p[1]));
   for (std::size_t i = 3; i < n && i <= 9; ++i) p[i] = s.table[5].undo(p[i], p[2]);
-  s.seed = static_cast<std::uint16_t>(p[3] | (p[4] << 8));
+  s.seed = kvo::ByteReader(p, n).u16At(3);
 }
 
 void scrambleOutput(Scrambler& s, std::uint8_t* data, std::size_t n) {
@@ -120,7 +121,7 @@ void buildOutputPacket(Scrambler& s, const Panel& v, std::uint8_t* out, std::siz
 void parseInputPacket(Scrambler& s, Input& in, std::uint8_t* p, std::size_t n, Log* log) {
   unscrambleInput(s, p, 9);
   in.gas = p[0];
-  in.wheel = p[1] | (p[2] << 8);
+  in.wheel = kvo::ByteReader(p, n).u16At(1);
   in.brake = p[3];
   in.clunch = p[4];
   const std::uint8_t a = p[5], b = p[6], c = p[8];
@@ -181,8 +182,7 @@ bool readPort(std::string& port) {
   kvo::LineReader lines(text);
   std::string buf;
   if (!lines.next(100, buf)) buf.clear();
-  port = buf;
-  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+  port = kvo::stripLineEnd(buf);
   return true;
 }
 

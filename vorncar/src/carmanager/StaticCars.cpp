@@ -6,6 +6,7 @@
 #include <osg/PositionAttitudeTransform>
 
 #include <Kvo2ParmClass.h>
+#include <Kwb09Record.h>
 #include <TukSysClass.h>
 #include <kvo/bytes.h>
 #include <kvo/files.h>
@@ -29,8 +30,6 @@ using zelvutils::VornStreetManager;
 using zelvutils::VornStreetSegment;
 
 namespace {
-constexpr std::int32_t kRunSettingsTag = 31248;
-constexpr size_t kRunSettingsBytes = 20;
 
 // A small file of the working folder: missing is no fault; one that is
 // there but refused (no regular file, larger than its format) is said with
@@ -76,10 +75,10 @@ void VornCarManager::readStaticCarDensity() {
   density = StaticCarDensity();
   // "kwb09.out": car, moving traffic, parked-car level, pedestrians, tag.
   std::string bytes;
-  if (readBounded("kwb09.out", kRunSettingsBytes, true, bytes) && bytes.size() >= kRunSettingsBytes) {
-    kvo::ByteReader r(bytes);
-    const std::int32_t level = r.i32At(8);
-    if (r.i32At(16) == kRunSettingsTag && level >= 1 && level <= 6) {
+  std::int32_t record[5];
+  if (readBounded("kwb09.out", kvo2parm::kKwb09Size, true, bytes) && kvo2parm::parseKwb09(bytes, record)) {
+    const std::int32_t level = record[kvo2parm::kKwb09Parked];
+    if (level >= 1 && level <= 6) {
       density.gapBefore = kLevelGap[level - 1];
       density.groupDivisor = level == 1 ? 0 : 5;
     }

@@ -9,7 +9,6 @@
 #include <osg/Timer>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 namespace vorn {
@@ -95,10 +94,11 @@ void ExamGroundState::readExerciseSelection(const std::string& path) {
     if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path.c_str());
     return;
   }
-  std::istringstream in(std::string(kvo::skipByteOrderMark(text)));
+  // Whole lines: the text is smaller than the line buffer.
+  kvo::LineReader lines(text);
   std::string first, second;
-  if (!std::getline(in, first) || first.empty() || first[0] != '1') return;
-  if (!std::getline(in, second)) return;
+  if (!lines.next(kSettingsBytes + 1, first) || first[0] != '1') return;
+  if (!lines.next(kSettingsBytes + 1, second)) return;
   for (int k = 0; k < kSelectable && k < static_cast<int>(second.size()); ++k) exerciseSelected[k] = second[k] == '1';
 }
 

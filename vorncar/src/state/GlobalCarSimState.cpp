@@ -9,6 +9,7 @@
 #include <VornStreetSegment.h>
 #include <kvo/cp1251.h>
 #include <kvo/files.h>
+#include <kvo/lines.h>
 
 #include <osg/Timer>
 
@@ -159,21 +160,12 @@ void GlobalCarSimState::readSettings() {
                            &settings.examMode,         nullptr,
                            &settings.forceFeedback,    &settings.pffSound};
     // Lines as a 100-byte line buffer reads them.
-    size_t pos = 0;
-    auto nextLine = [&](std::string& line) {
-      if (pos >= text.size()) return false;
-      const size_t end = text.find('\n', pos);
-      size_t len = (end == std::string::npos ? text.size() : end + 1) - pos;
-      len = std::min<size_t>(len, 99);
-      line.assign(text, pos, len);
-      pos += len;
-      return true;
-    };
+    kvo::LineReader lines(text);
     std::string line, value;
-    while (nextLine(line)) {
+    while (lines.next(100, line)) {
       for (size_t k = 0; k < sizeof kKeys / sizeof kKeys[0]; ++k) {
         if (line.find(kKeys[k]) == std::string::npos) continue;
-        if (!nextLine(value)) break;
+        if (!lines.next(100, value)) break;
         if (flags[k]) *flags[k] = std::atoi(value.c_str()) > 0;
         else if (k == 7) settings.yellowLightDuration = std::atof(value.c_str());
         else if (k == 9) settings.bipedOnRoadProbability = std::atof(value.c_str());

@@ -28,6 +28,8 @@ class LineReader {
   LineReader() = default;
 
   bool next(std::size_t size, std::string& line);
+  // The next line whole, however long (its end and the NUL rule as above).
+  bool next(std::string& line) { return next(text_.size() - pos_ + 2, line); }
   bool atEnd() const { return pos_ >= text_.size(); }
   std::size_t position() const { return pos_; }
 

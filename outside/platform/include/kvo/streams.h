@@ -1,0 +1,15 @@
+#pragma once
+// Fixed-size reads from an open stream, for the readers that take one.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace kvo {
+
+// Up to n bytes of an open stream from where it stands into out (replacing
+// what out held); true when all n came. The stream readers take their
+// fixed-size heads and records through this and decode them with
+// kvo::ByteReader.
+bool readStream(std::FILE* f, std::size_t n, std::string& out);
+
+}  // namespace kvo

@@ -1,0 +1,44 @@
+#pragma once
+// The head of the scene's tagged files: a little-endian int32 tag, whose
+// decimal text starts "35160" for every file of the scene and names which
+// file it is; the record files go on with the last index of their records
+// (int32, -1 for none) and the records. The one check of that head.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kvo1make {
+
+// The tag of the record files (".tas", ".rac", ".bbi", ".fnr", the
+// street network, the attachment sets).
+constexpr std::int32_t kSceneFileTag = 3516034;
+
+// Whether tag is one of the scene's files: its decimal text starts "35160".
+bool isSceneFileTag(std::int32_t tag);
+
+enum class FileTag {
+  Short,      // fewer than the tag's 4 bytes
+  NotFamily,  // no tag of the scene's files
+  OtherKind,  // a tag of another file of the scene
+  Ok,
+};
+// What a tag read says for a file whose tag is want.
+FileTag checkFileTag(std::int32_t tag, std::int32_t want);
+// The same for the tag at the head of bytes.
+FileTag checkFileTag(std::string_view bytes, std::int32_t want);
+
+enum class RecordHead {
+  NoTag,      // fewer than the tag's 4 bytes
+  NotFamily,  // no tag of the scene's files
+  OtherKind,  // a tag of another file of the scene
+  NoIndex,    // no last index after the tag
+  Short,      // fewer whole records of recordSize bytes than the index says
+  Ok,
+};
+// The head of a record file whose tag is want: on Ok, count is the number
+// of records the index announces (0 for a negative index), every one of
+// them in bytes after the 8 head bytes.
+RecordHead checkRecordHead(std::string_view bytes, std::int32_t want, std::size_t recordSize,
+                           std::size_t& count);
+
+}  // namespace kvo1make

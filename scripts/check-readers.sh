@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks that files and streams are read and written through the bytes
+# layer (kvo::ByteReader, kvo::ByteWriter, kvo::LineReader): no raw
+# memcpy(&...), fread(&...), fgets(, getline( or fscanf( in the product's
+# sources outside outside/bytes and outside/platform. A place where a
+# library call needs one is in the allow-list below, with its reason.
+# Usage: check-readers.sh [source root]; exit 1 and one line per site when
+# there is one.
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root"
+
+folders="outside params scene roadnet vorncar manipulators simulator instructor updatecheck tools"
+dirs=()
+for d in $folders; do [[ -d $d ]] && dirs+=("$d"); done
+[[ ${#dirs[@]} -gt 0 ]] || { echo "check-readers: no source folders in $root" >&2; exit 2; }
+
+# file:pattern  reason
+allowed=(
+  # Reads the password the user types at the console: no file to read whole.
+  "tools/installer/trainer_password.cpp:getline("
+)
+
+pattern='memcpy[[:space:]]*\([[:space:]]*&|fread[[:space:]]*\([[:space:]]*&|fgets[[:space:]]*\(|getline[[:space:]]*\(|fscanf[[:space:]]*\('
+sites=$(grep -rnE "$pattern" "${dirs[@]}" \
+          --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.c' |
+        grep -vE '^outside/(bytes|platform)/' | sort || true)
+
+bad=0
+while IFS= read -r site; do
+  [[ -n $site ]] || continue
+  file=${site%%:*}
+  ok=0
+  for a in "${allowed[@]}"; do
+    if [[ $file == "${a%%:*}" && $site == *"${a#*:}"* ]]; then ok=1; break; fi
+  done
+  if [[ $ok -eq 0 ]]; then
+    echo "raw reader (use kvo/bytes.h or kvo/lines.h): $site"
+    bad=1
+  fi
+done <<< "$sites"
+exit $bad
