@@ -19,12 +19,10 @@ std::ostream& operator<<(std::ostream& os, const Turn& t) {
 }
 
 void LaneGraphTest::SetUp() {
-  char buf[4096];
-  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
 }
 
-void LaneGraphTest::TearDown() { (void)::chdir(oldDir_.c_str()); }
+void LaneGraphTest::TearDown() { dir_.leave(); }
 
 bool loadStreets(const scenegen::Network& net, const std::string& dir, std::unique_ptr<Kvo1MakeClass>& model,
                  bool tramRoutes) {

@@ -67,8 +67,7 @@ class LaneGraphTest : public ::testing::Test {
                                                            const zelvutils::VornStreetSegment* s, bool order,
                                                            int lane);
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   std::unique_ptr<Kvo1MakeClass> model_;
 };
 

@@ -17,9 +17,7 @@ void RoadnetTest::SetUp() {
   // The process's street network keeps what earlier tests added to it (the
   // buildings accumulate), so each test starts from an empty one.
   m() = EmptyNetwork();
-  char buf[4096];
-  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
 }
 
 void RoadnetTest::TearDown() {
@@ -27,7 +25,7 @@ void RoadnetTest::TearDown() {
     model_ = saved_;
     model_.KVOfreeSt();
   }
-  (void)::chdir(oldDir_.c_str());
+  dir_.leave();
 }
 
 void RoadnetTest::put(const std::string& name, const std::string& bytes) const {

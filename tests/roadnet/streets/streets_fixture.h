@@ -67,8 +67,7 @@ class RoadnetTest : public ::testing::Test {
     return static_cast<Holder<T>*>(keep_.back().get())->v.data();
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   Kvo1MakeClass model_;
   Kvo1MakeClass saved_;
 

@@ -68,10 +68,7 @@ CarNodesTypeDescription typeWithBodies(unsigned bodies) {
 class CarFactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[PATH_MAX];
-    ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
-    oldDir_ = buf;
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     ::setenv("KVO_NO_AUDIO", "1", 1);
     ::setenv("KVO_DRIVE_D", (dir_ / "drive_d").c_str(), 1);
     kvo::resetPathRoots();
@@ -83,7 +80,7 @@ class CarFactoryTest : public ::testing::Test {
   void TearDown() override {
     StateRecorder::setInstanceForTest(nullptr);
     GlobalCarSimState::setInstanceForTest(nullptr);
-    (void)::chdir(oldDir_.c_str());
+    dir_.leave();
   }
 
   static void model(const std::string& path, osg::Node* node) {
@@ -114,8 +111,7 @@ class CarFactoryTest : public ::testing::Test {
     return car ? car->getPhysics()->getModelName() : std::string("none");
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   VornCluster cluster_;
   std::vector<osg::ref_ptr<VornCarEntity>> cars_;
   osg::ref_ptr<VornCarFactory> factory_;
