@@ -80,23 +80,4 @@ std::vector<RoadElement*> LaneGraphTest::laneElements(const std::vector<osg::ref
   return out;
 }
 
-scenegen::Network fourWay(int lanes) {
-  scenegen::Network net;
-  net.add(-100, 0, 0, 0, lanes);
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, -100, 0, 0, lanes);
-  net.add(0, 0, 0, 100, lanes);
-  net.link();
-  return net;
-}
-
-scenegen::Network tJunction(int lanes) {
-  scenegen::Network net;
-  net.add(-100, 0, 0, 0, lanes);
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, -100, 0, 0, lanes);
-  net.link();
-  return net;
-}
-
 }  // namespace lanegraph

@@ -71,8 +71,4 @@ class LaneGraphTest : public ::testing::Test {
   std::unique_ptr<Kvo1MakeClass> model_;
 };
 
-// Networks used by several suites.
-scenegen::Network fourWay(int lanes = 2);  // arms 1 W, 2 E, 3 S, 4 N of (0, 0)
-scenegen::Network tJunction(int lanes = 2);  // arms 1 W, 2 E, 3 S
-
 }  // namespace lanegraph

@@ -90,12 +90,7 @@ class VornMakeTest : public ::testing::Test {
     ASSERT_TRUE(dir_.enter());
     // 1 from the west and 3 from the south end at the junction, 2 to the
     // east and 4 to the north begin there.
-    scenegen::Network net;
-    net.add(-100, 0, 0, 0, 2);
-    net.add(0, 0, 100, 0, 2);
-    net.add(0, -100, 0, 0, 2);
-    net.add(0, 0, 0, 100, 2);
-    net.link();
+    const scenegen::Network net = scenegen::crossing(2);
     ASSERT_TRUE(net.write("Scene000.kvo1"));
     std::FILE* f = std::fopen("Scene000.kvo1", "rb");
     ASSERT_NE(nullptr, f);

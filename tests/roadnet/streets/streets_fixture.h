@@ -83,14 +83,3 @@ class RoadnetTest : public ::testing::Test {
   std::deque<std::unique_ptr<Base>> keep_;
   bool read_ = false;
 };
-
-// Layouts (metres; lane width 4).
-// Four arms of 100 from the origin: 1 east, 2 north, 3 west, 4 south.
-scenegen::Network fourWay(int lanes = 1);
-// Arms 1 east, 2 north, 3 west.
-scenegen::Network tJunction();
-// Two segments joined at (100, 0), the second turned by deg degrees.
-scenegen::Network bend(double deg);
-// Roundabout: pieces 1..4 counter-clockwise around a square of half side
-// 20 (class 90), exits 5..8 leaving each corner outward.
-scenegen::Network roundabout(bool exits = true);

@@ -98,7 +98,7 @@ class TramTest : public DriverTest {
 // its element. The
 // bell rings while it moves with an indicator lit, so on the left turn only.
 TEST_F(TramTest, TakesTheBranchOfItsRoute) {
-  scenegen::Network net = lanegraph::fourWay();
+  scenegen::Network net = scenegen::crossing();
   net.code(1, 2001);  // routes 0 and 1 on arm 1, route 0 on to arm 2 (east),
   net.code(1, 2002);  // route 1 left into arm 4 (north)
   net.code(2, 2001);
