@@ -5,43 +5,34 @@
 
 namespace scenegen {
 
-Network fourArms(int lanes) {
+namespace {
+
+// The first n of the arms of 100 m leaving (0, 0) east, north, west and
+// south.
+Network armsFromCentre(int n, int lanes) {
+  const float ends[4][2] = {{100, 0}, {0, 100}, {-100, 0}, {0, -100}};
   Network net;
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, 0, 0, 100, lanes);
-  net.add(0, 0, -100, 0, lanes);
-  net.add(0, 0, 0, -100, lanes);
+  for (int k = 0; k < n; ++k) net.add(0, 0, ends[k][0], ends[k][1], lanes);
   net.link();
   return net;
 }
 
-Network threeArms(int lanes) {
+// The first n of: from the west to (0, 0), on east, from the south to
+// (0, 0), on north.
+Network throughStreets(int n, int lanes) {
+  const float ends[4][4] = {{-100, 0, 0, 0}, {0, 0, 100, 0}, {0, -100, 0, 0}, {0, 0, 0, 100}};
   Network net;
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, 0, 0, 100, lanes);
-  net.add(0, 0, -100, 0, lanes);
+  for (int k = 0; k < n; ++k) net.add(ends[k][0], ends[k][1], ends[k][2], ends[k][3], lanes);
   net.link();
   return net;
 }
 
-Network crossing(int lanes) {
-  Network net;
-  net.add(-100, 0, 0, 0, lanes);
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, -100, 0, 0, lanes);
-  net.add(0, 0, 0, 100, lanes);
-  net.link();
-  return net;
-}
+}  // namespace
 
-Network teeCrossing(int lanes) {
-  Network net;
-  net.add(-100, 0, 0, 0, lanes);
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, -100, 0, 0, lanes);
-  net.link();
-  return net;
-}
+Network fourArms(int lanes) { return armsFromCentre(4, lanes); }
+Network threeArms(int lanes) { return armsFromCentre(3, lanes); }
+Network crossing(int lanes) { return throughStreets(4, lanes); }
+Network teeCrossing(int lanes) { return throughStreets(3, lanes); }
 
 Network bend(double deg) {
   Network net;

@@ -142,7 +142,7 @@ void RoadnetTest::setIslands(const std::vector<IslandEntry>& is) {
   model_.l_isla = static_cast<int>(is.size()) - 1;
 }
 
-void RoadnetTest::setCrossings(const std::vector<LineEntry>& l) {
+void RoadnetTest::setLines(const std::vector<LineEntry>& l, LineArrays to) {
   std::vector<std::int16_t> s;
   std::vector<float> x1, y1, x2, y2;
   for (const LineEntry& e : l) {
@@ -152,30 +152,20 @@ void RoadnetTest::setCrossings(const std::vector<LineEntry>& l) {
     x2.push_back(e.x2);
     y2.push_back(e.y2);
   }
-  model_.mms_s = store(s);
-  model_.mms_x1 = store(x1);
-  model_.mms_y1 = store(y1);
-  model_.mms_x2 = store(x2);
-  model_.mms_y2 = store(y2);
-  model_.l_mms = static_cast<int>(l.size()) - 1;
+  *to.seg = store(s);
+  *to.x1 = store(x1);
+  *to.y1 = store(y1);
+  *to.x2 = store(x2);
+  *to.y2 = store(y2);
+  *to.last = static_cast<int>(l.size()) - 1;
+}
+
+void RoadnetTest::setCrossings(const std::vector<LineEntry>& l) {
+  setLines(l, {&model_.mms_s, &model_.mms_x1, &model_.mms_y1, &model_.mms_x2, &model_.mms_y2, &model_.l_mms});
 }
 
 void RoadnetTest::setBumps(const std::vector<LineEntry>& l) {
-  std::vector<std::int16_t> s;
-  std::vector<float> x1, y1, x2, y2;
-  for (const LineEntry& e : l) {
-    s.push_back(e.seg);
-    x1.push_back(e.x1);
-    y1.push_back(e.y1);
-    x2.push_back(e.x2);
-    y2.push_back(e.y2);
-  }
-  model_.mdn_s = store(s);
-  model_.mdn_x1 = store(x1);
-  model_.mdn_y1 = store(y1);
-  model_.mdn_x2 = store(x2);
-  model_.mdn_y2 = store(y2);
-  model_.l_mdn = static_cast<int>(l.size()) - 1;
+  setLines(l, {&model_.mdn_s, &model_.mdn_x1, &model_.mdn_y1, &model_.mdn_x2, &model_.mdn_y2, &model_.l_mdn});
 }
 
 void RoadnetTest::setSolids(const std::vector<LineEntry>& l) {

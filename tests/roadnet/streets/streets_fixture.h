@@ -72,6 +72,15 @@ class RoadnetTest : public ::testing::Test {
   Kvo1MakeClass saved_;
 
  private:
+  // Where a kind of line goes in the model: its segments, end points and
+  // last index.
+  struct LineArrays {
+    std::int16_t** seg;
+    float **x1, **y1, **x2, **y2;
+    std::int32_t* last;
+  };
+  void setLines(const std::vector<LineEntry>& l, LineArrays to);
+
   struct Base {
     virtual ~Base() = default;
   };

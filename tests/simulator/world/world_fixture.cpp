@@ -160,18 +160,6 @@ std::string masterDirPayload(int mode, const std::string& dir) {
   return p + dir + '\0';
 }
 
-bool pairOnLoopback(VornCluster& primary, VornCluster& other, vorn::Role role) {
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  if (!primary.configure(s)) return false;
-  s.port = primary.settings().port;
-  s.role = role;
-  if (role == vorn::Role::Slave) s.id = 1;
-  return other.configure(s);
-}
-
 WorldWindow::WorldWindow(World& world, int width, int height, LastFrame* grab) {
   int argc = 1;
   char name[] = "test";

@@ -23,6 +23,7 @@
 #include "VornHUD.h"
 #include "VornMakeClass.h"
 #include "WorldState.h"
+#include "cluster_pair.h"
 #include "sim_test_util.h"
 
 namespace worldtest {
@@ -73,9 +74,7 @@ std::string i32(int v);
 std::string f32s(float x, float y);
 std::string masterDirPayload(int mode, const std::string& dir);
 
-// Configures a primary master and a process of role `other` (id 1) that
-// talk over loopback; false when either cannot be configured.
-bool pairOnLoopback(VornCluster& primary, VornCluster& other, vorn::Role role);
+using kvotest::pairOnLoopback;
 
 // Keeps the last frame the camera drew (a final draw callback).
 struct LastFrame : osg::Camera::DrawCallback {

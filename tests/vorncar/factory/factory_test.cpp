@@ -31,6 +31,7 @@
 #include "factory/CarChoice.h"
 #include "factory/VornSizeVisitor.h"
 #include "demo_install.h"
+#include "cluster_pair.h"
 #include "test_util.h"
 
 namespace {
@@ -384,15 +385,7 @@ TEST_F(CarFactoryTest, TheUserCarIsReadFromItsFolderWithItsCabinAndSound) {
 
 TEST_F(CarFactoryTest, OnlyTheLeadingProcessHearsItsCars) {
   VornCluster primary, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(primary.configure(s));
-  s.port = primary.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slave.configure(s));
+  ASSERT_TRUE(kvotest::pairOnLoopback(primary, slave, vorn::Role::Slave));
   osg::ref_ptr<VornCarFactory> onPrimary = new VornCarFactory(primary);
   osg::ref_ptr<VornCarFactory> onSlave = new VornCarFactory(slave);
   CarNodesTypeDescription d = typeWithBodies(1);
