@@ -159,7 +159,7 @@ if [[ $exam == 1 ]]; then
   shot=$demo/screenshot-exam.png
   export LIBGL_ALWAYS_SOFTWARE=1
   status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     source "$1"
     sim=$2 shot=$3
     demo_start "$sim" "$shot"
@@ -174,7 +174,7 @@ fi
 if [[ $cluster == 1 ]]; then
   export LIBGL_ALWAYS_SOFTWARE=1
   # No key repeat: a held key is one press and one release, as on a cabin.
-  screens="-r -screen 0 800x600x24 -screen 1 800x600x24 -screen 2 800x600x24 -screen 3 800x600x24"
+  screens="-r -noreset -screen 0 800x600x24 -screen 1 800x600x24 -screen 2 800x600x24 -screen 3 800x600x24"
   status=0
   xvfb-run -a -s "$screens" bash -c '
     source "$1"
@@ -245,7 +245,7 @@ if [[ $stops == 1 ]]; then
     perl -e 'print pack("ffd", $ARGV[0], $ARGV[1], 0)' -- "$x" "$y" > "$demo/Scene000.kvo0"
     printf '1.0 %s\n' "$trams" > "$demo/Scene000.ist"
     rm -rf "$out" && mkdir -p "$out"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
       source "$1"
       sim=$2 out=$3
       demo_start "$sim" "$out/first.png"
@@ -290,7 +290,7 @@ if [[ $island == 1 ]]; then
   shotOutside=$demo/screenshot-island-outside.png
   export LIBGL_ALWAYS_SOFTWARE=1
   status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     source "$1"
     sim=$2 shotCockpit=$3 shotOutside=$4
     demo_start "$sim" "$shotCockpit"
@@ -323,7 +323,7 @@ shotChase=$demo/screenshot-chase.png
 shotTraffic=$demo/screenshot-traffic.png
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   source "$1"
   sim=$2 shot=$3 shot2=$4 shotCabin=$5 shotChase=$6 shotTraffic=$7 firstWait=$8
   demo_start "$sim" "$shot"

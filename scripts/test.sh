@@ -24,6 +24,8 @@ cd "$build"
 if [[ -n "${DISPLAY:-}" ]]; then
   exec ctest --output-on-failure --no-label-summary -j "$jobs" --timeout "$timeout"
 else
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # -noreset: Xvfb otherwise resets when its last client leaves, and a
+  # test that opens the display during the reset is refused.
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --output-on-failure --no-label-summary -j "$jobs" --timeout "$timeout"
 fi
