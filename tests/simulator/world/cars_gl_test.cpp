@@ -44,16 +44,13 @@ bool isPaint(const Rgb& c) {
 }
 
 TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
-  VornCluster cluster;
-  World world(cluster);
-  WorldWindow window(world, kWidth, kHeight, grab.get());
-  if (!window.viewer) KVO_NO_GL("no graphics context");
-  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
-  osg::ref_ptr<osgViewer::View> view = window.view;
+  MasterWindow town(kWidth, kHeight, grab.get());
+  if (!town.window.viewer) KVO_NO_GL("no graphics context");
+  VornCluster& cluster = town.cluster;
+  World& world = town.world;
+  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
+  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // As the program's start-up leaves them: the whole town is built.
-  world.w.is_master = true;
-  world.sceneParm.KVOflagParm();
-  world.parm.KVO2flagParm();
   world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
   setupMainViewManipulators(world.w, *view);
   // An edition's additional view, as its start-up leaves it.

@@ -160,6 +160,12 @@ std::string masterDirPayload(int mode, const std::string& dir) {
   return p + dir + '\0';
 }
 
+MasterWindow::MasterWindow(int width, int height, LastFrame* grab) : window(world, width, height, grab) {
+  world.w.is_master = true;
+  world.sceneParm.KVOflagParm();
+  world.parm.KVO2flagParm();
+}
+
 WorldWindow::WorldWindow(World& world, int width, int height, LastFrame* grab) {
   int argc = 1;
   char name[] = "test";

@@ -96,6 +96,15 @@ struct WorldWindow {
   osg::ref_ptr<osgViewer::View> view;
 };
 
+// A master's world with the flags its start-up sets, drawn in a window of
+// its own; window.viewer is null when no graphics context could be made.
+struct MasterWindow {
+  MasterWindow(int width, int height, LastFrame* grab);
+  VornCluster cluster;
+  World world{cluster};
+  WorldWindow window;
+};
+
 // One frame as the program's loop runs it: the recorder's frame first.
 void runFrame(CompositeClusterViewer& viewer);
 
