@@ -57,7 +57,6 @@ Change compare(const osg::Image& dry, const osg::Image& wet, const Region& r) {
 TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  VornCluster& cluster = town.cluster;
   World& world = town.world;
   osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
   osg::ref_ptr<osgViewer::View> view = town.window.view;
@@ -115,8 +114,8 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   glasses->setAllChildrenOff();
   frames(*viewer, 3);
   EXPECT_LT(compare(*dry, *shot("glass_off"), kHigh).changed, high.changed / 8);
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace

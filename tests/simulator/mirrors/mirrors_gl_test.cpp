@@ -44,7 +44,6 @@ using MirrorsGL = DemoTownGL;
 TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  VornCluster& cluster = town.cluster;
   World& world = town.world;
   osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
   osg::ref_ptr<osgViewer::View> view = town.window.view;
@@ -134,8 +133,8 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   if (distance(middle, cleared) > 40) {
     EXPECT_GT(distance(shown, cleared), 20) << "screen " << shown.r << " " << shown.g << " " << shown.b;
   }
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace

@@ -113,7 +113,6 @@ std::vector<Blob> blobs(const osg::Image& wet, const osg::Image& dry) {
 TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  VornCluster& cluster = town.cluster;
   World& world = town.world;
   osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
   osg::ref_ptr<osgViewer::View> view = town.window.view;
@@ -193,8 +192,8 @@ TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
   frames(*viewer, 2, "dry-cabin");
   EXPECT_EQ(dropDraws->count, drawnBefore);
   for (unsigned i = 0; i < glasses->getNumChildren(); ++i) EXPECT_FALSE(glasses->getValue(i)) << i;
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace

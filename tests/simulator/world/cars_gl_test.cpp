@@ -46,7 +46,6 @@ bool isPaint(const Rgb& c) {
 TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  VornCluster& cluster = town.cluster;
   World& world = town.world;
   osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
   osg::ref_ptr<osgViewer::View> view = town.window.view;
@@ -118,8 +117,8 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   EXPECT_LT(page.g, 90);
   EXPECT_LT(page.b, 90);
   EXPECT_LT(page.r + page.g + page.b, (centre.r + centre.g + centre.b) / 2);
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace
