@@ -174,45 +174,80 @@ void ResultImport::removeRunFiles() {
                BoxIcon::Exclamation, QString(), true);
 }
 
-ResultImport::Outcome ResultImport::run() {
-  // 2. Without a run description there is nothing to import; the trainee's
-  // keys are asked for only when there is a run to file under them.
+// What the import has read of the run, handed from step to step.
+struct ResultImport::RunData {
+  std::vector<std::string> db2;
+  JournalDb::RunRow row;
+  int stCount = 0, grCount = 0;
+  int kind = 3;  // 1 exam ground, 3 city (2 and 4 are refused)
+  std::vector<EventRecord> records;
+  bool aborted = false;
+  QString beginTime;
+  long long dist = 0;
+  int route = 0;
+  std::string path;  // the journal
+  QString qPath;
+  JournalDb::EventTable table = JournalDb::EventTable::City;
+  std::optional<int> exCount;
+};
+
+namespace {
+QString notOpen(const QString& qPath) {
+  return QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему "
+                        "пути:      \n\n") +
+         qPath;
+}
+QString exTableNotOpen() {
+  return QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу упражнений в базе данных.      ");
+}
+}  // namespace
+
+// 1-2. Without a run description there is nothing to import; the
+// trainee's keys are asked for only when there is a run to file under
+// them. A run without both keys is filed under nobody: it is set aside,
+// never stored under key 0 or a wrapped number.
+std::optional<ResultImport::Outcome> ResultImport::readKeys(RunData& d) {
   auto db2 = readLines(inDir(dir_, "db2.out"), 258, 8);
   if (!db2) return Outcome::NothingToImport;
-
-  // 1. Trainee and group keys. A run without both is filed under nobody:
-  // it is set aside, never stored under key 0 or a wrapped number.
+  d.db2 = std::move(*db2);
   auto db1 = readLines(inDir(dir_, "db1.out"), 258, 6);
   if (!db1) return setAside(errorCode(5010));
   const std::optional<int> stKey = db1->size() >= 6 ? journalKey((*db1)[4]) : std::nullopt;
   const std::optional<int> grKey = db1->size() >= 6 ? journalKey((*db1)[5]) : std::nullopt;
   if (!stKey || !grKey) return setAside(errorCode(5011));
-  const int stCount = *stKey;
-  const int grCount = *grKey;
+  d.stCount = *stKey;
+  d.grCount = *grKey;
+  return std::nullopt;
+}
 
-  // 3. The run description.
-  if (db2->size() < 8) return fail(errorCode(5001 + static_cast<int>(db2->size())));
-  JournalDb::RunRow row;
-  row.grCount = grCount;
-  row.stCount = stCount;
-  row.scene = fromFileBytes((*db2)[0]);
+// 3. The run description.
+std::optional<ResultImport::Outcome> ResultImport::describeRun(RunData& d) {
+  const std::vector<std::string>& db2 = d.db2;
+  if (db2.size() < 8) return fail(errorCode(5001 + static_cast<int>(db2.size())));
+  JournalDb::RunRow& row = d.row;
+  row.grCount = d.grCount;
+  row.stCount = d.stCount;
+  row.scene = fromFileBytes(db2[0]);
   QString* values[] = {&row.car, &row.rain, &row.coeff, &row.day,
                        &row.traf1, &row.traf2, &row.traf3};
-  for (int i = 0; i < 7; ++i) *values[i] = fromFileBytes(cutAtEquals((*db2)[i + 1]));
-  const char first = (*db2)[0].empty() ? '\0' : (*db2)[0][0];
-  const int kind = first == '<' ? 1 : first == '>' ? 2 : first == '*' ? 4 : 3;
+  for (int i = 0; i < 7; ++i) *values[i] = fromFileBytes(cutAtEquals(db2[i + 1]));
+  const char first = db2[0].empty() ? '\0' : db2[0][0];
+  d.kind = first == '<' ? 1 : first == '>' ? 2 : first == '*' ? 4 : 3;
   // Kinds 2 and 4 name no exercise log and no event table: refused before
   // anything is written, so no run without its events enters the journal.
-  if (kind == 2 || kind == 4) return fail(badStructure(QStringLiteral("db2.out")));
-  if (kind == 1) row.traf1 = row.traf2 = row.traf3 = QString();
+  if (d.kind == 2 || d.kind == 4) return fail(badStructure(QStringLiteral("db2.out")));
+  if (d.kind == 1) row.traf1 = row.traf2 = row.traf3 = QString();
+  return std::nullopt;
+}
 
-  // 4. The exercise log. Without its opening record there is nothing to
-  // file; a log that ends before its closing record (a refused start, a
-  // crash, a kill) is an aborted run, filed with the records it holds.
-  const std::string logName = kind == 1 ? "db3a.out" : "db3c.out";
+// 4. The exercise log. Without its opening record there is nothing to
+// file; a log that ends before its closing record (a refused start, a
+// crash, a kill) is an aborted run, filed with the records it holds.
+std::optional<ResultImport::Outcome> ResultImport::readExerciseLog(RunData& d) {
+  const std::string logName = d.kind == 1 ? "db3a.out" : "db3c.out";
   const QString qLogName = QString::fromStdString(logName);
   const std::string logPath = inDir(dir_, logName);
-  std::vector<EventRecord> records;
+  std::vector<EventRecord>& records = d.records;
   {
     FileCloser log{kvo::isDirectory(logPath) ? nullptr : std::fopen(logPath.c_str(), "rb")};
     if (!log.f)
@@ -223,117 +258,138 @@ ResultImport::Outcome ResultImport::run() {
   }
   if (records.empty()) return setAside(fileUnreadable(qLogName));
   if (records.front().msg != kLogOpening) return setAside(badStructure(qLogName));
-  const bool aborted = records.back().msg != kLogClosing;
-  const QString beginTime = formatEventTime(records.front().time);
+  d.aborted = records.back().msg != kLogClosing;
+  d.beginTime = formatEventTime(records.front().time);
   // An exam-ground run without any event: nothing to keep.
-  if (kind == 1 && (records.size() == 1 || records[1].msg == kLogClosing))
+  if (d.kind == 1 && (records.size() == 1 || records[1].msg == kLogClosing))
     return Outcome::NothingToImport;
+  return std::nullopt;
+}
 
-  // 5. Run time and distance.
-  row.dura = QStringLiteral("00:00");
+// 5-6. Run time and distance; the route display of the run and the
+// general settings kept with it.
+std::optional<ResultImport::Outcome> ResultImport::readTimeAndRoute(RunData& d) {
+  d.row.dura = QStringLiteral("00:00");
   if (auto db4 = readLines(inDir(dir_, "db4.out"), 258, 1)) {
     if (db4->empty()) return fail(errorCode(5009));
-    row.dura = fromFileBytes((*db4)[0]);
+    d.row.dura = fromFileBytes((*db4)[0]);
   }
-  long long dist = 0;
   if (auto db5 = readLines(inDir(dir_, "db5.out"), 258, 1)) {
     if (db5->empty()) return fail(errorCode(5012));
-    dist = decimalPrefix((*db5)[0]);
+    d.dist = decimalPrefix((*db5)[0]);
   }
-
-  // 6. Route display of the run; the general settings kept with it.
-  const int route = routeCode(dir_);
+  d.route = routeCode(dir_);
   if (auto cs = readLines(inDir(dir_, "carsettings.txt"), 80, 16); cs && cs->size() >= 16) {
     std::string rzv;
     for (int i = 1; i < 16; i += 2)
       if (!(*cs)[i].empty()) rzv.push_back((*cs)[i][0]);
-    row.rzv1 = fromFileBytes(rzv);
+    d.row.rzv1 = fromFileBytes(rzv);
   }
+  return std::nullopt;
+}
 
-  // 7-8. The journal.
-  std::string path = journal_;
-  if (path.empty()) {
+// Any step may find the journal held by another program: after the one
+// bounded wait that is what the box says, and the files stay for the next
+// start.
+ResultImport::Outcome ResultImport::dbFail(JournalDb& db, const RunData& d, const QString& text) {
+  const QString shown = db.busy() ? journalInUse(d.qPath) : text;
+  db.rollback();
+  return fail(shown);
+}
+
+// 7. The journal's path, its folder made.
+std::optional<ResultImport::Outcome> ResultImport::findJournal(RunData& d) {
+  d.path = journal_;
+  if (d.path.empty()) {
     const MonitorDrive md = readMonitorDrive(dir_);
     if (!md.drive) return fail(md.error);
-    path = journalPath(md.drive);
+    d.path = journalPath(md.drive);
   }
-  const QString qPath = QString::fromStdString(path);
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) kvo::makeDirs(path.substr(0, slash));
-  JournalDb db;
-  // Any step may find the journal held by another program: after the one
-  // bounded wait that is what the box says, and the files stay for the next
-  // start.
-  auto dbFail = [&](const QString& text) {
-    const QString shown = db.busy() ? journalInUse(qPath) : text;
-    db.rollback();
-    return fail(shown);
-  };
-  const QString notOpen =
-      QStringLiteral("ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему "
-                     "пути:      \n\n") +
-      qPath;
+  d.qPath = QString::fromStdString(d.path);
+  const size_t slash = d.path.rfind('/');
+  if (slash != std::string::npos && slash > 0) kvo::makeDirs(d.path.substr(0, slash));
+  return std::nullopt;
+}
+
+// 8. The journal, opened with its tables checked and a transaction begun.
+std::optional<ResultImport::Outcome> ResultImport::openJournal(RunData& d, JournalDb& db) {
+  const std::string& path = d.path;
   if (!db.open(path, waitMs_)) {
     if (!kvo::fileExists(path))
-      return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти файл базы данных по следующему пути:      \n\n") + qPath);
-    return dbFail(notOpen);
+      return fail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти файл базы данных по следующему пути:      \n\n") + d.qPath);
+    return dbFail(db, d, notOpen(d.qPath));
   }
   if (!db.hasTable(QStringLiteral("Excersize")))
-    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу упражнений в базе данных.      "));
-  const JournalDb::EventTable table = kind == 1 ? JournalDb::EventTable::Exam : JournalDb::EventTable::City;
-  if (!db.hasTable(JournalDb::tableName(table)))
-    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу для площадки ПЕРАК в базе данных.      "));
+    return dbFail(db, d, QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу упражнений в базе данных.      "));
+  d.table = d.kind == 1 ? JournalDb::EventTable::Exam : JournalDb::EventTable::City;
+  if (!db.hasTable(JournalDb::tableName(d.table)))
+    return dbFail(db, d, QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу для площадки ПЕРАК в базе данных.      "));
   if (!db.hasTable(QStringLiteral("Students")))
-    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу курсантов в базе данных.      "));
+    return dbFail(db, d, QStringLiteral("ОШИБКА\n\nПрограмма не может найти таблицу курсантов в базе данных.      "));
+  if (!db.begin()) return dbFail(db, d, notOpen(d.qPath));
+  return std::nullopt;
+}
 
-  if (!db.begin()) return dbFail(notOpen);
-  const QString exTableNotOpen = QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу упражнений в базе данных.      ");
+// A run already stored (its files could not be removed after the import)
+// is not stored again.
+std::optional<ResultImport::Outcome> ResultImport::skipStoredRun(RunData& d, JournalDb& db) {
+  const std::optional<bool> stored = db.hasRun(d.stCount, d.beginTime);
+  if (!stored) return dbFail(db, d, exTableNotOpen());
+  if (!*stored) return std::nullopt;
+  db.rollback();
+  db.close();
+  removeRunFiles();
+  return Outcome::Imported;
+}
 
-  // A run already stored (its files could not be removed after the import)
-  // is not stored again.
-  const std::optional<bool> stored = db.hasRun(stCount, beginTime);
-  if (!stored) return dbFail(exTableNotOpen);
-  if (*stored) {
-    db.rollback();
-    db.close();
-    removeRunFiles();
-    return Outcome::Imported;
-  }
-
-  // 9-10. The run's row.
-  row.exNum = db.lastRunNumber(stCount).value_or(0) + 1;
-  const auto exCount = db.addRun(row);
-  if (!exCount) return dbFail(exTableNotOpen);
-
-  // 11-12. The events, scored on the way.
-  LogScorer scorer(kind == 1);
-  for (const EventRecord& r : records) {
+// 9-12. The run's row and its events, scored on the way; 13. its final
+// values. An aborted run completed nothing, whatever its log holds; its
+// score says it was aborted.
+std::optional<ResultImport::Outcome> ResultImport::storeRun(RunData& d, JournalDb& db) {
+  d.row.exNum = db.lastRunNumber(d.stCount).value_or(0) + 1;
+  d.exCount = db.addRun(d.row);
+  if (!d.exCount) return dbFail(db, d, exTableNotOpen());
+  LogScorer scorer(d.kind == 1);
+  for (const EventRecord& r : d.records) {
     scorer.score(r);
     JournalDb::EventRow e{QString::number(r.msg), QString::number(r.exs),
                           QString::number(r.start), formatEventTime(r.time),
                           QString::number(r.delta)};
-    if (!db.addEvent(table, *exCount, grCount, stCount, e))
-      return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу для площадки ПЕРАК в базе данных.      "));
+    if (!db.addEvent(d.table, *d.exCount, d.grCount, d.stCount, e))
+      return dbFail(db, d, QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу для площадки ПЕРАК в базе данных.      "));
   }
-
-  // 13. Final values of the run. An aborted run completed nothing, whatever
-  // its log holds; its score says it was aborted.
   LogScorer::Result s = scorer.result();
-  if (aborted) {
+  if (d.aborted) {
     s.ball = QStringLiteral("прерв/") + QString::asprintf("%3d", s.toterr.toInt());
     s.otkaz = QStringLiteral("-1");
   }
-  JournalDb::RunResult res{beginTime, s.ball, QString::number(dist), s.toterr,
-                           s.curerr,  s.kstart, QString::number(route), s.otkaz};
-  if (!db.finishRun(*exCount, res)) return dbFail(exTableNotOpen);
+  JournalDb::RunResult res{d.beginTime, s.ball, QString::number(d.dist), s.toterr,
+                           s.curerr,    s.kstart, QString::number(d.route), s.otkaz};
+  if (!db.finishRun(*d.exCount, res)) return dbFail(db, d, exTableNotOpen());
+  return std::nullopt;
+}
 
-  // 14. The trainee's run counter.
-  if (!db.countRun(stCount))
-    return dbFail(QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу курсантов в базе данных.      "));
-
-  if (!db.commit()) return dbFail(notOpen);
+// 14. The trainee's run counter, and the transaction committed.
+std::optional<ResultImport::Outcome> ResultImport::countAndCommit(RunData& d, JournalDb& db) {
+  if (!db.countRun(d.stCount))
+    return dbFail(db, d, QStringLiteral("ОШИБКА\n\nПрограмма не может открыть таблицу курсантов в базе данных.      "));
+  if (!db.commit()) return dbFail(db, d, notOpen(d.qPath));
   db.close();
+  return std::nullopt;
+}
 
+ResultImport::Outcome ResultImport::run() {
+  RunData d;
+  if (auto o = readKeys(d)) return *o;
+  if (auto o = describeRun(d)) return *o;
+  if (auto o = readExerciseLog(d)) return *o;
+  if (auto o = readTimeAndRoute(d)) return *o;
+  if (auto o = findJournal(d)) return *o;
+  JournalDb db;
+  if (auto o = openJournal(d, db)) return *o;
+  if (auto o = skipStoredRun(d, db)) return *o;
+  if (auto o = storeRun(d, db)) return *o;
+  if (auto o = countAndCommit(d, db)) return *o;
   // 15. The run is in the journal: its files go.
   removeRunFiles();
   return Outcome::Imported;

@@ -5,9 +5,12 @@
 // whole run.
 #include <QString>
 
+#include <optional>
 #include <string>
 
 namespace tkr {
+
+class JournalDb;
 
 // Text before the first '=' of a line (the whole line without one).
 std::string cutAtEquals(const std::string& line);
@@ -58,6 +61,19 @@ class ResultImport {
   const std::string& setAsideFolder() const { return setAsideFolder_; }
 
  private:
+  // The steps of run(), in its order; an outcome ends the import.
+  struct RunData;
+  std::optional<Outcome> readKeys(RunData& d);
+  std::optional<Outcome> describeRun(RunData& d);
+  std::optional<Outcome> readExerciseLog(RunData& d);
+  std::optional<Outcome> readTimeAndRoute(RunData& d);
+  std::optional<Outcome> findJournal(RunData& d);
+  std::optional<Outcome> openJournal(RunData& d, JournalDb& db);
+  std::optional<Outcome> skipStoredRun(RunData& d, JournalDb& db);
+  std::optional<Outcome> storeRun(RunData& d, JournalDb& db);
+  std::optional<Outcome> countAndCommit(RunData& d, JournalDb& db);
+  Outcome dbFail(JournalDb& db, const RunData& d, const QString& text);
+
   Outcome fail(const QString& text);
   Outcome setAside(const QString& why);
   void removeRunFiles();

@@ -185,192 +185,244 @@ void Kvo1MakeClass::addTrainingArea(osg::Group* root) {
   if (built) root->addChild(area.get());
 }
 
+namespace {
+
+// A body's placement from its corners c1..c4: at their centre, heading
+// along the second edge unless the first is longer.
+osg::Matrixd placement(const double c[8]) {
+  const double cx = (c[0] + c[2] + c[4] + c[6]) / 4, cy = (c[1] + c[3] + c[5] + c[7]) / 4;
+  const double e12 = (c[2] - c[0]) * (c[2] - c[0]) + (c[3] - c[1]) * (c[3] - c[1]);
+  const double e23 = (c[4] - c[2]) * (c[4] - c[2]) + (c[5] - c[3]) * (c[5] - c[3]);
+  const double ex = e23 >= e12 ? c[4] - c[2] : c[2] - c[0];
+  const double ey = e23 >= e12 ? c[5] - c[3] : c[3] - c[1];
+  const double degrees = std::atan2(ey, ex) * 180.0 / 3.141592653;
+  return osg::Matrixd::rotate(degrees * osg::PI / 180.0, osg::Vec3d(0, 0, 1)) *
+         osg::Matrixd::translate(cx, cy, 0);
+}
+
+// How a step of the buildings builder ends: on to the next step, or the
+// group as it stands with or without the training area and the extra
+// objects.
+enum class Outcome { Go, Finish, Bare };
+
+// One build of the buildings group from the open building file: the
+// header, then every record placed as its kind's model or drawn building.
+class BuildingsBuilder {
+ public:
+  BuildingsBuilder(Kvo1MakeClass& m, osg::MatrixTransform& root, std::FILE* file, bool* done)
+      : m_(m), rp_(roadParm()), p_(kvo1make::parm()), grid_(m.getSceneGrid()),
+        night_(m.sceneEnv().nightScene), root_(root), file_(file), done_(done),
+        messageName_(std::string(rp_.sceneName) + ".kvo2") {}
+
+  Outcome readHeader();
+  Outcome placeRecords();
+
+ private:
+  Outcome refuse(Outcome o) {
+    *done_ = false;
+    return o;
+  }
+  bool usable(const Record& r, int i, double c[8]);
+  bool loadKind(int k);
+  std::string lightModel(int k, const std::string& num);
+  bool load(const std::string& path, osg::MatrixTransform* into);
+  void place(int k, const osg::Matrixd& RT);
+
+  Kvo1MakeClass& m_;
+  Kvo1ParmClass& rp_;
+  const Kvo2ParmClass& p_;
+  SceneGrid* grid_;
+  const bool night_;
+  osg::MatrixTransform& root_;
+  std::FILE* file_;
+  bool* done_;
+  const std::string messageName_;
+  std::string modelFolder_;
+  std::int32_t last_ = 0;  // the last record's index
+  Prototypes proto_;
+};
+
+// The tag, the margins and the record count.
+Outcome BuildingsBuilder::readHeader() {
+  std::string texFolder;
+  dataFolders(texFolder, modelFolder_);
+  gridenv::buildingFolder() = texFolder;
+  std::int32_t tag = 0;
+  double staLen = 0, staWid = 0;
+  if (!file_ || !readValue(file_, tag)) {
+    TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
+    return refuse(Outcome::Bare);
+  }
+  if (!Kvo1MakeClass::KVOchkPref(tag)) {
+    TukSysClass::tukBox(7, 0, 1, "Scene000.kvo2");
+    return refuse(Outcome::Finish);
+  }
+  if (tag != kBuildingTag) TukSysClass::fatal(112, "Scene000.kvo2");
+  if (!readValue(file_, staLen) || !readValue(file_, staWid) || !readValue(file_, last_)) {
+    TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
+    return refuse(Outcome::Bare);
+  }
+  rp_.sta_len = staLen;
+  rp_.sta_wid = staWid;
+  if (last_ < 0) return refuse(Outcome::Bare);
+  return Outcome::Go;
+}
+
+// Every record; a short read ends the group bare, a model that does not
+// load ends it without the grid's buildings finished.
+Outcome BuildingsBuilder::placeRecords() {
+  if (grid_) grid_->initBuildings();
+  for (std::int32_t i = 0; i <= last_; ++i) {
+    Record r;
+    if (!readRecord(file_, r)) {
+      if (i > 0) TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
+      return refuse(Outcome::Bare);
+    }
+    double c[8];
+    if (!usable(r, i, c)) continue;
+    const int k = r.bldt;
+    if (!proto_.loaded[k]) {
+      if (!loadKind(k)) return refuse(Outcome::Finish);
+      proto_.loaded[k] = true;
+    }
+    place(k, placement(c));
+  }
+  if (grid_) grid_->finishInitBuildings();
+  return Outcome::Finish;
+}
+
+// Whether record i is placed; c gets its body's corners.
+bool BuildingsBuilder::usable(const Record& r, int i, double c[8]) {
+  if (r.bblk == kDeleted) return false;
+  if (r.bldt == 255 && m_.lodScene) return false;
+  const int k = r.bldt;
+  // Kinds index 256-entry tables; a drawn kind 0 would have no grid slot.
+  if (k >= kKinds) {
+    say("Building record %d: kind %d is not 0..255, skipped", i, k);
+    return false;
+  }
+  if (k == 0 && rp_.bldKind[0].bld_band_h > 0) {
+    say("Building record %d: drawn kind %d has no slot, skipped", i, k);
+    return false;
+  }
+  if (!m_.plGetBldCorns('b', r.bpov, r.bldt, r.xb, r.yb, r.xe, r.ye, &c[0], &c[1], &c[2], &c[3],
+                        &c[4], &c[5], &c[6], &c[7])) {
+    say("Building record %d of kind %d skipped", i, k);
+    return false;
+  }
+  return true;
+}
+
+// Loads kind k's models into its prototypes; false after box 1 when one
+// does not load.
+bool BuildingsBuilder::loadKind(int k) {
+  const Kvo1ParmClass::BuildingKind& kd = rp_.bldKind[k];
+  if (kd.bld_band_h > 0) {
+    proto_.day[k]->addChild(m_.kvoCreateBld(k, 0, kd.bld_hgt, -kd.bld_len / 2, -kd.bld_wid / 2,
+                                            kd.bld_len / 2, -kd.bld_wid / 2, kd.bld_len / 2,
+                                            kd.bld_wid / 2, -kd.bld_len / 2, kd.bld_wid / 2));
+    return true;
+  }
+  char num[8];
+  std::snprintf(num, sizeof num, "%05d", k);
+  const std::string& M = modelFolder_;
+  const std::string lightPath = night_ ? lightModel(k, num) : std::string();
+  const std::string invPath = M + "_bld_inv\\inv" + num + ".ive";
+  std::string mainPath = M + "_bld_ive\\bld" + num + ".ive";
+  if (night_) {
+    const std::string ngt = M + "_ngt_ive\\bld" + num + ".ive";
+    if (canOpen(ngt)) mainPath = ngt;
+  }
+  if (!load(mainPath, proto_.day[k].get())) return false;
+  if (p_.bldOpt1 && !load(invPath, proto_.inv[k].get())) return false;
+  if (!lightPath.empty()) {
+    if (!load(lightPath, proto_.light[k].get())) return false;
+  }
+  return true;
+}
+
+// Kind k's light model at night and its distance; empty for none.
+std::string BuildingsBuilder::lightModel(int k, const std::string& num) {
+  const std::string lg2 = modelFolder_ + "_bld_lg2\\1lg" + num + ".ive";
+  const std::string lgh = modelFolder_ + "_bld_lgh\\1lg" + num + ".ive";
+  if (canOpen(lg2)) {
+    proto_.lightDistance[k] = p_.distBld2;
+    return lg2;
+  }
+  proto_.lightDistance[k] = p_.distBld1;
+  return canOpen(lgh) ? lgh : std::string();
+}
+
+bool BuildingsBuilder::load(const std::string& path, osg::MatrixTransform* into) {
+  osg::ref_ptr<osg::Node> n = readNodeWithOptions(path);
+  if (!n) {
+    TukSysClass::tukBox(1, 0, 1, path.c_str());
+    return false;
+  }
+  into->addChild(n.get());
+  return true;
+}
+
+// One building of kind k at RT: into the grid when drawn there, else its
+// prototypes under a transform (with the lights at night), in a switch
+// with the invisible model when the parameters ask for one.
+void BuildingsBuilder::place(int k, const osg::Matrixd& RT) {
+  if (grid_ && rp_.bldKind[k].bld_band_h > 0) {
+    grid_->createBld(k - 1, RT);
+    return;
+  }
+  osg::ref_ptr<osg::MatrixTransform> B = new osg::MatrixTransform(RT);
+  if (p_.bldOpt2) {
+    B->addChild(static_cast<osg::Node*>(proto_.day[k]->clone(osg::CopyOp::SHALLOW_COPY)));
+  } else {
+    B->addChild(proto_.day[k].get());
+    // At night every building placed here gets its kind's light group,
+    // empty where the kind has no light model, so the second child
+    // always means the lights.
+    if (night_) {
+      if (p_.lodBld && p_.lodOn && m_.lodScene) {
+        osg::LOD* lod = new osg::LOD;
+        lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
+        lod->addChild(proto_.light[k].get(), 0.0f, proto_.lightDistance[k]);
+        B->addChild(lod);
+      } else {
+        B->addChild(proto_.light[k].get());
+      }
+    }
+  }
+  if (!p_.bldOpt1) {
+    root_.addChild(B.get());
+    return;
+  }
+  osg::Switch* sw = new osg::Switch;
+  sw->addChild(B.get(), true);
+  if (k >= 1 && k <= 3) {
+    sw->setName(".-s");
+  } else {
+    sw->setName(".-d");
+    osg::MatrixTransform* I = new osg::MatrixTransform(RT);
+    I->addChild(proto_.inv[k].get());
+    sw->addChild(I, true);
+  }
+  root_.addChild(sw);
+}
+
+}  // namespace
+
 osg::Node* Kvo1MakeClass::KVOmakeGr007(bool* done, std::FILE* file) {
   osg::ref_ptr<osg::MatrixTransform> root = new osg::MatrixTransform;
   KVOattachT00(3);
   KVOattachG00(3);
   *done = true;
-
-  Kvo1ParmClass& rp = roadParm();
-  const Kvo2ParmClass& p = kvo1make::parm();
-  SceneGrid* grid = getSceneGrid();
-  const bool night = sceneEnv().nightScene;
-
-  auto finish = [&]() -> osg::Node* {
-    addTrainingArea(root.get());
-    if (osg::Node* bbi = KVOreadBBI()) root->addChild(bbi);
-    return root.release();
-  };
-
-  if (!buildingGroupFlag) {
+  BuildingsBuilder builder(*this, *root, file, done);
+  Outcome outcome = Outcome::Finish;
+  if (!buildingGroupFlag)
     *done = false;
-    return finish();
-  }
-
-  std::string texFolder, M;
-  dataFolders(texFolder, M);
-  gridenv::buildingFolder() = texFolder;
-
-  Prototypes proto;
-  const std::string messageName = std::string(rp.sceneName) + ".kvo2";
-
-  std::int32_t tag = 0, L = 0;
-  double staLen = 0, staWid = 0;
-  if (!file || !readValue(file, tag)) {
-    TukSysClass::tukBox(5, 0, 1, messageName.c_str());
-    *done = false;
-    return root.release();
-  }
-  if (!KVOchkPref(tag)) {
-    TukSysClass::tukBox(7, 0, 1, "Scene000.kvo2");
-    *done = false;
-    return finish();
-  }
-  if (tag != kBuildingTag) TukSysClass::fatal(112, "Scene000.kvo2");
-  if (!readValue(file, staLen) || !readValue(file, staWid) || !readValue(file, L)) {
-    TukSysClass::tukBox(5, 0, 1, messageName.c_str());
-    *done = false;
-    return root.release();
-  }
-  rp.sta_len = staLen;
-  rp.sta_wid = staWid;
-  if (L < 0) {
-    *done = false;
-    return root.release();
-  }
-
-  if (grid) grid->initBuildings();
-
-  // Loads kind k's models into its prototypes; false after box 1 when one
-  // does not load.
-  auto loadKind = [&](int k) -> bool {
-    const Kvo1ParmClass::BuildingKind& kd = rp.bldKind[k];
-    if (kd.bld_band_h > 0) {
-      proto.day[k]->addChild(kvoCreateBld(k, 0, kd.bld_hgt, -kd.bld_len / 2, -kd.bld_wid / 2,
-                                          kd.bld_len / 2, -kd.bld_wid / 2, kd.bld_len / 2,
-                                          kd.bld_wid / 2, -kd.bld_len / 2, kd.bld_wid / 2));
-      return true;
-    }
-    char num[8];
-    std::snprintf(num, sizeof num, "%05d", k);
-    std::string lightPath;
-    if (night) {
-      const std::string lg2 = M + "_bld_lg2\\1lg" + num + ".ive";
-      const std::string lgh = M + "_bld_lgh\\1lg" + num + ".ive";
-      if (canOpen(lg2)) {
-        lightPath = lg2;
-        proto.lightDistance[k] = p.distBld2;
-      } else {
-        proto.lightDistance[k] = p.distBld1;
-        if (canOpen(lgh)) lightPath = lgh;
-      }
-    }
-    const std::string invPath = M + "_bld_inv\\inv" + num + ".ive";
-    std::string mainPath = M + "_bld_ive\\bld" + num + ".ive";
-    if (night) {
-      const std::string ngt = M + "_ngt_ive\\bld" + num + ".ive";
-      if (canOpen(ngt)) mainPath = ngt;
-    }
-    auto load = [&](const std::string& path, osg::MatrixTransform* into) {
-      osg::ref_ptr<osg::Node> n = readNodeWithOptions(path);
-      if (!n) {
-        TukSysClass::tukBox(1, 0, 1, path.c_str());
-        return false;
-      }
-      into->addChild(n.get());
-      return true;
-    };
-    if (!load(mainPath, proto.day[k].get())) return false;
-    if (p.bldOpt1 && !load(invPath, proto.inv[k].get())) return false;
-    if (!lightPath.empty()) {
-      if (!load(lightPath, proto.light[k].get())) return false;
-    }
-    return true;
-  };
-
-  bool modelsLoaded = true;
-  for (std::int32_t i = 0; i <= L; ++i) {
-    Record r;
-    if (!readRecord(file, r)) {
-      if (i > 0) TukSysClass::tukBox(5, 0, 1, messageName.c_str());
-      *done = false;
-      return root.release();
-    }
-    if (r.bblk == kDeleted) continue;
-    if (r.bldt == 255 && lodScene) continue;
-    const int k = r.bldt;
-    // Kinds index 256-entry tables; a drawn kind 0 would have no grid slot.
-    if (k >= kKinds) {
-      say("Building record %d: kind %d is not 0..255, skipped", i, k);
-      continue;
-    }
-    if (k == 0 && rp.bldKind[0].bld_band_h > 0) {
-      say("Building record %d: drawn kind %d has no slot, skipped", i, k);
-      continue;
-    }
-    double c[8];
-    if (!plGetBldCorns('b', r.bpov, r.bldt, r.xb, r.yb, r.xe, r.ye, &c[0], &c[1], &c[2], &c[3],
-                       &c[4], &c[5], &c[6], &c[7])) {
-      say("Building record %d of kind %d skipped", i, k);
-      continue;
-    }
-    if (!proto.loaded[k]) {
-      if (!loadKind(k)) {
-        *done = false;
-        modelsLoaded = false;
-        break;
-      }
-      proto.loaded[k] = true;
-    }
-
-    const double cx = (c[0] + c[2] + c[4] + c[6]) / 4, cy = (c[1] + c[3] + c[5] + c[7]) / 4;
-    const double e12 = (c[2] - c[0]) * (c[2] - c[0]) + (c[3] - c[1]) * (c[3] - c[1]);
-    const double e23 = (c[4] - c[2]) * (c[4] - c[2]) + (c[5] - c[3]) * (c[5] - c[3]);
-    const double ex = e23 >= e12 ? c[4] - c[2] : c[2] - c[0];
-    const double ey = e23 >= e12 ? c[5] - c[3] : c[3] - c[1];
-    const double degrees = std::atan2(ey, ex) * 180.0 / 3.141592653;
-    const osg::Matrixd RT = osg::Matrixd::rotate(degrees * osg::PI / 180.0, osg::Vec3d(0, 0, 1)) *
-                            osg::Matrixd::translate(cx, cy, 0);
-
-    if (grid && rp.bldKind[k].bld_band_h > 0) {
-      grid->createBld(k - 1, RT);
-      continue;
-    }
-    osg::ref_ptr<osg::MatrixTransform> B = new osg::MatrixTransform(RT);
-    if (p.bldOpt2) {
-      B->addChild(static_cast<osg::Node*>(proto.day[k]->clone(osg::CopyOp::SHALLOW_COPY)));
-    } else {
-      B->addChild(proto.day[k].get());
-      // At night every building placed here gets its kind's light group,
-      // empty where the kind has no light model, so the second child
-      // always means the lights.
-      if (night) {
-        if (p.lodBld && p.lodOn && lodScene) {
-          osg::LOD* lod = new osg::LOD;
-          lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
-          lod->addChild(proto.light[k].get(), 0.0f, proto.lightDistance[k]);
-          B->addChild(lod);
-        } else {
-          B->addChild(proto.light[k].get());
-        }
-      }
-    }
-    if (p.bldOpt1) {
-      osg::Switch* sw = new osg::Switch;
-      sw->addChild(B.get(), true);
-      if (k >= 1 && k <= 3) {
-        sw->setName(".-s");
-      } else {
-        sw->setName(".-d");
-        osg::MatrixTransform* I = new osg::MatrixTransform(RT);
-        I->addChild(proto.inv[k].get());
-        sw->addChild(I, true);
-      }
-      root->addChild(sw);
-    } else {
-      root->addChild(B.get());
-    }
-  }
-  if (modelsLoaded && grid) grid->finishInitBuildings();
-  return finish();
+  else
+    outcome = builder.readHeader();
+  if (outcome == Outcome::Go) outcome = builder.placeRecords();
+  if (outcome == Outcome::Bare) return root.release();
+  addTrainingArea(root.get());
+  if (osg::Node* bbi = KVOreadBBI()) root->addChild(bbi);
+  return root.release();
 }

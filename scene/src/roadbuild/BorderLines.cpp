@@ -142,186 +142,237 @@ int Kvo1MakeClass::KVOgetFarCut(int kon, int iii, int index) {
   return zf == z1 ? 4 : 2;
 }
 
-bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfar) {
-  RoadBuildState& rb = *build_;
-  *nfar = 0;
-  if (kon != 1 && kon != 2) TukSysClass::fatal(55, "kvomake01(KVOcountBrdSmeg): input kon ne 1 or 2");
-  const int c = kon == 1 ? c1st[iii] : c2st[iii];
-  if (c < 0 && c != -jjj)
-    TukSysClass::fatal(55, kon == 1 ? "kvomake01(KVOcountBrdSmeg): c1st[iii]!=-jjj"
-                                    : "kvomake01(KVOcountBrdSmeg): c2st[iii]!=-jjj");
+namespace {
+
+// The joint of segment i's end kon with segment j, the continuation of a
+// bend: i's border lines cut at j's curb, pavement and lawn lines.
+class SmegJoint {
+ public:
+  SmegJoint(Kvo1MakeClass& m, int mod, int kon, int iii, int jjj)
+      : m_(m), rb_(m.roadBuild()), t_(m.tuning), mod_(mod), kon_(kon), i_(iii), j_(jjj) {}
+
+  void checkJoint() const;
+  bool sidesOfI();
+  bool linesOfJ();
+  bool cutBorders();
+  bool cutAtFarJoint(int nfar);
+  void axisAndPartitionLines();
+
+ private:
+  bool cutSide(int side, int l);
+
+  Kvo1MakeClass& m_;
+  RoadBuildState& rb_;
+  const Tuning& t_;
+  const int mod_, kon_, i_, j_;
+  double doplenJm_ = 0, doplenJp_ = 0;  // j's widenings
+  double Bx_ = 0, By_ = 0;              // i's joint end
+  int zi_[2] = {};                      // sides of i's border lines
+  int zj_[2] = {};                      // sides of j's curb lines
+  double w_ = 0;                        // j's half width
+  // Lines of j from its joint end outwards: [0] left, [1] right.
+  double curb_[2][4] = {}, pave_[2][4] = {}, lawn_[2][4] = {};
+  double wcut_ = 0;
+  bool matched_[2][2] = {{false, false}, {false, false}};
+  bool crossed_[2][2] = {{false, false}, {false, false}};
+  double cross_[2][2][2] = {};
+};
+
+void SmegJoint::checkJoint() const {
+  if (kon_ != 1 && kon_ != 2)
+    TukSysClass::fatal(55, "kvomake01(KVOcountBrdSmeg): input kon ne 1 or 2");
+  const int c = kon_ == 1 ? m_.c1st[i_] : m_.c2st[i_];
+  if (c < 0 && c != -j_)
+    TukSysClass::fatal(55, kon_ == 1 ? "kvomake01(KVOcountBrdSmeg): c1st[iii]!=-jjj"
+                                     : "kvomake01(KVOcountBrdSmeg): c2st[iii]!=-jjj");
   if (c == 0)
-    TukSysClass::fatal(55, kon == 1 ? "kvomake01(KVOcountBrdSmeg): c1st[iii]==0"
-                                    : "kvomake01(KVOcountBrdSmeg): c2st[iii]==0");
-  if (mod == 0 && t1st[iii] != t1st[jjj]) return true;
+    TukSysClass::fatal(55, kon_ == 1 ? "kvomake01(KVOcountBrdSmeg): c1st[iii]==0"
+                                     : "kvomake01(KVOcountBrdSmeg): c2st[iii]==0");
+}
 
+// Sides of i on its axis from the far end towards the joint.
+bool SmegJoint::sidesOfI() {
   const float laneW = roadParm().laneWidth();
-  const double doplen_j_m = widenClass(KVOchkW4last(jjj, -939, -910)) * laneW;
-  const double doplen_j_p = widenClass(KVOchkW4last(jjj, 910, 939)) * laneW;
-
-  // Sides of i on its axis from the far end towards the joint.
-  const double P1x = x1st[iii], P1y = y1st[iii], P2x = x2st[iii], P2y = y2st[iii];
-  const double Ax = kon == 1 ? P2x : P1x, Ay = kon == 1 ? P2y : P1y;
-  const double Bx = kon == 1 ? P1x : P2x, By = kon == 1 ? P1y : P2y;
-  const int zi1 =
-      sideOf(Ax, Ay, Bx, By, (rb.br1i[0] + rb.br1i[2]) / 2, (rb.br1i[1] + rb.br1i[3]) / 2);
-  if (zi1 == 0) {
+  doplenJm_ = widenClass(m_.KVOchkW4last(j_, -939, -910)) * laneW;
+  doplenJp_ = widenClass(m_.KVOchkW4last(j_, 910, 939)) * laneW;
+  const double P1x = m_.x1st[i_], P1y = m_.y1st[i_], P2x = m_.x2st[i_], P2y = m_.y2st[i_];
+  const double Ax = kon_ == 1 ? P2x : P1x, Ay = kon_ == 1 ? P2y : P1y;
+  Bx_ = kon_ == 1 ? P1x : P2x;
+  By_ = kon_ == 1 ? P1y : P2y;
+  zi_[0] = sideOf(Ax, Ay, Bx_, By_, (rb_.br1i[0] + rb_.br1i[2]) / 2, (rb_.br1i[1] + rb_.br1i[3]) / 2);
+  if (zi_[0] == 0) {
     TukSysClass::tukBox0("KVOcountBrdSmeg error: otk_i_1 is 0.0");
     return false;
   }
-  const int zi2 =
-      sideOf(Ax, Ay, Bx, By, (rb.br2i[0] + rb.br2i[2]) / 2, (rb.br2i[1] + rb.br2i[3]) / 2);
-  if (zi2 == 0) {
+  zi_[1] = sideOf(Ax, Ay, Bx_, By_, (rb_.br2i[0] + rb_.br2i[2]) / 2, (rb_.br2i[1] + rb_.br2i[3]) / 2);
+  if (zi_[1] == 0) {
     TukSysClass::tukBox0("KVOcountBrdSmeg error: otk_i_2  is 0.0");
     return false;
   }
+  return true;
+}
 
+// j's curb, pavement and lawn lines from the end it shares with i, and
+// the cut width of the joint.
+bool SmegJoint::linesOfJ() {
   int konj = 0;
-  if (x1st[jjj] == static_cast<float>(Bx) && y1st[jjj] == static_cast<float>(By)) konj = 1;
-  if (x2st[jjj] == static_cast<float>(Bx) && y2st[jjj] == static_cast<float>(By)) konj = 2;
+  if (m_.x1st[j_] == static_cast<float>(Bx_) && m_.y1st[j_] == static_cast<float>(By_)) konj = 1;
+  if (m_.x2st[j_] == static_cast<float>(Bx_) && m_.y2st[j_] == static_cast<float>(By_)) konj = 2;
   if (konj == 0) {
     TukSysClass::tukBox(9, 0, 1, "(smeg)");
     return false;
   }
-  const double Jnx = konj == 1 ? x1st[jjj] : x2st[jjj], Jny = konj == 1 ? y1st[jjj] : y2st[jjj];
-  const double Jfx = konj == 1 ? x2st[jjj] : x1st[jjj], Jfy = konj == 1 ? y2st[jjj] : y1st[jjj];
+  const double Jnx = konj == 1 ? m_.x1st[j_] : m_.x2st[j_], Jny = konj == 1 ? m_.y1st[j_] : m_.y2st[j_];
+  const double Jfx = konj == 1 ? m_.x2st[j_] : m_.x1st[j_], Jfy = konj == 1 ? m_.y2st[j_] : m_.y1st[j_];
   const double a = std::atan2(Jny - Jfy, Jfx - Jnx), s = std::sin(a), co = std::cos(a);
-  const double w = KVOww(jjj);
-  double offL = w, offR = w;
-  if (doplen_j_m > 1.0) (konj == 2 ? offL : offR) = w + doplen_j_m;
-  if (doplen_j_p > 1.0) (konj == 1 ? offL : offR) = w + doplen_j_p;
-
-  // Lines of j from its joint end outwards: [0] left, [1] right.
-  double curb[2][4], pave[2][4], lawn[2][4];
+  w_ = m_.KVOww(j_);
+  double offL = w_, offR = w_;
+  if (doplenJm_ > 1.0) (konj == 2 ? offL : offR) = w_ + doplenJm_;
+  if (doplenJp_ > 1.0) (konj == 1 ? offL : offR) = w_ + doplenJp_;
   const double offs[2] = {offL, -offR};
   for (int l = 0; l < 2; ++l) {
     const double dx = offs[l] * s, dy = offs[l] * co;
-    curb[l][0] = Jnx + dx;
-    curb[l][1] = Jny + dy;
-    curb[l][2] = Jfx + dx;
-    curb[l][3] = Jfy + dy;
+    curb_[l][0] = Jnx + dx;
+    curb_[l][1] = Jny + dy;
+    curb_[l][2] = Jfx + dx;
+    curb_[l][3] = Jfy + dy;
     const double sg = l == 0 ? 1.0 : -1.0;
     for (int e = 0; e < 2; ++e) {
-      pave[l][2 * e] = curb[l][2 * e] + sg * tuning.r_cut1 * s;
-      pave[l][2 * e + 1] = curb[l][2 * e + 1] + sg * tuning.r_cut1 * co;
-      lawn[l][2 * e] = curb[l][2 * e] + sg * tuning.r_cut2 * s;
-      lawn[l][2 * e + 1] = curb[l][2 * e + 1] + sg * tuning.r_cut2 * co;
+      pave_[l][2 * e] = curb_[l][2 * e] + sg * t_.r_cut1 * s;
+      pave_[l][2 * e + 1] = curb_[l][2 * e + 1] + sg * t_.r_cut1 * co;
+      lawn_[l][2 * e] = curb_[l][2 * e] + sg * t_.r_cut2 * s;
+      lawn_[l][2 * e + 1] = curb_[l][2 * e + 1] + sg * t_.r_cut2 * co;
     }
   }
-  int zj[2];
-  zj[0] = sideOf(Jnx, Jny, Jfx, Jfy, (curb[0][0] + curb[0][2]) / 2, (curb[0][1] + curb[0][3]) / 2);
-  if (zj[0] == 0) {
-    TukSysClass::tukBox0("KVOcountBrdSmeg error: otk_j_1 is 0.0");
-    return false;
-  }
-  zj[1] = sideOf(Jnx, Jny, Jfx, Jfy, (curb[1][0] + curb[1][2]) / 2, (curb[1][1] + curb[1][3]) / 2);
-  if (zj[1] == 0) {
-    TukSysClass::tukBox0("KVOcountBrdSmeg error: otk_j_2 is 0.0");
-    return false;
-  }
-
-  const double widthI = KVOww(iii) + rb.doplen_m + rb.doplen_p;
-  const double widthJ = w + doplen_j_m + doplen_j_p;
-  const double wcut = widthI > widthJ ? KVOww(iii) + 0.5 * rb.doplen_m + 0.5 * rb.doplen_p
-                                      : w + 0.5 * doplen_j_m + 0.5 * doplen_j_p;
-
-  const int e = kon == 1 ? 0 : 2;  // coordinate index of end kon
-  bool matched[2][2] = {{false, false}, {false, false}};
-  double cross[2][2][2] = {};
-  bool crossed[2][2] = {{false, false}, {false, false}};
-  const int zi[2] = {zi1, zi2};
-  double* trS[2] = {rb.tr1i, rb.tr2i};
-  double* gaS[2] = {rb.ga1i, rb.ga2i};
-  double* brS[2] = {rb.br1i, rb.br2i};
-  for (int side = 0; side < 2; ++side) {
-    for (int l = 0; l < 2; ++l) {
-      if (zj[l] != zi[side]) continue;
-      matched[side][l] = true;
-      double px, py;
-      double* T = trS[side];
-      if (KVOperesLines(T[0], T[1], T[2], T[3], pave[l][0], pave[l][1], pave[l][2], pave[l][3], &px,
-                        &py)) {
-        T[e] = px;
-        T[e + 1] = py;
-      }
-      if (tuning.ga_zab > 0) {
-        double* G = gaS[side];
-        if (KVOperesLines(G[0], G[1], G[2], G[3], lawn[l][0], lawn[l][1], lawn[l][2], lawn[l][3],
-                          &px, &py)) {
-          G[e] = px;
-          G[e + 1] = py;
-        }
-      }
-      double* Bl = brS[side];
-      if (KVOperesLines(Bl[0], Bl[1], Bl[2], Bl[3], curb[l][0], curb[l][1], curb[l][2], curb[l][3],
-                        &px, &py)) {
-        crossed[side][l] = true;
-        cross[side][l][0] = px;
-        cross[side][l][1] = py;
-        if (tuning.c_b <= 1) {
-          Bl[e] = px;
-          Bl[e + 1] = py;
-        } else if (!KVOcutOneBrd(mod, 0, side + 1, kon, wcut, px, py, Bl[0], Bl[1], Bl[2], Bl[3],
-                                 curb[l][0], curb[l][1], curb[l][2], curb[l][3])) {
-          return false;
-        }
-      }
+  const char* faults[2] = {"KVOcountBrdSmeg error: otk_j_1 is 0.0",
+                           "KVOcountBrdSmeg error: otk_j_2 is 0.0"};
+  for (int l = 0; l < 2; ++l) {
+    zj_[l] = sideOf(Jnx, Jny, Jfx, Jfy, (curb_[l][0] + curb_[l][2]) / 2,
+                    (curb_[l][1] + curb_[l][3]) / 2);
+    if (zj_[l] == 0) {
+      TukSysClass::tukBox0(faults[l]);
+      return false;
     }
   }
+  const double widthI = m_.KVOww(i_) + rb_.doplen_m + rb_.doplen_p;
+  const double widthJ = w_ + doplenJm_ + doplenJp_;
+  wcut_ = widthI > widthJ ? m_.KVOww(i_) + 0.5 * rb_.doplen_m + 0.5 * rb_.doplen_p
+                          : w_ + 0.5 * doplenJm_ + 0.5 * doplenJp_;
+  return true;
+}
+
+// i's pavement, lawn and border lines of each side cut at j's lines on the
+// same side.
+bool SmegJoint::cutBorders() {
+  for (int side = 0; side < 2; ++side)
+    for (int l = 0; l < 2; ++l)
+      if (zj_[l] == zi_[side] && !cutSide(side, l)) return false;
+  return true;
+}
+
+bool SmegJoint::cutSide(int side, int l) {
+  const int e = kon_ == 1 ? 0 : 2;  // coordinate index of end kon
+  matched_[side][l] = true;
+  double px, py;
+  double* T = side == 0 ? rb_.tr1i : rb_.tr2i;
+  if (Kvo1MakeClass::KVOperesLines(T[0], T[1], T[2], T[3], pave_[l][0], pave_[l][1], pave_[l][2],
+                                   pave_[l][3], &px, &py)) {
+    T[e] = px;
+    T[e + 1] = py;
+  }
+  if (t_.ga_zab > 0) {
+    double* G = side == 0 ? rb_.ga1i : rb_.ga2i;
+    if (Kvo1MakeClass::KVOperesLines(G[0], G[1], G[2], G[3], lawn_[l][0], lawn_[l][1],
+                                     lawn_[l][2], lawn_[l][3], &px, &py)) {
+      G[e] = px;
+      G[e + 1] = py;
+    }
+  }
+  double* Bl = side == 0 ? rb_.br1i : rb_.br2i;
+  const double* C = curb_[l];
+  if (!Kvo1MakeClass::KVOperesLines(Bl[0], Bl[1], Bl[2], Bl[3], C[0], C[1], C[2], C[3], &px, &py))
+    return true;
+  crossed_[side][l] = true;
+  cross_[side][l][0] = px;
+  cross_[side][l][1] = py;
+  if (t_.c_b <= 1) {
+    Bl[e] = px;
+    Bl[e + 1] = py;
+    return true;
+  }
+  return m_.KVOcutOneBrd(mod_, 0, side + 1, kon_, wcut_, px, py, Bl[0], Bl[1], Bl[2], Bl[3], C[0],
+                         C[1], C[2], C[3]);
+}
+
+// The border of the side facing far joint nfar (1..4) cut once more, at
+// its distance from that joint's inner corner.
+bool SmegJoint::cutAtFarJoint(int nfar) {
+  if (nfar < 1 || nfar > 4) return true;
+  const int side = (nfar == 1 || nfar == 2) ? 0 : 1;
+  const double* inner = nfar == 1 ? rb_.br3c : nfar == 2 ? rb_.br4c : nfar == 3 ? rb_.br1c : rb_.br2c;
+  const double Rx = inner[2], Ry = inner[3];
+  for (int l = 0; l < 2; ++l) {
+    if (!matched_[side][l] || !crossed_[side][l]) continue;
+    const double px = cross_[side][l][0], py = cross_[side][l][1];
+    const double dist = std::sqrt((Rx - px) * (Rx - px) + (Ry - py) * (Ry - py));
+    double* Bl = side == 0 ? rb_.br1i : rb_.br2i;
+    const double* C = curb_[l];
+    if (!m_.KVOcutOneBrd(0, 1, side + 1, kon_, dist - 2.0 * wcut_, px, py, Bl[0], Bl[1], Bl[2],
+                         Bl[3], C[0], C[1], C[2], C[3]))
+      return false;
+  }
+  return true;
+}
+
+// Axis and partition corner lines of this end.
+void SmegJoint::axisAndPartitionLines() {
+  const bool k1 = kon_ == 1;
+  double* axis = k1 ? rb_.br1a : rb_.br2a;
+  const double* s1 = k1 ? rb_.br1c : rb_.br2c;
+  const double* s2 = k1 ? rb_.br3c : rb_.br4c;
+  for (int k = 0; k < 4; ++k) axis[k] = (s1[k] + s2[k]) / 2;
+  if (rb_.kdop_m != rb_.kdop_p && (rb_.kdop_m > 0 || rb_.kdop_p > 0)) {
+    const double f = static_cast<double>(rb_.kdop_p - rb_.kdop_m) /
+                     (2.0 * (2.0 * m_.t1st[i_] + rb_.kdop_p + rb_.kdop_m));
+    for (int k = 0; k < 4; ++k) axis[k] += f * (s2[k] - s1[k]);
+  }
+  double* cp1 = k1 ? rb_.cp1k1 : rb_.cp1k2;
+  double* cp2 = k1 ? rb_.cp2k1 : rb_.cp2k2;
+  double* cq1 = k1 ? rb_.cq1k1 : rb_.cq1k2;
+  double* cq2 = k1 ? rb_.cq2k1 : rb_.cq2k2;
+  for (double* L : {k1 ? rb_.ax_k1 : rb_.ax_k2, cp1, cp2, cq1, cq2}) copyLine(L, axis);
+  if (m_.t2st[i_] >= 0) return;
+  const double g = cpWidth(-m_.t2st[i_]);
+  const double g1 = rb_.is940p != -1 ? g - t_.w_lane : g;
+  const double g2 = rb_.is940m != -1 ? g - t_.w_lane : g;
+  for (int p = 0; p < 4; p += 2) {
+    const double dx = s1[p] - axis[p], dy = s1[p + 1] - axis[p + 1];
+    const double L = std::sqrt(dx * dx + dy * dy);
+    if (L == 0.0) continue;
+    cp1[p] = axis[p] + g / L * dx;
+    cp1[p + 1] = axis[p + 1] + g / L * dy;
+    cp2[p] = axis[p] - g / L * dx;
+    cp2[p + 1] = axis[p + 1] - g / L * dy;
+    cq1[p] = axis[p] + g1 / L * dx;
+    cq1[p + 1] = axis[p + 1] + g1 / L * dy;
+    cq2[p] = axis[p] - g2 / L * dx;
+    cq2[p + 1] = axis[p + 1] - g2 / L * dy;
+  }
+}
+
+}  // namespace
+
+bool Kvo1MakeClass::KVOcountBrdSmeg(int mod, int kon, int iii, int jjj, int* nfar) {
+  *nfar = 0;
+  SmegJoint joint(*this, mod, kon, iii, jjj);
+  joint.checkJoint();
+  if (mod == 0 && t1st[iii] != t1st[jjj]) return true;
+  if (!joint.sidesOfI() || !joint.linesOfJ() || !joint.cutBorders()) return false;
   if (tuning.c_b <= 1) return true;
   *nfar = KVOgetFarCut(kon, iii, jjj);
   if (mod != 0) return true;
-
-  if (*nfar >= 1 && *nfar <= 4) {
-    const int r = *nfar;
-    const int side = (r == 1 || r == 2) ? 0 : 1;
-    const double* inner = r == 1 ? rb.br3c : r == 2 ? rb.br4c : r == 3 ? rb.br1c : rb.br2c;
-    const double Rx = inner[2], Ry = inner[3];
-    for (int l = 0; l < 2; ++l) {
-      if (!matched[side][l] || !crossed[side][l]) continue;
-      const double px = cross[side][l][0], py = cross[side][l][1];
-      const double dist = std::sqrt((Rx - px) * (Rx - px) + (Ry - py) * (Ry - py));
-      double* Bl = brS[side];
-      if (!KVOcutOneBrd(0, 1, side + 1, kon, dist - 2.0 * wcut, px, py, Bl[0], Bl[1], Bl[2], Bl[3],
-                        curb[l][0], curb[l][1], curb[l][2], curb[l][3]))
-        return false;
-    }
-  }
-
-  // Axis and partition corner lines of this end.
-  double* axis = kon == 1 ? rb.br1a : rb.br2a;
-  const double* s1 = kon == 1 ? rb.br1c : rb.br2c;
-  const double* s2 = kon == 1 ? rb.br3c : rb.br4c;
-  for (int k = 0; k < 4; ++k) axis[k] = (s1[k] + s2[k]) / 2;
-  if (rb.kdop_m != rb.kdop_p && (rb.kdop_m > 0 || rb.kdop_p > 0)) {
-    const double f = static_cast<double>(rb.kdop_p - rb.kdop_m) /
-                     (2.0 * (2.0 * t1st[iii] + rb.kdop_p + rb.kdop_m));
-    for (int k = 0; k < 4; ++k) axis[k] += f * (s2[k] - s1[k]);
-  }
-  double* axk = kon == 1 ? rb.ax_k1 : rb.ax_k2;
-  double* cp1 = kon == 1 ? rb.cp1k1 : rb.cp1k2;
-  double* cp2 = kon == 1 ? rb.cp2k1 : rb.cp2k2;
-  double* cq1 = kon == 1 ? rb.cq1k1 : rb.cq1k2;
-  double* cq2 = kon == 1 ? rb.cq2k1 : rb.cq2k2;
-  for (double* L : {axk, cp1, cp2, cq1, cq2}) copyLine(L, axis);
-  if (t2st[iii] < 0) {
-    const double g = cpWidth(-t2st[iii]);
-    const double g1 = rb.is940p != -1 ? g - tuning.w_lane : g;
-    const double g2 = rb.is940m != -1 ? g - tuning.w_lane : g;
-    for (int p = 0; p < 4; p += 2) {
-      const double dx = s1[p] - axis[p], dy = s1[p + 1] - axis[p + 1];
-      const double L = std::sqrt(dx * dx + dy * dy);
-      if (L == 0.0) continue;
-      cp1[p] = axis[p] + g / L * dx;
-      cp1[p + 1] = axis[p + 1] + g / L * dy;
-      cp2[p] = axis[p] - g / L * dx;
-      cp2[p + 1] = axis[p + 1] - g / L * dy;
-      cq1[p] = axis[p] + g1 / L * dx;
-      cq1[p + 1] = axis[p + 1] + g1 / L * dy;
-      cq2[p] = axis[p] - g2 / L * dx;
-      cq2[p + 1] = axis[p + 1] - g2 / L * dy;
-    }
-  }
+  if (!joint.cutAtFarJoint(*nfar)) return false;
+  joint.axisAndPartitionLines();
   return true;
 }
 

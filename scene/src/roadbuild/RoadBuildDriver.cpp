@@ -123,83 +123,84 @@ void readTreeParameters() {
 }
 
 
-}  // namespace
-
-osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
-                                       osg::Group* lawnParent) {
-  RoadBuildState& rb = *build_;
-  // 1. The three transforms.
+// The three transforms a build fills: road, markings and lawns.
+struct BuildTransforms {
   osg::ref_ptr<osg::MatrixTransform> road = new osg::MatrixTransform;
   osg::ref_ptr<osg::MatrixTransform> marking = new osg::MatrixTransform;
   osg::ref_ptr<osg::MatrixTransform> lawn = new osg::MatrixTransform;
-  rb.roadTransform = road.get();
-  rb.markingTransform = marking.get();
-  rb.lawnTransform = lawn.get();
+};
 
-  // 2.-3. Conditions and the route shown. The parameter object takes the
-  // conditions now: the tree state set below reads its night.
+// 2.-3. Conditions and the route shown. The parameter object takes the
+// conditions now: the tree state set reads its night.
+void readConditions(Kvo1MakeClass& m) {
   std::string line;
-  env_->nightScene = firstLine("_conds.txt", line) && line[0] == '1';
+  m.sceneEnv().nightScene = firstLine("_conds.txt", line) && line[0] == '1';
   moduleParm().KVO2conditions();
-  rb.shownRoute = readShownRoute();
+  m.roadBuild().shownRoute = readShownRoute();
+}
 
-  // 4.-5. Generator and trees.
+// 4.-5. Generator and trees: the kinds switched on, their sizes and spacing.
+void setUpTrees(Kvo1MakeClass& m) {
+  RoadBuildState& rb = m.roadBuild();
   kvo::srand15(0);
   readTreeParameters();
-  {
-    const Kvo2ParmClass& p = moduleParm();
-    rb.treeKindCount = 0;
-    std::int16_t list[4] = {1, 2, 3, 4};
-    int highest = 0;
-    for (int k = 0; k < 4; ++k)
-      if (p.treeKindOn[k]) {
-        list[rb.treeKindCount++] = static_cast<std::int16_t>(k + 1);
-        highest = k + 1;
-      }
-    std::memcpy(rb.treeKindList, list, sizeof list);
-    env_->treeKind = static_cast<std::int16_t>(highest > 0 ? highest : 1);
-    rb.treeHeight = p.treeBaseHeight;
-    rb.treeWidth = p.treeBaseHeight * p.treeK;
-    tuning.dis_trees_a = p.treeDist * (highest == 2 ? 0.5 : highest == 4 ? 0.7 : 1.0);
-  }
+  const Kvo2ParmClass& p = moduleParm();
+  rb.treeKindCount = 0;
+  std::int16_t list[4] = {1, 2, 3, 4};
+  int highest = 0;
+  for (int k = 0; k < 4; ++k)
+    if (p.treeKindOn[k]) {
+      list[rb.treeKindCount++] = static_cast<std::int16_t>(k + 1);
+      highest = k + 1;
+    }
+  std::memcpy(rb.treeKindList, list, sizeof list);
+  m.sceneEnv().treeKind = static_cast<std::int16_t>(highest > 0 ? highest : 1);
+  rb.treeHeight = p.treeBaseHeight;
+  rb.treeWidth = p.treeBaseHeight * p.treeK;
+  m.tuning.dis_trees_a = p.treeDist * (highest == 2 ? 0.5 : highest == 4 ? 0.7 : 1.0);
+}
 
-  // 6.-7.
-  rb.lodSceneAtBuild = lodScene;
-  // Stop models, fence state and record lookups are the build's own.
+// 6.-7. Stop models, fence state and record lookups are the build's own.
+void resetBuildState(Kvo1MakeClass& m, bool* done) {
+  RoadBuildState& rb = m.roadBuild();
+  rb.lodSceneAtBuild = m.lodScene;
   rb.stopModels.clear();
   rb.fenceStateSet = nullptr;
   rb.records = RoadBuildState::RecordIndex();
-  {
-    float scratch = 0;
-    rb.treeStateSetRef = makeTreeStateSet(*env_, 1, &scratch, true);
-    rb.treeStateSet = rb.treeStateSetRef.get();
-  }
+  float scratch = 0;
+  rb.treeStateSetRef = makeTreeStateSet(m.sceneEnv(), 1, &scratch, true);
+  rb.treeStateSet = rb.treeStateSetRef.get();
   *done = true;
   removeFile("-_-prt90.txt");
-  l_mac = -1;
+  m.l_mac = -1;
+}
 
-  // 8.-10. Parameters, settings, segment state set.
+// 8.-10. Parameters, settings, segment state set.
+void takeSettings(Kvo1MakeClass& m) {
   moduleParm().KVO2flagParm();
   roadParm().KVOflagParm();
-  {
-    const Kvo1ParmClass& rp = roadParm();
-    tuning.arc_k = rp.arc_k;
-    tuning.c_b = rp.c_b;
-    tuning.cut_k2 = rp.cut_k2;
-    tuning.cut_k1 = rp.cut_k1;
-    tuning.ang_straight = rp.ang_straight;
-    tuning.ang_arcmax = rp.ang_arcmax;
-    tuning.w_lane = rp.w_lane;
-    tuning.r_cut1 = rp.r_cut1;
-    tuning.r_cut2 = rp.r_cut2;
-  }
-  env_->z_trot = hdr_zb;
-  env_->z_gazon = hdr_zb + tuning.dz_gazon;
-  rb.curbSideColour.set(80, 80, 80, tuning.c_alpha);
-  rb.curbTopColour.set(160, 160, 160, tuning.c_alpha);
-  rb.segmentStateSet = env_->nightScene ? makeLitStateSet() : makeUnlitStateSet();
+  Tuning& t = m.tuning;
+  const Kvo1ParmClass& rp = roadParm();
+  t.arc_k = rp.arc_k;
+  t.c_b = rp.c_b;
+  t.cut_k2 = rp.cut_k2;
+  t.cut_k1 = rp.cut_k1;
+  t.ang_straight = rp.ang_straight;
+  t.ang_arcmax = rp.ang_arcmax;
+  t.w_lane = rp.w_lane;
+  t.r_cut1 = rp.r_cut1;
+  t.r_cut2 = rp.r_cut2;
+  SceneEnv& env = m.sceneEnv();
+  env.z_trot = m.hdr_zb;
+  env.z_gazon = m.hdr_zb + t.dz_gazon;
+  RoadBuildState& rb = m.roadBuild();
+  rb.curbSideColour.set(80, 80, 80, t.c_alpha);
+  rb.curbTopColour.set(160, 160, 160, t.c_alpha);
+  rb.segmentStateSet = env.nightScene ? makeLitStateSet() : makeUnlitStateSet();
+}
 
-  // 11.-12. Plate and crossing record files.
+// 11.-12. Plate and crossing record files, written aside.
+void openRecordFiles(RoadBuildState& rb) {
   rb.aux_x01 = std::fopen(partName("aux_file.x01").c_str(), "wb");
   if (!rb.aux_x01) TukSysClass::fatal(3, "aux_file.x01 (kvomake02: open for write)");
   rb.x02Existed = kvo1make::hasSignCrossingFile();
@@ -209,143 +210,187 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
     rb.aux_x01 = nullptr;
     TukSysClass::fatal(3, "aux_file.x02 (kvomake02: open for write)");
   }
+}
 
-  // 13.
-  rb.lawnCodes90 = false;
-  for (int i = 1; i <= l_st; ++i)
-    if (t3st[i] >= 90 && t3st[i] <= 119) rb.lawnCodes90 = true;
+// 13.
+bool anyLawnCode90(const Kvo1MakeClass& m) {
+  for (int i = 1; i <= m.l_st; ++i)
+    if (m.t3st[i] >= 90 && m.t3st[i] <= 119) return true;
+  return false;
+}
 
-  // 14. The scene grid. Extents that are not finite, not positive or
-  // beyond any town would size a grid of nonsense: the build is refused.
-  bool abandoned = false;
-  if (!tuning.sg_on) {
+// 14. The scene grid under the lawns. Extents that are not finite, not
+// positive or beyond any town would size a grid of nonsense: the build is
+// refused (false).
+bool setUpSceneGrid(Kvo1MakeClass& m, const std::shared_ptr<SceneEnv>& env,
+                    osg::MatrixTransform& lawn, bool* done) {
+  RoadBuildState& rb = m.roadBuild();
+  if (!m.tuning.sg_on) {
     rb.sceneGrid = nullptr;
     rb.gridHolder = nullptr;
-  } else if (!sceneExtentsUsable(hdr_sx, hdr_sy)) {
+    return true;
+  }
+  if (!sceneExtentsUsable(m.hdr_sx, m.hdr_sy)) {
     TukSysClass::tukBox(55, 0, 1, "KVOMAKE02: scene extent out of range");
     rb.sceneGrid = nullptr;
     rb.gridHolder = nullptr;
     *done = false;
-    abandoned = true;
-  } else {
-    readTreeParameters();
-    auto* sw = new osg::Switch;
-    sw->setName("SceneGridSwitch");
-    lawn->addChild(sw);
-    rb.gridHolder = new SceneGrid;
-    rb.sceneGrid = rb.gridHolder.get();
-    rb.sceneGrid->setName("SceneGrid");
-    rb.sceneGrid->setSceneEnv(env_);
-    std::printf("scene x %f y %f\n", hdr_sx, hdr_sy);
-    rb.sceneGrid->init(-hdr_sx, -hdr_sy, 1000.0f, 1000.0f,
-                       static_cast<unsigned>(std::ceil(2.0 * hdr_sx / 1000.0)),
-                       static_cast<unsigned>(std::ceil(2.0 * hdr_sy / 1000.0)));
-    sw->addChild(rb.sceneGrid);
+    return false;
   }
+  readTreeParameters();
+  auto* sw = new osg::Switch;
+  sw->setName("SceneGridSwitch");
+  lawn.addChild(sw);
+  rb.gridHolder = new SceneGrid;
+  rb.sceneGrid = rb.gridHolder.get();
+  rb.sceneGrid->setName("SceneGrid");
+  rb.sceneGrid->setSceneEnv(env);
+  std::printf("scene x %f y %f\n", m.hdr_sx, m.hdr_sy);
+  rb.sceneGrid->init(-m.hdr_sx, -m.hdr_sy, 1000.0f, 1000.0f,
+                     static_cast<unsigned>(std::ceil(2.0 * m.hdr_sx / 1000.0)),
+                     static_cast<unsigned>(std::ceil(2.0 * m.hdr_sy / 1000.0)));
+  sw->addChild(rb.sceneGrid);
+  return true;
+}
 
-  // 15.-18.
+// 15.-18. Generator, partitions, widening records, tram cuts; every build
+// lays its islands anew, also without a new read.
+void prepareSegmentPass(Kvo1MakeClass& m) {
   kvo::srand15(0);
   removeFile("-_-wcp.txt");
-  KVOallowcp();
-  readX05();
-  l_asol = -1;
-  l_xsol = -1;
-  // Every build lays its islands anew, also without a new read.
-  l_isla = -1;
-  rb.l_stcut = -1;
-  AlloTMVstCut();
-  if (l_tas >= 0 && l_mms >= 0 && tas_nst && mms_s) {
+  m.KVOallowcp();
+  m.readX05();
+  m.l_asol = -1;
+  m.l_xsol = -1;
+  m.l_isla = -1;
+  m.roadBuild().l_stcut = -1;
+  m.AlloTMVstCut();
+  if (m.l_tas >= 0 && m.l_mms >= 0 && m.tas_nst && m.mms_s) {
     std::unordered_set<int> lawnSegs;
-    for (int m = 0; m <= l_mms; ++m) lawnSegs.insert(mms_s[m]);
-    for (int k = 0; k <= l_tas; ++k)
-      if (lawnSegs.count(tas_nst[k]))
+    for (int k = 0; k <= m.l_mms; ++k) lawnSegs.insert(m.mms_s[k]);
+    for (int k = 0; k <= m.l_tas; ++k)
+      if (lawnSegs.count(m.tas_nst[k]))
         TukSysClass::fatal(55, "KVOMAKE02: CMS and TAS for the same ST-otr");
   }
+}
 
-  // The segment passes.
-  for (int i = 1; !abandoned && i <= l_st; ++i) {
-    KVOsegmentSetup(i);
-    if (!KVOsegmentEnds(i)) {
-      *done = false;
-      abandoned = true;
-      break;
-    }
-    KVOaxisLines(i);
-    KVOtramCutRecord(i);
-    KVOsegmentGeode(i);
-    KVOpavementPieces(i);
-    KVOlawnStrips(i);
-    KVOsegmentCurbs(i);
-    KVOlaneDividers(i);
-    if (KVOchkW4(i, 897, 899) != -1)
-      if (osg::Node* n = KVOputTASobjects(i)) marking->addChild(n);
+// The phases of every segment in their order; false when a joint failed
+// and the build is abandoned.
+bool runSegmentPasses(Kvo1MakeClass& m, osg::MatrixTransform& marking) {
+  for (int i = 1; i <= m.l_st; ++i) {
+    m.KVOsegmentSetup(i);
+    if (!m.KVOsegmentEnds(i)) return false;
+    m.KVOaxisLines(i);
+    m.KVOtramCutRecord(i);
+    m.KVOsegmentGeode(i);
+    m.KVOpavementPieces(i);
+    m.KVOlawnStrips(i);
+    m.KVOsegmentCurbs(i);
+    m.KVOlaneDividers(i);
+    if (m.KVOchkW4(i, 897, 899) != -1)
+      if (osg::Node* n = m.KVOputTASobjects(i)) marking.addChild(n);
   }
-  rb.segmentGeode = nullptr;
+  return true;
+}
 
-  // End phase.
-  if (!abandoned) {
-    for (int k = 0; k <= rb.l_stcut; ++k)
-      if (rb.stcut_s) KVOtmvAddOneSTways(rb.stcut_s[k], marking.get());
-    // The spans between lamp poles do not depend on the tram segment: once
-    // per build, after the tram pass.
-    if (rb.sceneGrid && rb.stcut_s && rb.l_stcut >= 0) KVOputTMVfonarPodves(marking.get());
-    FreeTMVstCut();
-    freeX05();
-    PrintXsol();
-    if (rb.partitionPassAllowed && tuning.c_b == 3) {
-      KVOreorgWCP();
-      if (osg::Node* n = KVOdrawWCP()) marking->addChild(n);
-      freewcp();
-    }
-    KVOattachG00(1);
-    KVOattachT00(1);
+// The end phase of a whole build: tram ways, lamp spans, partitions, the
+// attached groups.
+void endPhase(Kvo1MakeClass& m, osg::MatrixTransform& marking) {
+  RoadBuildState& rb = m.roadBuild();
+  for (int k = 0; k <= rb.l_stcut; ++k)
+    if (rb.stcut_s) m.KVOtmvAddOneSTways(rb.stcut_s[k], &marking);
+  // The spans between lamp poles do not depend on the tram segment: once
+  // per build, after the tram pass.
+  if (rb.sceneGrid && rb.stcut_s && rb.l_stcut >= 0) m.KVOputTMVfonarPodves(&marking);
+  m.FreeTMVstCut();
+  m.freeX05();
+  m.PrintXsol();
+  if (rb.partitionPassAllowed && m.tuning.c_b == 3) {
+    m.KVOreorgWCP();
+    if (osg::Node* n = m.KVOdrawWCP()) marking.addChild(n);
+    m.freewcp();
   }
+  m.KVOattachG00(1);
+  m.KVOattachT00(1);
+}
 
-  // Always.
-  freeX05();  // also after an abandoned build: nothing of it outlives the build
-  if (rb.ballo_wcp) freewcp();
-  FreeTMVstCut();
-  if (markingParent) markingParent->addChild(marking.get());
-  if (lawnParent) lawnParent->addChild(lawn.get());
+// Always, also after an abandoned build: nothing of it outlives the build;
+// the record files are closed and renamed, the groups handed over.
+osg::Node* closeBuild(Kvo1MakeClass& m, BuildTransforms& t, osg::Group* markingParent,
+                      osg::Group* lawnParent) {
+  RoadBuildState& rb = m.roadBuild();
+  m.freeX05();
+  if (rb.ballo_wcp) m.freewcp();
+  m.FreeTMVstCut();
+  if (markingParent) markingParent->addChild(t.marking.get());
+  if (lawnParent) lawnParent->addChild(t.lawn.get());
   std::FILE* x01 = rb.aux_x01;
   std::FILE* x02 = rb.aux_x02;
   rb.aux_x01 = rb.aux_x02 = nullptr;
   closeRecordFile(x01, "aux_file.x01", "aux_file.x01 (kvomake02: write)");
   closeRecordFile(x02, "aux_file.x02", "aux_file.x02 (kvomake02: write)");
-  if (osg::Node* n = KVOdrawLD12()) road->addChild(n);
+  if (osg::Node* n = m.KVOdrawLD12()) t.road->addChild(n);
   rb.roadTransform = rb.markingTransform = rb.lawnTransform = nullptr;
-  return road.release();
+  return t.road.release();
+}
+
+}  // namespace
+
+osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
+                                       osg::Group* lawnParent) {
+  RoadBuildState& rb = *build_;
+  BuildTransforms t;
+  rb.roadTransform = t.road.get();
+  rb.markingTransform = t.marking.get();
+  rb.lawnTransform = t.lawn.get();
+  readConditions(*this);
+  setUpTrees(*this);
+  resetBuildState(*this, done);
+  takeSettings(*this);
+  openRecordFiles(rb);
+  rb.lawnCodes90 = anyLawnCode90(*this);
+  bool built = setUpSceneGrid(*this, env_, *t.lawn, done);
+  prepareSegmentPass(*this);
+  if (built && !runSegmentPasses(*this, *t.marking)) {
+    *done = false;
+    built = false;
+  }
+  rb.segmentGeode = nullptr;
+  if (built) endPhase(*this, *t.marking);
+  return closeBuild(*this, t, markingParent, lawnParent);
 }
 
 // ---- phase 1: segment set-up ----
 
-void Kvo1MakeClass::KVOsegmentSetup(int i) {
-  RoadBuildState& rb = *build_;
-  tuning.iotr = i;
+namespace {
+
+// Lane flags, edge and widening codes of segment i, and the bus pocket.
+void takeLanesAndWidenings(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
   rb.busPocket = rb.curbLaneDivider = rb.dashSplitDone = false;
   rb.i_dash2 = 0;
   rb.lanes1ge2 = rb.lanes1ge3 = rb.lanes1is4 = rb.lanes2ge2 = rb.lanes2ge3 = rb.lanes2is4 = false;
   rb.edge950side1 = rb.edge950side2 = false;
 
-  const int lanes = t1st[i];
+  const int lanes = m.t1st[i];
   if (lanes >= 2) rb.lanes1ge2 = rb.lanes2ge2 = true;
   if (lanes >= 3) rb.lanes1ge3 = rb.lanes2ge3 = true;
   if (lanes >= 4) rb.lanes1is4 = rb.lanes2is4 = true;
 
-  rb.edge950side1 = KVOchkW4(i, 950, -1) != -1;
-  rb.edge950side2 = KVOchkW4(i, -950, -1) != -1;
-  rb.widenCode2 = KVOchkW4last(i, -939, -910);
-  rb.widenCode1 = KVOchkW4last(i, 910, 939);
-  rb.is940m = KVOchkW4last(i, -949, -940);
-  rb.is940p = KVOchkW4last(i, 940, 949);
+  rb.edge950side1 = m.KVOchkW4(i, 950, -1) != -1;
+  rb.edge950side2 = m.KVOchkW4(i, -950, -1) != -1;
+  rb.widenCode2 = m.KVOchkW4last(i, -939, -910);
+  rb.widenCode1 = m.KVOchkW4last(i, 910, 939);
+  rb.is940m = m.KVOchkW4last(i, -949, -940);
+  rb.is940p = m.KVOchkW4last(i, 940, 949);
 
-  const double x1 = x1st[i], y1 = y1st[i], x2 = x2st[i], y2 = y2st[i];
   auto pocket = [](int c) {
     const int a = c < 0 ? -c : c;
     return a == 915 || a == 925 || a == 935 || a == 916 || a == 926 || a == 936;
   };
   if ((rb.widenCode2 < 0 && pocket(rb.widenCode2)) ||
       (rb.widenCode1 > 0 && pocket(rb.widenCode1))) {
+    const double x1 = m.x1st[i], y1 = m.y1st[i], x2 = m.x2st[i], y2 = m.y2st[i];
     const float dx = static_cast<float>(x2 - x1), dy = static_cast<float>(y2 - y1);
     rb.busPocket = parm().MaxBusPocketLen() >= std::sqrt(dx * dx + dy * dy);
   }
@@ -365,80 +410,101 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
   };
   widen(rb.kdop_p, rb.lanes1ge2, rb.lanes1ge3, rb.lanes1is4);
   widen(rb.kdop_m, rb.lanes2ge2, rb.lanes2ge3, rb.lanes2is4);
+  rb.partitionSeg = m.t2st[i] < 0;
+}
 
-  rb.partitionSeg = t2st[i] < 0;
-
-  if (rb.treeKindCount >= 2) env_->treeKind = rb.treeKindList[kvo::rand15() % rb.treeKindCount];
-
-  KVOsetGazType(i);
-  tuning.is999 = KVOchkW4(i, 999, -1) != -1;
-  tuning.is998 = KVOchkW4(i, 998, -1) != -1;
-  tuning.is997 = KVOchkW4(i, 997, -1) != -1;
+// Tree kind, lawn type, the 997..999 codes, the joints' arcs and cuts put
+// back, and the corner mode of the segment's kind.
+void resetSegmentTuning(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
+  Tuning& t = m.tuning;
+  if (rb.treeKindCount >= 2)
+    m.sceneEnv().treeKind = rb.treeKindList[kvo::rand15() % rb.treeKindCount];
+  m.KVOsetGazType(i);
+  t.is999 = m.KVOchkW4(i, 999, -1) != -1;
+  t.is998 = m.KVOchkW4(i, 998, -1) != -1;
+  t.is997 = m.KVOchkW4(i, 997, -1) != -1;
 
   rb.arc_ang1 = rb.arc_ang2 = 180;
   rb.arc_sgn1 = rb.arc_sgn2 = 0;
-  tuning.cut_11a = tuning.cut_11b = tuning.cut_12a = tuning.cut_12b = tuning.cut_21a =
-      tuning.cut_21b = tuning.cut_22a = tuning.cut_22b = 0;
-  tuning.arc_nb1 = tuning.arc_nb2 = tuning.arc_nb3 = tuning.arc_nb4 = -1;
+  t.cut_11a = t.cut_11b = t.cut_12a = t.cut_12b = t.cut_21a = t.cut_21b = t.cut_22a = t.cut_22b =
+      0;
+  t.arc_nb1 = t.arc_nb2 = t.arc_nb3 = t.arc_nb4 = -1;
   rb.savedCb = 0;
 
-  switch (t2st[i]) {
-    case 0: tuning.mod2 = 0; break;
-    case 1: tuning.mod2 = 1001; break;
-    case 2: tuning.mod2 = 1002; break;
-    case 3: tuning.mod2 = 1; break;
+  switch (m.t2st[i]) {
+    case 0: t.mod2 = 0; break;
+    case 1: t.mod2 = 1001; break;
+    case 2: t.mod2 = 1002; break;
+    case 3: t.mod2 = 1; break;
     default:
-      if (t2st[i] < 0) tuning.mod2 = 0;
+      if (m.t2st[i] < 0) t.mod2 = 0;
       break;
   }
+}
 
-  tuning.ga_flat = false;
-  env_->z_gazon = hdr_zb + tuning.dz_gazon;
+// The lawn's height and state set (flat on main streets), the grid's
+// current angle and lawn type.
+void prepareLawn(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
+  SceneEnv& env = m.sceneEnv();
+  m.tuning.ga_flat = false;
+  env.z_gazon = m.hdr_zb + m.tuning.dz_gazon;
+  const double x1 = m.x1st[i], y1 = m.y1st[i], x2 = m.x2st[i], y2 = m.y2st[i];
   const float along = static_cast<float>(std::atan2(y2 - y1, x2 - x1));
   {
     // The new set is held before the old one is let go.
-    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
+    osg::ref_ptr<osg::StateSet> s = m.initGazonCreation(i);
     rb.lawnStateSetRef = s;
   }
-  if (t3st[i] >= 60 && t3st[i] <= 69) {
-    env_->z_gazon = 0.01;
-    tuning.ga_flat = true;
-    osg::ref_ptr<osg::StateSet> s = initGazonCreation(i);
+  if (m.t3st[i] >= 60 && m.t3st[i] <= 69) {
+    env.z_gazon = 0.01;
+    m.tuning.ga_flat = true;
+    osg::ref_ptr<osg::StateSet> s = m.initGazonCreation(i);
     rb.lawnStateSetRef = s;
   }
   rb.lawnStateSet = rb.lawnStateSetRef.get();
 
   if (rb.sceneGrid) {
     rb.sceneGrid->setCurrentAngle(along);
-    const int g = KVOchkW4(i, 951, 989);
+    const int g = m.KVOchkW4(i, 951, 989);
     rb.sceneGrid->setGazonType(g != -1 ? g - 950 : 1);
   }
+}
 
-  rb.onShownRoute = false;
-  if (l_stip >= 0 && rb.shownRoute > 0 && t4st && t4st[i] >= 0) {
-    // A list that runs into itself ends the walk at the repeated entry.
-    std::vector<bool> seen(static_cast<std::size_t>(l_stip) + 1, false);
-    for (int k = t4st[i]; k >= 0 && k <= l_stip && !seen[k];) {
-      seen[k] = true;
-      const int c = stip[k];
-      if (c >= 1001 && c <= 1099 && c - 1000 == rb.shownRoute) rb.onShownRoute = true;
-      const int next = wtip[k];
-      if (next < 1) break;
-      k = next;
-    }
+// Whether segment i carries the code of the route shown. A list that runs
+// into itself ends the walk at the repeated entry.
+bool onShownRoute(const Kvo1MakeClass& m, int i) {
+  const int shown = m.roadBuild().shownRoute;
+  if (m.l_stip < 0 || shown <= 0 || !m.t4st || m.t4st[i] < 0) return false;
+  bool on = false;
+  std::vector<bool> seen(static_cast<std::size_t>(m.l_stip) + 1, false);
+  for (int k = m.t4st[i]; k >= 0 && k <= m.l_stip && !seen[k];) {
+    seen[k] = true;
+    const int c = m.stip[k];
+    if (c >= 1001 && c <= 1099 && c - 1000 == shown) on = true;
+    const int next = m.wtip[k];
+    if (next < 1) break;
+    k = next;
   }
+  return on;
+}
 
-  const int t3 = t3st[i];
-  if (t3 < 30)
-    tuning.ga_zab = t3;
-  else if (t3 < 120)
-    tuning.ga_zab = t3 % 10;
-  else
-    tuning.ga_zab = t3 - 120;
-  if (!lawnsOn) tuning.ga_zab = 0;
+// The fence kind of the segment's lawn code.
+int fenceKind(const Kvo1MakeClass& m, int i) {
+  if (!m.lawnsOn) return 0;
+  const int t3 = m.t3st[i];
+  if (t3 < 30) return t3;
+  if (t3 < 120) return t3 % 10;
+  return t3 - 120;
+}
 
-  // Cross-section.
-  rb.ww = KVOww(i);
+// The cross-section: half width, edge, widening and partition offsets, the
+// border lines and their cut and lawn lines; the joint lines cleared.
+void takeCrossSection(Kvo1MakeClass& m, int i) {
+  RoadBuildState& rb = m.roadBuild();
+  const double x1 = m.x1st[i], y1 = m.y1st[i], x2 = m.x2st[i], y2 = m.y2st[i];
+  rb.ww = m.KVOww(i);
   const double a = std::atan2(y1 - y2, x2 - x1), nx = std::sin(a), ny = std::cos(a);
   rb.jointAngle1 = rb.jointAngle2 = 0;
   rb.halfWidth[0] = nx * rb.ww;
@@ -449,12 +515,13 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
     rb.edgeOffset[0] = nx * rb.ww, rb.edgeOffset[1] = ny * rb.ww;
     rb.cpOffset[0] = rb.cpOffset[1] = 0;
   } else {
-    const double wcp = cpWidth(-t2st[i]);
+    const double wcp = cpWidth(-m.t2st[i]);
     rb.cpOffset[0] = nx * wcp, rb.cpOffset[1] = ny * wcp;
     rb.edgeOffset[0] = nx * (rb.ww - wcp), rb.edgeOffset[1] = ny * (rb.ww - wcp);
     rb.off2[0] = nx * (rb.ww + rb.doplen_m - wcp), rb.off2[1] = ny * (rb.ww + rb.doplen_m - wcp);
     rb.off1[0] = nx * (rb.ww + rb.doplen_p - wcp), rb.off1[1] = ny * (rb.ww + rb.doplen_p - wcp);
   }
+  const float laneW = roadParm().laneWidth();
   rb.offset940m[0] = rb.offset940m[1] = rb.offset940p[0] = rb.offset940p[1] = 0;
   if (rb.is940m != -1) rb.offset940m[0] = nx * laneW, rb.offset940m[1] = ny * laneW;
   if (rb.is940p != -1) rb.offset940p[0] = -nx * laneW, rb.offset940p[1] = -ny * laneW;
@@ -466,10 +533,10 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
     const double n = (k % 2 == 0) ? nx : ny;
     rb.br1i[k] = b1[k];
     rb.br2i[k] = b2[k];
-    rb.tr1i[k] = b1[k] + n * tuning.r_cut1;
-    rb.tr2i[k] = b2[k] - n * tuning.r_cut1;
-    rb.ga1i[k] = b1[k] + n * tuning.r_cut2;
-    rb.ga2i[k] = b2[k] - n * tuning.r_cut2;
+    rb.tr1i[k] = b1[k] + n * m.tuning.r_cut1;
+    rb.tr2i[k] = b2[k] - n * m.tuning.r_cut1;
+    rb.ga1i[k] = b1[k] + n * m.tuning.r_cut2;
+    rb.ga2i[k] = b2[k] - n * m.tuning.r_cut2;
   }
   for (double* L : {rb.br1a,  rb.br2a,  rb.ax_k1, rb.ax_k2, rb.br1c,  rb.br2c,  rb.br3c,  rb.br4c,
                     rb.u1k1,  rb.u1k2,  rb.u2k1,  rb.u2k2,  rb.cp1k1, rb.cp2k1, rb.cq1k1, rb.cq2k1,
@@ -478,6 +545,18 @@ void Kvo1MakeClass::KVOsegmentSetup(int i) {
                     rb.m2p2,  rb.m3p2,  rb.m4p2,  rb.m2m2,  rb.m3m2,  rb.m4m2})
     zero(L);
   rb.kfar1 = rb.kfar2 = 0;
+}
+
+}  // namespace
+
+void Kvo1MakeClass::KVOsegmentSetup(int i) {
+  tuning.iotr = i;
+  takeLanesAndWidenings(*this, i);
+  resetSegmentTuning(*this, i);
+  prepareLawn(*this, i);
+  build_->onShownRoute = onShownRoute(*this, i);
+  tuning.ga_zab = fenceKind(*this, i);
+  takeCrossSection(*this, i);
 }
 
 // ---- phase 2: segment ends ----

@@ -162,291 +162,435 @@ osg::Geode* Kvo1MakeClass::makeZebraStripes(double e1x, double e1y, double e2x, 
   return geode.release();
 }
 
+namespace {
+
+// The inputs of one crossing as KVOaddZebra takes them.
+struct ZebraCall {
+  int make;
+  std::FILE* file;
+  osg::MatrixTransform* transform;
+  int end, seg;
+  double x1, y1, x2, y2, hx, hy, cx, cy;
+};
+
+// What the junction analysis answers about the segment's end.
+struct Junction {
+  int legs[4] = {}, legEnds[4] = {};
+  int legNeg = 0, legPos = 0, legOpp = 0, endOpp = 0, sideSign = 0;
+  double angMin = 0, angMax = 0, angNeg = 0, angPos = 0, angOpp = 0;
+  int n = 0;          // legs at the junction
+  bool sharp = false;  // a four-way junction with a sharp angle
+};
+
+// The signals and signs chosen for the crossing.
+struct SignalChoice {
+  int light = 0, mainSec = 0, arrowSec = 0, sideSig = 0, mast = 0, signs = 0, priority = 0;
+  int pair = 0, second = 0;
+  double sideHeading = 0, secondHeading = 0;
+  bool keepLegs = true, plainEnd = true;
+};
+
+// One crossing at one segment end, in the order its record is filled: the
+// direction, the striped crossing, the stop line, the junction, the
+// signals and signs, their positions, and the record written.
+class ZebraCrossing {
+ public:
+  ZebraCrossing(Kvo1MakeClass& model, RoadBuildState& rb, const ZebraCall& call)
+      : m_(model), rb_(rb), t_(model.tuning), c_(call), rec_(call.seg, call.end) {}
+
+  bool findDirection();
+  void takeLaneOffsets();
+  void startRecord();
+  // False when there is no crossing to make: *px, *py then hold its inner point.
+  bool drawCrossing(double* px, double* py);
+  void drawStopLine();
+  void analyseJunction();
+  void chooseSignals();
+  void placePosts();
+  void writeHeadingsAndLegs();
+  void recheckEnd();
+  void writeSignals();
+  void writeRecord();
+  bool answer(double* px, double* py) const;
+
+ private:
+  void chooseAtFourWay();
+  void chooseAtThreeWay();
+  void signalTurn();
+  bool nearRightAngle(int s) const;
+
+  Kvo1MakeClass& m_;
+  RoadBuildState& rb_;
+  const Tuning& t_;
+  const ZebraCall c_;
+  ZeboutRecord rec_;
+  Junction j_;
+  SignalChoice s_;
+
+  Pt B_, D_, u_;  // the end, the segment's direction out of it, its unit
+  double L_ = 0;
+  Pt ddxm1_, ddxm2_, dxcp1_, dxcp2_;
+  int endCheck_ = -1;
+  double heading_ = 0;
+  Pt E1_, E2_, C1_, C2_, I_;  // crossing corners and inner point
+  bool drawn_ = false;
+  Pt K_, A_, Q_, S_;  // stop-line corners
+  bool e1Left_ = false;
+  int lanes_[4] = {};
+};
+
+// 1. Short segments get no crossing; a line of no length has no
+// direction to put one on.
+bool ZebraCrossing::findDirection() {
+  const int seg = c_.seg;
+  if (seg < 1 || seg > m_.l_st) return false;
+  if (std::hypot(m_.x2st[seg] - m_.x1st[seg], m_.y2st[seg] - m_.y1st[seg]) < 50.0) return false;
+  B_ = c_.end == 1 ? Pt{c_.x1, c_.y1} : Pt{c_.x2, c_.y2};
+  const Pt other = c_.end == 1 ? Pt{c_.x2, c_.y2} : Pt{c_.x1, c_.y1};
+  D_ = B_ - other;
+  L_ = std::hypot(D_.x, D_.y);
+  if (!(L_ > 0) || !std::isfinite(L_)) return false;
+  u_ = (1.0 / L_) * D_;  // out of the segment
+  return true;
+}
+
+// 2. The shared lane offsets of widenings and partitions at this segment.
+void ZebraCrossing::takeLaneOffsets() {
+  RoadBuildState::LaneOffsets& off = rb_.laneOffsets;
+  m_.KVOcountDDXM(c_.seg, &off.ddxm1[0], &off.ddxm1[1], &off.ddxm2[0], &off.ddxm2[1]);
+  m_.KVOcountDXCP(c_.seg, &off.dxcp1[0], &off.dxcp1[1], &off.dxcp2[0], &off.dxcp2[1]);
+  ddxm1_ = {off.ddxm1[0], off.ddxm1[1]};
+  ddxm2_ = {off.ddxm2[0], off.ddxm2[1]};
+  dxcp1_ = {off.dxcp1[0], off.dxcp1[1]};
+  dxcp2_ = {off.dxcp2[0], off.dxcp2[1]};
+  endCheck_ = c_.make ? m_.KVOchk90otr(c_.seg, c_.end) : -1;
+}
+
+// 3.-4. The ten edit flags stay zero either way: with keepEditFlags the
+// readers take them from the sign editor's own file.
+void ZebraCrossing::startRecord() {
+  using namespace zebout;
+  heading_ = std::atan2(D_.x, -D_.y) * 180.0 / 3.141592653 + 180.0;
+  rec_.f32(kHeading, heading_);
+  rec_.f32(kSignalHeading, heading_);
+  E1_ = B_ + Pt{c_.hx, c_.hy};
+  E2_ = B_ - Pt{c_.hx, c_.hy};
+}
+
+// 5. The crossing.
+bool ZebraCrossing::drawCrossing(double* px, double* py) {
+  using namespace zebout;
+  drawn_ = L_ >= t_.zb_shift + t_.w_zebra + 1;
+  if (!drawn_) {
+    rec_.u8(kDrawn, 0);
+    return true;
+  }
+  I_ = B_ - (t_.zb_shift + t_.w_zebra) * u_;
+  if (!c_.make) {
+    *px = I_.x;
+    *py = I_.y;
+    return false;
+  }
+  C1_ = E1_ - t_.w_zebra * u_;
+  C2_ = E2_ - t_.w_zebra * u_;
+  if (c_.end == 1) {
+    E1_ = E1_ + ddxm2_;
+    C1_ = C1_ + ddxm2_;
+  } else {
+    E2_ = E2_ - ddxm1_;
+    C2_ = C2_ - ddxm1_;
+  }
+  rec_.xy(kCorners, E1_.x, E1_.y);
+  rec_.xy(kCorners + 8, E2_.x, E2_.y);
+  rec_.xy(kCorners + 16, C1_.x, C1_.y);
+  rec_.xy(kCorners + 24, C2_.x, C2_.y);
+  osg::ref_ptr<osg::Geode> stripes =
+      m_.makeZebraStripes(E1_.x, E1_.y, E2_.x, E2_.y, C1_.x, C1_.y, C2_.x, C2_.y);
+  const Kvo2ParmClass& p = moduleParm();
+  if (stripes && c_.transform)
+    addUnderLod(c_.transform, stripes.get(), p.lodZebra1, p.distZebra1, rb_.lodSceneAtBuild,
+                rb_.sceneGrid);
+  return true;
+}
+
+// 6. The stop line, from the road edge on the approaching traffic's side
+// to the centre (across the whole road at end check 2).
+void ZebraCrossing::drawStopLine() {
+  using namespace zebout;
+  const Pt into = B_ - u_;
+  auto side = [&](Pt q) { return sideValue(B_.x, B_.y, into.x, into.y, q.x, q.y); };
+  const double dK = drawn_ ? t_.w_zebra + t_.zb_gap1 : 0.0;
+  const double dA = drawn_ ? t_.w_zebra + t_.zb_gap1 + t_.zb_gap2 : t_.zb_gap2;
+  const Pt X0 = c_.end == 1 ? B_ + Pt{c_.cx, c_.cy} + dxcp2_ : B_ - Pt{c_.cx, c_.cy} + dxcp1_;
+  K_ = X0 - dK * u_;
+  A_ = X0 - dA * u_;
+  rec_.xy(kStopCentre, (K_.x + A_.x) / 2, (K_.y + A_.y) / 2);
+  e1Left_ = side(E1_) > 0;
+  const bool fromE2 = side(E2_) > 0 || !e1Left_;
+  Q_ = fromE2 ? E2_ - dK * u_ - ddxm1_ : E1_ - dK * u_ + ddxm2_;
+  S_ = fromE2 ? E2_ - dA * u_ - ddxm1_ : E1_ - dA * u_ + ddxm2_;
+  const int m = endCheck_;
+  if (m == 2) {
+    K_ = 2.0 * K_ - Q_;
+    A_ = 2.0 * A_ - S_;
+  }
+  rec_.xy(kStopEdge, (Q_.x + S_.x) / 2, (Q_.y + S_.y) / 2);
+  if (m == 1 || m == 11 || m == 12 || m == 21 || m == 22) return;
+  if (SceneGrid* g = rb_.sceneGrid) {
+    g->kvoPrepareFlatRect(150, 150, 150, Q_.x, Q_.y, K_.x, K_.y, S_.x, S_.y, A_.x, A_.y,
+                          t_.z_zbflat);
+    return;
+  }
+  osg::ref_ptr<osg::Geode> line = m_.makeFlatQuadGeode(150, 150, 150, Q_.x, Q_.y, K_.x, K_.y,
+                                                       S_.x, S_.y, A_.x, A_.y, t_.z_zbflat);
+  line->setName("geodeStopLine");
+  setPolygonOffset(line.get());
+  const Kvo2ParmClass& p = moduleParm();
+  if (c_.transform)
+    addUnderLod(c_.transform, line.get(), p.lodZebra2, p.distZebra2, rb_.lodSceneAtBuild, nullptr);
+}
+
+// 7. Junction analysis. A four-way junction is sharp when this leg or
+// its left-hand neighbour meets its opposite leg at a sharp angle.
+void ZebraCrossing::analyseJunction() {
+  Junction& j = j_;
+  auto analyse = [&](int s, int e) {
+    return m_.KVOanalizWholeUzel(s, e, j.legs, j.legEnds, &j.legNeg, &j.legPos, &j.legOpp,
+                                 &j.endOpp, &j.sideSign, &j.angMin, &j.angMax, &j.angNeg,
+                                 &j.angPos, &j.angOpp);
+  };
+  if (analyse(c_.seg, c_.end) == 4) {
+    if (j.angOpp < t_.zb_ang1) j.sharp = true;
+    for (int k = 0; k < 4; ++k)
+      if (j.legs[k] == j.legNeg) {
+        const int s = j.legs[k], e = j.legEnds[k];
+        analyse(s, e);
+        if (j.angOpp < t_.zb_ang1) j.sharp = true;
+      }
+  }
+  j.n = analyse(c_.seg, c_.end);
+  rec_.i32(zebout::kLegCount, j.n);
+  for (int k = 0; k < 4; ++k) lanes_[k] = lanesOf(m_, j.legs[k]);
+}
+
+void ZebraCrossing::signalTurn() {
+  if (j_.angOpp < 175 && j_.sideSign == -1)
+    rec_.f32(zebout::kSignalHeading, heading_ + 180 - j_.angOpp);
+}
+
+// 8. Signal and sign choice.
+void ZebraCrossing::chooseSignals() {
+  const Junction& j = j_;
+  if (endCheckWithoutSignal(endCheck_)) {
+    s_.signs = 1;
+  } else if (j.n > 4 || (j.n == 4 && j.angMax < t_.zb_ang2) ||
+             (j.n == 3 && j.angMax < t_.zb_ang3)) {
+    s_.light = 2;
+    s_.signs = 1;
+  } else if (j.n == 4) {
+    chooseAtFourWay();
+  } else if (j.n == 3) {
+    chooseAtThreeWay();
+  }
+}
+
+void ZebraCrossing::chooseAtFourWay() {
+  if (j_.sharp) {
+    s_.signs = 1;
+    s_.priority = j_.angOpp < t_.zb_ang1 ? 6 : 7;
+  } else {
+    s_.light = 1;
+    s_.mainSec = s_.arrowSec = 1;
+    signalTurn();
+  }
+}
+
+void ZebraCrossing::chooseAtThreeWay() {
+  const Junction& j = j_;
+  const int* l = lanes_;
+  const bool straightNeg = j.angNeg >= t_.zb_ang3, straightPos = j.angPos >= t_.zb_ang3;
+  const bool giveWay = j.angMin < t_.zb_ang4 && (l[0] <= 1 || l[1] <= 1 || l[2] <= 1) &&
+                       (!straightPos || lanesOf(m_, j.legNeg) <= 1) &&
+                       (!straightNeg || lanesOf(m_, j.legPos) <= 1) &&
+                       (straightNeg || straightPos || lanesOf(m_, c_.seg) <= 1);
+  SignalChoice& s = s_;
+  if (giveWay) {
+    s.signs = 1;
+    if (!straightNeg && !straightPos) {
+      s.priority = 6;
+      s.keepLegs = false;
+    }
+    if (straightNeg) s.priority = 4;
+    if (straightPos) s.priority = 5;
+    return;
+  }
+  s.light = 1;
+  if (!straightNeg && !straightPos) {
+    s.keepLegs = false;
+    s.mainSec = 1;
+    s.priority = 3;
+    if (j.angMin < t_.zb_ang4 || l[0] > 2 || l[1] > 2 || l[2] > 2) s.mast = 2;
+  }
+  if (straightNeg) {
+    s.mainSec = s.arrowSec = 1;
+    s.priority = 1;
+    s.mast = 0;
+  }
+  if (straightPos) {
+    s.mainSec = s.arrowSec = 1;
+    s.priority = 2;
+    if (l[0] < 3 && l[1] < 3 && l[2] < 3 && j.angMin >= t_.zb_ang4) {
+      s.sideSig = 1;
+      s.sideHeading = heading_ - 90 - (j.angNeg > 90 ? j.angNeg - 90 : 0);
+    }
+    if (j.angMin < t_.zb_ang4) s.sideSig = s.mast = 0;
+  }
+  if (straightNeg || straightPos) signalTurn();
+}
+
+// 9. Positions.
+void ZebraCrossing::placePosts() {
+  using namespace zebout;
+  const Junction& j = j_;
+  const int* l = lanes_;
+  const Pt outward = unitFrom(K_, Q_);
+  Pt post = Q_ + t_.zb_d1 * outward;
+  const Pt sidePost =
+      e1Left_ ? E1_ + t_.zb_d2 * unitFrom(E2_, E1_) : E2_ + t_.zb_d2 * unitFrom(E1_, E2_);
+  if (drawn_) {
+    const auto inWindow = [&](double a) { return a >= t_.zb_ang6 && a <= t_.zb_ang5; };
+    if (s_.light == 1) {
+      if (j.n == 3)
+        s_.pair = l[0] > 2 || l[1] > 2 || l[2] > 2 || !inWindow(j.angNeg);
+      else if (j.n == 4)
+        s_.pair = !(l[0] <= 2 && l[1] <= 2 && l[2] <= 2 && l[3] <= 2 && inWindow(j.angNeg));
+      const bool narrow = l[0] < 3 && l[1] < 3 && l[2] < 3 && (j.n != 4 || l[3] < 3);
+      if (narrow && inWindow(j.angPos)) {
+        s_.second = 1;
+        s_.secondHeading = heading_ - 180 - (j.angPos < 90 ? 90 - j.angPos : 0);
+      }
+    }
+    const Pt to1 = unitFrom(E2_, E1_), to2 = unitFrom(E1_, E2_);
+    const Pt sign1 = e1Left_ ? C1_ + t_.zb_d3 * to1 : C2_ + t_.zb_d3 * to2;
+    const Pt sign2 = e1Left_ ? E2_ + t_.zb_d3 * to2 : E1_ + t_.zb_d3 * to1;
+    rec_.xy(kSign1, sign1.x, sign1.y);
+    rec_.xy(kSign2, sign2.x, sign2.y);
+    rec_.xy(kPairPos, sign2.x, sign2.y);
+    const Pt prio = Q_ - t_.zb_d4 * u_ + t_.zb_d5 * outward;
+    rec_.xy(kPriorityPos, prio.x, prio.y);
+    if (s_.light == 1) post = sign1;
+  }
+  rec_.xy(kPost, post.x, post.y);
+  rec_.xy(kSidePost, sidePost.x, sidePost.y);
+}
+
+// 10.-11.
+void ZebraCrossing::writeHeadingsAndLegs() {
+  using namespace zebout;
+  for (std::size_t at : {kPostHeading, kSidePostHeading, kSign1Heading, kSign2Heading,
+                         kPriorityHeading})
+    rec_.f32(at, heading_);
+  rec_.f32(kPairHeadingA, heading_ + 90);
+  rec_.f32(kPairHeadingB, heading_ - 90);
+  rec_.i32(kLegOpp, s_.keepLegs ? j_.legOpp : 0);
+  rec_.i32(kEndOpp, s_.keepLegs ? j_.endOpp : 0);
+}
+
+bool ZebraCrossing::nearRightAngle(int s) const {
+  const int seg = c_.seg;
+  const double a = Kvo1MakeClass::KVOangle1(m_.x1st[seg], m_.y1st[seg], m_.x2st[seg],
+                                            m_.y2st[seg], m_.x1st[s], m_.y1st[s], m_.x2st[s],
+                                            m_.y2st[s]);
+  return std::fabs(a - 90) <= 30;
+}
+
+// 12. The end check once more.
+void ZebraCrossing::recheckEnd() {
+  const int m = endCheck_;
+  SignalChoice& s = s_;
+  if (endCheckWithoutSignal(m)) {
+    s.light = 0;
+    s.plainEnd = false;
+  } else if (m == 1) {
+    s.mainSec = 0;
+    s.arrowSec = 1;
+    const int k = c_.end == 1 ? m_.c1st[c_.seg] : m_.c2st[c_.seg];
+    if (k >= 1 && k <= m_.l_uref && m_.uend[k] - m_.ubeg[k] == 1) {
+      const int s1 = m_.uzel[m_.ubeg[k]], s2 = m_.uzel[m_.uend[k]];
+      if (nearRightAngle(s1) && nearRightAngle(s2)) {
+        s.second = 0;
+        s.pair = 1;
+        s.arrowSec = 0;
+      }
+    }
+    s.mast = 0;
+    s.plainEnd = false;
+  } else if (m == 2) {
+    s.arrowSec = 0;
+  }
+}
+
+// 13. A placed light without any head is none; the mark of a junction
+// of another shape (2) stays for the readers.
+void ZebraCrossing::writeSignals() {
+  using namespace zebout;
+  SignalChoice& s = s_;
+  if (s.light == 1 && !s.mainSec && !s.arrowSec && !s.second && !s.pair) s.light = 0;
+  if (s.sideSig) s.sideSig = m_.KVOchk90tsvet(c_.seg, c_.end) ? 1 : 0;
+  if (s.light != 1) s.mainSec = s.arrowSec = s.sideSig = s.mast = s.pair = s.second = 0;
+  auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
+  rec_.u8(kLight, byte(s.light));
+  rec_.u8(kMainSection, byte(s.mainSec));
+  rec_.u8(kArrowSection, byte(s.arrowSec));
+  rec_.u8(kSideSignal, byte(s.sideSig));
+  rec_.f32(kSideHeading, s.sideHeading);
+  rec_.u8(kMast, byte(s.mast));
+  rec_.u8(kPair, byte(s.pair));
+  rec_.u8(kSecond, byte(s.second));
+  rec_.f32(kSecondHeading, s.secondHeading);
+  rec_.u8(kSigns, byte(s.signs));
+  rec_.u8(kPriority, byte(s.priority));
+  rec_.u8(kPlainEnd, s.plainEnd ? 1 : 0);
+}
+
+// 14.
+void ZebraCrossing::writeRecord() {
+  if (rec_.write(c_.file)) return;
+  if (c_.file) std::fclose(c_.file);
+  if (c_.file == rb_.aux_x02) rb_.aux_x02 = nullptr;
+  TukSysClass::fatal(4, "aux_file.x02 (kvomake02: write)");
+}
+
+// 15.
+bool ZebraCrossing::answer(double* px, double* py) const {
+  *px = drawn_ ? I_.x : 0;
+  *py = drawn_ ? I_.y : 0;
+  return drawn_;
+}
+
+}  // namespace
+
 bool Kvo1MakeClass::KVOaddZebra(int make, std::FILE* file, osg::MatrixTransform* transform,
                                 int end, int seg, int keepEditFlags, double x1, double y1,
                                 double x2, double y2, double hx, double hy, double cx, double cy,
                                 double* px, double* py) {
-  using namespace zebout;
-  RoadBuildState& rb = *build_;
-  const Tuning& t = tuning;
-
-  // 1. Short segments get no crossing; a line of no length has no
-  // direction to put one on.
-  if (seg < 1 || seg > l_st) return false;
-  if (std::hypot(x2st[seg] - x1st[seg], y2st[seg] - y1st[seg]) < 50.0) return false;
-  const Pt B = end == 1 ? Pt{x1, y1} : Pt{x2, y2};
-  const Pt other = end == 1 ? Pt{x2, y2} : Pt{x1, y1};
-  const Pt D = B - other;
-  const double L = std::hypot(D.x, D.y);
-  if (!(L > 0) || !std::isfinite(L)) return false;
-  const Pt u = (1.0 / L) * D;  // out of the segment
-
-  // 2.
-  SavedOffsets restore(rb.laneOffsets);
-  RoadBuildState::LaneOffsets& off = rb.laneOffsets;
-  KVOcountDDXM(seg, &off.ddxm1[0], &off.ddxm1[1], &off.ddxm2[0], &off.ddxm2[1]);
-  KVOcountDXCP(seg, &off.dxcp1[0], &off.dxcp1[1], &off.dxcp2[0], &off.dxcp2[1]);
-  const Pt ddxm1{off.ddxm1[0], off.ddxm1[1]}, ddxm2{off.ddxm2[0], off.ddxm2[1]};
-  const Pt dxcp1{off.dxcp1[0], off.dxcp1[1]}, dxcp2{off.dxcp2[0], off.dxcp2[1]};
-  const int m = make ? KVOchk90otr(seg, end) : -1;
-
-  // 3. The ten edit flags stay zero either way: with keepEditFlags the
-  // readers take them from the sign editor's own file.
+  // With keepEditFlags the readers take the edit flags from the sign
+  // editor's own file: the record leaves them zero either way.
   (void)keepEditFlags;
-  ZeboutRecord rec(seg, end);
-
-  // 4.
-  const double heading = std::atan2(D.x, -D.y) * 180.0 / 3.141592653 + 180.0;
-  rec.f32(kHeading, heading);
-  rec.f32(kSignalHeading, heading);
-  Pt E1 = B + Pt{hx, hy}, E2 = B - Pt{hx, hy};
-
-  // 5. The crossing.
-  const bool drawn = L >= t.zb_shift + t.w_zebra + 1;
-  Pt I, C1, C2;
-  const SceneGrid* grid = rb.sceneGrid;
-  const Kvo2ParmClass& p = moduleParm();
-  if (!drawn) {
-    rec.u8(kDrawn, 0);
-  } else {
-    I = B - (t.zb_shift + t.w_zebra) * u;
-    if (!make) {
-      *px = I.x;
-      *py = I.y;
-      return true;
-    }
-    C1 = E1 - t.w_zebra * u;
-    C2 = E2 - t.w_zebra * u;
-    if (end == 1) {
-      E1 = E1 + ddxm2;
-      C1 = C1 + ddxm2;
-    } else {
-      E2 = E2 - ddxm1;
-      C2 = C2 - ddxm1;
-    }
-    rec.xy(kCorners, E1.x, E1.y);
-    rec.xy(kCorners + 8, E2.x, E2.y);
-    rec.xy(kCorners + 16, C1.x, C1.y);
-    rec.xy(kCorners + 24, C2.x, C2.y);
-    osg::ref_ptr<osg::Geode> stripes =
-        makeZebraStripes(E1.x, E1.y, E2.x, E2.y, C1.x, C1.y, C2.x, C2.y);
-    if (stripes && transform)
-      addUnderLod(transform, stripes.get(), p.lodZebra1, p.distZebra1, rb.lodSceneAtBuild, grid);
-  }
-
-  // 6. The stop line, from the road edge on the approaching traffic's side
-  // to the centre (across the whole road at end check 2).
-  const Pt into = B - u;
-  auto side = [&](Pt q) { return sideValue(B.x, B.y, into.x, into.y, q.x, q.y); };
-  const double dK = drawn ? t.w_zebra + t.zb_gap1 : 0.0;
-  const double dA = drawn ? t.w_zebra + t.zb_gap1 + t.zb_gap2 : t.zb_gap2;
-  const Pt X0 = end == 1 ? B + Pt{cx, cy} + dxcp2 : B - Pt{cx, cy} + dxcp1;
-  Pt K = X0 - dK * u, A = X0 - dA * u;
-  rec.xy(kStopCentre, (K.x + A.x) / 2, (K.y + A.y) / 2);
-  const bool e1Left = side(E1) > 0;
-  const bool fromE2 = side(E2) > 0 || !e1Left;
-  const Pt Q = fromE2 ? E2 - dK * u - ddxm1 : E1 - dK * u + ddxm2;
-  const Pt S = fromE2 ? E2 - dA * u - ddxm1 : E1 - dA * u + ddxm2;
-  if (m == 2) {
-    K = 2.0 * K - Q;
-    A = 2.0 * A - S;
-  }
-  rec.xy(kStopEdge, (Q.x + S.x) / 2, (Q.y + S.y) / 2);
-  if (!(m == 1 || m == 11 || m == 12 || m == 21 || m == 22)) {
-    if (SceneGrid* g = rb.sceneGrid) {
-      g->kvoPrepareFlatRect(150, 150, 150, Q.x, Q.y, K.x, K.y, S.x, S.y, A.x, A.y, t.z_zbflat);
-    } else {
-      osg::ref_ptr<osg::Geode> line =
-          makeFlatQuadGeode(150, 150, 150, Q.x, Q.y, K.x, K.y, S.x, S.y, A.x, A.y, t.z_zbflat);
-      line->setName("geodeStopLine");
-      setPolygonOffset(line.get());
-      if (transform)
-        addUnderLod(transform, line.get(), p.lodZebra2, p.distZebra2, rb.lodSceneAtBuild, nullptr);
-    }
-  }
-
-  // 7. Junction analysis. A four-way junction is sharp when this leg or
-  // its left-hand neighbour meets its opposite leg at a sharp angle.
-  int legs[4] = {}, legEnds[4] = {};
-  int legNeg = 0, legPos = 0, legOpp = 0, endOpp = 0, sideSign = 0;
-  double angMin = 0, angMax = 0, angNeg = 0, angPos = 0, angOpp = 0;
-  auto analyse = [&](int s, int e) {
-    return KVOanalizWholeUzel(s, e, legs, legEnds, &legNeg, &legPos, &legOpp, &endOpp, &sideSign,
-                              &angMin, &angMax, &angNeg, &angPos, &angOpp);
-  };
-  bool sharp = false;
-  if (analyse(seg, end) == 4) {
-    if (angOpp < t.zb_ang1) sharp = true;
-    for (int j = 0; j < 4; ++j)
-      if (legs[j] == legNeg) {
-        const int s = legs[j], e = legEnds[j];
-        analyse(s, e);
-        if (angOpp < t.zb_ang1) sharp = true;
-      }
-  }
-  const int n = analyse(seg, end);
-  rec.i32(kLegCount, n);
-  bool keepLegs = true;
-
-  // 8. Signal and sign choice.
-  int light = 0, mainSec = 0, arrowSec = 0, sideSig = 0, mast = 0, signs = 0, priority = 0;
-  double sideHeading = 0;
-  const int lanes0 = lanesOf(*this, legs[0]), lanes1 = lanesOf(*this, legs[1]),
-            lanes2 = lanesOf(*this, legs[2]), lanes3 = lanesOf(*this, legs[3]);
-  auto turnSignal = [&] {
-    if (angOpp < 175 && sideSign == -1) rec.f32(kSignalHeading, heading + 180 - angOpp);
-  };
-  if (endCheckWithoutSignal(m)) {
-    signs = 1;
-  } else if (n > 4 || (n == 4 && angMax < t.zb_ang2) || (n == 3 && angMax < t.zb_ang3)) {
-    light = 2;
-    signs = 1;
-  } else if (n == 4) {
-    if (sharp) {
-      signs = 1;
-      priority = angOpp < t.zb_ang1 ? 6 : 7;
-    } else {
-      light = 1;
-      mainSec = arrowSec = 1;
-      turnSignal();
-    }
-  } else if (n == 3) {
-    const bool straightNeg = angNeg >= t.zb_ang3, straightPos = angPos >= t.zb_ang3;
-    const bool giveWay = angMin < t.zb_ang4 && (lanes0 <= 1 || lanes1 <= 1 || lanes2 <= 1) &&
-                         (!straightPos || lanesOf(*this, legNeg) <= 1) &&
-                         (!straightNeg || lanesOf(*this, legPos) <= 1) &&
-                         (straightNeg || straightPos || lanesOf(*this, seg) <= 1);
-    if (giveWay) {
-      signs = 1;
-      if (!straightNeg && !straightPos) {
-        priority = 6;
-        keepLegs = false;
-      }
-      if (straightNeg) priority = 4;
-      if (straightPos) priority = 5;
-    } else {
-      light = 1;
-      if (!straightNeg && !straightPos) {
-        keepLegs = false;
-        mainSec = 1;
-        priority = 3;
-        if (angMin < t.zb_ang4 || lanes0 > 2 || lanes1 > 2 || lanes2 > 2) mast = 2;
-      }
-      if (straightNeg) {
-        mainSec = arrowSec = 1;
-        priority = 1;
-        mast = 0;
-      }
-      if (straightPos) {
-        mainSec = arrowSec = 1;
-        priority = 2;
-        if (lanes0 < 3 && lanes1 < 3 && lanes2 < 3 && angMin >= t.zb_ang4) {
-          sideSig = 1;
-          sideHeading = heading - 90 - (angNeg > 90 ? angNeg - 90 : 0);
-        }
-        if (angMin < t.zb_ang4) sideSig = mast = 0;
-      }
-      if (straightNeg || straightPos) turnSignal();
-    }
-  }
-
-  // 9. Positions.
-  const Pt outward = unitFrom(K, Q);
-  Pt post = Q + t.zb_d1 * outward;
-  const Pt sidePost = e1Left ? E1 + t.zb_d2 * unitFrom(E2, E1) : E2 + t.zb_d2 * unitFrom(E1, E2);
-  int pair = 0, second = 0;
-  double secondHeading = 0;
-  if (drawn) {
-    const auto inWindow = [&](double a) { return a >= t.zb_ang6 && a <= t.zb_ang5; };
-    if (light == 1) {
-      if (n == 3)
-        pair = lanes0 > 2 || lanes1 > 2 || lanes2 > 2 || !inWindow(angNeg);
-      else if (n == 4)
-        pair = !(lanes0 <= 2 && lanes1 <= 2 && lanes2 <= 2 && lanes3 <= 2 && inWindow(angNeg));
-      const bool narrow = lanes0 < 3 && lanes1 < 3 && lanes2 < 3 && (n != 4 || lanes3 < 3);
-      if (narrow && inWindow(angPos)) {
-        second = 1;
-        secondHeading = heading - 180 - (angPos < 90 ? 90 - angPos : 0);
-      }
-    }
-    const Pt to1 = unitFrom(E2, E1), to2 = unitFrom(E1, E2);
-    const Pt sign1 = e1Left ? C1 + t.zb_d3 * to1 : C2 + t.zb_d3 * to2;
-    const Pt sign2 = e1Left ? E2 + t.zb_d3 * to2 : E1 + t.zb_d3 * to1;
-    rec.xy(kSign1, sign1.x, sign1.y);
-    rec.xy(kSign2, sign2.x, sign2.y);
-    rec.xy(kPairPos, sign2.x, sign2.y);
-    const Pt prio = Q - t.zb_d4 * u + t.zb_d5 * outward;
-    rec.xy(kPriorityPos, prio.x, prio.y);
-    if (light == 1) post = sign1;
-  }
-  rec.xy(kPost, post.x, post.y);
-  rec.xy(kSidePost, sidePost.x, sidePost.y);
-
-  // 10.-11.
-  for (std::size_t at : {kPostHeading, kSidePostHeading, kSign1Heading, kSign2Heading,
-                         kPriorityHeading})
-    rec.f32(at, heading);
-  rec.f32(kPairHeadingA, heading + 90);
-  rec.f32(kPairHeadingB, heading - 90);
-  rec.i32(kLegOpp, keepLegs ? legOpp : 0);
-  rec.i32(kEndOpp, keepLegs ? endOpp : 0);
-
-  // 12. The end check once more.
-  bool plainEnd = true;
-  if (endCheckWithoutSignal(m)) {
-    light = 0;
-    plainEnd = false;
-  } else if (m == 1) {
-    mainSec = 0;
-    arrowSec = 1;
-    const int k = end == 1 ? c1st[seg] : c2st[seg];
-    if (k >= 1 && k <= l_uref && uend[k] - ubeg[k] == 1) {
-      const int s1 = uzel[ubeg[k]], s2 = uzel[uend[k]];
-      auto nearRight = [&](int s) {
-        const double a = KVOangle1(x1st[seg], y1st[seg], x2st[seg], y2st[seg], x1st[s], y1st[s],
-                                   x2st[s], y2st[s]);
-        return std::fabs(a - 90) <= 30;
-      };
-      if (nearRight(s1) && nearRight(s2)) {
-        second = 0;
-        pair = 1;
-        arrowSec = 0;
-      }
-    }
-    mast = 0;
-    plainEnd = false;
-  } else if (m == 2) {
-    arrowSec = 0;
-  }
-
-  // 13. A placed light without any head is none; the mark of a junction
-  // of another shape (2) stays for the readers.
-  if (light == 1 && !mainSec && !arrowSec && !second && !pair) light = 0;
-  if (sideSig) sideSig = KVOchk90tsvet(seg, end) ? 1 : 0;
-  if (light != 1) mainSec = arrowSec = sideSig = mast = pair = second = 0;
-
-  rec.u8(kLight, static_cast<std::uint8_t>(light));
-  rec.u8(kMainSection, static_cast<std::uint8_t>(mainSec));
-  rec.u8(kArrowSection, static_cast<std::uint8_t>(arrowSec));
-  rec.u8(kSideSignal, static_cast<std::uint8_t>(sideSig));
-  rec.f32(kSideHeading, sideHeading);
-  rec.u8(kMast, static_cast<std::uint8_t>(mast));
-  rec.u8(kPair, static_cast<std::uint8_t>(pair));
-  rec.u8(kSecond, static_cast<std::uint8_t>(second));
-  rec.f32(kSecondHeading, secondHeading);
-  rec.u8(kSigns, static_cast<std::uint8_t>(signs));
-  rec.u8(kPriority, static_cast<std::uint8_t>(priority));
-  rec.u8(kPlainEnd, plainEnd ? 1 : 0);
-
-  // 14.
-  if (!rec.write(file)) {
-    if (file) std::fclose(file);
-    if (file == rb.aux_x02) rb.aux_x02 = nullptr;
-    TukSysClass::fatal(4, "aux_file.x02 (kvomake02: write)");
-  }
-
-  // 15.
-  *px = drawn ? I.x : 0;
-  *py = drawn ? I.y : 0;
-  return drawn;
+  ZebraCrossing z(*this, *build_,
+                  ZebraCall{make, file, transform, end, seg, x1, y1, x2, y2, hx, hy, cx, cy});
+  if (!z.findDirection()) return false;
+  SavedOffsets restore(build_->laneOffsets);
+  z.takeLaneOffsets();
+  z.startRecord();
+  if (!z.drawCrossing(px, py)) return true;
+  z.drawStopLine();
+  z.analyseJunction();
+  z.chooseSignals();
+  z.placePosts();
+  z.writeHeadingsAndLegs();
+  z.recheckEnd();
+  z.writeSignals();
+  z.writeRecord();
+  return z.answer(px, py);
 }

@@ -415,151 +415,187 @@ void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
 ActionHandler::ActionHandler(WorldState& world)
     : w(world), signCrossingsAtStart_(kvo1make::hasSignCrossingFile(world.workDir)) {}
 
+namespace {
+
+zelvutils::VornStreetManager* streetNet() { return zelvutils::VornStreetManager::instance(); }
+
+}  // namespace
+
+// One handler per action id; an id without one is passed over.
+ActionHandler::Handler ActionHandler::handlerFor(int id) {
+  struct Entry {
+    int id;
+    Handler handler;
+  };
+  static constexpr Entry kHandlers[] = {
+      {SetMasterDir, &ActionHandler::onSetMasterDir},
+      {BuildWorldBase, &ActionHandler::onBuildWorldBase},
+      {LoadBuildings, &ActionHandler::onLoadBuildings},
+      {CreateCars, &ActionHandler::onCreateCars},
+      {SetSceneSize, &ActionHandler::onSetSceneSize},
+      {ReloadDynamicGroup, &ActionHandler::onReloadDynamicGroup},
+      {ReloadBuildings, &ActionHandler::onReloadBuildings},
+      {SaveCarPositions, &ActionHandler::onSaveCarPositions},
+      {ReloadSigns, &ActionHandler::onReloadSigns},
+      {LoadSigns, &ActionHandler::onLoadSigns},
+      {ReloadStreetNames, &ActionHandler::onStreetNames},
+      {LoadStreetNames, &ActionHandler::onStreetNames},
+      {ReloadNobGroup, &ActionHandler::onNobGroup},
+      {LoadNobGroup, &ActionHandler::onNobGroup},
+      {ReloadTrafficLights, &ActionHandler::onReloadTrafficLights},
+      {InitTrafficLights, &ActionHandler::onInitTrafficLights},
+      {CreatePedestrians, &ActionHandler::onCreatePedestrians},
+      {HideBackdrop, &ActionHandler::onHideBackdrop},
+      {ShowBackdrop, &ActionHandler::onShowBackdrop},
+      {MakeTerrain, &ActionHandler::onMakeTerrain},
+      {FinishSceneGrid, &ActionHandler::onFinishSceneGrid},
+  };
+  for (const Entry& e : kHandlers)
+    if (e.id == id) return e.handler;
+  return nullptr;
+}
+
 void ActionHandler::handleAction(osgViewer::CompositeViewer* viewer, ClusterAction* action) {
   if (!action) return;
-  ClusterAction& a = *action;
-  zelvutils::VornStreetManager* streets = nullptr;
-  auto streetNet = [&]() {
-    if (!streets) streets = zelvutils::VornStreetManager::instance();
-    return streets;
-  };
-  switch (a.id) {
-    case SetMasterDir: {
-      if (payloadRefused(a, a.size >= 3 && a.data[a.size - 1] == '\0', "mode and folder")) return;
-      const int mode = static_cast<unsigned char>(a.data[1]);
-      if (w.cluster && w.cluster->isSlave() && (mode == 3 || mode == 5)) {
-        w.sceneModel->lodScene = false;
-        w.sceneModel->sceneFlag1 = false;
-        if (w.vornMake) w.vornMake->setUseLod(false);
-      }
-      w.masterDir = w.workDir;
-      std::printf("master dir %s\n", w.masterDir.c_str());
-      return;
-    }
-    case BuildWorldBase:
-      // Only a crossing file that was there before the run: processes that
-      // share a folder see the one the first sign build writes at different
-      // moments of their own builds.
-      buildWorldBase(w, viewer, signCrossingsAtStart_);
-      return;
-    case LoadBuildings: {
-      SceneFile file(w, 2);
-      add(w, loadBuildingsGroup(w, file.get()).get());
-      return;
-    }
-    case CreateCars: {
-      if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0 && payloadInt(a) <= kMaxComputerCars,
-                         "a car count of 0 to 450")) return;
-      createCars(w, viewer, payloadInt(a));
-      return;
-    }
-    case SetSceneSize: {
-      bool ok = a.size == 8;
-      if (ok) {
-        float s[2];
-        std::memcpy(s, a.data, 8);
-        ok = std::isfinite(s[0]) && std::isfinite(s[1]) && s[0] > 0 && s[1] > 0;
-      }
-      if (payloadRefused(a, ok, "two sizes")) return;
-      setSceneSize(w, viewer, a);
-      return;
-    }
-    case ReloadDynamicGroup: {
-      SceneFile file(w, 1);
-      if (w.sceneModel->KVOreadScene(1, file.name().c_str(), file.get()) != 0) return;
-      removeNamedNode(w.modelNode, "DynamicGroup");
-      add(w, loadDynamicGroup(w, file.get()).get());
-      file.close();
-      streetNet()->init(w.sceneModel);
-      readCrossings(w, true);
-      return;
-    }
-    case ReloadBuildings: {
-      SceneFile file(w, 2);
-      removeNamedNode(w.modelNode, "BuildingsGroup");
-      add(w, loadBuildingsGroup(w, file.get()).get());
-      file.close();
-      streetNet()->initBuildings(w.sceneModel);
-      return;
-    }
-    case SaveCarPositions: {
-      const bool whole = a.size > 0 && a.size % kCarRecordSize == 0 &&
-                         a.size <= kMaxCarRecords * kCarRecordSize;
-      if (payloadRefused(a, whole, "1 to 9 records of 16 bytes")) return;
-      saveCarPositions(w, a);
-      return;
-    }
-    case ReloadSigns: {
-      SceneFile file(w, 4);
-      removeNamedNode(w.modelNode, "ZnaksGroup");
-      add(w, loadZnaksGroup(w, file.get()).get());
-      file.close();
-      streetNet()->initSigns(w.sceneModel);
-      return;
-    }
-    case LoadSigns: {
-      SceneFile file(w, 4);
-      add(w, loadZnaksGroup(w, file.get()).get());
-      streetNet()->initSigns(w.sceneModel);
-      streetNet()->initZebras(w.sceneModel);
-      streetNet()->initIDN(w.sceneModel);
-      return;
-    }
-    case ReloadStreetNames:
-    case LoadStreetNames: {
-      SceneFile file(w, 5);
-      if (a.id == ReloadStreetNames) removeNamedNode(w.modelNode, "StreetNamesGroup");
-      add(w, loadStreetNamesGroup(w, file.get()).get());
-      return;
-    }
-    case ReloadNobGroup:
-    case LoadNobGroup: {
-      SceneFile file(w, 6);
-      if (a.id == ReloadNobGroup) removeNamedNode(w.modelNode, "_NOB_Group");
-      add(w, loadNobGroup(w, file.get()).get());
-      return;
-    }
-    case ReloadTrafficLights: {
-      SceneFile file(w, 3);
-      removeNamedNode(w.modelNode, "TrafficLightsGroup");
-      add(w, loadTrafficLightsGroup(w).get());
-      return;
-    }
-    case InitTrafficLights:
-      streetNet()->initTrafficLights(w.sceneModel);
-      add(w, loadTrafficLightsGroup(w).get());
-      return;
-    case CreatePedestrians:
-      createPedestrians(w);
-      return;
-    case HideBackdrop: {
-      if (payloadRefused(a, a.size == 4, "a count")) return;
-      const std::int32_t n = payloadInt(a);
-      if (n >= 1) {
-        queueHideBackdrop(w, n - 1);
-        return;
-      }
-#ifdef KVO_HAVE_VORNHUD
-      if (w.mainHud && w.hudBackdrop) w.mainHud->removeNode(w.hudBackdrop);
-#endif
-      return;
-    }
-    case ShowBackdrop:
-#ifdef KVO_HAVE_VORNHUD
-      if (w.mainHud && w.hudBackdrop) w.mainHud->addNode(w.hudBackdrop);
-#endif
-      return;
-    case MakeTerrain: {
-      TerrainInputs in;
-      const bool ok = a.size == 1 || readTerrainPayload(a, in);
-      if (payloadRefused(a, ok, "a terrain flag, alone or with the terrain's inputs")) return;
-      makeTerrainHere(w, a, terrainWaitMs);
-      return;
-    }
-    case FinishSceneGrid:
-      if (SceneGrid* grid = w.sceneModel->getSceneGrid()) grid->finishInit();
-      return;
-    default:
-      return;
+  if (const Handler h = handlerFor(action->id)) (this->*h)(viewer, *action);
+}
+
+void ActionHandler::onSetMasterDir(osgViewer::CompositeViewer*, ClusterAction& a) {
+  if (payloadRefused(a, a.size >= 3 && a.data[a.size - 1] == '\0', "mode and folder")) return;
+  const int mode = static_cast<unsigned char>(a.data[1]);
+  if (w.cluster && w.cluster->isSlave() && (mode == 3 || mode == 5)) {
+    w.sceneModel->lodScene = false;
+    w.sceneModel->sceneFlag1 = false;
+    if (w.vornMake) w.vornMake->setUseLod(false);
   }
+  w.masterDir = w.workDir;
+  std::printf("master dir %s\n", w.masterDir.c_str());
+}
+
+void ActionHandler::onBuildWorldBase(osgViewer::CompositeViewer* viewer, ClusterAction&) {
+  // Only a crossing file that was there before the run: processes that
+  // share a folder see the one the first sign build writes at different
+  // moments of their own builds.
+  buildWorldBase(w, viewer, signCrossingsAtStart_);
+}
+
+void ActionHandler::onLoadBuildings(osgViewer::CompositeViewer*, ClusterAction&) {
+  SceneFile file(w, 2);
+  add(w, loadBuildingsGroup(w, file.get()).get());
+}
+
+void ActionHandler::onCreateCars(osgViewer::CompositeViewer* viewer, ClusterAction& a) {
+  if (payloadRefused(a, a.size == 4 && payloadInt(a) >= 0 && payloadInt(a) <= kMaxComputerCars,
+                     "a car count of 0 to 450"))
+    return;
+  createCars(w, viewer, payloadInt(a));
+}
+
+void ActionHandler::onSetSceneSize(osgViewer::CompositeViewer* viewer, ClusterAction& a) {
+  bool ok = a.size == 8;
+  if (ok) {
+    float s[2];
+    std::memcpy(s, a.data, 8);
+    ok = std::isfinite(s[0]) && std::isfinite(s[1]) && s[0] > 0 && s[1] > 0;
+  }
+  if (payloadRefused(a, ok, "two sizes")) return;
+  setSceneSize(w, viewer, a);
+}
+
+void ActionHandler::onReloadDynamicGroup(osgViewer::CompositeViewer*, ClusterAction&) {
+  SceneFile file(w, 1);
+  if (w.sceneModel->KVOreadScene(1, file.name().c_str(), file.get()) != 0) return;
+  removeNamedNode(w.modelNode, "DynamicGroup");
+  add(w, loadDynamicGroup(w, file.get()).get());
+  file.close();
+  streetNet()->init(w.sceneModel);
+  readCrossings(w, true);
+}
+
+void ActionHandler::onReloadBuildings(osgViewer::CompositeViewer*, ClusterAction&) {
+  SceneFile file(w, 2);
+  removeNamedNode(w.modelNode, "BuildingsGroup");
+  add(w, loadBuildingsGroup(w, file.get()).get());
+  file.close();
+  streetNet()->initBuildings(w.sceneModel);
+}
+
+void ActionHandler::onSaveCarPositions(osgViewer::CompositeViewer*, ClusterAction& a) {
+  const bool whole =
+      a.size > 0 && a.size % kCarRecordSize == 0 && a.size <= kMaxCarRecords * kCarRecordSize;
+  if (payloadRefused(a, whole, "1 to 9 records of 16 bytes")) return;
+  saveCarPositions(w, a);
+}
+
+void ActionHandler::onReloadSigns(osgViewer::CompositeViewer*, ClusterAction&) {
+  SceneFile file(w, 4);
+  removeNamedNode(w.modelNode, "ZnaksGroup");
+  add(w, loadZnaksGroup(w, file.get()).get());
+  file.close();
+  streetNet()->initSigns(w.sceneModel);
+}
+
+void ActionHandler::onLoadSigns(osgViewer::CompositeViewer*, ClusterAction&) {
+  SceneFile file(w, 4);
+  add(w, loadZnaksGroup(w, file.get()).get());
+  zelvutils::VornStreetManager* streets = streetNet();
+  streets->initSigns(w.sceneModel);
+  streets->initZebras(w.sceneModel);
+  streets->initIDN(w.sceneModel);
+}
+
+void ActionHandler::onStreetNames(osgViewer::CompositeViewer*, ClusterAction& a) {
+  SceneFile file(w, 5);
+  if (a.id == ReloadStreetNames) removeNamedNode(w.modelNode, "StreetNamesGroup");
+  add(w, loadStreetNamesGroup(w, file.get()).get());
+}
+
+void ActionHandler::onNobGroup(osgViewer::CompositeViewer*, ClusterAction& a) {
+  SceneFile file(w, 6);
+  if (a.id == ReloadNobGroup) removeNamedNode(w.modelNode, "_NOB_Group");
+  add(w, loadNobGroup(w, file.get()).get());
+}
+
+void ActionHandler::onReloadTrafficLights(osgViewer::CompositeViewer*, ClusterAction&) {
+  SceneFile file(w, 3);
+  removeNamedNode(w.modelNode, "TrafficLightsGroup");
+  add(w, loadTrafficLightsGroup(w).get());
+}
+
+void ActionHandler::onInitTrafficLights(osgViewer::CompositeViewer*, ClusterAction&) {
+  streetNet()->initTrafficLights(w.sceneModel);
+  add(w, loadTrafficLightsGroup(w).get());
+}
+
+void ActionHandler::onCreatePedestrians(osgViewer::CompositeViewer*, ClusterAction&) {
+  createPedestrians(w);
+}
+
+void ActionHandler::onHideBackdrop(osgViewer::CompositeViewer*, ClusterAction& a) {
+  if (payloadRefused(a, a.size == 4, "a count")) return;
+  const std::int32_t n = payloadInt(a);
+  if (n >= 1) {
+    queueHideBackdrop(w, n - 1);
+    return;
+  }
+#ifdef KVO_HAVE_VORNHUD
+  if (w.mainHud && w.hudBackdrop) w.mainHud->removeNode(w.hudBackdrop);
+#endif
+}
+
+void ActionHandler::onShowBackdrop(osgViewer::CompositeViewer*, ClusterAction&) {
+#ifdef KVO_HAVE_VORNHUD
+  if (w.mainHud && w.hudBackdrop) w.mainHud->addNode(w.hudBackdrop);
+#endif
+}
+
+void ActionHandler::onMakeTerrain(osgViewer::CompositeViewer*, ClusterAction& a) {
+  TerrainInputs in;
+  const bool ok = a.size == 1 || readTerrainPayload(a, in);
+  if (payloadRefused(a, ok, "a terrain flag, alone or with the terrain's inputs")) return;
+  makeTerrainHere(w, a, terrainWaitMs);
+}
+
+void ActionHandler::onFinishSceneGrid(osgViewer::CompositeViewer*, ClusterAction&) {
+  if (SceneGrid* grid = w.sceneModel->getSceneGrid()) grid->finishInit();
 }

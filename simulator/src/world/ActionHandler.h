@@ -24,6 +24,29 @@ class ActionHandler : public ClusterActionHandler {
   ~ActionHandler() override = default;
 
  private:
+  using Handler = void (ActionHandler::*)(osgViewer::CompositeViewer*, ClusterAction&);
+  static Handler handlerFor(int id);
+  // The handlers, one per action id (a load and its reload share one).
+  void onSetMasterDir(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onBuildWorldBase(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onLoadBuildings(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onCreateCars(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onSetSceneSize(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onReloadDynamicGroup(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onReloadBuildings(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onSaveCarPositions(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onReloadSigns(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onLoadSigns(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onStreetNames(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onNobGroup(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onReloadTrafficLights(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onInitTrafficLights(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onCreatePedestrians(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onHideBackdrop(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onShowBackdrop(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onMakeTerrain(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  void onFinishSceneGrid(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+
   WorldState& w;
   // Whether the working folder held the sign builder's crossing file when
   // the process set its handler up, before any build of the run.

@@ -8,6 +8,8 @@
 #include <osg/Switch>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "demo_install.h"
@@ -17,6 +19,8 @@
 #include "Kvo2ParmClass.h"
 #include "road_fixture.h"
 #include "SceneGrid.h"
+#include "Gazon.h"
+#include "RoadLine.h"
 #include "Trotuar.h"
 
 using namespace kvo1make;
@@ -72,6 +76,28 @@ int mainStreets(const scenegen::Network& net) {
   int n = 0;
   for (const scenegen::Segment& s : net.segs) n += s.t3 >= 60 && s.t3 <= 69;
   return n;
+}
+
+
+void digestGrid(GeometryDigest& d, const SceneGrid& g) {
+  for (auto& r : g.roadLineCells) {
+    for (const CellKind* k : {&r->geomOneSolid, &r->geomTour, &r->geomZebra, &r->geomRAC3, &r->geomRAC4})
+      d.kind(*k);
+    for (const CellKind& k : r->geomDash) d.kind(k);
+    for (auto& [name, v] : r->texturedVerts) {
+      d.bytes(name);
+      d.verts(v.get());
+    }
+  }
+  for (auto& t : g.trotuarCells)
+    for (const CellKind* k : {&t->trotuar, &t->trotuarSec2, &t->trotuarSec3, &t->trotuarPol2,
+                              &t->trotuarPol3, &t->trotuarBordSides, &t->trotuarBordTop})
+      d.kind(*k);
+  for (auto& z : g.gazonCells)
+    for (const CellKind* k : {&z->gazonGaRect, &z->gazonGaSec2, &z->gazonGaSec3, &z->gazonGaPol2,
+                              &z->gazonGaPol3})
+      d.kind(*k);
+  for (auto& z : g.zaborCells) d.kind(z->zaborZbRect);
 }
 
 }  // namespace
@@ -409,5 +435,56 @@ TEST_F(Build, DemoTownBuildsEverySegment) {
   for (const std::string& b : boxes_) {
     EXPECT_EQ(b.find("KVOcountBrd"), std::string::npos) << b;
     EXPECT_EQ(b.find("KVOgetFarCut"), std::string::npos) << b;
+  }
+}
+
+// The whole build of the demo town pinned, with the scene grid and
+// without: the grid's cells, the node trees with their geometry, and the
+// plate and crossing record files. Any change to the pass over the
+// segments, the crossings, the partitions or the end phase moves a digest.
+TEST_F(Build, DemoTownBuildIsPinned) {
+  struct Case {
+    bool grid;
+    std::uint64_t digest;
+    std::size_t vertices;
+  };
+  const Case cases[] = {{true, 6728192039364344970ull, 13170u},
+                        {false, 14348442120823917483ull, 10826u}};
+  ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
+  for (const Case& c : cases) {
+    if (!c.grid) put("___sg.txt", "");
+    Kvo1MakeClass m;
+    std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
+    std::fclose(f);
+    m.lawnsOn = true;
+    bool done = false;
+    osg::ref_ptr<osg::Node> road = build(m, done);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(m.getSceneGrid() != nullptr, c.grid);
+    GeometryDigest d;
+    for (osg::Node* n : {road.get(), static_cast<osg::Node*>(marking_.get()),
+                         static_cast<osg::Node*>(lawn_.get())})
+      d.tree(*n);
+    if (m.getSceneGrid()) digestGrid(d, *m.getSceneGrid());
+    // The partitions' islands: the demo town has eight, drawn with the grid.
+    EXPECT_EQ(m.l_isla, c.grid ? 7 : -1);
+    d.mix(m.l_isla);
+    for (int k = 0; k <= m.l_isla; ++k) {
+      for (const float* a : {m.isla1x, m.isla1y, m.isla2x, m.isla2y, m.isla3x, m.isla3y, m.isla4x,
+                             m.isla4y, m.isla5x, m.isla5y, m.isla6x, m.isla6y})
+        d.mix(std::llround(a[k] * 1000.0));
+      d.mix(m.isla_n[k]);
+      d.mix(m.isla_b[k]);
+    }
+    for (const char* name : {"aux_file.x01", "aux_file.x02"}) {
+      std::string b;
+      ASSERT_TRUE(kvo::readFile(path(name), b)) << name;
+      d.bytes(b);
+    }
+    EXPECT_EQ(d.h, c.digest) << "grid " << c.grid;
+    EXPECT_EQ(d.vertices, c.vertices) << "grid " << c.grid;
+    std::remove(path("___sg.txt").c_str());
   }
 }

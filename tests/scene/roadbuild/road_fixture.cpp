@@ -1,5 +1,11 @@
 #include "road_fixture.h"
 
+#include "SceneGrid.h"
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/NodeVisitor>
+
 #include <cmath>
 #include <sstream>
 
@@ -43,4 +49,75 @@ bool RoadTest::fit(int i) {
       return ::testing::AssertionFailure() << s.str();
     }
   return ::testing::AssertionSuccess();
+}
+
+void GeometryDigest::mix(std::int64_t v) {
+  for (int i = 0; i < 8; ++i) {
+    h ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xff;
+    h *= 1099511628211ull;
+  }
+}
+
+void GeometryDigest::verts(const osg::Vec3Array* a) {
+  if (!a) return mix(-1);
+  mix(static_cast<std::int64_t>(a->size()));
+  vertices += a->size();
+  for (const osg::Vec3& v : *a)
+    for (int i = 0; i < 3; ++i) mix(std::llround(v[i] * 1000.0));
+}
+
+void GeometryDigest::colours(const osg::Vec4ubArray* a) {
+  if (!a) return mix(-1);
+  for (const osg::Vec4ub& c : *a) mix((c.r() << 24) | (c.g() << 16) | (c.b() << 8) | c.a());
+}
+
+void GeometryDigest::kind(const CellKind& k) {
+  verts(k.verts.get());
+  colours(k.colors.get());
+  texCoords(k.texCoords.get());
+}
+
+void GeometryDigest::texCoords(const osg::Array* a) {
+  if (!a) return mix(-1);
+  const unsigned n = a->getDataSize();
+  const auto* v = static_cast<const float*>(a->getDataPointer());
+  mix(static_cast<std::int64_t>(a->getNumElements()));
+  if (a->getDataType() != GL_FLOAT) return;
+  for (unsigned i = 0; i < a->getNumElements() * n; ++i) mix(std::llround(v[i] * 10000.0));
+}
+
+void GeometryDigest::bytes(const std::string& b) {
+  mix(static_cast<std::int64_t>(b.size()));
+  for (unsigned char c : b) mix(c);
+}
+
+namespace {
+
+struct TreeDigest : osg::NodeVisitor {
+  explicit TreeDigest(GeometryDigest& d) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), d(d) {}
+  void apply(osg::Node& n) override {
+    if (dynamic_cast<SceneGrid*>(&n)) return;
+    d.bytes(n.getName());
+    traverse(n);
+  }
+  void apply(osg::Geode& g) override {
+    d.bytes(g.getName());
+    for (unsigned i = 0; i < g.getNumDrawables(); ++i) {
+      const osg::Geometry* geom = g.getDrawable(i)->asGeometry();
+      if (!geom) continue;
+      d.verts(dynamic_cast<const osg::Vec3Array*>(geom->getVertexArray()));
+      d.colours(dynamic_cast<const osg::Vec4ubArray*>(geom->getColorArray()));
+      d.texCoords(geom->getTexCoordArray(0));
+      for (unsigned p = 0; p < geom->getNumPrimitiveSets(); ++p)
+        d.mix(geom->getPrimitiveSet(p)->getMode());
+    }
+  }
+  GeometryDigest& d;
+};
+
+}  // namespace
+
+void GeometryDigest::tree(osg::Node& root) {
+  TreeDigest t(*this);
+  root.accept(t);
 }

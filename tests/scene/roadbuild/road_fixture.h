@@ -1,9 +1,14 @@
 #pragma once
 // A fresh working folder with a scene model read from a generated network,
 // the road settings at their defaults and the boxes shown collected.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include <osg/Array>
+#include <osg/Node>
+
+#include "CellKind.h"
 #include "scene_fixture.h"
 #include "GridEnv.h"
 #include "RoadBuildState.h"
@@ -31,3 +36,20 @@ class RoadTest : public SceneTest {
 // Line comparison within tol.
 ::testing::AssertionResult lineNear(const double* got, double x1, double y1, double x2, double y2,
                                     double tol = 0.005);
+
+// A digest of geometry: every vertex to the millimetre, every colour and
+// the primitive modes, in the order they were made; pins whole outputs.
+struct GeometryDigest {
+  std::uint64_t h = 1469598103934665603ull;
+  std::size_t vertices = 0;
+  void mix(std::int64_t v);
+  void verts(const osg::Vec3Array* a);
+  void colours(const osg::Vec4ubArray* a);
+  // Texture coordinates of unit 0 (float arrays) to a ten-thousandth.
+  void texCoords(const osg::Array* a);
+  void kind(const CellKind& k);
+  void bytes(const std::string& b);
+  // The drawables and node names of a tree; a scene grid is passed over
+  // (its cells are digested apart).
+  void tree(osg::Node& root);
+};

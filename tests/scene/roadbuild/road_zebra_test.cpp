@@ -449,3 +449,35 @@ TEST_F(Zebra, ExtraLanesMoveTheOuterCornersAndTheSharedOffsetsComeBack) {
     EXPECT_EQ(std::memcmp(&rb_.laneOffsets, &sentinel, sizeof sentinel), 0);
   }
 }
+
+// Every segment end of a few networks pinned: the records, the answered
+// points and the geometry of the stripes and stop lines. Any change to the
+// crossing maker's placement, junction analysis or signal choice moves the
+// digest.
+TEST_F(Zebra, EveryEndOfSeveralNetworksIsPinned) {
+  const struct {
+    const char* name;
+    scenegen::Network net;
+    std::uint64_t digest;
+  } cases[] = {
+      {"town", scenegen::town(), 13139540144177589074ull},
+      {"grid", scenegen::gridNetwork(3, 80), 7400210439760080471ull},
+      {"fiveWay", junction({180, 20, 95, 170, 280}, {2, 1, 3, 1, 2}), 15812832633611039169ull},
+      {"wideT", junction({180, 85, 275}, {3, 3, 1}), 6237498288421169885ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(c.net);
+    GeometryDigest d;
+    for (int seg = 1; seg <= model_.l_st; ++seg)
+      for (int end : {1, 2}) {
+        const Made m = make(seg, end, 3.5 * std::max(1, static_cast<int>(model_.t1st[seg])));
+        d.mix(m.drawn);
+        d.mix(std::llround(m.px * 1000.0));
+        d.mix(std::llround(m.py * 1000.0));
+        d.bytes(m.bytes);
+        d.tree(*m.target);
+      }
+    EXPECT_EQ(d.h, c.digest);
+  }
+}

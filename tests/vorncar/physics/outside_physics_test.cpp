@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <test_util.h>
 #include <vorncar/ExamGroundState.h>
@@ -255,6 +256,45 @@ TEST_F(OutsideCar, StallsDuringAnExerciseCountThreePointsThenFailTheExam) {
   EXPECT_EQ(exam()->threePointError[3], 1);
   EXPECT_EQ(exam()->failureKind[3], 1);
   EXPECT_EQ(exam()->lastPrompt[3], 17);
+}
+
+// The whole terrain response pinned: a drive with the wheel turned over
+// rolling ground, a drop and a wall, with a hard landing and an obstacle
+// stop on the way. Any change to the springs, the weight transfer, the
+// tilt, the vertical motion or the stops moves these numbers.
+TEST_F(OutsideCar, DriveOverRollingGroundIntoAWallIsPinned) {
+  const auto ground = [](double x, double y) {
+    if (x > 30) return 6.0 + (x - 30) * 2.0;  // a wall steeper than any ramp
+    return 0.25 * std::sin(x / 2.5) * std::cos(y / 3.0) + (x > 12 && x < 16 ? -0.6 : 0.0);
+  };
+  kvotest::Landscape land = kvotest::makeLandscape(ground, -10, 40, -15, 15, 0.5);
+  UserCar car = outsideCar(false, osg::Vec3f(0, 0, 0.6f));
+  onGround(car, land);
+  osg::ref_ptr<kvotest::BumpDriver> driver = new kvotest::BumpDriver;
+  car.model->setCarDriver(driver.get());
+  exam()->currentExercise = 1;
+  car.startEngine(0);
+  std::vector<double> seen;
+  for (int i = 0; i < 480; ++i) {
+    car.frame({0.7, 0, 0, 0, 0, i < 120 ? 0.15 : -0.05}, 1.0 / 60);
+    if (i % 60 == 59)
+      for (double v : kvotest::snapshot(car.model.get())) seen.push_back(v);
+  }
+  double sum = 0, weighted = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    sum += seen[i];
+    weighted += seen[i] * static_cast<double>(i % 97 + 1);
+  }
+  const osg::Vec3f p = car.model->getPosition();
+  const double kSum = 8965.65335, kWeighted = 489502.196;
+  EXPECT_NEAR(sum, kSum, 1e-6 * kSum);
+  EXPECT_NEAR(weighted, kWeighted, 1e-6 * kWeighted);
+  EXPECT_NEAR(p.x(), 28.0800552, 1e-4);
+  EXPECT_NEAR(p.y(), 1.56602073, 1e-4);
+  EXPECT_NEAR(p.z(), -0.197767764, 1e-4);
+  // Stopped at the wall with one jolt and the engine off.
+  EXPECT_EQ(driver->sides.size(), 1u);
+  EXPECT_FALSE(car.state->isStarted());
 }
 
 TEST(ProfileFiles, KeysReplaceDefaultsAndBadValuesAreRefused) {

@@ -75,4 +75,17 @@ class VornCarPhysicsOld4 : public VornCarPhysicsOldBase {
   int examGround = -99;
   // Set on leaving the ground, cleared on the next hard landing.
   bool airborne = false;
+
+ private:
+  // Steps of checkTerrain, in its order.
+  struct TerrainProbes;
+  void probeTerrain(osg::Node& car, TerrainProbes& t);
+  void pressWheels(TerrainProbes& t);
+  void moveWeight(TerrainProbes& t, double aLong, double aLat);
+  void tiltBody(const TerrainProbes& t, double dt);
+  void holdIfOverturned(const TerrainProbes& t);
+  void rotateBody(double dt);
+  void moveVertically(const TerrainProbes& t, double dt);
+  void stopAtObstacle(const TerrainProbes& t);
+  void touchAtSide(const TerrainProbes& t);
 };

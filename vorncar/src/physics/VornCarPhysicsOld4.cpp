@@ -55,6 +55,20 @@ bool firstHit(osgUtil::LineSegmentIntersector* probe, osgUtil::LineSegmentInters
   return true;
 }
 
+// Whether the surface the front probe hit is steeper than an obstacle's.
+bool steepAhead(const osg::Vec3d& up, const osgUtil::LineSegmentIntersector::Intersection& frontHit) {
+  osg::Vec3d n = frontHit.getWorldIntersectNormal();
+  osg::Vec3d u = up;
+  n.y() = 0;
+  u.y() = 0;
+  if (n.length() > 0) n.normalize();
+  if (u.length() > 0) u.normalize();
+  const double dot = n * u;
+  double angle = dot > 0.999 ? 0.0 : std::acos(std::max(-1.0, dot));
+  if (n.z() * u.x() - n.x() * u.z() < 0) angle = -angle;
+  return angle > kSteep;
+}
+
 // Profile values whose use divides by zero: a pedal's dead zone or free
 // play of the whole travel, a steering free play of half a turn.
 // A profile holds ten key lines, each with its value line, read 1024 bytes
@@ -223,72 +237,88 @@ void VornCarPhysicsOld4::failExamByGroundCheck(VornCarSound* sound) {
   if (!truckExam) resetExamFlags();
 }
 
+// The probes of one terrain check and what the steps hand on: the pose at
+// the start of the sub-step and the vertical force on each wheel.
+struct VornCarPhysicsOld4::TerrainProbes {
+  osg::Vec3d pos, up, fwd;
+  double speed = 0;
+  int exercise = 0;
+  VornCarSound* sound = nullptr;
+  osg::ref_ptr<osgUtil::IntersectorGroup> group = new osgUtil::IntersectorGroup;
+  osg::Vec3d wheelPos[4];
+  osg::ref_ptr<osgUtil::LineSegmentIntersector> wheel[4], front, rear, side[2], centre;
+  double f[4] = {0, 0, 0, 0};
+  int contacts = 0;
+
+  void add(osg::ref_ptr<osgUtil::LineSegmentIntersector>& probe, const osg::Vec3d& from,
+           const osg::Vec3d& to) {
+    probe = segment(from, to);
+    group->addIntersector(probe.get());
+  }
+};
+
 void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
   osg::Node* car = getCarNode();
   if (!landscape.valid() || !car) return;
-  VornCarState* cs = carState.get();
-  VornCarSound* sound = cs->getSound();
-  vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
-  const int exercise = std::min(std::max(exam->currentExercise, 0), vorn::ExamGroundState::kSlots - 1);
+  TerrainProbes t;
+  probeTerrain(*car, t);
+  pressWheels(t);
+  moveWeight(t, aLong, aLat);
+  tiltBody(t, dt);
+  holdIfOverturned(t);
+  rotateBody(dt);
+  moveVertically(t, dt);
+  stopAtObstacle(t);
+  touchAtSide(t);
+}
 
-  const osg::Vec3d pos(position);
-  const osg::Vec3d up = rotation * osg::Vec3d(0, 0, 1);
-  const osg::Vec3d fwd = rotation * osg::Vec3d(1, 0, 0);
-  const double speed = cs->getSpeed();
-
-  // Probes: under the four wheels, ahead or behind, both sides, centre.
-  osg::ref_ptr<osgUtil::IntersectorGroup> group = new osgUtil::IntersectorGroup;
-  osg::Vec3d wheelPos[4];
-  osg::ref_ptr<osgUtil::LineSegmentIntersector> wheelProbe[4];
+// Probes: under the four wheels, ahead or behind, both sides, centre; the
+// car itself is out of the test.
+void VornCarPhysicsOld4::probeTerrain(osg::Node& car, TerrainProbes& t) {
+  const vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
+  t.exercise = std::min(std::max(exam->currentExercise, 0), vorn::ExamGroundState::kSlots - 1);
+  t.pos = osg::Vec3d(position);
+  t.up = rotation * osg::Vec3d(0, 0, 1);
+  t.fwd = rotation * osg::Vec3d(1, 0, 0);
+  t.speed = carState->getSpeed();
+  t.sound = carState->getSound();
+  const osg::Vec3d& pos = t.pos;
+  const osg::Vec3d& up = t.up;
   for (int i = 0; i < 4; ++i) {
-    wheelPos[i] = pos + rotation * osg::Vec3d(wheelRelPositions[i]);
-    wheelProbe[i] = segment(wheelPos[i] + up, wheelPos[i] - up * 1000.0);
-    group->addIntersector(wheelProbe[i].get());
+    t.wheelPos[i] = pos + rotation * osg::Vec3d(wheelRelPositions[i]);
+    t.add(t.wheel[i], t.wheelPos[i] + up, t.wheelPos[i] - up * 1000.0);
   }
-  osg::ref_ptr<osgUtil::LineSegmentIntersector> front, rear, side[2];
-  if (speed > 0) {
-    front = segment(pos + up, pos + rotation * osg::Vec3d(length * 0.5 + 0.3, 0, 0) + up);
-    group->addIntersector(front.get());
-  }
-  if (speed < 0) {
-    rear = segment(pos + up, pos + rotation * osg::Vec3d(-length * 0.5 - 0.3, 0, 0) + up);
-    group->addIntersector(rear.get());
-  }
-  if (std::fabs(speed) > 0.5) {
+  if (t.speed > 0) t.add(t.front, pos + up, pos + rotation * osg::Vec3d(length * 0.5 + 0.3, 0, 0) + up);
+  if (t.speed < 0) t.add(t.rear, pos + up, pos + rotation * osg::Vec3d(-length * 0.5 - 0.3, 0, 0) + up);
+  if (std::fabs(t.speed) > 0.5) {
     for (int k = 0; k < 2; ++k) {
       const double y = (k == 0 ? -1 : 1) * (width * 0.5 - 0.05);
-      side[k] = segment(pos + up * 1.5, pos + rotation * osg::Vec3d(0, y, 0) + up * 1.5);
-      group->addIntersector(side[k].get());
+      t.add(t.side[k], pos + up * 1.5, pos + rotation * osg::Vec3d(0, y, 0) + up * 1.5);
     }
   }
-  osg::ref_ptr<osgUtil::LineSegmentIntersector> centre = segment(pos + up, pos - up * 1000.0);
-  group->addIntersector(centre.get());
-  {
-    MaskedNode masked(car);
-    osgUtil::IntersectionVisitor visitor(group.get());
-    landscape->accept(visitor);
-  }
+  t.add(t.centre, pos + up, pos - up * 1000.0);
+  MaskedNode masked(&car);
+  osgUtil::IntersectionVisitor visitor(t.group.get());
+  landscape->accept(visitor);
+}
 
+// The gap under each wheel, its lift and its spring force.
+void VornCarPhysicsOld4::pressWheels(TerrainProbes& t) {
   std::fill(std::begin(wheelLifts), std::end(wheelLifts), 0.0);
-  const double d1 = osg::Vec2d(pos.x() - examPoint1.x(), pos.y() - examPoint1.y()).length();
-  const double d2 = osg::Vec2d(pos.x() - examPoint2.x(), pos.y() - examPoint2.y()).length();
-  const double xs[4] = {frontWheelDist, frontWheelDist, -rearWheelDist, -rearWheelDist};
-  const double ys[4] = {-lateralWheelDist, lateralWheelDist, -lateralWheelDist, lateralWheelDist};
-
-  double f[4] = {0, 0, 0, 0};
-  int contacts = 0;
+  const double d1 = osg::Vec2d(t.pos.x() - examPoint1.x(), t.pos.y() - examPoint1.y()).length();
+  const double d2 = osg::Vec2d(t.pos.x() - examPoint2.x(), t.pos.y() - examPoint2.y()).length();
   for (int i = 0; i < 4; ++i) {
     osgUtil::LineSegmentIntersector::Intersection hit;
-    if (!firstHit(wheelProbe[i].get(), hit)) continue;
-    double gap = (wheelPos[i] - hit.getWorldIntersectPoint()) * up - wheelRadius;
+    if (!firstHit(t.wheel[i].get(), hit)) continue;
+    double gap = (t.wheelPos[i] - hit.getWorldIntersectPoint()) * t.up - wheelRadius;
     if ((d1 < 40 || d2 < 40) && gap < -0.5) gap = wheelHeights[i];
     wheelHeights[i] = gap;
     if (gap < 0) {
-      ++contacts;
+      ++t.contacts;
       wheelLifts[i] = std::min(-gap, 0.3 * wheelRadius);
       const osg::Vec3f& p = wheelRelPositions[i];
-      f[i] = -600000 * gap -
-             80000 * (p.y() * angularVelocity.x() - angularVelocity.y() * p.x() + verticalSpeed);
+      t.f[i] = -600000 * gap -
+               80000 * (p.y() * angularVelocity.x() - angularVelocity.y() * p.x() + verticalSpeed);
     }
   }
   if (numWheels > 4) {
@@ -297,8 +327,12 @@ void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
     wheelLifts[4] = wheelLifts[2];
     wheelLifts[5] = wheelLifts[3];
   }
+}
 
-  // Weight on the axles, then the weight moved by braking and turning.
+// Weight on the axles, then the weight moved by braking and turning.
+void VornCarPhysicsOld4::moveWeight(TerrainProbes& t, double aLong, double aLat) {
+  double* f = t.f;
+  const osg::Vec3d& up = t.up;
   const double base = frontWheelDist + rearWheelDist;
   const double frontLoad = mass * 10 * 0.5 * rearWheelDist / base * up.z();
   const double rearLoad = mass * 10 * 0.5 * frontWheelDist / base * up.z();
@@ -316,7 +350,13 @@ void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
   f[1] += xTransfer + yTransfer;
   f[2] += -xTransfer - yTransfer;
   f[3] += -xTransfer + yTransfer;
+}
 
+// The wheels' forces turn the body about its axes.
+void VornCarPhysicsOld4::tiltBody(const TerrainProbes& t, double dt) {
+  const double* f = t.f;
+  const double xs[4] = {frontWheelDist, frontWheelDist, -rearWheelDist, -rearWheelDist};
+  const double ys[4] = {-lateralWheelDist, lateralWheelDist, -lateralWheelDist, lateralWheelDist};
   osg::Vec3d torque;
   for (int i = 0; i < 4; ++i) torque += osg::Vec3d(ys[i] * f[i], -xs[i] * f[i], 0);
   if (f[0] < 0 && f[1] < 0 && f[2] < 0 && f[3] < 0) torque = osg::Vec3d();
@@ -324,38 +364,49 @@ void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
     angularVelocity.x() += dt * torque.x() / 5000;
     angularVelocity.y() += dt * torque.y() / 5000;
   }
+}
 
-  // Overturned: on its side or roof the car is held with the engine off.
-  const double upright = (osg::Vec3d(0, 0, 1) - fwd * fwd.z()) * up;
-  if (upright < 0 && !terrainHold) {
-    stop();
-    setStarted(false, true, cs->getGearNum(), VornCarState::ENGINE_STOPPED_BY_EXAM);
-    terrainHold = true;
-    if (exam->currentExercise > 0) {
-      if (sound) sound->playPkr(3);
-      exam->lastPrompt[exercise] = 3;
-      if (!truckExam) resetExamFlags();
-    }
+// Overturned: on its side or roof the car is held with the engine off.
+void VornCarPhysicsOld4::holdIfOverturned(const TerrainProbes& t) {
+  const double upright = (osg::Vec3d(0, 0, 1) - t.fwd * t.fwd.z()) * t.up;
+  if (upright >= 0 || terrainHold) return;
+  VornCarState* cs = carState.get();
+  VornCarSound* sound = t.sound;
+  stop();
+  setStarted(false, true, cs->getGearNum(), VornCarState::ENGINE_STOPPED_BY_EXAM);
+  terrainHold = true;
+  vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
+  if (exam->currentExercise > 0) {
+    if (sound) sound->playPkr(3);
+    exam->lastPrompt[t.exercise] = 3;
+    if (!truckExam) resetExamFlags();
   }
+}
 
+void VornCarPhysicsOld4::rotateBody(double dt) {
   const double wl = osg::Vec2d(angularVelocity.x(), angularVelocity.y()).length();
   if (!terrainHold && wl >= 0.001) {
     const osg::Vec3d axis = rotation * (osg::Vec3d(angularVelocity.x(), angularVelocity.y(), 0) / wl);
     rotation = rotation * osg::Quat(dt * wl, axis);
   }
+}
 
-  // Vertical motion, jumps and hard landings.
-  const double sum = f[0] + f[1] + f[2] + f[3];
+// Vertical motion, jumps and hard landings.
+void VornCarPhysicsOld4::moveVertically(const TerrainProbes& t, double dt) {
+  const double sum = t.f[0] + t.f[1] + t.f[2] + t.f[3];
   const double av = sum / mass;
   osgUtil::LineSegmentIntersector::Intersection centreHit;
-  if (firstHit(centre.get(), centreHit) && (pos - centreHit.getWorldIntersectPoint()) * up > 1.6 && sum < 0)
+  if (firstHit(t.centre.get(), centreHit) && (t.pos - centreHit.getWorldIntersectPoint()) * t.up > 1.6 &&
+      sum < 0)
     airborne = true;
   if (av > 100 && airborne) {
     airborne = false;
+    VornCarSound* sound = t.sound;
     if (std::fabs(realSpeed()) < 10 && sound) {
+      vorn::ExamGroundState* exam = vorn::ExamGroundState::instance();
       if (exam->currentExercise > 0) {
         sound->playPkr(3);
-        exam->lastPrompt[exercise] = 3;
+        exam->lastPrompt[t.exercise] = 3;
         if (!truckExam) resetExamFlags();
       }
       sound->playUdar(VornCarSound::UDAR_HIGH);
@@ -364,59 +415,54 @@ void VornCarPhysicsOld4::checkTerrain(double aLong, double aLat, double dt) {
   if (!terrainHold) {
     // The wheels' damping of the vertical speed is taken implicitly: taken
     // as it stands, a car below about 1600 kg bounces higher every 10 ms.
-    const double c = 80000.0 * contacts;
+    const double c = 80000.0 * t.contacts;
     verticalSpeed = (verticalSpeed + dt * (sum + c * verticalSpeed) / mass) / (1 + dt * c / mass);
-    position += osg::Vec3f(up * (verticalSpeed * dt));
+    position += osg::Vec3f(t.up * (verticalSpeed * dt));
   }
+}
 
-  // Obstacles ahead or behind.
+// Obstacles ahead or behind.
+void VornCarPhysicsOld4::stopAtObstacle(const TerrainProbes& t) {
   osgUtil::LineSegmentIntersector::Intersection frontHit, rearHit;
-  const bool frontHits = firstHit(front.get(), frontHit);
-  const bool rearHits = firstHit(rear.get(), rearHit);
-  bool steep = false;
-  if (frontHits) {
-    osg::Vec3d n = frontHit.getWorldIntersectNormal();
-    osg::Vec3d u = up;
-    n.y() = 0;
-    u.y() = 0;
-    if (n.length() > 0) n.normalize();
-    if (u.length() > 0) u.normalize();
-    const double dot = n * u;
-    double angle = dot > 0.999 ? 0.0 : std::acos(std::max(-1.0, dot));
-    if (n.z() * u.x() - n.x() * u.z() < 0) angle = -angle;
-    steep = angle > kSteep;
-  }
-  if (((speed > 0 && frontHits) || (speed < 0 && rearHits)) && (rearHits || steep)) {
-    if (sound) {
-      if (examGround == 0) failExamByGroundCheck(sound);
-      if (speed > 0.1) {
-        const double kmhNow = realSpeed() * 3.6;
-        sound->playUdar(kmhNow >= 20 && kmhNow < 50 ? VornCarSound::UDAR_MID : VornCarSound::UDAR_HIGH);
-      }
+  const bool frontHits = firstHit(t.front.get(), frontHit);
+  const bool rearHits = firstHit(t.rear.get(), rearHit);
+  const bool steep = frontHits && steepAhead(t.up, frontHit);
+  const double speed = t.speed;
+  if (!(((speed > 0 && frontHits) || (speed < 0 && rearHits)) && (rearHits || steep))) return;
+  VornCarState* cs = carState.get();
+  if (VornCarSound* sound = t.sound) {
+    if (examGround == 0) failExamByGroundCheck(sound);
+    if (speed > 0.1) {
+      const double kmhNow = realSpeed() * 3.6;
+      sound->playUdar(kmhNow >= 20 && kmhNow < 50 ? VornCarSound::UDAR_MID : VornCarSound::UDAR_HIGH);
     }
-    VornUserDriver* driver = dynamic_cast<VornUserDriver*>(getCarDriver());
-    const osg::Vec3d last(lastBumpPosition[0], lastBumpPosition[1], lastBumpPosition[2]);
-    if (driver && (osg::Vec3d(position) - last).length2() > 1) {
-      lastBumpPosition[0] = position.x();
-      lastBumpPosition[1] = position.y();
-      lastBumpPosition[2] = position.z();
-      bumpSide = kvo::rand15() % 2;
-      driver->bump(bumpSide, 0, 0.1);
-    }
-    if (std::fabs(cs->getSpeed()) > 0.1)
-      setStarted(false, false, cs->getGearNum(), VornCarState::ENGINE_STOPPED_BY_EXAM);
-    stop();
   }
+  VornUserDriver* driver = dynamic_cast<VornUserDriver*>(getCarDriver());
+  const osg::Vec3d last(lastBumpPosition[0], lastBumpPosition[1], lastBumpPosition[2]);
+  if (driver && (osg::Vec3d(position) - last).length2() > 1) {
+    lastBumpPosition[0] = position.x();
+    lastBumpPosition[1] = position.y();
+    lastBumpPosition[2] = position.z();
+    bumpSide = kvo::rand15() % 2;
+    driver->bump(bumpSide, 0, 0.1);
+  }
+  if (std::fabs(cs->getSpeed()) > 0.1)
+    setStarted(false, false, cs->getGearNum(), VornCarState::ENGINE_STOPPED_BY_EXAM);
+  stop();
+}
 
-  // A side touching something.
+// A side touching something.
+void VornCarPhysicsOld4::touchAtSide(const TerrainProbes& t) {
+  VornCarSound* sound = t.sound;
   osgUtil::LineSegmentIntersector::Intersection sideHit;
-  if (std::fabs(speed) > 0.5 && (firstHit(side[0].get(), sideHit) || firstHit(side[1].get(), sideHit)) && sound) {
-    if (examGround != 0) {
-      sound->playSoundEvent("clunch");
-    } else if (!exam->failureAnnounced) {
-      sound->playSoundEvent("clunch");
-      failExamByGroundCheck(sound);
-    }
+  if (!(std::fabs(t.speed) > 0.5 &&
+        (firstHit(t.side[0].get(), sideHit) || firstHit(t.side[1].get(), sideHit)) && sound))
+    return;
+  if (examGround != 0) {
+    sound->playSoundEvent("clunch");
+  } else if (!vorn::ExamGroundState::instance()->failureAnnounced) {
+    sound->playSoundEvent("clunch");
+    failExamByGroundCheck(sound);
   }
 }
 
