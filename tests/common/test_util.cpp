@@ -68,6 +68,56 @@ constexpr auto kMeasureEvery = std::chrono::milliseconds(500);
 
 }  // namespace
 
+WorkFolder::WorkFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvotest.XXXXXX";
+  if (const char* p = ::mkdtemp(&pattern[0])) path_ = p;
+}
+
+WorkFolder::~WorkFolder() {
+  leave();
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+bool WorkFolder::write(const std::string& name, const std::string& bytes) const {
+  const std::string full = *this / name;
+  const std::size_t slash = full.rfind('/');
+  if (slash != std::string::npos && slash > path_.size()) kvo::makeDirs(full.substr(0, slash));
+  // A test's own file needs no atomic replace: written in place, as fast
+  // as the test can.
+  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return static_cast<bool>(out.flush());
+}
+
+std::string WorkFolder::read(const std::string& name) const { return readText(*this / name); }
+
+bool WorkFolder::has(const std::string& name) const { return kvo::fileExists(*this / name); }
+
+void WorkFolder::clear() const {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
+    std::filesystem::remove_all(entry.path(), ec);
+}
+
+bool WorkFolder::enter() {
+  if (path_.empty()) return false;
+  if (before_.empty()) {
+    std::error_code ec;
+    before_ = std::filesystem::current_path(ec).string();
+    if (ec || before_.empty()) before_ = "/";
+  }
+  return ::chdir(path_.c_str()) == 0;
+}
+
+bool WorkFolder::leave() {
+  if (before_.empty()) return true;
+  const bool back = ::chdir(before_.c_str()) == 0;
+  before_.clear();
+  return back;
+}
+
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh temporary folder per test, removed afterwards; waits on the
+// A fresh working folder per test, removed afterwards; waits on the
 // programs a test starts.
 #include <sys/types.h>
 
@@ -14,22 +14,38 @@
 
 namespace kvotest {
 
-class TempDir {
+// A fresh folder under the temporary folder for one test, removed with
+// everything in it at the end. enter() makes it the working folder (the
+// readers open their files relative to it) until leave() or the end, when
+// the folder the test was in is current again.
+class WorkFolder {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/kvotest.XXXXXX";
-    const char* p = ::mkdtemp(tmpl);
-    path_ = p ? p : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
+  WorkFolder();
+  ~WorkFolder();
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
+  // Writes a file below the folder whole, text or bytes, making the folders
+  // of its name; false when it cannot.
+  bool write(const std::string& name, const std::string& bytes) const;
+  // A file below the folder; empty when it cannot be read.
+  std::string read(const std::string& name) const;
+  bool has(const std::string& name) const;
+  // Empties the folder.
+  void clear() const;
+
+  // Makes the folder the working folder; false when that fails.
+  bool enter();
+  // Returns to the folder the test was in before enter(); false when that
+  // fails (nothing to do unless entered).
+  bool leave();
+
  private:
   std::string path_;
+  std::string before_;  // set while entered
 };
 
 void writeText(const std::string& path, const std::string& text);

@@ -23,7 +23,7 @@ namespace {
 class DemoFiles : public kvotest::Tkr05Test {};
 
 TEST_F(DemoFiles, PanelShowsTheTraineeAndThePickerFindsTheTown) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   const std::string demo = dir / "demo";
   ASSERT_TRUE(kvotest::copyDemoInstallation(demo));
   ::setenv("KVO_DRIVE_D", (demo + "/drive_d").c_str(), 1);
@@ -49,7 +49,7 @@ TEST_F(DemoFiles, PanelShowsTheTraineeAndThePickerFindsTheTown) {
 // The password file opens the gate with the password the README names.
 // The dialogs show what the demo's runs do: car 0, the busiest traffic.
 TEST_F(DemoFiles, ManualPasswordAndStoredChoices) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   const std::string demo = dir / "demo";
   ASSERT_TRUE(kvotest::copyDemoInstallation(demo));
 

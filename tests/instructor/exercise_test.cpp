@@ -186,7 +186,7 @@ TEST_F(Exercise, RouteAndNavigatorFiles) {
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     kvotest::writeText(fresh / "tkrmode1.out", "3\n00000\n");
     if (c.routevar) kvotest::writeText(fresh / "routevar.txt", c.routevar);
     if (c.usenav) kvotest::writeText(fresh / "usenav.txt", "");
@@ -259,7 +259,7 @@ TEST_F(Exercise, SceneNameShown) {
       {"old\n", "D:\\dat_qvkvo\\kvo_scene\\\n", "old"},
   };
   for (const Case& c : cases) {
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     if (c.sceName) kvotest::writeText(fresh / "sce_name.txt", c.sceName);
     if (c.tkrName) kvotest::writeText(fresh / "tkr_name.out", c.tkrName);
     tkr::n51 d(fresh.path());
@@ -322,7 +322,7 @@ TEST_F(Exercise, ScenePickerFailuresEndWithCode3) {
   };
   for (const PickerFailure& c : cases) {
     SCOPED_TRACE(c.name);
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     ::setenv("KVO_DRIVE_D", (fresh / "drive_d").c_str(), 1);
     kvo::resetPathRoots();
     if (c.monitor) kvotest::writeText(fresh / "__monitor.txt", c.monitor);
@@ -395,7 +395,7 @@ TEST_F(Exercise, WriteFailuresCloseTheDialogAsCancelled) {
   };
   for (const WriteFailure& c : cases) {
     SCOPED_TRACE(c.name);
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     kvo::makeDirs(fresh / c.blocked);
     kvotest::writeText(fresh / "usenav.txt", "");
     boxes.clear();

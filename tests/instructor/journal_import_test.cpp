@@ -140,7 +140,7 @@ class ImportTest : public ::testing::Test {
            kvo::fileExists(tmp / "db3c.out") || kvo::fileExists(tmp / "db4.out");
   }
 
-  kvotest::TempDir tmp;
+  kvotest::WorkFolder tmp;
   std::vector<std::string> boxes;
   int endCode = -1;
 };
@@ -643,7 +643,7 @@ TEST_F(ImportTest, AJournalHeldByAnotherProgramIsReportedAfterOneWait) {
 }
 
 TEST(RouteCode, FollowsTheRouteFiles) {
-  kvotest::TempDir tmp;
+  kvotest::WorkFolder tmp;
   struct Case {
     const char* routevar;  // nullptr: no file
     bool usenav;

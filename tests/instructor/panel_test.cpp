@@ -94,7 +94,7 @@ TEST_F(Panel, MessageSoundsAreCountedAndTooManyWarn) {
   };
   for (const SoundCase& c : cases) {
     SCOPED_TRACE(c.name);
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     const std::string dir = fresh / "vornData/carSounds/ErrMsg01";
     kvo::makeDirs(dir);
     kvo::makeDirs(dir + "/58.wav");  // a folder never counts
@@ -203,7 +203,7 @@ TEST_F(Panel, HelpAsksTheViewerToOpenTheHelpFile) {
 // without the file, the panel says so and stays.
 TEST_F(Panel, HelpSaysWhenTheManualCannotBeShown) {
   const std::string pathBefore = std::getenv("PATH") ? std::getenv("PATH") : "";
-  kvotest::TempDir bin;
+  kvotest::WorkFolder bin;
   const std::string opened = bin / "opened.txt";
   const std::string pdf = work() + "/tkr05.pdf";
   struct Case {
@@ -324,7 +324,7 @@ TEST_F(Panel, StartWritesTheCodeAndTheRunDescription) {
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     for (const auto& [name, text] : c.files) kvotest::writeText(fresh / name, text);
     if (c.trainee) kvotest::writeText(fresh / "db1.out", "Ivanov\n7\nA\n");
     tkr::MainPanelDlg dlg(fresh.path());
@@ -351,7 +351,7 @@ TEST_F(Panel, CityStartWithoutSceneNameIsRefusedAndWritesNothing) {
       {{"tkrmode1.out", "3\n"}, {"sce_name.txt", "\n"}},
   };
   for (const Files& files : cases) {
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     for (const auto& [name, text] : files) kvotest::writeText(fresh / name, text);
     kvotest::writeText(fresh / "db1.out", "Ivanov\n7\nA\n");
     boxes.clear();
@@ -387,7 +387,7 @@ TEST_F(Panel, SettingsFileWithoutItsLineEndsWithCode3) {
   };
   for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.bad);
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     for (const auto& [name, text] : c.files) kvotest::writeText(fresh / name, text);
     kvotest::writeText(fresh / "db1.out", "Ivanov\n7\nA\n");
     boxes.clear();
@@ -417,7 +417,7 @@ TEST_F(Panel, UnwritableDescriptionEndsWithCode3) {
 TEST_F(Panel, UnwritableCodeFileEndsWithStatus2) {
   for (const char* id : {"1000", "1001", "1015"}) {
     SCOPED_TRACE(id);
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     kvo::makeDirs(fresh / "tkr_out.txt");
     kvotest::writeText(fresh / "db3a.out", "log");
     boxes.clear();

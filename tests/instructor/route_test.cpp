@@ -120,7 +120,7 @@ TEST_F(Route, WriteFailuresLeaveThePair) {
     SCOPED_TRACE(c.text);
     boxes.clear();
     tkr::resetProgramState();
-    kvotest::TempDir fresh;
+    kvotest::WorkFolder fresh;
     kvo::makeDirs(fresh / "tkrmod1a.out");
     tkr::crout dlg(c.missingFolder ? fresh / "missing" : fresh.path());
     ok(dlg);

@@ -19,7 +19,7 @@ namespace {
 TEST(PanelOnScreen, ShowsAndSavesAPicture) {
   if (!std::getenv("DISPLAY")) KVO_NO_GL("no X display");
   kvotest::ensureQtApp("xcb");
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   kvotest::writeText(dir / "db1.out",
                      tkr::toCp1251(QString::fromUtf8("Иванов Пётр Сергеевич\n17\nВечерняя 3\n")));
   tkr::resetProgramState();

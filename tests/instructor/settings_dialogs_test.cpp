@@ -126,7 +126,7 @@ class DialogTest : public ::testing::Test {
     kvo::writeFileAtomic(tmp / "tkrdat01.bin", b);
   }
 
-  kvotest::TempDir tmp;
+  kvotest::WorkFolder tmp;
   std::vector<std::string> boxes, captions;
   std::vector<tkr::BoxIcon> icons;
   std::vector<int> endCodes;
@@ -620,7 +620,7 @@ TEST_F(DialogTest, PasswordRefusalsReturnToThePanel) {
 }
 
 TEST(TrainerPassword, ClearAndHashedFormsCompareTheNumber) {
-  kvotest::TempDir tmp;
+  kvotest::WorkFolder tmp;
   std::string clear;
   for (std::int32_t v : {tkr::kPasswordTagClear, 0})
     for (int i = 0; i < 4; ++i) clear.push_back(static_cast<char>((std::uint32_t(v) >> (8 * i)) & 0xFF));

@@ -14,6 +14,7 @@
 
 #include "CarDialog.h"
 #include "test_util.h"
+#include "x_window.h"
 #include "ExerciseLog.h"
 #include "ResultImport.h"
 #include "TrafficDialog.h"
@@ -51,22 +52,6 @@ class SimulatorRun : public kvotest::DemoSession {
   }
 };
 
-// A program of the desktop, run with its output kept; empty when it fails.
-std::string output(const std::string& program, const std::vector<std::string>& args, const std::string& file) {
-  kvo::ProcessOptions o;
-  o.stdoutFile = file;
-  if (kvo::runProcess(program, args, o) != 0) return {};
-  std::string text = readText(file);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
-bool haveTool(const char* name) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
 // The share of a picture's lower two thirds painted like the demo's yellow
 // training car (lit or in shade).
 double yellowShare(const QImage& img) {
@@ -85,7 +70,7 @@ double yellowShare(const QImage& img) {
 // paint (the free view the run starts in shows it beside the eye), with no
 // computer car, from the run files it derived from those choices.
 TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
-  if (!haveTool("xdotool") || !haveTool("import")) GTEST_SKIP() << "needs xdotool and ImageMagick";
+  KVO_NEEDS_WINDOW_DRIVE(true);
   {
     tkr::CarDialog car(demo());
     kvotest::chooseRows(car, {{1030, 2}});
@@ -99,37 +84,28 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
 
   const pid_t pid = startSimulator();
   ASSERT_GT(pid, 0);
-  std::string window;
-  kvotest::waitUntil(
-      [&] {
-        window = output("xdotool", {"search", "--onlyvisible", "--name", "^_kvo01con$"}, work() + "/win.txt");
-        window = window.substr(0, window.find('\n'));
-        if (window.empty()) QTest::qWait(200);
-        return !window.empty();
-      },
-      simulatorEvidence());
+  // The panel's events go on while the test waits.
+  kvotest::XWindow window;
+  const bool found = window.find("_kvo01con", simulatorEvidence(), [](double) { QTest::qWait(200); });
   // The world is built behind a black backdrop; the car shows once it is.
   double share = 0;
   const std::string shot = work() + "/run.png";
-  if (!window.empty()) {
+  if (found) {
     kvotest::waitUntil(
         [&] {
           std::remove(shot.c_str());
-          kvo::ProcessOptions quiet;
-          quiet.stdoutToNull = true;
-          if (kvo::runProcess("import", {"-window", window, shot}, quiet) == 0)
-            share = yellowShare(QImage(QString::fromStdString(shot)));
+          if (window.picture(shot)) share = yellowShare(QImage(QString::fromStdString(shot)));
           if (share < 0.15) QTest::qWait(500);
           return share >= 0.15;
         },
         simulatorEvidence());
-    for (int k = 0; k < 2; ++k) output("xdotool", {"key", "--window", window, "Escape"}, work() + "/key.txt");
+    for (int k = 0; k < 2; ++k) window.keys("key --window " + window.id() + " Escape");
   }
   const int code = kvotest::waitForExit(pid, simulatorEvidence());
   const std::string artifacts = KVO_ARTIFACT_DIR;
   kvo::makeDirs(artifacts);
   kvo::copyFile(shot, artifacts + "/instructor_chosen_car.png");
-  ASSERT_FALSE(window.empty()) << simulatorLog();
+  ASSERT_TRUE(found) << simulatorLog();
   EXPECT_GT(share, 0.15) << "the yellow car is not in the picture";
   EXPECT_EQ(code, 0) << simulatorLog();
   EXPECT_NE(readText(work() + "/sim.out").find("Number of cars: 0\n"), std::string::npos);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kvotest::TempDir;
+using kvotest::WorkFolder;
 using kvotest::writeText;
 
 TEST(MessageTexts, NumbersGiveTheirTextsAndOthersNothing) {
@@ -59,7 +59,7 @@ class LineFileCases : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineFileCases, OnlyLineEndsAreTakenOff) {
   const LineCase& c = GetParam();
-  TempDir dir;
+  WorkFolder dir;
   writeText(dir / "f.txt", c.data);
   tkr::LineFile f(dir / "f.txt");
   ASSERT_TRUE(f.isOpen());
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LineCase>& i) { return i.param.name; });
 
 TEST(LineFile, MissingFileIsNotOpenAndLineNumbersCount) {
-  TempDir dir;
+  WorkFolder dir;
   tkr::LineFile missing(dir / "none.txt");
   EXPECT_FALSE(missing.isOpen());
   std::string l;

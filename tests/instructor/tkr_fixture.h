@@ -49,7 +49,7 @@ class Tkr05Test : public ::testing::Test {
   std::string nextChoice;  // what the file chooser answers
 
  private:
-  TempDir dir_;
+  WorkFolder dir_;
 };
 
 // A trainee's session on a generated demo installation: the panel and the

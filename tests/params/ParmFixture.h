@@ -27,10 +27,7 @@ struct Shown {
 class ParmTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char* cwd = ::getcwd(nullptr, 0);
-    prev_ = cwd ? cwd : "/";
-    std::free(cwd);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ASSERT_TRUE(dir.enter());
     ::setenv("KVO_LOG", (dir / "test.log").c_str(), 1);
     ::setenv("KVO_HOME", dir.path().c_str(), 1);
     ::unsetenv("KVO_DRIVE_C");
@@ -47,7 +44,7 @@ class ParmTest : public ::testing::Test {
     TukSysClass::setPresenter({});
     kvo2parm::resetSharedStateForTest();
     kvo::setClockForTest(std::nullopt);
-    ASSERT_EQ(::chdir(prev_.c_str()), 0);
+    ASSERT_TRUE(dir.leave());
     ::unsetenv("KVO_LOG");
     ::unsetenv("KVO_HOME");
     kvo::resetPathRoots();
@@ -82,10 +79,7 @@ class ParmTest : public ::testing::Test {
     return std::string(TukSysClass::text(number)) + text;
   }
 
-  kvotest::TempDir dir;
-
- private:
-  std::string prev_;
+  kvotest::WorkFolder dir;
 };
 
 }  // namespace parmtest

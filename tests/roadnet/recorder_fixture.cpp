@@ -3,16 +3,14 @@
 #include <unistd.h>
 
 void RecorderTest::SetUp() {
-  char buf[4096];
-  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-  ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+  ASSERT_TRUE(dir_.enter());
   hud_ = new VornHUD();
   fresh();
 }
 
 void RecorderTest::TearDown() {
   StateRecorder::setInstanceForTest(nullptr);
-  (void)::chdir(oldDir_.c_str());
+  dir_.leave();
 }
 
 StateRecorder* RecorderTest::fresh() {

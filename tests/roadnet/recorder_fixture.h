@@ -22,7 +22,6 @@ class RecorderTest : public ::testing::Test {
   std::string text(const std::string& id) const;
   std::string path(const std::string& name) const { return dir_ / name; }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   osg::ref_ptr<VornHUD> hud_;
 };

@@ -8,12 +8,10 @@
 #include "kvo/files.h"
 
 void SceneTest::SetUp() {
-  char buf[4096];
-  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
 }
 
-void SceneTest::TearDown() { (void)::chdir(oldDir_.c_str()); }
+void SceneTest::TearDown() { dir_.leave(); }
 
 void SceneTest::put(const std::string& name, const std::string& bytes) const {
   ASSERT_TRUE(kvo::writeFileAtomic(path(name), bytes));

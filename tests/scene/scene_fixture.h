@@ -20,8 +20,7 @@ class SceneTest : public ::testing::Test {
   int read(Kvo1MakeClass& model, const std::string& bytes) const;
   int read(Kvo1MakeClass& model, const scenegen::Network& net) const { return read(model, net.bytes()); }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };
 
 void patchI16(std::string& b, std::size_t at, std::int16_t v);

@@ -5,37 +5,17 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "kvo/files.h"
-#include "kvo/process.h"
 #include "program_util.h"
 
 namespace {
-
-std::string capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-bool haveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
 
 // The speeds the simulator sent to the cabin's panel, in order.
 std::vector<double> panelSpeeds(const std::string& log) {
@@ -46,12 +26,11 @@ std::vector<double> panelSpeeds(const std::string& log) {
   return v;
 }
 
-class DriveDistance : public simtest::DemoInstall {
+class DriveDistance : public simtest::WindowDrive {
  protected:
   void SetUp() override {
-    DemoInstall::SetUp();
-    if (!haveTool("xdotool") || std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display and xdotool";
-    ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
+    WindowDrive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // A trainee's run: the exercise log and its result files are kept.
     kvotest::writeText(file("db2.out"), "");
     // The USB trainer cabin: its calibration program's marker and the
@@ -72,26 +51,17 @@ class DriveDistance : public simtest::DemoInstall {
                        "at 1 clutch=33 gas=220\n"
                        "at 4.5 gas=0 clutch=644 brake=400\n");
   }
-  void TearDown() override {
-    if (pid_ > 0) kvotest::waitForExit(pid_, 0);
-    DemoInstall::TearDown();
-  }
-  pid_t pid_ = -1;
 };
 
 TEST_F(DriveDistance, TheDistanceDrivenReachesTheRunsResultFile) {
-  kvo::ProcessOptions o;
-  o.stdoutFile = tmp() + "/stdout.txt";
-  o.workDir = demo();
-  pid_ = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
-  ASSERT_GT(pid_, 0);
+  ASSERT_TRUE(launch());
 
   // The cabin's panel records say how fast the car goes: wait until it has
   // driven off and stands again (the stand-in brakes after 4.5 s).
   bool drove = false, stopped = false;
   kvotest::waitUntil(
       [&] {
-        pause(0.2);
+        kvotest::sleepFor(0.2);
         const std::vector<double> speeds = panelSpeeds(kvotest::readText(file("trener.log")));
         for (double v : speeds) {
           if (v > 3.0) drove = true;
@@ -103,21 +73,8 @@ TEST_F(DriveDistance, TheDistanceDrivenReachesTheRunsResultFile) {
   ASSERT_TRUE(drove) << kvotest::readText(file("trener.log")).substr(0, 4000);
   ASSERT_TRUE(stopped);
 
-  std::string window;
-  kvotest::waitUntil(
-      [&] {
-        window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
-        if (window.empty()) pause(0.5);
-        return !window.empty();
-      },
-      evidence());
-  ASSERT_FALSE(window.empty()) << "no window named _kvo01con";
-  std::system(("xdotool windowfocus --sync " + window + " 2>/dev/null").c_str());
-  std::system("xdotool key Escape");
-  pause(0.3);
-  std::system("xdotool key Escape");
-  EXPECT_EQ(kvotest::waitForExit(pid_, evidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid_ = -1;
+  ASSERT_TRUE(findWindow()) << "no window named _kvo01con";
+  EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/stdout.txt");
 
   // The log is whole, and the result is the distance driven: some metres
   // off the start in a few seconds of first gear, far less than a street.

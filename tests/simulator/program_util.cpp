@@ -60,6 +60,38 @@ int DemoInstall::run(const std::string& folder, const std::vector<std::string>& 
   return kvotest::waitForExit(pid, evidence(), limits);
 }
 
+void WindowDrive::SetUp() {
+  DemoInstall::SetUp();
+  KVO_NEEDS_WINDOW_DRIVE(pictures_);
+  // The run ends by the test's keys.
+  ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
+}
+
+void WindowDrive::TearDown() {
+  if (pid > 0) kvotest::killChild(pid);
+  pid = -1;
+  DemoInstall::TearDown();
+}
+
+bool WindowDrive::launch(const std::string& program, const std::string& output) {
+  program_ = program;
+  output_ = output.empty() ? tmp() + "/stdout.txt" : output;
+  kvo::ProcessOptions o;
+  o.stdoutFile = output_;
+  o.workDir = demo();
+  pid = kvo::startProcess(binDir() + "/" + program, {}, o);
+  return pid > 0;
+}
+
+bool WindowDrive::findWindow() { return window.find(program_, runEvidence()); }
+
+int WindowDrive::end() {
+  window.escapeTwice();
+  const int code = kvotest::waitForExit(pid, runEvidence());
+  pid = -1;
+  return code;
+}
+
 void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster) {
   ASSERT_TRUE(kvo::makeDirs(dir));
   ASSERT_EQ(::symlink((binDir() + "/_kvo01con").c_str(), (dir + "/_kvo01con.exe").c_str()), 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "test_util.h"
+#include "x_window.h"
 
 namespace simtest {
 
@@ -43,8 +44,44 @@ class DemoInstall : public ::testing::Test {
   bool withTerrain = false;
 
  private:
-  kvotest::TempDir tmp_;
+  kvotest::WorkFolder tmp_;
   std::string demo_;
+};
+
+// A run of a program of the installation in its window, driven by keys
+// sent to it as a user sends them. Skipped (failed where a graphics run is
+// promised) without a display and xdotool, and ImageMagick when the test
+// takes pictures.
+class WindowDrive : public DemoInstall {
+ protected:
+  explicit WindowDrive(bool pictures = false) : pictures_(pictures) {}
+  void SetUp() override;
+  // A run still going is stopped.
+  void TearDown() override;
+
+  // Starts the program in the installation, its standard output into
+  // `output` (default tmp()/stdout.txt). False when it did not start.
+  bool launch(const std::string& program = "_kvo01con", const std::string& output = "");
+  // Waits for the run's window, which carries the program's name, and
+  // focuses it. False when none showed.
+  bool findWindow();
+  // Both.
+  bool start(const std::string& program = "_kvo01con", const std::string& output = "") {
+    return launch(program, output) && findWindow();
+  }
+  // Ends the run as a user does, with two Esc presses, and answers its
+  // exit code as kvotest::waitForExit.
+  int end();
+  // The files that show the run's progress: its log and output.
+  std::vector<std::string> runEvidence() const { return {log(), output_}; }
+
+  kvotest::XWindow window;
+  pid_t pid = -1;
+
+ private:
+  bool pictures_;
+  std::string program_;
+  std::string output_;
 };
 
 // A ten-line cluster file of a loopback cluster.

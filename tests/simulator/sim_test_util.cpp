@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "kvo/files.h"
 #include "kvo/paths.h"
@@ -12,10 +11,7 @@
 namespace simtest {
 
 void WorkFolder::SetUp() {
-  char buf[4096];
-  oldCwd_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-  ASSERT_FALSE(dir_.path().empty());
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
   ::setenv("KVO_HOME", dir_.path().c_str(), 1);
   ::setenv("KVO_DRIVE_D", (dir_.path() + "/drive_d").c_str(), 1);
   ::setenv("KVO_DRIVE_C", (dir_.path() + "/drive_c").c_str(), 1);
@@ -24,27 +20,11 @@ void WorkFolder::SetUp() {
 }
 
 void WorkFolder::TearDown() {
-  if (::chdir(oldCwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldCwd_;
+  if (!dir_.leave()) ADD_FAILURE() << "cannot return to the folder the test started in";
   kvo::resetPathRoots();
 }
 
-void WorkFolder::put(const std::string& rel, const std::string& text) {
-  const size_t slash = rel.rfind('/');
-  if (slash != std::string::npos) kvo::makeDirs(dir_.path() + "/" + rel.substr(0, slash));
-  kvotest::writeText(dir_.path() + "/" + rel, text);
-}
-
-std::string WorkFolder::get(const std::string& rel) {
-  return kvotest::readText(dir_.path() + "/" + rel);
-}
-
-bool WorkFolder::has(const std::string& rel) { return kvo::fileExists(dir_.path() + "/" + rel); }
-
-void WorkFolder::clear() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path(), ec))
-    std::filesystem::remove_all(entry.path(), ec);
-}
+void WorkFolder::put(const std::string& rel, const std::string& text) { ASSERT_TRUE(dir_.write(rel, text)) << rel; }
 
 void WorkFolder::putScript(const std::string& rel, const std::string& body) {
   put(rel, "#!/bin/sh\n" + body);

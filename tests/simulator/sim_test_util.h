@@ -15,17 +15,16 @@ class WorkFolder : public ::testing::Test {
   void TearDown() override;
   // Writes a file below the working folder, creating its folders.
   void put(const std::string& rel, const std::string& text);
-  std::string get(const std::string& rel);
-  bool has(const std::string& rel);
+  std::string get(const std::string& rel) const { return dir_.read(rel); }
+  bool has(const std::string& rel) const { return dir_.has(rel); }
   // Removes everything below the working folder.
-  void clear();
+  void clear() const { dir_.clear(); }
   // An executable script below the working folder.
   void putScript(const std::string& rel, const std::string& body);
   const std::string& root() const { return dir_.path(); }
 
  private:
-  kvotest::TempDir dir_;
-  std::string oldCwd_;
+  kvotest::WorkFolder dir_;
 };
 
 // A ten-line cluster file with the given mode (line 2), screen-table flag

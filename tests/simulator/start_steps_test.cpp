@@ -20,6 +20,7 @@
 #include "VornCluster.h"
 #include <vorncar/GlobalCarSimState.h>
 #include "kvo/files.h"
+#include "kvo/paths.h"
 #include "program_util.h"
 #include "sim_test_util.h"
 
@@ -67,12 +68,30 @@ class DialogPrograms : public simtest::WorkFolder {
   StartState master;
 };
 
+// The check passes when the process goes on past it.
+void passes(const StartState& s) {
+  checkDialogPrograms(s);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 TEST_F(DialogPrograms, ARegularExecutableUnderEitherName) {
-  checkDialogPrograms(master);  // kwb03 without ".exe" counts
+  // Each program counts as "kwbNN.exe" or as "kwbNN" when the others are
+  // there under their full names.
+  for (const std::string program : {"kwb01", "kwb02", "kwb03"})
+    for (const std::string name : {program + ".exe", program}) {
+      SCOPED_TRACE(name);
+      clear();
+      for (const std::string other : {"kwb01", "kwb02", "kwb03"})
+        if (other != program) putScript(other + ".exe", "exit 0\n");
+      putScript(name, "exit 0\n");
+      EXPECT_EQ(findExecutable(".", program + ".exe"), kvo::nativePath("./" + name));
+      EXPECT_EXIT(passes(master), ::testing::ExitedWithCode(0), "");
+    }
   // A slave needs none of them.
   clear();
   StartState slave;
-  checkDialogPrograms(slave);
+  EXPECT_EXIT(passes(slave), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DialogPrograms, AnythingElseIsMissing) {

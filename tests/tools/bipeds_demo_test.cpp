@@ -42,9 +42,7 @@ Coverage coverageOf(const osg::Image& img) {
 class BipedsDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    oldDir_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    ASSERT_TRUE(dir_.enter());
     ::setenv("KVO_HOME", dir_.path().c_str(), 1);
     ::unsetenv("KVO_DRIVE_D");
     kvo::resetPathRoots();
@@ -53,13 +51,12 @@ class BipedsDemoTest : public ::testing::Test {
     kvotest::writeText("_p_dat02.txt", "D\n");
   }
   void TearDown() override {
-    ASSERT_EQ(::chdir(oldDir_.c_str()), 0);
+    ASSERT_TRUE(dir_.leave());
     ::unsetenv("KVO_HOME");
     kvo::resetPathRoots();
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };
 
 TEST_F(BipedsDemoTest, ThreeKindsScanAndLoadWithCutOutFiguresInEveryView) {

@@ -12,13 +12,13 @@
 #include "kvo/process.h"
 #include "test_util.h"
 
-using kvotest::TempDir;
+using kvotest::WorkFolder;
 using kvotest::readText;
 
 namespace {
 
 TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
-  TempDir dir;
+  WorkFolder dir;
   const std::string demo = dir / "demo";
   ASSERT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {demo}), 0);
 

@@ -14,7 +14,7 @@
 namespace {
 
 using kvotest::readText;
-using kvotest::TempDir;
+using kvotest::WorkFolder;
 using kvotest::writeText;
 
 void script(const std::string& path, const std::string& body) {
@@ -57,7 +57,7 @@ TEST(Launcher, AlternatesTheSetUpProgramAndTheSimulator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    WorkFolder dir;
     const std::string bin = dir / "bin";
     const std::string work = dir / "work";
     kvo::makeDirs(bin);

@@ -10,7 +10,7 @@
 #include "kvo/files.h"
 #include "test_util.h"
 
-using kvotest::TempDir;
+using kvotest::WorkFolder;
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST(SpokenRuleMessages, ASynthesiserThatFailsLeavesNoFileAndANumberedMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    TempDir dir;
+    WorkFolder dir;
     demo::DemoWriter w(dir.path());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(demo::speak(w, {{"msg/0.wav", "Наезд на бордюр."}}, c.program));

@@ -79,7 +79,7 @@ class KazrtTest : public ::testing::Test {
   }
   std::string manualCopy() const { return tmp / "drive_c/sys_pemo/qv_pdf/Manual.pdf"; }
 
-  kvotest::TempDir tmp;
+  kvotest::WorkFolder tmp;
   std::vector<std::string> boxes, captions;
 };
 

@@ -74,6 +74,22 @@ class Network {
   std::vector<Entry> pool_;
 };
 
+// The junctions the tests share (arms of 100 m; lanes per direction).
+// Four arms leaving (0, 0): 1 east, 2 north, 3 west, 4 south.
+Network fourArms(int lanes = 1);
+// Three arms leaving (0, 0): 1 east, 2 north, 3 west.
+Network threeArms(int lanes = 1);
+// Two streets crossing at (0, 0): 1 comes from the west and 2 goes on
+// east; 3 comes from the south and 4 goes on north.
+Network crossing(int lanes = 2);
+// 1 and 2 as in crossing(), 3 comes from the south and ends there.
+Network teeCrossing(int lanes = 2);
+// Two segments joined at (100, 0), the second turned by deg degrees.
+Network bend(double deg);
+// Roundabout: pieces 1..4 counter-clockwise around a square of half side
+// 20 (class 90), exits 5..8 leaving each corner outward.
+Network roundabout(bool exits = true);
+
 // A straight road of n segments of the given length along x, each joined
 // straight to the next.
 Network straightRoad(int n, float length = 50);

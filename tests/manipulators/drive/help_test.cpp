@@ -32,6 +32,16 @@ class HelpTest : public DriveHudTest {
     return HelpBackdrop::instance().exists() && hud->containsNode(HelpBackdrop::instance().get());
   }
   static float rowY(int row) { return 730.f - 20.f * row; }
+  // F1 on a fresh display with the navigator on or off and the scene type.
+  void openPage(bool navigator, int sceneType) {
+    hud = new VornHUD;
+    drive->setHUD(hud.get());
+    kvo01man::DriveModule::instance().helpShown = false;
+    Kvo2ParmClass parm;
+    parm.KVO2setNavMode(navigator);
+    parm.KVO2setSceneType(sceneType);
+    drive->toggleHelp();
+  }
 };
 
 struct Line {
@@ -108,14 +118,7 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.what);
-    hud = new VornHUD;
-    drive->setHUD(hud.get());
-    kvo01man::DriveModule::instance().helpShown = false;
-    Kvo2ParmClass parm;
-    parm.KVO2setNavMode(page.navigator);
-    parm.KVO2setSceneType(page.sceneType);
-
-    drive->toggleHelp();
+    openPage(page.navigator, page.sceneType);
     EXPECT_TRUE(kvo01man::DriveModule::instance().helpShown);
     EXPECT_TRUE(backdropShown());
     EXPECT_FALSE(GlobalCarSimState::instance()->getShowRouteTextNow());
@@ -192,11 +195,7 @@ TEST_F(HelpTest, TheCabinPagesNameEveryKeyOfTheKeyboardCar) {
   };
   for (int sceneType : {1, 2, 3}) {
     SCOPED_TRACE(sceneType);
-    hud = new VornHUD;
-    drive->setHUD(hud.get());
-    kvo01man::DriveModule::instance().helpShown = false;
-    Kvo2ParmClass().KVO2setSceneType(sceneType);
-    drive->toggleHelp();
+    openPage(false, sceneType);  // the fixture's navigator is off
     const std::string text = pageText(hud.get());
     for (const auto& k : keys)
       if (sceneType != 3 || k.onIsland) EXPECT_NE(text.find(k.shown), std::string::npos) << k.what;
@@ -215,13 +214,7 @@ TEST_F(HelpTest, EveryPageFitsItsBackdropAndIsLegibleOnIt) {
   } pages[] = {{"city", false, 1}, {"exam ground", false, 2}, {"island", false, 3}, {"navigator", true, 1}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.what);
-    hud = new VornHUD;
-    drive->setHUD(hud.get());
-    kvo01man::DriveModule::instance().helpShown = false;
-    Kvo2ParmClass parm;
-    parm.KVO2setNavMode(page.navigator);
-    parm.KVO2setSceneType(page.sceneType);
-    drive->toggleHelp();
+    openPage(page.navigator, page.sceneType);
     helpcheck::expectReadable(hud.get(), pageNames());
     // The light plate lies behind the version block only.
     EXPECT_EQ(HelpBackdrop::instance().plate() != nullptr, !page.navigator);

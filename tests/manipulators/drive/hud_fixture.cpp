@@ -31,10 +31,7 @@ void resetModule() {
 }  // namespace
 
 void DriveHudTest::SetUp() {
-  char cwd[PATH_MAX];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  oldDir_ = cwd;
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
   resetModule();
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
   StateRecorder::setInstanceForTest(new StateRecorder);
@@ -49,7 +46,7 @@ void DriveHudTest::TearDown() {
   resetModule();
   GlobalCarSimState::setInstanceForTest(nullptr);
   StateRecorder::setInstanceForTest(nullptr);
-  if (::chdir(oldDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir_;
+  if (!dir_.leave()) ADD_FAILURE() << "cannot return to the folder the test started in";
 }
 
 void DriveHudTest::write(const std::string& name, const std::string& text) const {

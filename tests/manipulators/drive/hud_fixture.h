@@ -65,6 +65,5 @@ class DriveHudTest : public ::testing::Test {
     void requestContinuousUpdate(bool) override {}
     void requestWarpPointer(float, float) override {}
   } actions_;
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };

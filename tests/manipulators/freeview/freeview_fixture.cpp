@@ -7,10 +7,7 @@
 #include <kvo01man/ViewPickState.h>
 
 void FreeViewTest::SetUp() {
-  char cwd[PATH_MAX];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  oldDir_ = cwd;
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
   FreeViewShared::instance() = FreeViewShared();
   ViewPickState::instance().reset();
 }
@@ -18,7 +15,7 @@ void FreeViewTest::SetUp() {
 void FreeViewTest::TearDown() {
   FreeViewShared::instance() = FreeViewShared();
   ViewPickState::instance().reset();
-  if (::chdir(oldDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir_;
+  if (!dir_.leave()) ADD_FAILURE() << "cannot return to the folder the test started in";
 }
 
 void FreeViewTest::write(const std::string& name, const std::string& text) const {

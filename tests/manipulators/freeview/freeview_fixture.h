@@ -44,6 +44,5 @@ class FreeViewTest : public ::testing::Test {
   QuietActions actions_;
 
  private:
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };

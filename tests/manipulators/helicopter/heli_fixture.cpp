@@ -69,10 +69,7 @@ void resetHelicopterModule() {
 }
 
 void HeliTest::SetUp() {
-  char cwd[PATH_MAX];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  oldDir_ = cwd;
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
   std::filesystem::create_directories("_kvo_data/_hcop_01");
   osg::ref_ptr<osg::Geode> rocket = box(osg::Vec3f(), 0.3f);
   ASSERT_TRUE(osgDB::writeNodeFile(*rocket, "_kvo_data/_hcop_01/nurs.ive"));
@@ -84,7 +81,7 @@ void HeliTest::SetUp() {
 
 void HeliTest::TearDown() {
   HelicopterState::reset();
-  if (::chdir(oldDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir_;
+  if (!dir_.leave()) ADD_FAILURE() << "cannot return to the folder the test started in";
 }
 
 void HeliTest::start() {

@@ -69,7 +69,7 @@ class HeliTest : public ::testing::Test {
   osg::ref_ptr<HeliProbe> heli = new HeliProbe;
   osg::ref_ptr<VornHUD> hud = new VornHUD;
   double time_ = 0.0;
-  kvotest::TempDir dir_;
+  kvotest::WorkFolder dir_;
 
  private:
   struct QuietActions : osgGA::GUIActionAdapter {
@@ -77,7 +77,6 @@ class HeliTest : public ::testing::Test {
     void requestContinuousUpdate(bool) override {}
     void requestWarpPointer(float, float) override {}
   } actions_;
-  std::string oldDir_;
 };
 
 // The module back at load (the library's help backdrop stays).

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "heli_fixture.h"
+#include "cluster_pair.h"
 
 namespace {
 
@@ -19,16 +20,7 @@ TEST_F(HeliTest, SlaveFollowsTheMastersPoseOnLoopback) {
   start();
   Slave slave;
   VornCluster master, receiver;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.slaves = 1;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(master.configure(s));
-  s.port = master.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(receiver.configure(s));
+  ASSERT_TRUE(kvotest::pairOnLoopback(master, receiver, vorn::Role::Slave, {1}));
   master.joinTimeoutMs = 3000;
   master.addActiveObject(heli.get());
   receiver.addActiveObject(slave.heli.get());

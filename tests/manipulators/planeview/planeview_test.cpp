@@ -31,13 +31,11 @@ namespace {
 // with the monitor file.
 template <class M>
 auto finishSetUp(M& m, int) -> decltype(m.init(false), void()) {
-  kvotest::TempDir dir;
-  kvotest::writeText(dir / "__monitor.txt", "1\n1\n0\n");
-  char buf[4096];
-  const std::string old = ::getcwd(buf, sizeof buf) ? buf : "/";
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  kvotest::WorkFolder dir;
+  ASSERT_TRUE(dir.write("__monitor.txt", "1\n1\n0\n"));
+  ASSERT_TRUE(dir.enter());
   m.init(false);
-  ASSERT_EQ(::chdir(old.c_str()), 0);
+  ASSERT_TRUE(dir.leave());
 }
 template <class M>
 void finishSetUp(M&, long) {}

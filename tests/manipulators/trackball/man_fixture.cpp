@@ -36,8 +36,7 @@ Event frame(double t) {
 }
 
 void ManTest::SetUp() {
-  oldDir_ = std::filesystem::current_path().string();
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
   TukSysClass::setPresenter([this](const TukSysClass::Box& b) {
     boxes_.push_back(b.text);
     return 0;
@@ -46,7 +45,7 @@ void ManTest::SetUp() {
 
 void ManTest::TearDown() {
   TukSysClass::setPresenter({});
-  ASSERT_EQ(::chdir(oldDir_.c_str()), 0);
+  ASSERT_TRUE(dir_.leave());
 }
 
 }  // namespace mantest

@@ -41,12 +41,9 @@ class ManTest : public ::testing::Test {
   void TearDown() override;
   std::string path(const std::string& name) const { return dir_ / name; }
 
-  kvotest::TempDir dir_;
+  kvotest::WorkFolder dir_;
   std::vector<std::string> boxes_;
   Actions aa_;
-
- private:
-  std::string oldDir_;
 };
 
 }  // namespace mantest

@@ -35,7 +35,7 @@ TEST_F(Devices, NothingFailsWithoutADevice) {
   EXPECT_TRUE(m->getRecordList().empty());
   EXPECT_EQ(m->getDeviceById(0, 0), nullptr);
   EXPECT_EQ(m->getDeviceById(0, 1), nullptr);
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   EXPECT_EQ(m->createDeviceFromFile(nullptr, 0, (dir / "_devconfig.txt").c_str()), nullptr);
   kvotest::writeText(dir / "_devconfig.txt", "index 0\naxis wheel 0\n");
   EXPECT_EQ(m->createDeviceFromFile(nullptr, 0, (dir / "_devconfig.txt").c_str()), nullptr);
@@ -85,7 +85,7 @@ TEST(DeviceConfig, SettingsAndFaults) {
 // message 5; numbers that are none, negative or too large with message 7.
 TEST_F(Devices, HostileDeviceFilesAreRefused) {
   DeviceManager* m = DeviceManager::instance();
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   const std::string path = dir / "_devconfig.txt";
   struct Case {
     const char* what;
@@ -201,7 +201,7 @@ TEST_F(VirtualDevices, EventsInOrderWithRawAxes) {
 }
 
 TEST_F(VirtualDevices, ADeviceFileRebindsAxesAndDelegatesBumps) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   kvotest::writeText(dir / "_devconfig_handbreak.txt",
                      "index 1\nname hand brake\naxis throttle 0\ninvert throttle\nmode 1\n");
   kvotest::writeText(dir / "_devconfig.txt", "name racing\naxis wheel 0\naxis brake 1\ndelegate 1\n");

@@ -5,7 +5,7 @@
 #include "TukSysClass.h"
 #include "test_util.h"
 
-using kvotest::TempDir;
+using kvotest::WorkFolder;
 using kvotest::readText;
 using kvotest::writeText;
 
@@ -24,7 +24,7 @@ class TukSys : public ::testing::Test {
     ::unsetenv("KVO_ANSWERS");
     TukSysClass::reloadAnswers();
   }
-  TempDir dir;
+  WorkFolder dir;
 };
 
 TEST_F(TukSys, FatalMessageEndsTheProcessWithCodeTwoAndPrintsItsText) {

@@ -7,7 +7,7 @@
 #include "kvo/paths.h"
 #include "test_util.h"
 
-using kvotest::TempDir;
+using kvotest::WorkFolder;
 using kvotest::readText;
 using kvotest::writeText;
 
@@ -16,16 +16,14 @@ namespace {
 class Kvo1Parm : public ::testing::Test {
  protected:
   void SetUp() override {
-    prev = ::getcwd(nullptr, 0);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ASSERT_TRUE(dir.enter());
     ::setenv("KVO_LOG", (dir / "test.log").c_str(), 1);
   }
   void TearDown() override {
-    ASSERT_EQ(::chdir(prev.c_str()), 0);
+    ASSERT_TRUE(dir.leave());
     ::unsetenv("KVO_LOG");
   }
-  TempDir dir;
-  std::string prev;
+  WorkFolder dir;
 };
 
 TEST_F(Kvo1Parm, FlagParmRestoresGeometryButKeepsTheRunFields) {

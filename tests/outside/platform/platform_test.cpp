@@ -18,7 +18,7 @@
 #include "hostile_files.h"
 #include "test_util.h"
 
-using kvotest::TempDir;
+using kvotest::WorkFolder;
 using kvotest::readText;
 using kvotest::writeText;
 
@@ -41,7 +41,7 @@ class PathLayer : public ::testing::Test {
     ::unsetenv("KVO_DRIVE_D");
     kvo::resetPathRoots();
   }
-  TempDir home;
+  WorkFolder home;
 };
 
 TEST_F(PathLayer, MapsDrivesAndFindsNamesCaseInsensitively) {
@@ -62,10 +62,9 @@ TEST_F(PathLayer, MapsDrivesAndFindsNamesCaseInsensitively) {
 
 TEST_F(PathLayer, RelativeNamesResolveInTheWorkingFolder) {
   writeText(home / "Scene000.kvo0", "x");
-  const std::string prev = ::getcwd(nullptr, 0);
-  ASSERT_EQ(::chdir(home.path().c_str()), 0);
+  ASSERT_TRUE(home.enter());
   EXPECT_EQ(kvo::nativePath("scene000.KVO0"), "Scene000.kvo0");
-  ASSERT_EQ(::chdir(prev.c_str()), 0);
+  ASSERT_TRUE(home.leave());
 }
 
 TEST_F(PathLayer, ContentNamesStayInsideTheirRoot) {
@@ -106,7 +105,7 @@ TEST(Rand15, StaysInFifteenBitsAndRepeatsAfterReseed) {
 }
 
 TEST(AtomicFile, FailedWriteLeavesTheOldFileWhole) {
-  TempDir dir;
+  WorkFolder dir;
   const std::string target = dir / "db4.out";
   writeText(target, "old contents\n");
   {
@@ -131,7 +130,7 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST(Files, CopyKeepsOrReplacesTheTarget) {
-  TempDir dir;
+  WorkFolder dir;
   writeText(dir / "a", "AAA");
   writeText(dir / "b", "BBB");
   EXPECT_FALSE(kvo::copyFile(dir / "a", dir / "b", false));
@@ -148,7 +147,7 @@ TEST(Files, CopyKeepsOrReplacesTheTarget) {
 // The read bound is for files read into memory; a copy of a larger file
 // (a terrain model) is whole.
 TEST(Files, CopyIsNotLimitedByTheReadBound) {
-  TempDir dir;
+  WorkFolder dir;
   {
     std::ofstream big(dir / "big", std::ios::binary);
     std::string block(1 << 20, 'x');
@@ -168,7 +167,7 @@ TEST(Files, CopyIsNotLimitedByTheReadBound) {
 // unread, so a link to a device cannot exhaust memory and a FIFO without a
 // writer cannot hang the reader.
 TEST(Files, ReadFileRefusesWhatIsNoBoundedRegularFile) {
-  TempDir dir;
+  WorkFolder dir;
   writeText(dir / "small", "0123456789");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
@@ -202,7 +201,7 @@ TEST(Files, ReadFileRefusesWhatIsNoBoundedRegularFile) {
 // A debug dump is written only where its regular file was left; nothing
 // else switches it on, and nothing is created or opened otherwise.
 TEST(Files, DumpsAreWrittenOnlyOverTheirOwnFile) {
-  TempDir dir;
+  WorkFolder dir;
   writeText(dir / "asked", "");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   ::mkdir((dir / "folder").c_str(), 0755);
@@ -229,7 +228,7 @@ TEST(Files, DumpsAreWrittenOnlyOverTheirOwnFile) {
 // The head read takes the first bytes of a larger regular file and refuses
 // the same things unread; the stream opener hands out only regular files.
 TEST(Files, HeadReadAndStreamOpenTakeOnlyRegularFiles) {
-  TempDir dir;
+  WorkFolder dir;
   writeText(dir / "small", "0123456789");
   std::string out;
   kvo::ReadFault fault = kvo::ReadFault::Failed;
@@ -266,7 +265,7 @@ TEST(Files, HeadReadAndStreamOpenTakeOnlyRegularFiles) {
 }
 
 TEST(Files, ListingIsSortedFilteredAndHasNoDotEntries) {
-  TempDir dir;
+  WorkFolder dir;
   for (const char* n : {"b.sid", "A.SID", "c.txt", "a.sid0", "Zeta.sid", ".hidden.sid"})
     writeText(dir / n, "");
   kvo::makeDirs(dir / "sub.sid");
@@ -281,7 +280,7 @@ TEST(Files, ListingIsSortedFilteredAndHasNoDotEntries) {
 }
 
 TEST(Process, ArgumentsReachTheChildVerbatimWithoutAShell) {
-  TempDir dir;
+  WorkFolder dir;
   kvo::ProcessOptions opts;
   opts.workDir = dir.path();
   opts.stdoutFile = dir / "out.txt";

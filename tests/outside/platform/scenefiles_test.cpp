@@ -15,7 +15,7 @@
 namespace {
 
 TEST(SceneFiles, ModelsImagesAndShadersOnlyFromRegularFiles) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
   g->setName("model");
   ASSERT_TRUE(osgDB::writeNodeFile(*g, dir / "model.osgt"));

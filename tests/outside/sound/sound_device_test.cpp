@@ -17,7 +17,7 @@ using osgAudio::SoundState;
 namespace {
 
 TEST(SoundDevice, PlayedToneReachesTheWaveWriter) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   const std::string out = dir / "mix.wav";
   kvotest::writeText(dir / "alsoft.conf", "[general]\ndrivers=wave\nchannels=stereo\nfrequency=22050\n[wave]\nfile=" + out + "\n");
   ::setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);

@@ -143,7 +143,7 @@ TEST_F(SilentSound, SourcePoolGoesByPriority) {
 }
 
 TEST_F(SilentSound, SamplesFromFilesAreCached) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   ASSERT_TRUE(soundtest::writeTone(dir / "tone.wav", 1.0, 440.0, 22050, 2));
   SoundManager* m = SoundManager::instance();
   Sample* a = m->getSample(dir / "tone.wav", true);
@@ -156,7 +156,7 @@ TEST_F(SilentSound, SamplesFromFilesAreCached) {
 }
 
 TEST_F(SilentSound, MissingOrBadFileIsReportedOnceAndStaysSilent) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   kvotest::writeText(dir / "bad.wav", "RIFF....WAVEfmt garbage that is no sound");
   testing::internal::CaptureStderr();
   VornSoundFactory* f = VornSoundFactory::instance();
@@ -188,7 +188,7 @@ TEST_F(SilentSound, MissingOrBadFileIsReportedOnceAndStaysSilent) {
 // A sound file that is no regular file (a link to a device, a FIFO, a
 // folder) is never handed to the decoder: the sample is refused at once.
 TEST_F(SilentSound, SoundFilesThatAreNoFilesAreRefusedUnread) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   for (kvotest::NotAFile k : kvotest::kNotFiles) {
     SCOPED_TRACE(kvotest::nameOf(k));
     const std::string path = dir / (std::string("odd") + std::to_string(static_cast<int>(k)) + ".wav");
@@ -201,7 +201,7 @@ TEST_F(SilentSound, SoundFilesThatAreNoFilesAreRefusedUnread) {
 }
 
 TEST_F(SilentSound, FactoryStateCarriesItsValues) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   ASSERT_TRUE(soundtest::writeTone(dir / "horn.wav", 1.0));
   osg::ref_ptr<SoundState> s =
       VornSoundFactory::instance()->createSoundState("horn7", dir / "horn.wav", 2.0f, 1.5f, 10.0f, 3.0f, true);

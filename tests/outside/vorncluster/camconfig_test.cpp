@@ -20,7 +20,7 @@ osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c) {
 }
 
 TEST(CameraProjection, FrustumPerspectiveAndYaw) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   VornCluster c;
   auto viewer = makeViewer(&c);
   osg::ref_ptr<osg::Camera> cam = new osg::Camera;
@@ -39,7 +39,7 @@ TEST(CameraProjection, FrustumPerspectiveAndYaw) {
 }
 
 TEST(CameraProjection, BadFilesChangeNothing) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   VornCluster c;
   auto viewer = makeViewer(&c);
   for (const char* text : {"frustum 1 -1 -1 1 1 10\n", "frustum 1 2 3\n", "perspective 200 1 1 10\n",
@@ -57,7 +57,7 @@ TEST(CameraProjection, BadFilesChangeNothing) {
 // are none, negative or too large are refused with message 7; the camera
 // keeps its projection either way.
 TEST(CameraProjection, HostileFilesAreRefused) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   VornCluster c;
   auto viewer = makeViewer(&c);
   const std::string path = dir / "_camconfig.txt";

@@ -89,7 +89,7 @@ struct Master {
   }
 };
 
-pid_t startSlave(const kvotest::TempDir& dir, const std::string& name, const std::string& settings,
+pid_t startSlave(const kvotest::WorkFolder& dir, const std::string& name, const std::string& settings,
                  int objects, int firstMs = 10000, int lossMs = 10000) {
   kvotest::writeText(dir / (name + ".txt"), settings);
   return kvo::startProcess(CLUSTER_SLAVE_HELPER,
@@ -98,7 +98,7 @@ pid_t startSlave(const kvotest::TempDir& dir, const std::string& name, const std
 }
 
 TEST(ClusterLoopback, TwoSlavesGetTheSameActionsAndBytesInTheSameFrames) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   Master m(2, 3, 10000);
   const int port = m.port();
   const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 3);
@@ -125,7 +125,7 @@ TEST(ClusterLoopback, TwoSlavesGetTheSameActionsAndBytesInTheSameFrames) {
 }
 
 TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   Master m(1, 1, 1500);
   const int port = m.port();
   // Its own address 127.0.0.2 is a loopback address the master does not allow.
@@ -144,7 +144,7 @@ TEST(ClusterLoopback, ASlaveFromAnAddressNotConfiguredIsRefused) {
 }
 
 TEST(ClusterLoopback, AKilledSlaveDoesNotStopTheMaster) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   Master m(2, 2, 10000);
   const int port = m.port();
   const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 2);
@@ -161,7 +161,7 @@ TEST(ClusterLoopback, AKilledSlaveDoesNotStopTheMaster) {
 }
 
 TEST(ClusterLoopback, ALateSlaveReportsItAndEnds) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   Master m(0, 1, 0);
   const int port = m.port();
   m.frames(20);
@@ -178,7 +178,7 @@ TEST(ClusterLoopback, ALateSlaveReportsItAndEnds) {
 }
 
 TEST(ClusterLoopback, ASlaveThatLosesTheMasterEnds) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   Master m(1, 1, 10000);
   const int port = m.port();
   const pid_t s = startSlave(dir, "s", pcluster("slave", port, "0", 1), 1, 10000, 800);

@@ -166,7 +166,7 @@ TEST(ClusterInProcess, AReceiverReadsInRegistrationOrderAfterTheFramesActions) {
 }
 
 TEST(ClusterInProcess, SettingsFileMissingMeansASingleMaster) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   VornCluster c;
   c.readSettings(dir / "pcluster.txt");
   EXPECT_TRUE(c.isSingleMaster());
@@ -179,7 +179,7 @@ TEST(ClusterInProcess, SettingsFileMissingMeansASingleMaster) {
 }
 
 TEST(ClusterInProcessDeathTest, AMalformedSettingsFileIsFatal) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   kvotest::writeText(dir / "pcluster.txt", "single\nS\nlocalhost\n5560\n0\n0\n1\n0\n0\n0\n");
   EXPECT_EXIT(
       {

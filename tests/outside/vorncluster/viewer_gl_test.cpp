@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "test_util.h"
+#include "cluster_pair.h"
 #include "CompositeClusterViewer.h"
 
 namespace {
@@ -115,17 +116,7 @@ Screen screen(VornCluster& c, int x, const osg::Vec3d& eye) {
 
 TEST(ClusterViewerGl, ASlaveShowsTheMastersViewTurnedByItsAngleOverItsOwnManipulator) {
   VornCluster master, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.slaves = 1;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(master.configure(s)) << master.lastReport();
-  s.port = master.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  s.screenAngle = -45;
-  ASSERT_TRUE(slave.configure(s)) << slave.lastReport();
+  ASSERT_TRUE(kvotest::pairOnLoopback(master, slave, vorn::Role::Slave, {1, 0, -45}));
   slave.screenAngle = -45;
 
   Screen m = screen(master, 0, osg::Vec3d(0, -10, 0));
@@ -166,16 +157,7 @@ struct Counter : ISerializable {
 
 TEST(ClusterViewerGl, ASlaveBehindItsMasterReadsEveryFrameAndDrawsTheNewest) {
   VornCluster master, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.slaves = 1;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(master.configure(s)) << master.lastReport();
-  s.port = master.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slave.configure(s)) << slave.lastReport();
+  ASSERT_TRUE(kvotest::pairOnLoopback(master, slave, vorn::Role::Slave, {1}));
   slave.screenAngle = 30;
   Counter mc, sc;
   master.addActiveObject(&mc);

@@ -44,9 +44,7 @@ void writeDnw(const osg::Image& img, const std::string& path) {
 }
 
 void BipedDataTest::SetUp() {
-  char cwd[4096];
-  oldDir_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
   ::setenv("KVO_HOME", dir_.path().c_str(), 1);
   ::unsetenv("KVO_DRIVE_D");
   kvo::resetPathRoots();
@@ -57,7 +55,7 @@ void BipedDataTest::SetUp() {
 }
 
 void BipedDataTest::TearDown() {
-  ASSERT_EQ(::chdir(oldDir_.c_str()), 0);
+  ASSERT_TRUE(dir_.leave());
   ::unsetenv("KVO_HOME");
   kvo::resetPathRoots();
 }

@@ -53,8 +53,7 @@ class BipedDataTest : public ::testing::Test {
 
   static FrameTag tagOf(const osg::Image& img);
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };
 
 // Writes img as a ".dnw" file: a dds image under the other name.

@@ -337,7 +337,7 @@ class BipedLights : public BipedStreets {
  protected:
   void SetUp() override {
     BipedStreets::SetUp();
-    buildStreets(fourWay());
+    buildStreets(scenegen::fourArms());
     corner_ = seg(1)->getBeginCorner(true);
     ASSERT_TRUE(corner_ && corner_->isCross());
     zebra_ = addZebra(1, 10);

@@ -58,7 +58,7 @@ osg::ref_ptr<osg::Group> ground(float w, float h) {
 }
 
 TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   kvotest::writeText(dir / "g_fonari.txt", "-40 0 0 0 0\n");  // facing +x
   osg::ref_ptr<zelvutils::StreetLamps> lamps = new zelvutils::StreetLamps;
   lamps->addLampsPositionsFromFile(dir / "g_fonari.txt");
@@ -101,7 +101,7 @@ TEST(LampsRender, NightGroundShaderShowsThePool) {
   std::string vert, frag;
   ASSERT_TRUE(kvo::readFile(KVO_SOURCE_DATA_DIR "/_kvo_shad/night/ground.vert", vert));
   ASSERT_TRUE(kvo::readFile(KVO_SOURCE_DATA_DIR "/_kvo_shad/night/ground.frag", frag));
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   kvotest::writeText(dir / "g_fonari.txt", "-40 0 0 0 0\n");
   osg::ref_ptr<zelvutils::StreetLamps> lamps = new zelvutils::StreetLamps;
   lamps->addLampsPositionsFromFile(dir / "g_fonari.txt");

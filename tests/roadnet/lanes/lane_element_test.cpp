@@ -181,7 +181,7 @@ TEST(LaneElement, LinkToDestroyedElementReadsNull) {
 // ---- elements on a street segment -------------------------------------------
 
 TEST_F(LaneGraphTest, LineRunsAlongTheLaneBetweenStreetEnds) {
-  ASSERT_TRUE(load(lanegraph::fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   const VornStreetSegment* s = seg(1);
   for (bool o : {false, true}) {
     osg::ref_ptr<LineRoadElement> l = new LineRoadElement(s, o, -5.0, 1, false, TurnStraight, 2.0, 3.0);
@@ -201,7 +201,7 @@ TEST_F(LaneGraphTest, LineRunsAlongTheLaneBetweenStreetEnds) {
 }
 
 TEST_F(LaneGraphTest, JunctionArcFromTheCorner) {
-  ASSERT_TRUE(load(lanegraph::fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   // Left from segment 1 (heading +x) into segment 4 (heading +y).
   const VornStreetSegment* in = seg(1);
   const VornStreetSegment* out = seg(4);

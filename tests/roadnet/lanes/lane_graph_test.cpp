@@ -33,7 +33,7 @@ std::vector<RoadElement*> junctionChain(RoadElement* in, int turn) {
 }  // namespace
 
 TEST_F(LaneGraphTest, LanesOfASegmentAtTheirOffsets) {
-  ASSERT_TRUE(load(fourWay(3)));
+  ASSERT_TRUE(load(scenegen::crossing(3)));
   osg::ref_ptr<Graph> g = build();
   const VornStreetSegment* s = seg(2);
   const double w = s->getLaneWidth(), h = s->getDemarcationHalfWidth();
@@ -177,7 +177,7 @@ TEST_F(LaneGraphTest, ExtraAndLeftLaneIndents) {
 }
 
 TEST_F(LaneGraphTest, InitBuildsOnce) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   osg::ref_ptr<Graph> g = new Graph;
   EXPECT_FALSE(g->isInitialized());
   g->init();
@@ -192,7 +192,7 @@ TEST_F(LaneGraphTest, InitBuildsOnce) {
 // ---- junction turns -----------------------------------------------------------
 
 TEST_F(LaneGraphTest, FourWayWithoutArrowsOrSigns) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   osg::ref_ptr<Graph> g = build();
   // Arm 1 runs into the junction in direction true: straight 2, left 4, right 3.
   EXPECT_EQ(turnsFrom(*g, seg(1), true, 0), (std::set<Turn>{{S, 2, 0}, {Lt, 4, 0}}));
@@ -205,7 +205,7 @@ TEST_F(LaneGraphTest, FourWayWithoutArrowsOrSigns) {
 }
 
 TEST_F(LaneGraphTest, TJunctionWithoutArrowsOrSigns) {
-  ASSERT_TRUE(load(tJunction()));
+  ASSERT_TRUE(load(scenegen::teeCrossing()));
   osg::ref_ptr<Graph> g = build();
   EXPECT_EQ(turnsFrom(*g, seg(1), true, 0), (std::set<Turn>{{S, 2, 0}}));
   EXPECT_EQ(turnsFrom(*g, seg(1), true, 1), (std::set<Turn>{{S, 2, 1}, {R, 3, 1}}));
@@ -265,7 +265,7 @@ TEST_F(LaneGraphTest, TurnsUnderArrowAndSignKinds) {
   for (const TurnCase& c : kTurnCases) {
     SCOPED_TRACE(testing::Message() << "mark " << int(c.mark) << " kind " << c.kind << " lane " << c.lane
                                     << (c.tJunction ? " T" : " four-way"));
-    ASSERT_TRUE(load(c.tJunction ? tJunction() : fourWay()));
+    ASSERT_TRUE(load(c.tJunction ? scenegen::teeCrossing() : scenegen::crossing()));
     VornStreetSegment* s = seg(1);
     SegmentInfo& info = s->info();
     std::unique_ptr<VornStreetSign> sign;
@@ -299,7 +299,7 @@ TEST_F(LaneGraphTest, TurnsUnderArrowAndSignKinds) {
 }
 
 TEST_F(LaneGraphTest, TurnTargetLanes) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   // Arrows open every turn from both lanes.
   std::vector<VornStreetArrow> arrows(2);
   SegmentInfo& info = seg(1)->info();
@@ -321,7 +321,7 @@ TEST_F(LaneGraphTest, TurnTargetLanes) {
 }
 
 TEST_F(LaneGraphTest, RoundaboutLeftTurnLaneByLane) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   seg(1)->info().isCircus = true;
   seg(4)->info().isCircus = true;
   seg(2)->info().isCircus = true;
@@ -338,7 +338,7 @@ TEST_F(LaneGraphTest, RoundaboutLeftTurnLaneByLane) {
 }
 
 TEST_F(LaneGraphTest, OneWayTargetAgainstItsDirectionGetsNoTurn) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   // Arm 4 may only be driven towards the junction (direction false).
   seg(4)->info().isOneWay = true;
   seg(4)->info().oneWayOrder = false;
@@ -350,7 +350,7 @@ TEST_F(LaneGraphTest, OneWayTargetAgainstItsDirectionGetsNoTurn) {
 }
 
 TEST_F(LaneGraphTest, AlignedTurnIsTwoStraightHalves) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   osg::ref_ptr<Graph> g = build();
   RoadElement* in = g->findElement(seg(1), true, 0, true);
   RoadElement* out = g->findElement(seg(2), true, 0, true);
@@ -376,7 +376,7 @@ TEST_F(LaneGraphTest, AlignedTurnIsTwoStraightHalves) {
 }
 
 TEST_F(LaneGraphTest, TurnIsLineArcLine) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   osg::ref_ptr<Graph> g = build();
   for (auto [lane, turn, outSeg] : {std::tuple{0, Lt, 4}, std::tuple{1, R, 3}}) {
     RoadElement* in = g->findElement(seg(1), true, lane, true);
@@ -404,7 +404,7 @@ TEST_F(LaneGraphTest, TurnIsLineArcLine) {
 // ---- trams ------------------------------------------------------------------------
 
 TEST_F(LaneGraphTest, TramTracksAlongTheirRoutes) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::crossing();
   net.code(1, 2001);  // route 0 on arms 1 and 2
   net.code(2, 2001);
   net.code(4, 2002);  // route 1 on arm 4 only
@@ -438,7 +438,7 @@ TEST_F(LaneGraphTest, TramTracksAlongTheirRoutes) {
 }
 
 TEST_F(LaneGraphTest, TramTurnUsesTheTramArc) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::crossing();
   net.code(1, 2001);
   net.code(4, 2001);
   ASSERT_TRUE(load(net));
@@ -503,7 +503,7 @@ TEST_F(LaneGraphTest, FindElementMatchesTheLinearScan) {
 }
 
 TEST_F(LaneGraphTest, CopySharesTheElements) {
-  ASSERT_TRUE(load(fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   osg::ref_ptr<Graph> g = build();
   osg::ref_ptr<Graph> copy = new Graph(*g);
   EXPECT_TRUE(copy->isInitialized());
@@ -536,7 +536,7 @@ TEST_F(LaneGraphTest, TramTurnWithoutArcIsReportedAndLeftOut) {
 // ---- positions moving over the graph ----------------------------------------------
 
 TEST_F(LaneGraphTest, TramRunsAlongItsRouteThroughTheJunction) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::crossing();
   net.code(1, 2001);
   net.code(2, 2001);
   ASSERT_TRUE(load(net));
@@ -587,7 +587,7 @@ TEST_F(LaneGraphTest, PositionsProgressOverALattice) {
 }
 
 TEST_F(LaneGraphTest, ParkedCarsPassTouchesOnlyStreetLines) {
-  ASSERT_TRUE(load(fourWay(1)));
+  ASSERT_TRUE(load(scenegen::crossing(1)));
   // Cars parked along arm 1 towards the junction.
   SegmentInfo& i = seg(1)->info();
   i.rightObstacles = true;

@@ -166,7 +166,7 @@ TEST(LanePosition, CopySharesTheElements) {
 class LaneChange : public ::testing::Test {
  protected:
   struct Network {
-    kvotest::TempDir dir;
+    kvotest::WorkFolder dir;
     Kvo1MakeClass model;
     std::vector<VornStreetSegment*> segments;
   };
@@ -188,12 +188,10 @@ class LaneChange : public ::testing::Test {
     ASSERT_TRUE(kvo::writeFileAtomic(file, net.bytes()));
     std::FILE* f = std::fopen(file.c_str(), "rb");
     ASSERT_TRUE(f);
-    char buf[4096];
-    const std::string oldDir = ::getcwd(buf, sizeof buf) ? buf : ".";
-    ASSERT_EQ(::chdir(n->dir.path().c_str()), 0);
+    ASSERT_TRUE(n->dir.enter());
     const int read = n->model.KVOreadScene(1, "Scene000.kvo1", f);
     std::fclose(f);
-    (void)::chdir(oldDir.c_str());
+    n->dir.leave();
     ASSERT_EQ(read, 0);
     VornStreetManager* m = VornStreetManager::instance();
     m->init(&n->model);

@@ -19,12 +19,10 @@ std::ostream& operator<<(std::ostream& os, const Turn& t) {
 }
 
 void LaneGraphTest::SetUp() {
-  char buf[4096];
-  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
 }
 
-void LaneGraphTest::TearDown() { (void)::chdir(oldDir_.c_str()); }
+void LaneGraphTest::TearDown() { dir_.leave(); }
 
 bool loadStreets(const scenegen::Network& net, const std::string& dir, std::unique_ptr<Kvo1MakeClass>& model,
                  bool tramRoutes) {
@@ -80,25 +78,6 @@ std::vector<RoadElement*> LaneGraphTest::laneElements(const std::vector<osg::ref
     if (e->segment() == s && e->order() == order && e->lane() == lane && !e->isIntersection())
       out.push_back(e.get());
   return out;
-}
-
-scenegen::Network fourWay(int lanes) {
-  scenegen::Network net;
-  net.add(-100, 0, 0, 0, lanes);
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, -100, 0, 0, lanes);
-  net.add(0, 0, 0, 100, lanes);
-  net.link();
-  return net;
-}
-
-scenegen::Network tJunction(int lanes) {
-  scenegen::Network net;
-  net.add(-100, 0, 0, 0, lanes);
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, -100, 0, 0, lanes);
-  net.link();
-  return net;
 }
 
 }  // namespace lanegraph

@@ -67,13 +67,8 @@ class LaneGraphTest : public ::testing::Test {
                                                            const zelvutils::VornStreetSegment* s, bool order,
                                                            int lane);
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   std::unique_ptr<Kvo1MakeClass> model_;
 };
-
-// Networks used by several suites.
-scenegen::Network fourWay(int lanes = 2);  // arms 1 W, 2 E, 3 S, 4 N of (0, 0)
-scenegen::Network tJunction(int lanes = 2);  // arms 1 W, 2 E, 3 S
 
 }  // namespace lanegraph

@@ -63,18 +63,15 @@ std::vector<osg::Vec2d> headPositions(osg::Node* root) {
 class TownCrossings : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[4096];
-    oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
     ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     StateRecorder::setInstanceForTest(new StateRecorder());
   }
   void TearDown() override {
     StateRecorder::setInstanceForTest(nullptr);
-    (void)::chdir(oldDir_.c_str());
+    dir_.leave();
   }
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };
 
 }  // namespace

@@ -87,17 +87,10 @@ bool lit(osg::Switch* s) { return s->getValue(0) && !s->getValue(1); }
 class VornMakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[4096];
-    oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     // 1 from the west and 3 from the south end at the junction, 2 to the
     // east and 4 to the north begin there.
-    scenegen::Network net;
-    net.add(-100, 0, 0, 0, 2);
-    net.add(0, 0, 100, 0, 2);
-    net.add(0, -100, 0, 0, 2);
-    net.add(0, 0, 0, 100, 2);
-    net.link();
+    const scenegen::Network net = scenegen::crossing(2);
     ASSERT_TRUE(net.write("Scene000.kvo1"));
     std::FILE* f = std::fopen("Scene000.kvo1", "rb");
     ASSERT_NE(nullptr, f);
@@ -108,7 +101,7 @@ class VornMakeTest : public ::testing::Test {
   }
   void TearDown() override {
     StateRecorder::setInstanceForTest(nullptr);
-    (void)::chdir(oldDir_.c_str());
+    dir_.leave();
   }
   void writeCrossings(const std::vector<CrossingRecord>& records, size_t cut = 0) {
     std::string bytes;
@@ -142,8 +135,7 @@ class VornMakeTest : public ::testing::Test {
     cb->run(head, &nv);
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   Kvo1MakeClass model_;
 };
 

@@ -46,7 +46,7 @@ TEST_F(AttributesTest, ExtraLeftAndSquareCodes) {
       {{950}, 0, 0, false, false, false, false, false, false, false, false, false, false, false, true, false},
   };
   for (const LaneCase& k : cases) {
-    scenegen::Network net = fourWay();
+    scenegen::Network net = scenegen::fourArms();
     for (std::int16_t c : k.codes) net.code(1, c);
     build(net);
     CaptureStdout();
@@ -76,7 +76,7 @@ TEST_F(AttributesTest, ExtraLeftAndSquareCodes) {
 }
 
 TEST_F(AttributesTest, ExtraLanesWidenTheStreetAndItsKerbs) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::fourArms();
   net.code(1, -921);
   build(net);
   m().initExtraLanes(&model_);
@@ -98,7 +98,7 @@ TEST_F(AttributesTest, LightArrowAndFlagCodes) {
       {908, &VornStreetSegment::hasLeftGreenArrow, true}, {909, &VornStreetSegment::hasLeftGreenArrow, false},
   };
   for (const Case& k : cases) {
-    scenegen::Network net = fourWay();
+    scenegen::Network net = scenegen::fourArms();
     net.code(2, k.code);
     build(net);
     m().initTrafficLights(&model_);
@@ -109,7 +109,7 @@ TEST_F(AttributesTest, LightArrowAndFlagCodes) {
 }
 
 TEST_F(AttributesTest, BadSegmentsSolidLinesBusLanesTramAndBusRoutes) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::fourArms();
   net.code(1, 895);
   net.code(2, 999);
   net.code(3, 1101);
@@ -191,7 +191,7 @@ TEST_F(AttributesTest, BusLaneWithStopAndExits) {
 }
 
 TEST_F(AttributesTest, SignsLanesAndTemporarySigns) {
-  scenegen::Network net = fourWay(2);
+  scenegen::Network net = scenegen::fourArms(2);
   net.code(1, -911);  // one extra lane of direction true
   build(net);
   m().initExtraLanes(&model_);
@@ -221,21 +221,21 @@ TEST_F(AttributesTest, SignsLanesAndTemporarySigns) {
 }
 
 TEST_F(AttributesTest, YieldSignsMakeJunctionsUnequal) {
-  build(fourWay());
+  build(scenegen::fourArms());
   setSigns({{2, -3, 90, 2, 6}});  // yield sign on the north arm, right of southward travel
   m().initSigns(&model_);
   const VornStreetCorner* c = m().getCorners()[0];
   EXPECT_FALSE(seg(2)->isMainSegment(false));
   EXPECT_TRUE(seg(1)->isMainSegment(false));
   EXPECT_FALSE(c->hasEquivalentSegments());
-  build(fourWay());
+  build(scenegen::fourArms());
   setSigns({});
   m().initSigns(&model_);
   EXPECT_TRUE(m().getCorners()[0]->hasEquivalentSegments());
 }
 
 TEST_F(AttributesTest, LaneArrows) {
-  scenegen::Network net = fourWay(2);
+  scenegen::Network net = scenegen::fourArms(2);
   build(net);
   setArrows({{1, 2, 50, -2, 3, 1}, {1, 1, 50, 2, 4, 2}, {1, 5, 50, 2, 4, 2}});
   CaptureStdout();
@@ -251,7 +251,7 @@ TEST_F(AttributesTest, LaneArrows) {
 }
 
 TEST_F(AttributesTest, RebuiltSignsReplaceTheLists) {
-  build(fourWay(2));
+  build(scenegen::fourArms(2));
   setSigns({{1, 50, -10, 2, 4}, {2, -3, 50, 20, 3}});
   setArrows({{1, 2, 50, -2, 3, 1}});
   m().initSigns(&model_);
@@ -324,7 +324,7 @@ TEST_F(AttributesTest, OneWayBesideATwoWayStreetFails) {
 }
 
 TEST_F(AttributesTest, OneWayRingEndsWithoutEndlessRecursion) {
-  scenegen::Network net = roundabout(false);
+  scenegen::Network net = scenegen::roundabout(false);
   for (auto& s : net.segs) s.t3 = 100;  // plain one-way pieces, no junction
   net.link();
   build(net);
@@ -361,7 +361,7 @@ TEST_F(AttributesTest, OneWayPairOfParallelStreets) {
 }
 
 TEST_F(AttributesTest, RoundaboutDirections) {
-  build(roundabout(true));
+  build(scenegen::roundabout(true));
   setSigns({});
   CaptureStdout();
   m().initSigns(&model_);
@@ -380,7 +380,7 @@ TEST_F(AttributesTest, RoundaboutDirections) {
 }
 
 TEST_F(AttributesTest, RoundaboutDrawnTheOtherWayRound) {
-  scenegen::Network net = roundabout(true);
+  scenegen::Network net = scenegen::roundabout(true);
   for (int i = 0; i < 4; ++i) {  // reverse every piece
     std::swap(net.segs[i].x1, net.segs[i].x2);
     std::swap(net.segs[i].y1, net.segs[i].y2);
@@ -396,7 +396,7 @@ TEST_F(AttributesTest, RoundaboutDrawnTheOtherWayRound) {
 }
 
 TEST_F(AttributesTest, RoundaboutWithoutExitsEnds) {
-  build(roundabout(false));
+  build(scenegen::roundabout(false));
   setSigns({});
   CaptureStdout();
   m().initSigns(&model_);
@@ -406,7 +406,7 @@ TEST_F(AttributesTest, RoundaboutWithoutExitsEnds) {
 }
 
 TEST_F(AttributesTest, SpeedZones) {
-  build(fourWay());
+  build(scenegen::fourArms());
   setSigns({{1, 20, -6, 3, 5}, {1, 60, -6, 3, 9}, {1, 80, -6, 3, 3},   // 30 from 20 to the end sign
             {1, 70, 6, 3, 4, 3, 7},                                     // direction false: 20 and 50
             {1, 40, 6, 3, 11}});
@@ -441,7 +441,7 @@ TEST_F(AttributesTest, MainStreetDefaultLimit) {
 }
 
 TEST_F(AttributesTest, CrossingsAndBumps) {
-  build(fourWay());
+  build(scenegen::fourArms());
   // A crossing record of the crossing file: points at byte offsets 28 and 44.
   std::vector<unsigned char> rec(260, 0);
   const float pts[4] = {8, -4, 12, 4};
@@ -468,7 +468,7 @@ TEST_F(AttributesTest, CrossingsAndBumps) {
 }
 
 TEST_F(AttributesTest, SolidLinesInStreetCoordinates) {
-  build(fourWay());
+  build(scenegen::fourArms());
   setSolids({{1, 80, 0.1f, 20, 0.1f}, {3, -10, 0, -30, 0}});
   m().init(&model_);
   ASSERT_EQ(seg(1)->getLineStartInStreetCoord().size(), 1u);
@@ -479,7 +479,7 @@ TEST_F(AttributesTest, SolidLinesInStreetCoordinates) {
 }
 
 TEST_F(AttributesTest, StreetNamesFromTheNameFile) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::fourArms();
   net.code(2, 1012);
   build(net);
   CaptureStdout();
@@ -497,7 +497,7 @@ TEST_F(AttributesTest, StreetNamesFromTheNameFile) {
 }
 
 TEST_F(AttributesTest, BuildingsFromTheBuildingFile) {
-  build(fourWay());
+  build(scenegen::fourArms());
   m().initBuildings(&model_);
   const std::size_t before = m().getBuildings().size();
   scenegen::Building b;

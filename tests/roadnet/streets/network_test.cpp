@@ -21,7 +21,7 @@ namespace {
 class NetworkTest : public RoadnetTest {};
 
 TEST_F(NetworkTest, EmptySceneHasNothing) {
-  build(fourWay());
+  build(scenegen::fourArms());
   Kvo1MakeClass empty;  // l_st -1: nothing read
   m().init(&empty);
   EXPECT_TRUE(m().isInit());
@@ -34,7 +34,7 @@ TEST_F(NetworkTest, EmptySceneHasNothing) {
 }
 
 TEST_F(NetworkTest, FourWayJunctionIsOneCornerListedFromTheLowestSegment) {
-  build(fourWay());
+  build(scenegen::fourArms());
   ASSERT_EQ(m().getSegments().size(), 4u);
   ASSERT_EQ(m().getCorners().size(), 1u);
   VornStreetCorner* c = m().getCorners()[0];
@@ -51,7 +51,7 @@ TEST_F(NetworkTest, FourWayJunctionIsOneCornerListedFromTheLowestSegment) {
 }
 
 TEST_F(NetworkTest, FourWayTurnTables) {
-  build(fourWay());
+  build(scenegen::fourArms());
   const VornStreetCorner* c = m().getCorners()[0];
   // Arriving on an arm heading to the origin: right, straight, left.
   struct Case {
@@ -71,7 +71,7 @@ TEST_F(NetworkTest, FourWayTurnTables) {
 }
 
 TEST_F(NetworkTest, TJunctionStemHasNoStraightExit) {
-  build(tJunction());
+  build(scenegen::threeArms());
   const VornStreetCorner* c = m().getCorners()[0];
   EXPECT_EQ(c->getSegment(seg(2), TurnStraight), nullptr);
   EXPECT_EQ(c->getSegment(seg(2), TurnLeft), seg(1));
@@ -105,7 +105,7 @@ TEST_F(NetworkTest, EighteenDegreeRule) {
 }
 
 TEST_F(NetworkTest, BendIsATwoSegmentCorner) {
-  build(bend(30));
+  build(scenegen::bend(30));
   ASSERT_EQ(m().getCorners().size(), 1u);
   VornStreetCorner* c = m().getCorners()[0];
   EXPECT_FALSE(c->isCross());
@@ -119,7 +119,7 @@ TEST_F(NetworkTest, BendIsATwoSegmentCorner) {
 }
 
 TEST_F(NetworkTest, ForeignSegmentIsRefusedWithTheCornersString) {
-  build(bend(30));
+  build(scenegen::bend(30));
   VornStreetCorner other(9, osg::Vec2f(0, 0));
   try {
     other.getOutOrder(seg(1));
@@ -130,10 +130,10 @@ TEST_F(NetworkTest, ForeignSegmentIsRefusedWithTheCornersString) {
 }
 
 TEST_F(NetworkTest, ArcValidityAtSmallAngles) {
-  build(bend(0.5));
+  build(scenegen::bend(0.5));
   const VornStreetCorner* c = m().getCorners()[0];
   EXPECT_FALSE(c->getArc(seg(1), 2, seg(2), 2).valid);
-  build(bend(1.0));
+  build(scenegen::bend(1.0));
   c = m().getCorners()[0];
   const SegmentConnectionArc a = c->getArc(seg(1), 2, seg(2), 2);
   EXPECT_TRUE(a.valid);
@@ -160,7 +160,7 @@ TEST_F(NetworkTest, HairpinArcIsInvalidNotNaN) {
 }
 
 TEST_F(NetworkTest, RightTurnArcGeometry) {
-  build(fourWay());
+  build(scenegen::fourArms());
   const VornStreetCorner* c = m().getCorners()[0];
   // East arm arriving (heading west), turning right into the north arm.
   const SegmentConnectionArc a = c->getArc(seg(1), 2, seg(2), 2);
@@ -188,7 +188,7 @@ TEST_F(NetworkTest, RightTurnArcGeometry) {
 }
 
 TEST_F(NetworkTest, TramArcAtARightAngle) {
-  build(fourWay());
+  build(scenegen::fourArms());
   const VornStreetCorner* c = m().getCorners()[0];
   const SegmentConnectionArc a = c->getArcTram(seg(1), 0, seg(2), 0);
   ASSERT_TRUE(a.valid);
@@ -206,12 +206,12 @@ TEST_F(NetworkTest, TramArcAtARightAngle) {
 }
 
 TEST_F(NetworkTest, TramArcOfAGentleTurnIsInvalid) {
-  build(bend(30));
+  build(scenegen::bend(30));
   EXPECT_FALSE(m().getCorners()[0]->getArcTram(seg(1), 0, seg(2), 0).valid);
 }
 
 TEST_F(NetworkTest, LocatedPointsOnTheFourWay) {
-  build(fourWay());
+  build(scenegen::fourArms());
   struct Case {
     float x, y;
     int seg;
@@ -280,7 +280,7 @@ TEST_F(NetworkTest, GridAnswersEqualTheScan) {
 }
 
 TEST_F(NetworkTest, LinesCross) {
-  build(fourWay());
+  build(scenegen::fourArms());
   double t1 = -7, t2 = -7;
   EXPECT_FALSE(m().getLinesCross(osg::Vec2f(0, 0), osg::Vec2f(0, 1), osg::Vec2f(1, 0), osg::Vec2f(1, 0.0005f), t1, t2));
   EXPECT_EQ(t1, -7);
@@ -290,7 +290,7 @@ TEST_F(NetworkTest, LinesCross) {
 }
 
 TEST_F(NetworkTest, RandomSegmentNeverLoopsOnAListOfOneSegment) {
-  build(bend(30));
+  build(scenegen::bend(30));
   VornStreetCorner lonely(5, osg::Vec2f(0, 0));
   lonely.setSegments({seg(1), seg(1)});
   EXPECT_EQ(lonely.getRandomSegment(seg(1)), nullptr);
@@ -300,8 +300,8 @@ TEST_F(NetworkTest, RandomSegmentNeverLoopsOnAListOfOneSegment) {
 }
 
 TEST_F(NetworkTest, CornerIdsRestartOnEveryInit) {
-  build(bend(30));
-  build(fourWay());
+  build(scenegen::bend(30));
+  build(scenegen::fourArms());
   EXPECT_EQ(m().getCorners()[0]->getId(), 0);
 }
 
@@ -318,7 +318,7 @@ TEST_F(NetworkTest, FreshRecordsStartNeutral) {
 }
 
 TEST_F(NetworkTest, SegmentPointTests) {
-  build(fourWay(2));
+  build(scenegen::fourArms(2));
   const VornStreetSegment* s = seg(1);
   EXPECT_TRUE(s->checkPointSimple(osg::Vec2f(0, 0)));
   EXPECT_TRUE(s->checkPointSimple(osg::Vec2f(100, 0)));
@@ -353,7 +353,7 @@ TEST_F(NetworkTest, MedianLanesAndCentreStrip) {
 }
 
 TEST_F(NetworkTest, AttributeCodeLookups) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::fourArms();
   net.code(1, 902);
   net.code(1, 925);
   net.code(1, 912);
@@ -371,7 +371,7 @@ TEST_F(NetworkTest, AttributeCodeLookups) {
 }
 
 TEST_F(NetworkTest, ChainWalksStopAtEndsAndLoops) {
-  scenegen::Network net = fourWay();
+  scenegen::Network net = scenegen::fourArms();
   net.code(1, 950);
   net.code(1, 951);
   build(net);
@@ -395,7 +395,7 @@ TEST_F(NetworkTest, ChainWalksStopAtEndsAndLoops) {
 }
 
 TEST_F(NetworkTest, SegmentNumbersOutsideTheNetworkAreSkipped) {
-  build(fourWay());
+  build(scenegen::fourArms());
   setIslands({{-77, 0, {0}}, {0, 0, {0}}});
   setSolids({{99, 0, 0, 1, 1}});
   CaptureStdout();
@@ -408,7 +408,7 @@ TEST_F(NetworkTest, SegmentNumbersOutsideTheNetworkAreSkipped) {
 }
 
 TEST_F(NetworkTest, LinksAndKindsOutsideTheTablesAreSkipped) {
-  build(fourWay());
+  build(scenegen::fourArms());
   model_.c2st[1] = -99;
   model_.uzel[1] = 500;
   model_.t2st[3] = -20;
@@ -428,7 +428,7 @@ TEST_F(NetworkTest, LinksAndKindsOutsideTheTablesAreSkipped) {
 }
 
 TEST_F(NetworkTest, IslandsAndTheirSigns) {
-  build(fourWay());
+  build(scenegen::fourArms());
   // Outlines run clockwise.
   IslandEntry is{-1, 1, {60, -1, 60, -0.5f, 70, -0.5f, 80, -0.5f, 80, -1, 70, -1}};
   setIslands({is, {2, 0, {0, 60, 0, 70, 0.5f, 70, 1, 65, 1, 62, 0.5f, 60}}});
@@ -462,7 +462,7 @@ TEST_F(NetworkTest, BusRouteWalk) {
 }
 
 TEST_F(NetworkTest, CircularBusRouteStopsBeforeRepeating) {
-  scenegen::Network net = roundabout(false);
+  scenegen::Network net = scenegen::roundabout(false);
   for (int i = 1; i <= 4; ++i) net.code(i, 1003);
   build(net);
   m().initStreetNames(&model_);
@@ -473,7 +473,7 @@ TEST_F(NetworkTest, CircularBusRouteStopsBeforeRepeating) {
 }
 
 TEST_F(NetworkTest, DebugNodeDrawsEverySegment) {
-  build(fourWay());
+  build(scenegen::fourArms());
   osg::ref_ptr<osg::Node> node = m().makeDebugNode();
   ASSERT_TRUE(node.valid());
   osg::Group* g = node->asGroup();

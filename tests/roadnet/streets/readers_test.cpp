@@ -250,7 +250,7 @@ TEST_F(ReadersTest, WrongCornerModeEndsTheProcess) {
 }
 
 TEST_F(ReadersTest, LawnEdge) {
-  build(fourWay());
+  build(scenegen::fourArms());
   LawnEdgeArgs g;
   g.segment = seg(1);
   g.order = true;

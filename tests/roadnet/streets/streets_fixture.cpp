@@ -17,9 +17,7 @@ void RoadnetTest::SetUp() {
   // The process's street network keeps what earlier tests added to it (the
   // buildings accumulate), so each test starts from an empty one.
   m() = EmptyNetwork();
-  char buf[4096];
-  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ASSERT_TRUE(dir_.enter());
 }
 
 void RoadnetTest::TearDown() {
@@ -27,7 +25,7 @@ void RoadnetTest::TearDown() {
     model_ = saved_;
     model_.KVOfreeSt();
   }
-  (void)::chdir(oldDir_.c_str());
+  dir_.leave();
 }
 
 void RoadnetTest::put(const std::string& name, const std::string& bytes) const {
@@ -144,7 +142,7 @@ void RoadnetTest::setIslands(const std::vector<IslandEntry>& is) {
   model_.l_isla = static_cast<int>(is.size()) - 1;
 }
 
-void RoadnetTest::setCrossings(const std::vector<LineEntry>& l) {
+void RoadnetTest::setLines(const std::vector<LineEntry>& l, LineArrays to) {
   std::vector<std::int16_t> s;
   std::vector<float> x1, y1, x2, y2;
   for (const LineEntry& e : l) {
@@ -154,30 +152,20 @@ void RoadnetTest::setCrossings(const std::vector<LineEntry>& l) {
     x2.push_back(e.x2);
     y2.push_back(e.y2);
   }
-  model_.mms_s = store(s);
-  model_.mms_x1 = store(x1);
-  model_.mms_y1 = store(y1);
-  model_.mms_x2 = store(x2);
-  model_.mms_y2 = store(y2);
-  model_.l_mms = static_cast<int>(l.size()) - 1;
+  *to.seg = store(s);
+  *to.x1 = store(x1);
+  *to.y1 = store(y1);
+  *to.x2 = store(x2);
+  *to.y2 = store(y2);
+  *to.last = static_cast<int>(l.size()) - 1;
+}
+
+void RoadnetTest::setCrossings(const std::vector<LineEntry>& l) {
+  setLines(l, {&model_.mms_s, &model_.mms_x1, &model_.mms_y1, &model_.mms_x2, &model_.mms_y2, &model_.l_mms});
 }
 
 void RoadnetTest::setBumps(const std::vector<LineEntry>& l) {
-  std::vector<std::int16_t> s;
-  std::vector<float> x1, y1, x2, y2;
-  for (const LineEntry& e : l) {
-    s.push_back(e.seg);
-    x1.push_back(e.x1);
-    y1.push_back(e.y1);
-    x2.push_back(e.x2);
-    y2.push_back(e.y2);
-  }
-  model_.mdn_s = store(s);
-  model_.mdn_x1 = store(x1);
-  model_.mdn_y1 = store(y1);
-  model_.mdn_x2 = store(x2);
-  model_.mdn_y2 = store(y2);
-  model_.l_mdn = static_cast<int>(l.size()) - 1;
+  setLines(l, {&model_.mdn_s, &model_.mdn_x1, &model_.mdn_y1, &model_.mdn_x2, &model_.mdn_y2, &model_.l_mdn});
 }
 
 void RoadnetTest::setSolids(const std::vector<LineEntry>& l) {
@@ -201,49 +189,4 @@ void RoadnetTest::setSolids(const std::vector<LineEntry>& l) {
   model_.y2sol = store(y2);
   model_.l_asol = static_cast<int>(l.size()) - 1;
   model_.l_xsol = static_cast<int>(l.size()) - 1;
-}
-
-scenegen::Network fourWay(int lanes) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, lanes);
-  net.add(0, 0, 0, 100, lanes);
-  net.add(0, 0, -100, 0, lanes);
-  net.add(0, 0, 0, -100, lanes);
-  net.link();
-  return net;
-}
-
-scenegen::Network tJunction() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0);
-  net.add(0, 0, 0, 100);
-  net.add(0, 0, -100, 0);
-  net.link();
-  return net;
-}
-
-scenegen::Network bend(double deg) {
-  scenegen::Network net;
-  const double a = deg * M_PI / 180;
-  net.add(0, 0, 100, 0);
-  net.add(100, 0, static_cast<float>(100 + 100 * std::cos(a)), static_cast<float>(100 * std::sin(a)));
-  net.link();
-  return net;
-}
-
-scenegen::Network roundabout(bool exits) {
-  scenegen::Network net;
-  const float r = 20;
-  net.add(-r, -r, r, -r, 1, 0, 90);
-  net.add(r, -r, r, r, 1, 0, 90);
-  net.add(r, r, -r, r, 1, 0, 90);
-  net.add(-r, r, -r, -r, 1, 0, 90);
-  if (exits) {
-    net.add(r, -r, 3 * r, -3 * r);
-    net.add(r, r, 3 * r, 3 * r);
-    net.add(-r, r, -3 * r, 3 * r);
-    net.add(-r, -r, -3 * r, -3 * r);
-  }
-  net.link();
-  return net;
 }

@@ -67,12 +67,20 @@ class RoadnetTest : public ::testing::Test {
     return static_cast<Holder<T>*>(keep_.back().get())->v.data();
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   Kvo1MakeClass model_;
   Kvo1MakeClass saved_;
 
  private:
+  // Where a kind of line goes in the model: its segments, end points and
+  // last index.
+  struct LineArrays {
+    std::int16_t** seg;
+    float **x1, **y1, **x2, **y2;
+    std::int32_t* last;
+  };
+  void setLines(const std::vector<LineEntry>& l, LineArrays to);
+
   struct Base {
     virtual ~Base() = default;
   };
@@ -84,14 +92,3 @@ class RoadnetTest : public ::testing::Test {
   std::deque<std::unique_ptr<Base>> keep_;
   bool read_ = false;
 };
-
-// Layouts (metres; lane width 4).
-// Four arms of 100 from the origin: 1 east, 2 north, 3 west, 4 south.
-scenegen::Network fourWay(int lanes = 1);
-// Arms 1 east, 2 north, 3 west.
-scenegen::Network tJunction();
-// Two segments joined at (100, 0), the second turned by deg degrees.
-scenegen::Network bend(double deg);
-// Roundabout: pieces 1..4 counter-clockwise around a square of half side
-// 20 (class 90), exits 5..8 leaving each corner outward.
-scenegen::Network roundabout(bool exits = true);

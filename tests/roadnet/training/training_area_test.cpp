@@ -23,9 +23,7 @@ class TrainingAreaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("KVO_NO_AUDIO", "1", 1);
-    char buf[4096];
-    oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     osgAudio::SoundManager::instance()->setClockForTest([] { return 100.0; });
     osgAudio::SoundManager::instance()->init(64, 343.0f, false);
     areatest::writeAreaSounds();
@@ -36,7 +34,7 @@ class TrainingAreaTest : public ::testing::Test {
     area_ = nullptr;
     osgAudio::SoundManager::instance()->shutdown();
     osgAudio::SoundManager::instance()->setClockForTest(nullptr);
-    (void)::chdir(oldDir_.c_str());
+    dir_.leave();
   }
 
   static osg::ref_ptr<TrainingArea> newArea(areatest::FigureGround& g) {
@@ -51,8 +49,7 @@ class TrainingAreaTest : public ::testing::Test {
     for (const char* n : {"zmeika", "skrip", "penaltySound", "flagDown1", "flagDown2"}) a.getSound(n)->setPlay(false);
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   areatest::FigureGround ground_;
   osg::ref_ptr<TrainingArea> area_;
 };

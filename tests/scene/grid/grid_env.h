@@ -59,8 +59,8 @@ class Env : public ::testing::Environment {
 
  public:
   void SetUp() override {
-    dir_ = new kvotest::TempDir;
-    ASSERT_EQ(::chdir(dir_->path().c_str()), 0);
+    dir_ = new kvotest::WorkFolder;
+    ASSERT_TRUE(dir_->enter());
     ::setenv("KVO_HOME", dir_->path().c_str(), 1);
     ::unsetenv("KVO_DRIVE_D");
     kvo::resetPathRoots();
@@ -81,7 +81,7 @@ class Env : public ::testing::Environment {
   void TearDown() override { delete dir_; }
 
  private:
-  kvotest::TempDir* dir_ = nullptr;
+  kvotest::WorkFolder* dir_ = nullptr;
 };
 
 // Each suite file that includes this registers the environment; one

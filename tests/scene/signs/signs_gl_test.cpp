@@ -7,6 +7,7 @@
 
 #include "offscreen.h"
 #include "signs_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(SignsTest, PlateSeenFromTheRoad) {
   ASSERT_TRUE(done);
 
   kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
-  if (!view) GTEST_SKIP() << "no graphics context";
+  if (!view) KVO_NO_GL("no graphics context");
   // 4 cm per pixel: x 18..22, z 0..4, looking along +y.
   view->camera()->setProjectionMatrixAsOrtho(-2, 2, -2, 2, 1, 100);
   view->camera()->setViewMatrixAsLookAt({20, -30, 2}, {20, 0, 2}, {0, 0, 1});

@@ -36,22 +36,7 @@ using kvotest::findMessage;
 using kvotest::loggedIds;
 using kvotest::Match;
 
-// ---- shell helpers -----------------------------------------------------------
-
-std::string capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
+using kvotest::sleepFor;
 
 // Mono samples of a wave at `rate`.
 std::vector<float> waveAt(const std::string& path, int rate) { return kvotest::resampled(kvotest::readWave(path), rate); }
@@ -68,13 +53,12 @@ struct Pose {
 // (y 41..49). The car starts west of the start line, heading east.
 constexpr double kStartX = -4.5, kLaneY = 35;
 
-class ExamGroundDrive : public simtest::DemoInstall {
+class ExamGroundDrive : public simtest::WindowDrive {
  protected:
+  ExamGroundDrive() : WindowDrive(true) {}
   void SetUp() override {
-    DemoInstall::SetUp();
-    if (!haveTool("xdotool") || !haveTool("import") || !haveTool("convert") || std::getenv("DISPLAY") == nullptr)
-      GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
-    ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
+    WindowDrive::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The sound device writes what it mixes to a wave file.
     ::unsetenv("KVO_NO_AUDIO");
     wave_ = tmp() + "/out.wav";
@@ -91,54 +75,17 @@ class ExamGroundDrive : public simtest::DemoInstall {
     kvotest::writeText(file("perakpos.txt"), pos);
   }
   void TearDown() override {
-    if (pid_ > 0) kvotest::killChild(pid_);
+    WindowDrive::TearDown();
     ::setenv("KVO_NO_AUDIO", "1", 1);
     ::unsetenv("ALSOFT_CONF");
     ::unsetenv("ALSOFT_DRIVERS");
-    DemoInstall::TearDown();
   }
-
-  bool start() {
-    kvo::ProcessOptions o;
-    o.stdoutFile = tmp() + "/stdout.txt";
-    o.workDir = demo();
-    pid_ = kvo::startProcess(simtest::binDir() + "/perak_1", {}, o);
-    if (pid_ <= 0) return false;
-    // The edition's window carries its name.
-    kvotest::waitUntil(
-        [&] {
-          window_ = capture("xdotool search --onlyvisible --name '^perak_1$' 2>/dev/null | head -n 1");
-          if (window_.empty()) pause(0.5);
-          return !window_.empty();
-        },
-        evidence());
-    if (window_.empty()) return false;
-    std::system(("xdotool windowfocus --sync " + window_ + " 2>/dev/null").c_str());
-    return true;
-  }
-  int end() {
-    key("Escape");
-    pause(0.3);
-    key("Escape");
-    const int code = kvotest::waitForExit(pid_, evidence());
-    pid_ = -1;
-    return code;
-  }
-
-  void key(const std::string& k) { std::system(("xdotool key " + k).c_str()); }
-  void hold(const std::string& k, double s) {
-    std::system(("xdotool keydown " + k).c_str());
-    pause(s);
-    std::system(("xdotool keyup " + k).c_str());
-  }
-  void down(const std::string& k) { std::system(("xdotool keydown " + k).c_str()); }
-  void up(const std::string& k) { std::system(("xdotool keyup " + k).c_str()); }
 
   // Where the car is: "=" writes its place, read once the file is whole.
   Pose probe() {
     const std::string path = file("perakpos.txt");
     std::remove(path.c_str());
-    key("equal");
+    window.key("equal");
     Pose p;
     // The file comes within a few frames; a key the program missed is given
     // up after what many frames cost.
@@ -146,7 +93,7 @@ class ExamGroundDrive : public simtest::DemoInstall {
     answer.workS = 6;
     kvotest::waitUntil(
         [&] {
-          pause(0.1);
+          sleepFor(0.1);
           std::istringstream in(kvotest::readText(path));
           double v[7];
           int n = 0;
@@ -167,7 +114,7 @@ class ExamGroundDrive : public simtest::DemoInstall {
   Pose standing() {
     Pose last = probe();
     for (int i = 0; i < 20; ++i) {
-      pause(0.4);
+      sleepFor(0.4);
       const Pose p = probe();
       if (p.ok && last.ok && std::hypot(p.x - last.x, p.y - last.y) < 0.01) return p;
       last = p;
@@ -179,9 +126,9 @@ class ExamGroundDrive : public simtest::DemoInstall {
   // on the frame rate, so the press grows after a short push and shrinks
   // after a long one.
   Pose nudge(const Pose& from, double want) {
-    hold("Up", gas_);
-    pause(0.3);
-    hold("Down", 0.8);
+    window.hold("Up", gas_);
+    sleepFor(0.3);
+    window.hold("Down", 0.8);
     const Pose p = standing();
     const double moved = std::hypot(p.x - from.x, p.y - from.y);
     if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ + 0.1);
@@ -192,71 +139,67 @@ class ExamGroundDrive : public simtest::DemoInstall {
 
   std::string wave_;
   double gas_ = 0.4;
-  pid_t pid_ = -1;
-  std::string window_;
 };
 
 }  // namespace
 
 TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
-  ASSERT_TRUE(start()) << "no window named perak_1";
+  ASSERT_TRUE(start("perak_1")) << "no window named perak_1";
   // The world is built in the first frames behind a black backdrop; the
   // car stands at the stored start position once the ground shows. ("="
   // before that would store the place of a car not yet there.)
   const bool shown = kvotest::waitUntil(
       [&] {
-        const std::string mean = capture("import -window " + window_ + " " + tmp() +
-                                         "/wait.png 2>/dev/null && convert " + tmp() +
-                                         "/wait.png -format '%[fx:mean]' info: 2>/dev/null");
-        if (!mean.empty() && std::atof(mean.c_str()) > 0.02) return true;
-        pause(1);
+        const std::string wait = tmp() + "/wait.png";
+        if (window.picture(wait) && kvotest::pictureMean(wait) > 0.02) return true;
+        sleepFor(1);
         return false;
       },
-      evidence());
+      runEvidence());
   ASSERT_TRUE(shown) << "the exam ground never showed";
-  pause(3);
+  sleepFor(3);
   Pose p = probe();
   ASSERT_NEAR(p.x, kStartX, 0.5) << "the car does not stand at the start position";
   ASSERT_NEAR(p.y, kLaneY, 0.5);
 
   // The cabin view, ignition, the starter held.
-  key("2");
-  pause(0.5);
-  key("grave");
-  hold("grave", 1.5);
-  pause(0.5);
+  window.key("2");
+  sleepFor(0.5);
+  window.key("grave");
+  window.hold("grave", 1.5);
+  sleepFor(0.5);
 
   // Up to the start line and stand on it: the U-turn begins (27).
   for (int i = 0; i < 40 && p.x < -1.5; ++i) p = nudge(p, p.x < -3.0 ? 1.2 : 0.5);
   ASSERT_GT(p.x, -2.0) << "short of the start line";
   ASSERT_LT(p.x, 2.0) << "past the start line";
-  pause(3);
+  sleepFor(3);
 
   // Full lock to the left while standing, then round in pushes until the
   // car faces west: the finish wants it square to the line (within about
   // ten degrees), so the last pushes are short.
-  down("Left");
-  pause(4);
+  window.keys("keydown Left");
+  sleepFor(4);
   for (int i = 0; i < 60 && p.heading < 174; ++i) p = nudge(p, p.heading < 135 ? 1.2 : 0.35);
-  up("Left");
+  window.keys("keyup Left");
   ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
   ASSERT_LT(p.heading, 190) << "x " << p.x << " y " << p.y;
-  pause(1.5);  // the wheels come straight
+  sleepFor(1.5);  // the wheels come straight
 
   // West onto the finish line, the hand brake on: the U-turn is done (28).
   for (int i = 0; i < 40 && p.x > -3.0; ++i) p = nudge(p, p.x > -0.5 ? 1.2 : 0.5);
-  key("F6");
+  window.key("F6");
   EXPECT_LT(p.x, -2.0);
   EXPECT_GT(p.x, -6.0);
   EXPECT_GT(p.y, 41.0);
   EXPECT_LT(p.y, 49.0);
-  pause(6);
+  sleepFor(6);
 
   const std::string shot = tmp() + "/exam-uturn.png";
-  std::system(("import -window " + window_ + " " + shot).c_str());
+  window.picture(shot);
   EXPECT_GT(kvotest::readText(shot).size(), 10000u) << "screenshot";
   if (const char* dir = std::getenv("KVO_TEST_SHOTS"))
-    std::system(("cp " + shot + " " + std::string(dir) + "/").c_str());
+    kvo::copyFile(shot, std::string(dir) + "/exam-uturn.png");
   EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/stdout.txt");
 
   // The exam log: the start event, the U-turn's start and end, the end event.

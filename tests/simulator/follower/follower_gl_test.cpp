@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CarFollowerView.h"
+#include "test_util.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ unsigned screensOfDisplay() {
 }
 
 TEST(CarFollowerWindow, OpensBorderlessAtTheScreensSize) {
-  if (screensOfDisplay() == 0) GTEST_SKIP() << "no display";
+  if (screensOfDisplay() == 0) KVO_NO_GL("no display");
   osg::ref_ptr<osg::Group> scene = new osg::Group;
   osg::ref_ptr<osgViewer::View> view = createCarFollowerView(0, scene.get(), nullptr, nullptr);
   ASSERT_TRUE(view.valid());
@@ -53,7 +54,7 @@ TEST(CarFollowerWindow, OpensBorderlessAtTheScreensSize) {
 
 TEST(CarFollowerWindow, MissingScreenGivesNoViewAndAMessage) {
   const unsigned screens = screensOfDisplay();
-  if (screens == 0) GTEST_SKIP() << "no display";
+  if (screens == 0) KVO_NO_GL("no display");
   for (int screen : {-1, static_cast<int>(screens)}) {
     SCOPED_TRACE(screen);
     ::testing::internal::CaptureStdout();

@@ -63,7 +63,7 @@ TEST(CarFollower, SideViewFileNamesScreenZeroOrOne) {
   for (const Case& c : {Case{"0\n", 0}, Case{"1", 1}, Case{" 1 2\n", 1}, Case{"2\n", -1},
                         Case{"-1\n", -1}, Case{"", -1}, Case{"one\n", -1}, Case{nullptr, -1}}) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
-    kvotest::TempDir dir;
+    kvotest::WorkFolder dir;
     if (c.text) std::ofstream(dir.path() + "/_sideView.txt") << c.text;
     EXPECT_EQ(readSideViewScreen(dir.path() + "/"), c.screen);
   }

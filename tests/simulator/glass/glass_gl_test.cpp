@@ -55,15 +55,11 @@ Change compare(const osg::Image& dry, const osg::Image& wet, const Region& r) {
 }
 
 TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
-  VornCluster cluster;
-  World world(cluster);
-  WorldWindow window(world, kWidth, kHeight, grab.get());
-  if (!window.viewer) KVO_NO_GL("no graphics context");
-  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
-  osg::ref_ptr<osgViewer::View> view = window.view;
-  world.w.is_master = true;
-  world.sceneParm.KVOflagParm();
-  world.parm.KVO2flagParm();
+  MasterWindow town(kWidth, kHeight, grab.get());
+  if (!town.window.viewer) KVO_NO_GL("no graphics context");
+  World& world = town.world;
+  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
+  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // No mirrors: the traffic behind would change their pictures between shots.
   world.parm.drvOpt1 = false;
   world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
@@ -118,8 +114,8 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   glasses->setAllChildrenOff();
   frames(*viewer, 3);
   EXPECT_LT(compare(*dry, *shot("glass_off"), kHigh).changed, high.changed / 8);
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace

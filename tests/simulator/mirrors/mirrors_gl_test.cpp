@@ -42,16 +42,12 @@ Rgb pixel(const osg::Image& image, int x, int y) {
 using MirrorsGL = DemoTownGL;
 
 TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
-  VornCluster cluster;
-  World world(cluster);
-  WorldWindow window(world, kWidth, kHeight, grab.get());
-  if (!window.viewer) KVO_NO_GL("no graphics context");
-  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
-  osg::ref_ptr<osgViewer::View> view = window.view;
+  MasterWindow town(kWidth, kHeight, grab.get());
+  if (!town.window.viewer) KVO_NO_GL("no graphics context");
+  World& world = town.world;
+  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
+  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // As the program's start-up leaves them; its parameters ask for mirrors.
-  world.w.is_master = true;
-  world.sceneParm.KVOflagParm();
-  world.parm.KVO2flagParm();
   ASSERT_TRUE(world.parm.drvOpt1);
   world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
   setupMainViewManipulators(world.w, *view);
@@ -137,8 +133,8 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   if (distance(middle, cleared) > 40) {
     EXPECT_GT(distance(shown, cleared), 20) << "screen " << shown.r << " " << shown.g << " " << shown.b;
   }
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace

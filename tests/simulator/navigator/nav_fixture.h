@@ -47,7 +47,7 @@ class NavFixture : public ::testing::Test {
   void TearDown() override;
   std::string folder() const { return dir.path() + "/"; }
 
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   osg::ref_ptr<TestCarModel> model;  // stands where the test puts it
   osg::ref_ptr<VornCarShell> shell;
 };

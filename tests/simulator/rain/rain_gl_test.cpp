@@ -111,15 +111,11 @@ std::vector<Blob> blobs(const osg::Image& wet, const osg::Image& dry) {
 }
 
 TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
-  VornCluster cluster;
-  World world(cluster);
-  WorldWindow window(world, kWidth, kHeight, grab.get());
-  if (!window.viewer) KVO_NO_GL("no graphics context");
-  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
-  osg::ref_ptr<osgViewer::View> view = window.view;
-  world.w.is_master = true;
-  world.sceneParm.KVOflagParm();
-  world.parm.KVO2flagParm();
+  MasterWindow town(kWidth, kHeight, grab.get());
+  if (!town.window.viewer) KVO_NO_GL("no graphics context");
+  World& world = town.world;
+  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
+  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // No mirrors: the traffic behind would move in the top of the picture.
   world.parm.drvOpt1 = false;
   world.parm.rain = 1;  // what the instructor's rain file gives
@@ -196,8 +192,8 @@ TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
   frames(*viewer, 2, "dry-cabin");
   EXPECT_EQ(dropDraws->count, drawnBefore);
   for (unsigned i = 0; i < glasses->getNumChildren(); ++i) EXPECT_FALSE(glasses->getValue(i)) << i;
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "Kvo2ParmTesting.h"
 #include "WorldState.h"
 #include "sim_test_util.h"
+#include "cluster_pair.h"
 
 #include "RoleViews.h"
 
@@ -243,16 +244,7 @@ TEST(PanelNeedles, TurnWithSpeedAndEngineSpeed) {
 
 TEST(PanelNeedles, ThePanelProcessTurnsThemFromTheMastersStreamOnLoopback) {
   VornCluster master, panel;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.panels = 1;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(master.configure(s));
-  s.port = master.settings().port;
-  s.role = vorn::Role::Panel;
-  s.id = 1;
-  ASSERT_TRUE(panel.configure(s));
+  ASSERT_TRUE(kvotest::pairOnLoopback(master, panel, vorn::Role::Panel, {0, 1}));
   master.joinTimeoutMs = 3000;
 
   PanelView p = createPanelView(StartState());

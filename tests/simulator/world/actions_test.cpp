@@ -273,16 +273,7 @@ TEST_F(Actions, EveryProcessAddsTheLeadersTerrain) {
 // than any run has: the slave refuses the action at once.
 TEST_F(Actions, ASlaveRefusesMoreComputerCarsThanTheTableHolds) {
   VornCluster rogue, slaveCluster;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.slaves = 1;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(rogue.configure(s)) << rogue.lastReport();
-  s.port = rogue.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slaveCluster.configure(s)) << slaveCluster.lastReport();
+  ASSERT_TRUE(pairOnLoopback(rogue, slaveCluster, vorn::Role::Slave, {1}));
   World slave(slaveCluster);
   slaveCluster.setActionHandler(slave.handler.get());
   // The rogue's first frame waits for the slave to join.

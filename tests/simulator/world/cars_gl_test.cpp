@@ -44,16 +44,12 @@ bool isPaint(const Rgb& c) {
 }
 
 TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
-  VornCluster cluster;
-  World world(cluster);
-  WorldWindow window(world, kWidth, kHeight, grab.get());
-  if (!window.viewer) KVO_NO_GL("no graphics context");
-  osg::ref_ptr<CompositeClusterViewer> viewer = window.viewer;
-  osg::ref_ptr<osgViewer::View> view = window.view;
+  MasterWindow town(kWidth, kHeight, grab.get());
+  if (!town.window.viewer) KVO_NO_GL("no graphics context");
+  World& world = town.world;
+  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
+  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // As the program's start-up leaves them: the whole town is built.
-  world.w.is_master = true;
-  world.sceneParm.KVOflagParm();
-  world.parm.KVO2flagParm();
   world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
   setupMainViewManipulators(world.w, *view);
   // An edition's additional view, as its start-up leaves it.
@@ -121,8 +117,8 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   EXPECT_LT(page.g, 90);
   EXPECT_LT(page.b, 90);
   EXPECT_LT(page.r + page.g + page.b, (centre.r + centre.g + centre.b) / 2);
-  cluster.endRun();
-  cluster.close();
+  town.cluster.endRun();
+  town.cluster.close();
 }
 
 }  // namespace

@@ -81,16 +81,7 @@ TEST_F(WorldClusterGL, MasterAndSlaveBuildTheSameWorld) {
   putScene();
   putCars();
   VornCluster master, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.slaves = 1;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(master.configure(s)) << master.lastReport();
-  s.port = master.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slave.configure(s)) << slave.lastReport();
+  ASSERT_TRUE(pairOnLoopback(master, slave, vorn::Role::Slave, {1}));
 
   World mw(master), sw(slave);
   osg::ref_ptr<Grab> mgrab = new Grab, sgrab = new Grab;

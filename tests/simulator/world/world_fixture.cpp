@@ -160,16 +160,10 @@ std::string masterDirPayload(int mode, const std::string& dir) {
   return p + dir + '\0';
 }
 
-bool pairOnLoopback(VornCluster& primary, VornCluster& other, vorn::Role role) {
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  if (!primary.configure(s)) return false;
-  s.port = primary.settings().port;
-  s.role = role;
-  if (role == vorn::Role::Slave) s.id = 1;
-  return other.configure(s);
+MasterWindow::MasterWindow(int width, int height, LastFrame* grab) : window(world, width, height, grab) {
+  world.w.is_master = true;
+  world.sceneParm.KVOflagParm();
+  world.parm.KVO2flagParm();
 }
 
 WorldWindow::WorldWindow(World& world, int width, int height, LastFrame* grab) {

@@ -23,6 +23,7 @@
 #include "VornHUD.h"
 #include "VornMakeClass.h"
 #include "WorldState.h"
+#include "cluster_pair.h"
 #include "sim_test_util.h"
 
 namespace worldtest {
@@ -73,9 +74,7 @@ std::string i32(int v);
 std::string f32s(float x, float y);
 std::string masterDirPayload(int mode, const std::string& dir);
 
-// Configures a primary master and a process of role `other` (id 1) that
-// talk over loopback; false when either cannot be configured.
-bool pairOnLoopback(VornCluster& primary, VornCluster& other, vorn::Role role);
+using kvotest::pairOnLoopback;
 
 // Keeps the last frame the camera drew (a final draw callback).
 struct LastFrame : osg::Camera::DrawCallback {
@@ -95,6 +94,15 @@ struct WorldWindow {
   WorldWindow(World& world, int width, int height, LastFrame* grab);
   osg::ref_ptr<CompositeClusterViewer> viewer;
   osg::ref_ptr<osgViewer::View> view;
+};
+
+// A master's world with the flags its start-up sets, drawn in a window of
+// its own; window.viewer is null when no graphics context could be made.
+struct MasterWindow {
+  MasterWindow(int width, int height, LastFrame* grab);
+  VornCluster cluster;
+  World world{cluster};
+  WorldWindow window;
 };
 
 // One frame as the program's loop runs it: the recorder's frame first.

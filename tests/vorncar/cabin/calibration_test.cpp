@@ -47,7 +47,7 @@ TEST(CabinCalibration, LinesCodesAndPartialValues) {
   };
   for (const CalibrationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    kvotest::TempDir dir;
+    kvotest::WorkFolder dir;
     kvotest::writeText(dir / "calib5us.out", c.text);
     double values[10];
     std::memcpy(values, cabin::kTrenerDefaults, sizeof values);
@@ -65,7 +65,7 @@ TEST(CabinCalibration, LinesCodesAndPartialValues) {
 // as far as its ten lines go; numbers that are none or too large stop the
 // reading with their code.
 TEST(CabinCalibration, HostileFilesAreRefusedOrReadAsTheFormatSays) {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   const std::string path = dir / "calib5us.out";
   for (kvotest::NotAFile k : kvotest::kNotFiles) {
     SCOPED_TRACE(kvotest::nameOf(k));

@@ -22,9 +22,7 @@ void CollisionTest::SetUp() {
   for (const char* name : {"screamWoman", "screamWoman2", "screamWoman3", "screamMan", "screamMan2", "impactBiped",
                            "signalAlarm", "signalAlarm2", "skrip"})
     std::filesystem::copy_file(toneFile(), dir_ / (std::string("_kvo_snd/") + name + ".wav"));
-  char buf[4096];
-  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-  ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+  ASSERT_TRUE(dir_.enter());
   reset();
 }
 
@@ -56,7 +54,7 @@ void CollisionTest::release() {
 
 void CollisionTest::TearDown() {
   release();
-  (void)::chdir(oldDir_.c_str());
+  dir_.leave();
 }
 
 osg::ref_ptr<CrashCarModel> CollisionTest::makeCar(osg::Vec3f pos, double degrees, VornCarState::CarMode mode,

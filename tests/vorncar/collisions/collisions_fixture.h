@@ -86,8 +86,7 @@ class CollisionTest : public ::testing::Test {
   osg::ref_ptr<CheckCollisionCallback> cb_;
   osg::ref_ptr<CrashCarModel> user_;
   osg::ref_ptr<JoltDriver> jolt_;
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 
  private:
   void release();

@@ -293,7 +293,7 @@ TEST_F(DriverTest, BrakeLightHysteresis) {
 // element end (a tram: within its braking distance), unless a car ahead is
 // nearer; a refusal is reported and tried again next frame.
 TEST_F(DriverTest, RegistersWithTheJunctionWithin30) {
-  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  ASSERT_TRUE(install(scenegen::crossing(1)));
   zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
   ASSERT_TRUE(corner && corner->isCross());
   const double length = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true)->getLength();
@@ -353,7 +353,7 @@ TEST_F(DriverTest, RegistersWithTheJunctionWithin30) {
 // A registered car keeps behind the controller's obstacle; once through
 // the junction it leaves the controller.
 TEST_F(DriverTest, JunctionControllerHoldsAndReleasesTheCar) {
-  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  ASSERT_TRUE(install(scenegen::crossing(1)));
   zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
   for (bool hold : {true, false}) {
     SCOPED_TRACE(hold ? "held" : "passes");
@@ -383,7 +383,7 @@ TEST_F(DriverTest, JunctionControllerHoldsAndReleasesTheCar) {
 // The car stays with the controller while any part of it is inside the
 // junction, on every turn, and leaves it once its rear is on the exit lane.
 TEST_F(DriverTest, StaysRegisteredUntilClearOfTheJunction) {
-  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  ASSERT_TRUE(install(scenegen::crossing(1)));
   zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
   zelvutils::RoadElement* approach = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true);
   ASSERT_TRUE(approach);
@@ -423,7 +423,7 @@ TEST_F(DriverTest, StaysRegisteredUntilClearOfTheJunction) {
 // A car does not enter a junction whose exit has no room for it behind
 // standing traffic: it waits before its line and goes once there is room.
 TEST_F(DriverTest, WaitsBeforeTheLineUntilTheExitHasRoom) {
-  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  ASSERT_TRUE(install(scenegen::crossing(1)));
   zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
   zelvutils::RoadElement* approach = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true);
   ASSERT_TRUE(approach);
@@ -569,7 +569,7 @@ TEST_F(DriverTest, CityDriverDesiredSpeedAndBody) {
   const Case cases[] = {
       {"lane", scenegen::straightRoad(1, 300), false, 0.0, 0.0},
       {"gentle bend", scenegen::ringRoad(24, 400), true, 0.0, 1.0},
-      {"right-angle turn", lanegraph::fourWay(1), true, 1.0, 0.75},
+      {"right-angle turn", scenegen::crossing(1), true, 1.0, 0.75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -609,7 +609,7 @@ TEST_F(DriverTest, CityDriverDesiredSpeedAndBody) {
 // the junction again; a tram keeps its way.
 TEST_F(DriverTest, HeldForAFullExitTakesAnotherWayAfter20s) {
   using zelvutils::RoadElement;
-  ASSERT_TRUE(install(lanegraph::fourWay(1)));
+  ASSERT_TRUE(install(scenegen::crossing(1)));
   zelvutils::VornStreetCorner* corner = seg(1)->getEndCorner(true);
   RoadElement* in = zelvutils::RoadElementManager::instance()->findElement(seg(1), true, 0, true);
   ASSERT_TRUE(in && in->nextSize() >= 2);

@@ -56,9 +56,9 @@ TEST_F(LaneChangeTest, WalksAhead) {
   const Case cases[] = {
       {"dead end beyond the reach", straightLanes(200, 1), 10.0, 100.0, false, false},
       {"dead end within the reach", straightLanes(200, 1), 10.0, 250.0, true, false},
-      {"junction within the reach", lanegraph::fourWay(1), 10.0, 150.0, false, true},
-      {"junction and the far end within the reach", lanegraph::fourWay(1), 10.0, 2000.0, true, true},
-      {"junction beyond the reach", lanegraph::fourWay(1), 1.0, 5.0, false, false},
+      {"junction within the reach", scenegen::crossing(1), 10.0, 150.0, false, true},
+      {"junction and the far end within the reach", scenegen::crossing(1), 10.0, 2000.0, true, true},
+      {"junction beyond the reach", scenegen::crossing(1), 1.0, 5.0, false, false},
       {"ring", scenegen::ringRoad(8, 100), 0.0, 1e5, false, false},
   };
   for (const Case& c : cases) {

@@ -72,6 +72,19 @@ class TramTest : public DriverTest {
     front->setConnection(driving, VornTramwayDriver::FRONT);
     driving->setConnection(front, VornTramwayDriver::DRIVING);
   }
+  // The driving car at t on segment 1, its front car one car length and
+  // the gap ahead, coupled.
+  void placeTrain(VornTramwayDriver* driving, VornTramwayDriver* front, double t) {
+    placeTram(driving, 1, t);
+    placeTram(front, 1, t + kTramLength + kGap);
+    couple(front, driving);
+  }
+  // A straight track of one segment of `length` carrying route 0.
+  bool installTrack(float length) {
+    scenegen::Network net = scenegen::straightRoad(1, length);
+    net.code(1, 2001);
+    return install(net);
+  }
   static bool filed(VornTramwayDriver* tram) {
     RoadElement *e = nullptr, *p = nullptr;
     TrafficManager::instance()->getFiledElements(tram->getRoadPosition(), e, p);
@@ -98,7 +111,7 @@ class TramTest : public DriverTest {
 // its element. The
 // bell rings while it moves with an indicator lit, so on the left turn only.
 TEST_F(TramTest, TakesTheBranchOfItsRoute) {
-  scenegen::Network net = lanegraph::fourWay();
+  scenegen::Network net = scenegen::crossing();
   net.code(1, 2001);  // routes 0 and 1 on arm 1, route 0 on to arm 2 (east),
   net.code(1, 2002);  // route 1 left into arm 4 (north)
   net.code(2, 2001);
@@ -159,9 +172,7 @@ TEST_F(TramTest, TakesTheBranchOfItsRoute) {
 // keep cars behind waiting meanwhile, ring on the way in and out, and
 // leave with the doors closed.
 TEST_F(TramTest, ServesATramStopWithTheDoorsOfBothCars) {
-  scenegen::Network net = scenegen::straightRoad(1, 400);
-  net.code(1, 2001);
-  ASSERT_TRUE(install(net));
+  ASSERT_TRUE(installTrack(400));
   constexpr double kStop = 200.0;
   addTramStop(1, kStop);
 
@@ -222,9 +233,7 @@ TEST_F(TramTest, ServesATramStopWithTheDoorsOfBothCars) {
 // beyond 15 and keeps its state between; its gain is the share of the
 // desired speed. The bell sounds near a stop while the tram moves.
 TEST_F(TramTest, RunningSoundAndBellNearTheUserCar) {
-  scenegen::Network net = scenegen::straightRoad(1, 400);
-  net.code(1, 2001);
-  ASSERT_TRUE(install(net));
+  ASSERT_TRUE(installTrack(400));
   addTramStop(1, 200.0);
   osg::ref_ptr<VornCarEntity> user = new VornCarEntity;
   user->setPhysics(compCar(99).get());
@@ -334,9 +343,7 @@ TEST_F(TramTest, CoupledPairMovesAsOneTrain) {
 // A tram close behind the front car's end brakes the coupled train and not
 // a single tram in the same place.
 TEST_F(TramTest, TrainBrakesForWhatIsAheadOfItsFrontCar) {
-  scenegen::Network net = scenegen::straightRoad(1, 300);
-  net.code(1, 2001);
-  ASSERT_TRUE(install(net));
+  ASSERT_TRUE(installTrack(300));
   for (const bool coupled : {false, true}) {
     SCOPED_TRACE(coupled ? "pair" : "single");
     TrafficManager::setInstanceForTest(nullptr);
@@ -358,9 +365,7 @@ TEST_F(TramTest, TrainBrakesForWhatIsAheadOfItsFrontCar) {
 // the frames turns its wheels as half a second would, and a clock that
 // goes back turns them not at all.
 TEST_F(TramTest, FrontCarStepIsClamped) {
-  scenegen::Network net = scenegen::straightRoad(1, 300);
-  net.code(1, 2001);
-  ASSERT_TRUE(install(net));
+  ASSERT_TRUE(installTrack(300));
   struct Case {
     double step;
     double counted;
@@ -372,9 +377,7 @@ TEST_F(TramTest, FrontCarStepIsClamped) {
     TrafficManager::setInstanceForTest(nullptr);
     osg::ref_ptr<TestTram> driving = newTram(1, 0);
     osg::ref_ptr<TestTram> front = newTram(2, 0);
-    placeTram(driving.get(), 1, 20.0);
-    placeTram(front.get(), 1, 20.0 + kTramLength + kGap);
-    couple(front.get(), driving.get());
+    placeTrain(driving.get(), front.get(), 20.0);
     VornCarModel* model = front->getCarModel();
     model->setWheelRadius(kRadius);
     front->getFollowingModel().setSpeed(kSpeed);
@@ -409,9 +412,7 @@ TEST_F(TramTest, ATramIsToldApartByItsDriverClass) {
 // body is posed on the track every frame: a front car the user car hit
 // stays on its train, which drives on (and a hit driving car holds both).
 TEST_F(TramTest, ACrashedOrBlockedTramKeepsItsPoseStep) {
-  scenegen::Network net = scenegen::straightRoad(1, 300);
-  net.code(1, 2001);
-  ASSERT_TRUE(install(net));
+  ASSERT_TRUE(installTrack(300));
   const struct {
     const char* what;
     bool front;    // the front car is hit, else the driving car
@@ -426,9 +427,7 @@ TEST_F(TramTest, ACrashedOrBlockedTramKeepsItsPoseStep) {
     TrafficManager::setInstanceForTest(nullptr);
     osg::ref_ptr<TestTram> driving = newTram(1, 0);
     osg::ref_ptr<TestTram> front = newTram(2, 0);
-    placeTram(driving.get(), 1, 20.0);
-    placeTram(front.get(), 1, 20.0 + kTramLength + kGap);
-    couple(front.get(), driving.get());
+    placeTrain(driving.get(), front.get(), 20.0);
     driving->getCarModel()->setWheelRadius(kRadius);
     front->getCarModel()->setWheelRadius(kRadius);
     run({front.get(), driving.get()}, 3.0, 0.05);
@@ -461,17 +460,13 @@ TEST_F(TramTest, ACrashedOrBlockedTramKeepsItsPoseStep) {
 // with it: left in the train, the front car would be posed every frame
 // where the train last stood. A parked front car leaves the driving car be.
 TEST_F(TramTest, ParkingTheDrivingCarParksItsFrontCar) {
-  scenegen::Network net = scenegen::straightRoad(1, 300);
-  net.code(1, 2001);
-  ASSERT_TRUE(install(net));
+  ASSERT_TRUE(installTrack(300));
   for (const bool parkDriving : {true, false}) {
     SCOPED_TRACE(parkDriving ? "driving car parked" : "front car parked");
     TrafficManager::setInstanceForTest(nullptr);
     osg::ref_ptr<TestTram> driving = newTram(1, 0);
     osg::ref_ptr<TestTram> front = newTram(2, 0);
-    placeTram(driving.get(), 1, 20.0);
-    placeTram(front.get(), 1, 20.0 + kTramLength + kGap);
-    couple(front.get(), driving.get());
+    placeTrain(driving.get(), front.get(), 20.0);
     run({front.get(), driving.get()}, 1.0, 0.05);
     (parkDriving ? driving : front)->setInit(false);
     run({front.get(), driving.get()}, 1.0, 0.05);

@@ -100,16 +100,13 @@ osg::Group* makeMarkerScene(const std::string& omit, const std::string& boundles
 }
 
 struct Drive::Impl {
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   osg::ref_ptr<vorn::ExamGroundState> exam = new vorn::ExamGroundState;
   osg::ref_ptr<GlobalCarSimState> sim = new GlobalCarSimState;
 };
 
 Drive::Drive() : impl_(new Impl) {
-  char* cwd = ::getcwd(nullptr, 0);
-  oldDir_ = cwd ? cwd : "/";
-  std::free(cwd);
-  if (::chdir(impl_->dir.path().c_str()) != 0) ADD_FAILURE() << "no working folder";
+  if (!impl_->dir.enter()) ADD_FAILURE() << "no working folder";
   kvo::resetPathRoots();
   kvo2parm::resetSharedStateForTest();
   kvo::setClockForTest(1700000000);
@@ -135,7 +132,7 @@ Drive::~Drive() {
   kvo::setClockForTest(std::nullopt);
   vorn::ExamGroundState::setInstanceForTest(nullptr);
   GlobalCarSimState::setInstanceForTest(nullptr);
-  if (::chdir(oldDir_.c_str()) != 0) ADD_FAILURE() << "no way back";
+  if (!impl_->dir.leave()) ADD_FAILURE() << "no way back";
   kvo::resetPathRoots();
   delete impl_;
 }

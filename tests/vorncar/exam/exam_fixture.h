@@ -50,7 +50,6 @@ class Drive {
   double z = 0;
 
  private:
-  std::string oldDir_;
   struct Impl;
   Impl* impl_;
 };

@@ -56,7 +56,7 @@ class ExamGroundTest : public ::testing::Test {
     s.protocolShown = true;
   }
 
-  kvotest::TempDir dir_;
+  kvotest::WorkFolder dir_;
   osg::ref_ptr<ExamGroundState> state_;
 };
 

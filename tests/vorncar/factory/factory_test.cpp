@@ -31,6 +31,7 @@
 #include "factory/CarChoice.h"
 #include "factory/VornSizeVisitor.h"
 #include "demo_install.h"
+#include "cluster_pair.h"
 #include "test_util.h"
 
 namespace {
@@ -68,10 +69,7 @@ CarNodesTypeDescription typeWithBodies(unsigned bodies) {
 class CarFactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[PATH_MAX];
-    ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
-    oldDir_ = buf;
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     ::setenv("KVO_NO_AUDIO", "1", 1);
     ::setenv("KVO_DRIVE_D", (dir_ / "drive_d").c_str(), 1);
     kvo::resetPathRoots();
@@ -83,7 +81,7 @@ class CarFactoryTest : public ::testing::Test {
   void TearDown() override {
     StateRecorder::setInstanceForTest(nullptr);
     GlobalCarSimState::setInstanceForTest(nullptr);
-    (void)::chdir(oldDir_.c_str());
+    dir_.leave();
   }
 
   static void model(const std::string& path, osg::Node* node) {
@@ -114,8 +112,7 @@ class CarFactoryTest : public ::testing::Test {
     return car ? car->getPhysics()->getModelName() : std::string("none");
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   VornCluster cluster_;
   std::vector<osg::ref_ptr<VornCarEntity>> cars_;
   osg::ref_ptr<VornCarFactory> factory_;
@@ -388,15 +385,7 @@ TEST_F(CarFactoryTest, TheUserCarIsReadFromItsFolderWithItsCabinAndSound) {
 
 TEST_F(CarFactoryTest, OnlyTheLeadingProcessHearsItsCars) {
   VornCluster primary, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;
-  s.peers = {"127.0.0.1"};
-  ASSERT_TRUE(primary.configure(s));
-  s.port = primary.settings().port;
-  s.role = vorn::Role::Slave;
-  s.id = 1;
-  ASSERT_TRUE(slave.configure(s));
+  ASSERT_TRUE(kvotest::pairOnLoopback(primary, slave, vorn::Role::Slave));
   osg::ref_ptr<VornCarFactory> onPrimary = new VornCarFactory(primary);
   osg::ref_ptr<VornCarFactory> onSlave = new VornCarFactory(slave);
   CarNodesTypeDescription d = typeWithBodies(1);

@@ -27,7 +27,7 @@ class LightTest : public JunctionTest {
  protected:
   void SetUp() override {
     JunctionTest::SetUp();
-    ASSERT_TRUE(install(lanegraph::fourWay(1)));
+    ASSERT_TRUE(install(scenegen::crossing(1)));
   }
   // The light of the plain table: direction 0 green from 0 to 15 s,
   // blinking to 18, yellow to 21, then direction 1.
@@ -51,8 +51,8 @@ TEST_F(JunctionTest, EveryCrossingCornerGetsItsKindOfController) {
     scenegen::Network net;
     int crossings;
   };
-  const std::vector<Case> cases = {{"four-way", lanegraph::fourWay(2), 1},
-                                   {"T junction", lanegraph::tJunction(1), 1},
+  const std::vector<Case> cases = {{"four-way", scenegen::crossing(2), 1},
+                                   {"T junction", scenegen::teeCrossing(1), 1},
                                    {"straight joints", scenegen::straightRoad(3), 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -27,7 +27,7 @@ class PriorityTest : public JunctionTest {
   // Installs the crossing: trams along 1-2 when asked, give-way signs
   // before the listed approaches.
   osg::ref_ptr<NonRegulableIntersectionControllerNew> make(const std::vector<int>& minor, bool trams = false) {
-    scenegen::Network net = lanegraph::fourWay(1);
+    scenegen::Network net = scenegen::crossing(1);
     if (trams) {
       net.code(1, 2001);
       net.code(2, 2001);

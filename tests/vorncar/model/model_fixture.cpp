@@ -50,7 +50,7 @@ void TestCarModel::replay(double dt) {
 }
 
 const std::string& toneFile() {
-  static kvotest::TempDir dir;
+  static kvotest::WorkFolder dir;
   static const std::string path = [] {
     const std::string p = dir / "tone.wav";
     kvotest::writeText(p, kvotest::pcmWave(8000, kvotest::squareTone(8000)));

@@ -110,10 +110,8 @@ TEST(CarStreams, ClusterStreamCarriesPoseAndOrientationExactly) {
 }
 
 TEST(CarStreams, RecordedComputerCarReplaysItsPoseAndRotation) {
-  kvotest::TempDir dir;
-  char buf[4096];
-  const std::string oldDir = ::getcwd(buf, sizeof buf) ? buf : "/";
-  ASSERT_EQ(0, ::chdir(dir.path().c_str()));
+  kvotest::WorkFolder dir;
+  ASSERT_TRUE(dir.enter());
   osg::ref_ptr<StateRecorder> rec = new StateRecorder;
   StateRecorder::setInstanceForTest(rec.get());
   rec->setStarted(true);
@@ -144,7 +142,7 @@ TEST(CarStreams, RecordedComputerCarReplaysItsPoseAndRotation) {
   EXPECT_NEAR(replayed->getRotation().asVec4()[3], r2.asVec4()[3], 1e-12);
 
   StateRecorder::setInstanceForTest(nullptr);
-  ASSERT_EQ(0, ::chdir(oldDir.c_str()));
+  ASSERT_TRUE(dir.leave());
 }
 
 // A drive with every control in use: start, pull away, shift, steer,

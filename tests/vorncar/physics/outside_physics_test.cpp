@@ -316,7 +316,7 @@ TEST(ProfileFiles, KeysReplaceDefaultsAndBadValuesAreRefused) {
       {"ClutchLuft\n0.9\nSteerLuftPerak\n179\nBrakeLuft\nnan\n", d.GasLuft, 0.9, 179, d.WheelMaxAngle, false},
       {"GasLuft\n", d.GasLuft, d.ClutchLuft, d.SteerLuftPerak, d.WheelMaxAngle, false},
   };
-  kvotest::TempDir dir;
+  kvotest::WorkFolder dir;
   for (const Case& c : cases) {
     kvotest::writeText(dir / "profileTest.txt", c.text);
     std::unique_ptr<CarPhysicsProfile> p(VornCarPhysicsOld4::readCarPhysicsProfile(dir / "profileTest.txt"));

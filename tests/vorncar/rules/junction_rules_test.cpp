@@ -110,7 +110,7 @@ class JunctionRulesTest : public RulesTest {
   void crossing(int lanes, const std::function<void(scenegen::Network&)>& setup = nullptr) {
     if (light_) corner()->setTrafficLight(nullptr);
     light_.reset();
-    scenegen::Network net = fourWay(lanes);
+    scenegen::Network net = scenegen::fourArms(lanes);
     if (setup) setup(net);
     buildStreets(net);
     m().initTrafficLights(&model_);  // the arrow sections of the lights

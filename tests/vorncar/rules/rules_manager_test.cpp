@@ -82,7 +82,7 @@ constexpr std::int16_t kRestarts = 2;
 // The message files, written once per process: a twelve-second tone each,
 // longer than any rule's message time, so only the manager ends them.
 const std::string& soundFolder() {
-  static kvotest::TempDir dir;
+  static kvotest::WorkFolder dir;
   static const std::string folder = [] {
     const std::string f = dir / "vornData/carSounds/ErrMsg01";
     std::filesystem::create_directories(f);
@@ -113,9 +113,7 @@ class RulesManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string sounds = soundFolder();
-    char buf[4096];
-    oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     t_ = kStart;
     std::filesystem::remove("vornData");
     std::filesystem::create_directory_symlink(sounds, "vornData");
@@ -171,7 +169,7 @@ class RulesManagerTest : public ::testing::Test {
     GlobalCarSimState::setInstanceForTest(nullptr);
     StateRecorder::setInstanceForTest(nullptr);
     vorn::ExamGroundState::setInstanceForTest(nullptr);
-    ASSERT_EQ(0, ::chdir(oldDir_.c_str()));
+    ASSERT_TRUE(dir_.leave());
   }
 
   // One frame dt seconds after the last, ordered as the simulator runs
@@ -214,8 +212,7 @@ class RulesManagerTest : public ::testing::Test {
 
   static constexpr double kStart = 100.0;
   double t_ = kStart;
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   osg::ref_ptr<GlobalCarSimState> global_;
   osg::ref_ptr<TestCarModel> model_;
   osg::ref_ptr<VornCarEntity> car_;

@@ -48,7 +48,7 @@ class TramRulesTest : public RulesTest {
   }
   // The tracks along the given arms.
   void install(const std::vector<int>& tramArms) {
-    scenegen::Network net = fourWay(2);
+    scenegen::Network net = scenegen::fourArms(2);
     for (int id : tramArms) net.code(id, 2001);
     buildStreets(net);
     m().initTramRoutes(&model_);
@@ -306,7 +306,7 @@ class RoutesRulesTest : public RulesTest {
  protected:
   void SetUp() override {
     RulesTest::SetUp();
-    buildStreets(fourWay(2));
+    buildStreets(scenegen::fourArms(2));
     VornHUD::setClockForTest([this] { return now(); });
     hud_ = new VornHUD;
     global().setHUD(hud_.get());

@@ -41,7 +41,7 @@ class VehicleRulesTest : public RulesTest {
  protected:
   void SetUp() override {
     RulesTest::SetUp();
-    buildStreets(fourWay(2));
+    buildStreets(scenegen::fourArms(2));
   }
   void TearDown() override {
     if (lit_) lit_->setTrafficLight(nullptr);

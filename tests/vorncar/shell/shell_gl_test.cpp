@@ -115,10 +115,7 @@ class DemoCarRender : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-    char buf[PATH_MAX];
-    ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
-    oldDir_ = buf;
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     d_ = loadCarNodesTypeDescription("vornData/vornCarData/usercars/defaultCar", true, false);
     ASSERT_TRUE(d_.bodies.valid() && d_.bodies->getNumChildren() > 0);
     model_ = new TestCarModel(VornCarState::USER_CAR);
@@ -138,7 +135,7 @@ class DemoCarRender : public ::testing::Test {
                       d_.rightIndicatorOn.get(), d_.rearLampsOff.get(), d_.rearLampsOn.get());
     shell_->initWipers(d_.wiper.get());
   }
-  void TearDown() override { (void)::chdir(oldDir_.c_str()); }
+  void TearDown() override { dir_.leave(); }
 
   // Orthographic from eye towards the car's origin; up names the picture's up.
   osg::ref_ptr<osg::Image> render(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) {
@@ -157,8 +154,7 @@ class DemoCarRender : public ::testing::Test {
   static bool paint(const osg::Vec4ub& c) { return c.b() > c.r() + 40 && c.b() > c.g() + 20; }
   static bool tyre(const osg::Vec4ub& c) { return c.r() < 60 && c.g() < 60 && c.b() < 60; }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
   CarNodesTypeDescription d_;
   osg::ref_ptr<TestCarModel> model_;
   osg::ref_ptr<VornCarShell> shell_;

@@ -479,9 +479,8 @@ TEST(ShellDials, DigitalSpeedShowsSpeedUnitAndGear) {
 }
 
 TEST(ShellDials, FontFromTheWorkingFolderOrTheDefault) {
-  kvotest::TempDir dir;
-  const std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  kvotest::WorkFolder dir;
+  ASSERT_TRUE(dir.enter());
   TestCar missing = makeTestCar();
   EXPECT_EQ(missing.shell->getFont(), nullptr);
   missing.state()->setStarted(true);
@@ -494,7 +493,6 @@ TEST(ShellDials, FontFromTheWorkingFolderOrTheDefault) {
     TestCar found = makeTestCar();
     EXPECT_NE(found.shell->getFont(), nullptr);
   }
-  std::filesystem::current_path(home);
 }
 
 TEST(ShellWipers, BothWipersSweepTogetherAtTheStateSpeed) {

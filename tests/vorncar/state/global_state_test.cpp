@@ -24,19 +24,15 @@ namespace {
 class GlobalStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[PATH_MAX];
-    ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
-    oldDir_ = buf;
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     kvotest::writeText("__monitor.txt", "1\n0\n0\n");
   }
   void TearDown() override {
     GlobalCarSimState::setInstanceForTest(nullptr);
-    (void)::chdir(oldDir_.c_str());
+    dir_.leave();
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };
 
 // The shown text of a display item, "" when there is none.

@@ -663,7 +663,7 @@ TEST_F(SwarmTest, StartsAreKeptClearAndNoCarIsLeftInALaneWithoutAPlace) {
     int wideDraws;  // starts on each two-lane street: the town's avenue has a partition
   };
   const Layout layouts[] = {{"town", scenegen::town(), 3, 4, 12},
-                            {"crossing of two-lane streets", lanegraph::fourWay(2), 0, 0, 1},
+                            {"crossing of two-lane streets", scenegen::crossing(2), 0, 0, 1},
                             {"lattice", scenegen::gridNetwork(144, 100), 2, 0, 1},
                             {"lattice of split streets", scenegen::gridNetwork(144, 100, 2), 0, 0, 1}};
   unsigned seed = 1;

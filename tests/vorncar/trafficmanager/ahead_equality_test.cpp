@@ -171,8 +171,8 @@ TEST_F(TrafficTest, SameAnswersOnGeneratedStreets) {
   const std::vector<Case> cases = {
       {"lattice", scenegen::gridNetwork(24, 40)},
       {"straight road", scenegen::straightRoad(6, 50)},
-      {"four-way, two lanes", lanegraph::fourWay(2)},
-      {"T junction, two lanes", lanegraph::tJunction(2)},
+      {"four-way, two lanes", scenegen::crossing(2)},
+      {"T junction, two lanes", scenegen::teeCrossing(2)},
       {"two-lane lattice", twoLaneLattice()},
   };
   unsigned seed = 11;

@@ -395,7 +395,7 @@ TEST_F(TrafficTest, ControllersAreMadeOnceForCrossingCorners) {
   struct Restore {
     ~Restore() { GlobalCarSimState::setInstanceForTest(nullptr); }
   } restore;
-  ASSERT_TRUE(load(lanegraph::fourWay()));
+  ASSERT_TRUE(load(scenegen::crossing()));
   const auto& corners = zelvutils::VornStreetManager::instance()->getCorners();
   int crossings = 0;
   for (auto* c : corners) crossings += c->isCross() ? 1 : 0;

@@ -25,14 +25,11 @@ constexpr double kPi = 3.14159265358979323846;
 class CarTypeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[PATH_MAX];
-    ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
-    oldDir_ = buf;
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
     ASSERT_EQ(0, std::system("mkdir -p vornData/vornCarData/defaultCar car"));
     model("vornData/vornCarData/defaultCar/wiper.ive", "defaultWiper");
   }
-  void TearDown() override { (void)::chdir(oldDir_.c_str()); }
+  void TearDown() override { dir_.leave(); }
 
   static void model(const std::string& path, const std::string& name) {
     osg::ref_ptr<osg::Group> g = new osg::Group;
@@ -45,8 +42,7 @@ class CarTypeTest : public ::testing::Test {
     return loadCarNodesTypeDescription("car", cabin, outside);
   }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };
 
 std::string nameOf(const osg::Node* n) { return n ? n->getName() : std::string("null"); }

@@ -17,15 +17,11 @@ class DemoCarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-    char buf[PATH_MAX];
-    ASSERT_NE(nullptr, ::getcwd(buf, sizeof buf));
-    oldDir_ = buf;
-    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    ASSERT_TRUE(dir_.enter());
   }
-  void TearDown() override { (void)::chdir(oldDir_.c_str()); }
+  void TearDown() override { dir_.leave(); }
 
-  kvotest::TempDir dir_;
-  std::string oldDir_;
+  kvotest::WorkFolder dir_;
 };
 
 }  // namespace

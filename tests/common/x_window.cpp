@@ -1,0 +1,108 @@
+#include "x_window.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "kvo/files.h"
+#include "kvo/process.h"
+
+namespace kvotest {
+namespace {
+
+bool onPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/usr/bin:/bin";
+  for (std::size_t from = 0; from <= dirs.size();) {
+    const std::size_t colon = std::min(dirs.find(':', from), dirs.size());
+    const std::string dir = dirs.substr(from, colon - from);
+    if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+    from = colon + 1;
+  }
+  return false;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+std::string windowDriveLacks(bool pictures) {
+  std::string lacks;
+  auto add = [&](const std::string& what) { lacks += (lacks.empty() ? "" : ", ") + what; };
+  if (std::getenv("DISPLAY") == nullptr) add("a display");
+  if (!onPath("xdotool")) add("xdotool");
+  if (pictures && (!onPath("import") || !onPath("convert"))) add("ImageMagick");
+  return lacks;
+}
+
+void sleepFor(double s) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000)));
+}
+
+std::string firstLine(const std::string& program, const std::vector<std::string>& args) {
+  WorkFolder dir;
+  kvo::ProcessOptions o;
+  o.stdoutFile = dir / "out.txt";
+  if (kvo::runProcess(program, args, o) != 0) return "";
+  std::string text = readText(o.stdoutFile);
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+double pictureMean(const std::string& picture, const std::vector<std::string>& operations) {
+  std::vector<std::string> args = {picture};
+  args.insert(args.end(), operations.begin(), operations.end());
+  for (const char* a : {"-format", "%[fx:mean]", "info:"}) args.push_back(a);
+  const std::string v = firstLine("convert", args);
+  return v.empty() ? 0.0 : std::atof(v.c_str());
+}
+
+bool XWindow::find(const std::string& name, const std::vector<std::string>& evidence,
+                   const std::function<void(double)>& idle) {
+  waitUntil(
+      [&] {
+        id_ = firstLine("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"});
+        if (id_.empty()) idle(0.5);
+        return !id_.empty();
+      },
+      evidence);
+  if (id_.empty()) return false;
+  keys("windowfocus --sync " + id_);
+  return true;
+}
+
+void XWindow::keys(const std::string& actions) const {
+  kvo::ProcessOptions quiet;
+  quiet.stdoutToNull = true;
+  kvo::runProcess("xdotool", words(actions), quiet);
+}
+
+void XWindow::hold(const std::string& k, double s) const {
+  keys("keydown " + k);
+  sleepFor(s);
+  keys("keyup " + k);
+}
+
+void XWindow::escapeTwice() const {
+  key("Escape");
+  sleepFor(0.3);
+  key("Escape");
+}
+
+bool XWindow::picture(const std::string& path) const {
+  kvo::ProcessOptions quiet;
+  quiet.stdoutToNull = true;
+  return kvo::runProcess("timeout", {"60", "import", "-window", id_, path}, quiet) == 0 && kvo::fileExists(path);
+}
+
+}  // namespace kvotest
