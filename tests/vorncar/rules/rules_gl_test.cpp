@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "BipedManager.h"
 #include "CompositeClusterViewer.h"
 #include "Kvo2ParmClass.h"
 #include "RoleViews.h"
@@ -209,6 +210,9 @@ TEST_F(RulesGL, ACrossedSolidLineAndARedLightAreLoggedScoredAndSpoken) {
   Kvo2ParmClass().KVO2_opn_fdbc();
   // No computer traffic: nothing queues at the red light in the car's way.
   VornCarManager::instance()->setNumberOfCars(0);
+  // No pedestrians: at a low frame rate one can step into the waiting car,
+  // and the incident would end the drive before the line is crossed.
+  zelvutils::BipedManager::instance()->setOn(false);
 
   // The avenue's second segment, driven eastwards towards its lit
   // crossing; a solid piece of the line between its two lanes leads up to
