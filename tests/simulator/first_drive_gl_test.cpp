@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
@@ -32,16 +33,35 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kvo/bytes.h"
-#include "kvo/files.h"
+#include "kvo/process.h"
 #include "program_util.h"
 #include "wave_match.h"
 
 namespace {
 
-using kvotest::sleepFor;
+std::string capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool haveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The key schedule's own time: a key held, the gap between two keys, as a
+// trainee keeps them. What the test compares is read from the program's
+// frames, so a loaded machine changes what happens, not what is checked.
+void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
 
 // ---- the record --------------------------------------------------------------------
 
@@ -220,12 +240,38 @@ void readDrive(Drive& d) {
     d.backRate = (t[held].wheel - t[back].wheel) / d.lock / (t[back].time - t[held].time);
 }
 
-class FirstDrive : public simtest::WindowDrive {
+class FirstDrive : public simtest::DemoInstall {
  protected:
-  FirstDrive() : WindowDrive(true) {}
+  void SetUp() override {
+    DemoInstall::SetUp();
+    if (!haveTool("xdotool") || !haveTool("import") || !haveTool("convert") || std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+    ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
+  }
   void TearDown() override {
+    if (pid_ > 0) kvotest::waitForExit(pid_, 0);
     ::unsetenv("OSG_RUN_MAX_FRAME_RATE");
-    WindowDrive::TearDown();
+    DemoInstall::TearDown();
+  }
+
+  // xdotool takes several key actions in one call: they reach the window
+  // together, so the program sees them in the same frame.
+  void keys(const std::string& actions) { std::system(("xdotool " + actions).c_str()); }
+  void key(const std::string& k) { keys("key " + k); }
+  void hold(const std::string& k, double s) {
+    keys("keydown " + k);
+    pause(s);
+    keys("keyup " + k);
+  }
+  // A screenshot of the window; a capture that hangs (the X server held by
+  // another client) is given up.
+  void screenshot(const std::string& window, const std::string& path) {
+    std::system(("timeout 60 import -window " + window + " " + path + " 2>/dev/null").c_str());
+  }
+  // The mean of a picture after ImageMagick's operations.
+  static double meanOf(const std::string& shot, const std::string& operations) {
+    const std::string v = capture("convert " + shot + " " + operations + " -format '%[fx:mean]' info: 2>/dev/null");
+    return v.empty() ? 0.0 : std::atof(v.c_str());
   }
 
   // A trainee's run at a frame rate of at most `rate`.
@@ -237,72 +283,87 @@ class FirstDrive : public simtest::WindowDrive {
     kvotest::writeText(file("tkrmode5.out"), "0\n0\n0\n");
     for (const char* f : {"db3c.out", "db5.out", "recordf2.b"}) std::remove(file(f).c_str());
     ::setenv("OSG_RUN_MAX_FRAME_RATE", std::to_string(rate).c_str(), 1);
-    const std::string output = tmp() + "/" + name + ".out";
-    EXPECT_TRUE(launch("_kvo01con", output));
-    if (pid <= 0) return d;
+    kvo::ProcessOptions o;
+    o.stdoutFile = tmp() + "/" + name + ".out";
+    o.workDir = demo();
+    pid_ = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
+    EXPECT_GT(pid_, 0);
+    if (pid_ <= 0) return d;
     // The run's progress: its log and output.
-    const std::vector<std::string> evidence = runEvidence();
-    const bool found = findWindow();
-    EXPECT_TRUE(found) << "no window named _kvo01con";
-    if (!found) return d;
+    const std::vector<std::string> evidence = {log(), o.stdoutFile};
+    std::string window;
+    kvotest::waitUntil(
+        [&] {
+          window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
+          if (window.empty()) pause(0.5);
+          return !window.empty();
+        },
+        evidence);
+    EXPECT_FALSE(window.empty()) << "no window named _kvo01con";
+    if (window.empty()) return d;
+    keys("windowfocus --sync " + window);
     // The world is built behind a black backdrop in the first frames.
     const std::string wait = tmp() + "/wait.png";
     const bool shown = kvotest::waitUntil(
         [&] {
-          window.picture(wait);
-          if (kvotest::pictureMean(wait) > 0.02) return true;
-          sleepFor(1);
+          screenshot(window, wait);
+          if (meanOf(wait, "") > 0.02) return true;
+          pause(1);
           return false;
         },
         evidence);
     EXPECT_TRUE(shown) << "the town never showed";
-    sleepFor(2);
+    pause(2);
 
     // The keys of the F1 pages: 2 (the free view's) to the cabin; the
     // ignition, the starter held; F2 records; a gear up.
-    window.key("2");
-    sleepFor(2);
-    window.key("grave");
-    sleepFor(1);
-    window.hold("grave", 2);
-    sleepFor(2);
-    window.key("F2");
-    sleepFor(1);
-    window.key("greater");
-    sleepFor(1);
+    key("2");
+    pause(2);
+    key("grave");
+    pause(1);
+    hold("grave", 2);
+    pause(2);
+    key("F2");
+    pause(1);
+    key("greater");
+    pause(1);
     // The gas held ten seconds, then the brake.
-    window.keys("keydown Up");
-    sleepFor(8);
+    keys("keydown Up");
+    pause(8);
     d.shot = tmp() + "/" + name + ".png";
-    window.picture(d.shot);
-    sleepFor(2);
-    window.keys("keyup Up keydown Down");
-    sleepFor(4);
-    window.keys("keyup Down");
+    screenshot(window, d.shot);
+    pause(2);
+    keys("keyup Up keydown Down");
+    pause(4);
+    keys("keyup Down");
     // The left arrow held: the wheel turns (at 0.3 a second: 3.3 s to full
     // lock) while the car stands; then, the wheel still at full lock, the
     // gas for a moment and the brake.
-    window.keys("keydown Left");
-    sleepFor(4.5);
-    window.keys("keydown Up");
-    sleepFor(1);
-    window.keys("keyup Up keydown Down");
-    sleepFor(2);
-    window.keys("keyup Down keyup Left");
-    sleepFor(1);
-    window.key("F3");
+    keys("keydown Left");
+    pause(4.5);
+    keys("keydown Up");
+    pause(1);
+    keys("keyup Up keydown Down");
+    pause(2);
+    keys("keyup Down keyup Left");
+    pause(1);
+    key("F3");
     kvotest::waitUntil(
         [&] {
-          sleepFor(0.2);
+          pause(0.2);
           d.track = readTrack(kvotest::readText(file("recordf2.b")));
           return !d.track.empty();
         },
         evidence);
-    d.exitCode = end();
+    key("Escape");
+    pause(0.3);
+    key("Escape");
+    d.exitCode = kvotest::waitForExit(pid_, evidence);
+    pid_ = -1;
 
     d.events = kvotest::loggedIds(kvotest::readText(file("db3c.out")));
     d.distance = kvotest::readText(file("db5.out"));
-    const std::string out = kvotest::readText(output);
+    const std::string out = kvotest::readText(o.stdoutFile);
     const std::size_t cars = out.find("Number of cars: ");
     if (cars != std::string::npos) {
       const std::size_t from = cars + std::strlen("Number of cars: ");
@@ -311,17 +372,19 @@ class FirstDrive : public simtest::WindowDrive {
     // The road ahead: asphalt grey in the windscreen's middle below the
     // horizon, the car's own lane (the kerb's shelters and poles pass to
     // the right of it).
-    d.road = kvotest::pictureMean(d.shot, {"-resize", "1024x768!", "-crop", "200x40+330+425", "+repage", "-fx",
-                                           "abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7"});
+    d.road = meanOf(d.shot, "-resize 1024x768! -crop 200x40+330+425 +repage "
+                            "-fx 'abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7'");
     readDrive(d);
     std::printf("%s: %zu frames at %.1f a second; drove %.1f m; the wheel at %.3f locks a second, back at %.3f; "
                 "turned by %.2f degrees in %.0f m at full lock; road %.2f; db5.out \"%s\"\n",
                 name.c_str(), d.track.size(), d.frameRate, d.driven, d.wheelRate, d.backRate, d.turned, kTurnMetres,
                 d.road, d.distance.c_str());
     if (const char* dir = std::getenv("KVO_TEST_SHOTS"))
-      kvo::copyFile(d.shot, std::string(dir) + "/first-drive-" + name + ".png");
+      std::system(("cp " + d.shot + " " + std::string(dir) + "/first-drive-" + name + ".png").c_str());
     return d;
   }
+
+  pid_t pid_ = -1;
 };
 
 TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames) {
