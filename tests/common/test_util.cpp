@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "kvo/clock.h"
 #include "kvo/files.h"
+#include "kvo/process.h"
 
 namespace kvotest {
 namespace {
@@ -211,11 +213,15 @@ bool waitUntil(const std::function<bool()>& done, const std::vector<std::string>
   return true;
 }
 
-int waitForExit(pid_t pid, const std::vector<std::string>& evidence, const Limits& limits, int timedOut) {
+namespace {
+
+int waitOrKill(pid_t pid, const std::vector<std::string>& evidence, const Limits& limits, int timedOut,
+               bool stacks) {
   int status = 0;
   pid_t got = 0;
   waitUntil([&] { return (got = ::waitpid(pid, &status, WNOHANG)) != 0; }, evidence, limits);
   if (got == 0) {
+    if (stacks) printStacks(pid);
     killChild(pid);
     return timedOut;
   }
@@ -223,10 +229,26 @@ int waitForExit(pid_t pid, const std::vector<std::string>& evidence, const Limit
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+}  // namespace
+
+int waitForExit(pid_t pid, const std::vector<std::string>& evidence, const Limits& limits, int timedOut) {
+  return waitOrKill(pid, evidence, limits, timedOut, true);
+}
+
+// Stand-ins told to go are killed on purpose once they stall: no stacks.
 int waitForExit(pid_t pid, int stallMs, int timedOut) {
   Limits limits;
   limits.stallS = stallMs / 1000.0;
-  return waitForExit(pid, {}, limits, timedOut);
+  return waitOrKill(pid, {}, limits, timedOut, false);
+}
+
+void printStacks(pid_t pid) {
+  // A hang seen once under load is hard to meet again: say where it stood.
+  std::printf("--- %d did not end: its threads' stacks ---\n", static_cast<int>(pid));
+  std::fflush(stdout);
+  kvo::runProcess("timeout", {"120", "gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex",
+                              "thread apply all bt 16"});
+  std::fflush(stdout);
 }
 
 int killChild(pid_t pid) {

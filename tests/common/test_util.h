@@ -95,8 +95,8 @@ bool waitUntil(const std::function<bool()>& done, const std::vector<std::string>
                const Limits& limits = {});
 
 // Waits for child pid to end and answers its exit code, or 128 plus the
-// signal that ended it. When the limits end the wait it is killed, and the
-// answer is timedOut.
+// signal that ended it. When the limits end the wait its stacks are printed
+// (printStacks), it is killed, and the answer is timedOut.
 int waitForExit(pid_t pid, const std::vector<std::string>& evidence = {}, const Limits& limits = {},
                 int timedOut = -2);
 
@@ -104,6 +104,10 @@ int waitForExit(pid_t pid, const std::vector<std::string>& evidence = {}, const 
 // go): it is killed once it and its processes have shown no progress for
 // stallMs (times the time scale); 0 kills it at once unless it has ended.
 int waitForExit(pid_t pid, int stallMs, int timedOut = -2);
+
+// Prints every thread's stack of process pid to the standard output
+// (through gdb, when the machine has it): what a hung program was doing.
+void printStacks(pid_t pid);
 
 // Kills child pid at once and reaps it; answers as waitForExit.
 int killChild(pid_t pid);

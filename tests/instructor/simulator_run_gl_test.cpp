@@ -99,7 +99,9 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
           return share >= 0.15;
         },
         simulatorEvidence());
-    for (int k = 0; k < 2; ++k) window.keys("key --window " + window.id() + " Escape");
+    // Two real taps to the focused window: keys sent to a named window all
+    // carry one time stamp, and the second would read as a held key.
+    window.escapeTwice();
   }
   const int code = kvotest::waitForExit(pid, simulatorEvidence());
   const std::string artifacts = KVO_ARTIFACT_DIR;
