@@ -286,6 +286,15 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOverAndARestartStandsItUp) 
   const float clear = static_cast<float>(base.x() + car->getLength() / 2 + 0.3);
   driveUntil([&] { return car->getPosition().x() > clear; }, 600);
   stopByBrake();
+  ASSERT_GT(car->getPosition().x(), clear) << "the car did not back off clear of the cone";
+  // Where it stops depends on the frame rate: under load one frame is a
+  // second of driving, and the car can stand a metre or more further back.
+  // The top view follows the car, so for the picture the car is put at the
+  // clear spot, heading west, stopped, and the view is given a few frames
+  // to follow it.
+  car->setNewPositionAndInit(osg::Vec3f(clear, base.y(), 0.f), west);
+  frames(3);
+  ASSERT_NEAR(clear, car->getPosition().x(), 0.05);
   keep("cone_fallen");
 
   // The cone lies on the ground ahead of the car, along the way it went:
