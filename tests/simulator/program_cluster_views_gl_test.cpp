@@ -16,6 +16,7 @@
 #include <osg/Matrixd>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Kwb09Record.h"
 #include "kvo/files.h"
 #include "program_util.h"
 
@@ -101,6 +103,13 @@ TEST_F(ClusterViews, SlavesShowTheMastersViewTurnedAndThePanelFollowsTheCar) {
   // they are ours.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   std::remove(file("_____bat.txt").c_str());
+  // An empty town: the demo's car, with no moving or parked cars and no
+  // pedestrians. The four programs can take minutes to start on a loaded
+  // machine, and at a second of physics per frame the demo's 45 computer
+  // cars meet the user car before or during the drive: it stands blocked,
+  // or a crash ends the drive, and the needles never rise.
+  const std::int32_t emptyTown[5] = {0, 1, 1, 1, kvo2parm::kKwb09Tag};
+  kvotest::writeText(file("kwb09.out"), kvo2parm::kwb09Bytes(emptyTown));
   const std::string left = demo() + "/drive_d/PEMO/slave_l";
   const std::string right = demo() + "/drive_d/PEMO/slave_r";
   const std::string panel = demo() + "/drive_d/PEMO/panel";
