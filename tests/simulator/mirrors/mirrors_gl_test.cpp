@@ -5,6 +5,7 @@
 
 #include <osg/Camera>
 #include <osg/ComputeBoundsVisitor>
+#include <osg/Geode>
 #include <osg/Image>
 #include <osg/MatrixTransform>
 #include <osgDB/WriteFile>
@@ -101,38 +102,106 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   const int top = meanRow(picture->t() - 2), bottom = meanRow(1);
   EXPECT_GT(top, bottom + 30) << "top " << top << " bottom " << bottom;
 
-  // The mirror's middle on the screen shows the picture's middle.
+  // The mirror on the screen shows the picture. A single point, the
+  // mirror's middle, often falls on the edge of the car parked behind, and
+  // where that edge falls depends on the clock; so a grid of points over the
+  // middle half of the mirror is compared, and three quarters must match.
   osg::MatrixTransform* mirror = dynamic_cast<osg::MatrixTransform*>(shell->getMirrorsSwitch()->getChild(0));
   ASSERT_NE(nullptr, mirror);
   ASSERT_TRUE(shell->getMirrorsSwitch()->getValue(0));
+  // The glass: the textured quad in the mirror's own frame.
+  osg::Geode* geode = mirror->getNumChildren() ? mirror->getChild(0)->asGeode() : nullptr;
+  ASSERT_NE(nullptr, geode);
+  osg::Drawable* glass = nullptr;
+  for (unsigned i = 0; i < geode->getNumDrawables() && !glass; ++i) {
+    const osg::StateSet* ss = geode->getDrawable(i)->getStateSet();
+    if (ss && ss->getTextureAttribute(0, osg::StateAttribute::TEXTURE)) glass = geode->getDrawable(i);
+  }
+  ASSERT_NE(nullptr, glass);
+  osg::ComputeBoundsVisitor bounds;
+  glass->accept(bounds);
+  const osg::BoundingBox quad = bounds.getBoundingBox();
+  ASSERT_TRUE(quad.valid());
+  ASSERT_GT(quad.xMax() - quad.xMin(), 0);
+  ASSERT_GT(quad.yMax() - quad.yMin(), 0);
+
   const osg::Matrixd toWorld = osg::computeLocalToWorld(mirror->getParentalNodePaths()[0]);
   const osg::Camera* cam = view->getCamera();
-  const osg::Vec3d onScreen = osg::Vec3d(0, 0, 0) * toWorld * cam->getViewMatrix() * cam->getProjectionMatrix() *
-                              cam->getViewport()->computeWindowMatrix();
-  const int sx = static_cast<int>(onScreen.x()), sy = static_cast<int>(onScreen.y());
-  ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight) << onScreen.x() << " " << onScreen.y();
-  int r = 0, g = 0, b = 0, n = 0;
-  for (int y = picture->t() / 2 - 2; y <= picture->t() / 2 + 2; ++y)
-    for (int x = picture->s() / 2 - 8; x <= picture->s() / 2 + 8; ++x, ++n) {
-      const Rgb c = pixel(*picture, x, y);
-      r += c.r, g += c.g, b += c.b;
+  const osg::Matrixd toScreen =
+      toWorld * cam->getViewMatrix() * cam->getProjectionMatrix() * cam->getViewport()->computeWindowMatrix();
+  const double z = quad.center().z();
+  auto screenOf = [&](double x, double y) { return osg::Vec3d(x, y, z) * toScreen; };
+  // Back from the window: where the ray through a window point meets the
+  // quad's plane.
+  const osg::Matrixd fromScreen = osg::Matrixd::inverse(toScreen);
+  auto onGlass = [&](double wx, double wy) {
+    const osg::Vec3d nearer = osg::Vec3d(wx, wy, 0) * fromScreen, farther = osg::Vec3d(wx, wy, 1) * fromScreen;
+    return nearer + (farther - nearer) * ((z - nearer.z()) / (farther.z() - nearer.z()));
+  };
+  // The mirror shows the picture flipped left to right: the quad's texture
+  // coordinates (createMirrorQuad) run s from 1 at its -x edge to 0 at its
+  // +x edge, and t from 0 at its -y edge to 1 at its +y edge. Written out
+  // here, not read from the quad, so that a mirror without the flip fails.
+  auto texelOf = [&](double x, double y) {
+    const double s = (quad.xMax() - x) / (quad.xMax() - quad.xMin());
+    const double t = (y - quad.yMin()) / (quad.yMax() - quad.yMin());
+    return osg::Vec2d(s * picture->s(), t * picture->t());
+  };
+  // The texels three screen pixels cover, across and up the mirror.
+  const double cx = quad.center().x(), cy = quad.center().y();
+  const double across = (screenOf(quad.xMax(), cy) - screenOf(quad.xMin(), cy)).length();
+  const double up = (screenOf(cx, quad.yMax()) - screenOf(cx, quad.yMin())).length();
+  ASSERT_GT(across, 3) << "the mirror is " << across << " pixels wide on the screen";
+  ASSERT_GT(up, 3) << "the mirror is " << up << " pixels high on the screen";
+  const int halfS = std::max(1, static_cast<int>(1.5 * picture->s() / across));
+  const int halfT = std::max(1, static_cast<int>(1.5 * picture->t() / up));
+
+  auto mean = [](const osg::Image& image, int x0, int y0, int x1, int y1) {
+    x0 = std::clamp(x0, 0, image.s() - 1), x1 = std::clamp(x1, 0, image.s() - 1);
+    y0 = std::clamp(y0, 0, image.t() - 1), y1 = std::clamp(y1, 0, image.t() - 1);
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x, ++n) {
+        const Rgb c = pixel(image, x, y);
+        r += c.r, g += c.g, b += c.b;
+      }
+    return Rgb{r / n, g / n, b / n};
+  };
+
+  auto text = [](const Rgb& c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); };
+
+  constexpr int kColumns = 5, kRows = 3, kPoints = kColumns * kRows, kWanted = (3 * kPoints + 3) / 4;
+  const double halfW = (quad.xMax() - quad.xMin()) / 2, halfH = (quad.yMax() - quad.yMin()) / 2;
+  int matching = 0;
+  std::string points;
+  for (int j = 0; j < kRows; ++j)
+    for (int i = 0; i < kColumns; ++i) {
+      // The middle half of the mirror: from a quarter to three quarters.
+      const double x = cx + halfW * (-0.5 + static_cast<double>(i) / (kColumns - 1));
+      const double y = cy + halfH * (-0.5 + static_cast<double>(j) / (kRows - 1));
+      const osg::Vec3d onScreen = screenOf(x, y);
+      const int sx = static_cast<int>(onScreen.x()), sy = static_cast<int>(onScreen.y());
+      ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight) << onScreen.x() << " " << onScreen.y();
+      // The texel under the middle of the screen's pixel there.
+      const osg::Vec3d seen = onGlass(sx + 0.5, sy + 0.5);
+      const osg::Vec2d texel = texelOf(seen.x(), seen.y());
+      const int tx = static_cast<int>(texel.x()), ty = static_cast<int>(texel.y());
+      // The picture's texels under three screen pixels, against the
+      // screen's pixels round the point (the mirror shows the picture
+      // scaled down).
+      const Rgb inPicture = mean(*picture, tx - halfS, ty - halfT, tx + halfS, ty + halfT);
+      const Rgb shown = mean(*grab->image, sx - 1, sy - 1, sx + 1, sy + 1);
+      // A dark blue car parked behind can itself come near the clear
+      // colour: then only the match with the picture says anything.
+      const int apart = distance(inPicture, shown);
+      const bool matches = apart < 80 && (distance(inPicture, cleared) <= 40 || distance(shown, cleared) > 20);
+      if (matches) ++matching;
+      points += "\n  (" + std::to_string(i) + "," + std::to_string(j) + ") screen " + std::to_string(sx) + " " +
+                std::to_string(sy) + ": " + text(shown) + ", picture " + std::to_string(tx) + " " + std::to_string(ty) +
+                ": " + text(inPicture) + " (" + std::to_string(apart) + ")" + (matches ? "" : "  differs");
     }
-  // The screen's pixels round the mirror's middle, against the picture's
-  // texels there (the mirror shows the picture scaled down).
-  int sr = 0, sg = 0, sb = 0, sn = 0;
-  for (int y = sy - 1; y <= sy + 1; ++y)
-    for (int x = sx - 1; x <= sx + 1; ++x, ++sn) {
-      const Rgb c = pixel(*grab->image, std::clamp(x, 0, kWidth - 1), std::clamp(y, 0, kHeight - 1));
-      sr += c.r, sg += c.g, sb += c.b;
-    }
-  const Rgb middle{r / n, g / n, b / n}, shown{sr / sn, sg / sn, sb / sn};
-  EXPECT_LT(distance(middle, shown), 80) << "picture " << middle.r << " " << middle.g << " " << middle.b
-                                         << ", screen " << shown.r << " " << shown.g << " " << shown.b;
-  // A dark blue car parked behind can itself come near the clear colour:
-  // then only the match with the picture says anything.
-  if (distance(middle, cleared) > 40) {
-    EXPECT_GT(distance(shown, cleared), 20) << "screen " << shown.r << " " << shown.g << " " << shown.b;
-  }
+  EXPECT_GE(matching, kWanted) << matching << " of " << kPoints << " points match, " << kWanted
+                               << " wanted; texels averaged +-" << halfS << " x +-" << halfT << points;
   town.cluster.endRun();
   town.cluster.close();
 }
