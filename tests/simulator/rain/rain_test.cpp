@@ -20,6 +20,7 @@
 #include "DataConverter.h"
 #include "RainHandler.h"
 #include "kvo/rand15.h"
+#include "no_actions.h"
 #include "shell_fixture.h"
 #include "sim_test_util.h"
 #include "wave_match.h"
@@ -39,12 +40,6 @@ struct TestClock {
     const osg::Timer* timer = osg::Timer::instance();
     return timer->getStartTick() + static_cast<osg::Timer_t>(std::llround(s / timer->getSecondsPerTick()));
   }
-};
-
-struct NoAction : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
 };
 
 // The switch entry that is on, -1 for none, -2 for more than one.
@@ -81,7 +76,7 @@ struct Process {
     osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
     ea->setEventType(type);
     ea->setKey(key);
-    NoAction aa;
+    kvotest::NoActions aa;
     return handler->handle(*ea, aa);
   }
   void frame() { send(osgGA::GUIEventAdapter::FRAME); }

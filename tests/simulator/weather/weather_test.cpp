@@ -12,6 +12,7 @@
 
 #include "DataConverter.h"
 #include "Kvo2ParmClass.h"
+#include "no_actions.h"
 #include "WeatherHandler.h"
 #include "WorldState.h"
 #include <vorncar/GlobalCarSimState.h>
@@ -54,11 +55,7 @@ struct Process {
     weather = new WeatherHandler(w, [&c] { return c.now; });
   }
   bool send(osgGA::GUIEventAdapter* ea) {
-    struct NoAction : osgGA::GUIActionAdapter {
-      void requestRedraw() override {}
-      void requestContinuousUpdate(bool) override {}
-      void requestWarpPointer(float, float) override {}
-    } action;
+    kvotest::NoActions action;
     return weather->handle(*ea, action);
   }
   bool key(int code) {

@@ -15,6 +15,7 @@
 #include <vorncar/VornCarManager.h>
 
 #include "recorder_fixture.h"
+#include "no_actions.h"
 
 class RecordingCar : public VornCarModel {
  public:
@@ -49,13 +50,6 @@ class RecordingCar : public VornCarModel {
 
 class UserDriverProbe : public VornUserDriver {};
 
-class NoActions : public osgGA::GUIActionAdapter {
- public:
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
-
 class InputTest : public RecorderTest {
  protected:
   void SetUp() override;
@@ -73,5 +67,5 @@ class InputTest : public RecorderTest {
   osg::ref_ptr<RecordingCar> car_;
   osg::ref_ptr<VornCarShell> shell_;
   osg::ref_ptr<VornCarEntity> entity_;
-  NoActions actions_;
+  kvotest::NoActions actions_;
 };
