@@ -62,11 +62,8 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   osg::ref_ptr<osgViewer::View> view = town.window.view;
   // No mirrors: the traffic behind would change their pictures between shots.
   world.parm.drvOpt1 = false;
-  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-  setupMainViewManipulators(world.w, *view);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
+  town.wholeTown();
+  town.start();
   ASSERT_FALSE(world.backdropShown());
   ASSERT_TRUE(world.w.userCar.valid());
   VornCarShell* shell = world.w.userCar->getShell();

@@ -49,11 +49,8 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   osg::ref_ptr<osgViewer::View> view = town.window.view;
   // As the program's start-up leaves them; its parameters ask for mirrors.
   ASSERT_TRUE(world.parm.drvOpt1);
-  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-  setupMainViewManipulators(world.w, *view);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
+  town.wholeTown();
+  town.start();
   ASSERT_FALSE(world.backdropShown());
   // No computer traffic: nothing passes behind between the mirror's picture
   // and the screen's.

@@ -119,10 +119,7 @@ TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
   // No mirrors: the traffic behind would move in the top of the picture.
   world.parm.drvOpt1 = false;
   world.parm.rain = 1;  // what the instructor's rain file gives
-  setupMainViewManipulators(world.w, *view);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
+  town.start();
   ASSERT_FALSE(world.backdropShown());
   ASSERT_TRUE(world.w.rainHandler.valid());
   RainHandler* rain = world.w.rainHandler.get();

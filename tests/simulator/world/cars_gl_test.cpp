@@ -50,14 +50,11 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
   osg::ref_ptr<osgViewer::View> view = town.window.view;
   // As the program's start-up leaves them: the whole town is built.
-  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-  setupMainViewManipulators(world.w, *view);
+  town.wholeTown();
   // An edition's additional view, as its start-up leaves it.
   FollowView follow{new KVO_fl_MAN, new osg::Group};
   world.w.followViews.push_back(follow);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
+  town.start();
   ASSERT_FALSE(world.backdropShown());
   ASSERT_TRUE(world.w.userCar.valid());
   auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
