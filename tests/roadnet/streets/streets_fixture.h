@@ -66,6 +66,13 @@ class RoadnetTest : public ::testing::Test {
     keep_.emplace_back(new Holder<T>(std::move(v)));
     return static_cast<Holder<T>*>(keep_.back().get())->v.data();
   }
+  // Stores one member of every entry as the model array `to`.
+  template <class T, class E, class M>
+  void column(T*& to, const std::vector<E>& entries, M E::*member) {
+    std::vector<T> v;
+    for (const E& e : entries) v.push_back(static_cast<T>(e.*member));
+    to = store(std::move(v));
+  }
 
   kvotest::WorkFolder dir_;
   Kvo1MakeClass model_;
