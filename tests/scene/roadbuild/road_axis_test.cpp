@@ -16,31 +16,12 @@ using namespace kvo1make;
 
 namespace {
 
-class Axis : public RoadTest {
+class Axis : public PassTest {
  protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    road_ = new osg::MatrixTransform;
-    marking_ = new osg::MatrixTransform;
-  }
-  void TearDown() override {
-    closeFiles();
-    rb_.roadTransform = rb_.markingTransform = nullptr;
-    RoadTest::TearDown();
-  }
   // Reads net and opens the record files as a build does.
   void start(const scenegen::Network& net, int cb = 3) {
-    load(net, cb);
-    rb_.roadTransform = road_.get();
-    rb_.markingTransform = marking_.get();
-    rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "wb");
-    rb_.aux_x02 = std::fopen(path("aux_file.x02").c_str(), "wb");
-    model_.KVOallowcp();
+    open(net, cb);
     model_.AlloTMVstCut();
-  }
-  void closeFiles() {
-    for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
-      if (*f) std::fclose(*f), *f = nullptr;
   }
   void axis(int i) {
     ASSERT_TRUE(fit(i));

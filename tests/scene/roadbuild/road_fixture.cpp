@@ -7,6 +7,7 @@
 #include <osg/NodeVisitor>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 void RoadTest::SetUp() {
@@ -36,6 +37,32 @@ void RoadTest::load(const scenegen::Network& net, int cb) {
 bool RoadTest::fit(int i) {
   model_.KVOsegmentSetup(i);
   return model_.KVOsegmentEnds(i);
+}
+
+void PassTest::SetUp() {
+  RoadTest::SetUp();
+  road_ = new osg::MatrixTransform;
+  marking_ = new osg::MatrixTransform;
+}
+
+void PassTest::TearDown() {
+  closeFiles();
+  rb_.roadTransform = rb_.markingTransform = nullptr;
+  RoadTest::TearDown();
+}
+
+void PassTest::open(const scenegen::Network& net, int cb) {
+  load(net, cb);
+  rb_.roadTransform = road_.get();
+  rb_.markingTransform = marking_.get();
+  rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "wb");
+  rb_.aux_x02 = std::fopen(path("aux_file.x02").c_str(), "wb");
+  model_.KVOallowcp();
+}
+
+void PassTest::closeFiles() {
+  for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
+    if (*f) std::fclose(*f), *f = nullptr;
 }
 
 ::testing::AssertionResult lineNear(const double* got, double x1, double y1, double x2, double y2,
