@@ -9,6 +9,10 @@
 #include "SceneGen.h"
 #include "test_util.h"
 
+// Reads the street-network file at path into model as its "Scene000.kvo1";
+// -1 when the file does not open, else what the model's reader answers.
+int readSceneFile(Kvo1MakeClass& model, const std::string& path);
+
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -18,6 +22,8 @@ class SceneTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) const;
   // Writes bytes as "Scene000.kvo1" and reads them into model.
   int read(Kvo1MakeClass& model, const std::string& bytes) const;
+  // Reads the working folder's "Scene000.kvo1" into model.
+  int readScene(Kvo1MakeClass& model) const { return readSceneFile(model, path("Scene000.kvo1")); }
   int read(Kvo1MakeClass& model, const scenegen::Network& net) const { return read(model, net.bytes()); }
 
   kvotest::WorkFolder dir_;
