@@ -221,11 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, AxisDash,
                                            DashCase{false, false, 0, {{1.0, 0}}}));
 
 TEST_F(Axis, LevelOfDetailAndRouteBand) {
-  Kvo2ParmClass& p = moduleParm();
-  const bool on = p.lodOn, r1 = p.lodRoad1;
-  const float d1 = p.distRoad1;
-  p.lodOn = p.lodRoad1 = true;
-  p.distRoad1 = 300;
+  RoadLodOn lod;
   scenegen::Network net;
   net.add(0, 0, 100, 0, 1, 1);
   net.link();
@@ -255,7 +251,6 @@ TEST_F(Axis, LevelOfDetailAndRouteBand) {
     road_->removeChildren(0, road_->getNumChildren());
     model_.lodScene = false;
   }
-  p.lodOn = on, p.lodRoad1 = r1, p.distRoad1 = d1;
 }
 
 // ---- partition records ----

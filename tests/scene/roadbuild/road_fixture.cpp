@@ -1,5 +1,7 @@
 #include "road_fixture.h"
 
+#include "GridEnv.h"
+#include "Kvo2ParmClass.h"
 #include "SceneGrid.h"
 
 #include <osg/Geode>
@@ -63,6 +65,18 @@ void PassTest::open(const scenegen::Network& net, int cb) {
 void PassTest::closeFiles() {
   for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
     if (*f) std::fclose(*f), *f = nullptr;
+}
+
+RoadLodOn::RoadLodOn(float range) {
+  Kvo2ParmClass& p = kvo1make::moduleParm();
+  on_ = p.lodOn, road1_ = p.lodRoad1, range_ = p.distRoad1;
+  p.lodOn = p.lodRoad1 = true;
+  p.distRoad1 = range;
+}
+
+RoadLodOn::~RoadLodOn() {
+  Kvo2ParmClass& p = kvo1make::moduleParm();
+  p.lodOn = on_, p.lodRoad1 = road1_, p.distRoad1 = range_;
 }
 
 ::testing::AssertionResult lineNear(const double* got, double x1, double y1, double x2, double y2,

@@ -49,6 +49,20 @@ class PassTest : public RoadTest {
   osg::ref_ptr<osg::MatrixTransform> road_, marking_;
 };
 
+// The module's level of detail for road lines (road 1) on at `range`
+// metres while it lives; the settings are put back after.
+class RoadLodOn {
+ public:
+  explicit RoadLodOn(float range = 300);
+  ~RoadLodOn();
+  RoadLodOn(const RoadLodOn&) = delete;
+  RoadLodOn& operator=(const RoadLodOn&) = delete;
+
+ private:
+  bool on_, road1_;
+  float range_;
+};
+
 // Line comparison within tol.
 ::testing::AssertionResult lineNear(const double* got, double x1, double y1, double x2, double y2,
                                     double tol = 0.005);
