@@ -47,6 +47,15 @@ void RoadnetTest::build(const scenegen::Network& net) {
   m().init(&model_);
 }
 
+void RoadnetTest::buildCarStreets(const scenegen::Network& net) {
+  build(net);
+  m().initExtraLanes(&model_);
+  for (zelvutils::VornStreetSegment* s : m().getSegments()) {
+    s->computeStreetEnd(true);
+    s->computeStreetEnd(false);
+  }
+}
+
 void RoadnetTest::setSigns(const std::vector<SignEntry>& s) {
   column(model_.z1_s, s, &SignEntry::seg);
   column(model_.z1_x, s, &SignEntry::x);

@@ -48,6 +48,9 @@ class RoadnetTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) const;
   // Reads the network into model_ and runs init.
   void build(const scenegen::Network& net);
+  // build(), then what the running simulator adds: the extra lanes (which
+  // also draw the junction kerbs) and every segment's street ends.
+  void buildCarStreets(const scenegen::Network& net);
   zelvutils::VornStreetManager& m() { return *zelvutils::VornStreetManager::instance(); }
   zelvutils::VornStreetSegment* seg(int id) { return m().getSegmentById(id); }
 

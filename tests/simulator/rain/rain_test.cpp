@@ -21,6 +21,7 @@
 #include "RainHandler.h"
 #include "kvo/rand15.h"
 #include "no_actions.h"
+#include "test_clock.h"
 #include "shell_fixture.h"
 #include "sim_test_util.h"
 #include "wave_match.h"
@@ -28,19 +29,7 @@
 
 namespace {
 
-// A clock that moves only when told to.
-struct TestClock {
-  double seconds = 1;
-  osg::Timer_t now = tickAt(seconds);
-  void advance(double s) {
-    seconds += s;
-    now = tickAt(seconds);
-  }
-  static osg::Timer_t tickAt(double s) {
-    const osg::Timer* timer = osg::Timer::instance();
-    return timer->getStartTick() + static_cast<osg::Timer_t>(std::llround(s / timer->getSecondsPerTick()));
-  }
-};
+using kvotest::TestClock;
 
 // The switch entry that is on, -1 for none, -2 for more than one.
 int shownEntry(const osg::Switch* sw) {

@@ -38,17 +38,6 @@ std::map<std::string, int> namesBelow(osg::Node* node) {
   return c.names;
 }
 
-// Keeps the last frame the camera drew.
-struct Grab : osg::Camera::DrawCallback {
-  void operator()(osg::RenderInfo& info) const override {
-    const osg::Viewport* vp = info.getCurrentCamera()->getViewport();
-    std::lock_guard<std::mutex> lock(mutex);
-    image->readPixels(0, 0, vp->width(), vp->height(), GL_RGB, GL_UNSIGNED_BYTE);
-  }
-  osg::ref_ptr<osg::Image> image = new osg::Image;
-  mutable std::mutex mutex;
-};
-
 bool showsSomethingButBlack(const osg::Image& img) {
   for (int y = 0; y < img.t(); y += 7)
     for (int x = 0; x < img.s(); x += 7) {
@@ -58,7 +47,7 @@ bool showsSomethingButBlack(const osg::Image& img) {
   return false;
 }
 
-osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c, World& world, Grab* grab, int x) {
+osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c, World& world, LastFrame* grab, int x) {
   int argc = 1;
   char name[] = "test";
   char* argv[] = {name, nullptr};
@@ -84,7 +73,7 @@ TEST_F(WorldClusterGL, MasterAndSlaveBuildTheSameWorld) {
   ASSERT_TRUE(pairOnLoopback(master, slave, vorn::Role::Slave, {1}));
 
   World mw(master), sw(slave);
-  osg::ref_ptr<Grab> mgrab = new Grab, sgrab = new Grab;
+  osg::ref_ptr<LastFrame> mgrab = new LastFrame, sgrab = new LastFrame;
   auto mv = makeViewer(&master, mw, mgrab.get(), 0);
   auto sv = makeViewer(&slave, sw, sgrab.get(), 330);
   mv->realize();

@@ -51,15 +51,6 @@ void BordersTest::TearDown() {
   RoadnetTest::TearDown();
 }
 
-void BordersTest::buildKerbs(const scenegen::Network& net) {
-  build(net);
-  m().initExtraLanes(&model_);
-  for (zelvutils::VornStreetSegment* s : m().getSegments()) {
-    s->computeStreetEnd(true);
-    s->computeStreetEnd(false);
-  }
-}
-
 void BoardTest::SetUp() {
   BordersTest::SetUp();
   const float board[8][3] = {{-39.127f, 5.233f, 0},     {-39.127f, 5.533f, 0},     {-39.627f, 5.533f, 0.15f},

@@ -27,7 +27,7 @@ class LightsRulesTest : public RulesTest {
  protected:
   void SetUp() override {
     RulesTest::SetUp();
-    buildStreets(scenegen::fourArms(2));
+    buildCarStreets(scenegen::fourArms(2));
     state().setPowerEnabled(true);
     state().setHeadlight(VornCarState::HEADLIGHT_DIPPED);
     checker_ = new LightsRuleChecker;
@@ -210,10 +210,10 @@ TEST_F(LightsRulesTest, RightTurnIntoAStreetWithABusLane) {
   // Code 1101 on the street turned into: not reported.
   scenegen::Network net = scenegen::fourArms(2);
   net.code(1, 1101);
-  buildStreets(net);
+  buildCarStreets(net);
   EXPECT_TRUE(only(run(*checker_, turn(4, 1, false)), 7).empty());
   // The same turn without the code is.
-  buildStreets(scenegen::fourArms(2));
+  buildCarStreets(scenegen::fourArms(2));
   checker_->reset();
   EXPECT_EQ(1u, only(run(*checker_, turn(4, 1, false)), 7).size());
 }

@@ -56,15 +56,6 @@ void RulesTest::TearDown() {
   RoadnetTest::TearDown();
 }
 
-void RulesTest::buildStreets(const scenegen::Network& net) {
-  build(net);
-  m().initExtraLanes(&model_);
-  for (zelvutils::VornStreetSegment* s : m().getSegments()) {
-    s->computeStreetEnd(true);
-    s->computeStreetEnd(false);
-  }
-}
-
 void RulesTest::put(osg::Vec2f at, double headingDeg, double speed) {
   heading_ = headingDeg;
   car_->setSpeed(speed);
