@@ -14,6 +14,7 @@
 #include "PendingParts.h"
 #include "RoleViews.h"
 #include "StartupActions.h"
+#include "cluster_viewer.h"
 #include "world_fixture.h"
 
 using namespace worldtest;
@@ -48,11 +49,7 @@ bool showsSomethingButBlack(const osg::Image& img) {
 }
 
 osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c, World& world, LastFrame* grab, int x) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, c);
+  osg::ref_ptr<CompositeClusterViewer> viewer = kvotest::makeClusterViewer(c);
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
   view->setUpViewInWindow(x, 0, 320, 240, 0);
   view->getCamera()->setClearColor(osg::Vec4(96.0f / 255, 91.0f / 255, 62.0f / 255, 1));

@@ -20,6 +20,7 @@
 #include "SceneGen.h"
 #include "StartupActions.h"
 #include "StateRecorder.h"
+#include "cluster_viewer.h"
 #include "demo_install.h"
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>
@@ -183,11 +184,7 @@ void MasterWindow::start() {
 }
 
 WorldWindow::WorldWindow(World& world, int width, int height, LastFrame* grab) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> v = new CompositeClusterViewer(args, &world.cluster);
+  osg::ref_ptr<CompositeClusterViewer> v = kvotest::makeClusterViewer(&world.cluster);
   view = new osgViewer::View;
   view->setUpViewInWindow(0, 0, width, height, 0);
   if (grab) view->getCamera()->setFinalDrawCallback(grab);
