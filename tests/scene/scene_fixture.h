@@ -3,7 +3,9 @@
 // means to read generated files into it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Kvo1MakeClass.h"
 #include "SceneGen.h"
@@ -27,6 +29,22 @@ class SceneTest : public ::testing::Test {
   int read(Kvo1MakeClass& model, const scenegen::Network& net) const { return read(model, net.bytes()); }
 
   kvotest::WorkFolder dir_;
+};
+
+// Sign records put straight into a model's arrays (group and number in
+// the second slot); the arrays point into the records while installed.
+struct SignRecords {
+  std::vector<std::int32_t> s;
+  std::vector<float> x, y, a;
+  std::vector<std::int8_t> g1, n1, g2, n2, g3, n3, b, r;
+  std::vector<std::int16_t> num;
+  std::vector<std::uint16_t> ref;
+
+  void add(int seg, float px, float py, int group, int number);
+  // Puts the records into m; each segment's range covers its own records.
+  void install(Kvo1MakeClass& m);
+  // Takes the records out of m again.
+  static void remove(Kvo1MakeClass& m);
 };
 
 void patchI16(std::string& b, std::size_t at, std::int16_t v);
