@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <osg/NodeVisitor>
+
 #include "kvo/files.h"
 
 void SceneTest::SetUp() {
@@ -79,6 +81,27 @@ void SignRecords::remove(Kvo1MakeClass& m) {
   m.z1_n = nullptr;
   m.zref = nullptr;
   m.l_z1arr = m.l_zref = -1;
+}
+
+namespace {
+class NamedNodes : public osg::NodeVisitor {
+ public:
+  explicit NamedNodes(std::string name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name)) {}
+  void apply(osg::Node& n) override {
+    if (n.getName() == name_) found.push_back(&n);
+    traverse(n);
+  }
+  std::vector<osg::Node*> found;
+
+ private:
+  std::string name_;
+};
+}  // namespace
+
+std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name) {
+  NamedNodes v(name);
+  if (root) root->accept(v);
+  return v.found;
 }
 
 void patchI16(std::string& b, std::size_t at, std::int16_t v) {

@@ -3,6 +3,8 @@
 // means to read generated files into it.
 #include <gtest/gtest.h>
 
+#include <osg/Node>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +48,10 @@ struct SignRecords {
   // Takes the records out of m again.
   static void remove(Kvo1MakeClass& m);
 };
+
+// Every node below root (and root itself) of the given name, in the order
+// a traversal meets them; none without a root.
+std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name);
 
 void patchI16(std::string& b, std::size_t at, std::int16_t v);
 void patchI32(std::string& b, std::size_t at, std::int32_t v);
