@@ -20,6 +20,18 @@ StateRecorder* RecorderTest::fresh() {
   return r.get();
 }
 
+void RecorderTest::recordTwoFrames(const std::function<void()>& put) {
+  StateRecorder* r = rec();
+  r->setStarted(true);
+  r->startFrame(0.0);
+  r->startManualRecord();
+  put();
+  r->startFrame(1.0);
+  put();
+  r->startFrame(2.0);
+  r->stopManualRecord();
+}
+
 std::string RecorderTest::text(const std::string& id) const {
   osgText::Text* t = hud_->getText(id);
   return t ? t->getText().createUTF8EncodedString() : std::string("<none>");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <kvo/files.h>
 
+#include <functional>
 #include <string>
 
 #include "test_util.h"
@@ -19,6 +20,9 @@ class RecorderTest : public ::testing::Test {
   // A recorder made now (it loads what the folder holds).
   StateRecorder* fresh();
   StateRecorder* rec() { return StateRecorder::instance(); }
+  // A manual recording by the current recorder of two frames (at 0 and
+  // 1 s, stopped at 2 s), each holding what `put` records.
+  void recordTwoFrames(const std::function<void()>& put);
   std::string text(const std::string& id) const;
   std::string path(const std::string& name) const { return dir_ / name; }
 
