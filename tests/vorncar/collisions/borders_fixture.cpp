@@ -11,14 +11,7 @@
 namespace kvotest {
 
 BorderCar::BorderCar() : TestCarModel(VornCarState::USER_CAR, true) {
-  setLength(4.0);
-  setWidth(1.8);
-  setFrontWheelDist(1.3);
-  setRearWheelDist(1.3);
-  setLateralWheelDist(0.75);
-  setWheelRadius(0.3);
-  setMaxWheelAngle(0.5);
-  finishInitialization();
+  initSmallCar();
   for (int i = 0; i < kMaxWheels; ++i) wheels_[i] = wheelRelPositions[i];
   sound()->setUdarHigh(toneFile(), 1.f);
   sound()->setUdarMid(toneFile(), 1.f);

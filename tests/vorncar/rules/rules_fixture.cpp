@@ -10,14 +10,7 @@
 namespace rulestest {
 
 RuleCar::RuleCar() : TestCarModel(VornCarState::USER_CAR) {
-  setLength(4.0);
-  setWidth(1.8);
-  setFrontWheelDist(1.3);
-  setRearWheelDist(1.3);
-  setLateralWheelDist(0.75);
-  setWheelRadius(0.3);
-  setMaxWheelAngle(0.5);
-  finishInitialization();
+  initSmallCar();
   getCarState()->setStarted(true);
 }
 
