@@ -13,6 +13,15 @@ void RecorderTest::TearDown() {
   dir_.leave();
 }
 
+void replayEmptyRecording(StateRecorder* r) {
+  r->setStarted(true);
+  r->startFrame(0.0);
+  r->startManualRecord();
+  r->startFrame(1.0);
+  r->stopManualRecord();
+  r->startManualReplay();
+}
+
 StateRecorder* RecorderTest::fresh() {
   osg::ref_ptr<StateRecorder> r = new StateRecorder();
   r->setHUD(hud_.get());

@@ -13,6 +13,10 @@
 
 #include "test_util.h"
 
+// Starts r replaying a manual recording of one empty frame: a replay as
+// the parts that only ask whether one runs see it.
+void replayEmptyRecording(StateRecorder* r);
+
 class RecorderTest : public ::testing::Test {
  protected:
   void SetUp() override;
