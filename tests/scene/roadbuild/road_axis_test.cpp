@@ -65,7 +65,6 @@ class Axis : public PassTest {
     net.add(x, 0, x, 60, 1, 3);
     if (fourWay) net.add(x, 0, x + beyond, 0, 1, 3);
   }
-  osg::ref_ptr<osg::MatrixTransform> road_, marking_;
 };
 
 }  // namespace

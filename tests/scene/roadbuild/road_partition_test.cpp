@@ -78,7 +78,6 @@ class Partition : public PassTest {
     net.add(x, -60, x, 0, 1, 3);
     net.add(x, 0, x, 60, 1, 3);
   }
-  osg::ref_ptr<osg::MatrixTransform> road_, marking_;
 };
 
 // ---- lookup ----
