@@ -131,7 +131,7 @@ void RoadnetTest::setBumps(const std::vector<LineEntry>& l) {
 }
 
 void RoadnetTest::setSolids(const std::vector<LineEntry>& l) {
-  // One group per entry: each group's first and last piece is the entry.
+  // One group per line: each group begins and ends at its own line.
   std::vector<std::int32_t> index;
   for (std::size_t k = 0; k < l.size(); ++k) index.push_back(static_cast<int>(k));
   column(model_.asol, l, &LineEntry::seg);
