@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kvotest {
 
@@ -55,6 +57,23 @@ inline bool plantSized(const std::string& path, std::size_t size, char fill = '1
   for (std::size_t done = 0; ok && done < size; done += chunk.size())
     ok = std::fwrite(chunk.data(), 1, std::min(chunk.size(), size - done), f) == std::min(chunk.size(), size - done);
   return std::fclose(f) == 0 && ok;
+}
+
+// A hostile settings file: what it is, how it is put in the file's place
+// and the numbered message its reader must give.
+struct HostileCase {
+  const char* what;
+  std::function<bool()> plant;
+  int message;
+};
+
+// The settings files a reader refuses unread with message 5: no regular
+// file, or one of twice its size limit.
+inline std::vector<HostileCase> unreadableFiles(const std::string& path, std::size_t limit) {
+  std::vector<HostileCase> cases;
+  for (NotAFile k : kNotFiles) cases.push_back({nameOf(k), [k, path] { return plant(path, k); }, 5});
+  cases.push_back({"twice the limit", [path, limit] { return plantSized(path, 2 * limit, '#'); }, 5});
+  return cases;
 }
 
 // The output holds numbered message n ("message n: ...") naming what.

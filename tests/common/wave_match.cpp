@@ -139,4 +139,14 @@ std::vector<std::int32_t> loggedIds(const std::string& bytes) {
   return ids;
 }
 
+std::string logRecord(std::int32_t msg, std::int32_t exs, std::int16_t start, std::int64_t t, std::int32_t delta) {
+  std::string r(24, '\0');
+  std::memcpy(&r[0], &msg, 4);
+  std::memcpy(&r[4], &exs, 4);
+  std::memcpy(&r[8], &start, 2);
+  std::memcpy(&r[12], &t, 8);
+  std::memcpy(&r[20], &delta, 4);
+  return r;
+}
+
 }  // namespace kvotest

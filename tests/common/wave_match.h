@@ -39,4 +39,8 @@ std::vector<std::int16_t> squareTone(std::uint32_t frames);
 // The ids of an exercise log's 24-byte records, in order.
 std::vector<std::int32_t> loggedIds(const std::string& bytes);
 
+// One 24-byte record of an exercise log: message, exercise, start, time
+// and the seconds since the record before.
+std::string logRecord(std::int32_t msg, std::int32_t exs, std::int16_t start, std::int64_t t, std::int32_t delta);
+
 }  // namespace kvotest

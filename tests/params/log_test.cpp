@@ -5,21 +5,13 @@
 
 #include "Kvo2ParmFiles.h"
 #include "ParmFixture.h"
+#include "wave_match.h"
 
 using parmtest::ParmTest;
 
 namespace {
 
-std::string record(std::int32_t msg, std::int32_t exs, std::int16_t start, std::int64_t t,
-                   std::int32_t delta) {
-  std::string r(24, '\0');
-  std::memcpy(&r[0], &msg, 4);
-  std::memcpy(&r[4], &exs, 4);
-  std::memcpy(&r[8], &start, 2);
-  std::memcpy(&r[12], &t, 8);
-  std::memcpy(&r[20], &delta, 4);
-  return r;
-}
+using kvotest::logRecord;
 
 class Log : public ParmTest {
  protected:
@@ -39,9 +31,9 @@ TEST_F(Log, CityRunRecordsStartEventsAndEnd) {
   kvo::setClockForTest(t0 + 75 * 60 + 5);
   sim.KVO2_wrt_fdbc(-102, 0, 0);
   sim.KVO2_clo_fdbc(1234.5);
-  EXPECT_EQ(read("db3c.out"), record(-101, 0, 0, t0, 0) + record(17, 0, 2, t0 + 3, 3) +
-                                  record(-3, 4, -1, t0 + 65, 62) +
-                                  record(-102, 0, 0, t0 + 4505, 4440));
+  EXPECT_EQ(read("db3c.out"), logRecord(-101, 0, 0, t0, 0) + logRecord(17, 0, 2, t0 + 3, 3) +
+                                  logRecord(-3, 4, -1, t0 + 65, 62) +
+                                  logRecord(-102, 0, 0, t0 + 4505, 4440));
   EXPECT_EQ(read("db4.out"), "75:05\n");
   EXPECT_EQ(read("db5.out"), "1234.500000\n");
   EXPECT_FALSE(exists("db3a.out"));
@@ -58,7 +50,7 @@ TEST_F(Log, FirstDeltaCountsFromTheOpening) {
   p.KVO2_wrt_fdba(-7, 3, 1);
   kvo::setClockForTest(t0 + 59);
   p.KVO2_clo_fdba();
-  EXPECT_EQ(read("db3a.out"), record(-7, 3, 1, t0 + 42, 42));
+  EXPECT_EQ(read("db3a.out"), logRecord(-7, 3, 1, t0 + 42, 42));
   EXPECT_EQ(read("db4.out"), "00:59\n");
   EXPECT_FALSE(exists("db5.out"));  // the exam-ground log has no result
 }
@@ -91,7 +83,7 @@ TEST_F(Log, ReopeningStartsANewLogAndTheResultKeepsSixDecimals) {
   p.KVO2_opn_fdbc();
   p.KVO2_wrt_fdbc(-101, 0, 0);
   p.KVO2_clo_fdbc(-0.25);
-  EXPECT_EQ(read("db3c.out"), record(-101, 0, 0, t0 + 10, 0));
+  EXPECT_EQ(read("db3c.out"), logRecord(-101, 0, 0, t0 + 10, 0));
   EXPECT_EQ(read("db5.out"), "-0.250000\n");
 }
 
@@ -169,7 +161,7 @@ TEST_F(Log, AResultFileThatCannotBeWrittenTakesBackTheClosingRecord) {
     EXPECT_EXIT(p.KVO2_clo_fdbc(12.5), ::testing::ExitedWithCode(2),
                 std::string("message 4: .*") + c.blocked);
     // The start and the event stay; the closing record is gone.
-    EXPECT_EQ(read("db3c.out"), record(-101, 0, 0, t0, 0) + record(17, 0, 1, t0, 0));
+    EXPECT_EQ(read("db3c.out"), logRecord(-101, 0, 0, t0, 0) + logRecord(17, 0, 1, t0, 0));
     struct stat st;
     const bool db4File = ::stat("db4.out", &st) == 0 && S_ISREG(st.st_mode);
     EXPECT_EQ(db4File, c.db4Written);

@@ -13,11 +13,32 @@ void RecorderTest::TearDown() {
   dir_.leave();
 }
 
+void replayEmptyRecording(StateRecorder* r) {
+  r->setStarted(true);
+  r->startFrame(0.0);
+  r->startManualRecord();
+  r->startFrame(1.0);
+  r->stopManualRecord();
+  r->startManualReplay();
+}
+
 StateRecorder* RecorderTest::fresh() {
   osg::ref_ptr<StateRecorder> r = new StateRecorder();
   r->setHUD(hud_.get());
   StateRecorder::setInstanceForTest(r.get());
   return r.get();
+}
+
+void RecorderTest::recordTwoFrames(const std::function<void()>& put) {
+  StateRecorder* r = rec();
+  r->setStarted(true);
+  r->startFrame(0.0);
+  r->startManualRecord();
+  put();
+  r->startFrame(1.0);
+  put();
+  r->startFrame(2.0);
+  r->stopManualRecord();
 }
 
 std::string RecorderTest::text(const std::string& id) const {

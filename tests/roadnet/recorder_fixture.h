@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 #include <kvo/files.h>
 
+#include <functional>
 #include <string>
 
 #include "test_util.h"
+
+// Starts r replaying a manual recording of one empty frame: a replay as
+// the parts that only ask whether one runs see it.
+void replayEmptyRecording(StateRecorder* r);
 
 class RecorderTest : public ::testing::Test {
  protected:
@@ -19,6 +24,9 @@ class RecorderTest : public ::testing::Test {
   // A recorder made now (it loads what the folder holds).
   StateRecorder* fresh();
   StateRecorder* rec() { return StateRecorder::instance(); }
+  // A manual recording by the current recorder of two frames (at 0 and
+  // 1 s, stopped at 2 s), each holding what `put` records.
+  void recordTwoFrames(const std::function<void()>& put);
   std::string text(const std::string& id) const;
   std::string path(const std::string& name) const { return dir_ / name; }
 

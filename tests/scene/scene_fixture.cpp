@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <osg/NodeVisitor>
+
 #include "kvo/files.h"
 
 void SceneTest::SetUp() {
@@ -19,11 +21,87 @@ void SceneTest::put(const std::string& name, const std::string& bytes) const {
 
 int SceneTest::read(Kvo1MakeClass& model, const std::string& bytes) const {
   if (!kvo::writeFileAtomic(path("Scene000.kvo1"), bytes)) return -1;
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
+  return readScene(model);
+}
+
+int readSceneFile(Kvo1MakeClass& model, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return -1;
   const int r = model.KVOreadScene(1, "Scene000.kvo1", f);
   std::fclose(f);
   return r;
+}
+
+void SignRecords::add(int seg, float px, float py, int group, int number) {
+  s.push_back(seg);
+  x.push_back(px);
+  y.push_back(py);
+  a.push_back(0);
+  g1.push_back(0);
+  n1.push_back(0);
+  g2.push_back(static_cast<std::int8_t>(group));
+  n2.push_back(static_cast<std::int8_t>(number));
+  g3.push_back(0);
+  n3.push_back(0);
+  b.push_back(1);
+  r.push_back(0);
+  num.push_back(0);
+}
+
+void SignRecords::install(Kvo1MakeClass& m) {
+  ref.clear();
+  for (int seg = 1; seg <= m.l_st; ++seg) {
+    m.zbeg[seg] = static_cast<std::int16_t>(ref.size());
+    for (std::size_t z = 0; z < s.size(); ++z)
+      if (s[z] == seg) ref.push_back(static_cast<std::uint16_t>(z));
+    m.zend[seg] = static_cast<std::int16_t>(ref.size()) - 1;
+  }
+  m.z1_s = s.data();
+  m.z1_x = x.data();
+  m.z1_y = y.data();
+  m.z1_a = a.data();
+  m.z1g1 = g1.data();
+  m.z1n1 = n1.data();
+  m.z1g2 = g2.data();
+  m.z1n2 = n2.data();
+  m.z1g3 = g3.data();
+  m.z1n3 = n3.data();
+  m.z1_b = b.data();
+  m.z1_r = r.data();
+  m.z1_n = num.data();
+  m.zref = ref.data();
+  m.l_zref = static_cast<int>(ref.size()) - 1;
+  m.l_z1arr = static_cast<int>(s.size()) - 1;
+}
+
+void SignRecords::remove(Kvo1MakeClass& m) {
+  m.z1_s = nullptr;
+  m.z1_x = m.z1_y = m.z1_a = nullptr;
+  m.z1g1 = m.z1n1 = m.z1g2 = m.z1n2 = m.z1g3 = m.z1n3 = m.z1_b = m.z1_r = nullptr;
+  m.z1_n = nullptr;
+  m.zref = nullptr;
+  m.l_z1arr = m.l_zref = -1;
+}
+
+namespace {
+class NamedNodes : public osg::NodeVisitor {
+ public:
+  explicit NamedNodes(std::string name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name)) {}
+  void apply(osg::Node& n) override {
+    if (n.getName() == name_) found.push_back(&n);
+    traverse(n);
+  }
+  std::vector<osg::Node*> found;
+
+ private:
+  std::string name_;
+};
+}  // namespace
+
+std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name) {
+  NamedNodes v(name);
+  if (root) root->accept(v);
+  return v.found;
 }
 
 void patchI16(std::string& b, std::size_t at, std::int16_t v) {

@@ -3,11 +3,19 @@
 // means to read generated files into it.
 #include <gtest/gtest.h>
 
+#include <osg/Node>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Kvo1MakeClass.h"
 #include "SceneGen.h"
 #include "test_util.h"
+
+// Reads the street-network file at path into model as its "Scene000.kvo1";
+// -1 when the file does not open, else what the model's reader answers.
+int readSceneFile(Kvo1MakeClass& model, const std::string& path);
 
 class SceneTest : public ::testing::Test {
  protected:
@@ -18,10 +26,32 @@ class SceneTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) const;
   // Writes bytes as "Scene000.kvo1" and reads them into model.
   int read(Kvo1MakeClass& model, const std::string& bytes) const;
+  // Reads the working folder's "Scene000.kvo1" into model.
+  int readScene(Kvo1MakeClass& model) const { return readSceneFile(model, path("Scene000.kvo1")); }
   int read(Kvo1MakeClass& model, const scenegen::Network& net) const { return read(model, net.bytes()); }
 
   kvotest::WorkFolder dir_;
 };
+
+// Sign records put straight into a model's arrays (group and number in
+// the second slot); the arrays point into the records while installed.
+struct SignRecords {
+  std::vector<std::int32_t> s;
+  std::vector<float> x, y, a;
+  std::vector<std::int8_t> g1, n1, g2, n2, g3, n3, b, r;
+  std::vector<std::int16_t> num;
+  std::vector<std::uint16_t> ref;
+
+  void add(int seg, float px, float py, int group, int number);
+  // Puts the records into m; each segment's range covers its own records.
+  void install(Kvo1MakeClass& m);
+  // Takes the records out of m again.
+  static void remove(Kvo1MakeClass& m);
+};
+
+// Every node below root (and root itself) of the given name, in the order
+// a traversal meets them; none without a root.
+std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name);
 
 void patchI16(std::string& b, std::size_t at, std::int16_t v);
 void patchI32(std::string& b, std::size_t at, std::int32_t v);

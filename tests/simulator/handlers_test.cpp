@@ -4,15 +4,10 @@
 
 #include <map>
 
+#include "no_actions.h"
 #include "SimHandlers.h"
 
 namespace {
-
-struct NoActions : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
 
 osg::ref_ptr<osgGA::GUIEventAdapter> event(osgGA::GUIEventAdapter::EventType type, int key = 0) {
   osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
@@ -50,7 +45,7 @@ class ExitTiming : public ::testing::Test {
   osg::ref_ptr<osgViewer::CompositeViewer> viewer;
   osg::ref_ptr<ExitHandler> handler;
   Texts texts;
-  NoActions aa;
+  kvotest::NoActions aa;
   double now = 10.0;
 };
 
@@ -136,7 +131,7 @@ class SystemKeys : public ::testing::Test {
   osg::ref_ptr<osgViewer::View> view;
   osg::ref_ptr<SystemKeysHandler> handler;
   std::vector<bool> modes;
-  NoActions aa;
+  kvotest::NoActions aa;
 };
 
 }  // namespace

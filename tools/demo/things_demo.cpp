@@ -393,35 +393,19 @@ void writeRoadside(demo::DemoWriter& w) {
   w.binary("Scene000.t02", scenegen::treeAttachFile({row}));
 }
 
-scenegen::DrawnLine line(int type, float x1, float y1, float x2, float y2, int a = 0, int b = 0,
-                         int c = 0, int d = 0, int e = 0) {
-  scenegen::DrawnLine l;
-  l.type = static_cast<std::int16_t>(type);
-  l.a = static_cast<std::int16_t>(a);
-  l.b = static_cast<std::int16_t>(b);
-  l.c = static_cast<std::int16_t>(c);
-  l.d = static_cast<std::int16_t>(d);
-  l.e = static_cast<std::int16_t>(e);
-  l.x1 = x1;
-  l.y1 = y1;
-  l.x2 = x2;
-  l.y2 = y2;
-  return l;
-}
-
 void writeDrawnLines(demo::DemoWriter& w) {
   // A double solid line into the junction at the street's north end.
-  w.binary("Scene000.ld1", scenegen::drawnLineFile({line(5, 0, 372, 0, 390)}, false));
+  w.binary("Scene000.ld1", scenegen::drawnLineFile({scenegen::drawnLine(5, 0, 372, 0, 390)}, false));
   // A small square in the corner west of the street's north end, between
   // the houses: a lawn strip fenced on both long sides, a row of benches
   // facing it, a row of lamps and a fountain.
   std::vector<scenegen::DrawnLine> l;
-  l.push_back(line(7, -20, 370, -38, 370, 8, 0, 0, 5, 2));  // lawn 8 m wide
-  l.push_back(line(8, -20, 366, -38, 366, 0, 6, 2));        // fences 0.6 m high
-  l.push_back(line(8, -20, 374, -38, 374, 0, 6, 2));
-  l.push_back(line(9, -21, 363, -38, 363, 3, 5, 2, 300));   // benches every 3.5 m
-  l.push_back(line(9, -18, 362, -18, 383, 7, 0, 1, 400));   // lamps every 7 m
-  l.push_back(line(9, -28, 379.5f, -32, 379.5f, 0, 0, 3, 500));  // the fountain
+  l.push_back(scenegen::drawnLine(7, -20, 370, -38, 370, 8, 0, 0, 5, 2));  // lawn 8 m wide
+  l.push_back(scenegen::drawnLine(8, -20, 366, -38, 366, 0, 6, 2));        // fences 0.6 m high
+  l.push_back(scenegen::drawnLine(8, -20, 374, -38, 374, 0, 6, 2));
+  l.push_back(scenegen::drawnLine(9, -21, 363, -38, 363, 3, 5, 2, 300));   // benches every 3.5 m
+  l.push_back(scenegen::drawnLine(9, -18, 362, -18, 383, 7, 0, 1, 400));   // lamps every 7 m
+  l.push_back(scenegen::drawnLine(9, -28, 379.5f, -32, 379.5f, 0, 0, 3, 500));  // the fountain
   w.binary("Scene000.ld2", scenegen::drawnLineFile(l, true));
 }
 

@@ -227,6 +227,10 @@ struct DrawnLine {
   std::int16_t type = 1, a = 0, b = 0, c = 0, d = 0, e = 0;
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
+// A drawn line of the given type from (x1, y1) to (x2, y2), its parameters
+// a to e in the second file's slots.
+DrawnLine drawnLine(int type, float x1, float y1, float x2, float y2, int a = 0, int b = 0, int c = 0, int d = 0,
+                    int e = 0);
 std::string drawnLineFile(const std::vector<DrawnLine>& lines, bool second);
 // Sign file (".kvo4") as the plan editor saves it: the sign-type pairs,
 // per-segment lists made from the signs' segments, the post records and,

@@ -34,6 +34,21 @@ std::string bbiFile(const std::vector<RoadsideObject>& objects) {
   return out;
 }
 
+DrawnLine drawnLine(int type, float x1, float y1, float x2, float y2, int a, int b, int c, int d, int e) {
+  DrawnLine l;
+  l.type = static_cast<std::int16_t>(type);
+  l.a = static_cast<std::int16_t>(a);
+  l.b = static_cast<std::int16_t>(b);
+  l.c = static_cast<std::int16_t>(c);
+  l.d = static_cast<std::int16_t>(d);
+  l.e = static_cast<std::int16_t>(e);
+  l.x1 = x1;
+  l.y1 = y1;
+  l.x2 = x2;
+  l.y2 = y2;
+  return l;
+}
+
 std::string drawnLineFile(const std::vector<DrawnLine>& lines, bool second) {
   std::string out;
   for (const DrawnLine& l : lines) {

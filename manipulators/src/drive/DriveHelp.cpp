@@ -32,7 +32,7 @@ const osg::Vec4f kCyan(0.f, 1.f, 1.f, 1.f);
 // A line of a page; no colour: the page colour. A null text stands for the
 // version text.
 struct HelpLine {
-  const char* name;
+  std::string name;
   const char* text;
   const osg::Vec4f* colour = nullptr;
 };
@@ -94,41 +94,76 @@ const HelpPage& navigatorPage() {
   return page;
 }
 
+// A page's text and colour before its line is named.
+struct HelpText {
+  const char* text;
+  const osg::Vec4f* colour = nullptr;
+};
+
+// Names the lines hlpNN in order, from the number given.
+std::vector<HelpLine> numbered(int first, const std::vector<HelpText>& texts) {
+  std::vector<HelpLine> lines;
+  for (const HelpText& t : texts) {
+    char name[8];
+    std::snprintf(name, sizeof name, "hlp%02d", first++);
+    lines.push_back({name, t.text, t.colour});
+  }
+  return lines;
+}
+
+const char* const kReplayLast = "z - включение режима просмотра последних 10 секунд (при просмотре слева вверху две зеленые звездочки)";
+const char* const kReplayBack = "q - возврат из режима просмотра (по F3 или z) к режиму вождения";
+const char* const kOutsideViews = "x - циклическое изменение вида автомобия снаружи";
+const char* const kCabinView = "c - возврат к виду изнутри кабины";
+
+// The end of every cabin page: how to leave, then the version block.
+std::vector<HelpText> closingTexts() {
+  return {{kRule.c_str()}, {"Esc - выход из режима вождения"}, {" "}, {kVersionTitle, &kBlue}, {nullptr, &kRed}};
+}
+
+// The cabin keys the city and the exam ground share, then the page's own
+// lines and the closing ones. The city's F3 only starts the replay, and
+// only the city has the navigator.
+std::vector<HelpLine> cabinLines(const char* f3, bool navigator, const std::vector<HelpText>& own) {
+  std::vector<HelpText> t = {
+      {"Insert - возврат в исходную позицию и сброс штрафных баллов"},
+      {"F2 - вкл/выкл режима записи (при записи слева вверху красная звездочка)"},
+      {f3},
+      {"F4 - вкл/выкл вида влево"},
+      {"F5 - вкл/выкл вида вправо"},
+      {"F7 - переключение света фар (ближний/дальний/выключен)"},
+      {"F8 - изменение освещения внутри кабины, три значения (только для ночного режима)"},
+      {"F9 - вкл/выкл вида назад через правое плечо (для движения задним ходом)"},
+      {"F10 - дворники (первая скорость/вторая скорость/выключены)"},
+      {"F11 - вкл/выкл габаритных огней"},
+      {"F12 - вкл/выкл сигнала аварийной остановки"},
+      {"Shift+Т - переключение ручной/автоматической коробки передач"},
+  };
+  if (navigator) t.push_back({"Tab - вкл/выкл режима управления НАВИГАТОРОМ  (если навигатор подключен)"});
+  const std::vector<HelpText> rest = {
+      {kReplayLast},
+      {kReplayBack},
+      {kOutsideViews},
+      {kCabinView},
+      {"Shift+| (вертикальная черта) - вкл/выкл уличных фонарей (только для ночного режима)"},
+      {"; (точка с запятой) - сдвиг вперед внутри кабины"},
+      {"' (прямая одинарная кавычка) - сдвиг назад внутри кабины"},
+      {": (двоеточие) - поворот влево внутри кабины"},
+      {kQuoteLine},
+      {"Пробел - возврат в исходное положение внутри кабины"},
+      {" "},
+  };
+  t.insert(t.end(), rest.begin(), rest.end());
+  t.insert(t.end(), own.begin(), own.end());
+  const std::vector<HelpText> closing = closingTexts();
+  t.insert(t.end(), closing.begin(), closing.end());
+  return numbered(1, t);
+}
+
 const HelpPage& cityPage() {
   static const HelpPage page = {
       {255.f / 255.f, 132.f / 255.f, 72.f / 255.f},
-      {
-          {"hlp01", "Insert - возврат в исходную позицию и сброс штрафных баллов"},
-          {"hlp02", "F2 - вкл/выкл режима записи (при записи слева вверху красная звездочка)"},
-          {"hlp03", "F3 - включение режима просмотра (при просмотре слева вверху зеленая звездочка)"},
-          {"hlp04", "F4 - вкл/выкл вида влево"},
-          {"hlp05", "F5 - вкл/выкл вида вправо"},
-          {"hlp06", "F7 - переключение света фар (ближний/дальний/выключен)"},
-          {"hlp07", "F8 - изменение освещения внутри кабины, три значения (только для ночного режима)"},
-          {"hlp08", "F9 - вкл/выкл вида назад через правое плечо (для движения задним ходом)"},
-          {"hlp09", "F10 - дворники (первая скорость/вторая скорость/выключены)"},
-          {"hlp10", "F11 - вкл/выкл габаритных огней"},
-          {"hlp11", "F12 - вкл/выкл сигнала аварийной остановки"},
-          {"hlp12", "Shift+Т - переключение ручной/автоматической коробки передач"},
-          {"hlp13", "Tab - вкл/выкл режима управления НАВИГАТОРОМ  (если навигатор подключен)"},
-          {"hlp14",
-           "z - включение режима просмотра последних 10 секунд (при просмотре слева вверху две зеленые звездочки)"},
-          {"hlp15", "q - возврат из режима просмотра (по F3 или z) к режиму вождения"},
-          {"hlp16", "x - циклическое изменение вида автомобия снаружи"},
-          {"hlp17", "c - возврат к виду изнутри кабины"},
-          {"hlp18", "Shift+| (вертикальная черта) - вкл/выкл уличных фонарей (только для ночного режима)"},
-          {"hlp19", "; (точка с запятой) - сдвиг вперед внутри кабины"},
-          {"hlp20", "' (прямая одинарная кавычка) - сдвиг назад внутри кабины"},
-          {"hlp21", ": (двоеточие) - поворот влево внутри кабины"},
-          {"hlp22", kQuoteLine},
-          {"hlp23", "Пробел - возврат в исходное положение внутри кабины"},
-          {"hlp24", " "},
-          {"hlp25", kRule.c_str()},
-          {"hlp26", "Esc - выход из режима вождения"},
-          {"hlp27", " "},
-          {"hlp28", kVersionTitle, &kBlue},
-          {"hlp29", nullptr, &kRed},
-      },
+      cabinLines("F3 - включение режима просмотра (при просмотре слева вверху зеленая звездочка)", true, {}),
       HelpPage::KEYBOARD};
   return page;
 }
@@ -136,73 +171,41 @@ const HelpPage& cityPage() {
 const HelpPage& examGroundPage() {
   static const HelpPage page = {
       {220.f / 255.f, 180.f / 255.f, 255.f / 255.f},
-      {
-          {"hlp01", "Insert - возврат в исходную позицию и сброс штрафных баллов"},
-          {"hlp02", "F2 - вкл/выкл режима записи (при записи слева вверху красная звездочка)"},
-          {"hlp03", "F3 - вкл/выкл режима просмотра (при просмотре слева вверху зеленая звездочка)"},
-          {"hlp04", "F4 - вкл/выкл вида влево"},
-          {"hlp05", "F5 - вкл/выкл вида вправо"},
-          {"hlp06", "F7 - переключение света фар (ближний/дальний/выключен)"},
-          {"hlp07", "F8 - изменение освещения внутри кабины, три значения (только для ночного режима)"},
-          {"hlp08", "F9 - вкл/выкл вида назад через правое плечо (для движения задним ходом)"},
-          {"hlp09", "F10 - дворники (первая скорость/вторая скорость/выключены)"},
-          {"hlp10", "F11 - вкл/выкл габаритных огней"},
-          {"hlp11", "F12 - вкл/выкл сигнала аварийной остановки"},
-          {"hlp12", "Shift+Т - переключение ручной/автоматической коробки передач"},
-          {"hlp13",
-           "z - включение режима просмотра последних 10 секунд (при просмотре слева вверху две зеленые звездочки)"},
-          {"hlp14", "q - возврат из режима просмотра (по F3 или z) к режиму вождения"},
-          {"hlp15", "x - циклическое изменение вида автомобия снаружи"},
-          {"hlp16", "c - возврат к виду изнутри кабины"},
-          {"hlp17", "Shift+| (вертикальная черта) - вкл/выкл уличных фонарей (только для ночного режима)"},
-          {"hlp18", "; (точка с запятой) - сдвиг вперед внутри кабины"},
-          {"hlp19", "' (прямая одинарная кавычка) - сдвиг назад внутри кабины"},
-          {"hlp20", ": (двоеточие) - поворот влево внутри кабины"},
-          {"hlp21", kQuoteLine},
-          {"hlp22", "Пробел - возврат в исходное положение внутри кабины"},
-          {"hlp23", " "},
-          {"hlp24", "Только для площадки ПЕРАК:", &kYellow},
-          {"hlp25", "Shift+U - вкл/выкл таймера для упражнений", &kYellow},
-          {"hlp26", "= (знак равенства) - запомнить новую стартовую точку", &kYellow},
-          {"hlp27", "^ (знак отрицания) - восстановить стартовую точку у эстакады", &kYellow},
-          {"hlp28", kRule.c_str()},
-          {"hlp29", "Esc - выход из режима вождения"},
-          {"hlp30", " "},
-          {"hlp31", kVersionTitle, &kBlue},
-          {"hlp32", nullptr, &kRed},
-      },
+      cabinLines("F3 - вкл/выкл режима просмотра (при просмотре слева вверху зеленая звездочка)", false,
+                 {{"Только для площадки ПЕРАК:", &kYellow},
+                  {"Shift+U - вкл/выкл таймера для упражнений", &kYellow},
+                  {"= (знак равенства) - запомнить новую стартовую точку", &kYellow},
+                  {"^ (знак отрицания) - восстановить стартовую точку у эстакады", &kYellow}}),
       HelpPage::KEYBOARD};
   return page;
 }
 
 const HelpPage& islandPage() {
-  static const HelpPage page = {
-      {220.f / 255.f, 180.f / 255.f, 255.f / 255.f},
-      {
-          {"hlp01", "ПОДСКАЗКА  ДЛЯ  СПЕЦИАЛЬНЫХ  УПРАЖНЕНИЙ", &kYellow},
-          {"hlp02", " "},
-          {"hlp03", "d - запуск демонстрационного режима для выбранного упражнения", &kCyan},
-          {"hlp04", " "},
-          {"hlp05", "Insert - возврат в исходную позицию и сброс штрафных баллов"},
-          {"hlp06", " "},
-          {"hlp07", "F2 - вкл/выкл режима записи (при записи слева вверху красная звездочка)"},
-          {"hlp08", "F3 - включение режима просмотра (при просмотре слева вверху зеленая звездочка)"},
-          {"hlp12", " "},
-          {"hlp14",
-           "z - включение режима просмотра последних 10 секунд (при просмотре слева вверху две зеленые звездочки)"},
-          {"hlp15", "q - возврат из режима просмотра (по F3 или z) к режиму вождения"},
-          {"hlp16", "x - циклическое изменение вида автомобия снаружи"},
-          {"hlp17", "c - возврат к виду изнутри кабины"},
-          {"hlp18", " "},
-          {"hlp25", "= (знак равенства) - запомнить новую стартовую точку", &kYellow},
-          {"hlp26", "^ (знак отрицания) - восстановить исходную стартовую точку", &kCyan},
-          {"hlp27", kRule.c_str()},
-          {"hlp28", "Esc - выход из режима вождения"},
-          {"hlp29", " "},
-          {"hlp30", kVersionTitle, &kBlue},
-          {"hlp31", nullptr, &kRed},
-      },
-      HelpPage::KEYBOARD_WITH_LAMPS};
+  static const HelpPage page = [] {
+    HelpPage p = {{220.f / 255.f, 180.f / 255.f, 255.f / 255.f},
+                  {
+                      {"hlp01", "ПОДСКАЗКА  ДЛЯ  СПЕЦИАЛЬНЫХ  УПРАЖНЕНИЙ", &kYellow},
+                      {"hlp02", " "},
+                      {"hlp03", "d - запуск демонстрационного режима для выбранного упражнения", &kCyan},
+                      {"hlp04", " "},
+                      {"hlp05", "Insert - возврат в исходную позицию и сброс штрафных баллов"},
+                      {"hlp06", " "},
+                      {"hlp07", "F2 - вкл/выкл режима записи (при записи слева вверху красная звездочка)"},
+                      {"hlp08", "F3 - включение режима просмотра (при просмотре слева вверху зеленая звездочка)"},
+                      {"hlp12", " "},
+                      {"hlp14", kReplayLast},
+                      {"hlp15", kReplayBack},
+                      {"hlp16", kOutsideViews},
+                      {"hlp17", kCabinView},
+                      {"hlp18", " "},
+                      {"hlp25", "= (знак равенства) - запомнить новую стартовую точку", &kYellow},
+                      {"hlp26", "^ (знак отрицания) - восстановить исходную стартовую точку", &kCyan},
+                  },
+                  HelpPage::KEYBOARD_WITH_LAMPS};
+    const std::vector<HelpLine> closing = numbered(27, closingTexts());
+    p.lines.insert(p.lines.end(), closing.begin(), closing.end());
+    return p;
+  }();
   return page;
 }
 
@@ -275,7 +278,7 @@ void closePage(VornHUD* hud) {
   kvo01man::DriveModule::instance().lineCounter = 0;
   for (const char* name : kBlankOrder) writeLine(hud, name, " ", pageColour());
   kvo01man::DriveModule::instance().lineCounter = 0;
-  for (const HelpLine& line : keyboardLines(true)) writeLine(hud, line.name, " ", pageColour());
+  for (const HelpLine& line : keyboardLines(true)) writeLine(hud, line.name.c_str(), " ", pageColour());
 }
 
 void openPage(VornHUD* hud, Kvo2ParmClass& parm, const std::string& version) {
@@ -304,7 +307,7 @@ void openPage(VornHUD* hud, Kvo2ParmClass& parm, const std::string& version) {
   auto writeAll = [&] {
     module.lineCounter = 0;
     for (const HelpLine& line : lines)
-      writeLine(hud, line.name, line.text ? std::string(line.text) : version,
+      writeLine(hud, line.name.c_str(), line.text ? std::string(line.text) : version,
                 line.colour ? *line.colour : pageColour(), layout);
   };
   writeAll();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CellLists.h"
 #include "VornStreetCorner.h"
 #include "VornStreetSegment.h"
 
@@ -99,12 +100,12 @@ StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments) : segs
   }
   std::sort(always_.begin(), always_.end());
   always_.erase(std::unique(always_.begin(), always_.end()), always_.end());
-  pack(lines, lineStart_, lineItems_);
-  pack(zones, zoneStart_, zoneItems_);
+  packCells(lines, lineStart_, lineItems_);
+  packCells(zones, zoneStart_, zoneItems_);
 }
 
-void StreetIndex::pack(const Cells& cells, std::vector<std::uint32_t>& start,
-                       std::vector<std::int32_t>& items) {
+void packCells(const std::vector<std::vector<std::int32_t>>& cells, std::vector<std::uint32_t>& start,
+               std::vector<std::int32_t>& items) {
   start.assign(cells.size() + 1, 0);
   std::size_t total = 0;
   for (std::size_t c = 0; c < cells.size(); ++c) {

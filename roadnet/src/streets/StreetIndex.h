@@ -44,7 +44,6 @@ class StreetIndex {
   // polygon reaches beyond the grid.
   bool addPolygon(Poly poly, int seg, Cells& cells) const;
   void addZones(int i, Cells& cells);
-  static void pack(const Cells& cells, std::vector<std::uint32_t>& start, std::vector<std::int32_t>& items);
   int cellX(double x) const;
   int cellY(double y) const;
 

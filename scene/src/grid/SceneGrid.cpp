@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <iostream>
 
@@ -380,31 +381,27 @@ bool SceneGrid::modelSlot(int n) {
 }
 
 namespace {
-void put(osg::Vec3Array* v, double x, double y, double z) {
-  v->push_back(osg::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+// Appends one face of a building model: its corners, then its colour.
+void addFace(osg::Vec3Array* v, osg::Vec4ubArray* colours, std::initializer_list<osg::Vec3d> corners,
+             osg::Vec4ub colour) {
+  for (const osg::Vec3d& c : corners)
+    v->push_back(osg::Vec3(static_cast<float>(c.x()), static_cast<float>(c.y()), static_cast<float>(c.z())));
+  colours->push_back(colour);
 }
 }  // namespace
 
 void SceneGrid::createBldSide(int n, int, double x1, double y1, double x2, double y2, double z1,
                               double z2, osg::Vec4ub colour) {
   if (!modelSlot(n)) return;
-  osg::Vec3Array* v = modelSideVerts[n].get();
-  put(v, x1, y1, z1);
-  put(v, x2, y2, z1);
-  put(v, x2, y2, z2);
-  put(v, x1, y1, z2);
-  modelSideColors[n]->push_back(colour);
+  addFace(modelSideVerts[n].get(), modelSideColors[n].get(), {{x1, y1, z1}, {x2, y2, z1}, {x2, y2, z2}, {x1, y1, z2}},
+          colour);
 }
 
 void SceneGrid::createWldSide(int n, int, double x1, double y1, double x2, double y2, double z1,
                               double z2, osg::Vec4ub colour) {
   if (!modelSlot(n)) return;
-  osg::Vec3Array* v = modelWldVerts[n].get();
-  put(v, x1, y1, z1);
-  put(v, x2, y2, z1);
-  put(v, x2, y2, z2);
-  put(v, x1, y1, z2);
-  modelWldColors[n]->push_back(colour);
+  addFace(modelWldVerts[n].get(), modelWldColors[n].get(), {{x1, y1, z1}, {x2, y2, z1}, {x2, y2, z2}, {x1, y1, z2}},
+          colour);
 }
 
 void SceneGrid::createBldRoof(int n, double z, double x1, double y1, double x2, double y2,
@@ -416,45 +413,29 @@ void SceneGrid::createBldRect(int n, double x1, double y1, double z1, double x2,
                               double z2, double x3, double y3, double z3, double x4, double y4,
                               double z4, osg::Vec4ub colour) {
   if (!modelSlot(n)) return;
-  osg::Vec3Array* v = modelRoofVerts[n].get();
-  put(v, x1, y1, z1);
-  put(v, x2, y2, z2);
-  put(v, x3, y3, z3);
-  put(v, x4, y4, z4);
-  modelRoofColors[n]->push_back(colour);
+  addFace(modelRoofVerts[n].get(), modelRoofColors[n].get(), {{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4}},
+          colour);
 }
 
 void SceneGrid::createBldTriangle(int n, double x1, double y1, double z1, double x2, double y2,
                                   double z2, double x3, double y3, double z3, osg::Vec4ub colour) {
   if (!modelSlot(n)) return;
-  osg::Vec3Array* v = modelTriVerts[n].get();
-  put(v, x1, y1, z1);
-  put(v, x2, y2, z2);
-  put(v, x3, y3, z3);
-  modelTriColors[n]->push_back(colour);
+  addFace(modelTriVerts[n].get(), modelTriColors[n].get(), {{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}}, colour);
 }
 
 void SceneGrid::createBldRectTex(int n, double x1, double y1, double z1, double x2, double y2,
                                  double z2, double x3, double y3, double z3, double x4,
                                  double y4, double z4, osg::Vec4ub colour) {
   if (!modelSlot(n)) return;
-  osg::Vec3Array* v = modelRoofTexVerts[n].get();
-  put(v, x1, y1, z1);
-  put(v, x2, y2, z2);
-  put(v, x3, y3, z3);
-  put(v, x4, y4, z4);
-  modelRoofTexColors[n]->push_back(colour);
+  addFace(modelRoofTexVerts[n].get(), modelRoofTexColors[n].get(),
+          {{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4}}, colour);
 }
 
 void SceneGrid::createBldTriangleTex(int n, double x1, double y1, double z1, double x2,
                                      double y2, double z2, double x3, double y3, double z3,
                                      osg::Vec4ub colour) {
   if (!modelSlot(n)) return;
-  osg::Vec3Array* v = modelTriTexVerts[n].get();
-  put(v, x1, y1, z1);
-  put(v, x2, y2, z2);
-  put(v, x3, y3, z3);
-  modelTriTexColors[n]->push_back(colour);
+  addFace(modelTriTexVerts[n].get(), modelTriTexColors[n].get(), {{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}}, colour);
 }
 
 void SceneGrid::createBld(int n, const osg::Matrixd& M) {

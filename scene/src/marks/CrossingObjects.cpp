@@ -170,12 +170,9 @@ bool Kvo1MakeClass::KVOmakeIDN(bool* done, osg::MatrixTransform* group) {
     const bool oneLane = t1st[s] == 1;
     const double q = bumpHalfLength(t1st[s]);
     const double ca = std::cos(r.heading), sa = std::sin(r.heading);
-    ++l_mdn;
-    mdn_s[l_mdn] = r.seg;
-    mdn_x1[l_mdn] = static_cast<float>(r.x + q * ca);
-    mdn_y1[l_mdn] = static_cast<float>(r.y + q * sa);
-    mdn_x2[l_mdn] = static_cast<float>(r.x - q * ca);
-    mdn_y2[l_mdn] = static_cast<float>(r.y - q * sa);
+    appendEntry(l_mdn, mdn_s, r.seg, mdn_x1, static_cast<float>(r.x + q * ca), mdn_y1,
+                static_cast<float>(r.y + q * sa), mdn_x2, static_cast<float>(r.x - q * ca), mdn_y2,
+                static_cast<float>(r.y - q * sa));
 
     auto* bump = new osg::MatrixTransform;
     bump->setName(objectName("IDN", r.nom));

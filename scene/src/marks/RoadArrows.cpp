@@ -191,13 +191,7 @@ bool Kvo1MakeClass::KVOmakeRAC(bool* done, osg::MatrixTransform* group) {
         segmentSkipped("Scene000.rac", static_cast<int>(i), r.seg);
         continue;
       }
-      ++l_mac;
-      mac_s[l_mac] = r.seg;
-      mac_k[l_mac] = r.dir;
-      mac_x[l_mac] = r.x;
-      mac_y[l_mac] = r.y;
-      mac_t[l_mac] = r.type;
-      mac_b[l_mac] = r.lane;
+      appendEntry(l_mac, mac_s, r.seg, mac_k, r.dir, mac_x, r.x, mac_y, r.y, mac_t, r.type, mac_b, r.lane);
     }
     if (grid) {
       KVOcreateRAC(r.type, r.x, r.y, r.heading);

@@ -10,6 +10,14 @@
 
 using namespace kvo1make;
 
+namespace {
+// Fills each of the model's fixed arrays with zero bytes.
+template <class... A>
+void zeroArrays(A&... arrays) {
+  (std::memset(arrays, 0, sizeof arrays), ...);
+}
+}  // namespace
+
 void Kvo1MakeClass::setTuningDefaults() {
   tuning = Tuning{};
   tuning.trap_ratio = parmTrapRatio();
@@ -32,7 +40,7 @@ Kvo1MakeClass::Kvo1MakeClass()
   zbeg = zend = nullptr;
   zref = nullptr;
   l_zref = -1;
-  std::memset(stnmData, 0, sizeof stnmData);
+  zeroArrays(stnmData);
   l_stnm = -1;
   t1_g = t1_n = nullptr;
   l_t1arr = -1;
@@ -57,7 +65,7 @@ Kvo1MakeClass::Kvo1MakeClass()
   mdn_s = nullptr;
   mdn_x1 = mdn_y1 = mdn_x2 = mdn_y2 = nullptr;
   l_mdn = -1;
-  std::memset(reserved32, 0, sizeof reserved32);
+  zeroArrays(reserved32);
   l_uref = -1;
   ubeg = uend = nullptr;
   l_uzel = -1;
@@ -79,34 +87,16 @@ Kvo1MakeClass::Kvo1MakeClass()
   b_allo_isla = islaRefs = islaLastFlag = false;
 
   xFD = yFD = 0;
-  std::memset(zmei_x, 0, sizeof zmei_x);
-  std::memset(zmei_y, 0, sizeof zmei_y);
-  std::memset(zmei_t, 0, sizeof zmei_t);
-  std::memset(zmei_f, 0, sizeof zmei_f);
+  zeroArrays(zmei_x, zmei_y, zmei_t, zmei_f);
   l_zmei = -1;
-  std::memset(duga1_x, 0, sizeof duga1_x);
-  std::memset(duga1_y, 0, sizeof duga1_y);
-  std::memset(duga1_t, 0, sizeof duga1_t);
-  std::memset(duga1_f, 0, sizeof duga1_f);
-  std::memset(duga2_x, 0, sizeof duga2_x);
-  std::memset(duga2_y, 0, sizeof duga2_y);
-  std::memset(duga2_t, 0, sizeof duga2_t);
-  std::memset(duga2_f, 0, sizeof duga2_f);
+  zeroArrays(duga1_x, duga1_y, duga1_t, duga1_f, duga2_x, duga2_y, duga2_t, duga2_f);
   l_duga = -1;
-  std::memset(rdos_x, 0, sizeof rdos_x);
-  std::memset(rdos_y, 0, sizeof rdos_y);
-  std::memset(rdos_z, 0, sizeof rdos_z);
+  zeroArrays(rdos_x, rdos_y, rdos_z);
   l_rdos = -1;
-  std::memset(fgat_x, 0, sizeof fgat_x);
-  std::memset(fgat_y, 0, sizeof fgat_y);
-  std::memset(fgat_a, 0, sizeof fgat_a);
-  std::memset(fgat_t, 0, sizeof fgat_t);
+  zeroArrays(fgat_x, fgat_y, fgat_a, fgat_t);
   fgat_r = fgat_r2 = 0;
   l_fgat = -1;
-  std::memset(bgat_x, 0, sizeof bgat_x);
-  std::memset(bgat_y, 0, sizeof bgat_y);
-  std::memset(bgat_a, 0, sizeof bgat_a);
-  std::memset(bgat_t, 0, sizeof bgat_t);
+  zeroArrays(bgat_x, bgat_y, bgat_a, bgat_t);
   bgat_r = bgat_r2 = 0;
   l_bgat = -1;
 

@@ -26,16 +26,24 @@ void release(T*& p, U*& q, R*&... rest) {
   release(q, rest...);
 }
 
+// Moves `last` on to the next entry and puts one value in each of the
+// model's parallel arrays there: array, value, array, value, ...
+template <class Count>
+void appendEntry(Count& last) {
+  ++last;
+}
+
+template <class Count, class T, class V, class... Rest>
+void appendEntry(Count& last, T* array, const V& value, const Rest&... rest) {
+  appendEntry(last, rest...);
+  array[last] = value;
+}
+
 // Puts a line's segment and ends at the entry after `last` of the five
 // arrays and moves `last` on to it.
 template <class Count, class Seg, class Line>
 void appendLine(Count& last, Seg* s, float* x1, float* y1, float* x2, float* y2, const Line& l) {
-  ++last;
-  s[last] = l.seg;
-  x1[last] = l.x1;
-  y1[last] = l.y1;
-  x2[last] = l.x2;
-  y2[last] = l.y2;
+  appendEntry(last, s, l.seg, x1, l.x1, y1, l.y1, x2, l.x2, y2, l.y2);
 }
 
 }  // namespace kvo1make

@@ -375,52 +375,24 @@ void Kvo1MakeClass::KVOalloStip() {
 
 void Kvo1MakeClass::KVOfreeSt() {
   if (!modelState.st_alloc) return;
-  release(x1st);
-  release(y1st);
-  release(x2st);
-  release(y2st);
-  release(t1st);
-  release(t2st);
-  release(t3st);
-  release(c1st);
-  release(c2st);
-  release(t4st);
-  release(ubeg);
-  release(uend);
-  release(uzel);
+  release(x1st, y1st, x2st, y2st, t1st, t2st, t3st, c1st, c2st, t4st);
+  release(ubeg, uend, uzel);
   l_st = -1;
   l_uref = -1;
   l_uzel = -1;
   if (modelState.stipAllocated) {
-    release(wtip);
-    release(stip);
+    release(wtip, stip);
     l_stip = -1;
     modelState.stipAllocated = false;
   }
   if (modelState.rangeAllocated) {
-    release(zbeg);
-    release(zend);
+    release(zbeg, zend);
     modelState.rangeAllocated = false;
   }
   if (modelState.signAllocated) {
-    release(z1_s);
-    release(z1_x);
-    release(z1_y);
-    release(z1g1);
-    release(z1n1);
-    release(z1g2);
-    release(z1n2);
-    release(z1g3);
-    release(z1n3);
-    release(z1_b);
-    release(z1_r);
-    release(z1_a);
-    release(z1_n);
+    release(z1_s, z1_x, z1_y, z1g1, z1n1, z1g2, z1n2, z1g3, z1n3, z1_b, z1_r, z1_a, z1_n);
     if (modelState.zrefAllocated) release(zref);
-    if (modelState.t1Allocated) {
-      release(t1_g);
-      release(t1_n);
-    }
+    if (modelState.t1Allocated) release(t1_g, t1_n);
     modelState.zrefAllocated = modelState.t1Allocated = false;
     modelState.signAllocated = false;
   }
@@ -441,20 +413,12 @@ void Kvo1MakeClass::KVOfreeSt() {
     modelState.macAllocated = false;
   }
   if (modelState.mmsAllocated) {
-    release(mms_s);
-    release(mms_x1);
-    release(mms_y1);
-    release(mms_x2);
-    release(mms_y2);
+    release(mms_s, mms_x1, mms_y1, mms_x2, mms_y2);
     l_mms = -1;
     modelState.mmsAllocated = false;
   }
   if (modelState.mdnAllocated) {
-    release(mdn_s);
-    release(mdn_x1);
-    release(mdn_y1);
-    release(mdn_x2);
-    release(mdn_y2);
+    release(mdn_s, mdn_x1, mdn_y1, mdn_x2, mdn_y2);
     l_mdn = -1;
     modelState.mdnAllocated = false;
   }

@@ -39,16 +39,9 @@ void Kvo1MakeClass::KVOreadTAS() {
   tas_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_x2");
   tas_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_y2");
   tasAllocated = true;
-  for (const TasRecord& r : records) {
-    ++l_tas;
-    tas_tip[l_tas] = r.tip;
-    tas_dbl[l_tas] = r.dbl;
-    tas_nst[l_tas] = r.nst;
-    tas_x1[l_tas] = r.x1;
-    tas_y1[l_tas] = r.y1;
-    tas_x2[l_tas] = r.x2;
-    tas_y2[l_tas] = r.y2;
-  }
+  for (const TasRecord& r : records)
+    appendEntry(l_tas, tas_tip, r.tip, tas_dbl, r.dbl, tas_nst, r.nst, tas_x1, r.x1, tas_y1, r.y1, tas_x2, r.x2,
+                tas_y2, r.y2);
   tasRead = true;
   KVOprintTAS();
 }

@@ -19,6 +19,7 @@
 
 #include "area_fixture.h"
 #include "hud_fixture.h"
+#include "no_actions.h"
 
 namespace {
 
@@ -81,11 +82,7 @@ class FigureRunTest : public DriveHudTest {
   osg::ref_ptr<CheckCollisionCallback> check;
   osg::ref_ptr<StateRecordHandler> keys;
   StateRecorder* recorder = nullptr;
-  struct NoActions : osgGA::GUIActionAdapter {
-    void requestRedraw() override {}
-    void requestContinuousUpdate(bool) override {}
-    void requestWarpPointer(float, float) override {}
-  } actions;
+  kvotest::NoActions actions;
   double t = 100.0;
 };
 

@@ -12,6 +12,7 @@
 
 #include <VornHUD.h>
 #include <kvo01man/KVO_dr_MAN.h>
+#include <no_actions.h>
 #include <test_util.h>
 
 #include "model_fixture.h"
@@ -60,10 +61,6 @@ class DriveHudTest : public ::testing::Test {
   VornCarState* state = nullptr;
 
  private:
-  struct QuietActions : osgGA::GUIActionAdapter {
-    void requestRedraw() override {}
-    void requestContinuousUpdate(bool) override {}
-    void requestWarpPointer(float, float) override {}
-  } actions_;
+  kvotest::NoActions actions_;
   kvotest::WorkFolder dir_;
 };

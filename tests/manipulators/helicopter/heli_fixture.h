@@ -16,6 +16,7 @@
 
 #include <VornHUD.h>
 #include <kvo01man/VertMan.h>
+#include <no_actions.h>
 #include <test_util.h>
 
 // The manipulator with its frame step callable alone.
@@ -72,11 +73,7 @@ class HeliTest : public ::testing::Test {
   kvotest::WorkFolder dir_;
 
  private:
-  struct QuietActions : osgGA::GUIActionAdapter {
-    void requestRedraw() override {}
-    void requestContinuousUpdate(bool) override {}
-    void requestWarpPointer(float, float) override {}
-  } actions_;
+  kvotest::NoActions actions_;
 };
 
 // The module back at load (the library's help backdrop stays).

@@ -13,14 +13,9 @@
 #include <kvo01man/KVO_vm_MAN.h>
 #include <kvo01man/VornKeySwitchMatrixManipulator.h>
 
-namespace {
+#include "no_actions.h"
 
-class NoActions : public osgGA::GUIActionAdapter {
- public:
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
+namespace {
 
 // A manipulator that keeps a matrix and a node and counts what it is asked.
 class Probe : public osgGA::CameraManipulator {
@@ -47,7 +42,7 @@ class Probe : public osgGA::CameraManipulator {
   std::vector<int> keys;
 };
 
-bool press(osgGA::GUIEventHandler& h, int key, NoActions& aa) {
+bool press(osgGA::GUIEventHandler& h, int key, kvotest::NoActions& aa) {
   osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
   ea->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
   ea->setKey(key);
@@ -65,7 +60,7 @@ struct Rig {
   }
   osg::ref_ptr<VornKeySwitchMatrixManipulator> keySwitch = new VornKeySwitchMatrixManipulator;
   std::vector<osg::ref_ptr<Probe>> probes;  // [0] under '9', [n] under n
-  NoActions aa;
+  kvotest::NoActions aa;
 };
 
 struct KeyCase {
@@ -135,7 +130,7 @@ TEST(KeySwitch, EverySwitchKeyReleasesTheFreeViewUnderOne) {
   osg::ref_ptr<KVO_vm_MAN> freeView = new KVO_vm_MAN(2);
   keySwitch->addMatrixManipulator('2', "Drive", second.get());
   keySwitch->addMatrixManipulator('1', "ViewMode", freeView.get());
-  NoActions aa;
+  kvotest::NoActions aa;
   ASSERT_TRUE(freeView->getConfineMode());
 
   // Not a switch key before the code: the free view keeps its car.
@@ -210,7 +205,7 @@ TEST(KeySwitch, AddingAndSelectingHandOverHomeNodeAndPose) {
 
 TEST(KeySwitch, EmptySwitchAnswersIdentityAndNoNode) {
   osg::ref_ptr<VornKeySwitchMatrixManipulator> keySwitch = new VornKeySwitchMatrixManipulator;
-  NoActions aa;
+  kvotest::NoActions aa;
   keySwitch->setByMatrix(osg::Matrixd::translate(1, 2, 3));
   keySwitch->setByInverseMatrix(osg::Matrixd::translate(1, 2, 3));
   EXPECT_TRUE(keySwitch->getMatrix().isIdentity());

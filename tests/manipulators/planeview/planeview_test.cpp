@@ -18,6 +18,7 @@
 #include <vorncar/VornCarManager.h>
 
 #include "model_fixture.h"
+#include "no_actions.h"
 #include "planeview_fixture.h"
 #include "test_util.h"
 
@@ -373,11 +374,7 @@ TEST_F(TopView, WindowWithoutWidthKeepsTheExtents) {
 
 TEST(TopViewWithoutCamera, SetsNoProjection) {
   // An action adapter that is no view: the camera stays unknown.
-  struct NoView : osgGA::GUIActionAdapter {
-    void requestRedraw() override {}
-    void requestContinuousUpdate(bool) override {}
-    void requestWarpPointer(float, float) override {}
-  } aa;
+  kvotest::NoActions aa;
   osg::ref_ptr<osg::Group> scene = makeScene(10, 20, 50);
   osg::ref_ptr<KVO_up_MAN> man = new KVO_up_MAN;
   man->setNode(scene.get());

@@ -5,17 +5,8 @@
 #include "Kvo1ParmClass.h"
 #include "TukSysClass.h"
 #include "libparm/LibraryParm.h"
+#include "no_actions.h"
 #include "trackball/TrackballModule.h"
-
-namespace {
-
-struct Actions : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
-
-}  // namespace
 
 void TrackballTuningTest::SetUp() {
   SceneTest::SetUp();
@@ -47,7 +38,7 @@ bool TrackballTuningTest::press(int key) {
   osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
   ea->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
   ea->setKey(key);
-  Actions aa;
+  kvotest::NoActions aa;
   return tb_->handle(*ea, aa);
 }
 

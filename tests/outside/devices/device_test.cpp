@@ -87,25 +87,16 @@ TEST_F(Devices, HostileDeviceFilesAreRefused) {
   DeviceManager* m = DeviceManager::instance();
   kvotest::WorkFolder dir;
   const std::string path = dir / "_devconfig.txt";
-  struct Case {
-    const char* what;
-    std::function<bool()> plant;
-    int message;
-  };
   auto text = [&](std::string t) { return [t, path] { return kvo::writeFileAtomic(path, t); }; };
-  auto odd = [&](kvotest::NotAFile k) { return [k, path] { return kvotest::plant(path, k); }; };
-  const std::vector<Case> cases = {
-      {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), 5},
-      {"a FIFO", odd(kvotest::NotAFile::Fifo), 5},
-      {"a folder", odd(kvotest::NotAFile::Folder), 5},
-      {"twice the limit", [&] { return kvotest::plantSized(path, 2 * DeviceManager::kConfigLimit, '#'); }, 5},
+  std::vector<kvotest::HostileCase> cases = kvotest::unreadableFiles(path, DeviceManager::kConfigLimit);
+  cases.insert(cases.end(), {
       {"one value short", text("axis wheel\n"), 7},
       {"one value too many", text("index 0 1\n"), 7},
       {"negative", text("mode -1\n"), 7},
       {"not a number", text("axis wheel nan\n"), 7},
       {"huge", text("axis brake 99999999999999999999\n"), 7},
-  };
-  for (const Case& k : cases) {
+  });
+  for (const kvotest::HostileCase& k : cases) {
     SCOPED_TRACE(k.what);
     ASSERT_TRUE(k.plant());
     testing::internal::CaptureStderr();

@@ -5,24 +5,17 @@
 
 #include "CameraConfig.h"
 #include "CompositeClusterViewer.h"
+#include "cluster_viewer.h"
 #include "hostile_files.h"
 #include "kvo/files.h"
 #include "test_util.h"
 
 namespace {
 
-osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  return new CompositeClusterViewer(args, c);
-}
-
 TEST(CameraProjection, FrustumPerspectiveAndYaw) {
   kvotest::WorkFolder dir;
   VornCluster c;
-  auto viewer = makeViewer(&c);
+  auto viewer = kvotest::makeClusterViewer(&c);
   osg::ref_ptr<osg::Camera> cam = new osg::Camera;
   const osg::Matrixd before = cam->getProjectionMatrix();
   EXPECT_FALSE(viewer->setupCameraProjection(cam.get(), dir / "_camconfig.txt"));
@@ -41,7 +34,7 @@ TEST(CameraProjection, FrustumPerspectiveAndYaw) {
 TEST(CameraProjection, BadFilesChangeNothing) {
   kvotest::WorkFolder dir;
   VornCluster c;
-  auto viewer = makeViewer(&c);
+  auto viewer = kvotest::makeClusterViewer(&c);
   for (const char* text : {"frustum 1 -1 -1 1 1 10\n", "frustum 1 2 3\n", "perspective 200 1 1 10\n",
                            "zoom 3\n", "yaw west\n", "frustum -1 1 -1 1 1 nan\n"}) {
     osg::ref_ptr<osg::Camera> cam = new osg::Camera;
@@ -59,27 +52,18 @@ TEST(CameraProjection, BadFilesChangeNothing) {
 TEST(CameraProjection, HostileFilesAreRefused) {
   kvotest::WorkFolder dir;
   VornCluster c;
-  auto viewer = makeViewer(&c);
+  auto viewer = kvotest::makeClusterViewer(&c);
   const std::string path = dir / "_camconfig.txt";
-  struct Case {
-    const char* what;
-    std::function<bool()> plant;
-    int message;
-  };
   auto text = [&](std::string t) { return [t, path] { return kvo::writeFileAtomic(path, t); }; };
-  auto odd = [&](kvotest::NotAFile k) { return [k, path] { return kvotest::plant(path, k); }; };
-  const std::vector<Case> cases = {
-      {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), 5},
-      {"a FIFO", odd(kvotest::NotAFile::Fifo), 5},
-      {"a folder", odd(kvotest::NotAFile::Folder), 5},
-      {"twice the limit", [&] { return kvotest::plantSized(path, 2 * kCameraConfigLimit, '#'); }, 5},
+  std::vector<kvotest::HostileCase> cases = kvotest::unreadableFiles(path, kCameraConfigLimit);
+  cases.insert(cases.end(), {
       {"one value short", text("frustum -1 1 -1 1 1\n"), 7},
       {"one value too many", text("yaw 10 20\n"), 7},
       {"negative near plane", text("perspective 40 1.3 -1 1000\n"), 7},
       {"not a number", text("yaw nan\n"), 7},
       {"huge", text("frustum 0 1e-308 0 1e-308 1e308 1.5e308\n"), 7},
-  };
-  for (const Case& k : cases) {
+  });
+  for (const kvotest::HostileCase& k : cases) {
     SCOPED_TRACE(k.what);
     osg::ref_ptr<osg::Camera> cam = new osg::Camera;
     const osg::Matrixd before = cam->getProjectionMatrix();
@@ -104,7 +88,7 @@ TEST(CameraProjection, ASideScreenTakesTheClusterAngle) {
   vorn::ClusterSettings s;
   s.screenAngle = 45;
   ASSERT_TRUE(c.configure(s));
-  auto viewer = makeViewer(&c);
+  auto viewer = kvotest::makeClusterViewer(&c);
   osg::ref_ptr<osg::Camera> cam = new osg::Camera;
   viewer->setupCameraProjection(cam.get(), "/nonexistent/_camconfig.txt");
   EXPECT_EQ(viewer->cameraYaw(cam.get()), 45.0);

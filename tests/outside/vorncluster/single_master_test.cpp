@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CompositeClusterViewer.h"
+#include "cluster_viewer.h"
 #include "test_util.h"
 
 namespace {
@@ -46,14 +47,6 @@ class Obj : public ISerializable {
   Log* log_;
 };
 
-osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  return new CompositeClusterViewer(args, c);
-}
-
 TEST(SingleMaster, ActionsRunInQueueOrderInTheNextFrameOnTheSender) {
   VornCluster c;
   ASSERT_TRUE(c.configure(vorn::ClusterSettings()));
@@ -61,7 +54,7 @@ TEST(SingleMaster, ActionsRunInQueueOrderInTheNextFrameOnTheSender) {
   EXPECT_TRUE(c.isMaster());
   EXPECT_FALSE(c.isPrimaryMaster() || c.isSecondaryMaster() || c.isSlave() || c.isPanel());
   Log log;
-  auto viewer = makeViewer(&c);
+  auto viewer = kvotest::makeClusterViewer(&c);
   viewer->setClusterHandler(new Handler(&c, &log));
   c.addAction(new ClusterAction(1, "one", 3));
   c.addAction(ClusterAction(3, "three", 5));
@@ -106,7 +99,7 @@ TEST(SingleMaster, ActiveObjectsWriteInRegistrationOrderEveryFrame) {
   c.addActiveObject(&b);
   c.addActiveObject(&a, true);
   c.addActiveObject(&d);
-  auto viewer = makeViewer(&c);
+  auto viewer = kvotest::makeClusterViewer(&c);
   viewer->frame();
   viewer->frame();
   EXPECT_EQ(log.lines, (std::vector<std::string>{"write 2", "write 1", "write 3", "write 2",
@@ -139,9 +132,9 @@ TEST(ClusterInProcess, AReceiverReadsInRegistrationOrderAfterTheFramesActions) {
   master.addActiveObject(&m2);
   slave.addActiveObject(&s1);
   slave.addActiveObject(&s2);
-  auto mv = makeViewer(&master);
+  auto mv = kvotest::makeClusterViewer(&master);
   mv->setClusterHandler(new Handler(&master, &mlog));
-  auto sv = makeViewer(&slave);
+  auto sv = kvotest::makeClusterViewer(&slave);
   sv->setClusterHandler(new Handler(&slave, &slog));
 
   // The receiver's own queueing is dropped: the master's copy comes.
@@ -213,11 +206,11 @@ TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
   primary.joinTimeoutMs = 5000;
 
   Log plog, slog;
-  auto pv = makeViewer(&primary);
+  auto pv = kvotest::makeClusterViewer(&primary);
   pv->setClusterHandler(new Handler(&primary, &plog));
-  auto sv = makeViewer(&secondary);
+  auto sv = kvotest::makeClusterViewer(&secondary);
   sv->setClusterHandler(new Handler(&secondary, &slog));
-  auto panelViewer = makeViewer(&panel);
+  auto panelViewer = kvotest::makeClusterViewer(&panel);
 
   primary.addAction(new ClusterAction(5, "go", 2));
   for (int i = 0; i < 5; ++i) {

@@ -12,6 +12,7 @@
 
 #include "test_util.h"
 #include "cluster_pair.h"
+#include "cluster_viewer.h"
 #include "CompositeClusterViewer.h"
 
 namespace {
@@ -45,11 +46,7 @@ TEST(ClusterViewerGl, ActionsBeforeEventsAndTheScreenAngleAfterTheManipulator) {
   vorn::ClusterSettings s;
   s.screenAngle = 30;
   ASSERT_TRUE(c.configure(s));
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, &c);
+  osg::ref_ptr<CompositeClusterViewer> viewer = kvotest::makeClusterViewer(&c);
   viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   osg::ref_ptr<Order> order = new Order;
   viewer->setClusterHandler(new Handler(order.get()));
@@ -97,12 +94,8 @@ struct Screen {
 };
 
 Screen screen(VornCluster& c, int x, const osg::Vec3d& eye) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
   Screen s;
-  s.viewer = new CompositeClusterViewer(args, &c);
+  s.viewer = kvotest::makeClusterViewer(&c);
   s.viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   s.view = new osgViewer::View;
   s.view->setUpViewInWindow(x, 0, 64, 48);

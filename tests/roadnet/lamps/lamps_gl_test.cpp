@@ -57,23 +57,39 @@ osg::ref_ptr<osg::Group> ground(float w, float h) {
   return root;
 }
 
-TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
-  kvotest::WorkFolder dir;
-  kvotest::writeText(dir / "g_fonari.txt", "-40 0 0 0 0\n");  // facing +x
+// The offscreen view looking straight down on the 200 x 100 ground, 1.5
+// pixels a unit; null without a graphics context.
+kvotest::Offscreen* viewFromAbove() {
+  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  if (!view) return nullptr;
+  view->camera()->setProjectionMatrixAsOrtho(-100, 100, -50, 50, 1, 100);
+  view->camera()->setViewMatrixAsLookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
+  return view;
+}
+
+// The pixel of a ground point in viewFromAbove().
+osg::Vec2i px(double x, double y) { return osg::Vec2i(int(150 + x * 1.5), int(75 + y * 1.5)); }
+
+// A lamp at (-40, 0) facing +x, read from its file.
+osg::ref_ptr<zelvutils::StreetLamps> oneLamp(const kvotest::WorkFolder& dir) {
+  kvotest::writeText(dir / "g_fonari.txt", "-40 0 0 0 0\n");
   osg::ref_ptr<zelvutils::StreetLamps> lamps = new zelvutils::StreetLamps;
   lamps->addLampsPositionsFromFile(dir / "g_fonari.txt");
   lamps->getLampsNode();
+  return lamps;
+}
+
+TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
+  kvotest::WorkFolder dir;
+  osg::ref_ptr<zelvutils::StreetLamps> lamps = oneLamp(dir);
   // 200 x 100 units over 300 x 150 pixels: 1.5 pixels per unit.
   lamps->initStateSetParams(200, 100);
   osg::ref_ptr<osg::Group> root = ground(200, 100);
   lamps->applyStateSetParams(root.get());
   lamps->applyStreetLampsOnUniformToStateSet(root->getStateSet());
 
-  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  kvotest::Offscreen* view = viewFromAbove();
   if (!view) KVO_NO_GL("no graphics context");
-  view->camera()->setProjectionMatrixAsOrtho(-100, 100, -50, 50, 1, 100);
-  view->camera()->setViewMatrixAsLookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
-  auto px = [](double x, double y) { return osg::Vec2i(int(150 + x * 1.5), int(75 + y * 1.5)); };
 
   for (bool on : {true, false}) {
     SCOPED_TRACE(on);
@@ -102,10 +118,7 @@ TEST(LampsRender, NightGroundShaderShowsThePool) {
   ASSERT_TRUE(kvo::readFile(KVO_SOURCE_DATA_DIR "/_kvo_shad/night/ground.vert", vert));
   ASSERT_TRUE(kvo::readFile(KVO_SOURCE_DATA_DIR "/_kvo_shad/night/ground.frag", frag));
   kvotest::WorkFolder dir;
-  kvotest::writeText(dir / "g_fonari.txt", "-40 0 0 0 0\n");
-  osg::ref_ptr<zelvutils::StreetLamps> lamps = new zelvutils::StreetLamps;
-  lamps->addLampsPositionsFromFile(dir / "g_fonari.txt");
-  lamps->getLampsNode();
+  osg::ref_ptr<zelvutils::StreetLamps> lamps = oneLamp(dir);
   lamps->initStateSetParams(200, 100);
 
   osg::ref_ptr<osg::Group> root = ground(200, 100);
@@ -128,11 +141,8 @@ TEST(LampsRender, NightGroundShaderShowsThePool) {
   lamps->applyStateSetParams(root.get());
   lamps->applyStreetLampsOnUniformToStateSet(ss);
 
-  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  kvotest::Offscreen* view = viewFromAbove();
   if (!view) KVO_NO_GL("no graphics context");
-  view->camera()->setProjectionMatrixAsOrtho(-100, 100, -50, 50, 1, 100);
-  view->camera()->setViewMatrixAsLookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
-  auto px = [](double x, double y) { return osg::Vec2i(int(150 + x * 1.5), int(75 + y * 1.5)); };
   for (bool on : {true, false}) {
     SCOPED_TRACE(on);
     lamps->setState(on);

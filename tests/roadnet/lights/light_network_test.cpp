@@ -41,6 +41,14 @@ struct Junction {
   VornStreetSegment* seg(int id) { return segs[id - 1].get(); }
   // The order in which a segment enters the junction.
   bool in(int id) { return !corner.getOutOrder(seg(id)); }
+  // Puts 1 and 2 in the light's first direction, 3 and 4 in its second,
+  // gives 1 a green left arrow and starts the light.
+  void equipWithLeftArrow(TrafficLight& light) {
+    for (int id : {1, 2}) light.addSegmentToDir(0, seg(id), in(id));
+    for (int id : {3, 4}) light.addSegmentToDir(1, seg(id), in(id));
+    seg(1)->info().leftGreenArrow[in(1) ? 0 : 1] = true;
+    light.init();
+  }
 
   VornStreetCorner corner;
   std::vector<std::unique_ptr<VornStreetSegment>> segs;
@@ -81,10 +89,7 @@ struct Frame {
 TEST(LightsAtAJunction, ArrowCodesOfTheSegmentsChooseTheTable) {
   Junction j;
   TrafficLight light;
-  for (int id : {1, 2}) light.addSegmentToDir(0, j.seg(id), j.in(id));
-  for (int id : {3, 4}) light.addSegmentToDir(1, j.seg(id), j.in(id));
-  j.seg(1)->info().leftGreenArrow[j.in(1) ? 0 : 1] = true;
-  light.init();
+  j.equipWithLeftArrow(light);
   EXPECT_EQ(72.0, light.getCycle());
   EXPECT_EQ(0, light.getDirNumber(j.seg(2)));
   EXPECT_EQ(1, light.getDirNumber(j.seg(4)));
@@ -107,10 +112,7 @@ TEST(LightsAtAJunction, ArrowCodesOfTheSegmentsChooseTheTable) {
 TEST(LightsAtAJunction, CarHeadsFollowTheirSegmentsLight) {
   Junction j;
   TrafficLight light;
-  for (int id : {1, 2}) light.addSegmentToDir(0, j.seg(id), j.in(id));
-  for (int id : {3, 4}) light.addSegmentToDir(1, j.seg(id), j.in(id));
-  j.seg(1)->info().leftGreenArrow[j.in(1) ? 0 : 1] = true;
-  light.init();
+  j.equipWithLeftArrow(light);
   j.corner.setTrafficLight(&light);
 
   osg::ref_ptr<TrafficLightPAT> west = carHead(), east = carHead(), south = carHead();

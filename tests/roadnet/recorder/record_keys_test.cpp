@@ -4,16 +4,10 @@
 #include <osgGA/EventQueue>
 
 #include "hostile_files.h"
+#include "no_actions.h"
 #include "recorder_fixture.h"
 
 namespace {
-
-class NoActions : public osgGA::GUIActionAdapter {
- public:
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
 
 class KeysTest : public RecorderTest {
  protected:
@@ -40,7 +34,7 @@ class KeysTest : public RecorderTest {
   }
 
   osg::ref_ptr<StateRecordHandler> handler_;
-  NoActions actions_;
+  kvotest::NoActions actions_;
   double t_ = 0.0;
 };
 

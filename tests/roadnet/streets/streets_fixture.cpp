@@ -47,78 +47,49 @@ void RoadnetTest::build(const scenegen::Network& net) {
   m().init(&model_);
 }
 
-void RoadnetTest::setSigns(const std::vector<SignEntry>& s) {
-  std::vector<std::int32_t> seg;
-  std::vector<float> x, y;
-  std::vector<std::int8_t> g1, n1, g2, n2, g3, n3, b, r;
-  for (const SignEntry& e : s) {
-    seg.push_back(e.seg);
-    x.push_back(e.x);
-    y.push_back(e.y);
-    g1.push_back(e.g1);
-    n1.push_back(e.n1);
-    g2.push_back(e.g2);
-    n2.push_back(e.n2);
-    g3.push_back(e.g3);
-    n3.push_back(e.n3);
-    b.push_back(e.b);
-    r.push_back(e.r);
+void RoadnetTest::buildCarStreets(const scenegen::Network& net) {
+  build(net);
+  m().initExtraLanes(&model_);
+  for (zelvutils::VornStreetSegment* s : m().getSegments()) {
+    s->computeStreetEnd(true);
+    s->computeStreetEnd(false);
   }
-  model_.z1_s = store(seg);
-  model_.z1_x = store(x);
-  model_.z1_y = store(y);
-  model_.z1g1 = store(g1);
-  model_.z1n1 = store(n1);
-  model_.z1g2 = store(g2);
-  model_.z1n2 = store(n2);
-  model_.z1g3 = store(g3);
-  model_.z1n3 = store(n3);
-  model_.z1_b = store(b);
-  model_.z1_r = store(r);
+}
+
+void RoadnetTest::setSigns(const std::vector<SignEntry>& s) {
+  column(model_.z1_s, s, &SignEntry::seg);
+  column(model_.z1_x, s, &SignEntry::x);
+  column(model_.z1_y, s, &SignEntry::y);
+  column(model_.z1g1, s, &SignEntry::g1);
+  column(model_.z1n1, s, &SignEntry::n1);
+  column(model_.z1g2, s, &SignEntry::g2);
+  column(model_.z1n2, s, &SignEntry::n2);
+  column(model_.z1g3, s, &SignEntry::g3);
+  column(model_.z1n3, s, &SignEntry::n3);
+  column(model_.z1_b, s, &SignEntry::b);
+  column(model_.z1_r, s, &SignEntry::r);
   model_.l_z1arr = static_cast<int>(s.size()) - 1;
 }
 
 void RoadnetTest::setArrows(const std::vector<ArrowEntry>& a) {
-  std::vector<std::int16_t> seg;
-  std::vector<std::int8_t> k, t, b;
-  std::vector<float> x, y;
-  for (const ArrowEntry& e : a) {
-    seg.push_back(e.seg);
-    k.push_back(e.k);
-    t.push_back(e.t);
-    b.push_back(e.b);
-    x.push_back(e.x);
-    y.push_back(e.y);
-  }
-  model_.mac_s = store(seg);
-  model_.mac_k = store(k);
-  model_.mac_t = store(t);
-  model_.mac_b = store(b);
-  model_.mac_x = store(x);
-  model_.mac_y = store(y);
+  column(model_.mac_s, a, &ArrowEntry::seg);
+  column(model_.mac_k, a, &ArrowEntry::k);
+  column(model_.mac_t, a, &ArrowEntry::t);
+  column(model_.mac_b, a, &ArrowEntry::b);
+  column(model_.mac_x, a, &ArrowEntry::x);
+  column(model_.mac_y, a, &ArrowEntry::y);
   model_.l_mac = static_cast<int>(a.size()) - 1;
 }
 
 void RoadnetTest::setStops(const std::vector<scenegen::TasRecord>& s) {
-  std::vector<std::uint8_t> tip, dbl;
-  std::vector<std::int16_t> nst;
-  std::vector<float> x1, y1, x2, y2;
-  for (const auto& e : s) {
-    tip.push_back(e.tip);
-    dbl.push_back(e.dbl);
-    nst.push_back(e.seg);
-    x1.push_back(e.x1);
-    y1.push_back(e.y1);
-    x2.push_back(e.x2);
-    y2.push_back(e.y2);
-  }
-  model_.tas_tip = store(tip);
-  model_.tas_dbl = store(dbl);
-  model_.tas_nst = store(nst);
-  model_.tas_x1 = store(x1);
-  model_.tas_y1 = store(y1);
-  model_.tas_x2 = store(x2);
-  model_.tas_y2 = store(y2);
+  using scenegen::TasRecord;
+  column(model_.tas_tip, s, &TasRecord::tip);
+  column(model_.tas_dbl, s, &TasRecord::dbl);
+  column(model_.tas_nst, s, &TasRecord::seg);
+  column(model_.tas_x1, s, &TasRecord::x1);
+  column(model_.tas_y1, s, &TasRecord::y1);
+  column(model_.tas_x2, s, &TasRecord::x2);
+  column(model_.tas_y2, s, &TasRecord::y2);
   model_.l_tas = static_cast<int>(s.size()) - 1;
 }
 
@@ -143,20 +114,11 @@ void RoadnetTest::setIslands(const std::vector<IslandEntry>& is) {
 }
 
 void RoadnetTest::setLines(const std::vector<LineEntry>& l, LineArrays to) {
-  std::vector<std::int16_t> s;
-  std::vector<float> x1, y1, x2, y2;
-  for (const LineEntry& e : l) {
-    s.push_back(e.seg);
-    x1.push_back(e.x1);
-    y1.push_back(e.y1);
-    x2.push_back(e.x2);
-    y2.push_back(e.y2);
-  }
-  *to.seg = store(s);
-  *to.x1 = store(x1);
-  *to.y1 = store(y1);
-  *to.x2 = store(x2);
-  *to.y2 = store(y2);
+  column(*to.seg, l, &LineEntry::seg);
+  column(*to.x1, l, &LineEntry::x1);
+  column(*to.y1, l, &LineEntry::y1);
+  column(*to.x2, l, &LineEntry::x2);
+  column(*to.y2, l, &LineEntry::y2);
   *to.last = static_cast<int>(l.size()) - 1;
 }
 
@@ -169,24 +131,16 @@ void RoadnetTest::setBumps(const std::vector<LineEntry>& l) {
 }
 
 void RoadnetTest::setSolids(const std::vector<LineEntry>& l) {
-  std::vector<std::int32_t> a, f, last;
-  std::vector<float> x1, y1, x2, y2;
-  for (std::size_t k = 0; k < l.size(); ++k) {
-    a.push_back(l[k].seg);
-    f.push_back(static_cast<int>(k));
-    last.push_back(static_cast<int>(k));
-    x1.push_back(l[k].x1);
-    y1.push_back(l[k].y1);
-    x2.push_back(l[k].x2);
-    y2.push_back(l[k].y2);
-  }
-  model_.asol = store(a);
-  model_.fsol = store(f);
-  model_.lsol = store(last);
-  model_.x1sol = store(x1);
-  model_.y1sol = store(y1);
-  model_.x2sol = store(x2);
-  model_.y2sol = store(y2);
+  // One group per line: each group begins and ends at its own line.
+  std::vector<std::int32_t> index;
+  for (std::size_t k = 0; k < l.size(); ++k) index.push_back(static_cast<int>(k));
+  column(model_.asol, l, &LineEntry::seg);
+  model_.fsol = store(index);
+  model_.lsol = store(index);
+  column(model_.x1sol, l, &LineEntry::x1);
+  column(model_.y1sol, l, &LineEntry::y1);
+  column(model_.x2sol, l, &LineEntry::x2);
+  column(model_.y2sol, l, &LineEntry::y2);
   model_.l_asol = static_cast<int>(l.size()) - 1;
   model_.l_xsol = static_cast<int>(l.size()) - 1;
 }

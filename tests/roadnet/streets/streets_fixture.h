@@ -48,6 +48,9 @@ class RoadnetTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) const;
   // Reads the network into model_ and runs init.
   void build(const scenegen::Network& net);
+  // build(), then what the running simulator adds: the extra lanes (which
+  // also draw the junction kerbs) and every segment's street ends.
+  void buildCarStreets(const scenegen::Network& net);
   zelvutils::VornStreetManager& m() { return *zelvutils::VornStreetManager::instance(); }
   zelvutils::VornStreetSegment* seg(int id) { return m().getSegmentById(id); }
 
@@ -65,6 +68,13 @@ class RoadnetTest : public ::testing::Test {
   T* store(std::vector<T> v) {
     keep_.emplace_back(new Holder<T>(std::move(v)));
     return static_cast<Holder<T>*>(keep_.back().get())->v.data();
+  }
+  // Stores one member of every entry as the model array `to`.
+  template <class T, class E, class M>
+  void column(T*& to, const std::vector<E>& entries, M E::*member) {
+    std::vector<T> v;
+    for (const E& e : entries) v.push_back(static_cast<T>(e.*member));
+    to = store(std::move(v));
   }
 
   kvotest::WorkFolder dir_;

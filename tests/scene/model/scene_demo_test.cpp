@@ -27,10 +27,7 @@ TEST_F(DemoTown, ReadsWithItsCompanions) {
     EXPECT_TRUE(kvo::fileExists(path(f))) << f;
 
   Kvo1MakeClass m;
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(readScene(m), 0);
   EXPECT_EQ(m.l_st, scenegen::town().count());
   // One crossing line; the avenue's bus stop and tram stops, two bus stops
   // on cross streets and a courtyard entrance.

@@ -169,65 +169,6 @@ TEST_F(SceneHelpers, JunctionNeighbourPairWithAStraightLeg) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("(KVOgetSuzelPair)"), std::string::npos);
 }
 
-// Sign records put straight into the model's arrays.
-struct Signs {
-  std::vector<std::int32_t> s;
-  std::vector<float> x, y, a;
-  std::vector<std::int8_t> g1, n1, g2, n2, g3, n3, b, r;
-  std::vector<std::int16_t> num;
-  std::vector<std::uint16_t> ref;
-
-  void add(int seg, float px, float py, int group, int number) {
-    s.push_back(seg);
-    x.push_back(px);
-    y.push_back(py);
-    a.push_back(0);
-    g1.push_back(0);
-    n1.push_back(0);
-    g2.push_back(static_cast<std::int8_t>(group));
-    n2.push_back(static_cast<std::int8_t>(number));
-    g3.push_back(0);
-    n3.push_back(0);
-    b.push_back(1);
-    r.push_back(0);
-    num.push_back(0);
-  }
-  // Puts the records into m; each segment's range covers its own records.
-  void install(Kvo1MakeClass& m) {
-    ref.clear();
-    for (int seg = 1; seg <= m.l_st; ++seg) {
-      m.zbeg[seg] = static_cast<std::int16_t>(ref.size());
-      for (std::size_t z = 0; z < s.size(); ++z)
-        if (s[z] == seg) ref.push_back(static_cast<std::uint16_t>(z));
-      m.zend[seg] = static_cast<std::int16_t>(ref.size()) - 1;
-    }
-    m.z1_s = s.data();
-    m.z1_x = x.data();
-    m.z1_y = y.data();
-    m.z1_a = a.data();
-    m.z1g1 = g1.data();
-    m.z1n1 = n1.data();
-    m.z1g2 = g2.data();
-    m.z1n2 = n2.data();
-    m.z1g3 = g3.data();
-    m.z1n3 = n3.data();
-    m.z1_b = b.data();
-    m.z1_r = r.data();
-    m.z1_n = num.data();
-    m.zref = ref.data();
-    m.l_zref = static_cast<int>(ref.size()) - 1;
-    m.l_z1arr = static_cast<int>(s.size()) - 1;
-  }
-  static void remove(Kvo1MakeClass& m) {
-    m.z1_s = nullptr;
-    m.z1_x = m.z1_y = m.z1_a = nullptr;
-    m.z1g1 = m.z1n1 = m.z1g2 = m.z1n2 = m.z1g3 = m.z1n3 = m.z1_b = m.z1_r = nullptr;
-    m.z1_n = nullptr;
-    m.zref = nullptr;
-    m.l_z1arr = m.l_zref = -1;
-  }
-};
-
 TEST_F(SceneHelpers, SignTestAtSegmentEnds) {
   // 1..3: a one-way road (class 100) of three joined segments along x, then
   // a junction at x = 300 with 4 (north) and 5 (south) of class 95.
@@ -241,7 +182,7 @@ TEST_F(SceneHelpers, SignTestAtSegmentEnds) {
   load(net);
   EXPECT_EQ(model.KVOchk90otr(1, 1), 13);  // no sign records at all
 
-  Signs signs;
+  SignRecords signs;
   signs.add(3, 290, 5, 3, 1);   // 3.1 on segment 3 near its second end
   signs.add(1, 10, 5, 4, 10);   // 4.10 on segment 1 near its first end
   signs.add(5, 300, -90, 4, 10);  // 4.10 on segment 5 near its far end
@@ -256,7 +197,7 @@ TEST_F(SceneHelpers, SignTestAtSegmentEnds) {
   EXPECT_EQ(model.KVOchk90otr(2, 1), 1);
   // At a junction end with the 3.1 sign near it: 2.
   EXPECT_EQ(model.KVOchk90otr(3, 2), 2);
-  Signs::remove(model);
+  SignRecords::remove(model);
 }
 
 TEST_F(SceneHelpers, SignWalkStopsOnARing) {
@@ -268,14 +209,14 @@ TEST_F(SceneHelpers, SignWalkStopsOnARing) {
   net.add(0, 100, 0, 0, 1, 0, 100);
   net.link();
   load(net);
-  Signs signs;
+  SignRecords signs;
   signs.add(2, 100, 50, 5, 5);
   signs.install(model);
   for (int s = 1; s <= 4; ++s) {
     EXPECT_EQ(model.KVOchk90otr(s, 1), 13);
     EXPECT_EQ(model.KVOchk90otr(s, 2), 13);
   }
-  Signs::remove(model);
+  SignRecords::remove(model);
 }
 
 TEST_F(SceneHelpers, SignTestAtThreeWayJunctions) {
@@ -300,14 +241,14 @@ TEST_F(SceneHelpers, SignTestAtThreeWayJunctions) {
   y.add(0, 0, 100, 0, 1, 0, 100);
   y.link();
   load(y);
-  Signs signs;
+  SignRecords signs;
   signs.add(3, 95, 3, 3, 1);
   signs.install(model);
   EXPECT_EQ(model.KVOchk90otr(3, 1), 1);
   EXPECT_FALSE(model.KVOchk90tsvet(1, 2));
   // Seen from the east leg the straight-on pair gives no such class.
   EXPECT_TRUE(model.KVOchk90tsvet(3, 1));
-  Signs::remove(model);
+  SignRecords::remove(model);
 }
 
 TEST_F(SceneHelpers, ConstructorSetsTheTuningValuesAndTheGridSwitch) {

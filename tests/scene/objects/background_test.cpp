@@ -13,7 +13,6 @@
 #include "SceneObjects.h"
 #include "ground_fixture.h"
 
-using objtest::findAllNamed;
 using objtest::findNamed;
 
 namespace {

@@ -32,28 +32,6 @@ void writeBoxModel(const std::string& path) {
   ASSERT_TRUE(osgDB::writeNodeFile(*g, path)) << path;
 }
 
-namespace {
-class Finder : public osg::NodeVisitor {
- public:
-  explicit Finder(std::string name)
-      : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name)) {}
-  void apply(osg::Node& n) override {
-    if (n.getName() == name_) found.push_back(&n);
-    traverse(n);
-  }
-  std::vector<osg::Node*> found;
-
- private:
-  std::string name_;
-};
-}  // namespace
-
-std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name) {
-  Finder f(name);
-  if (root) root->accept(f);
-  return f.found;
-}
-
 osg::Node* findNamed(osg::Node* root, const std::string& name) {
   auto all = findAllNamed(root, name);
   return all.empty() ? nullptr : all.front();

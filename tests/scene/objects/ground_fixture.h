@@ -20,7 +20,6 @@ void writeBoxModel(const std::string& path);
 // The first node named name below root, or null.
 osg::Node* findNamed(osg::Node* root, const std::string& name);
 // Every node named name below root.
-std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name);
 
 }  // namespace objtest
 

@@ -16,31 +16,12 @@ using namespace kvo1make;
 
 namespace {
 
-class Axis : public RoadTest {
+class Axis : public PassTest {
  protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    road_ = new osg::MatrixTransform;
-    marking_ = new osg::MatrixTransform;
-  }
-  void TearDown() override {
-    closeFiles();
-    rb_.roadTransform = rb_.markingTransform = nullptr;
-    RoadTest::TearDown();
-  }
   // Reads net and opens the record files as a build does.
   void start(const scenegen::Network& net, int cb = 3) {
-    load(net, cb);
-    rb_.roadTransform = road_.get();
-    rb_.markingTransform = marking_.get();
-    rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "wb");
-    rb_.aux_x02 = std::fopen(path("aux_file.x02").c_str(), "wb");
-    model_.KVOallowcp();
+    open(net, cb);
     model_.AlloTMVstCut();
-  }
-  void closeFiles() {
-    for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
-      if (*f) std::fclose(*f), *f = nullptr;
   }
   void axis(int i) {
     ASSERT_TRUE(fit(i));
@@ -84,7 +65,6 @@ class Axis : public RoadTest {
     net.add(x, 0, x, 60, 1, 3);
     if (fourWay) net.add(x, 0, x + beyond, 0, 1, 3);
   }
-  osg::ref_ptr<osg::MatrixTransform> road_, marking_;
 };
 
 }  // namespace
@@ -240,11 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, AxisDash,
                                            DashCase{false, false, 0, {{1.0, 0}}}));
 
 TEST_F(Axis, LevelOfDetailAndRouteBand) {
-  Kvo2ParmClass& p = moduleParm();
-  const bool on = p.lodOn, r1 = p.lodRoad1;
-  const float d1 = p.distRoad1;
-  p.lodOn = p.lodRoad1 = true;
-  p.distRoad1 = 300;
+  RoadLodOn lod;
   scenegen::Network net;
   net.add(0, 0, 100, 0, 1, 1);
   net.link();
@@ -274,7 +250,6 @@ TEST_F(Axis, LevelOfDetailAndRouteBand) {
     road_->removeChildren(0, road_->getNumChildren());
     model_.lodScene = false;
   }
-  p.lodOn = on, p.lodRoad1 = r1, p.distRoad1 = d1;
 }
 
 // ---- partition records ----

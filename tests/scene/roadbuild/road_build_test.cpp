@@ -413,10 +413,7 @@ TEST_F(Build, CodeListThatRunsIntoItselfEndsTheRouteWalk) {
 TEST_F(Build, DemoTownBuildsEverySegment) {
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   Kvo1MakeClass m;
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(readScene(m), 0);
   m.lawnsOn = true;
   boxes_.clear();
   bool done = false;
@@ -454,10 +451,7 @@ TEST_F(Build, DemoTownBuildIsPinned) {
   for (const Case& c : cases) {
     if (!c.grid) put("___sg.txt", "");
     Kvo1MakeClass m;
-    std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-    std::fclose(f);
+    ASSERT_EQ(readScene(m), 0);
     m.lawnsOn = true;
     bool done = false;
     osg::ref_ptr<osg::Node> road = build(m, done);

@@ -237,21 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Dividers, LevelsOfDetailDrawDividersWithoutSplits) {
-  Kvo2ParmClass& p = moduleParm();
-  const bool on = p.lodOn, r1 = p.lodRoad1;
-  const float d1 = p.distRoad1;
-  p.lodOn = p.lodRoad1 = true;
-  p.distRoad1 = 300;
   scenegen::Network net;
   net.add(0, 0, 100, 0, 2, 0);
   crossAt(net, 0, -60);
   crossAt(net, 100, 60);
   net.link();
-  start(net);
-  model_.lodScene = true;
-  upToDividers(1);
-  model_.KVOlaneDividers(1);
-  p.lodOn = on, p.lodRoad1 = r1, p.distRoad1 = d1;
+  {
+    RoadLodOn lod;
+    start(net);
+    model_.lodScene = true;
+    upToDividers(1);
+    model_.KVOlaneDividers(1);
+  }
   const std::vector<MarkPiece> got = pieces();
   ASSERT_EQ(got.size(), 2u);
   for (const MarkPiece& m : got) {

@@ -1,5 +1,7 @@
 #include "road_fixture.h"
 
+#include "GridEnv.h"
+#include "Kvo2ParmClass.h"
 #include "SceneGrid.h"
 
 #include <osg/Geode>
@@ -7,6 +9,7 @@
 #include <osg/NodeVisitor>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 void RoadTest::SetUp() {
@@ -36,6 +39,44 @@ void RoadTest::load(const scenegen::Network& net, int cb) {
 bool RoadTest::fit(int i) {
   model_.KVOsegmentSetup(i);
   return model_.KVOsegmentEnds(i);
+}
+
+void PassTest::SetUp() {
+  RoadTest::SetUp();
+  road_ = new osg::MatrixTransform;
+  marking_ = new osg::MatrixTransform;
+}
+
+void PassTest::TearDown() {
+  closeFiles();
+  rb_.roadTransform = rb_.markingTransform = nullptr;
+  RoadTest::TearDown();
+}
+
+void PassTest::open(const scenegen::Network& net, int cb) {
+  load(net, cb);
+  rb_.roadTransform = road_.get();
+  rb_.markingTransform = marking_.get();
+  rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "wb");
+  rb_.aux_x02 = std::fopen(path("aux_file.x02").c_str(), "wb");
+  model_.KVOallowcp();
+}
+
+void PassTest::closeFiles() {
+  for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
+    if (*f) std::fclose(*f), *f = nullptr;
+}
+
+RoadLodOn::RoadLodOn(float range) {
+  Kvo2ParmClass& p = kvo1make::moduleParm();
+  on_ = p.lodOn, road1_ = p.lodRoad1, range_ = p.distRoad1;
+  p.lodOn = p.lodRoad1 = true;
+  p.distRoad1 = range;
+}
+
+RoadLodOn::~RoadLodOn() {
+  Kvo2ParmClass& p = kvo1make::moduleParm();
+  p.lodOn = on_, p.lodRoad1 = road1_, p.distRoad1 = range_;
 }
 
 ::testing::AssertionResult lineNear(const double* got, double x1, double y1, double x2, double y2,

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include <osg/Array>
+#include <osg/MatrixTransform>
 #include <osg/Node>
+#include <osg/ref_ptr>
 
 #include "CellKind.h"
 #include "scene_fixture.h"
@@ -31,6 +33,34 @@ class RoadTest : public SceneTest {
   kvo1make::RoadBuildState& rb_ = model_.roadBuild();
   kvo1make::Tuning& tu_ = model_.tuning;
   kvo1make::SceneEnv& env_ = model_.sceneEnv();
+};
+
+// A road test that runs a build's phases by hand: the road and marking
+// transforms hung in and the record files open, as a build has them.
+class PassTest : public RoadTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Reads net into model_, hangs the transforms in, opens the record files
+  // and allows the partition records.
+  void open(const scenegen::Network& net, int cb = 3);
+  void closeFiles();
+
+  osg::ref_ptr<osg::MatrixTransform> road_, marking_;
+};
+
+// The module's level of detail for road lines (road 1) on at `range`
+// metres while it lives; the settings are put back after.
+class RoadLodOn {
+ public:
+  explicit RoadLodOn(float range = 300);
+  ~RoadLodOn();
+  RoadLodOn(const RoadLodOn&) = delete;
+  RoadLodOn& operator=(const RoadLodOn&) = delete;
+
+ private:
+  bool on_, road1_;
+  float range_;
 };
 
 // Line comparison within tol.

@@ -58,30 +58,21 @@ Pieces pieces(const osg::Geode& g) {
   return p;
 }
 
-class SegmentPass : public RoadTest {
+class SegmentPass : public PassTest {
  protected:
   void SetUp() override {
-    RoadTest::SetUp();
-    road_ = new osg::MatrixTransform;
-    marking_ = new osg::MatrixTransform;
+    PassTest::SetUp();
     lawn_ = new osg::MatrixTransform;
   }
   void TearDown() override {
-    for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
-      if (*f) std::fclose(*f), *f = nullptr;
-    rb_.roadTransform = rb_.markingTransform = rb_.lawnTransform = nullptr;
+    rb_.lawnTransform = nullptr;
     rb_.segmentGeode = nullptr;
-    RoadTest::TearDown();
+    PassTest::TearDown();
   }
   void start(const scenegen::Network& net, int cb = 3) {
-    load(net, cb);
-    rb_.roadTransform = road_.get();
-    rb_.markingTransform = marking_.get();
+    open(net, cb);
     rb_.lawnTransform = lawn_.get();
     rb_.segmentStateSet = new osg::StateSet;
-    rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "wb");
-    rb_.aux_x02 = std::fopen(path("aux_file.x02").c_str(), "wb");
-    model_.KVOallowcp();
     model_.AlloTMVstCut();
   }
   // The phases of segment i up to its curbs.
@@ -93,7 +84,7 @@ class SegmentPass : public RoadTest {
     model_.KVOlawnStrips(i);
     model_.KVOsegmentCurbs(i);
   }
-  osg::ref_ptr<osg::MatrixTransform> road_, marking_, lawn_;
+  osg::ref_ptr<osg::MatrixTransform> lawn_;
 };
 
 // ---- corners at joints and junctions ----

@@ -437,18 +437,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Lines, Middle940ArcAndItsLevelsOfDetail) {
-  Kvo2ParmClass& p = moduleParm();
-  const bool on = p.lodOn, r1 = p.lodRoad1;
-  const float d1 = p.distRoad1;
-  p.lodOn = p.lodRoad1 = true;
-  p.distRoad1 = 300;
-  segment(0, {-941}, false);
-  model_.lodScene = true;
   const double arc[5][2] = {{0, 0}, {1, 0.2}, {2, 0.6}, {3, 1.2}, {4, 2}};
-  tu_.nalc = 4;
-  model_.KVOdraw940midARC(0, 1, arc, marking_.get());
-  model_.KVOdraw940midOTR(1, 0, 5, 100, 5, marking_.get());
-  p.lodOn = on, p.lodRoad1 = r1, p.distRoad1 = d1;
+  {
+    RoadLodOn lod;
+    segment(0, {-941}, false);
+    model_.lodScene = true;
+    tu_.nalc = 4;
+    model_.KVOdraw940midARC(0, 1, arc, marking_.get());
+    model_.KVOdraw940midOTR(1, 0, 5, 100, 5, marking_.get());
+  }
   const std::vector<MarkPiece> got = pieces();
   ASSERT_EQ(got.size(), 5u);
   for (const MarkPiece& m : got) EXPECT_EQ(m.range, 300);
@@ -457,9 +454,10 @@ TEST_F(Lines, Middle940ArcAndItsLevelsOfDetail) {
   // With the grid the pieces go there and no LOD is made.
   marking_->removeChildren(0, marking_->getNumChildren());
   useGrid();
-  p.lodOn = p.lodRoad1 = true;
-  model_.KVOdraw940midARC(0, 1, arc, marking_.get());
-  p.lodOn = on, p.lodRoad1 = r1;
+  {
+    RoadLodOn lod(moduleParm().distRoad1);
+    model_.KVOdraw940midARC(0, 1, arc, marking_.get());
+  }
   EXPECT_EQ(marking_->getNumChildren(), 0u);
   EXPECT_EQ(gridQuads(1), 4);
 }

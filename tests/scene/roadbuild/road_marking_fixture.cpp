@@ -12,35 +12,21 @@
 
 double MarkPiece::length() const { return std::hypot(x2 - x1, y2 - y1); }
 
-void MarkingTest::SetUp() {
-  RoadTest::SetUp();
-  road_ = new osg::MatrixTransform;
-  marking_ = new osg::MatrixTransform;
-}
-
 void MarkingTest::TearDown() {
-  for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
-    if (*f) std::fclose(*f), *f = nullptr;
-  rb_.roadTransform = rb_.markingTransform = nullptr;
+  closeFiles();
   rb_.sceneGrid = nullptr;
   rb_.gridHolder = nullptr;
   model_.freeX05();
-  RoadTest::TearDown();
+  PassTest::TearDown();
 }
 
 void MarkingTest::start(const scenegen::Network& net, int cb) {
   // A test may start several networks in turn.
-  for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
-    if (*f) std::fclose(*f), *f = nullptr;
+  closeFiles();
   if (rb_.ballo_wcp) model_.freewcp();
   rb_.sceneGrid = nullptr;
   rb_.gridHolder = nullptr;
-  load(net, cb);
-  rb_.roadTransform = road_.get();
-  rb_.markingTransform = marking_.get();
-  rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "wb");
-  rb_.aux_x02 = std::fopen(path("aux_file.x02").c_str(), "wb");
-  model_.KVOallowcp();
+  open(net, cb);
   model_.AlloTMVstCut();
   model_.l_asol = model_.l_xsol = -1;
 }

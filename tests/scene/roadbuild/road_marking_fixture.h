@@ -17,9 +17,8 @@ struct MarkPiece {
   double length() const;
 };
 
-class MarkingTest : public RoadTest {
+class MarkingTest : public PassTest {
  protected:
-  void SetUp() override;
   void TearDown() override;
   // Reads net, opens the record files and hangs the transforms in, as a
   // build does.
@@ -34,7 +33,6 @@ class MarkingTest : public RoadTest {
   // Quads the grid took: dash mode 0..4, or -1 for solid lines.
   int gridQuads(int mode) const;
 
-  osg::ref_ptr<osg::MatrixTransform> road_, marking_;
   osg::ref_ptr<SceneGrid> grid_;
 };
 

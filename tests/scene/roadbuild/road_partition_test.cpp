@@ -30,30 +30,17 @@ namespace {
 
 using Chain = std::vector<std::pair<int, int>>;  // (segment, code) in chain order
 
-class Partition : public RoadTest {
+class Partition : public PassTest {
  protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    road_ = new osg::MatrixTransform;
-    marking_ = new osg::MatrixTransform;
-  }
   void TearDown() override {
-    for (std::FILE** f : {&rb_.aux_x01, &rb_.aux_x02})
-      if (*f) std::fclose(*f), *f = nullptr;
-    rb_.roadTransform = rb_.markingTransform = nullptr;
     rb_.sceneGrid = nullptr;
     rb_.gridHolder = nullptr;
-    RoadTest::TearDown();
+    PassTest::TearDown();
   }
   // Reads net and runs the axis phase of every segment, which appends the
   // partition records, as a build does.
   void record(const scenegen::Network& net) {
-    load(net);
-    rb_.roadTransform = road_.get();
-    rb_.markingTransform = marking_.get();
-    rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "wb");
-    rb_.aux_x02 = std::fopen(path("aux_file.x02").c_str(), "wb");
-    model_.KVOallowcp();
+    open(net);
     for (int i = 1; i <= model_.l_st; ++i) {
       ASSERT_TRUE(fit(i)) << i;
       model_.KVOaxisLines(i);
@@ -91,7 +78,6 @@ class Partition : public RoadTest {
     net.add(x, -60, x, 0, 1, 3);
     net.add(x, 0, x, 60, 1, 3);
   }
-  osg::ref_ptr<osg::MatrixTransform> road_, marking_;
 };
 
 // ---- lookup ----

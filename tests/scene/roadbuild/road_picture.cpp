@@ -10,6 +10,7 @@
 
 #include "SceneGrid.h"
 #include "SceneStateSets.h"
+#include "scene_fixture.h"
 
 namespace roadpicture {
 
@@ -41,10 +42,7 @@ osg::Node* asphalt(double x0, double x1, double y0, double y1) {
 }
 
 void readTown(Kvo1MakeClass& m, const std::string& kvo1Path) {
-  std::FILE* f = std::fopen(kvo1Path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(readSceneFile(m, kvo1Path), 0);
   m.lawnsOn = true;
 }
 

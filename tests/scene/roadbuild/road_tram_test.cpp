@@ -514,10 +514,7 @@ TEST_F(TramBuild, DemoTownHasTramWiresSpansAndAttachedTrees) {
   };
   auto buildTown = [&]() {
     Kvo1MakeClass m;
-    std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-    EXPECT_NE(f, nullptr);
-    EXPECT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-    std::fclose(f);
+    EXPECT_EQ(readScene(m), 0);
     m.lawnsOn = true;
     m.lodScene = true;
     Result r;

@@ -19,57 +19,6 @@ using namespace kvo1make;
 
 namespace {
 
-// Sign posts put straight into the model's arrays (group and number in the
-// second slot).
-struct CrossingSigns {
-  std::vector<std::int32_t> s;
-  std::vector<float> x, y, a;
-  std::vector<std::int8_t> none, g2, n2, b;
-  std::vector<std::int16_t> num;
-  std::vector<std::uint16_t> ref;
-
-  void add(int seg, float px, float py, int group, int number) {
-    s.push_back(seg);
-    x.push_back(px);
-    y.push_back(py);
-    a.push_back(0);
-    none.push_back(0);
-    g2.push_back(static_cast<std::int8_t>(group));
-    n2.push_back(static_cast<std::int8_t>(number));
-    b.push_back(1);
-    num.push_back(0);
-  }
-  void install(Kvo1MakeClass& m) {
-    ref.clear();
-    for (int seg = 1; seg <= m.l_st; ++seg) {
-      m.zbeg[seg] = static_cast<std::int16_t>(ref.size());
-      for (std::size_t z = 0; z < s.size(); ++z)
-        if (s[z] == seg) ref.push_back(static_cast<std::uint16_t>(z));
-      m.zend[seg] = static_cast<std::int16_t>(ref.size()) - 1;
-    }
-    m.z1_s = s.data();
-    m.z1_x = x.data();
-    m.z1_y = y.data();
-    m.z1_a = a.data();
-    m.z1g1 = m.z1n1 = m.z1g3 = m.z1n3 = m.z1_r = none.data();
-    m.z1g2 = g2.data();
-    m.z1n2 = n2.data();
-    m.z1_b = b.data();
-    m.z1_n = num.data();
-    m.zref = ref.data();
-    m.l_zref = static_cast<int>(ref.size()) - 1;
-    m.l_z1arr = static_cast<int>(s.size()) - 1;
-  }
-  static void remove(Kvo1MakeClass& m) {
-    m.z1_s = nullptr;
-    m.z1_x = m.z1_y = m.z1_a = nullptr;
-    m.z1g1 = m.z1n1 = m.z1g2 = m.z1n2 = m.z1g3 = m.z1n3 = m.z1_b = m.z1_r = nullptr;
-    m.z1_n = nullptr;
-    m.zref = nullptr;
-    m.l_z1arr = m.l_zref = -1;
-  }
-};
-
 // What one call of the crossing maker left: result, inner point, record
 // bytes and the nodes under its transform.
 struct Made {
@@ -280,7 +229,7 @@ TEST_F(Zebra, EndCheckTwoDrawsTheStopLineAcrossTheRoad) {
   net.add(100, 0, 100, 100, 1, 3);
   net.link();
   load(net);
-  CrossingSigns signs;
+  SignRecords signs;
   signs.add(1, 95, -6, 3, 1);
   for (bool sign : {false, true}) {
     SCOPED_TRACE(sign);
@@ -300,7 +249,7 @@ TEST_F(Zebra, EndCheckTwoDrawsTheStopLineAcrossTheRoad) {
     EXPECT_NEAR(hi, sign ? 4 : 0, 1e-4);
     EXPECT_EQ(m.f32(zebout::kStopEdge + 4), -4.f);
   }
-  CrossingSigns::remove(model_);
+  SignRecords::remove(model_);
 }
 
 struct ChoiceCase {

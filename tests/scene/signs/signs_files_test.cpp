@@ -139,7 +139,7 @@ TEST_F(SignFiles, BadSegmentsAndRangesAreRefusedWithAMessage) {
   EXPECT_EQ(model.z1_n[1], 2);
   EXPECT_EQ(model.zbeg[2], 1);
   EXPECT_EQ(model.zend[2], 0);
-  EXPECT_EQ(named(root.get(), "v~ZNS00001").size(), 0u);
+  EXPECT_EQ(findAllNamed(root.get(), "v~ZNS00001").size(), 0u);
 }
 
 TEST_F(SignFiles, ArraysFollowTheFileTheBuilderReads) {

@@ -72,19 +72,6 @@ bool SignsTest::shown(const std::string& part) const {
 }
 
 namespace {
-class Collect : public osg::NodeVisitor {
- public:
-  explicit Collect(std::string name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name)) {}
-  void apply(osg::Node& n) override {
-    if (n.getName() == name_) found.push_back(&n);
-    traverse(n);
-  }
-  std::vector<osg::Node*> found;
-
- private:
-  std::string name_;
-};
-
 class FirstGeode : public osg::NodeVisitor {
  public:
   FirstGeode() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
@@ -94,12 +81,6 @@ class FirstGeode : public osg::NodeVisitor {
   std::string name;
 };
 }  // namespace
-
-std::vector<osg::Node*> named(osg::Node* root, const std::string& name) {
-  Collect c(name);
-  if (root) root->accept(c);
-  return c.found;
-}
 
 std::string modelBelow(osg::Node* n) {
   FirstGeode v;

@@ -34,8 +34,6 @@ class SignsTest : public SceneTest {
   std::vector<std::string> boxes;
 };
 
-// The nodes below root named name, in traversal order.
-std::vector<osg::Node*> named(osg::Node* root, const std::string& name);
 // Name of the model geode below n ("" when none).
 std::string modelBelow(osg::Node* n);
 // The translation of a transform node.

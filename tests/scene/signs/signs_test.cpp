@@ -95,7 +95,7 @@ TEST_F(Posts, PostAndPlateHeights) {
     set.signs = {c.rec};
     osg::ref_ptr<osg::Node> root = build(set, &done);
     EXPECT_TRUE(done);
-    auto groups = named(root.get(), c.group);
+    auto groups = findAllNamed(root.get(), c.group);
     ASSERT_EQ(groups.size(), 1u);
     osg::Group* g = groups[0]->asGroup();
     ASSERT_EQ(g->getNumChildren(), 1 + c.plates.size());
@@ -116,7 +116,7 @@ TEST_F(Posts, PlatesTurnByTheHeadingAndSitUnderTheSignLod) {
   SignSet set;
   set.signs = {post(1, 5, 1)};
   osg::ref_ptr<osg::Node> root = build(set, &done);
-  osg::Group* g = named(root.get(), "v~ZNS00007").at(0)->asGroup();
+  osg::Group* g = findAllNamed(root.get(), "v~ZNS00007").at(0)->asGroup();
   ASSERT_EQ(g->getNumChildren(), 3u);  // post and the back-to-back pair
   auto* front = dynamic_cast<osg::MatrixTransform*>(g->getChild(1));
   auto* back = dynamic_cast<osg::MatrixTransform*>(g->getChild(2));
@@ -135,7 +135,7 @@ TEST_F(Posts, PlatesTurnByTheHeadingAndSitUnderTheSignLod) {
   // The editing runs switch levels of detail off.
   model.lodScene = false;
   root = build(set, &done);
-  g = named(root.get(), "v~ZNS00007").at(0)->asGroup();
+  g = findAllNamed(root.get(), "v~ZNS00007").at(0)->asGroup();
   EXPECT_EQ(dynamic_cast<osg::LOD*>(g->getChild(1)->asGroup()->getChild(0)), nullptr);
 }
 
@@ -164,14 +164,14 @@ TEST_F(Posts, PlacementCodesDecideWhatIsDrawnAndStored) {
   EXPECT_EQ(model.z1g1[1], 2);
   EXPECT_EQ(model.z1n1[1], 2);
   // The painted-only post is drawn all the same, with its plate's model.
-  auto painted = named(root.get(), "v~ZNS00003");
+  auto painted = findAllNamed(root.get(), "v~ZNS00003");
   ASSERT_EQ(painted.size(), 1u);
   EXPECT_EQ(modelBelow(painted[0]->asGroup()->getChild(1)), "zn_3_28");
-  EXPECT_EQ(named(root.get(), "v~ZNA00002").size(), 1u);
+  EXPECT_EQ(findAllNamed(root.get(), "v~ZNA00002").size(), 1u);
   // The record of r 100 has no post but its sign hangs on beam 9.
-  auto beams = named(root.get(), "v~ZNP00009");
+  auto beams = findAllNamed(root.get(), "v~ZNP00009");
   ASSERT_EQ(beams.size(), 1u);
-  EXPECT_EQ(named(root.get(), "zn_5_821").size(), 1u);
+  EXPECT_EQ(findAllNamed(root.get(), "zn_5_821").size(), 1u);
 }
 
 TEST_F(Posts, SegmentEndByDistanceWhenTheRecordLeavesItOpen) {
@@ -196,7 +196,7 @@ TEST_F(Posts, SegmentEndByDistanceWhenTheRecordLeavesItOpen) {
   ASSERT_EQ(model.l_z1arr, 5);
   for (int i = 0; i <= model.l_z1arr; ++i) EXPECT_EQ(model.z1_b[i], cases[i].want) << i;
   // The deleted record is stored, not drawn.
-  EXPECT_EQ(named(root.get(), "v~ZNS00007").size(), 5u);
+  EXPECT_EQ(findAllNamed(root.get(), "v~ZNS00007").size(), 5u);
 }
 
 TEST_F(Posts, BeamsCarryTheirHangingSigns) {
@@ -210,11 +210,11 @@ TEST_F(Posts, BeamsCarryTheirHangingSigns) {
   EXPECT_TRUE(done);
   // The deleted beam and the sign pointing to it are left out; two beams
   // of one number each carry all signs of that number; beam 6 has no record.
-  auto beams = named(root.get(), "v~ZNP00005");
+  auto beams = findAllNamed(root.get(), "v~ZNP00005");
   ASSERT_EQ(beams.size(), 2u);
-  EXPECT_TRUE(named(root.get(), "v~ZNP32000").empty());
-  EXPECT_TRUE(named(root.get(), "zn_5_824").empty());
-  EXPECT_TRUE(named(root.get(), "zn_5_821").empty());
+  EXPECT_TRUE(findAllNamed(root.get(), "v~ZNP32000").empty());
+  EXPECT_TRUE(findAllNamed(root.get(), "zn_5_824").empty());
+  EXPECT_TRUE(findAllNamed(root.get(), "zn_5_821").empty());
   const double h = kvo1make::parm().znPodvZ();
   for (osg::Node* b : beams) {
     osg::Group* g = b->asGroup();
@@ -253,7 +253,7 @@ TEST_F(Posts, PlatesWithoutAModelAreSkippedWithAMessage) {
     osg::ref_ptr<osg::Node> root = build(set, &done);
     EXPECT_TRUE(done);
     EXPECT_TRUE(shown("has no model")) << (boxes.empty() ? "" : boxes[0]);
-    EXPECT_EQ(named(root.get(), "v~ZNS00007").at(0)->asGroup()->getNumChildren(), c.children);
+    EXPECT_EQ(findAllNamed(root.get(), "v~ZNS00007").at(0)->asGroup()->getNumChildren(), c.children);
   }
   boxes.clear();
   SignSet set;
@@ -262,7 +262,7 @@ TEST_F(Posts, PlatesWithoutAModelAreSkippedWithAMessage) {
   bool done = false;
   osg::ref_ptr<osg::Node> root = build(set, &done);
   EXPECT_TRUE(shown("hanging sign type 6"));
-  EXPECT_EQ(named(root.get(), "v~ZNP00003").at(0)->asGroup()->getNumChildren(), 1u);
+  EXPECT_EQ(findAllNamed(root.get(), "v~ZNP00003").at(0)->asGroup()->getNumChildren(), 1u);
 }
 
 TEST_F(Posts, EachModelIsLoadedOncePerBuild) {
@@ -273,14 +273,14 @@ TEST_F(Posts, EachModelIsLoadedOncePerBuild) {
   set.beams = {BeamRecord{4, 0, -5, 0, 5}};
   bool done = false;
   osg::ref_ptr<osg::Node> root = build(set, &done);
-  auto plates = named(root.get(), "zn_2_5");
+  auto plates = findAllNamed(root.get(), "zn_2_5");
   ASSERT_EQ(plates.size(), 3u);
   EXPECT_EQ(plates[0], plates[1]);
   EXPECT_EQ(plates[1], plates[2]);
-  auto posts = named(root.get(), "zn_stolb");
+  auto posts = findAllNamed(root.get(), "zn_stolb");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0], posts[1]);
-  auto signs = named(root.get(), "zn_5_822");
+  auto signs = findAllNamed(root.get(), "zn_5_822");
   ASSERT_EQ(signs.size(), 2u);
   EXPECT_EQ(signs[0], signs[1]);
 }

@@ -13,26 +13,11 @@
 
 using scenegen::DrawnLine;
 using scenegen::drawnLineFile;
+using scenegen::drawnLine;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-
-DrawnLine line(int type, float x1, float y1, float x2, float y2, int a = 0, int b = 0, int c = 0,
-               int d = 0, int e = 0) {
-  DrawnLine l;
-  l.type = static_cast<std::int16_t>(type);
-  l.a = static_cast<std::int16_t>(a);
-  l.b = static_cast<std::int16_t>(b);
-  l.c = static_cast<std::int16_t>(c);
-  l.d = static_cast<std::int16_t>(d);
-  l.e = static_cast<std::int16_t>(e);
-  l.x1 = x1;
-  l.y1 = y1;
-  l.x2 = x2;
-  l.y2 = y2;
-  return l;
-}
 
 class DrawnLinesTest : public ThingsTest {
  protected:
@@ -65,7 +50,7 @@ TEST_F(DrawnLinesTest, RowsStandEveryStepUntilAQuarterStepBeforeTheEnd) {
   for (const Case& c : cases) {
     // Along the diagonal: the row turns with its line.
     const float k = c.length / std::sqrt(2.0f);
-    osg::ref_ptr<osg::Group> g = draw({}, {line(9, 100, 50, 100 + k, 50 + k, 2, 5, c.kind, 250)});
+    osg::ref_ptr<osg::Group> g = draw({}, {drawnLine(9, 100, 50, 100 + k, 50 + k, 2, 5, c.kind, 250)});
     ASSERT_TRUE(g.valid());
     ASSERT_EQ(g->getNumChildren(), c.at.size()) << c.length;
     for (unsigned i = 0; i < c.at.size(); ++i) {
@@ -94,11 +79,11 @@ TEST_F(DrawnLinesTest, RefusedRowsAndRecordsThatAddNothing) {
   // A step of 0 or less would never advance; a fountain (3) and kinds
   // without a model add nothing here; markings of types 7..9 in the first
   // file, and lawns and fences without a scene grid, add nothing.
-  osg::ref_ptr<osg::Group> g = draw({line(7, 0, 0, 10, 0, 2, 5), line(8, 0, 0, 10, 0), line(9, 0, 0, 10, 0)},
-                                    {line(9, 0, 0, 10, 0, 0, 0, 1, 100), line(9, 0, 0, 10, 0, -2, 5, 2, 100),
-                                     line(9, 0, 0, 10, 0, 2, 5, 3, 100), line(9, 0, 0, 10, 0, 2, 5, 5, 100),
-                                     line(7, 0, 0, 10, 0, 2, 5, 5, 0, 1), line(8, 0, 0, 10, 0, 1, 5, 2),
-                                     line(12, 0, 0, 10, 0)});
+  osg::ref_ptr<osg::Group> g = draw({drawnLine(7, 0, 0, 10, 0, 2, 5), drawnLine(8, 0, 0, 10, 0), drawnLine(9, 0, 0, 10, 0)},
+                                    {drawnLine(9, 0, 0, 10, 0, 0, 0, 1, 100), drawnLine(9, 0, 0, 10, 0, -2, 5, 2, 100),
+                                     drawnLine(9, 0, 0, 10, 0, 2, 5, 3, 100), drawnLine(9, 0, 0, 10, 0, 2, 5, 5, 100),
+                                     drawnLine(7, 0, 0, 10, 0, 2, 5, 5, 0, 1), drawnLine(8, 0, 0, 10, 0, 1, 5, 2),
+                                     drawnLine(12, 0, 0, 10, 0)});
   const std::string err = GetCapturedStderr();
   ASSERT_TRUE(g.valid());
   EXPECT_EQ(g->getNumChildren(), 0u);
@@ -115,17 +100,17 @@ TEST_F(DrawnLinesTest, MarkingsOfTypesOneToSixInBothFiles) {
   // Dashed lines take their segment from the road build they end.
   model.tuning.iotr = 1;
   std::vector<DrawnLine> marks;
-  for (int t = 1; t <= 6; ++t) marks.push_back(line(t, 0, 10.0f * t, 30, 10.0f * t));
+  for (int t = 1; t <= 6; ++t) marks.push_back(drawnLine(t, 0, 10.0f * t, 30, 10.0f * t));
   osg::ref_ptr<osg::Group> g = draw(marks, marks);
   ASSERT_TRUE(g.valid());
   EXPECT_EQ(g->getNumChildren(), 12u);
 }
 
 TEST_F(DrawnLinesTest, ShortRowsAndMissingModelsEndTheRun) {
-  EXPECT_EXIT(draw({}, {line(9, 0, 0, 0.9f, 0, 0, 5, 1, 100)}), testing::ExitedWithCode(2),
+  EXPECT_EXIT(draw({}, {drawnLine(9, 0, 0, 0.9f, 0, 0, 5, 1, 100)}), testing::ExitedWithCode(2),
               "message 55:.*kvomake05\\(KVOdrawLD12\\): len0<1.0 for FI");
   std::remove("_kvo_data/fibench1.ive");
-  EXPECT_EXIT(draw({}, {line(9, 0, 0, 10, 0, 2, 5, 2, 100)}), testing::ExitedWithCode(2),
+  EXPECT_EXIT(draw({}, {drawnLine(9, 0, 0, 10, 0, 2, 5, 2, 100)}), testing::ExitedWithCode(2),
               "message 55:.*kvomake05\\(KVOdrawLD12\\): !finode");
 }
 
@@ -134,7 +119,7 @@ TEST_F(DrawnLinesTest, FencesAndLawnStripsGoIntoTheGridAndKeepTheFenceSettings) 
   const double height = model.sceneEnv().zab_h;
   const std::int16_t kind = model.tuning.zab_tip;
   osg::ref_ptr<osg::Group> g =
-      draw({}, {line(8, 10, 10, 40, 10, 1, 25, 3), line(7, -20, -20, -20, -60, 2, 5, 5, 0, 3)});
+      draw({}, {drawnLine(8, 10, 10, 40, 10, 1, 25, 3), drawnLine(7, -20, -20, -20, -60, 2, 5, 5, 0, 3)});
   ASSERT_TRUE(g.valid());
   EXPECT_EQ(g->getNumChildren(), 0u);
   EXPECT_EQ(model.sceneEnv().zab_h, height);

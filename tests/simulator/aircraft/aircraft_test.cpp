@@ -20,6 +20,7 @@
 #include "StaticScene.h"
 #include "WorldState.h"
 #include "demo_install.h"
+#include "no_actions.h"
 #include "sim_test_util.h"
 #include "wave_match.h"
 
@@ -230,12 +231,6 @@ TEST(AircraftStream, NonFiniteOrMissingAngleIsIgnored) {
 
 // --- the key and the distance ---
 
-struct NoActions : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
-
 // A vehicle that only stands where the test puts it.
 class StandingCar : public VornCarModel {
  public:
@@ -310,7 +305,7 @@ class AircraftKeys : public simtest::WorkFolder {
 
   const osg::Vec3 plateAt{100, 200, 5};
   TestClock clock;
-  NoActions aa;
+  kvotest::NoActions aa;
   osg::ref_ptr<VornCarModel> car = new StandingCar;
   osg::ref_ptr<osg::MatrixTransform> plane;
   osg::ref_ptr<AircraftInputHandler> handler;
@@ -507,7 +502,7 @@ TEST_F(IslandAircraft, MissingModelsLeaveEmptyTransformsAndAHandler) {
   EXPECT_EQ(view->getEventHandlers().front(), w.aircraftHandler);
 
   // Keys and frames without parts or car do nothing harmful.
-  NoActions aa;
+  kvotest::NoActions aa;
   osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
   ea->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
   ea->setKey('Q');

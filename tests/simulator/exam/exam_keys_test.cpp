@@ -14,17 +14,12 @@
 
 #include "TukInputHandler.h"
 #include "VornHUD.h"
+#include "no_actions.h"
 #include "sim_test_util.h"
 
 namespace {
 
 using Exam = vorn::ExamGroundState;
-
-struct NoActions : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
 
 class ExamKeys : public simtest::WorkFolder {
  protected:
@@ -76,7 +71,7 @@ class ExamKeys : public simtest::WorkFolder {
   GlobalCarSimState* sim = nullptr;
   osg::ref_ptr<VornHUD> hud = new VornHUD;
   osg::ref_ptr<TukInputHandler> handler;
-  NoActions aa;
+  kvotest::NoActions aa;
 };
 
 TEST_F(ExamKeys, StoreRefusedAboveLevelGround) {

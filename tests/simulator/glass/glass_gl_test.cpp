@@ -57,19 +57,13 @@ Change compare(const osg::Image& dry, const osg::Image& wet, const Region& r) {
 TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  World& world = town.world;
-  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
-  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // No mirrors: the traffic behind would change their pictures between shots.
-  world.parm.drvOpt1 = false;
-  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-  setupMainViewManipulators(world.w, *view);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
-  ASSERT_FALSE(world.backdropShown());
-  ASSERT_TRUE(world.w.userCar.valid());
-  VornCarShell* shell = world.w.userCar->getShell();
+  town.world.parm.drvOpt1 = false;
+  town.wholeTown();
+  town.start();
+  ASSERT_FALSE(town.world.backdropShown());
+  ASSERT_TRUE(town.world.w.userCar.valid());
+  VornCarShell* shell = town.world.w.userCar->getShell();
   osg::Switch* glasses = shell->getGlasses();
   ASSERT_NE(nullptr, glasses);
   ASSERT_EQ(4u, glasses->getNumChildren());
@@ -82,17 +76,17 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   ASSERT_NE(nullptr, program);
   EXPECT_EQ(2u, program->getNumShaders());
 
-  auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(town.world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
-  view->getEventQueue()->keyPress('2');
-  view->getEventQueue()->keyRelease('2');
-  frames(*viewer, 3);
+  town.window.view->getEventQueue()->keyPress('2');
+  town.window.view->getEventQueue()->keyRelease('2');
+  frames(*town.window.viewer, 3);
   ASSERT_EQ(Cabin, drive->getViewMode());
   osg::ref_ptr<osg::Image> dry = shot("glass_dry");
 
   // Heavy rain, wipers off: drops all over the glass.
   glasses->setSingleChildOn(1);
-  frames(*viewer, 3);
+  frames(*town.window.viewer, 3);
   osg::ref_ptr<osg::Image> wet = shot("glass_wet");
   const Change high = compare(*dry, *wet, kHigh), road = compare(*dry, *wet, kRoad);
   std::printf("wet: high %d of %d, road %d of %d\n", high.changed, high.total, road.changed, road.total);
@@ -102,7 +96,7 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   // Heavy rain with the wipers on: the wiped fan is clear again, the top
   // of the glass is not.
   glasses->setSingleChildOn(3);
-  frames(*viewer, 3);
+  frames(*town.window.viewer, 3);
   osg::ref_ptr<osg::Image> wiped = shot("glass_wiped");
   const Change wipedHigh = compare(*dry, *wiped, kHigh), wipedRoad = compare(*dry, *wiped, kRoad);
   std::printf("wiped: high %d, road %d\n", wipedHigh.changed, wipedRoad.changed);
@@ -112,7 +106,7 @@ TEST_F(GlassGL, TheCabinViewInRainShowsWetGlassThatTheWipersClear) {
   // All off: dry again, but for what moved in the scene meanwhile (clouds,
   // traffic), a small part of what the wet glass changed.
   glasses->setAllChildrenOff();
-  frames(*viewer, 3);
+  frames(*town.window.viewer, 3);
   EXPECT_LT(compare(*dry, *shot("glass_off"), kHigh).changed, high.changed / 8);
   town.cluster.endRun();
   town.cluster.close();

@@ -45,22 +45,16 @@ using MirrorsGL = DemoTownGL;
 TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  World& world = town.world;
-  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
-  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // As the program's start-up leaves them; its parameters ask for mirrors.
-  ASSERT_TRUE(world.parm.drvOpt1);
-  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-  setupMainViewManipulators(world.w, *view);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
-  ASSERT_FALSE(world.backdropShown());
+  ASSERT_TRUE(town.world.parm.drvOpt1);
+  town.wholeTown();
+  town.start();
+  ASSERT_FALSE(town.world.backdropShown());
   // No computer traffic: nothing passes behind between the mirror's picture
   // and the screen's.
   VornCarManager::instance()->setNumberOfCars(0);
-  ASSERT_TRUE(world.w.userCar.valid());
-  VornCarShell* shell = world.w.userCar->getShell();
+  ASSERT_TRUE(town.world.w.userCar.valid());
+  VornCarShell* shell = town.world.w.userCar->getShell();
   VornCarState* state = shell->getCarModel()->getCarState();
   // A single process in cluster mode 0: the car's three mirrors.
   ASSERT_EQ(3, state->getNumberOfCameras());
@@ -73,10 +67,10 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   centre->attach(osg::Camera::COLOR_BUFFER, picture.get());
   centre->dirtyAttachmentMap();
 
-  view->getEventQueue()->keyPress('2');
-  view->getEventQueue()->keyRelease('2');
-  for (int i = 0; i < 4; ++i) runFrame(*viewer);
-  auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
+  town.window.view->getEventQueue()->keyPress('2');
+  town.window.view->getEventQueue()->keyRelease('2');
+  for (int i = 0; i < 4; ++i) runFrame(*town.window.viewer);
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(town.world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
   ASSERT_EQ(Cabin, drive->getViewMode());
   std::lock_guard<std::mutex> lock(grab->mutex);
@@ -126,7 +120,7 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
   ASSERT_GT(quad.yMax() - quad.yMin(), 0);
 
   const osg::Matrixd toWorld = osg::computeLocalToWorld(mirror->getParentalNodePaths()[0]);
-  const osg::Camera* cam = view->getCamera();
+  const osg::Camera* cam = town.window.view->getCamera();
   const osg::Matrixd toScreen =
       toWorld * cam->getViewMatrix() * cam->getProjectionMatrix() * cam->getViewport()->computeWindowMatrix();
   const double z = quad.center().z();

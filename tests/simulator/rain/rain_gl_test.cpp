@@ -113,19 +113,13 @@ std::vector<Blob> blobs(const osg::Image& wet, const osg::Image& dry) {
 TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  World& world = town.world;
-  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
-  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // No mirrors: the traffic behind would move in the top of the picture.
-  world.parm.drvOpt1 = false;
-  world.parm.rain = 1;  // what the instructor's rain file gives
-  setupMainViewManipulators(world.w, *view);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
-  ASSERT_FALSE(world.backdropShown());
-  ASSERT_TRUE(world.w.rainHandler.valid());
-  RainHandler* rain = world.w.rainHandler.get();
+  town.world.parm.drvOpt1 = false;
+  town.world.parm.rain = 1;  // what the instructor's rain file gives
+  town.start();
+  ASSERT_FALSE(town.world.backdropShown());
+  ASSERT_TRUE(town.world.w.rainHandler.valid());
+  RainHandler* rain = town.world.w.rainHandler.get();
   EXPECT_TRUE(rain->isRainOn());
   ASSERT_NE(nullptr, rain->getState()->rainDropMarker.get());
   ASSERT_NE(nullptr, rain->getSplashes());
@@ -138,29 +132,29 @@ TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
 
   // The run starts in the free view beside the car: the splashes on the
   // road ahead are drawn, the drops (seen only from the driver's seat) not.
-  frames(*viewer, 3, "rain-free-view");
+  frames(*town.window.viewer, 3, "rain-free-view");
   EXPECT_EQ(dropDraws->count, 0);
   EXPECT_GT(splashDraws->count, 0);
 
-  view->getEventQueue()->keyPress('2');
-  view->getEventQueue()->keyRelease('2');
+  town.window.view->getEventQueue()->keyPress('2');
+  town.window.view->getEventQueue()->keyRelease('2');
   // The driver's head settles in its seat in the first frames.
-  frames(*viewer, 12, "rain-cabin-settling");
-  auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
+  frames(*town.window.viewer, 12, "rain-cabin-settling");
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(town.world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
   ASSERT_EQ(Cabin, drive->getViewMode());
   EXPECT_GT(dropDraws->count, 0);
 
   // One frame apart, so the clouds hardly drift: the wet glass with the
   // drops, the drops alone, and neither.
-  osg::ref_ptr<osg::Image> wet = frames(*viewer, 1, "rain-cabin");
-  osg::Switch* glasses = world.w.userCar->getShell()->getGlasses();
+  osg::ref_ptr<osg::Image> wet = frames(*town.window.viewer, 1, "rain-cabin");
+  osg::Switch* glasses = town.world.w.userCar->getShell()->getGlasses();
   ASSERT_NE(nullptr, glasses);
   glasses->setNodeMask(0);
-  osg::ref_ptr<osg::Image> dropsOnly = frames(*viewer, 1, "rain-cabin-drops");
+  osg::ref_ptr<osg::Image> dropsOnly = frames(*town.window.viewer, 1, "rain-cabin-drops");
   osg::Node* dropFrames = rain->getState()->rainDropMarker->getChild(0);
   dropFrames->setNodeMask(0);
-  osg::ref_ptr<osg::Image> dry = frames(*viewer, 1, "rain-cabin-bare");
+  osg::ref_ptr<osg::Image> dry = frames(*town.window.viewer, 1, "rain-cabin-bare");
   dropFrames->setNodeMask(~0u);
   glasses->setNodeMask(~0u);
 
@@ -189,7 +183,7 @@ TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
   // Rain stopped: no drops drawn, the glass dry.
   rain->detachRainFromCar();
   const int drawnBefore = dropDraws->count;
-  frames(*viewer, 2, "dry-cabin");
+  frames(*town.window.viewer, 2, "dry-cabin");
   EXPECT_EQ(dropDraws->count, drawnBefore);
   for (unsigned i = 0; i < glasses->getNumChildren(); ++i) EXPECT_FALSE(glasses->getValue(i)) << i;
   town.cluster.endRun();

@@ -20,6 +20,8 @@
 #include "DataConverter.h"
 #include "RainHandler.h"
 #include "kvo/rand15.h"
+#include "no_actions.h"
+#include "test_clock.h"
 #include "shell_fixture.h"
 #include "sim_test_util.h"
 #include "wave_match.h"
@@ -27,25 +29,7 @@
 
 namespace {
 
-// A clock that moves only when told to.
-struct TestClock {
-  double seconds = 1;
-  osg::Timer_t now = tickAt(seconds);
-  void advance(double s) {
-    seconds += s;
-    now = tickAt(seconds);
-  }
-  static osg::Timer_t tickAt(double s) {
-    const osg::Timer* timer = osg::Timer::instance();
-    return timer->getStartTick() + static_cast<osg::Timer_t>(std::llround(s / timer->getSecondsPerTick()));
-  }
-};
-
-struct NoAction : osgGA::GUIActionAdapter {
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
+using kvotest::TestClock;
 
 // The switch entry that is on, -1 for none, -2 for more than one.
 int shownEntry(const osg::Switch* sw) {
@@ -81,7 +65,7 @@ struct Process {
     osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;
     ea->setEventType(type);
     ea->setKey(key);
-    NoAction aa;
+    kvotest::NoActions aa;
     return handler->handle(*ea, aa);
   }
   void frame() { send(osgGA::GUIEventAdapter::FRAME); }

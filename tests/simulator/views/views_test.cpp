@@ -24,6 +24,7 @@
 #include "Kvo2ParmClass.h"
 #include "Kvo2ParmTesting.h"
 #include "WorldState.h"
+#include "no_actions.h"
 #include "sim_test_util.h"
 #include "cluster_pair.h"
 
@@ -257,11 +258,7 @@ TEST(PanelNeedles, ThePanelProcessTurnsThemFromTheMastersStreamOnLoopback) {
 
   osg::ref_ptr<osgGA::GUIEventAdapter> key = new osgGA::GUIEventAdapter;
   key->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
-  struct NoActions : osgGA::GUIActionAdapter {
-    void requestRedraw() override {}
-    void requestContinuousUpdate(bool) override {}
-    void requestWarpPointer(float, float) override {}
-  } aa;
+  kvotest::NoActions aa;
   EXPECT_FALSE(handler->handle(*key, aa));  // only frames turn the needles
   EXPECT_NEAR(-1.30196, angleAboutX(p.speedNeedle->getAttitude()), 1e-5);
   osg::ref_ptr<osgGA::GUIEventAdapter> frame = new osgGA::GUIEventAdapter;

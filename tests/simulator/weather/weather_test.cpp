@@ -12,6 +12,8 @@
 
 #include "DataConverter.h"
 #include "Kvo2ParmClass.h"
+#include "no_actions.h"
+#include "test_clock.h"
 #include "WeatherHandler.h"
 #include "WorldState.h"
 #include <vorncar/GlobalCarSimState.h>
@@ -20,20 +22,7 @@ namespace {
 
 const double kDeg = osg::PI / 180;
 
-// A clock that moves only when told to; the ticks follow the seconds
-// without the rounding of each step adding up.
-struct TestClock {
-  double seconds = 1;
-  osg::Timer_t now = tickAt(seconds);
-  void advance(double s) {
-    seconds += s;
-    now = tickAt(seconds);
-  }
-  static osg::Timer_t tickAt(double s) {
-    const osg::Timer* timer = osg::Timer::instance();
-    return timer->getStartTick() + static_cast<osg::Timer_t>(std::llround(s / timer->getSecondsPerTick()));
-  }
-};
+using kvotest::TestClock;
 
 // One process's world with its sky uniforms, sun and weather handler.
 struct Process {
@@ -54,11 +43,7 @@ struct Process {
     weather = new WeatherHandler(w, [&c] { return c.now; });
   }
   bool send(osgGA::GUIEventAdapter* ea) {
-    struct NoAction : osgGA::GUIActionAdapter {
-      void requestRedraw() override {}
-      void requestContinuousUpdate(bool) override {}
-      void requestWarpPointer(float, float) override {}
-    } action;
+    kvotest::NoActions action;
     return weather->handle(*ea, action);
   }
   bool key(int code) {

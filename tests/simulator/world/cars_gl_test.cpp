@@ -46,35 +46,29 @@ bool isPaint(const Rgb& c) {
 TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   MasterWindow town(kWidth, kHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
-  World& world = town.world;
-  osg::ref_ptr<CompositeClusterViewer> viewer = town.window.viewer;
-  osg::ref_ptr<osgViewer::View> view = town.window.view;
   // As the program's start-up leaves them: the whole town is built.
-  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-  setupMainViewManipulators(world.w, *view);
+  town.wholeTown();
   // An edition's additional view, as its start-up leaves it.
   FollowView follow{new KVO_fl_MAN, new osg::Group};
-  world.w.followViews.push_back(follow);
-
-  sendStartupActions(world.w);
-  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*viewer);
-  ASSERT_FALSE(world.backdropShown());
-  ASSERT_TRUE(world.w.userCar.valid());
-  auto* drive = dynamic_cast<KVO_dr_MAN*>(world.w.driveManipulator);
+  town.world.w.followViews.push_back(follow);
+  town.start();
+  ASSERT_FALSE(town.world.backdropShown());
+  ASSERT_TRUE(town.world.w.userCar.valid());
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(town.world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
-  EXPECT_EQ(world.w.userCar->getShell(), drive->getCar());
+  EXPECT_EQ(town.world.w.userCar->getShell(), drive->getCar());
   // The additional view follows the car and shows its body.
   EXPECT_NE(follow.manipulator->getInverseMatrix(), osg::Matrixd::identity());
   ASSERT_EQ(follow.root->getNumChildren(), 1u);
-  EXPECT_EQ(follow.root->getChild(0), world.w.userCar->getShell()->getOutsideNodeClone());
+  EXPECT_EQ(follow.root->getChild(0), town.world.w.userCar->getShell()->getOutsideNodeClone());
 
   // The free view the run starts in shows the car beside the eye.
-  frames(*viewer, 3);
+  frames(*town.window.viewer, 3);
   shot("start");
 
-  view->getEventQueue()->keyPress('2');
-  view->getEventQueue()->keyRelease('2');
-  frames(*viewer, 3);
+  town.window.view->getEventQueue()->keyPress('2');
+  town.window.view->getEventQueue()->keyRelease('2');
+  frames(*town.window.viewer, 3);
   ASSERT_EQ(Cabin, drive->getViewMode());
   shot("cabin");
   // The grey dashboard across the bottom with the steering wheel's dark
@@ -92,7 +86,7 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   EXPECT_GT(ahead.r + ahead.g + ahead.b, 150) << ahead.r << " " << ahead.g << " " << ahead.b;
 
   drive->setViewMode(Chase);
-  frames(*viewer, 3);
+  frames(*town.window.viewer, 3);
   shot("chase");
   // The car's body below the middle of the picture.
   bool bodySeen = false;
@@ -100,15 +94,15 @@ TEST_F(CarsGL, TheDrivingCameraShowsTheCarInTheTown) {
   EXPECT_TRUE(bodySeen);
 
   drive->setViewMode(Top);
-  frames(*viewer, 3);
+  frames(*town.window.viewer, 3);
   shot("top");
   const Rgb centre = at(kWidth / 2, kHeight / 2), aside = at(kWidth / 2 + kWidth / 4, kHeight / 2);
   EXPECT_TRUE(isPaint(centre)) << centre.r << " " << centre.g << " " << centre.b;
   EXPECT_FALSE(isPaint(aside)) << aside.r << " " << aside.g << " " << aside.b;
 
-  view->getEventQueue()->keyPress(osgGA::GUIEventAdapter::KEY_F1);
-  view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_F1);
-  frames(*viewer, 3);
+  town.window.view->getEventQueue()->keyPress(osgGA::GUIEventAdapter::KEY_F1);
+  town.window.view->getEventQueue()->keyRelease(osgGA::GUIEventAdapter::KEY_F1);
+  frames(*town.window.viewer, 3);
   shot("help");
   // The page's dark backdrop over the car where no help line runs: the
   // car's paint, bright before, shows through only faintly.

@@ -14,6 +14,7 @@
 #include "PendingParts.h"
 #include "RoleViews.h"
 #include "StartupActions.h"
+#include "cluster_viewer.h"
 #include "world_fixture.h"
 
 using namespace worldtest;
@@ -38,17 +39,6 @@ std::map<std::string, int> namesBelow(osg::Node* node) {
   return c.names;
 }
 
-// Keeps the last frame the camera drew.
-struct Grab : osg::Camera::DrawCallback {
-  void operator()(osg::RenderInfo& info) const override {
-    const osg::Viewport* vp = info.getCurrentCamera()->getViewport();
-    std::lock_guard<std::mutex> lock(mutex);
-    image->readPixels(0, 0, vp->width(), vp->height(), GL_RGB, GL_UNSIGNED_BYTE);
-  }
-  osg::ref_ptr<osg::Image> image = new osg::Image;
-  mutable std::mutex mutex;
-};
-
 bool showsSomethingButBlack(const osg::Image& img) {
   for (int y = 0; y < img.t(); y += 7)
     for (int x = 0; x < img.s(); x += 7) {
@@ -58,12 +48,8 @@ bool showsSomethingButBlack(const osg::Image& img) {
   return false;
 }
 
-osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c, World& world, Grab* grab, int x) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> viewer = new CompositeClusterViewer(args, c);
+osg::ref_ptr<CompositeClusterViewer> makeViewer(VornCluster* c, World& world, LastFrame* grab, int x) {
+  osg::ref_ptr<CompositeClusterViewer> viewer = kvotest::makeClusterViewer(c);
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
   view->setUpViewInWindow(x, 0, 320, 240, 0);
   view->getCamera()->setClearColor(osg::Vec4(96.0f / 255, 91.0f / 255, 62.0f / 255, 1));
@@ -84,7 +70,7 @@ TEST_F(WorldClusterGL, MasterAndSlaveBuildTheSameWorld) {
   ASSERT_TRUE(pairOnLoopback(master, slave, vorn::Role::Slave, {1}));
 
   World mw(master), sw(slave);
-  osg::ref_ptr<Grab> mgrab = new Grab, sgrab = new Grab;
+  osg::ref_ptr<LastFrame> mgrab = new LastFrame, sgrab = new LastFrame;
   auto mv = makeViewer(&master, mw, mgrab.get(), 0);
   auto sv = makeViewer(&slave, sw, sgrab.get(), 330);
   mv->realize();

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,12 +16,17 @@
 #include <osgDB/WriteFile>
 
 #include "AttachFiles.h"
+#include "RoleViews.h"
 #include "SceneGen.h"
+#include "StartupActions.h"
 #include "StateRecorder.h"
+#include "cluster_viewer.h"
 #include "demo_install.h"
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>
+#include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
+#include <vorncar/VornCarModel.h>
 
 namespace worldtest {
 
@@ -166,12 +173,18 @@ MasterWindow::MasterWindow(int width, int height, LastFrame* grab) : window(worl
   world.parm.KVO2flagParm();
 }
 
+void MasterWindow::wholeTown() {
+  world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
+}
+
+void MasterWindow::start() {
+  setupMainViewManipulators(world.w, *window.view);
+  sendStartupActions(world.w);
+  for (int i = 0; i < 60 && world.backdropShown(); ++i) runFrame(*window.viewer);
+}
+
 WorldWindow::WorldWindow(World& world, int width, int height, LastFrame* grab) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  osg::ArgumentParser args(&argc, argv);
-  osg::ref_ptr<CompositeClusterViewer> v = new CompositeClusterViewer(args, &world.cluster);
+  osg::ref_ptr<CompositeClusterViewer> v = kvotest::makeClusterViewer(&world.cluster);
   view = new osgViewer::View;
   view->setUpViewInWindow(0, 0, width, height, 0);
   if (grab) view->getCamera()->setFinalDrawCallback(grab);
@@ -210,6 +223,62 @@ osg::ref_ptr<osg::Image> DemoTownGL::shot(const char* name) {
   osg::ref_ptr<osg::Image> copy = new osg::Image(*grab->image, osg::CopyOp::DEEP_COPY_ALL);
   keepShot(*copy, name);
   return copy;
+}
+
+void DrivenTownGL::SetUp() {
+  DemoTownFolder::SetUp();
+  std::remove((root() + "/routevar.txt").c_str());
+}
+
+void DrivenTownGL::TearDown() {
+  closeTown();
+  simtest::WorkFolder::TearDown();
+}
+
+bool DrivenTownGL::openTown(int width, int height, LastFrame* grab) {
+  town_ = std::make_unique<MasterWindow>(width, height, grab);
+  return town_->window.viewer.valid();
+}
+
+void DrivenTownGL::closeTown() {
+  if (!town_) return;
+  town_->cluster.endRun();
+  town_->cluster.close();
+  town_.reset();
+}
+
+VornCarModel* DrivenTownGL::userCar() {
+  const WorldState& w = town_->world.w;
+  return w.userCar.valid() ? w.userCar->getPhysics() : nullptr;
+}
+
+void DrivenTownGL::key(int k, bool down) {
+  if (down == held(k)) return;
+  if (down) {
+    town_->window.view->getEventQueue()->keyPress(k);
+    down_.push_back(k);
+  } else {
+    town_->window.view->getEventQueue()->keyRelease(k);
+    down_.erase(std::find(down_.begin(), down_.end(), k));
+  }
+}
+
+bool DrivenTownGL::held(int k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
+
+void DrivenTownGL::tap(int k) {
+  town_->window.view->getEventQueue()->keyPress(k);
+  town_->window.view->getEventQueue()->keyRelease(k);
+}
+
+void DrivenTownGL::startEngine() {
+  tap('2');
+  frames(3);
+  key('`', true);
+  frame();
+  key('`', false);
+  key('`', true);
+  frames(30);
+  key('`', false);
 }
 
 }  // namespace worldtest

@@ -26,6 +26,8 @@
 #include "cluster_pair.h"
 #include "sim_test_util.h"
 
+class VornCarModel;
+
 namespace worldtest {
 
 struct Queued {
@@ -100,6 +102,13 @@ struct WorldWindow {
 // its own; window.viewer is null when no graphics context could be made.
 struct MasterWindow {
   MasterWindow(int width, int height, LastFrame* grab);
+  // The whole town, as the program's start-up asks for it: lawns,
+  // buildings and objects.
+  void wholeTown();
+  // The run as the program's start-up leaves it: the main view's
+  // manipulators, the start-up actions, then frames until the backdrop is
+  // gone (at most 60).
+  void start();
   VornCluster cluster;
   World world{cluster};
   WorldWindow window;
@@ -133,6 +142,34 @@ class DemoTownGL : public DemoTownFolder {
   osg::ref_ptr<osg::Image> shot(const char* name);
 
   osg::ref_ptr<LastFrame> grab = new LastFrame;
+};
+
+// The demo town in a master's window, the user car driven by synthetic keys
+// as a trainee drives it. A free drive: no exercise route, so no navigator
+// over the road ahead and no route messages.
+class DrivenTownGL : public DemoTownFolder {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens the window on the town; false without a graphics context.
+  bool openTown(int width, int height, LastFrame* grab);
+  // Ends the run and closes the window; nothing when none is open.
+  void closeTown();
+  VornCarModel* userCar();
+  // Presses or lets go of a key; a key already so stays as it is.
+  void key(int k, bool down);
+  bool held(int k) const;
+  void tap(int k);
+  void frame() { runFrame(*town_->window.viewer); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // The driving view, then the engine started as a driver does: power on,
+  // then the starter held.
+  void startEngine();
+
+  std::unique_ptr<MasterWindow> town_;
+  std::vector<int> down_;
 };
 
 }  // namespace worldtest

@@ -48,12 +48,7 @@ void CabinTest::SetUp() {
   setenv("KVO_HOME", dir_.path().c_str(), 1);
   setenv("KVO_DRIVE_C", (dir_ / "drive_c").c_str(), 1);
   kvo::resetPathRoots();
-  global_ = new GlobalCarSimState();
-  GlobalCarSimState::setInstanceForTest(global_.get());
-  exam_ = new vorn::ExamGroundState();
-  vorn::ExamGroundState::setInstanceForTest(exam_.get());
-  manager_ = new VornCarManager();
-  VornCarManager::setInstanceForTest(manager_.get());
+  kvotest::installCarWorld(global_, exam_, manager_);
   manager_->init(true);
   car_ = new CabinCar;
   entity_ = new VornCarEntity();
@@ -84,9 +79,7 @@ void CabinTest::TearDown() {
   else
     setenv(scaleName_, scale_.c_str(), 1);
   kvo2parm::resetSharedStateForTest();
-  VornCarManager::setInstanceForTest(nullptr);
-  vorn::ExamGroundState::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
+  kvotest::dropCarWorld();
   unsetenv("KVO_DRIVE_C");
   unsetenv("KVO_HOME");
   kvo::resetPathRoots();

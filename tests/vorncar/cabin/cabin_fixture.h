@@ -17,33 +17,17 @@
 #include <vorncar/VornCarModel.h>
 
 #include "cabin/CabinShared.h"
+#include "listing_car.h"
 #include "recorder_fixture.h"
 
-class CabinCar : public VornCarModel {
+class CabinCar : public kvotest::ListingCar {
  public:
   CabinCar();
-  void update(double dt) override { updates.push_back(dt); }
-  void turnWheels(double steer) override { steers.push_back(steer); }
-  void applyForce(double gas, double brake, double clutch, double handBrake) override {
-    forces.push_back({gas, brake, clutch, handBrake});
-  }
-  void reSetup() override {}
-  void stop() override {}
   void setGearNum(int gear) override;
   void setStarted(bool started, bool quiet, int gear, VornCarState::DisabledEngineReason reason) override;
-  void setStartedLong(bool, int) override {}
   osg::Quat getRotation() const override { return rotation; }
   void setRotation(osg::Quat q) override { rotation = q; }
-  void setSpeed(double) override {}
-  double getSkidVelocity() override { return -1.0; }
 
-  struct Force {
-    double gas, brake, clutch, handBrake;
-  };
-  std::vector<Force> forces;
-  std::vector<double> steers;
-  std::vector<double> updates;
-  std::vector<std::string> calls;
   osg::Quat rotation;
 
  protected:

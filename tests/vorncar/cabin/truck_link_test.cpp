@@ -16,6 +16,7 @@
 #include <vorncar/GlobalCarSimState.h>
 
 #include "cabin_fixture.h"
+#include "no_actions.h"
 #include "test_util.h"
 
 // Named, as the folder's tests share one unit.
@@ -25,13 +26,6 @@ namespace {
 bool hasLine(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
-
-class NoActions : public osgGA::GUIActionAdapter {
- public:
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
 
 struct Panel {
   int force = 0, strength = 0, clutch = 0, motion1 = 0, motion2 = 0, motion3 = 0;
@@ -145,7 +139,7 @@ TEST_F(TruckLinkTest, ScriptedDriveThroughTheGateAndTheRestartRequest) {
   osg::ref_ptr<CarInputHandler> tuning = new CarInputHandler();
   osg::ref_ptr<osgGA::GUIEventAdapter> frameEvent = new osgGA::GUIEventAdapter;
   frameEvent->setEventType(osgGA::GUIEventAdapter::FRAME);
-  NoActions actions;
+  kvotest::NoActions actions;
   tuning->handle(*frameEvent, actions);
   EXPECT_FALSE(manager_->isReplaceRequested());
   EXPECT_EQ(MarkerStore::instance()->getTempMarkers()->getNumChildren(), 0u);

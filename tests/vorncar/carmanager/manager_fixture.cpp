@@ -1,6 +1,7 @@
 #include "manager_fixture.h"
 
 #include "lanes_fixture.h"
+#include "listing_car.h"
 
 #include <cstdio>
 
@@ -12,19 +13,12 @@ using zelvutils::VornStreetSegment;
 
 void ManagerTest::SetUp() {
   RecorderTest::SetUp();
-  global_ = new GlobalCarSimState();
-  GlobalCarSimState::setInstanceForTest(global_.get());
-  exam_ = new vorn::ExamGroundState();
-  vorn::ExamGroundState::setInstanceForTest(exam_.get());
-  manager_ = new VornCarManager();
-  VornCarManager::setInstanceForTest(manager_.get());
+  kvotest::installCarWorld(global_, exam_, manager_);
   VornStreetManager::instance()->setTrainingArea(nullptr);
 }
 
 void ManagerTest::TearDown() {
-  VornCarManager::setInstanceForTest(nullptr);
-  vorn::ExamGroundState::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
+  kvotest::dropCarWorld();
   VornStreetManager::instance()->setTrainingArea(nullptr);
   // The street network outlives the test: leave it empty.
   VornStreetManager::instance()->init(nullptr);

@@ -156,7 +156,7 @@ TEST_F(BoardTest, TheFrameHandsFreeWheelsToTheBoard) {
   scenegen::Network net;
   net.add(0, 0, 100, 0);
   net.link();
-  buildKerbs(net);
+  buildCarStreets(net);
   for (bool recording : {true, false}) {
     SCOPED_TRACE(recording);
     board(-500, 500, recording);

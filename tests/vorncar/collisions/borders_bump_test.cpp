@@ -21,7 +21,7 @@ class BumpTest : public BordersTest {
     scenegen::Network net;
     net.add(0, 0, 100, 0);
     net.link();
-    buildKerbs(net);
+    buildCarStreets(net);
     seg(1)->info().idn[0] = std::move(bumps);
     StreetPosition& where = global().getUserCarStreetPosition();
     where.segment = seg(1);

@@ -11,14 +11,7 @@
 namespace kvotest {
 
 BorderCar::BorderCar() : TestCarModel(VornCarState::USER_CAR, true) {
-  setLength(4.0);
-  setWidth(1.8);
-  setFrontWheelDist(1.3);
-  setRearWheelDist(1.3);
-  setLateralWheelDist(0.75);
-  setWheelRadius(0.3);
-  setMaxWheelAngle(0.5);
-  finishInitialization();
+  initSmallCar();
   for (int i = 0; i < kMaxWheels; ++i) wheels_[i] = wheelRelPositions[i];
   sound()->setUdarHigh(toneFile(), 1.f);
   sound()->setUdarMid(toneFile(), 1.f);
@@ -49,15 +42,6 @@ void BordersTest::SetUp() {
 void BordersTest::TearDown() {
   GlobalCarSimState::setInstanceForTest(nullptr);
   RoadnetTest::TearDown();
-}
-
-void BordersTest::buildKerbs(const scenegen::Network& net) {
-  build(net);
-  m().initExtraLanes(&model_);
-  for (zelvutils::VornStreetSegment* s : m().getSegments()) {
-    s->computeStreetEnd(true);
-    s->computeStreetEnd(false);
-  }
 }
 
 void BoardTest::SetUp() {

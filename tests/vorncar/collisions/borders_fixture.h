@@ -54,9 +54,6 @@ class BordersTest : public RoadnetTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Builds the network with the steps the kerbs need: the extra lanes
-  // (which also draw the junction kerbs) and the street ends.
-  void buildKerbs(const scenegen::Network& net);
   // One frame of the ground check.
   void frame() { (*check_)(car_.get(), 0.02); }
   GlobalCarSimState& global() { return *GlobalCarSimState::instance(); }

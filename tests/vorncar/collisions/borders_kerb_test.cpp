@@ -28,7 +28,7 @@ class KerbTest : public BordersTest {
     scenegen::Network net;
     net.add(0, 0, 100, 0);
     net.link();
-    buildKerbs(net);
+    buildCarStreets(net);
     ASSERT_EQ(m().getSegments().size(), 1u);
     ASSERT_TRUE(m().getCorners().empty());
   }
@@ -123,7 +123,7 @@ TEST_F(KerbTest, TheCorridorEndsTwelveBeyondTheCarriageway) {
   net.add(0, 0, 100, 0);
   net.code(1, -910);  // one extra lane in direction true
   net.link();
-  buildKerbs(net);
+  buildCarStreets(net);
   const VornStreetSegment* s = seg(1);
   ASSERT_EQ(s->segHalfWidth(true), 8.0);
   bool island = false;
@@ -155,7 +155,7 @@ class OrderTest : public KerbTest {
       net.add(0, 0, 100, 0);
     }
     net.link();
-    buildKerbs(net);
+    buildCarStreets(net);
     below_ = seg(firstBelow ? 1 : 2);
     above_ = seg(firstBelow ? 2 : 1);
     // An island on the upper street's second half, 6.25 to 7.75 up,
@@ -217,7 +217,7 @@ TEST_F(KerbTest, CornersAnswerAfterEverySegment) {
   net.add(100, 0, 100, 100);
   net.code(1, -910);
   net.link();
-  buildKerbs(net);
+  buildCarStreets(net);
   ASSERT_EQ(m().getCorners().size(), 1u);
   const VornStreetCorner* corner = m().getCorners()[0];
   int cornerOnly = 0, both = 0, beyond = 0;
@@ -256,7 +256,7 @@ TEST_F(KerbTest, TheGridAnswersAsTheScan) {
   scenegen::Network net = scenegen::gridNetwork(300, 40, 2);
   for (int i = 1; i <= net.count(); i += 7) net.code(i, i % 2 ? -910 : 916);
   for (int i = 3; i <= net.count(); i += 11) net.at(i).t2 = -1;
-  buildKerbs(net);
+  buildCarStreets(net);
   for (std::size_t i = 0; i < m().getSegments().size(); i += 5) {
     VornStreetSegment* s = m().getSegments()[i];
     const osg::Vec2f a = s->convertFromStreetCoord(osg::Vec2f(float(s->getLength() * 0.6), 0.5f), true);

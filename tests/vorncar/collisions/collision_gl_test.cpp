@@ -41,82 +41,17 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-class CollisionGL : public DemoTownFolder {
+class CollisionGL : public DrivenTownGL {
  protected:
-  void SetUp() override {
-    DemoTownFolder::SetUp();
-    // A free drive: no route, so no navigator over the road ahead.
-    std::remove((root() + "/routevar.txt").c_str());
-  }
-  void TearDown() override {
-    cluster_.endRun();
-    cluster_.close();
-    view_ = nullptr;
-    viewer_ = nullptr;
-    world_.reset();
-    simtest::WorkFolder::TearDown();
-  }
-
   // The run in a window as the program's start-up leaves it; false without
   // a graphics context.
   bool startRun() {
-    world_ = std::make_unique<World>(cluster_);
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    osg::ArgumentParser args(&argc, argv);
-    viewer_ = new CompositeClusterViewer(args, &cluster_);
-    view_ = new osgViewer::View;
-    view_->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
-    view_->getCamera()->setFinalDrawCallback(grab_.get());
-    view_->setSceneData(world_->sceneRoot.get());
-    viewer_->addClusterView(view_.get());
-    viewer_->setClusterHandler(world_->handler.get());
-    viewer_->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-    viewer_->realize();
-    if (!viewer_->isRealized()) return false;
-    World& world = *world_;
-    world.w.is_master = true;
-    world.sceneParm.KVOflagParm();
-    world.parm.KVO2flagParm();
-    world.model.lawnsOn = world.model.buildingGroupFlag = world.model.objectGroupFlag = true;
-    setupMainViewManipulators(world.w, *view_);
-    sendStartupActions(world.w);
-    for (int i = 0; i < 60 && world.backdropShown(); ++i) frame();
+    if (!openTown(kWidth, kHeight, grab_.get())) return false;
+    town_->wholeTown();
+    town_->start();
     return true;
   }
 
-  VornCarModel* userCar() {
-    return world_->w.userCar.valid() ? world_->w.userCar->getPhysics() : nullptr;
-  }
-  void key(int k, bool down) {
-    if (down) {
-      view_->getEventQueue()->keyPress(k);
-    } else {
-      view_->getEventQueue()->keyRelease(k);
-    }
-  }
-  // One frame as the program's loop runs it: the recorder's frame first.
-  void frame() {
-    StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
-    viewer_->frame();
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  // The driving view, then the engine started as a driver does: power on,
-  // then the starter held.
-  void startEngine() {
-    key('2', true);
-    key('2', false);
-    frames(3);
-    key('`', true);
-    frame();
-    key('`', false);
-    key('`', true);
-    frames(30);
-    key('`', false);
-  }
   // Holds the brake until the car stands.
   void stopByBrake() {
     VornCarModel* car = userCar();
@@ -143,7 +78,7 @@ class CollisionGL : public DemoTownFolder {
   // Whether the last frame has a yellow pixel within r pixels of where the
   // world point p was drawn.
   bool yellowNear(const osg::Vec3d& p, int r) {
-    const osg::Camera* cam = view_->getCamera();
+    const osg::Camera* cam = town_->window.view->getCamera();
     const osg::Vec3d s =
         p * cam->getViewMatrix() * cam->getProjectionMatrix() * cam->getViewport()->computeWindowMatrix();
     std::lock_guard<std::mutex> lock(grab_->mutex);
@@ -157,10 +92,6 @@ class CollisionGL : public DemoTownFolder {
     return false;
   }
 
-  VornCluster cluster_;
-  std::unique_ptr<World> world_;
-  osg::ref_ptr<CompositeClusterViewer> viewer_;
-  osg::ref_ptr<osgViewer::View> view_;
   osg::ref_ptr<LastFrame> grab_ = new LastFrame;
 };
 
@@ -168,7 +99,7 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
   // The demo town as it starts: its figure ground off, its parked cars
   // along the streets.
   if (!startRun()) KVO_NO_GL("no graphics context");
-  ASSERT_FALSE(world_->backdropShown());
+  ASSERT_FALSE(town_->world.backdropShown());
   VornCarModel* car = userCar();
   ASSERT_NE(nullptr, car);
   ASSERT_TRUE(car->isCollisionActive());
@@ -222,7 +153,7 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOverAndARestartStandsItUp) 
   // The figure exercise: the demo's figure ground switched on.
   kvotest::writeText(root() + "/_figdrxy.txt", "1\n-440\n-200\n");
   if (!startRun()) KVO_NO_GL("no graphics context");
-  ASSERT_FALSE(world_->backdropShown());
+  ASSERT_FALSE(town_->world.backdropShown());
   VornCarModel* car = userCar();
   ASSERT_NE(nullptr, car);
   zelvutils::TrainingArea* area = zelvutils::VornStreetManager::instance()->getTrainingArea();
@@ -252,7 +183,7 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOverAndARestartStandsItUp) 
 
   // Seen from above: the standing cone is a small disc; nothing yellow
   // lies where a cone falling ahead of the car would put its tip.
-  auto* drive = dynamic_cast<KVO_dr_MAN*>(world_->w.driveManipulator);
+  auto* drive = dynamic_cast<KVO_dr_MAN*>(town_->world.w.driveManipulator);
   ASSERT_NE(nullptr, drive);
   drive->setViewMode(Top);
   frames(3);

@@ -18,6 +18,7 @@
 #include "VornStreetCorner.h"
 #include "VornStreetSegment.h"
 #include "collisions_fixture.h"
+#include "recorder_fixture.h"
 #include <vorncar/GlobalCarSimState.h>
 
 namespace {
@@ -453,12 +454,7 @@ TEST_F(CollisionTrafficTest, FrameRunsTheTrafficChecksInTheCityOnly) {
     global()->setObstacleCollision(true);
     if (c.replaying) {
       StateRecorder* r = StateRecorder::instance();
-      r->setStarted(true);
-      r->startFrame(0.0);
-      r->startManualRecord();
-      r->startFrame(1.0);
-      r->stopManualRecord();
-      r->startManualReplay();
+      replayEmptyRecording(r);
       ASSERT_TRUE(r->isManualReplaying());
     }
     testing::internal::CaptureStdout();

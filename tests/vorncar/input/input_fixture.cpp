@@ -14,10 +14,6 @@ void RecordingCar::update(double dt) {
   position.x() += static_cast<float>(2.0 * dt);
 }
 
-void RecordingCar::applyForce(double gas, double brake, double clutch, double handBrake) {
-  forces.push_back({gas, brake, clutch, handBrake});
-}
-
 void RecordingCar::setStarted(bool started, bool quiet, int gear, VornCarState::DisabledEngineReason reason) {
   calls.push_back("setStarted " + std::to_string(started) + std::to_string(quiet) + " " + std::to_string(gear) +
                   " " + std::to_string(static_cast<int>(reason)));

@@ -14,47 +14,25 @@
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
 
+#include "listing_car.h"
+#include "no_actions.h"
 #include "recorder_fixture.h"
 
-class RecordingCar : public VornCarModel {
+class RecordingCar : public kvotest::ListingCar {
  public:
   RecordingCar();
 
   // Moves 2 m along x per second of update.
   void update(double dt) override;
-  void turnWheels(double steer) override { steers.push_back(steer); }
-  void applyForce(double gas, double brake, double clutch, double handBrake) override;
   void reSetup() override { calls.push_back("reSetup"); }
-  void stop() override {}
-  void setGearNum(int gear) override { getCarState()->setGearNum(gear); }
   void setStarted(bool started, bool quiet, int gear, VornCarState::DisabledEngineReason reason) override;
-  void setStartedLong(bool started, int gear) override {}
-  osg::Quat getRotation() const override { return osg::Quat(); }
-  void setRotation(osg::Quat) override {}
-  void setSpeed(double) override {}
-  double getSkidVelocity() override { return -1.0; }
   void setNewPositionAndInit(osg::Vec3f p, osg::Quat) override { position = p; }
-
-  struct Force {
-    double gas, brake, clutch, handBrake;
-  };
-  std::vector<Force> forces;
-  std::vector<double> steers;
-  std::vector<double> updates;
-  std::vector<std::string> calls;
 
  protected:
   ~RecordingCar() override = default;
 };
 
 class UserDriverProbe : public VornUserDriver {};
-
-class NoActions : public osgGA::GUIActionAdapter {
- public:
-  void requestRedraw() override {}
-  void requestContinuousUpdate(bool) override {}
-  void requestWarpPointer(float, float) override {}
-};
 
 class InputTest : public RecorderTest {
  protected:
@@ -73,5 +51,5 @@ class InputTest : public RecorderTest {
   osg::ref_ptr<RecordingCar> car_;
   osg::ref_ptr<VornCarShell> shell_;
   osg::ref_ptr<VornCarEntity> entity_;
-  NoActions actions_;
+  kvotest::NoActions actions_;
 };

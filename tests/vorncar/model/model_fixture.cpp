@@ -18,6 +18,17 @@ TestCarModel::TestCarModel(VornCarState::CarMode mode, bool withSound) {
   setCarState(s.get());
 }
 
+void TestCarModel::initSmallCar() {
+  setLength(4.0);
+  setWidth(1.8);
+  setFrontWheelDist(1.3);
+  setRearWheelDist(1.3);
+  setLateralWheelDist(0.75);
+  setWheelRadius(0.3);
+  setMaxWheelAngle(0.5);
+  finishInitialization();
+}
+
 void TestCarModel::setStarted(bool started, bool quiet, int gear, VornCarState::DisabledEngineReason reason) {
   ignition.push_back(std::to_string(started) + std::to_string(quiet) + " " + std::to_string(gear) + " " +
                      std::to_string(static_cast<int>(reason)));

@@ -32,6 +32,10 @@ class TestCarModel : public VornCarModel {
   void record() override;
   void replay(double dt) override;
 
+  // A car of 4 m by 1.8 m on wheels 1.3 m ahead of and behind its middle,
+  // 0.75 m to its sides and 0.3 m in radius, turning them at most 0.5 rad;
+  // then its initialisation finished.
+  void initSmallCar();
   void setWheelAngle(double a) { wheelAngle = a; }
   void setSteeringWheelAngle(double a) { steeringWheelAngle = a; }
   osg::Vec3f rawWheel(int i) const { return wheelRelPositions[i]; }

@@ -94,14 +94,7 @@ TEST_F(RecorderTest, CarModelRecordRoundTripsAndRunsTheCollisionCheck) {
     fresh();
     StateRecorder* r = rec();
     osg::ref_ptr<TestCarModel> car = movingCar(v.backMove, v.pos, v.rot);
-    r->setStarted(true);
-    r->startFrame(0.0);
-    r->startManualRecord();
-    car->record();
-    r->startFrame(1.0);
-    car->record();
-    r->startFrame(2.0);
-    r->stopManualRecord();
+    recordTwoFrames([&] { car->record(); });
     const FrameState* f = r->getManualFrames().front().get();
     // Rotation (w, z, y, x), the state's nine values, position (z, y, x),
     // three angles, backward flag.

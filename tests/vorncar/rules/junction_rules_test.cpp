@@ -112,7 +112,7 @@ class JunctionRulesTest : public RulesTest {
     light_.reset();
     scenegen::Network net = scenegen::fourArms(lanes);
     if (setup) setup(net);
-    buildStreets(net);
+    buildCarStreets(net);
     m().initTrafficLights(&model_);  // the arrow sections of the lights
   }
   zelvutils::VornStreetCorner* corner() { return seg(1)->getEndCorner(false); }

@@ -27,7 +27,7 @@ class LaneRulesTest : public RulesTest {
     net.add(0, 0, 200, 0, 2, t2, cls);
     net.link();
     for (std::int16_t c : codes) net.code(1, c);
-    buildStreets(net);
+    buildCarStreets(net);
     RoadnetTest::put("Scene000.ld2", "");
     m().initBusLanes(&model_);
     s_ = seg(1);

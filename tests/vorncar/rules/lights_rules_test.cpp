@@ -27,13 +27,18 @@ class LightsRulesTest : public RulesTest {
  protected:
   void SetUp() override {
     RulesTest::SetUp();
-    buildStreets(scenegen::fourArms(2));
+    buildCarStreets(scenegen::fourArms(2));
     state().setPowerEnabled(true);
     state().setHeadlight(VornCarState::HEADLIGHT_DIPPED);
     checker_ = new LightsRuleChecker;
   }
 
   bool in(int id) { return paths::towards(seg(id)); }
+  // Both indicators off again after a case.
+  void indicatorsOff() {
+    state().setLight(VornCarState::INDICATOR_0, false);
+    state().setLight(VornCarState::INDICATOR_1, false);
+  }
   osg::Vec2f at(int id, bool flag, double along, double across) { return paths::at(seg(id), flag, along, across); }
   double headingOf(int id, bool flag) { return paths::headingOf(seg(id), flag); }
   double laneMiddle(int id, int k) { return paths::laneMiddle(seg(id), k); }
@@ -127,8 +132,7 @@ TEST_F(LightsRulesTest, LaneChangeWithoutIndicating) {
     }
     const double start = now();
     const std::vector<Pushed> pushed = only(run(*checker_, frames), 6);
-    state().setLight(VornCarState::INDICATOR_0, false);
-    state().setLight(VornCarState::INDICATOR_1, false);
+    indicatorsOff();
     if (!c.pushed) {
       EXPECT_TRUE(pushed.empty()) << c.name;
       continue;
@@ -185,8 +189,7 @@ TEST_F(LightsRulesTest, TurnAtTheCrossingWithoutIndicating) {
     const double start = now();
     const std::vector<Pushed> all = run(*checker_, frames);
     const std::vector<Pushed> pushed = only(all, 7);
-    state().setLight(VornCarState::INDICATOR_0, false);
-    state().setLight(VornCarState::INDICATOR_1, false);
+    indicatorsOff();
     if (!c.pushed) {
       EXPECT_TRUE(pushed.empty()) << c.name;
       continue;
@@ -210,10 +213,10 @@ TEST_F(LightsRulesTest, RightTurnIntoAStreetWithABusLane) {
   // Code 1101 on the street turned into: not reported.
   scenegen::Network net = scenegen::fourArms(2);
   net.code(1, 1101);
-  buildStreets(net);
+  buildCarStreets(net);
   EXPECT_TRUE(only(run(*checker_, turn(4, 1, false)), 7).empty());
   // The same turn without the code is.
-  buildStreets(scenegen::fourArms(2));
+  buildCarStreets(scenegen::fourArms(2));
   checker_->reset();
   EXPECT_EQ(1u, only(run(*checker_, turn(4, 1, false)), 7).size());
 }

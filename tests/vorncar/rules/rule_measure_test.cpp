@@ -15,7 +15,7 @@ using rules::Turn;
 class MeasureTest : public RulesTest {};
 
 TEST_F(MeasureTest, LanesFromDeviation) {
-  buildStreets(scenegen::fourArms(2));
+  buildCarStreets(scenegen::fourArms(2));
   const zelvutils::VornStreetSegment* s = seg(1);
   const double w = s->getLaneWidth(), h = s->getDemarcationHalfWidth();
   struct Case {
@@ -35,7 +35,7 @@ TEST_F(MeasureTest, LanesFromDeviation) {
 }
 
 TEST_F(MeasureTest, TurnsAgainstTheLastStreet) {
-  buildStreets(scenegen::fourArms());
+  buildCarStreets(scenegen::fourArms());
   const zelvutils::VornStreetSegment* s = seg(1);
   const osg::Vec2f dir = s->getDir(true);
   const osg::Vec2f left(-dir.y(), dir.x());
@@ -58,7 +58,7 @@ TEST_F(MeasureTest, TurnsAgainstTheLastStreet) {
 }
 
 TEST_F(MeasureTest, DeviationOnTheStreetAndAroundABend) {
-  buildStreets(scenegen::bend(90));
+  buildCarStreets(scenegen::bend(90));
   const zelvutils::VornStreetSegment* first = seg(1);
   bool flag = true;
   // The direction in which segment 1 runs towards the bend at (100, 0).
@@ -91,7 +91,7 @@ TEST_F(MeasureTest, DeviationOnTheStreetAndAroundABend) {
 }
 
 TEST_F(MeasureTest, NoDeviationInsideACrossing) {
-  buildStreets(scenegen::fourArms());
+  buildCarStreets(scenegen::fourArms());
   const zelvutils::VornStreetSegment* s = seg(1);
   // Segment 1 leaves the crossing at the origin eastwards.
   const bool towards = s->getDir(true).x() < 0;
@@ -101,7 +101,7 @@ TEST_F(MeasureTest, NoDeviationInsideACrossing) {
 }
 
 TEST_F(MeasureTest, CarViewAndTimers) {
-  buildStreets(scenegen::fourArms());
+  buildCarStreets(scenegen::fourArms());
   put(osg::Vec2f(10, -2), 90.0, 5.0);
   const rules::CarView v = rules::viewCar(entity());
   EXPECT_NEAR(0.0, v.heading.x(), 1e-6);

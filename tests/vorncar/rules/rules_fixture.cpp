@@ -10,14 +10,7 @@
 namespace rulestest {
 
 RuleCar::RuleCar() : TestCarModel(VornCarState::USER_CAR) {
-  setLength(4.0);
-  setWidth(1.8);
-  setFrontWheelDist(1.3);
-  setRearWheelDist(1.3);
-  setLateralWheelDist(0.75);
-  setWheelRadius(0.3);
-  setMaxWheelAngle(0.5);
-  finishInitialization();
+  initSmallCar();
   getCarState()->setStarted(true);
 }
 
@@ -54,15 +47,6 @@ void RulesTest::TearDown() {
   StateRecorder::setInstanceForTest(nullptr);
   GlobalCarSimState::setInstanceForTest(nullptr);
   RoadnetTest::TearDown();
-}
-
-void RulesTest::buildStreets(const scenegen::Network& net) {
-  build(net);
-  m().initExtraLanes(&model_);
-  for (zelvutils::VornStreetSegment* s : m().getSegments()) {
-    s->computeStreetEnd(true);
-    s->computeStreetEnd(false);
-  }
 }
 
 void RulesTest::put(osg::Vec2f at, double headingDeg, double speed) {

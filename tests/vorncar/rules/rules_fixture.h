@@ -55,9 +55,6 @@ class RulesTest : public RoadnetTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Reads the network and adds what the running simulator has: extra
-  // lanes, street ends and the kerbs of junctions.
-  void buildStreets(const scenegen::Network& net);
 
   GlobalCarSimState& global() { return *GlobalCarSimState::instance(); }
   VornCarState& state() { return *car_->getCarState(); }

@@ -60,31 +60,23 @@ constexpr int kWidth = 640, kHeight = 480;
 
 // ---- the run -----------------------------------------------------------------
 
-class RulesGL : public simtest::WorkFolder {
+class RulesGL : public DrivenTownGL {
  protected:
   void SetUp() override {
-    simtest::WorkFolder::SetUp();
-    ASSERT_TRUE(kvotest::copyDemoInstallation(root()));
+    DrivenTownGL::SetUp();
     // The sound layer's device writes what it mixes to a wave file.
     wave_ = root() + "/out.wav";
     kvotest::writeText(root() + "/alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + wave_ + "\n");
     ::setenv("ALSOFT_CONF", (root() + "/alsoft.conf").c_str(), 1);
     ::setenv("ALSOFT_DRIVERS", "wave", 1);
     ::unsetenv("KVO_NO_AUDIO");
-    Kvo2ParmClass().KVO2setSceneType(1);
     // The set-up program's mark of a trainee's run: the exercise log is kept.
     kvotest::writeText(root() + "/db2.out", ">\n");
-    // A free drive: no exercise route, so no route messages.
-    std::remove((root() + "/routevar.txt").c_str());
   }
   void TearDown() override {
-    cluster_.endRun();
-    cluster_.close();
-    view_ = nullptr;
-    viewer_ = nullptr;
-    world_.reset();
+    closeTown();
     ::setenv("KVO_NO_AUDIO", "1", 1);
-    simtest::WorkFolder::TearDown();
+    DrivenTownGL::TearDown();
   }
 
   bool startRun() {
@@ -94,66 +86,10 @@ class RulesGL : public simtest::WorkFolder {
     sound->init(128, 343.0f, false);
     sound->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
     deviceOpened_ = osg::Timer::instance()->time_s();
-    world_ = std::make_unique<World>(cluster_);
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    osg::ArgumentParser args(&argc, argv);
-    viewer_ = new CompositeClusterViewer(args, &cluster_);
-    view_ = new osgViewer::View;
-    view_->setUpViewInWindow(0, 0, kWidth, kHeight, 0);
-    view_->setSceneData(world_->sceneRoot.get());
-    viewer_->addClusterView(view_.get());
-    viewer_->setClusterHandler(world_->handler.get());
-    viewer_->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-    viewer_->realize();
-    if (!viewer_->isRealized()) return false;
-    World& world = *world_;
-    world.w.is_master = true;
-    world.sceneParm.KVOflagParm();
-    world.parm.KVO2flagParm();
-    world.modelNode->addChild(new osgAudio::SoundRoot(view_->getCamera()));
-    setupMainViewManipulators(world.w, *view_);
-    sendStartupActions(world.w);
-    for (int i = 0; i < 60 && world.backdropShown(); ++i) frame();
+    if (!openTown(kWidth, kHeight, nullptr)) return false;
+    town_->world.modelNode->addChild(new osgAudio::SoundRoot(town_->window.view->getCamera()));
+    town_->start();
     return true;
-  }
-
-  VornCarModel* userCar() {
-    return world_->w.userCar.valid() ? world_->w.userCar->getPhysics() : nullptr;
-  }
-  void key(int k, bool down) {
-    if (down == held(k)) return;
-    if (down) {
-      view_->getEventQueue()->keyPress(k);
-      down_.push_back(k);
-    } else {
-      view_->getEventQueue()->keyRelease(k);
-      down_.erase(std::find(down_.begin(), down_.end(), k));
-    }
-  }
-  bool held(int k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
-  void tap(int k) {
-    view_->getEventQueue()->keyPress(k);
-    view_->getEventQueue()->keyRelease(k);
-  }
-  // One frame as the program's loop runs it: the recorder's frame first.
-  void frame() {
-    StateRecorder::instance()->startFrame(osg::Timer::instance()->time_s());
-    viewer_->frame();
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  void startEngine() {
-    tap('2');
-    frames(3);
-    key('`', true);
-    frame();
-    key('`', false);
-    key('`', true);
-    frames(30);
-    key('`', false);
   }
 
   double heading() {
@@ -185,11 +121,6 @@ class RulesGL : public simtest::WorkFolder {
     while (!down_.empty()) key(down_.back(), false);
   }
 
-  VornCluster cluster_;
-  std::unique_ptr<World> world_;
-  osg::ref_ptr<CompositeClusterViewer> viewer_;
-  osg::ref_ptr<osgViewer::View> view_;
-  std::vector<int> down_;
   std::string wave_;
   std::map<int, double> spoken_;
   double deviceOpened_ = 0;
@@ -201,7 +132,7 @@ TEST_F(RulesGL, ACrossedSolidLineAndARedLightAreLoggedScoredAndSpoken) {
   // machine that estimate jumps, and the Doppler shift of the messages with
   // it. What is spoken, not its pitch, is checked here.
   osgAudio::SoundManager::instance()->getEnvironment()->setDopplerFactor(0.0f);
-  ASSERT_FALSE(world_->backdropShown());
+  ASSERT_FALSE(town_->world.backdropShown());
   VornCarModel* car = userCar();
   ASSERT_NE(nullptr, car);
   GlobalCarSimState* global = GlobalCarSimState::instance();

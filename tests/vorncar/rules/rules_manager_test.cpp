@@ -96,15 +96,7 @@ const std::string& soundFolder() {
 
 // One 24-byte record of the city exercise log.
 std::string record(std::int32_t msg, std::int64_t t, std::int32_t delta) {
-  std::string r(24, '\0');
-  const std::int32_t exs = 0;
-  const std::int16_t start = kRestarts;
-  std::memcpy(&r[0], &msg, 4);
-  std::memcpy(&r[4], &exs, 4);
-  std::memcpy(&r[8], &start, 2);
-  std::memcpy(&r[12], &t, 8);
-  std::memcpy(&r[20], &delta, 4);
-  return r;
+  return kvotest::logRecord(msg, 0, kRestarts, t, delta);
 }
 
 using kvotest::loggedIds;

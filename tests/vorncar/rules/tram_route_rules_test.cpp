@@ -50,7 +50,7 @@ class TramRulesTest : public RulesTest {
   void install(const std::vector<int>& tramArms) {
     scenegen::Network net = scenegen::fourArms(2);
     for (int id : tramArms) net.code(id, 2001);
-    buildStreets(net);
+    buildCarStreets(net);
     m().initTramRoutes(&model_);
     osg::ref_ptr<TramLaneGraph> graph = new TramLaneGraph;
     graph->init();
@@ -306,7 +306,7 @@ class RoutesRulesTest : public RulesTest {
  protected:
   void SetUp() override {
     RulesTest::SetUp();
-    buildStreets(scenegen::fourArms(2));
+    buildCarStreets(scenegen::fourArms(2));
     VornHUD::setClockForTest([this] { return now(); });
     hud_ = new VornHUD;
     global().setHUD(hud_.get());

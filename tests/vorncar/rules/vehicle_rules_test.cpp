@@ -41,7 +41,7 @@ class VehicleRulesTest : public RulesTest {
  protected:
   void SetUp() override {
     RulesTest::SetUp();
-    buildStreets(scenegen::fourArms(2));
+    buildCarStreets(scenegen::fourArms(2));
   }
   void TearDown() override {
     if (lit_) lit_->setTrafficLight(nullptr);

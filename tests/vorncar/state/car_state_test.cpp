@@ -509,14 +509,7 @@ TEST_F(RecorderTest, CarStateRecordHasNineValuesAndReplaysExactly) {
     StateRecorder* r = rec();
     osg::ref_ptr<VornCarState> car = streamedState(true, v.ind0, v.ind1, v.mode);
     car->setHeadlight(VornCarState::HEADLIGHT_FULL);
-    r->setStarted(true);
-    r->startFrame(0.0);
-    r->startManualRecord();
-    car->record();
-    r->startFrame(1.0);
-    car->record();
-    r->startFrame(2.0);
-    r->stopManualRecord();
+    recordTwoFrames([&] { car->record(); });
     ASSERT_EQ(2u, r->getManualFrames().size());
     const FrameState* f = r->getManualFrames().front().get();
     ASSERT_EQ(4 + 8 + 8 + 6 * 4, f->written);

@@ -333,12 +333,7 @@ TEST_F(WheelDriverTest, ReplayAndBlocksStopTheFrameInTheirOrder) {
     global_->setReplayGlobalBlock(c.replayBlock);
     if (c.replay) {
       StateRecorder* r = rec();
-      r->setStarted(true);
-      r->startFrame(0.0);
-      r->startManualRecord();
-      r->startFrame(1.0);
-      r->stopManualRecord();
-      r->startManualReplay();
+      replayEmptyRecording(r);
       ASSERT_TRUE(r->isReplaying());
     }
     car_->setProfile(nullptr);

@@ -26,12 +26,7 @@ void WheelTest::SetUp() {
   setenv("KVO_NO_AUDIO", "1", 1);
   cluster::DeviceManager::instance()->release();
 
-  global_ = new GlobalCarSimState();
-  GlobalCarSimState::setInstanceForTest(global_.get());
-  exam_ = new vorn::ExamGroundState();
-  vorn::ExamGroundState::setInstanceForTest(exam_.get());
-  manager_ = new VornCarManager();
-  VornCarManager::setInstanceForTest(manager_.get());
+  kvotest::installCarWorld(global_, exam_, manager_);
   manager_->init(true);
   global_->setDriveModeEnabled(true);
 
@@ -60,9 +55,7 @@ void WheelTest::TearDown() {
   driver_ = nullptr;
   cluster::DeviceManager::instance()->release();
   sticks_.detach();
-  VornCarManager::setInstanceForTest(nullptr);
-  vorn::ExamGroundState::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
+  kvotest::dropCarWorld();
   RecorderTest::TearDown();
 }
 

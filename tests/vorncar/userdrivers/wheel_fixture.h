@@ -18,20 +18,14 @@
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarShell.h>
 
+#include "listing_car.h"
 #include "recorder_fixture.h"
 #include "virtual_wheel.h"
 
-class WheelCar : public VornCarModel {
+class WheelCar : public kvotest::ListingCar {
  public:
   explicit WheelCar(std::shared_ptr<double> clock);
 
-  void update(double dt) override { updates.push_back(dt); }
-  void turnWheels(double steer) override { steers.push_back(steer); }
-  void applyForce(double gas, double brake, double clutch, double handBrake) override {
-    forces.push_back({gas, brake, clutch, handBrake});
-  }
-  void reSetup() override {}
-  void stop() override {}
   void setGearNum(int gear) override {
     getCarState()->setGearNum(gear);
     calls.push_back("gear " + std::to_string(gear));
@@ -40,18 +34,6 @@ class WheelCar : public VornCarModel {
   void setStartedLong(bool started, int gear) override {
     calls.push_back("long " + std::to_string(started) + " " + std::to_string(gear));
   }
-  osg::Quat getRotation() const override { return osg::Quat(); }
-  void setRotation(osg::Quat) override {}
-  void setSpeed(double) override {}
-  double getSkidVelocity() override { return -1.0; }
-
-  struct Force {
-    double gas, brake, clutch, handBrake;
-  };
-  std::vector<Force> forces;
-  std::vector<double> steers;
-  std::vector<double> updates;
-  std::vector<std::string> calls;
 
  protected:
   ~WheelCar() override = default;

@@ -87,19 +87,6 @@ CarStreetGrid::CarStreetGrid(const std::vector<VornStreetSegment*>& segments) : 
   packCells(cells, start_, items_);
 }
 
-void packCells(const std::vector<std::vector<std::int32_t>>& cells, std::vector<std::uint32_t>& start,
-               std::vector<std::int32_t>& items) {
-  start.assign(cells.size() + 1, 0);
-  std::size_t total = 0;
-  for (std::size_t c = 0; c < cells.size(); ++c) {
-    start[c] = static_cast<std::uint32_t>(total);
-    total += cells[c].size();
-  }
-  start[cells.size()] = static_cast<std::uint32_t>(total);
-  items.reserve(total);
-  for (const auto& c : cells) items.insert(items.end(), c.begin(), c.end());
-}
-
 int CarStreetGrid::cell(double v, double origin, int n) const {
   const double c = std::floor((v - origin) / size_);
   return static_cast<int>(std::max(0.0, std::min(static_cast<double>(n - 1), c)));

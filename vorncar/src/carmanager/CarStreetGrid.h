@@ -2,6 +2,7 @@
 // A uniform grid over the carriageway rectangles of the street segments:
 // it answers which segment, first in list order, holds a point (the test
 // of computeLaneAndOrder) without testing every segment.
+#include <CellLists.h>
 #include <osg/Vec2f>
 
 #include <cstdint>
@@ -13,10 +14,7 @@ class VornStreetSegment;
 
 namespace vorn {
 
-// Lays per-cell lists end to end: cell c's entries are
-// items[start[c]] up to items[start[c + 1]].
-void packCells(const std::vector<std::vector<std::int32_t>>& cells, std::vector<std::uint32_t>& start,
-               std::vector<std::int32_t>& items);
+using zelvutils::packCells;
 
 // Walks a cell's ascending list [first, last) merged with the ascending list
 // `always`, so the first index accepted in list order answers; -1 when none is.
