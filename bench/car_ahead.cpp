@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "RoadElementManager.h"
-#include "RoadElementPosition.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
 
 namespace {
 

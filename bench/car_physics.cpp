@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 #include <vorncar/CarModelCallback.h>
 #include <vorncar/VornCarPhysicsComp.h>
 #include <vorncar/VornCarPhysicsOld4.h>

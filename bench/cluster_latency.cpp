@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "ClusterFrame.h"
-#include "VornCluster.h"
+#include <cluster/ClusterFrame.h>
+#include <cluster/VornCluster.h>
 
 namespace {
 

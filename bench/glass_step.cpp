@@ -1,4 +1,4 @@
-// bench-libs: kvoSimStart
+// bench-libs: kvoSimStart_internal
 // The wet glass's water simulation on a windscreen texture (1024 x 256):
 // the cost per pixel-step over 100 and over 1000 steps from a dry glass.
 // The later steps carry more running drops, so the ratio of the two shows

@@ -22,16 +22,16 @@
 
 #include <osgAudio/SoundManager.h>
 
-#include "Kvo1MakeClass.h"
-#include "SceneGen.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/rand15.h"
-#include "street_network.h"
+#include <kvo/rand15.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
+#include "SceneGen.h"
+#include "street_network.h"
 
 namespace {
 

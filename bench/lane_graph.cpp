@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "RoadElementManager.h"
+#include <kvo/files.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/files.h"
 
 namespace {
 

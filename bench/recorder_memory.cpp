@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "StateRecorder.h"
+#include <roadnet/StateRecorder.h>
 
 namespace {
 

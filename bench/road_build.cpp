@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
+#include <kvo/files.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "kvo/files.h"
 
 namespace {
 

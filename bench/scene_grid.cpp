@@ -17,16 +17,16 @@
 #include <set>
 #include <vector>
 
-#include "Building.h"
-#include "Gazon.h"
-#include "GridEnv.h"
-#include "Kvo2ParmClass.h"
-#include "RoadLine.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "StreetLamp.h"
-#include "Trotuar.h"
-#include "VornTrees.h"
+#include <params/Kvo2ParmClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/Building.h"
+#include "grid/Gazon.h"
+#include "grid/GridEnv.h"
+#include "grid/RoadLine.h"
+#include "grid/SceneStateSets.h"
+#include "grid/StreetLamp.h"
+#include "grid/Trotuar.h"
+#include "grid/VornTrees.h"
 
 namespace {
 

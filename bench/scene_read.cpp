@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Kvo1MakeClass.h"
+#include <kvo/files.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "kvo/files.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
+#include <kvo/files.h>
+#include <kvo/rand15.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
-#include "kvo/files.h"
-#include "kvo/rand15.h"
 #include "street_network.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Kvo1MakeClass.h"
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
 
 namespace benchnet {

@@ -18,19 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "RoadElementManager.h"
-#include "SceneGen.h"
-#include "traffic_layouts.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
 #include <kvo/rand15.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/Swarm.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarPhysicsComp.h>
 #include <vorncar/VornCompDriver3.h>
+#include "SceneGen.h"
+#include "traffic_layouts.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "RoadElementManager.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
 
 namespace benchlayout {
 

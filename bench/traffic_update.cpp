@@ -21,16 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "RoadElementManager.h"
-#include "SceneGen.h"
-#include "traffic_layouts.h"
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetRecords.h"
-#include "VornStreetSegment.h"
 #include <kvo/rand15.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetRecords.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/RegulableIntersectionController.h>
 #include <vorncar/Swarm.h>
@@ -40,6 +38,8 @@
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCompDriver3.h>
 #include <vorncar/VornTramwayDriver.h>
+#include "SceneGen.h"
+#include "traffic_layouts.h"
 
 namespace {
 

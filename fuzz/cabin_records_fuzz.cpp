@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <StateRecorder.h>
 #include <kvo/paths.h>
+#include <roadnet/StateRecorder.h>
 #include <vorncar/CabinUserDrivers.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>

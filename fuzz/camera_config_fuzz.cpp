@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "CameraConfig.h"
+#include <cluster/CameraConfig.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kCameraConfigLimit) return 0;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ClusterFrame.h"
-#include "DataConverter.h"
-#include "VornCluster.h"
+#include <cluster/ClusterFrame.h>
+#include <cluster/DataConverter.h>
+#include <cluster/VornCluster.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorn::FramePayload f;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "TrafficLightModels.h"
+#include <roadnet/TrafficLightModels.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::ostringstream sink;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ClusterDevices.h"
+#include <devices/ClusterDevices.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > cluster::DeviceManager::kConfigLimit) return 0;

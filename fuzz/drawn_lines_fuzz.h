@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ThingFiles.h"
+#include "things/ThingFiles.h"
 
 namespace drawnlinesfuzz {
 

@@ -1,4 +1,4 @@
-// fuzz-libs: tkr05lib
+// fuzz-libs: tkr05lib_internal
 // Any bytes as an exercise log: every whole record decodes and scores, its
 // time formats or stays empty, and the results are well-formed numbers.
 #include <cstdint>

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
 
 namespace fuzzfolder {
 

@@ -1,7 +1,7 @@
 // fuzz-libs: _kvo1make_internal kvoSceneGen
 // The crossing-line step: the crossing lines it keeps are records of the
 // file on segments of the network; a short file ends the build.
-#include "MarkFiles.h"
+#include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

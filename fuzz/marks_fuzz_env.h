@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
+#include <kvo/files.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "kvo/files.h"
+#include "model/ParmLink.h"
 
 namespace marksfuzz {
 

@@ -1,7 +1,7 @@
 // fuzz-libs: _kvo1make_internal kvoSceneGen
 // The speed-bump step: one bump group and one pair of ends per kept record,
 // each on a segment of the network; a short file ends the build.
-#include "MarkFiles.h"
+#include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 // The road-arrow step: a file it takes fills no more lane arrows than its
 // lane-bound records, all on segments of the network; a short one ends the
 // build with done false.
-#include "MarkFiles.h"
+#include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-// fuzz-libs: kvoSimStart
+// fuzz-libs: kvoSimStart_internal
 // The navigator's two files: the map area's height is always a usable size
 // (within its limits, or the monitor's share), the map mode 0 or 1.
 #include <cmath>

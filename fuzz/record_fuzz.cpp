@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "StateRecorder.h"
+#include <roadnet/StateRecorder.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::ostringstream sink;

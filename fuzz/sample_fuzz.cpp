@@ -6,7 +6,7 @@
 
 #include <osg/ref_ptr>
 
-#include "osgAudio/Sample.h"
+#include <osgAudio/Sample.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   osg::ref_ptr<osgAudio::Sample> s = new osgAudio::Sample(data, size, "fuzz");

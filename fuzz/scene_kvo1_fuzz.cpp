@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Kvo1MakeClass.h"
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
+#include <scene/Kvo1MakeClass.h>
 
 namespace {
 // An empty private working folder: no companion files, no dumps.

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "Kvo1MakeClass.h"
+#include <kvo/files.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "SignFile.h"
-#include "Signs.h"
-#include "kvo/files.h"
+#include "signs/SignFile.h"
+#include "signs/Signs.h"
 
 namespace {
 

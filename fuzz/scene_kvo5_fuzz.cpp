@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "Plates.h"
+#include "plates/Plates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool inTemp = false;

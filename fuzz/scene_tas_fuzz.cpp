@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFiles.h"
+#include "model/SceneFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TrainerPassword.h"
+#include <instructor/TrainerPassword.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

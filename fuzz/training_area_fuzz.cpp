@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "DataConverter.h"
-#include "Kvo1MakeClass.h"
-#include "TrainingArea.h"
+#include <cluster/DataConverter.h>
+#include <roadnet/TrainingArea.h>
+#include <scene/Kvo1MakeClass.h>
 
 namespace {
 

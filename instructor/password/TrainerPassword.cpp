@@ -1,10 +1,10 @@
-#include "TrainerPassword.h"
+#include <instructor/TrainerPassword.h>
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
-#include "kvo/bytes.h"
-#include "kvo/files.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
 
 namespace tkr {
 

@@ -10,9 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Messages.h"
+#include <kvo/files.h>
 #include "ExchangeFiles.h"
-#include "kvo/files.h"
+#include "Messages.h"
 
 namespace tkr {
 

@@ -1,6 +1,6 @@
 #include "Cp1251.h"
 
-#include "kvo/cp1251.h"
+#include <kvo/cp1251.h>
 
 namespace tkr {
 

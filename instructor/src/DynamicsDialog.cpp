@@ -10,12 +10,12 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include "ChoiceList.h"
+#include "ExchangeFiles.h"
 #include "Messages.h"
 #include "ResultImport.h"
-#include "ExchangeFiles.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
 
 namespace tkr {
 

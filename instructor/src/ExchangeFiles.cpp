@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <kvo/files.h>
 #include "Cp1251.h"
 #include "TextFiles.h"
-#include "kvo/files.h"
 
 namespace tkr {
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "kvo/exercise_record.h"
+#include <kvo/exercise_record.h>
 
 namespace tkr {
 

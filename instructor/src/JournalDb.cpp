@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <kvo/paths.h>
 #include "ExchangeFiles.h"
-#include "kvo/paths.h"
 
 namespace tkr {
 

@@ -1,4 +1,4 @@
-#include "MainPanelDlg.h"
+#include <instructor/MainPanelDlg.h>
 
 #include <QFile>
 #include <QGroupBox>
@@ -13,18 +13,18 @@
 #include <cctype>
 #include <memory>
 
+#include <instructor/RunStart.h>
+#include <kvo/files.h>
 #include "CarDialog.h"
 #include "Cp1251.h"
 #include "DayTimeDialog.h"
 #include "Pictures.h"
 #include "ResultImport.h"
-#include "RunStart.h"
 #include "SettingsDialog.h"
 #include "TextFiles.h"
 #include "Texts.h"
 #include "TrafficDialog.h"
 #include "WeatherDialog.h"
-#include "kvo/files.h"
 #include "n51.h"
 
 namespace tkr {

@@ -1,6 +1,6 @@
 #include "Messages.h"
 
-#include "RunStart.h"
+#include <instructor/RunStart.h>
 #include "Texts.h"
 
 namespace tkr {

@@ -7,10 +7,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "Messages.h"
+#include <instructor/TrainerPassword.h>
 #include "ExchangeFiles.h"
+#include "Messages.h"
 #include "Texts.h"
-#include "TrainerPassword.h"
 
 namespace tkr {
 

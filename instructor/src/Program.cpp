@@ -1,4 +1,4 @@
-#include "Program.h"
+#include <instructor/Program.h>
 
 #include <QMessageBox>
 #include <QProcess>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include "SceneFileDialog.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
 
 namespace tkr {
 

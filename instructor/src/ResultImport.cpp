@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include <instructor/RunStart.h>
+#include <kvo/clock.h>
+#include <kvo/files.h>
+#include "ExchangeFiles.h"
 #include "ExerciseLog.h"
 #include "JournalDb.h"
 #include "Messages.h"
-#include "ExchangeFiles.h"
-#include "RunStart.h"
-#include "kvo/clock.h"
-#include "kvo/files.h"
 
 namespace tkr {
 

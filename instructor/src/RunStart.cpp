@@ -1,4 +1,4 @@
-#include "RunStart.h"
+#include <instructor/RunStart.h>
 
 #include <cstdio>
 

@@ -9,10 +9,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <kvo/files.h>
 #include "CarChoiceDialog.h"
-#include "Messages.h"
 #include "ExchangeFiles.h"
-#include "kvo/files.h"
+#include "Messages.h"
 
 namespace tkr {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 namespace tkr {
 

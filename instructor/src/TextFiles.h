@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "kvo/lines.h"
+#include <kvo/lines.h>
 
 namespace tkr {
 

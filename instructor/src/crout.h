@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Program.h"
+#include <instructor/Program.h>
 
 class QCheckBox;
 

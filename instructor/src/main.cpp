@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QDir>
 
-#include "MainPanelDlg.h"
+#include <instructor/MainPanelDlg.h>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -15,15 +15,15 @@
 #include <climits>
 #include <cstdlib>
 
+#include <instructor/RunStart.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
 #include "Pictures.h"
-#include "RunStart.h"
 #include "SceneFileDialog.h"
 #include "TextFiles.h"
 #include "Texts.h"
 #include "crout.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
 
 namespace tkr {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Program.h"
+#include <instructor/Program.h>
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,13 +1,13 @@
 // Calibration checks of the cabin controls.
 #include <cstdio>
 
-#include "Kvo2ParmClass.h"
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 #include "Kvo2ParmFiles.h"
 #include "SharedState.h"
-#include "TukSysClass.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
 
 namespace {
 

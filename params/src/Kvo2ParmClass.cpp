@@ -1,17 +1,17 @@
-#include "Kvo2ParmClass.h"
+#include <params/Kvo2ParmClass.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include <kvo/clock.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/rand15.h>
+#include <kvo01sys/TukSysClass.h>
 #include "Kvo2ParmTesting.h"
 #include "SharedState.h"
-#include "TukSysClass.h"
-#include "kvo/clock.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/rand15.h"
 
 namespace kvo2parm {
 

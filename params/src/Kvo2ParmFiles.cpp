@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "kvo/bytes.h"
-#include "kvo/lines.h"
+#include <kvo/bytes.h>
+#include <kvo/lines.h>
 
 namespace kvo2parm {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <params/Kwb09Record.h>
 #include "ExerciseEventRecord.h"
-#include "Kwb09Record.h"
 
 namespace kvo2parm {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "Kvo2ParmClass.h"
+#include <kvo/clock.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 #include "Kvo2ParmFiles.h"
 #include "SharedState.h"
-#include "TukSysClass.h"
-#include "kvo/clock.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
 
 using kvo2parm::ExerciseLog;
 using kvo2parm::shared;

@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Kvo2ParmClass.h"
+#include <kvo/display.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 #include "Kvo2ParmFiles.h"
 #include "SharedState.h"
-#include "TukSysClass.h"
-#include "kvo/display.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
 
 using kvo2parm::existsFile;
 using kvo2parm::readSmallFile;

@@ -1,4 +1,4 @@
 // The simulator program: one executable for every role of the cluster.
-#include "Startup.h"
+#include <simulator/Startup.h>
 
 int main(int argc, char** argv) { return runSimulator(argc, argv); }

@@ -1,8 +1,8 @@
 #pragma once
 // A primary and one peer that talk over the loopback, as a test configures
 // them (the programs read the same from their cluster files).
-#include <ClusterSettings.h>
-#include <VornCluster.h>
+#include <cluster/ClusterSettings.h>
+#include <cluster/VornCluster.h>
 #include <gtest/gtest.h>
 
 namespace kvotest {

@@ -4,8 +4,8 @@
 #include <osg/ArgumentParser>
 #include <osg/ref_ptr>
 
-#include <CompositeClusterViewer.h>
-#include <VornCluster.h>
+#include <cluster/CompositeClusterViewer.h>
+#include <cluster/VornCluster.h>
 
 namespace kvotest {
 

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <thread>
 
-#include "kvo/clock.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <kvo/clock.h>
+#include <kvo/files.h>
+#include <kvo/process.h>
 
 namespace kvotest {
 namespace {

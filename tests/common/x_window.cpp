@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
 
 namespace kvotest {
 namespace {

@@ -6,15 +6,15 @@
 
 #include <cstdlib>
 
+#include <instructor/MainPanelDlg.h>
+#include <instructor/TrainerPassword.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
 #include "CarDialog.h"
-#include "demo_install.h"
-#include "MainPanelDlg.h"
-#include "TrafficDialog.h"
-#include "TrainerPassword.h"
 #include "SceneFileDialog.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/process.h"
+#include "TrafficDialog.h"
+#include "demo_install.h"
 #include "n51.h"
 #include "tkr_fixture.h"
 

@@ -11,11 +11,11 @@
 
 #include <memory>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include "SceneFileDialog.h"
-#include "Texts.h"
 #include "TextFiles.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include "Texts.h"
 #include "n51.h"
 #include "tkr_fixture.h"
 

@@ -21,17 +21,17 @@
 #include <functional>
 #include <thread>
 
+#include <instructor/MainPanelDlg.h>
+#include <instructor/Program.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
 #include "ExerciseLog.h"
 #include "JournalDb.h"
-#include "MainPanelDlg.h"
 #include "Messages.h"
-#include "Program.h"
 #include "ResultImport.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/process.h"
-#include "tkr_fixture.h"
 #include "test_util.h"
+#include "tkr_fixture.h"
 
 using kvotest::readText;
 using kvotest::writeText;

@@ -13,11 +13,11 @@
 #include <map>
 #include <memory>
 
+#include <instructor/MainPanelDlg.h>
+#include <instructor/RunStart.h>
+#include <kvo/files.h>
 #include "Cp1251.h"
 #include "ExerciseLog.h"
-#include "kvo/files.h"
-#include "MainPanelDlg.h"
-#include "RunStart.h"
 #include "Texts.h"
 #include "tkr_fixture.h"
 

@@ -2,8 +2,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "Program.h"
-#include "kvo/files.h"
+#include <instructor/Program.h>
+#include <kvo/files.h>
 #include "Texts.h"
 #include "crout.h"
 #include "tkr_fixture.h"

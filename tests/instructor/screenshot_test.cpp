@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "test_util.h"
+#include <instructor/MainPanelDlg.h>
 #include "Cp1251.h"
-#include "MainPanelDlg.h"
 #include "crout.h"
 #include "n51.h"
+#include "test_util.h"
 #include "tkr_fixture.h"
 
 namespace {

@@ -22,24 +22,24 @@
 #include <functional>
 #include <memory>
 
+#include <instructor/MainPanelDlg.h>
+#include <instructor/Program.h>
+#include <instructor/TrainerPassword.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
 #include "CarChoiceDialog.h"
 #include "CarDialog.h"
 #include "ChoiceList.h"
 #include "DayTimeDialog.h"
 #include "DynamicsDialog.h"
-#include "MainPanelDlg.h"
 #include "Messages.h"
 #include "PasswordDialog.h"
-#include "Program.h"
 #include "SettingsDialog.h"
 #include "TrafficDialog.h"
-#include "TrainerPassword.h"
 #include "WeatherDialog.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/process.h"
-#include "tkr_fixture.h"
 #include "test_util.h"
+#include "tkr_fixture.h"
 
 using kvotest::readText;
 using kvotest::writeText;

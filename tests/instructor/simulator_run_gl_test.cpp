@@ -12,16 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <kvo/files.h>
+#include <kvo/process.h>
 #include "CarDialog.h"
-#include "test_util.h"
-#include "x_window.h"
 #include "ExerciseLog.h"
 #include "ResultImport.h"
 #include "TrafficDialog.h"
 #include "WeatherDialog.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include "test_util.h"
 #include "tkr_fixture.h"
+#include "x_window.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <instructor/Program.h>
+#include <kvo/bytes.h>
+#include <kvo/files.h>
 #include "CarDialog.h"
-#include "Program.h"
 #include "ResultImport.h"
 #include "TrafficDialog.h"
 #include "WeatherDialog.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
 #include "tkr_fixture.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <instructor/MainPanelDlg.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
 #include "ChoiceList.h"
-#include "MainPanelDlg.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/process.h"
 
 namespace kvotest {
 

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Program.h"
+#include <instructor/Program.h>
 #include "test_util.h"
 
 namespace kvotest {

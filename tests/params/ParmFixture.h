@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "Kvo2ParmClass.h"
+#include <kvo/clock.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 #include "Kvo2ParmTesting.h"
-#include "TukSysClass.h"
-#include "kvo/clock.h"
-#include "kvo/paths.h"
 #include "test_util.h"
 
 namespace parmtest {

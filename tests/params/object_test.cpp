@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <kvo/rand15.h>
 #include "ParmFixture.h"
-#include "kvo/rand15.h"
 
 using parmtest::ParmTest;
 

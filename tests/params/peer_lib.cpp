@@ -1,6 +1,6 @@
 // A second shared library of the test process with its own global parameter
 // object, as the scene and road-network libraries keep theirs.
-#include "Kvo2ParmClass.h"
+#include <params/Kvo2ParmClass.h>
 
 namespace {
 Kvo2ParmClass g_parm;

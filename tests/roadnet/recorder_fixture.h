@@ -1,9 +1,9 @@
 #pragma once
 // Each test runs in a fresh working folder with a fresh recorder that
 // writes its texts to a display of its own.
-#include "StateRecorder.h"
+#include <roadnet/StateRecorder.h>
 
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <kvo/files.h>

@@ -7,7 +7,7 @@
 
 #include <osg/NodeVisitor>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 void SceneTest::SetUp() {
   ASSERT_TRUE(dir_.enter());

@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 #include "program_util.h"
 
 namespace {

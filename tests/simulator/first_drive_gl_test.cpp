@@ -36,8 +36,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvo/bytes.h"
-#include "kvo/process.h"
+#include <kvo/bytes.h>
+#include <kvo/process.h>
 #include "program_util.h"
 #include "wave_match.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "no_actions.h"
-#include "SimHandlers.h"
+#include "views/SimHandlers.h"
 
 namespace {
 

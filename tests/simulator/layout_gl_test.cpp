@@ -3,7 +3,7 @@
 // screens exist.
 #include <gtest/gtest.h>
 
-#include "ScreenConfig.h"
+#include "startup/ScreenConfig.h"
 
 TEST(ThreeCameraLayout, SymmetricFrustumAndThreeSlaves) {
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;

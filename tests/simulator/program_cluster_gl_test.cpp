@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "VornCluster.h"
-#include "kvo/files.h"
+#include <cluster/VornCluster.h>
+#include <kvo/files.h>
 #include "program_util.h"
 
 using simtest::loopCluster;

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "Kwb09Record.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kwb09Record.h>
 #include "program_util.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "Kvo1ParmFile.h"
-#include "StartFiles.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <kvo1parm/Kvo1ParmFile.h>
 #include "hostile_files.h"
-#include "kvo/process.h"
 #include "program_util.h"
+#include "startup/StartFiles.h"
 
 class ProgramRun : public simtest::DemoInstall {};
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Kvo1ParmFile.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <kvo1parm/Kvo1ParmFile.h>
 #include "program_util.h"
 
 class ProgramStart : public simtest::DemoInstall {};

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
 
 namespace simtest {
 

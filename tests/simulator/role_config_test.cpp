@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "RoleConfig.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
 #include "sim_test_util.h"
+#include "startup/RoleConfig.h"
 
 using simtest::pcluster;
 

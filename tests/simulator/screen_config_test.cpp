@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "ScreenConfig.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
 #include "sim_test_util.h"
+#include "startup/ScreenConfig.h"
 
 class InterfaceConfig : public simtest::WorkFolder {};
 

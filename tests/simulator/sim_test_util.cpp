@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
 
 namespace simtest {
 

@@ -5,10 +5,10 @@
 
 #include <sys/stat.h>
 
-#include "StartFiles.h"
+#include <kvo/files.h>
 #include "hostile_files.h"
-#include "kvo/files.h"
 #include "sim_test_util.h"
+#include "startup/StartFiles.h"
 
 using simtest::pcluster;
 

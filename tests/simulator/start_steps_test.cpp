@@ -12,17 +12,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "SimGlobals.h"
-#include "SimHandlers.h"
-#include "StartFiles.h"
-#include "StartSteps.h"
-#include "ViewSteps.h"
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include <vorncar/GlobalCarSimState.h>
-#include "kvo/files.h"
-#include "kvo/paths.h"
 #include "program_util.h"
 #include "sim_test_util.h"
+#include "startup/SimGlobals.h"
+#include "startup/StartFiles.h"
+#include "startup/StartSteps.h"
+#include "startup/ViewSteps.h"
+#include "views/SimHandlers.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <osg/Geode>
 
-#include "SimGlobals.h"
-#include "AdditionalViews.h"
-#include "Edition.h"
-#include "StartSteps.h"
-#include "ViewSteps.h"
+#include <simulator/Edition.h>
+#include "edition/AdditionalViews.h"
 #include "sim_test_util.h"
+#include "startup/SimGlobals.h"
+#include "startup/StartSteps.h"
+#include "startup/ViewSteps.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "BipedAnimation.h"
+#include <kvo/display.h>
+#include <kvo/paths.h>
+#include <roadnet/BipedAnimation.h>
 #include "BipedShapes.h"
 #include "DemoWriter.h"
-#include "kvo/display.h"
-#include "kvo/paths.h"
 #include "test_util.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <kvo/display.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
 #include "demo_install.h"
-#include "kvo/display.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
 #include "test_util.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
-#include "kvo/display.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <kvo/display.h>
+#include <kvo/files.h>
+#include <kvo/process.h>
 #include "test_util.h"
 
 using kvotest::WorkFolder;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 #include "test_util.h"
 
 namespace {

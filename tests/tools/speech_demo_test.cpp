@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include <kvo/files.h>
 #include "DemoWriter.h"
 #include "Speech.h"
 #include "demo_install.h"
-#include "kvo/files.h"
 #include "test_util.h"
 
 using kvotest::WorkFolder;

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "KazrtDialog.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <updatecheck/KazrtDialog.h>
 #include "UpdateCheck.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
 #include "test_util.h"
 
 using kvotest::readText;

@@ -43,10 +43,10 @@
 #include <thread>
 #include <vector>
 
-#include "kvo/bytes.h"
-#include "kvo/devicelink.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
+#include <kvo/bytes.h>
+#include <kvo/devicelink.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kvo/bytes.h"
-#include "kvo/files.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
 
 namespace demo {
 

@@ -3,7 +3,7 @@
 // a sine tone and fades at both ends.
 #include <cmath>
 
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
 
 namespace demo {
 

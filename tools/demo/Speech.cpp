@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
 
 namespace demo {
 namespace {

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
+#include <kvo/rand15.h>
 #include "DemoWriter.h"
 #include "SoundShapes.h"
-#include "kvo/rand15.h"
 
 namespace {
 

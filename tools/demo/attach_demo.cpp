@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo1parm/Kvo1ParmClass.h>
 #include "AttachFiles.h"
 #include "DemoWriter.h"
-#include "Kvo1ParmClass.h"
 #include "SceneGen.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
 
 namespace {
 

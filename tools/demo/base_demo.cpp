@@ -2,8 +2,8 @@
 // files, dialog stand-ins, calibration, data folders and fonts.
 #include <string>
 
+#include <kvo/files.h>
 #include "DemoWriter.h"
-#include "kvo/files.h"
 
 namespace {
 

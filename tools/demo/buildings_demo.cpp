@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 #include "DemoWriter.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
 #include "SceneGen.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <kvo/bytes.h>
 #include "DemoWriter.h"
 #include "SoundShapes.h"
-#include "kvo/bytes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <kvo/files.h>
 #include "DemoWriter.h"
-#include "kvo/files.h"
 
 #ifndef KVO_SOURCE_DATA_DIR
 #error "KVO_SOURCE_DATA_DIR must name the source data folder"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <kvo/process.h>
 #include "DemoWriter.h"
-#include "kvo/process.h"
 
 namespace {
 

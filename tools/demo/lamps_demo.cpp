@@ -9,13 +9,13 @@
 
 #include <osg/ref_ptr>
 
+#include <roadnet/StreetLamps.h>
+#include <roadnet/Terrain.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include "DemoWriter.h"
-#include "Kvo1MakeClass.h"
 #include "SceneGen.h"
-#include "StreetLamps.h"
-#include "Terrain.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
 
 namespace {
 

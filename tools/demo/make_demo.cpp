@@ -7,8 +7,8 @@
 // roots are its "drive_d" and "drive_c" folders.
 #include <cstdio>
 
+#include <kvo/display.h>
 #include "DemoWriter.h"
-#include "kvo/display.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

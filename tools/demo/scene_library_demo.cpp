@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include <kvo/files.h>
 #include "DemoWriter.h"
-#include "kvo/files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "DemoWriter.h"
-#include "Signs.h"
+#include "signs/Signs.h"
 
 namespace {
 

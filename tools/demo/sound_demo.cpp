@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <kvo/rand15.h>
 #include "DemoWriter.h"
 #include "SoundShapes.h"
-#include "kvo/rand15.h"
 
 namespace {
 

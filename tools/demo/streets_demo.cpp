@@ -3,9 +3,9 @@
 // buildings come with buildings_demo, the plate models with plates_demo.
 #include <string>
 
+#include <kvo/cp1251.h>
 #include "DemoWriter.h"
 #include "SceneGen.h"
-#include "kvo/cp1251.h"
 
 namespace {
 

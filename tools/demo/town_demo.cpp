@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <string>
 
+#include <kvo/files.h>
+#include <scene/Kvo1MakeClass.h>
 #include "DemoWriter.h"
-#include "Kvo1MakeClass.h"
 #include "SceneGen.h"
-#include "kvo/files.h"
 
 namespace {
 

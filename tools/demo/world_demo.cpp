@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include <kvo/bytes.h>
 #include "DemoWriter.h"
-#include "kvo/bytes.h"
 
 #ifndef KVO_SOURCE_DATA_DIR
 #error "KVO_SOURCE_DATA_DIR must name the source data folder"

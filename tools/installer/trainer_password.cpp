@@ -13,8 +13,8 @@
 #include <iostream>
 #include <string>
 
-#include "TrainerPassword.h"
-#include "kvo/files.h"
+#include <instructor/TrainerPassword.h>
+#include <kvo/files.h>
 
 namespace {
 int usage() {

@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/process.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include <kvo/files.h>
 #include "Texts.h"
-#include "kvo/files.h"
 
 namespace {
 

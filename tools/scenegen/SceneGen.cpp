@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "kvo/bytes.h"
-#include "kvo/files.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
 
 namespace scenegen {
 

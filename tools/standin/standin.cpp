@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 int main(int argc, char** argv) {
   std::string name = argc > 0 ? argv[0] : "";

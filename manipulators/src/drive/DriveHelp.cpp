@@ -1,6 +1,6 @@
 // The help page of F1: the keys of the edition in use (or the navigator's)
 // and the installed version, over the backdrop every help screen shares.
-#include <kvo01man/KVO_dr_MAN.h>
+#include <manipulators/KVO_dr_MAN.h>
 
 #include <osg/Group>
 #include <osg/Vec4f>
@@ -13,9 +13,9 @@
 #include <system_error>
 #include <vector>
 
-#include <VornCluster.h>
-#include <VornHUD.h>
-#include <kvo01man/HelpBackdrop.h>
+#include <cluster/VornCluster.h>
+#include <hud/VornHUD.h>
+#include <manipulators/HelpBackdrop.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>
 

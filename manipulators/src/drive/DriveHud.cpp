@@ -1,6 +1,6 @@
 // The driver's head-up display texts: the per-frame marks on the main
 // display and the instructor's key list on the information panel.
-#include <kvo01man/KVO_dr_MAN.h>
+#include <manipulators/KVO_dr_MAN.h>
 
 #include <osg/Vec4f>
 
@@ -12,11 +12,11 @@
 
 #include <strings.h>
 
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornCluster.h>
-#include <VornHUD.h>
-#include <VornStreetManager.h>
+#include <cluster/VornCluster.h>
+#include <hud/VornHUD.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "Kvo2ParmClass.h"
-#include "Yxe1Class.h"
+#include <params/Kvo2ParmClass.h>
+#include <yxe1/Yxe1Class.h>
 
 namespace kvo01man {
 

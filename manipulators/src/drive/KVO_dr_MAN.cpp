@@ -1,5 +1,5 @@
 // The driving camera: its poses, views, keys and per-frame work.
-#include <kvo01man/KVO_dr_MAN.h>
+#include <manipulators/KVO_dr_MAN.h>
 
 #include <osg/ApplicationUsage>
 #include <osg/Notify>
@@ -9,17 +9,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <BipedManager.h>
-#include <CarMarkers.h>
-#include <Kvo1MakeClass.h>
-#include <SceneGrid.h>
-#include <StateRecordHandler.h>
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <TukSysClass.h>
-#include <VornCluster.h>
-#include <VornHUD.h>
-#include <VornStreetManager.h>
+#include <cluster/VornCluster.h>
+#include <hud/VornHUD.h>
+#include <kvo01sys/TukSysClass.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/CarMarkers.h>
+#include <roadnet/StateRecordHandler.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarManager.h>

@@ -1,10 +1,10 @@
 // The camera that follows a car, with its dashboard.
-#include <kvo01man/KVO_fl_MAN.h>
+#include <manipulators/KVO_fl_MAN.h>
 
 #include <sstream>
 #include <string>
 
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <vorncar/Units.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>

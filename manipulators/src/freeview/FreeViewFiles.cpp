@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <TukSysClass.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
+#include <kvo01sys/TukSysClass.h>
 
 namespace freeview {
 

@@ -1,7 +1,7 @@
 // The help backdrop every help screen of the library shares.
-#include <kvo01man/HelpBackdrop.h>
+#include <manipulators/HelpBackdrop.h>
 
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 
 const osg::Vec4f HelpBackdrop::kColour(0.04f, 0.04f, 0.08f, 0.8f);
 const osg::Vec4f HelpBackdrop::kPlateColour(1.f, 1.f, 1.f, 0.95f);

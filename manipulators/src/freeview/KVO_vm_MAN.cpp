@@ -1,6 +1,6 @@
 // The free view: flight, lift, tilt, confinement to a car, animated moves,
 // scene picks for the sign editor, the saved pose and the help display.
-#include <kvo01man/KVO_vm_MAN.h>
+#include <manipulators/KVO_vm_MAN.h>
 
 #include <osg/Notify>
 #include <osgUtil/LineSegmentIntersector>
@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include <TukSysClass.h>
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <kvo/files.h>
-#include <kvo01man/HelpBackdrop.h>
-#include <kvo01man/ViewPickState.h>
+#include <kvo01sys/TukSysClass.h>
+#include <manipulators/HelpBackdrop.h>
+#include <manipulators/ViewPickState.h>
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarShell.h>
 

@@ -1,5 +1,5 @@
 // The library's one pick state.
-#include <kvo01man/ViewPickState.h>
+#include <manipulators/ViewPickState.h>
 
 ViewPickState& ViewPickState::instance() {
   static ViewPickState state;

@@ -1,6 +1,6 @@
 // The helicopter's keys, views, head-up display, help screen, rockets and
 // joystick log.
-#include <kvo01man/VertMan.h>
+#include <manipulators/VertMan.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +13,16 @@
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
-#include <ClusterDevices.h>
-#include <Kvo2ParmClass.h>
-#include <TukSysClass.h>
-#include <VornHUD.h>
-#include <VornSound.h>
-#include <kvo01man/HelpBackdrop.h>
+#include <devices/ClusterDevices.h>
+#include <hud/VornHUD.h>
+#include <kvo01sys/TukSysClass.h>
+#include <manipulators/HelpBackdrop.h>
 #include <osgAudio/SoundState.h>
+#include <params/Kvo2ParmClass.h>
+#include <sound/VornSound.h>
 
+#include <kvo/scenefiles.h>
 #include "helicopter/HelicopterParts.h"
-#include "kvo/scenefiles.h"
 
 namespace heli {
 namespace {

@@ -1,6 +1,6 @@
 // One frame of the helicopter's flight: engine and rotors, attitude, lift,
 // speeds, position and the cockpit instruments.
-#include <kvo01man/VertMan.h>
+#include <manipulators/VertMan.h>
 
 #include <algorithm>
 #include <cmath>

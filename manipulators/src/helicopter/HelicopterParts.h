@@ -1,7 +1,7 @@
 #pragma once
 // What the helicopter's source files share: the fixed values of the flight
 // and the fatal end of a missing part or sound.
-#include <kvo01man/VertMan.h>
+#include <manipulators/VertMan.h>
 
 namespace heli {
 

@@ -1,18 +1,18 @@
 // The helicopter manipulator: its scene parts, start-up checks, sounds,
 // camera and cluster stream.
-#include <kvo01man/VertMan.h>
+#include <manipulators/VertMan.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include <ClusterDevices.h>
-#include <Kvo2ParmClass.h>
-#include <TukSysClass.h>
-#include <VornHUD.h>
-#include <VornSound.h>
+#include <devices/ClusterDevices.h>
+#include <hud/VornHUD.h>
+#include <kvo01sys/TukSysClass.h>
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundNode.h>
+#include <params/Kvo2ParmClass.h>
+#include <sound/VornSound.h>
 #include <vorncar/TukFindNode.h>
 
 #include "helicopter/HelicopterParts.h"

@@ -1,11 +1,11 @@
 // The key switch of the driving view.
-#include <kvo01man/VornKeySwitchMatrixManipulator.h>
+#include <manipulators/VornKeySwitchMatrixManipulator.h>
 
 #include <osg/Notify>
 
 #include <iterator>
 
-#include <kvo01man/KVO_vm_MAN.h>
+#include <manipulators/KVO_vm_MAN.h>
 
 VornKeySwitchMatrixManipulator::VornKeySwitchMatrixManipulator() = default;
 

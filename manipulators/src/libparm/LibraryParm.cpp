@@ -1,6 +1,6 @@
 #include "libparm/LibraryParm.h"
 
-#include "Kvo1ParmClass.h"
+#include <kvo1parm/Kvo1ParmClass.h>
 
 namespace kvo01man {
 

@@ -1,5 +1,5 @@
 // The view from above.
-#include <kvo01man/KVO_up_MAN.h>
+#include <manipulators/KVO_up_MAN.h>
 
 #include <osg/Switch>
 #include <osgViewer/View>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <iostream>
 
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarManager.h>
 

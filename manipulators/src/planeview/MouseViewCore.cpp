@@ -1,5 +1,5 @@
 // The event stack, scene and look-at pose of the free and plane views.
-#include <kvo01man/MouseViewCore.h>
+#include <manipulators/MouseViewCore.h>
 
 MouseViewCore::MouseViewCore() : modelScale(static_cast<double>(0.01f)) {}
 

@@ -1,5 +1,5 @@
 // The plane-view core shared by the view from above and the editors.
-#include <kvo01man/PlaneViewCore.h>
+#include <manipulators/PlaneViewCore.h>
 
 #include <osg/GraphicsContext>
 #include <osgUtil/LineSegmentIntersector>

@@ -15,10 +15,10 @@
 #include <osgDB/Registry>
 #include <vorncar/TukFindNode.h>
 
-#include "CrossingRecord.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/scenefiles.h"
+#include <kvo/files.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/CrossingRecord.h>
 
 namespace kvo01man {
 

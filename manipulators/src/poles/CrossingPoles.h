@@ -8,7 +8,7 @@
 #include <osg/MatrixTransform>
 #include <osg/Node>
 
-#include "CrossingFile.h"
+#include <scene/CrossingFile.h>
 
 namespace kvo01man {
 

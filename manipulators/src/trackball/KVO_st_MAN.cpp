@@ -1,7 +1,7 @@
 // The fixed screen-test camera: the trackball's pose without its movement.
-#include <kvo01man/KVO_st_MAN.h>
+#include <manipulators/KVO_st_MAN.h>
 
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
 
 using osgGA::GUIEventAdapter;
 

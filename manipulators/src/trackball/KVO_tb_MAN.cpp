@@ -1,5 +1,5 @@
 // The trackball camera: orbit pose, mouse movement and the keys it owns.
-#include <kvo01man/KVO_tb_MAN.h>
+#include <manipulators/KVO_tb_MAN.h>
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include <osg/CullSettings>
 #include <osgViewer/View>
 
-#include "Kvo1ParmClass.h"
+#include <kvo1parm/Kvo1ParmClass.h>
 #include "libparm/LibraryParm.h"
 #include "poles/CrossingPoles.h"
 #include "trackball/OrbitMath.h"

@@ -1,5 +1,5 @@
 // The orbit camera shared by the trackball and its fixed twin.
-#include <kvo01man/OrbitCamera.h>
+#include <manipulators/OrbitCamera.h>
 
 #include "trackball/OrbitMath.h"
 

@@ -6,7 +6,7 @@
 #include <osg/Switch>
 #include <osg/observer_ptr>
 
-#include "Yxe1Class.h"
+#include <yxe1/Yxe1Class.h>
 
 namespace kvo01man {
 

@@ -2,7 +2,7 @@
 // night sky, group and sky switches, building lights, the marker model and
 // the node list. Nodes are found by name below the scene root; a node of the
 // wrong kind under a known name is reported and left alone.
-#include <kvo01man/KVO_tb_MAN.h>
+#include <manipulators/KVO_tb_MAN.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -24,15 +24,15 @@
 #include <osgDB/Registry>
 #include <osgUtil/Version>
 
-#include "Kvo1ParmClass.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <vorncar/TukFindNode.h>
 #include "libparm/LibraryParm.h"
 #include "trackball/TrackballModule.h"
 #include "tuning/TrackballTuning.h"
-#include "vorncar/TukFindNode.h"
 
 namespace kvo01man {
 

@@ -1,4 +1,4 @@
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
 
 #include <algorithm>
 #include <cstring>

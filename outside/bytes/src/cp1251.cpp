@@ -1,4 +1,4 @@
-#include "kvo/cp1251.h"
+#include <kvo/cp1251.h>
 
 namespace kvo {
 namespace {

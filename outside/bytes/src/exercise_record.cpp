@@ -1,4 +1,4 @@
-#include "kvo/exercise_record.h"
+#include <kvo/exercise_record.h>
 
 namespace kvo {
 

@@ -1,4 +1,4 @@
-#include "kvo/lines.h"
+#include <kvo/lines.h>
 
 namespace kvo {
 

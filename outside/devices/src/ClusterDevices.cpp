@@ -1,4 +1,4 @@
-#include "ClusterDevices.h"
+#include <devices/ClusterDevices.h>
 
 #include <SDL.h>
 
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "TukSysClass.h"
-#include "VornCluster.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
+#include <cluster/VornCluster.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
 
 namespace cluster {
 namespace {

@@ -1,4 +1,4 @@
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
 
 #include <errno.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <sstream>
 #include <vector>
 
-#include "kvo/clock.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
+#include <kvo/clock.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
 
 namespace {
 

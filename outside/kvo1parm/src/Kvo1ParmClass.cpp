@@ -1,12 +1,12 @@
-#include "Kvo1ParmClass.h"
+#include <kvo1parm/Kvo1ParmClass.h>
 
 #include <cstring>
 
-#include "Kvo1ParmFile.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmFile.h>
 
 namespace kvo1parm {
 

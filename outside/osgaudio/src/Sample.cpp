@@ -1,4 +1,4 @@
-#include "osgAudio/Sample.h"
+#include <osgAudio/Sample.h>
 
 #include <AL/al.h>
 #include <sndfile.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kvo/files.h>
 #include "Device.h"
-#include "kvo/files.h"
 
 namespace osgAudio {
 

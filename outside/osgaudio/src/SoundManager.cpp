@@ -1,4 +1,4 @@
-#include "osgAudio/SoundManager.h"
+#include <osgAudio/SoundManager.h>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include "Device.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
 
 namespace osgAudio {
 

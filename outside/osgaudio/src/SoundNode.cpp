@@ -1,9 +1,9 @@
-#include "osgAudio/SoundNode.h"
+#include <osgAudio/SoundNode.h>
 
 #include <osg/NodeVisitor>
 #include <osg/Transform>
 
-#include "osgAudio/SoundManager.h"
+#include <osgAudio/SoundManager.h>
 
 namespace osgAudio {
 

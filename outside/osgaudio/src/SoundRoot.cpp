@@ -1,8 +1,8 @@
-#include "osgAudio/SoundRoot.h"
+#include <osgAudio/SoundRoot.h>
 
 #include <osg/NodeVisitor>
 
-#include "osgAudio/SoundManager.h"
+#include <osgAudio/SoundManager.h>
 
 namespace osgAudio {
 

@@ -1,9 +1,9 @@
-#include "osgAudio/SoundState.h"
+#include <osgAudio/SoundState.h>
 
 #include <AL/al.h>
 
+#include <osgAudio/SoundManager.h>
 #include "Device.h"
-#include "osgAudio/SoundManager.h"
 
 namespace osgAudio {
 

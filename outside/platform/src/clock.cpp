@@ -1,4 +1,4 @@
-#include "kvo/clock.h"
+#include <kvo/clock.h>
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "kvo/devicelink.h"
+#include <kvo/devicelink.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "kvo/paths.h"
+#include <kvo/paths.h>
 
 extern char** environ;
 

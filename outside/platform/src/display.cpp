@@ -1,5 +1,5 @@
-#include "kvo/display.h"
-#include "kvo/files.h"
+#include <kvo/display.h>
+#include <kvo/files.h>
 
 #include <osg/GraphicsContext>
 #include <osgDB/FileNameUtils>

@@ -1,8 +1,8 @@
-#include "kvo/dumps.h"
+#include <kvo/dumps.h>
 
 #include <sys/stat.h>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 namespace kvo {
 

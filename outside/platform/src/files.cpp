@@ -1,5 +1,5 @@
-#include "kvo/files.h"
-#include "kvo/streams.h"
+#include <kvo/files.h>
+#include <kvo/streams.h>
 
 #include <dirent.h>
 #include <fcntl.h>

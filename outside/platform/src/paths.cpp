@@ -1,4 +1,4 @@
-#include "kvo/paths.h"
+#include <kvo/paths.h>
 
 #include <dirent.h>
 #include <sys/stat.h>

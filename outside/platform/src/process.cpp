@@ -1,4 +1,4 @@
-#include "kvo/process.h"
+#include <kvo/process.h>
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
 
 #include <cstdint>
 

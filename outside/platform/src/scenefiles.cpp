@@ -1,11 +1,11 @@
-#include "kvo/scenefiles.h"
+#include <kvo/scenefiles.h>
 
 #include <osgDB/Callbacks>
 #include <osgDB/FileUtils>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 namespace kvo {
 

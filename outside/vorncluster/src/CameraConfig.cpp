@@ -1,10 +1,10 @@
-#include "CameraConfig.h"
+#include <cluster/CameraConfig.h>
 
 #include <cmath>
 #include <sstream>
 #include <vector>
 
-#include "kvo/lines.h"
+#include <kvo/lines.h>
 
 bool parseCameraConfig(const std::string& text, CameraConfig& out, int& n, std::string& why) {
   out = CameraConfig();

@@ -1,8 +1,8 @@
-#include "ClusterFrame.h"
+#include <cluster/ClusterFrame.h>
 
 #include <cstring>
 
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
 
 namespace vorn {
 namespace {

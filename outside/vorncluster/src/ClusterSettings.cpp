@@ -1,4 +1,4 @@
-#include "ClusterSettings.h"
+#include <cluster/ClusterSettings.h>
 
 #include <arpa/inet.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "kvo/lines.h"
+#include <kvo/lines.h>
 
 namespace vorn {
 namespace {

@@ -1,14 +1,14 @@
-#include "CompositeClusterViewer.h"
+#include <cluster/CompositeClusterViewer.h>
 
 #include <osg/Math>
 
 #include <cmath>
 #include <cstdio>
 
-#include "CameraConfig.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <cluster/CameraConfig.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
 
 CompositeClusterViewer::CompositeClusterViewer(osg::ArgumentParser& arguments, VornCluster* cluster)
     : osgViewer::CompositeViewer(arguments), cluster_(cluster ? cluster : VornCluster::instance()) {

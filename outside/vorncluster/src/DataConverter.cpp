@@ -1,10 +1,10 @@
-#include "DataConverter.h"
+#include <cluster/DataConverter.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
+#include <kvo01sys/TukSysClass.h>
 
 namespace {
 void report(const std::string& line) {

@@ -1,4 +1,4 @@
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
 
 #include <zmq.hpp>
 
@@ -14,12 +14,12 @@
 
 #include <unistd.h>
 
-#include "ClusterFrame.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/clock.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <cluster/ClusterFrame.h>
+#include <kvo/bytes.h>
+#include <kvo/clock.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
 
 // ---------------------------------------------------------------- actions
 

@@ -1,4 +1,4 @@
-#include "VornHUD.h"
+#include <hud/VornHUD.h>
 
 #include <osg/BlendFunc>
 #include <osg/LineWidth>

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "VornHUD.h"
+#include <hud/VornHUD.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
 #include "hudgeom.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "VornHUD.h"
+#include <hud/VornHUD.h>
+#include <kvo/files.h>
 #include "hudgeom.h"
-#include "kvo/files.h"
 
 namespace vornhud {
 

@@ -1,6 +1,6 @@
-#include "VornSound.h"
+#include <sound/VornSound.h>
 
-#include "osgAudio/SoundManager.h"
+#include <osgAudio/SoundManager.h>
 
 using osgAudio::SoundManager;
 

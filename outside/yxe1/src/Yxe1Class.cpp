@@ -1,4 +1,4 @@
-#include "Yxe1Class.h"
+#include <yxe1/Yxe1Class.h>
 
 #include <osg/Geode>
 #include <osg/Group>

@@ -1,11 +1,11 @@
-#include "Biped.h"
+#include <roadnet/Biped.h>
 
 #include <osg/StateSet>
 #include <osg/Timer>
 
 #include <cmath>
 
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
 
 namespace zelvutils {
 

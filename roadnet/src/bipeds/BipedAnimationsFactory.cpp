@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "BipedAnimation.h"
+#include <roadnet/BipedAnimation.h>
 
 namespace zelvutils {
 

@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "Biped.h"
-#include "BipedRandom.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <roadnet/Biped.h>
+#include "bipeds/BipedRandom.h"
 
 namespace zelvutils {
 

@@ -6,11 +6,11 @@
 #include <iostream>
 #include <string>
 
-#include "BipedAnimation.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <roadnet/BipedAnimation.h>
 
 namespace zelvutils {
 

@@ -1,6 +1,6 @@
 // The pedestrian manager: creation, placement around the user car, the frame
 // step, the hit test and the cluster and record streams.
-#include "BipedManager.h"
+#include <roadnet/BipedManager.h>
 
 #include <osg/Program>
 #include <osg/Shader>
@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "Kvo2ParmClass.h"
-#include "StateRecorder.h"
-#include "TukSysClass.h"
-#include "VornStreetCorner.h"
-#include "VornStreetRecords.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
-#include "kvo/rand15.h"
+#include <kvo/paths.h>
+#include <kvo/rand15.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetRecords.h>
 
 namespace zelvutils {
 

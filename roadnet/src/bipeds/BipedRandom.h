@@ -1,7 +1,7 @@
 #pragma once
 // A number between a and b from the project's generator, as the
 // pedestrians draw their spots and offsets.
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
 
 namespace zelvutils {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "BipedAnimation.h"
-#include "Kvo2ParmClass.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/BipedAnimation.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <iostream>
 
-#include "Biped.h"
-#include "BipedRandom.h"
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <roadnet/Biped.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include "bipeds/BipedRandom.h"
 
 namespace zelvutils {
 

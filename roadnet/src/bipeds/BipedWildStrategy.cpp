@@ -1,4 +1,4 @@
-#include "Biped.h"
+#include <roadnet/Biped.h>
 
 namespace zelvutils {
 

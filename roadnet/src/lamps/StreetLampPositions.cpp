@@ -7,17 +7,17 @@
 
 #include <osg/ref_ptr>
 
-#include "Kvo1ParmClass.h"
-#include "LampRecord.h"
-#include "RoadElement.h"
-#include "StreetLamps.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/StreetLamps.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/LampRecord.h>
 
 namespace zelvutils {
 

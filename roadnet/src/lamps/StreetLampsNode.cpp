@@ -8,10 +8,10 @@
 #include <osg/PositionAttitudeTransform>
 #include <osg/StateSet>
 
-#include "Kvo1MakeClass.h"
-#include "SceneGrid.h"
-#include "StreetLamps.h"
-#include "VornStreetManager.h"
+#include <roadnet/StreetLamps.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
 
 namespace zelvutils {
 

@@ -1,4 +1,4 @@
-#include "CarMarkers.h"
+#include <roadnet/CarMarkers.h>
 
 #include <osg/Geometry>
 #include <osg/LineWidth>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <string>
 
-#include "RoadElement.h"
+#include <roadnet/RoadElement.h>
 
 namespace {
 

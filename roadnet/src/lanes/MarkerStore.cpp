@@ -1,4 +1,4 @@
-#include "MarkerStore.h"
+#include <roadnet/MarkerStore.h>
 
 MarkerStore* MarkerStore::instance() {
   static osg::ref_ptr<MarkerStore> theStore = new MarkerStore;

@@ -1,8 +1,8 @@
-#include "RoadElement.h"
+#include <roadnet/RoadElement.h>
 
 #include <cmath>
 
-#include "VornStreetSegment.h"
+#include <roadnet/VornStreetSegment.h>
 
 namespace zelvutils {
 

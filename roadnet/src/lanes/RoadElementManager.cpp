@@ -1,4 +1,4 @@
-#include "RoadElementManager.h"
+#include <roadnet/RoadElementManager.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include <iostream>
 #include <unordered_map>
 
-#include "Kvo2ParmClass.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 
 namespace zelvutils {
 

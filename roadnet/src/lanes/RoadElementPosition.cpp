@@ -1,10 +1,10 @@
-#include "RoadElementPosition.h"
+#include <roadnet/RoadElementPosition.h>
 
 #include <cmath>
 #include <iostream>
 
-#include "RoadElementManager.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetSegment.h>
 
 namespace zelvutils {
 

@@ -1,8 +1,8 @@
-#include "TrafficLight.h"
+#include <roadnet/TrafficLight.h>
 
-#include "StateRecorder.h"
+#include <roadnet/StateRecorder.h>
 
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 
 #include <cmath>
 

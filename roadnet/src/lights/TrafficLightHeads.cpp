@@ -1,9 +1,9 @@
-#include "TrafficLightHeads.h"
+#include <roadnet/TrafficLightHeads.h>
 
-#include "StateRecorder.h"
-#include "TrafficLight.h"
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrafficLight.h>
 
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 
 #include <cmath>
 #include <iostream>

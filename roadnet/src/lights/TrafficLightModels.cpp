@@ -1,6 +1,6 @@
-#include "TrafficLightModels.h"
+#include <roadnet/TrafficLightModels.h>
 
-#include <TukSysClass.h>
+#include <kvo01sys/TukSysClass.h>
 #include <kvo/bytes.h>
 #include <osg/LOD>
 #include <osg/MatrixTransform>
@@ -10,7 +10,7 @@
 #include <iostream>
 #include <map>
 
-#include "kvo/scenefiles.h"
+#include <kvo/scenefiles.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What the phase controller reads of the street segments.
-#include "TrafficLight.h"
-#include "VornStreetSegment.h"
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetSegment.h>
 
 namespace zelvutils {
 

@@ -1,12 +1,12 @@
-#include "VornMakeClass.h"
+#include <roadnet/VornMakeClass.h>
 
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 
-#include <Kvo2ParmClass.h>
-#include <DataConverter.h>
+#include <params/Kvo2ParmClass.h>
+#include <cluster/DataConverter.h>
 #include <osg/FrameStamp>
 #include <osg/Geode>
 #include <osg/NodeVisitor>

@@ -1,11 +1,11 @@
-#include "StateRecordHandler.h"
+#include <roadnet/StateRecordHandler.h>
 
-#include "StateRecorder.h"
+#include <roadnet/StateRecorder.h>
 
-#include <Kvo2ParmClass.h>
-#include <TukSysClass.h>
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "StateRecorder.h"
+#include <roadnet/StateRecorder.h>
 
-#include <TukSysClass.h>
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <kvo/bytes.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
 
 #include <cstdio>
 #include <cstring>

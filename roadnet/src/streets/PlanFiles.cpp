@@ -1,16 +1,16 @@
-#include "PlanFiles.h"
+#include "streets/PlanFiles.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "BuildingCorners.h"
-#include "Kvo1MakeClass.h"
-#include "TaggedFile.h"
-#include "TukSysClass.h"
-#include "VornStreetSegment.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/BuildingCorners.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/TaggedFile.h>
 
 namespace {
 

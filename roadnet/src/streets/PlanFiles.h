@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1ParmClass.h"
+#include <kvo1parm/Kvo1ParmClass.h>
 
 class Kvo1MakeClass;
 namespace zelvutils {

@@ -6,14 +6,14 @@
 #include <set>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "PlanFiles.h"
-#include "StipTables.h"
-#include "VornMakeClass.h"
-#include "VornStreetManager.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
+#include "streets/PlanFiles.h"
+#include "streets/StipTables.h"
 
 namespace zelvutils {
 

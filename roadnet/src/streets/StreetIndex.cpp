@@ -1,12 +1,12 @@
-#include "StreetIndex.h"
+#include "streets/StreetIndex.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "CellLists.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/CellLists.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 
 namespace zelvutils {
 

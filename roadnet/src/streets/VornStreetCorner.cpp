@@ -1,12 +1,12 @@
-#include "VornStreetCorner.h"
+#include <roadnet/VornStreetCorner.h>
 
 #include <cmath>
 #include <string>
 
-#include "Kvo2ParmClass.h"
-#include "KvoGeometry.h"
-#include "VornStreetSegment.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/KvoGeometry.h>
 
 namespace zelvutils {
 

@@ -1,4 +1,4 @@
-#include "VornStreetManager.h"
+#include <roadnet/VornStreetManager.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <new>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "StipTables.h"
-#include "StreetIndex.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "streets/StipTables.h"
+#include "streets/StreetIndex.h"
 
 namespace zelvutils {
 

@@ -1,6 +1,6 @@
-#include "VornStreetRecords.h"
+#include <roadnet/VornStreetRecords.h>
 
-#include "VornStreetSegment.h"
+#include <roadnet/VornStreetSegment.h>
 
 namespace zelvutils {
 

@@ -1,12 +1,12 @@
-#include "VornStreetSegment.h"
+#include <roadnet/VornStreetSegment.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <set>
 
-#include "Kvo2ParmClass.h"
-#include "VornStreetCorner.h"
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/VornStreetCorner.h>
 
 namespace zelvutils {
 

@@ -18,13 +18,13 @@
 #include <osgDB/FileUtils>
 #include <osgDB/ReadFile>
 
-#include "Kvo2ParmClass.h"
-#include "Terrain.h"
-#include "TerrainBuild.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/rand15.h"
-#include "kvo/scenefiles.h"
+#include <kvo/rand15.h>
+#include <kvo/scenefiles.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/Terrain.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include "terrain/TerrainBuild.h"
 
 namespace terrain {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "TerrainBuild.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include "terrain/TerrainBuild.h"
 
 namespace terrain {
 

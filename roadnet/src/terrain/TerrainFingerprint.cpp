@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "Terrain.h"
+#include <roadnet/Terrain.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The training grounds' apparatus. The figure ground's elements live in the
 // scene model's arrays; its counts come from a file, so a count beyond its
 // array or an index beyond its count answers as if the element were absent.
-#include "TrainingArea.h"
+#include <roadnet/TrainingArea.h>
 
 #include <osg/MatrixTransform>
 #include <osgAudio/SoundManager.h>
@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "DataConverter.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "kvo/files.h"
-#include "kvo/scenefiles.h"
+#include <cluster/DataConverter.h>
+#include <kvo/files.h>
+#include <kvo/scenefiles.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
 
 namespace zelvutils {
 

@@ -1,4 +1,4 @@
-#include "Building.h"
+#include "grid/Building.h"
 
 #include <osg/AlphaFunc>
 #include <osg/BlendFunc>
@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "SceneStateSets.h"
-#include "kvo/display.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/display.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "GridEnv.h"
+#include "grid/GridEnv.h"
 
 class Building : public osg::Geode {
  public:

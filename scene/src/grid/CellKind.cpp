@@ -1,4 +1,4 @@
-#include "CellKind.h"
+#include "grid/CellKind.h"
 
 void CellKind::make(GLenum primitive, bool perVertex, const osg::Vec4ub& overall, osg::Array* tex) {
   mode = primitive;

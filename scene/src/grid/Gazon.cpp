@@ -1,4 +1,4 @@
-#include "Gazon.h"
+#include "grid/Gazon.h"
 
 #include <osg/BlendFunc>
 #include <osg/PolygonOffset>
@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "GridEnv.h"
-#include "SceneStateSets.h"
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
 
 namespace {
 

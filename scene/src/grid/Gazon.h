@@ -3,8 +3,8 @@
 // whose layer is the third texture coordinate.
 #include <osg/Geode>
 
-#include "CellKind.h"
-#include "GridEnv.h"
+#include "grid/CellKind.h"
+#include "grid/GridEnv.h"
 
 class Gazon : public osg::Geode {
  public:

@@ -1,8 +1,8 @@
 // The grid's view of the scene library's parameter object.
-#include "GridEnv.h"
+#include "grid/GridEnv.h"
 
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
+#include <params/Kvo2ParmClass.h>
+#include "model/ParmLink.h"
 
 namespace kvo1make {
 

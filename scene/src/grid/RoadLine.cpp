@@ -1,4 +1,4 @@
-#include "RoadLine.h"
+#include "grid/RoadLine.h"
 
 #include <osg/BlendFunc>
 #include <osg/PolygonOffset>
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "SceneStateSets.h"
-#include "kvo/paths.h"
+#include <kvo/paths.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
 
 namespace {
 

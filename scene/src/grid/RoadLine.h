@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CellKind.h"
-#include "GridEnv.h"
+#include "grid/CellKind.h"
+#include "grid/GridEnv.h"
 
 class RoadLine : public osg::Geode {
  public:

@@ -1,4 +1,4 @@
-#include "SceneGrid.h"
+#include <scene/SceneGrid.h>
 
 #include <osg/Camera>
 #include <osgUtil/CullVisitor>
@@ -9,15 +9,15 @@
 #include <sstream>
 #include <iostream>
 
-#include "Building.h"
-#include "Gazon.h"
-#include "GridEnv.h"
-#include "RoadLine.h"
-#include "StreetLamp.h"
-#include "Trotuar.h"
-#include "VornTrees.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include "grid/Building.h"
+#include "grid/Gazon.h"
+#include "grid/GridEnv.h"
+#include "grid/RoadLine.h"
+#include "grid/StreetLamp.h"
+#include "grid/Trotuar.h"
+#include "grid/VornTrees.h"
 
 float SceneGrid::treeRange = 300.0f;
 float SceneGrid::lampRange = 300.0f;

@@ -1,4 +1,4 @@
-#include "SceneStateSets.h"
+#include "grid/SceneStateSets.h"
 
 #include <osg/Notify>
 #include <osg/PolygonOffset>
@@ -13,14 +13,14 @@
 #include <sstream>
 #include <tuple>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
-#include "kvo/display.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/display.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/GridEnv.h"
+#include "roadbuild/RoadBuildState.h"
 
 namespace scenecache {
 namespace {

@@ -1,14 +1,14 @@
-#include "StreetLamp.h"
+#include "grid/StreetLamp.h"
 
 #include <osg/PolygonOffset>
 #include <osgDB/ReadFile>
 
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "kvo/display.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/display.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include "grid/GridEnv.h"
 
 namespace {
 void say(const char* line) {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "CellKind.h"
-#include "GridEnv.h"
+#include "grid/CellKind.h"
+#include "grid/GridEnv.h"
 
 class StreetLamp : public osg::Geode {
  public:

@@ -1,4 +1,4 @@
-#include "TreePlacement.h"
+#include "grid/TreePlacement.h"
 
 #include <osg/BlendFunc>
 #include <osg/Billboard>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
 
 namespace {
 

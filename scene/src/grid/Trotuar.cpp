@@ -1,9 +1,9 @@
-#include "Trotuar.h"
+#include "grid/Trotuar.h"
 
 #include <osg/PolygonOffset>
 
-#include "GridEnv.h"
-#include "SceneStateSets.h"
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
 
 Trotuar::Trotuar(const Trotuar& other)
     : osg::Geode(other),

@@ -2,8 +2,8 @@
 // Pavements and curb faces of one scene-grid cell.
 #include <osg/Geode>
 
-#include "CellKind.h"
-#include "GridEnv.h"
+#include "grid/CellKind.h"
+#include "grid/GridEnv.h"
 
 class Trotuar : public osg::Geode {
  public:

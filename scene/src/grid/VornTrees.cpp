@@ -1,11 +1,11 @@
-#include "VornTrees.h"
+#include "grid/VornTrees.h"
 
 #include <osg/BlendFunc>
 
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "SceneStateSets.h"
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
 
 void VornTrees::init(bool simple) {
   setCullingActive(false);

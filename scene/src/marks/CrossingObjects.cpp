@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "MarkFiles.h"
-#include "MarkNodes.h"
-#include "ModelAlloc.h"
-#include "ParmLink.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/GridEnv.h"
+#include "marks/MarkFiles.h"
+#include "marks/MarkNodes.h"
+#include "model/ModelAlloc.h"
+#include "model/ParmLink.h"
 
 using namespace kvo1make;
 

@@ -1,7 +1,7 @@
-#include "MarkFiles.h"
+#include "marks/MarkFiles.h"
 
-#include "TaggedFile.h"
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
+#include <scene/TaggedFile.h>
 
 namespace kvo1make {
 

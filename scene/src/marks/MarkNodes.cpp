@@ -1,15 +1,15 @@
-#include "MarkNodes.h"
+#include "marks/MarkNodes.h"
 
 #include <osg/LOD>
 #include <osgDB/ReadFile>
 
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "Kvo2ParmClass.h"
-#include "TukSysClass.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include "grid/GridEnv.h"
 
 namespace kvo1make {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "KvoGeometry.h"
-#include "MarkFiles.h"
-#include "MarkNodes.h"
-#include "ModelAlloc.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/KvoGeometry.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
+#include "marks/MarkFiles.h"
+#include "marks/MarkNodes.h"
+#include "model/ModelAlloc.h"
 
 using namespace kvo1make;
 

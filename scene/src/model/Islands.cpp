@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "TukSysClass.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "ModelAlloc.h"
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ModelAlloc.h"
 
 using namespace kvo1make;
 

@@ -1,8 +1,8 @@
 // How the legs of a three- or four-way junction lie around one segment end.
 #include <cmath>
 
-#include "Kvo1MakeClass.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
 
 namespace {
 

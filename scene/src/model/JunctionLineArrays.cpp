@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "ModelAlloc.h"
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ModelAlloc.h"
 
 using namespace kvo1make;
 

@@ -1,12 +1,12 @@
-#include "Kvo1MakeClass.h"
+#include <scene/Kvo1MakeClass.h>
 
 #include <cstring>
 
-#include "GridEnv.h"
-#include "ParmLink.h"
-#include "RoadBuildState.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include "grid/GridEnv.h"
+#include "model/ParmLink.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -3,7 +3,7 @@
 // process with the caller's text.
 #include <cstdlib>
 
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
 
 namespace kvo1make {
 

@@ -1,7 +1,7 @@
-#include "ParmLink.h"
+#include "model/ParmLink.h"
 
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 
 namespace kvo1make {
 

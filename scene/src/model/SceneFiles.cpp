@@ -1,10 +1,10 @@
-#include "SceneFiles.h"
+#include "model/SceneFiles.h"
 
-#include "TaggedFile.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/TaggedFile.h>
 
 namespace kvo1make {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "KvoGeometry.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/KvoGeometry.h>
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

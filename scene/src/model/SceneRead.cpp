@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "SceneFiles.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/streams.h"
-#include "TaggedFile.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/paths.h"
-#include "ModelAlloc.h"
-#include "ParmLink.h"
+#include <kvo/bytes.h>
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/streams.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/TaggedFile.h>
+#include "model/ModelAlloc.h"
+#include "model/ParmLink.h"
+#include "model/SceneFiles.h"
 
 using namespace kvo1make;
 

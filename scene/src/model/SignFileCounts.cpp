@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/streams.h"
-#include "kvo/paths.h"
-#include "ParmLink.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/streams.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ParmLink.h"
 
 using namespace kvo1make;
 

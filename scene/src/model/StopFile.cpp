@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "TukSysClass.h"
-#include "kvo/dumps.h"
-#include "kvo/paths.h"
-#include "SceneFiles.h"
-#include "kvo/files.h"
-#include "ModelAlloc.h"
+#include <scene/Kvo1MakeClass.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo/dumps.h>
+#include <kvo/paths.h>
+#include "model/SceneFiles.h"
+#include <kvo/files.h>
+#include "model/ModelAlloc.h"
 #include <vector>
 
 using namespace kvo1make;

@@ -1,8 +1,8 @@
-#include "TaggedFile.h"
+#include <scene/TaggedFile.h>
 
 #include <string>
 
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
 
 namespace kvo1make {
 

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "BuildingCorners.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "ParmLink.h"
-#include "TukSysClass.h"
+#include <scene/BuildingCorners.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ParmLink.h"
 
 void kvo1make::buildingCorners(char cmod, char tpov, double length, double width, double marginLength,
                                double marginWidth, double x1, double y1, double x2, double y2, double* c1x,

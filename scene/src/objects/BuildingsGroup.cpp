@@ -12,20 +12,20 @@
 #include <cstring>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "SceneGrid.h"
-#include "TaggedFile.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/streams.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo/streams.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include <scene/TaggedFile.h>
+#include "grid/GridEnv.h"
+#include "model/ParmLink.h"
 
 using kvo1make::roadParm;
 

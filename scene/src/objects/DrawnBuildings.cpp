@@ -13,17 +13,17 @@
 #include <cstdio>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "TukSysClass.h"
-#include "kvo/display.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/display.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
+#include "model/ParmLink.h"
 
 using kvo1make::roadParm;
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "SceneObjects.h"
-#include "SceneStateSets.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
+#include "objects/SceneObjects.h"
 
 using namespace kvo1make;
 

@@ -8,16 +8,16 @@
 #include <cmath>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "KvoGeometry.h"
-#include "SceneGrid.h"
-#include "SceneObjects.h"
-#include "SceneStateSets.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/KvoGeometry.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
+#include "objects/SceneObjects.h"
 
 using namespace kvo1make;
 

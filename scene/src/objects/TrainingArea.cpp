@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "SceneStateSets.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/SceneStateSets.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "Plates.h"
-#include "RoadBuildState.h"
-#include "SceneStateSets.h"
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
+#include "model/ParmLink.h"
+#include "plates/Plates.h"
+#include "roadbuild/RoadBuildState.h"
 
 using kvo1make::kPiF;
 using kvo1make::stopShift;

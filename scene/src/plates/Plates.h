@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
+#include <scene/Kvo1MakeClass.h>
 
 namespace kvo1make {
 

@@ -11,16 +11,16 @@
 #include <cstring>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "Plates.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
-#include "kvo/cp1251.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/cp1251.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/GridEnv.h"
+#include "plates/Plates.h"
+#include "roadbuild/RoadBuildState.h"
 
 using kvo1make::kPiF;
 using kvo1make::SnameRead;

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <utility>
 
-#include "Plates.h"
-#include "TaggedFile.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/TaggedFile.h>
+#include "plates/Plates.h"
 
 namespace kvo1make {
 

@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "RoadBuildState.h"
-#include "TaggedFile.h"
-#include "TreePlacement.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/rand15.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/rand15.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/TaggedFile.h>
+#include "grid/GridEnv.h"
+#include "grid/TreePlacement.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

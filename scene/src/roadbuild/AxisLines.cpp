@@ -11,11 +11,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "RoadBuildState.h"
-#include "SceneGrid.h"
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -3,12 +3,12 @@
 // pavement and lawn pieces use at segment ends.
 #include <cmath>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
-#include "ParmLink.h"
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ParmLink.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

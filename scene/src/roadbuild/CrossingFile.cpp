@@ -1,9 +1,9 @@
-#include "CrossingFile.h"
+#include <scene/CrossingFile.h>
 
 #include <cstdio>
 
-#include "kvo/paths.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
 
 namespace kvo1make {
 

@@ -1,7 +1,7 @@
-#include "CrossingRecord.h"
+#include <scene/CrossingRecord.h>
 
-#include "kvo/bytes.h"
-#include "kvo/streams.h"
+#include <kvo/bytes.h>
+#include <kvo/streams.h>
 
 namespace kvo1make {
 

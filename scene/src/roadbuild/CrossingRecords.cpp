@@ -1,6 +1,6 @@
-#include "CrossingRecords.h"
+#include "roadbuild/CrossingRecords.h"
 
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
 
 namespace kvo1make {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "CrossingRecord.h"
+#include <scene/CrossingRecord.h>
 
 namespace kvo1make {
 

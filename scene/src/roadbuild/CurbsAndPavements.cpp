@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "RoadBuildState.h"
-#include "SceneGrid.h"
-#include "TukSysClass.h"
-#include "ParmLink.h"
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "model/ParmLink.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -3,11 +3,11 @@
 // network, which forbids lane changes along them.
 #include <cmath>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ParmLink.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

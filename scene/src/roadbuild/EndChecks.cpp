@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Kvo1MakeClass.h"
-#include "RoadBuildState.h"
-#include "SceneFiles.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/SceneFiles.h"
+#include "roadbuild/RoadBuildState.h"
 
 namespace kvo1make {
 

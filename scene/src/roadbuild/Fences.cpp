@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "RoadBuildState.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

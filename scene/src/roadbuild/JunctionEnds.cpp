@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "CrossingRecords.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "roadbuild/CrossingRecords.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

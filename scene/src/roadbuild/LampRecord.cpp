@@ -1,6 +1,6 @@
-#include "LampRecord.h"
+#include <scene/LampRecord.h>
 
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
 
 namespace kvo1make {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "RoadBuildState.h"
-#include "SceneGrid.h"
-#include "TreePlacement.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/TreePlacement.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -10,16 +10,16 @@
 #include <cstdio>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "PlanePoint.h"
-#include "Kvo2ParmClass.h"
-#include "PartitionChains.h"
-#include "RoadBuildState.h"
-#include "SceneGrid.h"
-#include "TukSysClass.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "roadbuild/PartitionChains.h"
+#include "roadbuild/PlanePoint.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "Kvo1MakeClass.h"
-#include "PartitionChains.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "roadbuild/PartitionChains.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Kvo1MakeClass.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

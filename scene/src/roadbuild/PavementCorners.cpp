@@ -5,8 +5,8 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 
-#include "Kvo1MakeClass.h"
-#include "RoadBuildState.h"
+#include <scene/Kvo1MakeClass.h>
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -2,8 +2,8 @@
 // lawn and curb makers ask for every lawn piece and every curb, so the
 // index is built once for the arrays it answers for instead of scanning
 // the records each time.
-#include "Kvo1MakeClass.h"
-#include "RoadBuildState.h"
+#include <scene/Kvo1MakeClass.h>
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -16,21 +16,21 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CrossingFile.h"
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "RoadBuildState.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "TreePlacement.h"
-#include "TukSysClass.h"
-#include "ParmLink.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
-#include "kvo/rand15.h"
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo/rand15.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/CrossingFile.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/SceneStateSets.h"
+#include "grid/TreePlacement.h"
+#include "model/ParmLink.h"
+#include "roadbuild/RoadBuildState.h"
 
 namespace kvo1make {
 

@@ -9,10 +9,10 @@
 
 #include <cmath>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "RoadBuildState.h"
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/GridEnv.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

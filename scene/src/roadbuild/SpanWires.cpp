@@ -8,16 +8,16 @@
 #include <cstdint>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "LampRecord.h"
-#include "RoadBuildState.h"
-#include "TaggedFile.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/LampRecord.h>
+#include <scene/TaggedFile.h>
+#include "grid/GridEnv.h"
+#include "roadbuild/RoadBuildState.h"
 
 namespace kvo1make {
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "KvoGeometry.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/KvoGeometry.h>
+#include "grid/GridEnv.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

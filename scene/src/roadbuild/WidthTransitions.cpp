@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "ParmLink.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ParmLink.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

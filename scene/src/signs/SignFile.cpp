@@ -1,7 +1,7 @@
-#include "SignFile.h"
+#include "signs/SignFile.h"
 
-#include "TaggedFile.h"
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
+#include <scene/TaggedFile.h>
 
 namespace kvo1make {
 

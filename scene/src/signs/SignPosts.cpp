@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "SceneStateSets.h"
-#include "Signs.h"
-#include "TukSysClass.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/SceneStateSets.h"
+#include "model/ParmLink.h"
+#include "signs/Signs.h"
 
 namespace kvo1make {
 

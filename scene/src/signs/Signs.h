@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SignFile.h"
+#include "signs/SignFile.h"
 
 class Kvo1MakeClass;
 

@@ -7,20 +7,20 @@
 #include <cstdio>
 #include <string>
 
-#include "CrossingFile.h"
-#include "CrossingRecords.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ModelAlloc.h"
-#include "ParmLink.h"
-#include "RoadBuildState.h"
-#include "Signs.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/CrossingFile.h>
+#include <scene/Kvo1MakeClass.h>
+#include "model/ModelAlloc.h"
+#include "model/ParmLink.h"
+#include "roadbuild/CrossingRecords.h"
+#include "roadbuild/RoadBuildState.h"
+#include "signs/Signs.h"
 
 namespace kvo1make {
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "SceneGrid.h"
-#include "ThingFiles.h"
-#include "TukSysClass.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "things/ThingFiles.h"
 
 using namespace kvo1make;
 

@@ -18,19 +18,19 @@
 #include <system_error>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "KvoGeometry.h"
-#include "ParmLink.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "TaggedFile.h"
-#include "ThingFiles.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/KvoGeometry.h>
+#include <scene/SceneGrid.h>
+#include <scene/TaggedFile.h>
+#include "grid/SceneStateSets.h"
+#include "model/ParmLink.h"
+#include "things/ThingFiles.h"
 
 using namespace kvo1make;
 

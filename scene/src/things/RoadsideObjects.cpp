@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "ThingFiles.h"
-#include "TukSysClass.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "grid/GridEnv.h"
+#include "model/ParmLink.h"
+#include "things/ThingFiles.h"
 
 using namespace kvo1make;
 

@@ -1,4 +1,4 @@
-#include "ThingFiles.h"
+#include "things/ThingFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "TaggedFile.h"
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
+#include <scene/TaggedFile.h>
 
 namespace kvo1make {
 

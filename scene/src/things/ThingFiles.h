@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFiles.h"
+#include "model/SceneFiles.h"
 
 namespace kvo1make {
 

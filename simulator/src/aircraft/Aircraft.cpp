@@ -1,4 +1,4 @@
-#include "Aircraft.h"
+#include "aircraft/Aircraft.h"
 
 #include <osg/LOD>
 #include <osgAudio/SoundManager.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ActionHandler.h"
-#include "Kvo2ParmClass.h"
-#include "PrebuiltModels.h"
-#include "WorldState.h"
+#include <params/Kvo2ParmClass.h>
+#include "world/ActionHandler.h"
+#include "world/PrebuiltModels.h"
+#include "world/WorldState.h"
 
 namespace aircraft {
 

@@ -12,8 +12,8 @@
 
 #include <functional>
 
-#include "VornCluster.h"
-#include "osgAudio/SoundState.h"
+#include <cluster/VornCluster.h>
+#include <osgAudio/SoundState.h>
 #include <vorncar/VornCarModel.h>
 
 struct WorldState;

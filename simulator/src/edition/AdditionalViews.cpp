@@ -1,15 +1,15 @@
-#include "AdditionalViews.h"
+#include "edition/AdditionalViews.h"
 
 #include <osgViewer/ViewerEventHandlers>
 
 #include <cstdio>
 
-#include <VornHUD.h>
-#include <kvo01man/KVO_fl_MAN.h>
+#include <hud/VornHUD.h>
+#include <manipulators/KVO_fl_MAN.h>
 
-#include "TextLines.h"
-#include "TukSysClass.h"
-#include "kvo/lines.h"
+#include <kvo/lines.h>
+#include <kvo01sys/TukSysClass.h>
+#include "startup/TextLines.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "StartState.h"
-#include "WorldState.h"
+#include "startup/StartState.h"
+#include "world/WorldState.h"
 
 // One line of "s_config.txt": "<screen> <view type>", the view type 0
 // (behind the car, with the dashboard) or 1 (from above).

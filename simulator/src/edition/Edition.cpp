@@ -1,4 +1,4 @@
-#include "Edition.h"
+#include <simulator/Edition.h>
 
 const Edition& cityEdition() {
   static const Edition e{"_kvo01con", "_kvo01con", false, 1,

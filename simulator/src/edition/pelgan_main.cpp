@@ -1,5 +1,5 @@
 // The island edition of the simulator program.
-#include "Edition.h"
-#include "Startup.h"
+#include <simulator/Edition.h>
+#include <simulator/Startup.h>
 
 int main(int argc, char** argv) { return runSimulator(argc, argv, islandEdition()); }

@@ -1,4 +1,4 @@
-#include "PerakBaseScene.h"
+#include "exam/PerakBaseScene.h"
 
 #include <osg/LOD>
 #include <osg/MatrixTransform>
@@ -11,15 +11,15 @@
 
 #include <vorncar/TukFindNode.h>
 
-#include "Kvo2ParmClass.h"
-#include "PrebuiltModels.h"
-#include "SkyDome.h"
-#include "TextLines.h"
-#include "TrainingArea.h"
-#include "TukSysClass.h"
-#include "Uniforms.h"
-#include "VornStreetManager.h"
-#include "WorldState.h"
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
+#include "startup/TextLines.h"
+#include "world/PrebuiltModels.h"
+#include "world/SkyDome.h"
+#include "world/Uniforms.h"
+#include "world/WorldState.h"
 
 namespace {
 

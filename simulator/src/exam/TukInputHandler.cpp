@@ -1,4 +1,4 @@
-#include "TukInputHandler.h"
+#include "exam/TukInputHandler.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 
-#include "VornHUD.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "CarCreation.h"
+#include <hud/VornHUD.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include "world/CarCreation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CarFollowerView.h"
+#include "follower/CarFollowerView.h"
 
 #include <osg/DisplaySettings>
 #include <osg/Group>
@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
 #include <vorncar/VornCarShell.h>
 
 CarFollowerManipulator::CarFollowerManipulator(VornCarShell* car) : car(car) {}

@@ -1,4 +1,4 @@
-#include "CarGlasses.h"
+#include "glass/CarGlasses.h"
 
 #include <osg/Group>
 #include <osg/Math>
@@ -7,7 +7,7 @@
 
 #include <vorncar/VornCarShell.h>
 
-#include "WetGlass.h"
+#include "glass/WetGlass.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WetGlass.h"
+#include "glass/WetGlass.h"
 
 #include <osg/BlendFunc>
 #include <osg/Geode>
@@ -17,7 +17,7 @@
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarState.h>
 
-#include "Uniforms.h"
+#include "world/Uniforms.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Mirrors.h"
+#include "mirrors/Mirrors.h"
 
 #include <osg/DisplaySettings>
 #include <osg/Geode>
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include <VornCluster.h>
+#include <cluster/VornCluster.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarState.h>

@@ -1,4 +1,4 @@
-#include "Navigator.h"
+#include "navigator/Navigator.h"
 
 #include <osg/PrimitiveSet>
 #include <osgUtil/CullVisitor>
@@ -7,17 +7,17 @@
 #include <cmath>
 #include <sstream>
 
-#include <Kvo2ParmClass.h>
-#include <TukSysClass.h>
-#include <VornHUD.h>
-#include <VornStreetManager.h>
+#include <hud/VornHUD.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarShell.h>
 
-#include "NavigatorEventCallback.h"
+#include "navigator/NavigatorEventCallback.h"
 
 using zelvutils::VornStreetManager;
 using zelvutils::VornStreetSegment;

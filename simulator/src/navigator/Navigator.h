@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include <VornHUD.h>
-#include <VornStreetRecords.h>
-#include <VornStreetSegment.h>
+#include <hud/VornHUD.h>
+#include <roadnet/VornStreetRecords.h>
+#include <roadnet/VornStreetSegment.h>
 
 class VornCarShell;
 

@@ -1,15 +1,15 @@
-#include "NavigatorEventCallback.h"
+#include "navigator/NavigatorEventCallback.h"
 
 #include <osgGA/EventVisitor>
 #include <osgGA/GUIEventAdapter>
 
 #include <algorithm>
 
-#include <Kvo2ParmClass.h>
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/GlobalCarSimState.h>
 
-#include "Navigator.h"
+#include "navigator/Navigator.h"
 
 using GEA = osgGA::GUIEventAdapter;
 

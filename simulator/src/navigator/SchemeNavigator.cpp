@@ -1,4 +1,4 @@
-#include "SchemeNavigator.h"
+#include "navigator/SchemeNavigator.h"
 
 #include <osg/LineWidth>
 #include <osg/PrimitiveSet>
@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include <VornStreetCorner.h>
 #include <kvo/cp1251.h>
+#include <roadnet/VornStreetCorner.h>
 #include <vorncar/VornCarShell.h>
 
 using zelvutils::VornStreetCorner;

@@ -10,7 +10,7 @@
 
 #include <map>
 
-#include "Navigator.h"
+#include "navigator/Navigator.h"
 
 class SchemeNavigator : public Navigator {
  public:

@@ -1,4 +1,4 @@
-#include "RainHandler.h"
+#include "rain/RainHandler.h"
 
 #include <osg/AlphaFunc>
 #include <osg/BlendFunc>
@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <utility>
 
-#include <TukSysClass.h>
 #include <kvo/paths.h>
-#include <kvo/scenefiles.h>
 #include <kvo/rand15.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarState.h>

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
 #include <vorncar/VornCarShell.h>
 
 namespace rain {

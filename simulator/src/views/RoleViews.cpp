@@ -1,4 +1,4 @@
-#include "RoleViews.h"
+#include "views/RoleViews.h"
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -13,20 +13,20 @@
 
 #include <cmath>
 
-#include <CompositeClusterViewer.h>
-#include <DataConverter.h>
-#include <VornCluster.h>
-#include <VornHUD.h>
+#include <cluster/CompositeClusterViewer.h>
+#include <cluster/DataConverter.h>
+#include <cluster/VornCluster.h>
+#include <hud/VornHUD.h>
 #include <kvo/paths.h>
-#include "kvo/scenefiles.h"
-#include <kvo01man/CameraHandler.h>
-#include <kvo01man/KVO_tb_MAN.h>
-#include <kvo01man/KVO_up_MAN.h>
+#include <kvo/scenefiles.h>
+#include <manipulators/CameraHandler.h>
+#include <manipulators/KVO_tb_MAN.h>
+#include <manipulators/KVO_up_MAN.h>
 
-#include "ScreenConfig.h"
-#include "SimGlobals.h"
-#include "SimHandlers.h"
-#include "WorldState.h"
+#include "startup/ScreenConfig.h"
+#include "startup/SimGlobals.h"
+#include "views/SimHandlers.h"
+#include "world/WorldState.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <osgGA/GUIEventHandler>
 #include <osgViewer/View>
 
-#include <VornHUD.h>
-#include <kvo01man/KVO_dr_MAN.h>
-#include <kvo01man/KVO_vm_MAN.h>
-#include <kvo01man/VertMan.h>
-#include <kvo01man/VornKeySwitchMatrixManipulator.h>
+#include <hud/VornHUD.h>
+#include <manipulators/KVO_dr_MAN.h>
+#include <manipulators/KVO_vm_MAN.h>
+#include <manipulators/VertMan.h>
+#include <manipulators/VornKeySwitchMatrixManipulator.h>
 
-#include "StartState.h"
+#include "startup/StartState.h"
 
 class DataConverter;
 struct WorldState;

@@ -1,15 +1,15 @@
-#include "WeatherHandler.h"
+#include "weather/WeatherHandler.h"
 
 #include <osg/Uniform>
 
 #include <cstdint>
 #include <utility>
 
-#include "Kvo2ParmClass.h"
-#include "SkyDome.h"
-#include "Uniforms.h"
-#include "WorldState.h"
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/GlobalCarSimState.h>
+#include "world/SkyDome.h"
+#include "world/Uniforms.h"
+#include "world/WorldState.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
 
 struct WorldState;
 

@@ -1,6 +1,6 @@
-#include "ActionHandler.h"
+#include "world/ActionHandler.h"
 
-#include "ActionPayloads.h"
+#include "world/ActionPayloads.h"
 
 #include <osg/Light>
 #include <osg/LightSource>
@@ -16,35 +16,35 @@
 #include <fstream>
 #include <thread>
 
-#include "ClusterActions.h"
-#include "CrossingFile.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "MarkerStore.h"
-#include "ModeFiles.h"
-#include "PendingParts.h"
-#include "SceneGrid.h"
-#include "SceneLoaders.h"
-#include "SkyDome.h"
-#include "StateRecordHandler.h"
-#include "StateRecorder.h"
-#include "StaticScene.h"
-#include "StreetLamps.h"
-#include "Terrain.h"
+#include <kvo/bytes.h>
+#include <kvo/clock.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/MarkerStore.h>
+#include <roadnet/StateRecordHandler.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/StreetLamps.h>
+#include <roadnet/Terrain.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/CrossingFile.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
 #include <vorncar/TukFindNode.h>
-#include "TukSysClass.h"
-#include "VornMakeClass.h"
-#include "VornStreetManager.h"
-#include "kvo/bytes.h"
-#include "kvo/clock.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include "world/ClusterActions.h"
+#include "world/ModeFiles.h"
+#include "world/PendingParts.h"
+#include "world/SceneLoaders.h"
+#include "world/SkyDome.h"
+#include "world/StaticScene.h"
 #ifdef KVO_HAVE_VORNHUD
-#include "VornHUD.h"
-#include "StartFiles.h"
+#include <hud/VornHUD.h>
+#include "startup/StartFiles.h"
 #endif
 
 bool leadsWorld(const WorldState& w) {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "VornCluster.h"
-#include "WorldState.h"
+#include <cluster/VornCluster.h>
+#include "world/WorldState.h"
 
 class ActionHandler : public ClusterActionHandler {
  public:

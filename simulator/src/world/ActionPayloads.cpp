@@ -1,6 +1,6 @@
-#include "ActionPayloads.h"
+#include "world/ActionPayloads.h"
 
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
 
 namespace {
 kvo::ByteReader payloadReader(const ClusterAction& a) {

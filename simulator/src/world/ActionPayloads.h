@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
 
 std::string intPayload(std::int32_t v);
 std::string sizePayload(float x, float y);

@@ -1,11 +1,11 @@
 // The cabin's driver for the user car.
-#include <Kvo2ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <osgViewer/CompositeViewer>
 
 #include <vorncar/CabinUserDrivers.h>
 #include <vorncar/VornDriver.h>
 
-#include "CarCreation.h"
+#include "world/CarCreation.h"
 
 VornUserDriver* createCabinDriver(CabinGroup group, VornCarModel* physics, osgViewer::CompositeViewer* viewer) {
   switch (group) {

@@ -1,4 +1,4 @@
-#include "CarCreation.h"
+#include "world/CarCreation.h"
 
 #include <osg/Light>
 #include <osg/LightSource>
@@ -12,19 +12,20 @@
 #include <cstdlib>
 #include <string>
 
-#include <ClusterDevices.h>
-#include <Kvo1ParmClass.h>
-#include <Kvo2ParmClass.h>
-#include <Kwb09Record.h>
-#include <TukSysClass.h>
-#include <VornCluster.h>
-#include <VornStreetManager.h>
+#include <cluster/VornCluster.h>
+#include <devices/ClusterDevices.h>
+#include <hud/VornHUD.h>
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
-#include <kvo01man/KVO_dr_MAN.h>
-#include <kvo01man/KVO_vm_MAN.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/KVO_dr_MAN.h>
+#include <manipulators/KVO_vm_MAN.h>
+#include <params/Kvo2ParmClass.h>
+#include <params/Kwb09Record.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/CarInputHandler.h>
 #include <vorncar/CarKeyboardEventHandler.h>
 #include <vorncar/G25UserDriver.h>
@@ -32,13 +33,12 @@
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
-#include <VornHUD.h>
 
-#include "ActionHandler.h"
-#include "CarFollowerView.h"
-#include "Mirrors.h"
-#include "navigator/SchemeNavigator.h"
+#include "follower/CarFollowerView.h"
 #include "glass/CarGlasses.h"
+#include "mirrors/Mirrors.h"
+#include "navigator/SchemeNavigator.h"
+#include "world/ActionHandler.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "WorldState.h"
+#include "world/WorldState.h"
 
 class VornCarEntity;
 class VornCarModel;

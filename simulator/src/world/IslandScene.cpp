@@ -1,4 +1,4 @@
-#include "IslandScene.h"
+#include "world/IslandScene.h"
 
 #include <osg/LOD>
 #include <osg/MatrixTransform>
@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 #include "aircraft/Aircraft.h"
-#include "Kvo2ParmClass.h"
-#include "PrebuiltModels.h"
-#include "SkyDome.h"
-#include "TukSysClass.h"
-#include "WorldBuilders.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include "world/PrebuiltModels.h"
+#include "world/SkyDome.h"
+#include "world/WorldBuilders.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <osg/PositionAttitudeTransform>
 #include <osg/ref_ptr>
 
-#include "WorldState.h"
+#include "world/WorldState.h"
 
 // Fills group ("StaticGroup") and a new perakBaseNode, the landscape the
 // cars drive on. Missing island models are reported on standard output and

@@ -1,4 +1,4 @@
-#include "ModeFiles.h"
+#include "world/ModeFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,14 +6,14 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Kvo2ParmClass.h"
-#include "Kwb09Record.h"
-#include "TextLines.h"
-#include "TukSysClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <params/Kwb09Record.h>
+#include "startup/TextLines.h"
 
 const char* const kFileSystemCaption = "Ошибка в файловой системе автотренажера";
 

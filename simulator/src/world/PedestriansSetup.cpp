@@ -1,10 +1,10 @@
 // The pedestrians join the scene once, on every process; the one that leads
 // the world runs them and the others follow its stream.
-#include "ActionHandler.h"
-#include "BipedManager.h"
-#include "PendingParts.h"
-#include "VornCluster.h"
-#include "WorldState.h"
+#include <cluster/VornCluster.h>
+#include <roadnet/BipedManager.h>
+#include "world/ActionHandler.h"
+#include "world/PendingParts.h"
+#include "world/WorldState.h"
 
 void createPedestrians(WorldState& w) {
   zelvutils::BipedManager* bipeds = zelvutils::BipedManager::instance();

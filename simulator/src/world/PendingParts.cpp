@@ -1,3 +1,3 @@
 // Stand-ins for the parts of the world that later work builds.
-#include "PendingParts.h"
+#include "world/PendingParts.h"
 

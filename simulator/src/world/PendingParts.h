@@ -3,8 +3,8 @@
 // in PedestriansSetup.cpp) and the exam-ground apparatus.
 #include <osgViewer/View>
 
-#include "CarCreation.h"
-#include "WorldState.h"
+#include "world/CarCreation.h"
+#include "world/WorldState.h"
 
 // The pedestrians, their manager registered as an active object.
 void createPedestrians(WorldState& w);

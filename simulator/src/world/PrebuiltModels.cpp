@@ -1,11 +1,11 @@
-#include "PrebuiltModels.h"
+#include "world/PrebuiltModels.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "TukSysClass.h"
-#include "kvo/paths.h"
-#include "kvo/scenefiles.h"
+#include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
 
 // A model that is no regular file (a FIFO, a device) is not handed to the
 // scene-graph reader: it counts as missing.

@@ -4,8 +4,8 @@
 #include <osg/Node>
 #include <osg/ref_ptr>
 
-#include "WorldBuilders.h"
-#include "WorldState.h"
+#include "world/WorldBuilders.h"
+#include "world/WorldState.h"
 
 // A model the world cannot do without, named nodeName; one that cannot be
 // read ends the process with message box 1 naming path (exit code 1).

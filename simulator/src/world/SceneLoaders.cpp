@@ -1,9 +1,9 @@
-#include "SceneLoaders.h"
+#include "world/SceneLoaders.h"
 
 #include <osg/Switch>
 
-#include "PrebuiltModels.h"
-#include "StartSteps.h"
+#include "startup/StartSteps.h"
+#include "world/PrebuiltModels.h"
 
 namespace {
 

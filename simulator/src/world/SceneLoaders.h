@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "WorldState.h"
+#include "world/WorldState.h"
 
 osg::ref_ptr<osg::Group> loadDynamicGroup(WorldState& w, std::FILE* file);
 osg::ref_ptr<osg::Group> loadBuildingsGroup(WorldState& w, std::FILE* file);

@@ -1,4 +1,4 @@
-#include "SkyDome.h"
+#include "world/SkyDome.h"
 
 #include <osg/Camera>
 #include <osg/Depth>
@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Kvo2ParmClass.h"
-#include "Uniforms.h"
-#include "kvo/scenefiles.h"
+#include <kvo/scenefiles.h>
+#include <params/Kvo2ParmClass.h>
+#include "world/Uniforms.h"
 
 namespace {
 

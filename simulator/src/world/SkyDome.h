@@ -8,7 +8,7 @@
 #include <osg/Vec3f>
 #include <osg/ref_ptr>
 
-#include "WorldState.h"
+#include "world/WorldState.h"
 
 // The node to hang into the scene for a dome of radius R; replaces the
 // sky's intensity and storm uniforms in w.

@@ -1,4 +1,4 @@
-#include "StartupActions.h"
+#include "world/StartupActions.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,20 +7,20 @@
 #include <cstring>
 #include <string>
 
-#include "ActionHandler.h"
-#include "ActionPayloads.h"
-#include "ClusterActions.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "Kwb09Record.h"
-#include "TukSysClass.h"
-#include "VornCluster.h"
-#include "VornMakeClass.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
-#include "kvo/lines.h"
-#include "kvo/paths.h"
+#include <cluster/VornCluster.h>
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/lines.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <params/Kwb09Record.h>
+#include <roadnet/VornMakeClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include "world/ActionHandler.h"
+#include "world/ActionPayloads.h"
+#include "world/ClusterActions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The actions with which the leader of a run has every process build the
 // world, queued before any viewer exists.
-#include "WorldState.h"
+#include "world/WorldState.h"
 
 // Queues the start-up actions of the run mode on the leader; in the
 // editing run modes every master also takes the scene size and the scene

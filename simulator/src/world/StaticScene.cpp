@@ -1,19 +1,19 @@
-#include "StaticScene.h"
+#include "world/StaticScene.h"
 
 #include <osg/LOD>
 #include <osg/Switch>
 
 #include <cstdio>
 
-#include "IslandScene.h"
-#include "Kvo2ParmClass.h"
-#include "PerakBaseScene.h"
-#include "PrebuiltModels.h"
-#include "SkyDome.h"
-#include "kvo/bytes.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include "exam/PerakBaseScene.h"
+#include "world/IslandScene.h"
+#include "world/PrebuiltModels.h"
+#include "world/SkyDome.h"
 
 namespace {
 

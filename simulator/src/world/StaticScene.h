@@ -5,7 +5,7 @@
 #include <osg/MatrixTransform>
 #include <osg/ref_ptr>
 
-#include "WorldState.h"
+#include "world/WorldState.h"
 
 // "StaticGroup"; ends the process when a required model is missing.
 osg::ref_ptr<osg::Group> buildStaticScene(WorldState& w);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "SkyDome.h"
+#include "world/SkyDome.h"
 
 void updateSunLight(WorldState& w) {
   if (w.sunAngle > osg::PI) w.sunAngle -= 2 * osg::PI;

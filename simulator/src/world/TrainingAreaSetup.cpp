@@ -1,10 +1,10 @@
 // The training grounds' apparatus reads the scene model's arrays and keeps
 // the slaves' apparatus in step.
-#include "PendingParts.h"
-#include "TrainingArea.h"
-#include "VornCluster.h"
-#include "VornStreetManager.h"
-#include "WorldState.h"
+#include <cluster/VornCluster.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
+#include "world/PendingParts.h"
+#include "world/WorldState.h"
 
 void initTrainingArea(WorldState& w) {
   zelvutils::TrainingArea* area = zelvutils::VornStreetManager::instance()->getTrainingArea();

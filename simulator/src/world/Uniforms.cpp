@@ -1,4 +1,4 @@
-#include "Uniforms.h"
+#include "world/Uniforms.h"
 
 #include <osg/FrameStamp>
 #include <osg/Notify>

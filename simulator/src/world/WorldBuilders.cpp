@@ -1,9 +1,9 @@
-#include "WorldBuilders.h"
+#include "world/WorldBuilders.h"
 
-#include "Kvo1MakeClass.h"
-#include "TrainingArea.h"
-#include "VornMakeClass.h"
-#include "VornStreetManager.h"
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 
 namespace {
 

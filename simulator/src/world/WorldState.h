@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "StreetLamps.h"
-#include "aircraft/Aircraft.h"
-#include "WeatherHandler.h"
-#include "rain/RainHandler.h"
-#include <kvo01man/KVO_fl_MAN.h>
+#include <manipulators/KVO_fl_MAN.h>
+#include <roadnet/StreetLamps.h>
 #include <vorncar/VornCarEntity.h>
+#include "aircraft/Aircraft.h"
+#include "rain/RainHandler.h"
+#include "weather/WeatherHandler.h"
 
 class Kvo1MakeClass;
 class Kvo1ParmClass;

@@ -1,16 +1,16 @@
-#include "WorldSteps.h"
+#include "world/WorldSteps.h"
 
 #include <unistd.h>
 
 #include <climits>
 
-#include "ActionHandler.h"
-#include "AdditionalViews.h"
-#include "PendingParts.h"
-#include "RoleViews.h"
-#include "SimGlobals.h"
-#include "StartupActions.h"
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
+#include "edition/AdditionalViews.h"
+#include "startup/SimGlobals.h"
+#include "views/RoleViews.h"
+#include "world/ActionHandler.h"
+#include "world/PendingParts.h"
+#include "world/StartupActions.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The start-up steps that hand the world its state and the action handler.
-#include "StartState.h"
-#include "StreetLamps.h"  // the world state owns its lamps
-#include "ViewSteps.h"
-#include "WorldState.h"
+#include <roadnet/StreetLamps.h>  // the world state owns its lamps
+#include "startup/StartState.h"
+#include "startup/ViewSteps.h"
+#include "world/WorldState.h"
 
 class VornCluster;
 

@@ -6,7 +6,7 @@
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 
-#include "Kvo2ParmClass.h"
+#include <params/Kvo2ParmClass.h>
 #include "drive/DriveModule.h"
 
 namespace drivecam {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <kvo01man/KVO_dr_MAN.h>
+#include <manipulators/KVO_dr_MAN.h>
 
 #include "man_fixture.h"
 #include "shell_fixture.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include <SceneGrid.h>
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
+#include <scene/SceneGrid.h>
 #include <vorncar/GlobalCarSimState.h>
 
 #include "camera_fixture.h"

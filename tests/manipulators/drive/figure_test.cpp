@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <StateRecordHandler.h>
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornStreetManager.h>
 #include <kvo/files.h>
+#include <roadnet/StateRecordHandler.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/CheckCollisionCallback.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarState.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <Kvo2ParmClass.h>
-#include <kvo01man/HelpBackdrop.h>
+#include <manipulators/HelpBackdrop.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/GlobalCarSimState.h>
 
 #include "drive/DriveModule.h"

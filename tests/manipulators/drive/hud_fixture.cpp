@@ -4,10 +4,10 @@
 
 #include <climits>
 
-#include <ClusterSettings.h>
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
-#include <VornCluster.h>
+#include <cluster/ClusterSettings.h>
+#include <cluster/VornCluster.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarState.h>

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <VornHUD.h>
-#include <kvo01man/KVO_dr_MAN.h>
+#include <hud/VornHUD.h>
+#include <manipulators/KVO_dr_MAN.h>
 #include <no_actions.h>
 #include <test_util.h>
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornStreetManager.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarState.h>
 

@@ -6,16 +6,16 @@
 
 #include <cstdio>
 
-#include <ClusterSettings.h>
-#include <Kvo1MakeClass.h>
-#include <StateRecordHandler.h>
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornCluster.h>
-#include <VornHUD.h>
-#include <VornStreetManager.h>
-#include <Yxe1Class.h>
+#include <cluster/ClusterSettings.h>
+#include <cluster/VornCluster.h>
+#include <hud/VornHUD.h>
+#include <roadnet/StateRecordHandler.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 #include <vorncar/GlobalCarSimState.h>
+#include <yxe1/Yxe1Class.h>
 
 #include "camera_fixture.h"
 #include "drive/DriveModule.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <VornHUD.h>
-#include <kvo01man/KVO_fl_MAN.h>
+#include <hud/VornHUD.h>
+#include <manipulators/KVO_fl_MAN.h>
 #include <osgViewer/View>
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarState.h>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <TukSysClass.h>
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <kvo/lines.h>
-#include <kvo01man/HelpBackdrop.h>
+#include <kvo01sys/TukSysClass.h>
+#include <manipulators/HelpBackdrop.h>
 
 #include "freeview_fixture.h"
 #include "help_page_check.h"

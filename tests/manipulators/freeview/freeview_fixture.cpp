@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include <kvo01man/ViewPickState.h>
+#include <manipulators/ViewPickState.h>
 
 void FreeViewTest::SetUp() {
   ASSERT_TRUE(dir_.enter());

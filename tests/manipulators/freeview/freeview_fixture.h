@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <kvo01man/KVO_vm_MAN.h>
+#include <manipulators/KVO_vm_MAN.h>
 #include <test_util.h>
 
 class QuietActions : public osgGA::GUIActionAdapter {

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <VornHUD.h>
-#include <kvo01man/HelpBackdrop.h>
+#include <hud/VornHUD.h>
+#include <manipulators/HelpBackdrop.h>
 
 namespace helpcheck {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <TukSysClass.h>
-#include <kvo01man/ViewPickState.h>
+#include <kvo01sys/TukSysClass.h>
+#include <manipulators/ViewPickState.h>
 
 #include "freeview_fixture.h"
 

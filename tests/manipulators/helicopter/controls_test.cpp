@@ -8,7 +8,7 @@
 #include <osg/Geode>
 #include <osg/ShapeDrawable>
 
-#include <kvo01man/HelpBackdrop.h>
+#include <manipulators/HelpBackdrop.h>
 
 #include "heli_fixture.h"
 

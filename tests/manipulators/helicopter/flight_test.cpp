@@ -1,7 +1,7 @@
 // The helicopter's start-up checks, engine and rotors, lift, attitude
 // limits, instruments and camera.
-#include <VornSound.h>
 #include <osgAudio/SoundState.h>
+#include <sound/VornSound.h>
 
 #include <cmath>
 

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <VornHUD.h>
-#include <kvo01man/VertMan.h>
+#include <hud/VornHUD.h>
+#include <manipulators/VertMan.h>
 #include <no_actions.h>
 #include <test_util.h>
 

@@ -1,7 +1,7 @@
 // The helicopter's devices: logged past the threshold, never steering; the
 // lever indicator belongs to the keyboard lever only.
-#include <ClusterDevices.h>
-#include <Kvo2ParmClass.h>
+#include <devices/ClusterDevices.h>
+#include <params/Kvo2ParmClass.h>
 
 #include "heli_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <kvo01man/KVO_vm_MAN.h>
-#include <kvo01man/VornKeySwitchMatrixManipulator.h>
+#include <manipulators/KVO_vm_MAN.h>
+#include <manipulators/VornKeySwitchMatrixManipulator.h>
 
 #include "no_actions.h"
 

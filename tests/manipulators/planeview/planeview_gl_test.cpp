@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <kvo01man/KVO_up_MAN.h>
+#include <manipulators/KVO_up_MAN.h>
 
 #include "demo_install.h"
 #include "offscreen.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <VornHUD.h>
-#include <kvo01man/CameraHandler.h>
-#include <kvo01man/KVO_up_MAN.h>
+#include <hud/VornHUD.h>
+#include <manipulators/CameraHandler.h>
+#include <manipulators/KVO_up_MAN.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
 

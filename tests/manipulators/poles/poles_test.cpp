@@ -11,7 +11,7 @@
 #include <osgDB/WriteFile>
 #include <vorncar/TukFindNode.h>
 
-#include <kvo01man/KVO_tb_MAN.h>
+#include <manipulators/KVO_tb_MAN.h>
 
 #include "man_fixture.h"
 

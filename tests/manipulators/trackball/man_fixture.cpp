@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
 
 namespace mantest {
 

@@ -9,8 +9,8 @@
 #include <osg/ShapeDrawable>
 #include <osgViewer/View>
 
-#include <kvo01man/KVO_st_MAN.h>
-#include <kvo01man/KVO_tb_MAN.h>
+#include <manipulators/KVO_st_MAN.h>
+#include <manipulators/KVO_tb_MAN.h>
 
 #include "man_fixture.h"
 #include "trackball/TrackballModule.h"

@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <vorncar/TukFindNode.h>
 #include "tuning_fixture.h"
-#include "vorncar/TukFindNode.h"
 
 using Key = osgGA::GUIEventAdapter::KeySymbol;
 

@@ -2,8 +2,8 @@
 
 #include <osgGA/GUIEventAdapter>
 
-#include "Kvo1ParmClass.h"
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
 #include "libparm/LibraryParm.h"
 #include "no_actions.h"
 #include "trackball/TrackballModule.h"

@@ -12,7 +12,7 @@
 #include <osg/ref_ptr>
 #include <osgGA/GUIActionAdapter>
 
-#include <kvo01man/KVO_tb_MAN.h>
+#include <manipulators/KVO_tb_MAN.h>
 
 #include "scene_fixture.h"
 

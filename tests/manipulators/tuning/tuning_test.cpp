@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 #include "trackball/TrackballModule.h"
 #include "tuning/TrackballTuning.h"
 #include "tuning_fixture.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kvo/bytes.h"
-#include "kvo/cp1251.h"
-#include "kvo/exercise_record.h"
-#include "kvo/lines.h"
+#include <kvo/bytes.h>
+#include <kvo/cp1251.h>
+#include <kvo/exercise_record.h>
+#include <kvo/lines.h>
 
 namespace {
 

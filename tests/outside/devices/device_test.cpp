@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ClusterDevices.h"
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
+#include <devices/ClusterDevices.h>
+#include <kvo/files.h>
 #include "hostile_files.h"
-#include "kvo/files.h"
 #include "test_util.h"
 #include "virtual_wheel.h"
 

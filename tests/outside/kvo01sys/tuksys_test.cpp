@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "TukSysClass.h"
+#include <kvo01sys/TukSysClass.h>
 #include "test_util.h"
 
 using kvotest::WorkFolder;

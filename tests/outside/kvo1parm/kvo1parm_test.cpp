@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "Kvo1ParmClass.h"
-#include "Kvo1ParmFile.h"
-#include "kvo/paths.h"
+#include <kvo/paths.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <kvo1parm/Kvo1ParmFile.h>
 #include "test_util.h"
 
 using kvotest::WorkFolder;

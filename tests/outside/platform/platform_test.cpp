@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kvo/clock.h"
-#include "kvo/dumps.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
-#include "kvo/process.h"
-#include "kvo/rand15.h"
+#include <kvo/clock.h>
+#include <kvo/dumps.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
+#include <kvo/rand15.h>
 #include "hostile_files.h"
 #include "test_util.h"
 

@@ -8,8 +8,8 @@
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
 
+#include <kvo/scenefiles.h>
 #include "hostile_files.h"
-#include "kvo/scenefiles.h"
 #include "test_util.h"
 
 namespace {

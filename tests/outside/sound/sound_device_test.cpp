@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "VornSound.h"
-#include "osgAudio/SoundManager.h"
+#include <osgAudio/SoundManager.h>
+#include <sound/VornSound.h>
 #include "sound_util.h"
 #include "test_util.h"
 

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "VornSound.h"
-#include "osgAudio/SoundManager.h"
-#include "osgAudio/SoundNode.h"
-#include "osgAudio/SoundRoot.h"
+#include <osgAudio/Sample.h>
+#include <osgAudio/SoundManager.h>
+#include <osgAudio/SoundNode.h>
+#include <osgAudio/SoundRoot.h>
+#include <sound/VornSound.h>
 #include "hostile_files.h"
-#include "osgAudio/Sample.h"
 #include "sound_util.h"
 #include "test_util.h"
 

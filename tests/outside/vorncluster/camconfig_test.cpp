@@ -3,11 +3,11 @@
 #include <functional>
 #include <vector>
 
-#include "CameraConfig.h"
-#include "CompositeClusterViewer.h"
+#include <cluster/CameraConfig.h>
+#include <cluster/CompositeClusterViewer.h>
+#include <kvo/files.h>
 #include "cluster_viewer.h"
 #include "hostile_files.h"
-#include "kvo/files.h"
 #include "test_util.h"
 
 namespace {

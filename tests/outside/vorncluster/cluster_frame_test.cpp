@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ClusterFrame.h"
+#include <cluster/ClusterFrame.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ClusterSettings.h"
+#include <cluster/ClusterSettings.h>
 
 namespace {
 

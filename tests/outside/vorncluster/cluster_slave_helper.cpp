@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CompositeClusterViewer.h"
-#include "kvo/files.h"
+#include <cluster/CompositeClusterViewer.h>
+#include <kvo/files.h>
 #include "loopback_common.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DataConverter.h"
+#include <cluster/DataConverter.h>
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "VornCluster.h"
-#include "kvo/clock.h"
+#include <cluster/VornCluster.h>
+#include <kvo/clock.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "VornCluster.h"
+#include <cluster/VornCluster.h>
 
 namespace loop {
 

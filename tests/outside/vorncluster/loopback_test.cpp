@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CompositeClusterViewer.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <cluster/CompositeClusterViewer.h>
+#include <kvo/files.h>
+#include <kvo/process.h>
 #include "loopback_common.h"
 #include "test_util.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CompositeClusterViewer.h"
+#include <cluster/CompositeClusterViewer.h>
 #include "cluster_viewer.h"
 #include "test_util.h"
 

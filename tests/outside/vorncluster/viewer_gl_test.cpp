@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "test_util.h"
+#include <cluster/CompositeClusterViewer.h>
 #include "cluster_pair.h"
 #include "cluster_viewer.h"
-#include "CompositeClusterViewer.h"
+#include "test_util.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <hud/VornHUD.h>
 #include "test_util.h"
-#include "VornHUD.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <osg/BlendFunc>
 #include <osgUtil/UpdateVisitor>
 
-#include "VornHUD.h"
+#include <hud/VornHUD.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <osg/Group>
 #include <osg/ShapeDrawable>
 
-#include "Yxe1Class.h"
+#include <yxe1/Yxe1Class.h>
 
 namespace {
 

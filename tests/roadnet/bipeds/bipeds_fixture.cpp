@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kvo/display.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/display.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
 
 namespace bipedtest {
 

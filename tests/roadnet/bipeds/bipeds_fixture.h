@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "BipedAnimation.h"
+#include <roadnet/BipedAnimation.h>
 #include "test_util.h"
 
 namespace bipedtest {

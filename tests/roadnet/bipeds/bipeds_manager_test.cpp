@@ -1,7 +1,7 @@
 // The pedestrian manager: the crowd it makes, the number shown, placement
 // around the user car, the wild pedestrian's rules, the hit test, the zebra
 // count, the cluster stream and the record block.
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +10,11 @@
 #include <set>
 #include <string>
 
-#include "BipedManager.h"
-#include "StateRecorder.h"
-#include "VornStreetCorner.h"
-#include "VornStreetRecords.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetRecords.h>
 #include "streets_fixture.h"
 
 using namespace zelvutils;

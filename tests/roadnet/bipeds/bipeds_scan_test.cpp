@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <kvo/files.h>
 #include "bipeds_fixture.h"
-#include "kvo/files.h"
 #include "hostile_files.h"
 #include "test_util.h"
 

@@ -6,7 +6,7 @@
 #include <osg/Program>
 #include <osg/Uniform>
 
-#include "Biped.h"
+#include <roadnet/Biped.h>
 #include "bipeds_fixture.h"
 #include "offscreen.h"
 

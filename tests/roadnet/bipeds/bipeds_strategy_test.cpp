@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "Biped.h"
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <roadnet/Biped.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
 #include "streets_fixture.h"
 
 using namespace zelvutils;

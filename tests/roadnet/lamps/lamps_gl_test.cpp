@@ -8,8 +8,8 @@
 
 #include <osg/Texture2D>
 
-#include "StreetLamps.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <roadnet/StreetLamps.h>
 #include "offscreen.h"
 #include "test_util.h"
 

@@ -15,11 +15,11 @@
 
 #include <osgDB/ReadFile>
 
-#include "demo_install.h"
+#include <kvo/process.h>
+#include <roadnet/StreetLamps.h>
 #include "SceneGen.h"
-#include "StreetLamps.h"
+#include "demo_install.h"
 #include "streets_fixture.h"
-#include "kvo/process.h"
 #include "test_util.h"
 
 namespace {

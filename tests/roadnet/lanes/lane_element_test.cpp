@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "RoadElement.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/VornStreetSegment.h>
 #include "lanes_fixture.h"
 
 using namespace zelvutils;

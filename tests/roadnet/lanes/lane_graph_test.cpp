@@ -3,10 +3,10 @@
 
 #include <map>
 
-#include "RoadElementPosition.h"
-#include "VornStreetRecords.h"
-#include "kvo/rand15.h"
-#include "VornStreetSegment.h"
+#include <kvo/rand15.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetRecords.h>
+#include <roadnet/VornStreetSegment.h>
 #include "lanes_fixture.h"
 
 using namespace zelvutils;

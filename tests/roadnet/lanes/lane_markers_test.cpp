@@ -7,9 +7,9 @@
 #include <osg/ShapeDrawable>
 #include <osgText/Text>
 
-#include "CarMarkers.h"
-#include "MarkerStore.h"
-#include "RoadElement.h"
+#include <roadnet/CarMarkers.h>
+#include <roadnet/MarkerStore.h>
+#include <roadnet/RoadElement.h>
 
 using namespace zelvutils;
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "RoadElement.h"
-#include "RoadElementManager.h"
-#include "RoadElementPosition.h"
+#include <kvo/files.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/files.h"
 #include "test_util.h"
 
 using namespace zelvutils;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "VornStreetSegment.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <roadnet/VornStreetSegment.h>
 
 namespace lanegraph {
 

@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
-#include "RoadElement.h"
-#include "RoadElementManager.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
 #include "test_util.h"
 
 namespace lanegraph {

@@ -1,7 +1,7 @@
-#include "TrafficLight.h"
-#include "TrafficLightHeads.h"
+#include <roadnet/TrafficLight.h>
+#include <roadnet/TrafficLightHeads.h>
 
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 #include <osg/Geode>
 
 #include <vector>

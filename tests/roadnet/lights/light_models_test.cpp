@@ -1,4 +1,4 @@
-#include "TrafficLightModels.h"
+#include <roadnet/TrafficLightModels.h>
 
 #include <osg/Geode>
 #include <osg/LOD>

@@ -1,8 +1,8 @@
 // Light heads and phases over hand-made street segments at one junction.
-#include "TrafficLight.h"
-#include "VornMakeClass.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <osg/FrameStamp>
 #include <osg/Geode>

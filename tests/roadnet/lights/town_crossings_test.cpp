@@ -15,17 +15,17 @@
 
 #include <gtest/gtest.h>
 
-#include "CrossingFile.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrafficLightHeads.h>
+#include <roadnet/TrafficLightModels.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <scene/CrossingFile.h>
+#include <scene/Kvo1MakeClass.h>
 #include "demo_install.h"
-#include "Kvo1MakeClass.h"
-#include "StateRecorder.h"
-#include "TrafficLightHeads.h"
-#include "TrafficLightModels.h"
-#include "VornMakeClass.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
 #include "test_util.h"
 
 using zelvutils::VornStreetManager;

@@ -1,6 +1,6 @@
-#include "TrafficLight.h"
+#include <roadnet/TrafficLight.h>
 
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 
 #include <array>
 

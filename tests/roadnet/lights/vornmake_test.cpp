@@ -1,14 +1,14 @@
 // The road-network library's main object over a generated four-way junction:
 // crossing file, light heads, lamps, record and cluster streams.
-#include "VornMakeClass.h"
+#include <roadnet/VornMakeClass.h>
 
-#include "Kvo1MakeClass.h"
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "StateRecorder.h"
-#include "TrafficLight.h"
-#include "VornStreetManager.h"
 
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 #include <kvo/files.h>
 #include <osg/FrameStamp>
 #include <osg/Geode>

@@ -1,5 +1,5 @@
-#include <TukSysClass.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
 
 #include <cstdint>
 #include <cstring>

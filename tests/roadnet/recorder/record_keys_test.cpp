@@ -1,4 +1,4 @@
-#include "StateRecordHandler.h"
+#include <roadnet/StateRecordHandler.h>
 
 #include <kvo/files.h>
 #include <osgGA/EventQueue>

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "Kvo1MakeClass.h"
+#include <scene/Kvo1MakeClass.h>
 #include "streets_fixture.h"
 
 using namespace zelvutils;

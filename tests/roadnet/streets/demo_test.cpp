@@ -5,10 +5,10 @@
 
 #include <osg/Group>
 
+#include <kvo/process.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 #include "demo_install.h"
-#include "Kvo1MakeClass.h"
-#include "VornStreetManager.h"
-#include "kvo/process.h"
 #include "streets_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <osg/Group>
 
-#include "Kvo1MakeClass.h"
+#include <kvo/rand15.h>
+#include <scene/Kvo1MakeClass.h>
 #include "streets_fixture.h"
-#include "kvo/rand15.h"
 
 using namespace zelvutils;
 using testing::internal::CaptureStdout;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PlanFiles.h"
+#include "streets/PlanFiles.h"
 #include "streets_fixture.h"
 
 using testing::internal::CaptureStderr;

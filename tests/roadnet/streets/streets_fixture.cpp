@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
 #include "test_util.h"
 
 struct SignEntry {

@@ -15,11 +15,11 @@
 #include <limits>
 #include <vector>
 
+#include <kvo/rand15.h>
+#include <roadnet/Terrain.h>
 #include "SceneGen.h"
-#include "Terrain.h"
-#include "TerrainBuild.h"
-#include "kvo/rand15.h"
 #include "streets_fixture.h"
+#include "terrain/TerrainBuild.h"
 
 namespace {
 

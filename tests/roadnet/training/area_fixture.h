@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "Kvo1MakeClass.h"
-#include "TrainingArea.h"
+#include <roadnet/TrainingArea.h>
+#include <scene/Kvo1MakeClass.h>
 
 namespace areatest {
 

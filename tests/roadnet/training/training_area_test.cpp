@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "DataConverter.h"
+#include <cluster/DataConverter.h>
 #include "area_fixture.h"
 #include "hostile_files.h"
 #include "test_util.h"

@@ -1,9 +1,9 @@
 // Buildings in the grid: model slots, placement and atlas coordinates.
 #include <gtest/gtest.h>
 
-#include "Building.h"
+#include <scene/SceneGrid.h>
+#include "grid/Building.h"
 #include "grid_env.h"
-#include "SceneGrid.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

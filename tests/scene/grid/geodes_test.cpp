@@ -5,12 +5,12 @@
 #include <osg/BlendFunc>
 #include <osg/PolygonOffset>
 
-#include "Gazon.h"
+#include <scene/SceneGrid.h>
+#include "grid/Gazon.h"
+#include "grid/RoadLine.h"
+#include "grid/StreetLamp.h"
+#include "grid/Trotuar.h"
 #include "grid_env.h"
-#include "RoadLine.h"
-#include "SceneGrid.h"
-#include "StreetLamp.h"
-#include "Trotuar.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <string>
 
-#include "GridEnv.h"
-#include "Kvo2ParmClass.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <params/Kvo2ParmClass.h>
+#include "grid/GridEnv.h"
 #include "test_util.h"
 
 namespace gridtest {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "SceneGrid.h"
+#include <scene/SceneGrid.h>
 #include "grid_env.h"
 #include "offscreen.h"
 #include "test_util.h"

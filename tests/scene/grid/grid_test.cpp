@@ -10,14 +10,14 @@
 #include <limits>
 #include <set>
 
-#include "Building.h"
-#include "Gazon.h"
+#include <scene/SceneGrid.h>
+#include "grid/Building.h"
+#include "grid/Gazon.h"
+#include "grid/RoadLine.h"
+#include "grid/StreetLamp.h"
+#include "grid/Trotuar.h"
+#include "grid/VornTrees.h"
 #include "grid_env.h"
-#include "RoadLine.h"
-#include "SceneGrid.h"
-#include "StreetLamp.h"
-#include "Trotuar.h"
-#include "VornTrees.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

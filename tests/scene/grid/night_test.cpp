@@ -3,17 +3,17 @@
 
 #include <osg/TexGen>
 
-#include "Building.h"
-#include "Gazon.h"
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/Building.h"
+#include "grid/Gazon.h"
+#include "grid/RoadLine.h"
+#include "grid/SceneStateSets.h"
+#include "grid/Trotuar.h"
+#include "grid/VornTrees.h"
 #include "grid_env.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo2ParmClass.h"
-#include "RoadBuildState.h"
-#include "RoadLine.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "Trotuar.h"
-#include "VornTrees.h"
+#include "roadbuild/RoadBuildState.h"
 
 using namespace kvo1make;
 

@@ -3,12 +3,12 @@
 
 #include <osg/TexGen>
 
-#include "Gazon.h"
+#include <kvo01sys/TukSysClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/Gazon.h"
+#include "grid/RoadLine.h"
+#include "grid/SceneStateSets.h"
 #include "grid_env.h"
-#include "RoadLine.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "TukSysClass.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

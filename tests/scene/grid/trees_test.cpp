@@ -4,12 +4,12 @@
 #include <osg/Billboard>
 #include <osg/MatrixTransform>
 
+#include <kvo/rand15.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/TreePlacement.h"
+#include "grid/VornTrees.h"
 #include "grid_env.h"
-#include "kvo/rand15.h"
-#include "Kvo2ParmClass.h"
-#include "SceneGrid.h"
-#include "TreePlacement.h"
-#include "VornTrees.h"
 
 using namespace kvo1make;
 

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "demo_install.h"
-#include "Kvo1MakeClass.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include "demo_install.h"
 #include "scene_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "GridEnv.h"
-#include "KvoGeometry.h"
-#include "RoadBuildState.h"
+#include <scene/KvoGeometry.h>
+#include "grid/GridEnv.h"
+#include "roadbuild/RoadBuildState.h"
 #include "scene_fixture.h"
 
 using scenegen::Network;

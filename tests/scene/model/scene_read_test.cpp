@@ -10,10 +10,10 @@
 #include <cmath>
 #include <limits>
 
-#include "Kvo1MakeModule.h"
-#include "TaggedFile.h"
-#include "kvo/files.h"
-#include "Kvo2ParmClass.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/Kvo1MakeModule.h>
+#include <scene/TaggedFile.h>
 #include "scene_fixture.h"
 
 using scenegen::Network;

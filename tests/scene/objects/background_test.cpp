@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "GridEnv.h"
-#include "SceneObjects.h"
+#include "grid/GridEnv.h"
 #include "ground_fixture.h"
+#include "objects/SceneObjects.h"
 
 using objtest::findNamed;
 

@@ -8,13 +8,13 @@
 
 #include <cstdlib>
 
-#include "GridEnv.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "RoadBuildState.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include "grid/GridEnv.h"
+#include "model/ParmLink.h"
+#include "roadbuild/RoadBuildState.h"
 
 void ObjectsTest::SetUp() {
   SceneTest::SetUp();

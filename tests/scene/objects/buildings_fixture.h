@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "GridEnv.h"
-#include "Kvo1MakeClass.h"
+#include <scene/Kvo1MakeClass.h>
+#include <scene/SceneGrid.h>
 #include "SceneGen.h"
-#include "SceneGrid.h"
+#include "grid/GridEnv.h"
 #include "scene_fixture.h"
 
 class ObjectsTest : public SceneTest {

@@ -4,9 +4,9 @@
 
 #include <osg/Image>
 
-#include "Kvo1ParmClass.h"
-#include "ParmLink.h"
+#include <kvo1parm/Kvo1ParmClass.h>
 #include "buildings_fixture.h"
+#include "model/ParmLink.h"
 #include "offscreen.h"
 #include "test_util.h"
 

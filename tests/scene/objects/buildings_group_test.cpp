@@ -6,11 +6,11 @@
 #include <osg/MatrixTransform>
 #include <osg/Switch>
 
-#include "Building.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 #include "buildings_fixture.h"
+#include "grid/Building.h"
+#include "model/ParmLink.h"
 
 using scenegen::bldFile;
 using testing::internal::CaptureStderr;

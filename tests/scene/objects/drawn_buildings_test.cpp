@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "Kvo1ParmClass.h"
-#include "ParmLink.h"
+#include <kvo1parm/Kvo1ParmClass.h>
 #include "buildings_fixture.h"
+#include "model/ParmLink.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <osgDB/FileNameUtils>
 #include <osgDB/WriteFile>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include "Kvo2ParmTesting.h"
-#include "SceneStateSets.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include "grid/SceneStateSets.h"
 
 namespace objtest {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "KvoGeometry.h"
-#include "RoadBuildState.h"
-#include "SceneGrid.h"
-#include "SceneObjects.h"
-#include "StreetLamp.h"
+#include <scene/KvoGeometry.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
+#include "grid/StreetLamp.h"
 #include "ground_fixture.h"
+#include "objects/SceneObjects.h"
+#include "roadbuild/RoadBuildState.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <osg/LOD>
 #include <osg/ShapeDrawable>
 
-#include "GridEnv.h"
-#include "Kvo2ParmClass.h"
-#include "Plates.h"
-#include "RoadBuildState.h"
+#include <params/Kvo2ParmClass.h>
+#include "grid/GridEnv.h"
+#include "plates/Plates.h"
 #include "plates_fixture.h"
+#include "roadbuild/RoadBuildState.h"
 
 namespace {
 

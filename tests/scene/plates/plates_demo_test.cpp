@@ -2,8 +2,8 @@
 // from the generated models.
 #include <cstdio>
 
+#include <kvo/files.h>
 #include "demo_install.h"
-#include "kvo/files.h"
 #include "plates_fixture.h"
 
 TEST_F(PlatesTest, DemoTownShowsItsPlatesAndGantry) {

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "Kvo2ParmClass.h"
-#include "Plates.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
+#include "grid/GridEnv.h"
+#include "plates/Plates.h"
 
 void PlatesTest::SetUp() {
   SceneTest::SetUp();

@@ -3,7 +3,7 @@
 
 #include <osg/Image>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 #include "offscreen.h"
 #include "plates_fixture.h"
 #include "test_util.h"

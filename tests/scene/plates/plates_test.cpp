@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "GridEnv.h"
-#include "Kvo2ParmClass.h"
-#include "Plates.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
+#include "grid/GridEnv.h"
+#include "plates/Plates.h"
 #include "plates_fixture.h"
 
 using platetest::modelNames;

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <kvo/rand15.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/SceneGrid.h>
 #include "AttachFiles.h"
-#include "Gazon.h"
-#include "Kvo2ParmClass.h"
-#include "SceneGrid.h"
-#include "TreePlacement.h"
-#include "VornTrees.h"
-#include "kvo/rand15.h"
+#include "grid/Gazon.h"
+#include "grid/TreePlacement.h"
+#include "grid/VornTrees.h"
 #include "road_fixture.h"
 
 using namespace kvo1make;

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Kvo2ParmClass.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
 #include "road_fixture.h"
 
 using namespace kvo1make;

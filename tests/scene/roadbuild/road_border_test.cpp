@@ -2,7 +2,7 @@
 // for each corner style, and the plane-geometry pieces they use.
 #include <cmath>
 
-#include "Kvo1MakeModule.h"
+#include <scene/Kvo1MakeModule.h>
 #include "road_fixture.h"
 
 using namespace kvo1make;

@@ -12,16 +12,16 @@
 #include <cstdio>
 #include <limits>
 
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <kvo/rand15.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/SceneGrid.h>
 #include "demo_install.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
-#include "kvo/rand15.h"
-#include "Kvo2ParmClass.h"
+#include "grid/Gazon.h"
+#include "grid/RoadLine.h"
+#include "grid/Trotuar.h"
 #include "road_fixture.h"
-#include "SceneGrid.h"
-#include "Gazon.h"
-#include "RoadLine.h"
-#include "Trotuar.h"
 
 using namespace kvo1make;
 

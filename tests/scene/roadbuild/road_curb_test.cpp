@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "Kvo1MakeModule.h"
+#include <scene/Kvo1MakeModule.h>
+#include <scene/SceneGrid.h>
+#include "grid/Trotuar.h"
 #include "road_fixture.h"
-#include "SceneGrid.h"
-#include "Trotuar.h"
 
 using namespace kvo1make;
 

@@ -3,7 +3,7 @@
 // junctions as the one-way answer says, under LODs, round corners.
 #include <cmath>
 
-#include "Kvo2ParmClass.h"
+#include <params/Kvo2ParmClass.h>
 #include "X05File.h"
 #include "road_marking_fixture.h"
 

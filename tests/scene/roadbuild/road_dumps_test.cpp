@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "PartitionChains.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
 #include "road_fixture.h"
+#include "roadbuild/PartitionChains.h"
 
 namespace {
 

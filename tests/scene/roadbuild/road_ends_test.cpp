@@ -1,6 +1,6 @@
 // Segment ends: the outer-corner class of a bend at either end, the joint
 // angle, and ends that compute nothing.
-#include "Kvo1MakeModule.h"
+#include <scene/Kvo1MakeModule.h>
 #include "road_fixture.h"
 
 using namespace kvo1make;

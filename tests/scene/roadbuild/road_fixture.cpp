@@ -1,8 +1,8 @@
 #include "road_fixture.h"
 
-#include "GridEnv.h"
-#include "Kvo2ParmClass.h"
-#include "SceneGrid.h"
+#include <params/Kvo2ParmClass.h>
+#include <scene/SceneGrid.h>
+#include "grid/GridEnv.h"
 
 #include <osg/Geode>
 #include <osg/Geometry>

@@ -10,11 +10,11 @@
 #include <osg/Node>
 #include <osg/ref_ptr>
 
-#include "CellKind.h"
+#include <kvo01sys/TukSysClass.h>
+#include "grid/CellKind.h"
+#include "grid/GridEnv.h"
+#include "roadbuild/RoadBuildState.h"
 #include "scene_fixture.h"
-#include "GridEnv.h"
-#include "RoadBuildState.h"
-#include "TukSysClass.h"
 
 class RoadTest : public SceneTest {
  protected:

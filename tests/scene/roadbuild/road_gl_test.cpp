@@ -8,11 +8,11 @@
 
 #include <cstdlib>
 
+#include <kvo/process.h>
+#include <scene/Kvo1MakeModule.h>
+#include <scene/SceneGrid.h>
 #include "demo_install.h"
-#include "Kvo1MakeModule.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "kvo/process.h"
+#include "grid/SceneStateSets.h"
 #include "offscreen.h"
 #include "road_fixture.h"
 #include "road_picture.h"

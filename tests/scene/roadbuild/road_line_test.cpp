@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "Kvo2ParmClass.h"
-#include "RoadLine.h"
+#include <params/Kvo2ParmClass.h>
+#include "grid/RoadLine.h"
 #include "road_marking_fixture.h"
 
 using namespace kvo1make;

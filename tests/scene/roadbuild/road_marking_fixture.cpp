@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "RoadLine.h"
+#include "grid/RoadLine.h"
 
 double MarkPiece::length() const { return std::hypot(x2 - x1, y2 - y1); }
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "SceneGrid.h"
+#include <scene/SceneGrid.h>
 #include "road_fixture.h"
 
 struct MarkPiece {

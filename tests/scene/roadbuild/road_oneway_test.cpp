@@ -1,6 +1,6 @@
 // The one-way answer of a segment end from its class and the end checks
 // of "Scene000.x05".
-#include "Kvo1MakeModule.h"
+#include <scene/Kvo1MakeModule.h>
 #include "X05File.h"
 #include "road_fixture.h"
 

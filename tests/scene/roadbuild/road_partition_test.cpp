@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "demo_install.h"
-#include "Kvo2ParmClass.h"
-#include "PartitionChains.h"
-#include "RoadLine.h"
-#include "SceneGrid.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/SceneGrid.h>
 #include "SharedState.h"
-#include "Trotuar.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include "demo_install.h"
+#include "grid/RoadLine.h"
+#include "grid/Trotuar.h"
 #include "road_fixture.h"
+#include "roadbuild/PartitionChains.h"
 
 using namespace kvo1make;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
+#include <scene/SceneGrid.h>
+#include "grid/SceneStateSets.h"
 #include "scene_fixture.h"
 
 namespace roadpicture {

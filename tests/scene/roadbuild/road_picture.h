@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "Kvo1MakeClass.h"
+#include <scene/Kvo1MakeClass.h>
 
 namespace roadpicture {
 

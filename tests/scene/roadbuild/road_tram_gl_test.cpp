@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
+#include <scene/SceneGrid.h>
+#include "grid/SceneStateSets.h"
 #include "offscreen.h"
 #include "road_fixture.h"
 #include "road_picture.h"

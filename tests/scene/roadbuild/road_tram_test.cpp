@@ -12,15 +12,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "demo_install.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <params/Kvo2ParmClass.h>
+#include <scene/SceneGrid.h>
 #include "AttachFiles.h"
-#include "Gazon.h"
-#include "Kvo2ParmClass.h"
-#include "RoadLine.h"
-#include "SceneGrid.h"
-#include "VornTrees.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include "demo_install.h"
+#include "grid/Gazon.h"
+#include "grid/RoadLine.h"
+#include "grid/VornTrees.h"
 #include "road_fixture.h"
 
 using namespace kvo1make;

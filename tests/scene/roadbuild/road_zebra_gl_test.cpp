@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CrossingFile.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <scene/CrossingFile.h>
+#include <scene/SceneGrid.h>
 #include "demo_install.h"
-#include "SceneGrid.h"
-#include "SceneStateSets.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include "grid/SceneStateSets.h"
 #include "offscreen.h"
 #include "road_fixture.h"
 #include "road_picture.h"

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CrossingRecords.h"
-#include "Kvo2ParmClass.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
 #include "road_fixture.h"
+#include "roadbuild/CrossingRecords.h"
 
 using namespace kvo1make;
 

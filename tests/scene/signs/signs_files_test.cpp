@@ -5,11 +5,11 @@
 
 #include <osg/Group>
 
-#include "RoadBuildState.h"
-#include "SignFile.h"
+#include <kvo/bytes.h>
+#include <kvo/files.h>
 #include "X05File.h"
-#include "kvo/bytes.h"
-#include "kvo/files.h"
+#include "roadbuild/RoadBuildState.h"
+#include "signs/SignFile.h"
 #include "signs_fixture.h"
 
 using scenegen::BeamRecord;

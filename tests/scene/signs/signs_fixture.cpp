@@ -8,13 +8,13 @@
 
 #include <cstdlib>
 
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "Signs.h"
-#include "TukSysClass.h"
-#include "kvo/files.h"
-#include "kvo/paths.h"
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include "model/ParmLink.h"
+#include "signs/Signs.h"
 
 void SignsTest::SetUp() {
   SceneTest::SetUp();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Kvo1MakeClass.h"
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
 #include "scene_fixture.h"
 

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
-#include "Signs.h"
+#include <params/Kvo2ParmClass.h>
+#include "model/ParmLink.h"
+#include "signs/Signs.h"
 #include "signs_fixture.h"
 
 using scenegen::BeamRecord;

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "Gazon.h"
-#include "RoadLine.h"
-#include "GridEnv.h"
+#include "grid/Gazon.h"
+#include "grid/GridEnv.h"
+#include "grid/RoadLine.h"
 #include "things_fixture.h"
 
 using scenegen::DrawnLine;

@@ -6,7 +6,7 @@
 #include <osg/Geode>
 #include <osg/LOD>
 
-#include "StreetLamp.h"
+#include "grid/StreetLamp.h"
 #include "things_fixture.h"
 
 using scenegen::SceneObject;

@@ -4,11 +4,11 @@
 
 #include <osg/LOD>
 
+#include <params/Kvo2ParmClass.h>
 #include "AttachFiles.h"
-#include "Gazon.h"
-#include "Kvo2ParmClass.h"
-#include "ParmLink.h"
 #include "SharedState.h"
+#include "grid/Gazon.h"
+#include "model/ParmLink.h"
 #include "things_fixture.h"
 
 using scenegen::RoadsideObject;

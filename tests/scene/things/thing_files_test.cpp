@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneGen.h"
-#include "ThingFiles.h"
+#include "things/ThingFiles.h"
 
 namespace k = kvo1make;
 

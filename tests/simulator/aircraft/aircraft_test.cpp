@@ -15,14 +15,14 @@
 #include <limits>
 #include <vector>
 
+#include <params/Kvo2ParmClass.h>
 #include "aircraft/Aircraft.h"
-#include "Kvo2ParmClass.h"
-#include "StaticScene.h"
-#include "WorldState.h"
 #include "demo_install.h"
 #include "no_actions.h"
 #include "sim_test_util.h"
 #include "wave_match.h"
+#include "world/StaticScene.h"
+#include "world/WorldState.h"
 
 namespace {
 

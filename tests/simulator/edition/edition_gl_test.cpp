@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 #include "program_util.h"
 
 class ExamGroundRun : public simtest::DemoInstall {};

@@ -12,16 +12,16 @@
 
 #include <sys/stat.h>
 
-#include "AdditionalViews.h"
-#include "Edition.h"
-#include "SimGlobals.h"
-#include "StartFiles.h"
-#include "StartSteps.h"
-#include "ViewSteps.h"
-#include "VornCluster.h"
-#include "kvo/bytes.h"
-#include "kvo/exercise_record.h"
+#include <cluster/VornCluster.h>
+#include <kvo/bytes.h>
+#include <kvo/exercise_record.h>
+#include <simulator/Edition.h>
+#include "edition/AdditionalViews.h"
 #include "sim_test_util.h"
+#include "startup/SimGlobals.h"
+#include "startup/StartFiles.h"
+#include "startup/StartSteps.h"
+#include "startup/ViewSteps.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
 #include "program_util.h"
 #include "wave_match.h"
 

@@ -13,11 +13,11 @@
 
 #include <vorncar/TukFindNode.h>
 
-#include "Kvo2ParmClass.h"
-#include "PerakBaseScene.h"
-#include "WorldState.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
+#include "exam/PerakBaseScene.h"
 #include "sim_test_util.h"
+#include "world/WorldState.h"
 
 namespace {
 

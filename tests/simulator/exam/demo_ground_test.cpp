@@ -9,11 +9,11 @@
 
 #include <vorncar/TukFindNode.h>
 
-#include "Kvo2ParmClass.h"
-#include "PerakBaseScene.h"
-#include "WorldState.h"
+#include <params/Kvo2ParmClass.h>
 #include "demo_install.h"
+#include "exam/PerakBaseScene.h"
 #include "sim_test_util.h"
+#include "world/WorldState.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarPhysicsOld4.h>
 
-#include "TukInputHandler.h"
-#include "VornHUD.h"
+#include <hud/VornHUD.h>
+#include "exam/TukInputHandler.h"
 #include "no_actions.h"
 #include "sim_test_util.h"
 

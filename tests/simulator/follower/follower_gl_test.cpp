@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CarFollowerView.h"
+#include "follower/CarFollowerView.h"
 #include "test_util.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "CarFollowerView.h"
-#include "model_fixture.h"
-#include "test_util.h"
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>
+#include "follower/CarFollowerView.h"
+#include "model_fixture.h"
+#include "test_util.h"
 
 namespace {
 

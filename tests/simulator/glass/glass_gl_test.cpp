@@ -14,12 +14,12 @@
 #include <mutex>
 #include <string>
 
-#include "CompositeClusterViewer.h"
-#include "RoleViews.h"
-#include "StartupActions.h"
+#include <cluster/CompositeClusterViewer.h>
+#include <manipulators/KVO_dr_MAN.h>
 #include "demo_install.h"
+#include "views/RoleViews.h"
+#include "world/StartupActions.h"
 #include "world_fixture.h"
-#include <kvo01man/KVO_dr_MAN.h>
 
 using namespace worldtest;
 

@@ -14,7 +14,7 @@
 
 #include <vorncar/VornCarShell.h>
 
-#include "Mirrors.h"
+#include "mirrors/Mirrors.h"
 #include "model_fixture.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <VornStreetCorner.h>
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>
 
-#include "Navigator.h"
 #include "model_fixture.h"
+#include "navigator/Navigator.h"
 #include "test_util.h"
 
 namespace navtest {

@@ -11,8 +11,8 @@
 
 #include <vorncar/GlobalCarSimState.h>
 
-#include "SchemeNavigator.h"
 #include "nav_fixture.h"
+#include "navigator/SchemeNavigator.h"
 #include "offscreen.h"
 
 using namespace navtest;

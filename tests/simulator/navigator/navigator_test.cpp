@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <limits>
 
-#include <Kvo2ParmClass.h>
 #include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/GlobalCarSimState.h>
 
-#include "NavigatorEventCallback.h"
 #include "hostile_files.h"
 #include "nav_fixture.h"
+#include "navigator/NavigatorEventCallback.h"
 
 using GEA = osgGA::GUIEventAdapter;
 using namespace navtest;

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <StateRecorder.h>
+#include <roadnet/StateRecorder.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 
-#include "CarCreation.h"
-#include "SchemeNavigator.h"
 #include "demo_install.h"
 #include "hostile_files.h"
+#include "navigator/SchemeNavigator.h"
+#include "world/CarCreation.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

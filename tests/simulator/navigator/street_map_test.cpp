@@ -7,8 +7,8 @@
 
 #include <vorncar/GlobalCarSimState.h>
 
-#include "SchemeNavigator.h"
 #include "nav_fixture.h"
+#include "navigator/SchemeNavigator.h"
 
 using namespace navtest;
 using zelvutils::VornStreetSegment;

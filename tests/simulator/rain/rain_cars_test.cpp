@@ -9,14 +9,14 @@
 
 #include <cstdlib>
 
-#include <StateRecorder.h>
-#include <kvo01man/KVO_dr_MAN.h>
-#include <kvo01man/KVO_vm_MAN.h>
+#include <manipulators/KVO_dr_MAN.h>
+#include <manipulators/KVO_vm_MAN.h>
+#include <roadnet/StateRecorder.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 
-#include "CarCreation.h"
 #include "demo_install.h"
+#include "world/CarCreation.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

@@ -17,15 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "DataConverter.h"
-#include "RainHandler.h"
-#include "kvo/rand15.h"
+#include <cluster/DataConverter.h>
+#include <kvo/rand15.h>
+#include <vorncar/GlobalCarSimState.h>
 #include "no_actions.h"
-#include "test_clock.h"
+#include "rain/RainHandler.h"
 #include "shell_fixture.h"
 #include "sim_test_util.h"
+#include "test_clock.h"
 #include "wave_match.h"
-#include <vorncar/GlobalCarSimState.h>
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "RoleViews.h"
+#include <kvo/files.h>
 #include "demo_install.h"
-#include "kvo/files.h"
 #include "offscreen.h"
 #include "sim_test_util.h"
+#include "views/RoleViews.h"
 
 namespace {
 

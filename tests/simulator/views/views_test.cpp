@@ -12,23 +12,23 @@
 #include <utility>
 #include <vector>
 
-#include <ClusterSettings.h>
-#include <DataConverter.h>
-#include <VornCluster.h>
+#include <cluster/ClusterSettings.h>
+#include <cluster/DataConverter.h>
+#include <cluster/VornCluster.h>
 
-#include <CompositeClusterViewer.h>
-#include <VornHUD.h>
-#include <kvo01man/CameraHandler.h>
+#include <cluster/CompositeClusterViewer.h>
+#include <hud/VornHUD.h>
+#include <manipulators/CameraHandler.h>
 #include <osgViewer/ViewerEventHandlers>
 
-#include "Kvo2ParmClass.h"
+#include <params/Kvo2ParmClass.h>
 #include "Kvo2ParmTesting.h"
-#include "WorldState.h"
+#include "cluster_pair.h"
 #include "no_actions.h"
 #include "sim_test_util.h"
-#include "cluster_pair.h"
+#include "world/WorldState.h"
 
-#include "RoleViews.h"
+#include "views/RoleViews.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "DataConverter.h"
-#include "Kvo2ParmClass.h"
+#include <cluster/DataConverter.h>
+#include <params/Kvo2ParmClass.h>
+#include <vorncar/GlobalCarSimState.h>
 #include "no_actions.h"
 #include "test_clock.h"
-#include "WeatherHandler.h"
-#include "WorldState.h"
-#include <vorncar/GlobalCarSimState.h>
+#include "weather/WeatherHandler.h"
+#include "world/WorldState.h"
 
 namespace {
 

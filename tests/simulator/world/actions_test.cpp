@@ -6,14 +6,14 @@
 #include <cstring>
 #include <limits>
 
-#include "ClusterActions.h"
-#include "MarkerStore.h"
-#include "Terrain.h"
-#include "VornMakeClass.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <roadnet/MarkerStore.h>
+#include <roadnet/Terrain.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include "loader_fixture.h"
+#include "world/ClusterActions.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <string>
 
-#include "CompositeClusterViewer.h"
-#include "RoleViews.h"
-#include "StartupActions.h"
+#include <cluster/CompositeClusterViewer.h>
 #include "demo_install.h"
+#include "views/RoleViews.h"
+#include "world/StartupActions.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include <StateRecorder.h>
-#include <VornStreetManager.h>
-#include <kvo01man/KVO_dr_MAN.h>
-#include <kvo01man/KVO_vm_MAN.h>
+#include <manipulators/KVO_dr_MAN.h>
+#include <manipulators/KVO_vm_MAN.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/CarInputHandler.h>
 #include <vorncar/CarKeyboardEventHandler.h>
 #include <vorncar/G25UserDriver.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 
-#include "CarCreation.h"
 #include "demo_install.h"
+#include "world/CarCreation.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

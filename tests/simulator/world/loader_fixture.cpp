@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 namespace worldtest {
 

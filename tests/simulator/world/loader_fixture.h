@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "StreetLamps.h"  // WorldState holds the lamps by reference
-#include "WorldBuilders.h"
-#include "WorldState.h"
+#include <roadnet/StreetLamps.h>  // WorldState holds the lamps by reference
+#include "world/WorldBuilders.h"
+#include "world/WorldState.h"
 
 namespace worldtest {
 

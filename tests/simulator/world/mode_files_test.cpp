@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Kvo2ParmClass.h"
-#include "ModeFiles.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
+#include "world/ModeFiles.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

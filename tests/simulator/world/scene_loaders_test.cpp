@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneLoaders.h"
-#include "sim_test_util.h"
 #include "loader_fixture.h"
+#include "sim_test_util.h"
+#include "world/SceneLoaders.h"
 
 using worldtest::childNames;
 using Strings = std::vector<std::string>;

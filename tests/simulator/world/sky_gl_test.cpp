@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Kvo2ParmClass.h"
-#include "SkyDome.h"
-#include "kvo/files.h"
+#include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
+#include "loader_fixture.h"
 #include "offscreen.h"
 #include "sim_test_util.h"
-#include "loader_fixture.h"
+#include "world/SkyDome.h"
 
 #ifndef KVO_SOURCE_DATA_DIR
 #error "KVO_SOURCE_DATA_DIR must name the source data folder"

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Kvo2ParmClass.h"
-#include "SkyDome.h"
-#include "Uniforms.h"
-#include "sim_test_util.h"
+#include <params/Kvo2ParmClass.h>
 #include "loader_fixture.h"
+#include "sim_test_util.h"
+#include "world/SkyDome.h"
+#include "world/Uniforms.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "ClusterActions.h"
-#include "StartupActions.h"
 #include "hostile_files.h"
+#include "world/ClusterActions.h"
+#include "world/StartupActions.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "IslandScene.h"
-#include "Kvo2ParmClass.h"
+#include <params/Kvo2ParmClass.h>
 #include "Kvo2ParmTesting.h"
-#include "StaticScene.h"
 #include "hostile_files.h"
-#include "sim_test_util.h"
 #include "loader_fixture.h"
+#include "sim_test_util.h"
+#include "world/IslandScene.h"
+#include "world/StaticScene.h"
 
 using worldtest::childNames;
 using Strings = std::vector<std::string>;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ClusterActions.h"
-#include "Terrain.h"
-#include "kvo/files.h"
-#include "kvo/process.h"
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <roadnet/Terrain.h>
 #include "program_util.h"
+#include "world/ClusterActions.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include <BipedManager.h>
-#include <RoadElementManager.h>
-#include <StateRecorder.h>
-#include <VornStreetSegment.h>
 #include <kvo/rand15.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/Swarm.h>
 #include <vorncar/TrafficManager.h>
@@ -28,8 +28,8 @@
 #include <vorncar/VornTrafficBaseCompDriver.h>
 #include <vorncar/VornTramwayDriver.h>
 
-#include "ClusterActions.h"
-#include "StartupActions.h"
+#include "world/ClusterActions.h"
+#include "world/StartupActions.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

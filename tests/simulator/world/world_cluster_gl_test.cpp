@@ -10,11 +10,11 @@
 #include <map>
 #include <mutex>
 
-#include "CompositeClusterViewer.h"
-#include "PendingParts.h"
-#include "RoleViews.h"
-#include "StartupActions.h"
+#include <cluster/CompositeClusterViewer.h>
 #include "cluster_viewer.h"
+#include "views/RoleViews.h"
+#include "world/PendingParts.h"
+#include "world/StartupActions.h"
 #include "world_fixture.h"
 
 using namespace worldtest;

@@ -15,18 +15,18 @@
 #include <osg/Timer>
 #include <osgDB/WriteFile>
 
-#include "AttachFiles.h"
-#include "RoleViews.h"
-#include "SceneGen.h"
-#include "StartupActions.h"
-#include "StateRecorder.h"
-#include "cluster_viewer.h"
-#include "demo_install.h"
+#include <roadnet/StateRecorder.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarModel.h>
+#include "AttachFiles.h"
+#include "SceneGen.h"
+#include "cluster_viewer.h"
+#include "demo_install.h"
+#include "views/RoleViews.h"
+#include "world/StartupActions.h"
 
 namespace worldtest {
 

@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "ActionHandler.h"
-#include "CompositeClusterViewer.h"
-#include "Kvo1MakeClass.h"
-#include "Kvo1ParmClass.h"
-#include "Kvo2ParmClass.h"
-#include "StreetLamps.h"
-#include "VornCluster.h"
-#include "VornHUD.h"
-#include "VornMakeClass.h"
-#include "WorldState.h"
+#include <cluster/CompositeClusterViewer.h>
+#include <cluster/VornCluster.h>
+#include <hud/VornHUD.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StreetLamps.h>
+#include <roadnet/VornMakeClass.h>
+#include <scene/Kvo1MakeClass.h>
 #include "cluster_pair.h"
 #include "sim_test_util.h"
+#include "world/ActionHandler.h"
+#include "world/WorldState.h"
 
 class VornCarModel;
 

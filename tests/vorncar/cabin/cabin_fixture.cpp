@@ -13,14 +13,14 @@
 #include <fstream>
 #include <sstream>
 
-#include <Kvo2ParmClass.h>
-#include <Kvo2ParmTesting.h>
-#include <TukSysClass.h>
 #include <kvo/bytes.h>
 #include <kvo/clock.h>
 #include <kvo/exercise_record.h>
 #include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/VornCarShell.h>
+#include "Kvo2ParmTesting.h"
 
 #include "cabin/CabinLink.h"
 

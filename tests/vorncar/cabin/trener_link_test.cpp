@@ -3,15 +3,15 @@
 // device with its message, link state and fallback.
 #include <gtest/gtest.h>
 
-#include <TukSysClass.h>
+#include <kvo01sys/TukSysClass.h>
 
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include <kvo/files.h>
 #include "cabin_fixture.h"
 #include "hostile_files.h"
-#include "kvo/files.h"
 #include "test_util.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // always mirrored, and the restart request of its ignition key.
 #include <gtest/gtest.h>
 
-#include <MarkerStore.h>
+#include <roadnet/MarkerStore.h>
 #include <osg/Group>
 #include <osgGA/GUIActionAdapter>
 #include <osgGA/GUIEventAdapter>

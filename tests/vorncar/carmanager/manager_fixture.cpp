@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include <VornStreetSegment.h>
 #include <kvo/files.h>
+#include <roadnet/VornStreetSegment.h>
 
 using zelvutils::VornStreetManager;
 using zelvutils::VornStreetSegment;

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include <Kvo1MakeClass.h>
+#include <scene/Kvo1MakeClass.h>
 #include <SceneGen.h>
-#include <VornStreetManager.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include <Kvo2ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 
-#include <DataConverter.h>
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornMakeClass.h>
+#include <cluster/DataConverter.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornMakeClass.h>
 
 #include <climits>
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include <osg/LOD>
 #include <osg/PositionAttitudeTransform>
 
-#include <DataConverter.h>
-#include <StateRecorder.h>
-#include <StreetLamps.h>
-#include <TrainingArea.h>
-#include <VornStreetSegment.h>
+#include <cluster/DataConverter.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/StreetLamps.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The start positions moved to the kerb and the street under a car.
-#include <RoadElement.h>
-#include <VornStreetSegment.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <cmath>
 #include <random>

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "StateRecorder.h"
-#include "VornStreetManager.h"
-#include "area_fixture.h"
-#include "collisions_fixture.h"
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
+#include "area_fixture.h"
+#include "collisions_fixture.h"
 
 using zelvutils::TrainingArea;
 

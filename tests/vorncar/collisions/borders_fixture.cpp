@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kvo/files.h"
+#include <kvo/files.h>
 
 namespace kvotest {
 

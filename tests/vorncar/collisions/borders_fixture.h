@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <TrainingArea.h>
+#include <roadnet/TrainingArea.h>
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornDriver.h>

@@ -4,15 +4,15 @@
 // corners last); and the grid search against the scan over the network.
 #include <gtest/gtest.h>
 
-#include <VornStreetCorner.h>
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include <kvo/rand15.h>
 #include "borders_fixture.h"
-#include "kvo/rand15.h"
 
 namespace kvotest {
 namespace {

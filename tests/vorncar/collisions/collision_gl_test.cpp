@@ -19,21 +19,21 @@
 #include <mutex>
 #include <string>
 
-#include "CompositeClusterViewer.h"
-#include "RoleViews.h"
-#include "StartupActions.h"
-#include "StateRecorder.h"
-#include "TrainingArea.h"
-#include "VornStreetManager.h"
-#include "demo_install.h"
-#include "test_util.h"
-#include "world_fixture.h"
-#include <kvo01man/KVO_dr_MAN.h>
+#include <cluster/CompositeClusterViewer.h>
+#include <manipulators/KVO_dr_MAN.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornCarState.h>
+#include "demo_install.h"
+#include "test_util.h"
+#include "views/RoleViews.h"
+#include "world/StartupActions.h"
+#include "world_fixture.h"
 
 using namespace worldtest;
 

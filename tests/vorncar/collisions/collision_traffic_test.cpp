@@ -4,7 +4,7 @@
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundState.h>
 
-#include <VornSound.h>
+#include <sound/VornSound.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "BipedManager.h"
-#include "StateRecorder.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/BipedManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
+#include <vorncar/GlobalCarSimState.h>
 #include "collisions_fixture.h"
 #include "recorder_fixture.h"
-#include <vorncar/GlobalCarSimState.h>
 
 namespace {
 

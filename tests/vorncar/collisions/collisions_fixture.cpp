@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "BipedManager.h"
-#include "StateRecorder.h"
+#include <roadnet/BipedManager.h>
+#include <roadnet/StateRecorder.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarSound.h>
 

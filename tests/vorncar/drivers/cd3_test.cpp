@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include <RoadElementPosition.h>
-#include <VornStreetSegment.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/Units.h>
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include <RoadElementManager.h>
+#include <roadnet/RoadElementManager.h>
 #include <vorncar/VornCarState.h>
 
 #include "drivers_fixture.h"

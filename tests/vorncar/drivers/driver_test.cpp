@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <BipedManager.h>
-#include <RoadElementManager.h>
-#include <StateRecorder.h>
-#include <VornStreetCorner.h>
-#include <VornStreetRecords.h>
-#include <VornStreetSegment.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetRecords.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/BaseIntersectionController.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TrafficManager.h>

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include <BipedManager.h>
-#include <RoadElementManager.h>
-#include <StateRecorder.h>
-#include <VornStreetSegment.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/VornCarManager.h>

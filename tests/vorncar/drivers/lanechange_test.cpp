@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include <RoadElementPosition.h>
-#include <VornStreetSegment.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/Units.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include <RoadElementManager.h>
+#include <roadnet/RoadElementManager.h>
 #include <vorncar/TrafficManager.h>
 
 #include "drivers_fixture.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <RoadElementManager.h>
-#include <VornSound.h>
-#include <VornStreetSegment.h>
 #include <osgAudio/SoundState.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <sound/VornSound.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/VornCarEntity.h>

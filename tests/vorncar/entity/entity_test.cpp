@@ -1,6 +1,6 @@
 // The car entity holds its five parts by counted reference and streams
 // exactly its model; the driver bases answer for a car off the network.
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 #include <gtest/gtest.h>
 
 #include <vorncar/VornCarEntity.h>

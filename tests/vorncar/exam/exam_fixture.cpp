@@ -1,13 +1,13 @@
 #include "exam_fixture.h"
 
-#include <Kvo2ParmClass.h>
-#include <Kvo2ParmTesting.h>
 #include <kvo/clock.h>
 #include <kvo/paths.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornCarState.h>
+#include "Kvo2ParmTesting.h"
 
 #include <osg/Geode>
 #include <osg/Geometry>

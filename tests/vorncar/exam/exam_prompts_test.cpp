@@ -1,5 +1,5 @@
 // The exam grounds' voice prompts: their files, sounds and log records.
-#include <VornSound.h>
+#include <sound/VornSound.h>
 #include <gtest/gtest.h>
 #include <osgAudio/SoundState.h>
 #include <vorncar/ExamGroundState.h>

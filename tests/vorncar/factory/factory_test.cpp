@@ -1,9 +1,9 @@
-#include <Kvo1MakeClass.h>
-#include <Kvo2ParmClass.h>
+#include <scene/Kvo1MakeClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <SceneGen.h>
-#include <StateRecorder.h>
-#include <VornCluster.h>
-#include <VornStreetManager.h>
+#include <roadnet/StateRecorder.h>
+#include <cluster/VornCluster.h>
+#include <roadnet/VornStreetManager.h>
 #include <gtest/gtest.h>
 #include <kvo/paths.h>
 #include <unistd.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <ClusterSettings.h>
-#include <VornCluster.h>
+#include <cluster/ClusterSettings.h>
+#include <cluster/VornCluster.h>
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/CheckCollisionCallback.h>
 #include <vorncar/RulesManager.h>
@@ -20,9 +20,9 @@
 
 #include <memory>
 
-#include "Kvo1MakeClass.h"
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
 #include "input_fixture.h"
 #include "lanes_fixture.h"
 

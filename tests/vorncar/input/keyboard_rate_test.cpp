@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <Kvo2ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/CarKeyboardEventHandler.h>
 
 #include "input_fixture.h"

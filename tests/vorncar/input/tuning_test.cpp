@@ -1,6 +1,6 @@
 // The cabin tuning keys: looking aside and back, moving the eye within its
 // limits, saving it into the car folder, headlights and re-placing the car.
-#include <MarkerStore.h>
+#include <roadnet/MarkerStore.h>
 #include <gtest/gtest.h>
 #include <kvo/files.h>
 #include <osg/Group>

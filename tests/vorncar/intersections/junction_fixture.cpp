@@ -1,9 +1,9 @@
 #include "junction_fixture.h"
 
-#include "RoadElementManager.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 
 namespace junction {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "RoadElementPosition.h"
-#include "TrafficLight.h"
-#include "VornStreetRecords.h"
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetRecords.h>
 #include "traffic_fixture.h"
 
 namespace junction {

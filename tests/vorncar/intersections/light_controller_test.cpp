@@ -9,10 +9,10 @@
 #include <cmath>
 #include <set>
 
-#include "RoadElementManager.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include "junction_fixture.h"
 #include "trafficmanager/IntersectionControllers.h"
 

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <set>
 
-#include "RoadElementManager.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
+#include <kvo/rand15.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include "junction_fixture.h"
-#include "kvo/rand15.h"
 #include "trafficmanager/IntersectionControllers.h"
 
 using namespace junction;

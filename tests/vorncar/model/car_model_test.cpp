@@ -1,4 +1,4 @@
-#include <Kvo2ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <gtest/gtest.h>
 #include <osg/Group>
 #include <vorncar/Units.h>

@@ -1,8 +1,8 @@
 #include "model_fixture.h"
 
-#include <DataConverter.h>
-#include <StateRecorder.h>
+#include <cluster/DataConverter.h>
 #include <osgAudio/SoundManager.h>
+#include <roadnet/StateRecorder.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include <DataConverter.h>
+#include <cluster/DataConverter.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // display gain, roll-over and a slow crawl.
 #include <gtest/gtest.h>
 
-#include <Kvo2ParmClass.h>
 #include <kvo/rand15.h>
+#include <params/Kvo2ParmClass.h>
 
 #include <cmath>
 #include <limits>

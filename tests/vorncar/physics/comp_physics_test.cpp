@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include <DataConverter.h>
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
+#include <cluster/DataConverter.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
 #include <kvo/rand15.h>
 #include <test_util.h>
 #include <vorncar/ExamGroundState.h>

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "VornStreetSegment.h"
+#include <roadnet/VornStreetSegment.h>
 #include "rules_fixture.h"
 
 namespace rulestest {

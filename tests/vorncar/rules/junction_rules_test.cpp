@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 #include "rules/JunctionCheckers.h"
 #include "rules_fixture.h"
 

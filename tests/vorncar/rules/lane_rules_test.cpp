@@ -7,7 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "VornStreetSegment.h"
+#include <roadnet/VornStreetSegment.h>
 #include "rules/LaneCheckers.h"
 #include "rules_fixture.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "VornStreetSegment.h"
-#include "rules/LightsRuleChecker.h"
+#include <roadnet/VornStreetSegment.h>
 #include "drive_paths.h"
+#include "rules/LightsRuleChecker.h"
 #include "rules_fixture.h"
 
 namespace rulestest {

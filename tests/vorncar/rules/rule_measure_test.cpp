@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "VornStreetCorner.h"
+#include <roadnet/VornStreetCorner.h>
 #include "rules/RuleMeasure.h"
 #include "rules_fixture.h"
 

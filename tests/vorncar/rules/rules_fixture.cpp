@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "StateRecorder.h"
+#include <roadnet/StateRecorder.h>
 
 namespace rulestest {
 

@@ -25,26 +25,26 @@
 #include <utility>
 #include <vector>
 
-#include "BipedManager.h"
-#include "CompositeClusterViewer.h"
-#include "Kvo2ParmClass.h"
-#include "RoleViews.h"
-#include "StartupActions.h"
-#include "StateRecorder.h"
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include "demo_install.h"
-#include "test_util.h"
-#include "wave_match.h"
-#include "world_fixture.h"
+#include <cluster/CompositeClusterViewer.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/RulesManager.h>
 #include <vorncar/Units.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarState.h>
+#include "demo_install.h"
+#include "test_util.h"
+#include "views/RoleViews.h"
+#include "wave_match.h"
+#include "world/StartupActions.h"
+#include "world_fixture.h"
 
 using namespace worldtest;
 using kvotest::findMessage;

@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include <Kvo2ParmClass.h>
-#include <Kvo2ParmTesting.h>
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornSound.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
 #include <kvo/clock.h>
 #include <osgAudio/SoundManager.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <sound/VornSound.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/RulesManager.h>
 #include <vorncar/VornCarEntity.h>
+#include "Kvo2ParmTesting.h"
 
 #include "model_fixture.h"
 #include "test_util.h"

@@ -2,16 +2,16 @@
 // drives through a generated crossing.
 #include <gtest/gtest.h>
 
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 
 #include <string>
 #include <vector>
 
 #include <vorncar/TrafficManager.h>
 
-#include "RoadElementManager.h"
-#include "RoadElementPosition.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetSegment.h>
 #include "drive_paths.h"
 #include "rules/TramRouteCheckers.h"
 #include "rules_fixture.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
+#include <vorncar/Units.h>
 #include "rules/VehicleCheckers.h"
 #include "rules_fixture.h"
-#include <vorncar/Units.h>
 
 namespace rulestest {
 namespace vehicle {

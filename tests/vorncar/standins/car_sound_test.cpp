@@ -1,4 +1,4 @@
-#include <VornSound.h>
+#include <sound/VornSound.h>
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundState.h>
 #include <gtest/gtest.h>

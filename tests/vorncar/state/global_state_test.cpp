@@ -1,8 +1,8 @@
-#include <TrafficLight.h>
-#include <VornHUD.h>
-#include <VornStreetCorner.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
+#include <roadnet/TrafficLight.h>
+#include <hud/VornHUD.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <vorncar/GlobalCarSimState.h>

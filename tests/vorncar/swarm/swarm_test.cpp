@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <RoadElement.h>
-#include <RoadElementManager.h>
-#include <RoadElementPosition.h>
-#include <VornStreetCorner.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
 #include <kvo/rand15.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/VornTramwayDriver.h>
 

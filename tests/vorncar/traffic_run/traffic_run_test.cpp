@@ -31,14 +31,14 @@
 #include <vorncar/VornCompDriver3.h>
 #include <vorncar/VornTramwayDriver.h>
 
-#include "RoadElement.h"
-#include "RoadElementManager.h"
-#include "RoadElementPosition.h"
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetRecords.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetRecords.h>
+#include <roadnet/VornStreetSegment.h>
 #include "drivers_fixture.h"
 
 using zelvutils::RoadElement;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RoadElementManager.h"
+#include <roadnet/RoadElementManager.h>
 #include "SceneGen.h"
 #include "traffic_fixture.h"
 

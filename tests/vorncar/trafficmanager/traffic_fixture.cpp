@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "RoadElementManager.h"
+#include <roadnet/RoadElementManager.h>
 
 namespace traffic {
 

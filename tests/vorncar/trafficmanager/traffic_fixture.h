@@ -7,8 +7,8 @@
 
 #include <osg/ref_ptr>
 
-#include "RoadElement.h"
-#include "RoadElementPosition.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementPosition.h>
 #include "lanes_fixture.h"
 
 namespace traffic {

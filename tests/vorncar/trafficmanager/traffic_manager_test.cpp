@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "RoadElementManager.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetManager.h>
 #include "SceneGen.h"
-#include "VornStreetManager.h"
 #include "traffic_fixture.h"
 
 using namespace traffic;

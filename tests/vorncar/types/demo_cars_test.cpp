@@ -6,8 +6,8 @@
 #include <climits>
 #include <string>
 
+#include <kvo/files.h>
 #include "demo_install.h"
-#include "kvo/files.h"
 #include "test_util.h"
 
 namespace {

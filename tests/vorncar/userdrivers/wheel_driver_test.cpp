@@ -1,10 +1,10 @@
 // The wheel driver against SDL's virtual wheel and lever: the shifter at
 // start, every button in both indicator modes, the pedals, the stall rule,
 // the lever's ratchet, the gates of replay and block, the files it reads.
-#include <ClusterDevices.h>
-#include <TukSysClass.h>
-#include <VornCluster.h>
+#include <cluster/VornCluster.h>
+#include <devices/ClusterDevices.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "wheel_fixture.h"
 
-#include <ClusterDevices.h>
-#include <VornCluster.h>
+#include <cluster/VornCluster.h>
+#include <devices/ClusterDevices.h>
 
 #include <cstdlib>
 

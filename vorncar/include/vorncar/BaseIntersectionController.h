@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "BaseIntersectionChannel.h"
+#include <vorncar/BaseIntersectionChannel.h>
 
 struct StreetPosition;
 namespace zelvutils {

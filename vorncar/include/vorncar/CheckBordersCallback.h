@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "CarModelCallback.h"
+#include <vorncar/CarModelCallback.h>
 
 class VornCarModel;
 namespace osgAudio {

@@ -13,7 +13,7 @@
 #include <list>
 #include <vector>
 
-#include "CarModelCallback.h"
+#include <vorncar/CarModelCallback.h>
 
 namespace osgAudio {
 class SoundState;

@@ -5,7 +5,7 @@
 // at random.
 #include <vector>
 
-#include "BaseIntersectionController.h"
+#include <vorncar/BaseIntersectionController.h>
 
 class NonRegulableIntersectionControllerNew : public BaseIntersectionController {
  public:

@@ -4,7 +4,7 @@
 // junction decide who may enter.
 #include <functional>
 
-#include "BaseIntersectionController.h"
+#include <vorncar/BaseIntersectionController.h>
 
 class RegulableIntersectionController : public BaseIntersectionController {
  public:

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "VornCarEntity.h"
+#include <vorncar/VornCarEntity.h>
 
 namespace zelvutils {
 class VornStreetSegment;

@@ -15,11 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BaseIntersectionController.h"
-#include "RoadElement.h"
-#include "RoadElementPosition.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
+#include <vorncar/BaseIntersectionController.h>
 
 class AheadIndex;
 

@@ -2,7 +2,7 @@
 // One car as the rest of the system sees it: body, model, state, driver
 // and sound. It is the car's active object in the cluster; only the model
 // travels, and the model's stream starts with the state's.
-#include <VornCluster.h>
+#include <cluster/VornCluster.h>
 #include <osg/Referenced>
 #include <osg/ref_ptr>
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include <VornCluster.h>
+#include <cluster/VornCluster.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarState.h>
 

@@ -8,7 +8,7 @@
 #include <osg/Quat>
 #include <osg/Vec3f>
 
-#include <Kvo2ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/VornCarModel.h>
 
 class VornCarPhysicsOldBase : public VornCarModel {

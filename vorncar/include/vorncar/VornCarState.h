@@ -3,7 +3,7 @@
 // hand brake, engine and electrics, wipers, horn, seat belt, the mirrors'
 // cameras and the car's sound. It travels to the slave screens through the
 // cluster stream and into the recorder's frames.
-#include <VornCluster.h>
+#include <cluster/VornCluster.h>
 #include <osg/Camera>
 #include <osg/Referenced>
 #include <osg/ref_ptr>

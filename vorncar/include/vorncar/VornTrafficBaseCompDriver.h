@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "BaseIntersectionController.h"
-#include "CarFollowingModel.h"
-#include "RoadElement.h"
-#include "RoadElementPosition.h"
-#include "VornDriver.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementPosition.h>
+#include <vorncar/BaseIntersectionController.h>
+#include <vorncar/CarFollowingModel.h>
+#include <vorncar/VornDriver.h>
 
 class VornCarModel;
 

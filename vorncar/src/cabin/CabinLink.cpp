@@ -1,8 +1,8 @@
 #include "cabin/CabinLink.h"
 
-#include <Kvo2ParmClass.h>
-#include <TukSysClass.h>
-#include <VornHUD.h>
+#include <params/Kvo2ParmClass.h>
+#include <kvo01sys/TukSysClass.h>
+#include <hud/VornHUD.h>
 #include <poll.h>
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
 #include <osg/Timer>
 #include <osgDB/FileUtils>
 

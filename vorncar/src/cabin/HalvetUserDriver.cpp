@@ -1,15 +1,15 @@
-#include <StateRecorder.h>
+#include <roadnet/StateRecorder.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include <TukSysClass.h>
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/rand15.h>
+#include <kvo01sys/TukSysClass.h>
 #include <vorncar/CabinUserDrivers.h>
 #include <vorncar/CarPhysicsProfile.h>
 #include <vorncar/Units.h>

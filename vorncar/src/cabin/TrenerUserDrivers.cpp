@@ -1,4 +1,4 @@
-#include <StateRecorder.h>
+#include <roadnet/StateRecorder.h>
 #include <osgDB/FileUtils>
 
 #include <cerrno>

@@ -2,8 +2,8 @@
 // the kerb, and the segment, direction and lane under a car.
 #include <vorncar/VornCarManager.h>
 
-#include <RoadElement.h>
-#include <VornStreetManager.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/VornStreetManager.h>
 
 #include <algorithm>
 #include <cmath>

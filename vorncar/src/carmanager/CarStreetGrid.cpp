@@ -1,6 +1,6 @@
 #include "carmanager/CarStreetGrid.h"
 
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // A uniform grid over the carriageway rectangles of the street segments:
 // it answers which segment, first in list order, holds a point (the test
 // of computeLaneAndOrder) without testing every segment.
-#include <CellLists.h>
+#include <roadnet/CellLists.h>
 #include <osg/Vec2f>
 
 #include <cstdint>

@@ -3,12 +3,12 @@
 // places.
 #include <vorncar/VornCarManager.h>
 
-#include <Kvo2ParmClass.h>
-#include <TukSysClass.h>
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 
 #include <cmath>
 #include <cstdint>

@@ -5,15 +5,15 @@
 #include <osg/LOD>
 #include <osg/PositionAttitudeTransform>
 
-#include <Kvo2ParmClass.h>
-#include <Kwb09Record.h>
-#include <TukSysClass.h>
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
-#include <StateRecorder.h>
-#include <StreetLamps.h>
-#include <VornStreetManager.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <params/Kwb09Record.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/StreetLamps.h>
+#include <roadnet/VornStreetManager.h>
 
 #include <cmath>
 #include <cstdint>

@@ -6,13 +6,13 @@
 #include <osg/Light>
 #include <osg/PositionAttitudeTransform>
 
-#include <ClusterDevices.h>
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
-#include <StreetLamps.h>
-#include <VornMakeClass.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
+#include <devices/ClusterDevices.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/StreetLamps.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <algorithm>
 #include <cmath>

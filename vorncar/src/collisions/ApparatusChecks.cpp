@@ -7,9 +7,9 @@
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarState.h>
 
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornStreetManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <vorncar/CheckBordersCallback.h>
 
-#include <TrainingArea.h>
-#include <VornStreetManager.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundState.h>
 #include <osg/Timer>

@@ -1,6 +1,6 @@
 #include <vorncar/CheckBordersCallback.h>
 
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/Units.h>
 #include <vorncar/VornCarModel.h>

@@ -1,9 +1,9 @@
 #include <vorncar/CheckBordersCallback.h>
 
-#include <TrainingArea.h>
-#include <VornStreetManager.h>
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundState.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornDriver.h>

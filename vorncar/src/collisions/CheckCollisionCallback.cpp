@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "BipedManager.h"
-#include "StateRecorder.h"
-#include "TrainingArea.h"
-#include "VornStreetCorner.h"
-#include "VornStreetManager.h"
-#include "VornStreetSegment.h"
-#include <Kvo2ParmClass.h>
-#include <VornSound.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
+#include <sound/VornSound.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>

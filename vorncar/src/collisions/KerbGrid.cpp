@@ -1,7 +1,7 @@
 #include "collisions/KerbGrid.h"
 
-#include <VornStreetCorner.h>
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <osg/Vec2d>
 

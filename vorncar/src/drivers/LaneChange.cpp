@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <Kvo2ParmClass.h>
-#include <RoadElementManager.h>
-#include <VornStreetSegment.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/Units.h>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/TrafficManager.h>
 #include <vorncar/Units.h>
 #include <vorncar/VornCarModel.h>

@@ -4,19 +4,19 @@
 
 #include <cmath>
 
-#include <RoadElement.h>
-#include <StateRecorder.h>
-#include <VornSound.h>
-#include <VornStreetSegment.h>
 #include <osgAudio/SoundState.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetSegment.h>
+#include <sound/VornSound.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TrafficManager.h>
+#include <vorncar/Units.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornCarState.h>
-#include <vorncar/Units.h>
 
 using zelvutils::RoadElement;
 using zelvutils::VornStreetSegment;

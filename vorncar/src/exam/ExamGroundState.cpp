@@ -1,9 +1,9 @@
 // The exam ground's state with its resets and the standstill clock.
-#include <TukSysClass.h>
 #include <kvo/clock.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
 #include <vorncar/ExamGroundState.h>
 
 #include <osg/Timer>

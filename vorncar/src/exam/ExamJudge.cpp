@@ -1,8 +1,8 @@
 // The exam ground's judge: every frame it follows the car through the
 // exercise areas and the hill, starts and finishes exercises, counts the
 // three-point errors and ends a failed exam with the engine off.
-#include <Kvo2ParmClass.h>
-#include <TukSysClass.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TukFindNode.h>

@@ -1,7 +1,7 @@
 // The exam grounds' voice prompts: their files on the user car's sound,
 // the sounds made from them, and playing them with the exam log's record.
-#include <Kvo2ParmClass.h>
-#include <VornSound.h>
+#include <params/Kvo2ParmClass.h>
+#include <sound/VornSound.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/ExamPrompts.h>
 #include <vorncar/VornCarFactory.h>

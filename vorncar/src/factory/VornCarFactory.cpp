@@ -1,12 +1,12 @@
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
-#include <TukSysClass.h>
-#include <VornCluster.h>
-#include <VornStreetManager.h>
+#include <cluster/VornCluster.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo/rand15.h>
 #include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarFactory.h>

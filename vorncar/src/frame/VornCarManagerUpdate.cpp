@@ -13,13 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "BipedManager.h"
-#include "RoadElementManager.h"
-#include "StateRecorder.h"
-#include "VornMakeClass.h"
-#include "VornStreetManager.h"
-#include "rules/CityCheckers.h"
-#include <VornCluster.h>
+#include <cluster/VornCluster.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/VornMakeClass.h>
+#include <roadnet/VornStreetManager.h>
 #include <vorncar/CheckBordersCallback.h>
 #include <vorncar/CheckCollisionCallback.h>
 #include <vorncar/GlobalCarSimState.h>
@@ -32,6 +31,7 @@
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornCarState.h>
 #include <vorncar/VornTrafficBaseCompDriver.h>
+#include "rules/CityCheckers.h"
 
 namespace {
 

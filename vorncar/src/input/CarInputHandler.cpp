@@ -1,7 +1,7 @@
 #include <vorncar/CarInputHandler.h>
 
-#include <Kvo2ParmClass.h>
-#include <MarkerStore.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/MarkerStore.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <osg/Timer>

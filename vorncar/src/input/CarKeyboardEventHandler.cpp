@@ -1,7 +1,7 @@
 #include <vorncar/CarKeyboardEventHandler.h>
 
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
 #include <osg/Timer>
 
 #include <algorithm>

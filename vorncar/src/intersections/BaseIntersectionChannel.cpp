@@ -8,9 +8,9 @@
 #include <functional>
 #include <limits>
 
-#include "RoadElement.h"
-#include "RoadElementPosition.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetSegment.h>
 
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;

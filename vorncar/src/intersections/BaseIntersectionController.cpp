@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <iostream>
 
-#include "RoadElement.h"
-#include "RoadElementManager.h"
-#include "RoadElementPosition.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 
 using zelvutils::RoadElement;
 using zelvutils::RoadElementManager;

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RoadElement.h"
-#include "RoadElementPosition.h"
-#include "TrafficLight.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;

@@ -3,7 +3,7 @@
 #include <vorncar/NonRegulableIntersectionControllerNew.h>
 #include <vorncar/RegulableIntersectionController.h>
 
-#include "VornStreetCorner.h"
+#include <roadnet/VornStreetCorner.h>
 
 BaseIntersectionController* makeIntersectionController(zelvutils::VornStreetCorner* corner) {
   if (!corner || !corner->isCross()) return nullptr;

@@ -4,8 +4,8 @@
 #include <limits>
 #include <sstream>
 
-#include "RoadElement.h"
-#include "RoadElementPosition.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementPosition.h>
 
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;

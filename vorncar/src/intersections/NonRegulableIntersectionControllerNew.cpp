@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-#include "RoadElement.h"
-#include "RoadElementPosition.h"
-#include "VornStreetCorner.h"
-#include "VornStreetSegment.h"
-#include "kvo/rand15.h"
+#include <kvo/rand15.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;

@@ -1,6 +1,6 @@
 #include <vorncar/CarPhysicsProfile.h>
 
-#include <Kvo2ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 
 CarPhysicsProfile::CarPhysicsProfile() {
   Kvo2ParmClass parm;

@@ -1,7 +1,7 @@
 #include <vorncar/VornCarModel.h>
 
-#include <DataConverter.h>
-#include <StateRecorder.h>
+#include <cluster/DataConverter.h>
+#include <roadnet/StateRecorder.h>
 #include <vorncar/Units.h>
 #include <vorncar/VornCarSound.h>
 

@@ -1,7 +1,7 @@
 #include <vorncar/VornCarPhysicsComp.h>
 
-#include <DataConverter.h>
-#include <StateRecorder.h>
+#include <cluster/DataConverter.h>
+#include <roadnet/StateRecorder.h>
 
 void VornCarPhysicsComp::write(DataConverter* converter) {
   VornCarModel::write(converter);

@@ -8,11 +8,11 @@
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornDriver.h>
 
-#include <TukSysClass.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <kvo/rand15.h>
+#include <kvo01sys/TukSysClass.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "PhysicsMath.h"
+#include "physics/PhysicsMath.h"
 
 using vorn::physics::clampAbs;
 using vorn::physics::kPi;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PhysicsMath.h"
+#include "physics/PhysicsMath.h"
 
 using vorn::physics::clampAbs;
 using vorn::physics::kPi;

@@ -1,7 +1,7 @@
 #include <vorncar/VornCarPhysicsOldBase.h>
 
-#include <DataConverter.h>
-#include <StateRecorder.h>
+#include <cluster/DataConverter.h>
+#include <roadnet/StateRecorder.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/Units.h>
 #include <vorncar/VornCarSound.h>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PhysicsMath.h"
+#include "physics/PhysicsMath.h"
 
 using vorn::physics::clampAbs;
 using vorn::physics::kPi;

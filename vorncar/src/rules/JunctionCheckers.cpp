@@ -1,8 +1,8 @@
 #include "rules/JunctionCheckers.h"
 
-#include <VornStreetCorner.h>
-#include <VornStreetRecords.h>
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetRecords.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <cmath>
 #include <iostream>

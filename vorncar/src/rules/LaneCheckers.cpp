@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include <Kvo2ParmClass.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 
 using zelvutils::VornStreetSegment;
 

@@ -1,7 +1,7 @@
-#include <TrafficLight.h>
-#include <VornStreetCorner.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <cmath>
 

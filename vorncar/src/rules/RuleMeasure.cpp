@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <VornStreetCorner.h>
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/Units.h>
 #include <vorncar/VornCarEntity.h>

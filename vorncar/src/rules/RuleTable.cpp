@@ -2,7 +2,7 @@
 // of each rule may play, in id order.
 #include <vorncar/RulesManager.h>
 
-#include <VornSound.h>
+#include <sound/VornSound.h>
 
 #include <iostream>
 

@@ -10,11 +10,11 @@
 #include <iostream>
 #include <string>
 
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
-#include <TrainingArea.h>
-#include <VornSound.h>
-#include <VornStreetManager.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
+#include <roadnet/TrainingArea.h>
+#include <roadnet/VornStreetManager.h>
+#include <sound/VornSound.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>

@@ -1,15 +1,15 @@
 #include "rules/TramRouteCheckers.h"
 
-#include <VornHUD.h>
+#include <hud/VornHUD.h>
 #include <osg/Vec4f>
 
 #include <vector>
 
-#include "RoadElementManager.h"
-#include "RoadElementPosition.h"
-#include "VornStreetCorner.h"
-#include "VornStreetRecords.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/RoadElementPosition.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetRecords.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/TrafficManager.h>
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "RoadElement.h"
-#include "VornStreetSegment.h"
+#include <roadnet/RoadElement.h>
+#include <roadnet/VornStreetSegment.h>
 #include "rules/RuleMeasure.h"
 
 class TramwayChecker : public RuleChecker {

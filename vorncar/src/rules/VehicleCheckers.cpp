@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include <TrafficLight.h>
-#include <VornStreetCorner.h>
-#include <VornStreetSegment.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>

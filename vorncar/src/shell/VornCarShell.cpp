@@ -1,6 +1,6 @@
 #include <vorncar/VornCarShell.h>
 
-#include <Kvo2ParmClass.h>
+#include <params/Kvo2ParmClass.h>
 #include <osg/NodeVisitor>
 #include <osgDB/FileUtils>
 #include <osgDB/Options>

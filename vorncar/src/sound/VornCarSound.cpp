@@ -1,7 +1,7 @@
 // The car's sound: slots filled by the factory, the sound states made from
 // them, and the engine, starter, impact and crash playing every frame.
-#include <Kvo2ParmClass.h>
-#include <VornSound.h>
+#include <params/Kvo2ParmClass.h>
+#include <sound/VornSound.h>
 #include <vorncar/VornCarSound.h>
 #include <vorncar/VornCarState.h>
 

@@ -1,15 +1,15 @@
 #include <vorncar/GlobalCarSimState.h>
 
-#include <BipedManager.h>
-#include <Kvo2ParmClass.h>
-#include <TrafficLight.h>
-#include <VornHUD.h>
-#include <VornStreetCorner.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
+#include <hud/VornHUD.h>
 #include <kvo/cp1251.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/BipedManager.h>
+#include <roadnet/TrafficLight.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 
 #include <osg/Timer>
 

@@ -1,7 +1,7 @@
 #include <vorncar/VornCarState.h>
 
-#include <DataConverter.h>
-#include <StateRecorder.h>
+#include <cluster/DataConverter.h>
+#include <roadnet/StateRecorder.h>
 #include <osg/Timer>
 #include <vorncar/VornCarSound.h>
 

@@ -9,14 +9,14 @@
 #include <iostream>
 #include <set>
 
-#include <CarMarkers.h>
-#include <MarkerStore.h>
-#include <RoadElement.h>
-#include <RoadElementManager.h>
-#include <VornStreetCorner.h>
-#include <VornStreetManager.h>
-#include <VornStreetSegment.h>
 #include <kvo/rand15.h>
+#include <roadnet/CarMarkers.h>
+#include <roadnet/MarkerStore.h>
+#include <roadnet/RoadElement.h>
+#include <roadnet/RoadElementManager.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarState.h>

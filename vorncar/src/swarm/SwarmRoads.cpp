@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include <VornStreetCorner.h>
-#include <VornStreetSegment.h>
+#include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetSegment.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornDriver.h>
 #include <vorncar/VornTrafficBaseCompDriver.h>

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "VornStreetManager.h"
+#include <roadnet/VornStreetManager.h>
 #include "trafficmanager/AheadIndex.h"
 #include "trafficmanager/IntersectionControllers.h"
 

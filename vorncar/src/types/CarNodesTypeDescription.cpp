@@ -1,9 +1,9 @@
 // The car-type loader: a car folder's models and text files into one
 // description.
-#include <TukSysClass.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
 #include <vorncar/CarNodesTypeDescription.h>
 
 #include <osg/MatrixTransform>

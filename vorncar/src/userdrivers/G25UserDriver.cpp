@@ -1,9 +1,9 @@
 #include <vorncar/G25UserDriver.h>
 
-#include <ClusterDevices.h>
-#include <Kvo2ParmClass.h>
-#include <StateRecorder.h>
-#include <TukSysClass.h>
+#include <devices/ClusterDevices.h>
+#include <params/Kvo2ParmClass.h>
+#include <roadnet/StateRecorder.h>
+#include <kvo01sys/TukSysClass.h>
 #include <osg/Timer>
 #include <osgDB/FileUtils>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvo/bytes.h"
+#include <kvo/bytes.h>
 
 #pragma pack(push, 4)
 struct ExerciseEventRecord {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "osgAudio/Sample.h"
-#include "osgAudio/SoundState.h"
+#include <osgAudio/Sample.h>
+#include <osgAudio/SoundState.h>
 
 namespace osgAudio {
 

@@ -7,7 +7,7 @@
 #include <osg/NodeVisitor>
 #include <osg/ref_ptr>
 
-#include "osgAudio/SoundState.h"
+#include <osgAudio/SoundState.h>
 
 namespace osgAudio {
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "osgAudio/Sample.h"
+#include <osgAudio/Sample.h>
 
 namespace osgAudio {
 

@@ -1,0 +1,285 @@
+#include "startup/StartSteps.h"
+
+#include <osg/DisplaySettings>
+#include <osg/Notify>
+#include <vorncar/GlobalCarSimState.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include <cluster/VornCluster.h>
+#include <kvo/display.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
+#include "startup/RoleConfig.h"
+#include "startup/ScreenConfig.h"
+#include "startup/SimGlobals.h"
+#include "startup/StartFiles.h"
+#include "startup/TextLines.h"
+#include "world/ModeFiles.h"
+
+char systemDrive() { return kvo2Parm.vista() ? 'c' : 'd'; }
+
+bool leadsRun(const VornCluster& cluster) {
+  return cluster.isPrimaryMaster() || cluster.isSingleMaster();
+}
+
+namespace {
+
+void removeFile(const char* name) { std::remove(kvo::nativePath(name).c_str()); }
+
+[[noreturn]] void quitRun() {
+  kvo1Make.KVOfreeSt();
+  yxe1.FreeAmc1();
+  std::fflush(nullptr);
+  std::exit(1);
+}
+
+}  // namespace
+
+void choiceProgram() {
+  // An answer left by an earlier run must never count as this one's.
+  removeFile("_vibor.out");
+  if (!runDialog("vibor.exe")) quitRun();
+  const auto answer = readTextLines("_vibor.out", 5, 1);
+  // A missing answer file is a malformed answer, never a read of nothing.
+  const char c = answer ? firstChar(*answer, 0) : '\0';
+  if (c == '0') quitRun();
+  if (c != '1' && c != '2')
+    TukSysClass::fatal0("Ошибка в структуре файла <_vibor.out>.\nДальшнейшая работа невозможна...");
+}
+
+bool runDialog(const char* name) {
+  std::string program = findExecutable(".", name);
+  if (program.empty()) program = "./" + std::string(name);
+  const int status = kvo::runProcess(program, {});
+  if (status == 0) return true;
+  const std::string why = status < 0 ? std::string("cannot run ") + name
+                                     : std::string(name) + " ended with status " +
+                                           std::to_string(status);
+  std::fprintf(stderr, "%s\n", why.c_str());
+  TukSysClass::log(why);
+  return false;
+}
+
+void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0) {
+  const std::string name = runLockFile(roleConfigDir(argv0));
+  switch (lock.take(kvo::nativePath(name))) {
+    case WorkingFolderLock::TAKEN:
+      return;
+    case WorkingFolderLock::HELD_ELSEWHERE:
+      TukSysClass::fatal(301, (" (" + name + ")").c_str());
+    case WorkingFolderLock::NO_FILE:
+      // Said, and the run goes on unguarded: a folder where no file can be
+      // made cannot hold an exercise log either.
+      TukSysClass::tukBox(3, 0, 1, name.c_str());
+      return;
+  }
+}
+
+void takeRunResult(StartState& s, const VornCluster& cluster) {
+  s.run_result = leadsRun(cluster) ? GlobalCarSimState::instance()->getSumDistance() : 0.0;
+}
+
+void readRoles(StartState& s, const std::string& argv0) {
+  tukGetNetSettings(s, systemDrive());
+  kvo2Parm.putPelgan(s.edition->island);
+  if (s.edition->removesParmFile) removeFile("kvo01parm.bin");
+  kvo2Parm.KVO2setSceneType(s.edition->sceneType);
+  s.config_dir = roleConfigDir(argv0);
+  if (s.config_dir.empty() && s.edition->monitorSetup) tukMonCfg(s, [] { return kvo2Parm.KVO2monX(); });
+}
+
+void announceRole(const StartState& s) {
+  const char* word = s.edition->logWord;
+  std::printf("\n======> %s: isit_m=%d isit_r=%d isit_l=%d isit_f=%d\n", word, s.isit_m, s.isit_r,
+              s.isit_l, s.isit_f);
+  std::printf("======> %s: config_dir=<%s>\n", word, s.config_dir.c_str());
+  std::fflush(stdout);
+  if (!s.config_dir.empty() && (s.edition->slavesAlwaysQuiet || !canOpen("__dosmsg.txt"))) {
+    if (!std::freopen("/dev/null", "w", stdout)) std::fprintf(stderr, "cannot silence output\n");
+  }
+}
+
+void joinCluster(const StartState& s, VornCluster& cluster) {
+  const Edition& e = *s.edition;
+  cluster.readSettings(s.config_dir + "pcluster.txt");
+  if (e.setsLocale) std::setlocale(LC_CTYPE, "");
+  if (e.removesRouteDisplay) removeFile("routshow.txt");
+  if (e.removesTerrain) removeFile("SceneTerrain.ive");
+  if (e.primaryFileCopy && leadsRun(cluster)) FileCopy::copy(cluster.getIP(), cluster.copyPort);
+  if (e.exerciseTypeGate) checkExerciseType();
+  // A slave of the one-folder layout runs in its master's folder: a log of
+  // its own would overwrite the master's. The run's log is the master's.
+  if (!s.config_dir.empty()) return;
+  if (e.log == Edition::CITY_LOG) {
+    kvo2Parm.KVO2_opn_fdbc();
+    kvo2Parm.KVO2_wrt_fdbc(-101, 0, 0);
+  } else if (e.log == Edition::EXAM_LOG) {
+    kvo2Parm.KVO2_opn_fdba();
+    kvo2Parm.KVO2_wrt_fdba(-101, 0, 0);
+  }
+}
+
+void checkExerciseType() {
+  const auto first = readTextLines("tkrmode1.out", 80, 1);
+  // A missing or empty file lets the run start; an empty line is a first
+  // line like any other.
+  if (!first || first->empty() || (*first)[0].empty()) return;
+  if ((*first)[0][0] != '1') TukSysClass::fatal(55, " (tkrmode1.out)");
+}
+
+void readCommandLine(StartState& s, int argc, char** argv) {
+  s.args_mode = false;
+  if (!s.edition->commandLineSwitches) return;
+  if (argc == 2) {
+    s.start_sw1 = s.start_sw2 = s.start_sw3 = 1;
+    s.args_mode = true;
+  } else if (argc == 4) {
+    s.start_sw1 = std::atoi(argv[1]);
+    s.start_sw2 = std::atoi(argv[2]);
+    s.start_sw3 = std::atoi(argv[3]);
+    s.args_mode = true;
+  }
+}
+
+void removeEditionMarkers() { setEditionMarkers(cityEdition()); }
+
+void setEditionMarkers(const Edition& e) {
+  for (const char* name : e.removedMarkers)
+    if (name) removeFile(name);
+  if (!e.createdMarker) return;
+  // Without its marker the process would build another edition's world.
+  if (!kvo::writeFileAtomic(kvo::nativePath(e.createdMarker), ""))
+    TukSysClass::fatal(3, e.createdMarker);
+}
+
+void distributeModeM(const StartState& s, const VornCluster& cluster) {
+  if (s.edition->distribute != Edition::AT_START) return;
+  if (!s.args_mode && clusterModeM(s.config_dir)) distributeModeFiles(kvo2Parm);
+  if (kvo::fileExists(kvo::nativePath("../net_settings.dat")) && cluster.isSlave())
+    distributeModeFiles(kvo2Parm);
+}
+
+void writeRunConditions(StartState& s) {
+  s.no_screen_config = s.edition->modeMScreenFlag && noScreenConfig(s.config_dir);
+  if (!s.edition->writesConditions) return;
+  if (!writeConditions(readConditionInputs()))
+    std::fprintf(stderr, "_conds.txt cannot be written\n");
+}
+
+void prepareSceneGraph(StartState& s) {
+  s.user_car_made = false;
+  if (s.edition->imageAliases) kvo::registerImageAliases();
+  osg::setNotifyLevel(osg::FATAL);
+  osg::DisplaySettings::instance()->setNumMultiSamples(4);
+  osg::DisplaySettings::instance()->setSplitStereoAutoAdjustAspectRatio(false);
+}
+
+void readViewConfig(StartState& s, const VornCluster& cluster) {
+  s.is_master = cluster.isMaster();
+  readInterfaceConfig(s, systemDrive());
+  readReliefFlag(s);
+  readPerakFlag(s);
+  s.fixed_scene = s.is_relief || s.is_perak;
+  checkClusterFile(s);
+}
+
+void checkDialogPrograms(const StartState& s) {
+  if (!s.is_master) return;
+  for (const char* name : {"kwb01.exe", "kwb02.exe", "kwb03.exe"}) {
+    if (findExecutable(".", name).empty()) {
+      TukSysClass::tukBox(1, 0, 1, name);
+      std::fflush(nullptr);
+      std::exit(1);
+    }
+  }
+}
+
+void loadParameterSets(const StartState& s) {
+  kvo1Parm.KVOflagParm();
+  kvo2Parm.KVO2flagParm();
+  kvo1Make.lodScene = kvo2Parm.lodOn;
+  kvo1Make.sceneFlag1 = kvo2Parm.bldOpt1;
+  vornMake.setUseLod(kvo2Parm.lodOn);
+  if (s.edition->sceneSwitchesOn)
+    kvo1Make.lawnsOn = kvo1Make.buildingGroupFlag = kvo1Make.objectGroupFlag = true;
+  if (s.is_master) {
+    kvo1Parm.KVOdefaParm(0);
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOdefaParm(1);
+    kvo1Parm.KVOreadParm(1);
+  }
+}
+
+void parameterStep(StartState& s) {
+  if (!s.is_master) return;
+  if (s.edition->alwaysDriving) {
+    drivingParameterStep(s);
+    return;
+  }
+  if (s.edition->runModeFromParm) {
+    heldRunModeParameterStep(s);
+    return;
+  }
+  if (kvo1Parm.menuFlag) {
+    if (s.view_mode == 0) {
+      choiceProgram();
+      if (s.args_mode && !runDialog("kwb01.exe")) quitRun();
+    } else if (s.args_mode) {
+      if (!runDialog("kwb01.exe")) quitRun();
+    } else {
+      kvo1Parm.runMode = 1;
+    }
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOreadParm(1);
+    if (s.args_mode) {
+      if (kvo1Parm.quitFlag && s.view_mode != 0) quitRun();
+    } else {
+      kvo1Parm.runMode = 1;
+    }
+  } else {
+    if (kvo1Parm.presetMode > 0) kvo1Parm.runMode = kvo1Parm.presetMode;
+    if (!s.args_mode) kvo1Parm.runMode = 1;
+  }
+}
+
+void drivingParameterStep(StartState& s) {
+  if (kvo1Parm.menuFlag) {
+    if (s.view_mode == 0) {
+      choiceProgram();
+    } else {
+      distributeModeFiles(kvo2Parm);
+      kvo1Parm.runMode = 1;
+    }
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOreadParm(1);
+    if (kvo1Parm.quitFlag && s.view_mode != 0) quitRun();
+  }
+  kvo1Parm.runMode = 1;
+}
+
+void heldRunModeParameterStep(StartState& s) {
+  if (kvo1Parm.menuFlag) {
+    if (s.view_mode == 0) choiceProgram();
+    kvo1Parm.KVOreadParm(0);
+    kvo1Parm.KVOreadParm(1);
+  } else if (kvo1Parm.presetMode > 0) {
+    kvo1Parm.runMode = kvo1Parm.presetMode;
+  }
+  const int mode = kvo1Parm.runMode;
+  if ((mode == 3 || mode == 5) && !s.edition->hasEditorView) {
+    // Without its editor view an editing run would show nothing to edit.
+    std::fprintf(stderr, "%s: run mode %d (scene editing) is not available in this edition; driving\n",
+                 s.edition->logWord, mode);
+    TukSysClass::log(std::string(s.edition->logWord) + ": scene editing is not available; run mode 1");
+    kvo1Parm.runMode = 1;
+  }
+}
+
+void startSlaveProcesses(StartState& s) {
+  if (!s.is_master) return;
+  startSlaves(planSlaveStart(s, systemDrive()));
+}
