@@ -1,5 +1,6 @@
 #include "x_window.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,15 +77,20 @@ bool XWindow::find(const std::string& name, const std::vector<std::string>& evid
         return !id_.empty();
       },
       evidence);
-  if (id_.empty()) return false;
-  keys("windowfocus --sync " + id_);
-  return true;
+  return !id_.empty();
 }
 
 void XWindow::keys(const std::string& actions) const {
   kvo::ProcessOptions quiet;
   quiet.stdoutToNull = true;
-  kvo::runProcess("xdotool", words(actions), quiet);
+  // Keys go to the focused window, and a window another test's program
+  // opens meanwhile may have taken the focus (a viewer takes it when the
+  // pointer lies in its new window): the focus is given back in the same
+  // call, just before the keys.
+  std::vector<std::string> args;
+  if (!id_.empty()) args = {"windowfocus", "--sync", id_};
+  for (std::string& w : words(actions)) args.push_back(std::move(w));
+  kvo::runProcess("xdotool", args, quiet);
 }
 
 void XWindow::hold(const std::string& k, double s) const {
@@ -97,6 +103,23 @@ void XWindow::escapeTwice() const {
   key("Escape");
   sleepFor(0.3);
   key("Escape");
+}
+
+int XWindow::endWithEscapes(pid_t pid, const std::vector<std::string>& evidence) const {
+  escapeTwice();
+  // Should a tap still go astray (the focus taken between the focus and
+  // the key), the program runs on drawing frames: a second pair ends it,
+  // and one that reaches a program already ending does nothing.
+  Limits grace;
+  grace.overallS = 20;
+  int status = 0;
+  pid_t got = 0;
+  if (!waitUntil([&] { return (got = ::waitpid(pid, &status, WNOHANG)) != 0; }, evidence, grace)) {
+    escapeTwice();
+    return waitForExit(pid, evidence);
+  }
+  if (got < 0) return -1;  // not a child of this process
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool XWindow::picture(const std::string& path) const {

@@ -1,6 +1,8 @@
 #pragma once
 // A program's window on the test's X display, found by its name and driven
 // by keys as a user drives it (xdotool), with pictures of it (ImageMagick).
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,8 +29,8 @@ double pictureMean(const std::string& picture, const std::vector<std::string>& o
 class XWindow {
  public:
   // Waits until a visible window named exactly `name` shows, the programs'
-  // progress measured by evidence, idling between looks; then gives it the
-  // focus. False when none showed.
+  // progress measured by evidence, idling between looks. False when none
+  // showed. Every key sent gives it the focus first.
   bool find(const std::string& name, const std::vector<std::string>& evidence,
             const std::function<void(double)>& idle = sleepFor);
   const std::string& id() const { return id_; }
@@ -40,6 +42,9 @@ class XWindow {
   void hold(const std::string& k, double s) const;
   // Two Esc presses, which end a run.
   void escapeTwice() const;
+  // Ends the program's run by two Esc presses and waits for it as
+  // waitForExit does; answers as waitForExit.
+  int endWithEscapes(pid_t pid, const std::vector<std::string>& evidence) const;
   // A picture of the window into path; a capture that hangs (the X server
   // held by another client) is given up. False when none was made.
   bool picture(const std::string& path) const;

@@ -99,11 +99,10 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
           return share >= 0.15;
         },
         simulatorEvidence());
-    // Two real taps to the focused window: keys sent to a named window all
-    // carry one time stamp, and the second would read as a held key.
-    window.escapeTwice();
   }
-  const int code = kvotest::waitForExit(pid, simulatorEvidence());
+  // Two real taps to the focused window: keys sent to a named window all
+  // carry one time stamp, and the second would read as a held key.
+  const int code = found ? window.endWithEscapes(pid, simulatorEvidence()) : kvotest::waitForExit(pid, simulatorEvidence());
   const std::string artifacts = KVO_ARTIFACT_DIR;
   kvo::makeDirs(artifacts);
   kvo::copyFile(shot, artifacts + "/instructor_chosen_car.png");

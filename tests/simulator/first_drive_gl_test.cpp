@@ -14,8 +14,8 @@
 // for: what is compared is read from the record of the program's own
 // frames (recordf2.b, each car's pose and wheels in every frame) and does
 // not hang on when a key came: the wheel's angle between frames while the
-// key is held, and the car's heading over the first metres it covers with
-// the wheel at full lock.
+// key is held, and the car's heading per metre over the first metres it
+// covers with the wheel at full lock.
 //
 // The run has no computer cars (the instructor's traffic level none): what
 // is under test is the trainee's keys, not how the traffic gives way to a
@@ -37,26 +37,12 @@
 #include <vector>
 
 #include <kvo/bytes.h>
+#include <kvo/files.h>
 #include <kvo/process.h>
 #include "program_util.h"
 #include "wave_match.h"
 
 namespace {
-
-std::string capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-bool haveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The key schedule's own time: a key held, the gap between two keys, as a
 // trainee keeps them. What the test compares is read from the program's
@@ -177,11 +163,14 @@ struct Drive {
   double lock = 0;       // the front wheels' angle at full lock
   double wheelRate = 0;  // of the wheel turned by the key, in locks a second
   double backRate = 0;   // of the wheel coming back once the key is let go
-  double turned = 0;     // degrees over the first metres at full lock
+  double turnWay = 0;    // metres covered at full lock, up to kTurnMetres
+  double turnRate = 0;   // degrees a metre over them
 };
 
-// The turn is measured over this much of its way.
-constexpr double kTurnMetres = 2.0;
+// The turn is measured over this much of its way, and over no less than
+// the least: a loaded machine's few frames may move the car less in the
+// moment of gas.
+constexpr double kTurnMetres = 2.0, kLeastTurnMetres = 0.5;
 
 // What the record says of the run: where the drive ended, how fast the
 // held key turned the wheel, and how far the car turned at full lock.
@@ -212,24 +201,29 @@ void readDrive(Drive& d) {
   }
   if (straight > 0 && last > straight && d.lock > 0)
     d.wheelRate = (t[last].wheel - t[straight].wheel) / d.lock / (t[last].time - t[straight].time);
-  // The turn at full lock: the heading over the first kTurnMetres of the
-  // way. Between two frames the car goes along a circle's arc: the arc is
-  // its chord lengthened by (a / 2) / sin(a / 2) for a turn of a, and the
-  // heading turns in proportion to the way along it.
+  // The turn at full lock: the heading per metre over the first
+  // kTurnMetres of the way, or what of it the car covered while the wheel
+  // stood at full lock. Between two frames the car goes along a circle's
+  // arc: the arc is its chord lengthened by (a / 2) / sin(a / 2) for a turn
+  // of a, and the heading turns in proportion to the way along it.
   std::size_t off = last;
   while (off + 1 < t.size() && standing(t[off + 1])) ++off;
-  double way = 0;
-  for (std::size_t i = off + 1; i < t.size(); ++i) {
+  double way = 0, turned = 0;
+  for (std::size_t i = off + 1; i < t.size() && t[i].wheel >= 0.999 * d.lock; ++i) {
     const double before = turn(t[off].heading, t[i - 1].heading), after = turn(t[off].heading, t[i].heading);
     const double half = std::fabs(after - before) * M_PI / 360.0;
     const double chord = std::hypot(t[i].x - t[i - 1].x, t[i].y - t[i - 1].y) * kMetresPerUnit;
     const double arc = half > 1e-9 ? chord * half / std::sin(half) : chord;
     if (way + arc >= kTurnMetres) {
-      d.turned = before + (after - before) * (kTurnMetres - way) / arc;
+      turned = before + (after - before) * (kTurnMetres - way) / arc;
+      way = kTurnMetres;
       break;
     }
     way += arc;
+    turned = after;
   }
+  d.turnWay = way;
+  if (way >= kLeastTurnMetres) d.turnRate = turned / way;
   // The wheel let go at last comes back as evenly to straight: from the
   // last frame at full lock to the last one short of straight.
   std::size_t held = t.size() - 1;
@@ -244,34 +238,13 @@ class FirstDrive : public simtest::DemoInstall {
  protected:
   void SetUp() override {
     DemoInstall::SetUp();
-    if (!haveTool("xdotool") || !haveTool("import") || !haveTool("convert") || std::getenv("DISPLAY") == nullptr)
-      GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+    KVO_NEEDS_WINDOW_DRIVE(true);
     ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
   }
   void TearDown() override {
-    if (pid_ > 0) kvotest::waitForExit(pid_, 0);
+    if (pid_ > 0) kvotest::killChild(pid_);
     ::unsetenv("OSG_RUN_MAX_FRAME_RATE");
     DemoInstall::TearDown();
-  }
-
-  // xdotool takes several key actions in one call: they reach the window
-  // together, so the program sees them in the same frame.
-  void keys(const std::string& actions) { std::system(("xdotool " + actions).c_str()); }
-  void key(const std::string& k) { keys("key " + k); }
-  void hold(const std::string& k, double s) {
-    keys("keydown " + k);
-    pause(s);
-    keys("keyup " + k);
-  }
-  // A screenshot of the window; a capture that hangs (the X server held by
-  // another client) is given up.
-  void screenshot(const std::string& window, const std::string& path) {
-    std::system(("timeout 60 import -window " + window + " " + path + " 2>/dev/null").c_str());
-  }
-  // The mean of a picture after ImageMagick's operations.
-  static double meanOf(const std::string& shot, const std::string& operations) {
-    const std::string v = capture("convert " + shot + " " + operations + " -format '%[fx:mean]' info: 2>/dev/null");
-    return v.empty() ? 0.0 : std::atof(v.c_str());
   }
 
   // A trainee's run at a frame rate of at most `rate`.
@@ -291,23 +264,15 @@ class FirstDrive : public simtest::DemoInstall {
     if (pid_ <= 0) return d;
     // The run's progress: its log and output.
     const std::vector<std::string> evidence = {log(), o.stdoutFile};
-    std::string window;
-    kvotest::waitUntil(
-        [&] {
-          window = capture("xdotool search --onlyvisible --name '^_kvo01con$' 2>/dev/null | head -n 1");
-          if (window.empty()) pause(0.5);
-          return !window.empty();
-        },
-        evidence);
-    EXPECT_FALSE(window.empty()) << "no window named _kvo01con";
-    if (window.empty()) return d;
-    keys("windowfocus --sync " + window);
+    kvotest::XWindow window;
+    const bool found = window.find("_kvo01con", evidence);
+    EXPECT_TRUE(found) << "no window named _kvo01con";
+    if (!found) return d;
     // The world is built behind a black backdrop in the first frames.
     const std::string wait = tmp() + "/wait.png";
     const bool shown = kvotest::waitUntil(
         [&] {
-          screenshot(window, wait);
-          if (meanOf(wait, "") > 0.02) return true;
+          if (window.picture(wait) && kvotest::pictureMean(wait) > 0.02) return true;
           pause(1);
           return false;
         },
@@ -317,37 +282,37 @@ class FirstDrive : public simtest::DemoInstall {
 
     // The keys of the F1 pages: 2 (the free view's) to the cabin; the
     // ignition, the starter held; F2 records; a gear up.
-    key("2");
+    window.key("2");
     pause(2);
-    key("grave");
+    window.key("grave");
     pause(1);
-    hold("grave", 2);
+    window.hold("grave", 2);
     pause(2);
-    key("F2");
+    window.key("F2");
     pause(1);
-    key("greater");
+    window.key("greater");
     pause(1);
     // The gas held ten seconds, then the brake.
-    keys("keydown Up");
+    window.keys("keydown Up");
     pause(8);
     d.shot = tmp() + "/" + name + ".png";
-    screenshot(window, d.shot);
+    window.picture(d.shot);
     pause(2);
-    keys("keyup Up keydown Down");
+    window.keys("keyup Up keydown Down");
     pause(4);
-    keys("keyup Down");
+    window.keys("keyup Down");
     // The left arrow held: the wheel turns (at 0.3 a second: 3.3 s to full
     // lock) while the car stands; then, the wheel still at full lock, the
     // gas for a moment and the brake.
-    keys("keydown Left");
+    window.keys("keydown Left");
     pause(4.5);
-    keys("keydown Up");
-    pause(1);
-    keys("keyup Up keydown Down");
+    window.keys("keydown Up");
     pause(2);
-    keys("keyup Down keyup Left");
+    window.keys("keyup Up keydown Down");
+    pause(3);
+    window.keys("keyup Down keyup Left");
     pause(1);
-    key("F3");
+    window.key("F3");
     kvotest::waitUntil(
         [&] {
           pause(0.2);
@@ -355,10 +320,7 @@ class FirstDrive : public simtest::DemoInstall {
           return !d.track.empty();
         },
         evidence);
-    key("Escape");
-    pause(0.3);
-    key("Escape");
-    d.exitCode = kvotest::waitForExit(pid_, evidence);
+    d.exitCode = window.endWithEscapes(pid_, evidence);
     pid_ = -1;
 
     d.events = kvotest::loggedIds(kvotest::readText(file("db3c.out")));
@@ -372,15 +334,15 @@ class FirstDrive : public simtest::DemoInstall {
     // The road ahead: asphalt grey in the windscreen's middle below the
     // horizon, the car's own lane (the kerb's shelters and poles pass to
     // the right of it).
-    d.road = meanOf(d.shot, "-resize 1024x768! -crop 200x40+330+425 +repage "
-                            "-fx 'abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7'");
+    d.road = kvotest::pictureMean(d.shot, {"-resize", "1024x768!", "-crop", "200x40+330+425", "+repage", "-fx",
+                                           "abs(r-g)<0.08 && abs(g-b)<0.08 && r>0.2 && r<0.7"});
     readDrive(d);
     std::printf("%s: %zu frames at %.1f a second; drove %.1f m; the wheel at %.3f locks a second, back at %.3f; "
-                "turned by %.2f degrees in %.0f m at full lock; road %.2f; db5.out \"%s\"\n",
-                name.c_str(), d.track.size(), d.frameRate, d.driven, d.wheelRate, d.backRate, d.turned, kTurnMetres,
+                "turned by %.2f degrees a metre over %.1f m at full lock; road %.2f; db5.out \"%s\"\n",
+                name.c_str(), d.track.size(), d.frameRate, d.driven, d.wheelRate, d.backRate, d.turnRate, d.turnWay,
                 d.road, d.distance.c_str());
     if (const char* dir = std::getenv("KVO_TEST_SHOTS"))
-      std::system(("cp " + d.shot + " " + std::string(dir) + "/first-drive-" + name + ".png").c_str());
+      kvo::copyFile(d.shot, std::string(dir) + "/first-drive-" + name + ".png");
     return d;
   }
 
@@ -420,12 +382,13 @@ TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames
     // whatever its frames, and let go the wheel comes back at 1 a second.
     EXPECT_NEAR(d->wheelRate, 0.3, 0.03);
     EXPECT_NEAR(d->backRate, 1.0, 0.1);
-    EXPECT_GT(d->turned, 5.0) << "the car turned to the left";
+    EXPECT_GE(d->turnWay, kLeastTurnMetres) << "the car hardly moved at full lock";
+    EXPECT_GT(d->turnRate, 2.5) << "the car turned to the left";
   }
   // The same lock turns the car as far at either rate.
   EXPECT_GT(slow.lock, 0.0);
   EXPECT_NEAR(fast.lock, slow.lock, 1e-3 * slow.lock);
-  EXPECT_NEAR(fast.turned, slow.turned, 0.1 * slow.turned);
+  EXPECT_NEAR(fast.turnRate, slow.turnRate, 0.1 * slow.turnRate);
 }
 
 }  // namespace

@@ -86,8 +86,7 @@ bool WindowDrive::launch(const std::string& program, const std::string& output) 
 bool WindowDrive::findWindow() { return window.find(program_, runEvidence()); }
 
 int WindowDrive::end() {
-  window.escapeTwice();
-  const int code = kvotest::waitForExit(pid, runEvidence());
+  const int code = window.endWithEscapes(pid, runEvidence());
   pid = -1;
   return code;
 }
