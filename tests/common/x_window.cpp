@@ -87,10 +87,11 @@ void XWindow::keys(const std::string& actions) const {
   // opens meanwhile may have taken the focus (a viewer takes it when the
   // pointer lies in its new window): the focus is given back in the same
   // call, just before the keys.
-  std::vector<std::string> args;
-  if (!id_.empty()) args = {"windowfocus", "--sync", id_};
+  // A focus that never comes (the window gone) must not hold the test.
+  std::vector<std::string> args = {"10", "xdotool"};
+  if (!id_.empty()) args.insert(args.end(), {"windowfocus", "--sync", id_});
   for (std::string& w : words(actions)) args.push_back(std::move(w));
-  kvo::runProcess("xdotool", args, quiet);
+  kvo::runProcess("timeout", args, quiet);
 }
 
 void XWindow::hold(const std::string& k, double s) const {
