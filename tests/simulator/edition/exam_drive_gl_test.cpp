@@ -123,8 +123,9 @@ class ExamGroundDrive : public simtest::WindowDrive {
   }
   // A push of about `want` units, gas then the brake, and the place where
   // the car then stands. How far a press of the gas takes the car depends
-  // on the frame rate, so the press grows after a short push and shrinks
-  // after a long one.
+  // on the frame rate, and on a loaded machine on how the press falls
+  // between two slow frames, so the next press is scaled by how far this
+  // one went against what was wanted.
   Pose nudge(const Pose& from, double want) {
     window.hold("Up", gas_);
     sleepFor(0.3);
@@ -132,7 +133,7 @@ class ExamGroundDrive : public simtest::WindowDrive {
     const Pose p = standing();
     const double moved = std::hypot(p.x - from.x, p.y - from.y);
     if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ + 0.1);
-    if (moved > 1.5 * want) gas_ = std::max(0.2, gas_ - 0.1);
+    if (moved > 1.5 * want) gas_ = std::max(0.1, gas_ * std::max(0.5, want / moved));
     std::printf("pushed to x %.2f y %.2f heading %.1f\n", p.x, p.y, p.heading);
     return p;
   }
@@ -177,10 +178,12 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
 
   // Full lock to the left while standing, then round in pushes until the
   // car faces west: the finish wants it square to the line (within about
-  // ten degrees), so the last pushes are short.
+  // ten degrees), so the last pushes are short. At full lock the car turns
+  // about 14 degrees a unit.
   window.keys("keydown Left");
   sleepFor(4);
-  for (int i = 0; i < 60 && p.heading < 174; ++i) p = nudge(p, p.heading < 135 ? 1.2 : 0.35);
+  for (int i = 0; i < 60 && p.heading < 174; ++i)
+    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 ? 0.35 : 0.2);
   window.keys("keyup Left");
   ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
   ASSERT_LT(p.heading, 190) << "x " << p.x << " y " << p.y;
