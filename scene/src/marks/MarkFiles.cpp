@@ -38,9 +38,7 @@ bool parseRac(const std::string& b, std::vector<RacRecord>& out, FileFault& faul
     rec.skip(1);
     r.nom = rec.i16();
     rec.skip(2);
-    r.x = rec.f32();
-    r.y = rec.f32();
-    r.heading = rec.f32();
+    rec.f32s(r.x, r.y, r.heading);
     r.type = static_cast<std::int8_t>(rec.u8());
     r.lane = static_cast<std::int8_t>(rec.u8());
   }
@@ -60,15 +58,8 @@ bool parseCmsObjects(const std::string& b, std::vector<CmsObject>& out, FileFaul
     c.nom = rec.i16();
     c.kind = static_cast<std::int8_t>(rec.u8());
     rec.skip(3);
-    c.x1 = rec.f32();
-    c.y1 = rec.f32();
-    c.x2 = rec.f32();
-    c.y2 = rec.f32();
-    for (int k = 0; k < 4; ++k) {
-      c.signX[k] = rec.f32();
-      c.signY[k] = rec.f32();
-      c.signA[k] = rec.f32();
-    }
+    rec.f32s(c.x1, c.y1, c.x2, c.y2);
+    for (int k = 0; k < 4; ++k) rec.f32s(c.signX[k], c.signY[k], c.signA[k]);
     c.flags = rec.u8();
   }
   return true;
@@ -83,14 +74,8 @@ bool parseIdn(const std::string& b, std::vector<IdnRecord>& out, FileFault& faul
   in.skip(8);
   for (IdnRecord& r : out) {
     kvo::ByteReader rec = in.sub(32);
-    r.seg = rec.i16();
-    r.nom = rec.i16();
-    r.x = rec.f32();
-    r.y = rec.f32();
-    r.heading = rec.f32();
-    r.signX = rec.f32();
-    r.signY = rec.f32();
-    r.signA = rec.f32();
+    rec.i16s(r.seg, r.nom);
+    rec.f32s(r.x, r.y, r.heading, r.signX, r.signY, r.signA);
     r.noSign = rec.u8();
   }
   return true;
