@@ -214,6 +214,9 @@ struct SceneObject {
   float x = 0, y = 0, z = 0, heading = 0, scale = 1, range = 0;
   std::int16_t object = 0, model = 0;
 };
+// An object in use of the given folder and model, its object number.
+SceneObject sceneObject(int folder, int model, float x, float y, float heading = 0, float scale = 1, float range = 0,
+                        int number = 0);
 std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag = kObjectTag);
 struct RoadsideObject {
   char kind = 'a';
@@ -222,6 +225,8 @@ struct RoadsideObject {
   std::int16_t model = 1;
   float x = 0, y = 0, heading = 0, scale = 1;
 };
+RoadsideObject roadsideObject(char kind, int range, int group, int model, float x, float y, float heading = 0,
+                              float scale = 1);
 std::string bbiFile(const std::vector<RoadsideObject>& objects);
 struct DrawnLine {
   std::int16_t type = 1, a = 0, b = 0, c = 0, d = 0, e = 0;
