@@ -316,12 +316,8 @@ TEST_F(SceneHelpers, TeeWithTheBranchToTheRight) {
   Uzel u;
   u.run(model, 1, 2);
   EXPECT_EQ(u.n, 3);
-  EXPECT_EQ(u.legs[0], 1);
-  EXPECT_EQ(u.legs[1], 2);
-  EXPECT_EQ(u.legs[2], 3);
-  EXPECT_EQ(u.legs[3], 0);
-  EXPECT_EQ(u.ends[0], 2);
-  EXPECT_EQ(u.ends[1], 1);
+  expectEntries(u.legs, {1, 2, 3, 0});
+  expectEntries(u.ends, {2, 1});
   EXPECT_EQ(u.ends[3], 0);
   EXPECT_EQ(u.pos, 3);
   EXPECT_NEAR(u.aPos, 90.0, 1e-3);

@@ -379,10 +379,9 @@ TEST_F(SceneRead, StopFileIsReadAndReplacedOnTheNextRead) {
   ASSERT_EQ(m.l_tas, 1);
   EXPECT_TRUE(m.tasAllocated);
   EXPECT_TRUE(m.tasRead);
-  EXPECT_EQ(m.tas_tip[0], 1);
+  expectEntries(m.tas_tip, {1, 20});
   EXPECT_EQ(m.tas_nst[0], 1);
   EXPECT_EQ(m.tas_x1[0], 30);
-  EXPECT_EQ(m.tas_tip[1], 20);
   EXPECT_EQ(m.tas_dbl[1], 1);
   EXPECT_EQ(m.tas_x2[1], 105);
 
