@@ -10,6 +10,7 @@
 // gets its own node reference listing the OTHER segments there, in
 // increasing number).
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,14 @@ Network bend(double deg);
 // Roundabout: pieces 1..4 counter-clockwise around a square of half side
 // 20 (class 90), exits 5..8 leaving each corner outward.
 Network roundabout(bool exits = true);
+
+// A segment as Network::add takes it.
+struct SegmentSpec {
+  double x1, y1, x2, y2;
+  int lanes = 1, t2 = 0, t3 = 0;
+};
+// The segments added in order, then linked.
+Network linked(std::initializer_list<SegmentSpec> segments);
 
 // A straight road of n segments of the given length along x, each joined
 // straight to the next.

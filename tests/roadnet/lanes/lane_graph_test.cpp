@@ -127,9 +127,7 @@ TEST_F(LaneGraphTest, BendLinksLanesOfTheSameNumber) {
 }
 
 TEST_F(LaneGraphTest, OneWaySegmentOnlyInItsDirection) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2}});
   ASSERT_TRUE(load(net));
   VornStreetSegment* s = seg(1);
   s->info().isOneWay = true;
@@ -151,9 +149,7 @@ TEST_F(LaneGraphTest, BadSegmentHasNoLanes) {
 }
 
 TEST_F(LaneGraphTest, ExtraAndLeftLaneIndents) {
-  scenegen::Network net;
-  net.add(0, 0, 200, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 2}});
   ASSERT_TRUE(load(net));
   VornStreetSegment* s = seg(1);
   SegmentInfo& i = s->info();
@@ -514,12 +510,8 @@ TEST_F(LaneGraphTest, CopySharesTheElements) {
 
 TEST_F(LaneGraphTest, TramTurnWithoutArcIsReportedAndLeftOut) {
   // Arms no longer than the tram's cut length at the junction: no tram arc.
-  scenegen::Network net;
-  net.add(-10, 0, 0, 0, 1);
-  net.add(0, 0, 10, 0, 1);
-  net.add(0, -10, 0, 0, 1);
-  net.add(0, 0, 0, 10, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{-10, 0, 0, 0, 1}, {0, 0, 10, 0, 1}, {0, -10, 0, 0, 1},
+                                            {0, 0, 0, 10, 1}});
   net.code(1, 2001);
   net.code(2, 2001);
   net.code(4, 2001);

@@ -488,11 +488,8 @@ TEST_F(SceneRead, SolidPieceAndIslandCapacitiesFollowTheNetwork) {
   m.KVOfreeSt();
   EXPECT_FALSE(m.b_allo_isla);
 
-  Network wide;
-  wide.add(0, 0, 100, 0, 4, 0, 105);
-  wide.add(100, 0, 200, 0, 3, 0, 0);
-  wide.add(100, 0, 100, 100, 2, 0, 110);
-  wide.link();
+  Network wide = scenegen::linked({{0, 0, 100, 0, 4, 0, 105}, {100, 0, 200, 0, 3, 0, 0},
+                                   {100, 0, 100, 100, 2, 0, 110}});
   ASSERT_EQ(read(m, wide), 0);
   EXPECT_EQ(m.m_xsol, 30 + 7 + 2 + 3);
   m.KVOfreeSt();

@@ -99,10 +99,7 @@ class AxisJoint : public Axis, public ::testing::WithParamInterface<JointCase> {
 
 TEST_P(AxisJoint, JointPieceAtEnd2) {
   const JointCase& c = GetParam();
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1);
-  net.add(100, 0, c.x3, c.y3, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1}, {100, 0, c.x3, c.y3, 1, 1}});
   start(net, c.cb);
   axis(1);
   EXPECT_EQ(tu_.arc_nb2, c.arcNb);
@@ -221,9 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, AxisDash,
 
 TEST_F(Axis, LevelOfDetailAndRouteBand) {
   RoadLodOn lod;
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1}});
   start(net);
   for (bool lod : {true, false}) {
     SCOPED_TRACE(lod);
@@ -281,10 +276,7 @@ TEST_F(Axis, PartitionBetweenJunctionsGivesTwoBaseRecords) {
 }
 
 TEST_F(Axis, PartitionAcrossABendRecordsItsArcPoints) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 170, 70, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 170, 70, 2, -1}});
   start(net);
   axis(1);
   ASSERT_EQ(tu_.nalc, 14);
@@ -345,10 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, PartitionJoint,
                          });
 
 TEST_F(Axis, PassesThatDisagreeNeverWritePastTheirRecords) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 200, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 200, 0, 2, -1}});
   start(net);
   ASSERT_GE(rb_.m_wcp, 10);
   ASSERT_TRUE(fit(1));
@@ -387,18 +376,14 @@ TEST_F(Axis, PassesThatDisagreeNeverWritePastTheirRecords) {
 }
 
 TEST_F(Axis, FullRecordStoreEndsTheRunWithItsText) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}});
   start(net);
   rb_.m_wcp = 0;
   EXPECT_EXIT(axis(1), ::testing::ExitedWithCode(2), "11 l_wcp>m_wcp");
 }
 
 TEST_F(Axis, FailedPlateWriteEndsTheRunWithMessage4) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1}});
   start(net);
   std::fclose(rb_.aux_x01);
   rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "rb");  // refuses writes
@@ -448,9 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PartitionStore,
                                            AllocCase{3, false, false, 0, 0}));
 
 TEST_F(Axis, SecondAllocationWithoutReleaseEndsTheRun) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}});
   start(net);
   ASSERT_TRUE(rb_.ballo_wcp);
   EXPECT_EXIT(model_.KVOallowcp(), ::testing::ExitedWithCode(2),

@@ -16,30 +16,18 @@ const double kS45 = std::sqrt(0.5);  // sin 45 = cos 45
 constexpr int kLawn = 4;
 
 scenegen::Network straightJoint() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 200, 0, 1, 0, kLawn);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 200, 0, 1, 0, kLawn}});
 }
 
 // Segment 1 runs east into (100, 0), segment 2 turns north there.
 scenegen::Network bentJoint() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 100, 100, 1, 0, kLawn);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 100, 100, 1, 0, kLawn}});
 }
 
 // A T: segment 1 east into (100, 0), 2 on east, 3 north.
 scenegen::Network tJunction() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 200, 0, 1, 0, kLawn);
-  net.add(100, 0, 100, 100, 1, 0, kLawn);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 200, 0, 1, 0, kLawn},
+                           {100, 0, 100, 100, 1, 0, kLawn}});
 }
 
 scenegen::Network fourWay() {
@@ -178,10 +166,7 @@ TEST_F(RoadTest, StraightJointWithCornersCutsTwiceTheWidth) {
 }
 
 TEST_F(RoadTest, JointBetweenDifferentLaneCountsIsLeftAlone) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 100, 100, 2, 0, kLawn);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 100, 100, 2, 0, kLawn}});
   load(net, 3);
   ASSERT_TRUE(fit(1));
   EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));

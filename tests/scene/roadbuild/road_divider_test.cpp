@@ -95,10 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Dividers, StraightPartitionContinuationMeetsTheCurbJoint) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 200, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 200, 0, 2, -1}});
   start(net, 3);
   upToDividers(1);
   model_.KVOlaneDividers(1);
@@ -115,10 +112,7 @@ TEST_F(Dividers, StraightPartitionContinuationMeetsTheCurbJoint) {
 }
 
 TEST_F(Dividers, ChamferedBendCarriesTheDividerRoundTheCorner) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0);
-  net.add(100, 0, 100, 100, 2, 0);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, 0}, {100, 0, 100, 100, 2, 0}});
   start(net, 3);
   upToDividers(1);
   model_.KVOlaneDividers(1);
@@ -149,10 +143,7 @@ TEST_F(Dividers, ChamferedBendCarriesTheDividerRoundTheCorner) {
 TEST_F(Dividers, CornerStyleBelowTwoTakesTheMitrePoint) {
   for (int cb : {1, 0, -2}) {
     SCOPED_TRACE(cb);
-    scenegen::Network net;
-    net.add(0, 0, 100, 0, 2, 0);
-    net.add(100, 0, 100, 100, 2, 0);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, 0}, {100, 0, 100, 100, 2, 0}});
     start(net, cb);
     upToDividers(1);
     model_.KVOlaneDividers(1);

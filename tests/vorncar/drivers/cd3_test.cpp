@@ -23,10 +23,7 @@ constexpr double kStill = 0.05;  // units/s: a standing car
 constexpr double kBusLength = 12.0;
 
 scenegen::Network oneSegment(float length, int lanes) {
-  scenegen::Network net;
-  net.add(0, 0, length, 0, lanes);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, length, 0, lanes}});
 }
 
 // Where the car's front is along its segment.

@@ -19,10 +19,7 @@ using drivertest::kCarLength;
 namespace {
 
 scenegen::Network straightLanes(float length, int lanes) {
-  scenegen::Network net;
-  net.add(0, 0, length, 0, lanes);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, length, 0, lanes}});
 }
 
 constexpr int kNone = -100;  // no change
