@@ -27,16 +27,8 @@ osg::Switch* arrowSwitch() {
 bool lit(osg::Switch* s) { return s->getValue(0) && !s->getValue(1); }
 bool dark(osg::Switch* s) { return !s->getValue(0) && s->getValue(1); }
 
-std::vector<std::int32_t> ints(const std::string& bytes) {
-  DataConverter c;
-  c.load(bytes);
-  std::vector<std::int32_t> v;
-  while (c.remaining() >= 4) v.push_back(c.read4());
-  return v;
-}
-
 std::vector<std::int32_t> frameInts(const FrameState* f) {
-  return ints(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
+  return recordedInts(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
 }
 
 }  // namespace
@@ -139,7 +131,7 @@ TEST(TrafficLightStreams, ClusterStreamOfTwoJunctions) {
   JunctionLights lights{&light, nullptr};
   DataConverter out;
   writeTrafficLights(&out, lights);
-  EXPECT_EQ((std::vector<std::int32_t>{2, 0, 3, 2, 2, 0, 0, 0, 0}), ints(out.bytes()));
+  EXPECT_EQ((std::vector<std::int32_t>{2, 0, 3, 2, 2, 0, 0, 0, 0}), recordedInts(out.bytes()));
 
   // A slave with the same junctions takes the states.
   TrafficLight slave;

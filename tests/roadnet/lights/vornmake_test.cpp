@@ -7,6 +7,7 @@
 #include <roadnet/VornStreetManager.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "recorder_fixture.h"
 
 #include <cluster/DataConverter.h>
 #include <kvo/files.h>
@@ -72,14 +73,6 @@ osg::Node* findNamed(osg::Node* n, const std::string& name, int skip = 0) {
   } f(name, skip);
   n->accept(f);
   return f.found;
-}
-
-std::vector<std::int32_t> ints(const std::string& bytes) {
-  DataConverter c;
-  c.load(bytes);
-  std::vector<std::int32_t> v;
-  while (c.remaining() >= 4) v.push_back(c.read4());
-  return v;
 }
 
 bool lit(osg::Switch* s) { return s->getValue(0) && !s->getValue(1); }
@@ -205,7 +198,7 @@ TEST_F(VornMakeTest, HeadsFollowTheJunctionsLightAndItsStreams) {
       expected.push_back(0);
     }
   }
-  EXPECT_EQ(expected, ints(out.bytes()));
+  EXPECT_EQ(expected, recordedInts(out.bytes()));
   light->update(0);
   DataConverter in;
   in.load(out.bytes());
@@ -221,7 +214,8 @@ TEST_F(VornMakeTest, HeadsFollowTheJunctionsLightAndItsStreams) {
   r->startFrame(1);
   r->stopManualRecord();
   const FrameState* f = r->getManualFrames().front().get();
-  std::vector<std::int32_t> rec = ints(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
+  std::vector<std::int32_t> rec =
+      recordedInts(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
   ASSERT_GE(rec.size(), 2u);
   EXPECT_EQ(0x12121212, rec[0]);
   EXPECT_EQ(std::int32_t(corners.size()), rec[1]);
@@ -255,7 +249,7 @@ TEST_F(VornMakeTest, AJunctionWithoutSignalsGetsNoLight) {
   const size_t n = VornStreetManager::instance()->getCorners().size();
   std::vector<std::int32_t> expected(1 + 2 * n, 0);
   expected[0] = std::int32_t(n);
-  EXPECT_EQ(expected, ints(out.bytes()));
+  EXPECT_EQ(expected, recordedInts(out.bytes()));
 }
 
 TEST(Fountain, EmitterProgramSystemAndUpdater) {
