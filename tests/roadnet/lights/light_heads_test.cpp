@@ -100,19 +100,19 @@ TEST(CarHeadLamps, ApplyToTheSwitchesOfAHead) {
 }
 
 TEST(BipedHeadLamps, FollowThePedestrianLight) {
+  struct Case {
+    int state;
+    double time;
+    bool green, red;
+  };
+  const Case cases[] = {{0, 0.2, true, false}, {1, 3.2, false, false}, {1, 3.6, true, false}, {2, 0, false, true}};
   bool g = false, r = false;
-  ASSERT_TRUE(bipedHeadLamps(0, 0.2, g, r));
-  EXPECT_TRUE(g);
-  EXPECT_FALSE(r);
-  ASSERT_TRUE(bipedHeadLamps(1, 3.2, g, r));
-  EXPECT_FALSE(g);
-  EXPECT_FALSE(r);
-  ASSERT_TRUE(bipedHeadLamps(1, 3.6, g, r));
-  EXPECT_TRUE(g);
-  EXPECT_FALSE(r);
-  ASSERT_TRUE(bipedHeadLamps(2, 0, g, r));
-  EXPECT_FALSE(g);
-  EXPECT_TRUE(r);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " at " << c.time);
+    ASSERT_TRUE(bipedHeadLamps(c.state, c.time, g, r));
+    EXPECT_EQ(g, c.green);
+    EXPECT_EQ(r, c.red);
+  }
   EXPECT_FALSE(bipedHeadLamps(3, 0, g, r));
 
   osg::ref_ptr<osg::Group> head = new osg::Group;
