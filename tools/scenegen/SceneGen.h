@@ -87,6 +87,9 @@ Network crossing(int lanes = 2);
 Network teeCrossing(int lanes = 2);
 // Two segments joined at (100, 0), the second turned by deg degrees.
 Network bend(double deg);
+// Two tram streets meeting at a right angle: 1 east into (100, 0), 2 on
+// north, both on tram route 1 (code 2001).
+Network tramBend();
 // Roundabout: pieces 1..4 counter-clockwise around a square of half side
 // 20 (class 90), exits 5..8 leaving each corner outward.
 Network roundabout(bool exits = true);

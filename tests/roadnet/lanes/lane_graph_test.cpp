@@ -451,12 +451,7 @@ TEST_F(LaneGraphTest, TramTurnUsesTheTramArc) {
 }
 
 TEST_F(LaneGraphTest, TramRouteAroundABend) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1);
-  net.add(100, 0, 100, 100, 1);
-  net.code(1, 2001);
-  net.code(2, 2001);
-  net.link();
+  const scenegen::Network net = scenegen::tramBend();
   ASSERT_TRUE(load(net));
   osg::ref_ptr<Graph> g = build();
   RoadElement* a = g->findElement(seg(1), true, 100, true);

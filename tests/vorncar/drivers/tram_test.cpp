@@ -288,12 +288,7 @@ TEST_F(TramTest, RunningSoundAndBellNearTheUserCar) {
 // train and is the only one filed; the front car rides ahead of it at the
 // coupling gap on the same element, around a bend too.
 TEST_F(TramTest, CoupledPairMovesAsOneTrain) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1);
-  net.add(100, 0, 100, 100, 1);
-  net.code(1, 2001);
-  net.code(2, 2001);
-  net.link();
+  const scenegen::Network net = scenegen::tramBend();
   ASSERT_TRUE(install(net));
   osg::ref_ptr<TestTram> driving = newTram(1, 0);
   osg::ref_ptr<TestTram> front = newTram(2, 0);
