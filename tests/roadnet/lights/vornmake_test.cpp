@@ -109,18 +109,20 @@ class VornMakeTest : public ::testing::Test {
     std::fclose(f);
   }
   VornStreetSegment* seg(int id) { return VornStreetManager::instance()->getSegmentById(id); }
-  void updateFrame(osg::Node* n, unsigned frame, double t) {
+  static osg::ref_ptr<osg::FrameStamp> stamp(unsigned frame, double t) {
     osg::ref_ptr<osg::FrameStamp> fs = new osg::FrameStamp;
     fs->setFrameNumber(frame);
     fs->setReferenceTime(t);
+    return fs;
+  }
+  void updateFrame(osg::Node* n, unsigned frame, double t) {
+    const osg::ref_ptr<osg::FrameStamp> fs = stamp(frame, t);
     osgUtil::UpdateVisitor uv;
     uv.setFrameStamp(fs.get());
     n->accept(uv);
   }
   void cullHead(osg::Node* head, unsigned frame, double t) {
-    osg::ref_ptr<osg::FrameStamp> fs = new osg::FrameStamp;
-    fs->setFrameNumber(frame);
-    fs->setReferenceTime(t);
+    const osg::ref_ptr<osg::FrameStamp> fs = stamp(frame, t);
     osg::NodeVisitor nv;
     nv.setFrameStamp(fs.get());
     osg::Callback* cb = head->getCullCallback();

@@ -342,13 +342,18 @@ TEST_F(Axis, PassesThatDisagreeNeverWritePastTheirRecords) {
   ASSERT_GE(rb_.m_wcp, 10);
   ASSERT_TRUE(fit(1));
   const double arc[20][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+  // Both passes at one end of segment 1: side 2's points (last index n2),
+  // then side 1's filled against them, and the segment closed.
+  const auto passes = [this](int end, const double (*side2)[2], int n2, const double (*side1)[2], int n1) {
+    rb_.wcpFirst = rb_.wcpLast1 = rb_.wcpFilled = rb_.l_wcp;
+    rb_.wcpMismatch = false;
+    wcpArcPoints(model_, 1, 1, end, side2, n2);
+    rb_.wcpFilled = rb_.wcpFirst;
+    wcpArcPoints(model_, 1, 2, end, side1, n1);
+    wcpCloseSegment(model_);
+  };
   // Side 2 made 3 points, side 1 wants to fill 6: three are refused.
-  rb_.wcpFirst = rb_.wcpLast1 = rb_.wcpFilled = rb_.l_wcp;
-  rb_.wcpMismatch = false;
-  wcpArcPoints(model_, 1, 1, 1, arc, 2);
-  rb_.wcpFilled = rb_.wcpFirst;
-  wcpArcPoints(model_, 1, 2, 1, arc, 5);
-  wcpCloseSegment(model_);
+  passes(1, arc, 2, arc, 5);
   EXPECT_EQ(rb_.l_wcp, 2);
   EXPECT_EQ(rb_.wcp_p_x[2], 3.0f);
   EXPECT_EQ(rb_.wcp_nst[3], 0);  // untouched
@@ -359,12 +364,7 @@ TEST_F(Axis, PassesThatDisagreeNeverWritePastTheirRecords) {
   // Side 2 made 6, side 1 only 2: the rest take their m point.
   boxes_.clear();
   const double other[20][2] = {{10, 10}, {20, 20}};
-  rb_.wcpFirst = rb_.wcpLast1 = rb_.wcpFilled = rb_.l_wcp;
-  rb_.wcpMismatch = false;
-  wcpArcPoints(model_, 1, 1, 2, arc, 5);
-  rb_.wcpFilled = rb_.wcpFirst;
-  wcpArcPoints(model_, 1, 2, 2, other, 1);
-  wcpCloseSegment(model_);
+  passes(2, arc, 5, other, 1);
   EXPECT_EQ(rb_.l_wcp, 8);
   EXPECT_EQ(rb_.wcp_p_x[3], 10.0f);
   EXPECT_EQ(rb_.wcp_p_x[4], 20.0f);

@@ -37,6 +37,15 @@ class Dividers : public MarkingTest {
     net.add(x, 0, x, 60, 1, 0);
     if (beyond != 0) net.add(beyond < 0 ? x + beyond : x, 0, beyond < 0 ? x : x + beyond, 0, 1, 0);
   }
+  // A two-lane road from (0, 0) to (100, 0) between four-way junctions.
+  static scenegen::Network betweenJunctions() {
+    scenegen::Network net;
+    net.add(0, 0, 100, 0, 2, 0);
+    crossAt(net, 0, -60);
+    crossAt(net, 100, 60);
+    net.link();
+    return net;
+  }
 };
 
 const char* const kDividerNames[] = {"mb2p", "mb3p", "mb4p", "mb2m", "mb3m", "mb4m", "m2p1", "m3p1", "m4p1",
@@ -228,11 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Dividers, LevelsOfDetailDrawDividersWithoutSplits) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0);
-  crossAt(net, 0, -60);
-  crossAt(net, 100, 60);
-  net.link();
+  const scenegen::Network net = betweenJunctions();
   {
     RoadLodOn lod;
     start(net);
@@ -287,11 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, DividerCorner,
                                            DivCornerCase{2, true, 12, 1}));
 
 TEST_F(Dividers, WithTheGridNothingReachesTheMarkingTransform) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0);
-  crossAt(net, 0, -60);
-  crossAt(net, 100, 60);
-  net.link();
+  const scenegen::Network net = betweenJunctions();
   start(net);
   useGrid();
   upToDividers(1);
