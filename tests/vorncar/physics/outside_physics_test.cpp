@@ -50,7 +50,9 @@ TEST_F(OutsideCar, FramesRunSubStepsOfAtMostTenMilliseconds) {
     car.model->setCollisionActive(true);
     const std::vector<double> steps = car.stepsOfUpdate(c.dt);
     ASSERT_EQ(steps.size(), c.steps) << "dt " << c.dt;
-    if (c.steps > 0) EXPECT_NEAR(steps.back(), c.last, 1e-12);
+    if (c.steps > 0) {
+      EXPECT_NEAR(steps.back(), c.last, 1e-12);
+    }
   }
 }
 
