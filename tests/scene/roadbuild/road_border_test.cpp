@@ -39,7 +39,17 @@ scenegen::Network fourWay() {
 
 }  // namespace
 
-class BorderLines : public RoadTest, public ::testing::WithParamInterface<int> {};
+class BorderLines : public RoadTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Segment 1's pavement (y = +-14) and lawn (y = +-8) edges, from x = 0 to
+  // the ends given for sides 1 and 2.
+  void expectEdges(double pavement1, double pavement2, double lawn1, double lawn2) {
+    EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, pavement1, 14));
+    EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, pavement2, -14));
+    EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, lawn1, 8));
+    EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, lawn2, -8));
+  }
+};
 
 TEST_P(BorderLines, StraightJointKeepsTheLinesAndCornerStyle) {
   const int cb = GetParam();
@@ -68,10 +78,7 @@ TEST_P(BorderLines, BentJoint) {
   EXPECT_NEAR(rb_.jointAngle2, 90.0, 0.01);
   // Pavement and lawn lines end where they cross those of segment 2
   // (x = 86 / 114 and 92 / 108).
-  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
-  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 114, -14));
-  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 92, 8));
-  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 108, -8));
+  expectEdges(86, 114, 92, 108);
   if (cb == 1) {
     EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
     EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 104, -4));
@@ -130,10 +137,7 @@ TEST_P(BorderLines, FourWayJunction) {
   const int cb = GetParam();
   load(fourWay(), cb);
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
-  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 86, -14));
-  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 92, 8));
-  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 92, -8));
+  expectEdges(86, 86, 92, 92);
   if (cb == 1) {
     EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
     EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 96, -4));
