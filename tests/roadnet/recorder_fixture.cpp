@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cluster/DataConverter.h>
+
 void RecorderTest::SetUp() {
   ASSERT_TRUE(dir_.enter());
   hud_ = new VornHUD();
@@ -11,6 +13,14 @@ void RecorderTest::SetUp() {
 void RecorderTest::TearDown() {
   StateRecorder::setInstanceForTest(nullptr);
   dir_.leave();
+}
+
+std::vector<std::int32_t> recordedInts(const std::string& bytes) {
+  DataConverter c;
+  c.load(bytes);
+  std::vector<std::int32_t> v;
+  while (c.remaining() >= 4) v.push_back(c.read4());
+  return v;
 }
 
 void replayEmptyRecording(StateRecorder* r) {

@@ -8,10 +8,16 @@
 #include <gtest/gtest.h>
 #include <kvo/files.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
+
+// The 32-bit values of recorded bytes, in order, as the record streams
+// read them back.
+std::vector<std::int32_t> recordedInts(const std::string& bytes);
 
 // Starts r replaying a manual recording of one empty frame: a replay as
 // the parts that only ask whether one runs see it.

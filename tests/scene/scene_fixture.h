@@ -6,6 +6,7 @@
 #include <osg/Node>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ struct SignRecords {
 // Every node below root (and root itself) of the given name, in the order
 // a traversal meets them; none without a root.
 std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name);
+
+// Expects entries from, from + 1, ... of a model array to hold the values
+// given, naming the index of each that does not.
+template <class Array, class V>
+void expectEntries(const Array& array, std::initializer_list<V> values, int from = 0) {
+  int i = from;
+  for (const V& v : values) {
+    EXPECT_EQ(array[i], v) << "at " << i;
+    ++i;
+  }
+}
 
 void patchI16(std::string& b, std::size_t at, std::int16_t v);
 void patchI32(std::string& b, std::size_t at, std::int32_t v);

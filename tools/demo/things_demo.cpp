@@ -303,15 +303,7 @@ void writeModels(demo::DemoWriter& w) {
 
 scenegen::SceneObject object(int folder, int model, float x, float y, float heading, int number,
                              float range = 0) {
-  scenegen::SceneObject o;
-  o.folder = static_cast<std::int8_t>(folder);
-  o.model = static_cast<std::int16_t>(model);
-  o.x = x;
-  o.y = y;
-  o.heading = heading;
-  o.range = range;
-  o.object = static_cast<std::int16_t>(number);
-  return o;
+  return scenegen::sceneObject(folder, model, x, y, heading, 1, range, number);
 }
 
 // Along the cross street x = 0 north of the avenue, on the pavements in

@@ -34,6 +34,16 @@ Network threeArms(int lanes) { return armsFromCentre(3, lanes); }
 Network crossing(int lanes) { return throughStreets(4, lanes); }
 Network teeCrossing(int lanes) { return throughStreets(3, lanes); }
 
+Network tramBend() {
+  Network net;
+  net.add(0, 0, 100, 0);
+  net.add(100, 0, 100, 100);
+  net.code(1, 2001);
+  net.code(2, 2001);
+  net.link();
+  return net;
+}
+
 Network bend(double deg) {
   Network net;
   const double a = deg * M_PI / 180;

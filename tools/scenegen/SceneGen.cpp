@@ -147,6 +147,13 @@ bool Network::write(const std::string& path, Codes mode) const {
   return kvo::writeFileAtomic(path, bytes(mode));
 }
 
+Network linked(std::initializer_list<SegmentSpec> segments) {
+  Network net;
+  for (const SegmentSpec& s : segments) net.add(s.x1, s.y1, s.x2, s.y2, s.lanes, s.t2, s.t3);
+  net.link();
+  return net;
+}
+
 Network straightRoad(int n, float length) {
   Network net;
   for (int i = 0; i < n; ++i) net.add(i * length, 0, (i + 1) * length, 0);

@@ -10,6 +10,7 @@
 // gets its own node reference listing the OTHER segments there, in
 // increasing number).
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,9 +87,20 @@ Network crossing(int lanes = 2);
 Network teeCrossing(int lanes = 2);
 // Two segments joined at (100, 0), the second turned by deg degrees.
 Network bend(double deg);
+// Two tram streets meeting at a right angle: 1 east into (100, 0), 2 on
+// north, both on tram route 1 (code 2001).
+Network tramBend();
 // Roundabout: pieces 1..4 counter-clockwise around a square of half side
 // 20 (class 90), exits 5..8 leaving each corner outward.
 Network roundabout(bool exits = true);
+
+// A segment as Network::add takes it.
+struct SegmentSpec {
+  double x1, y1, x2, y2;
+  int lanes = 1, t2 = 0, t3 = 0;
+};
+// The segments added in order, then linked.
+Network linked(std::initializer_list<SegmentSpec> segments);
 
 // A straight road of n segments of the given length along x, each joined
 // straight to the next.
@@ -214,6 +226,9 @@ struct SceneObject {
   float x = 0, y = 0, z = 0, heading = 0, scale = 1, range = 0;
   std::int16_t object = 0, model = 0;
 };
+// An object in use of the given folder and model, its object number.
+SceneObject sceneObject(int folder, int model, float x, float y, float heading = 0, float scale = 1, float range = 0,
+                        int number = 0);
 std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag = kObjectTag);
 struct RoadsideObject {
   char kind = 'a';
@@ -222,6 +237,8 @@ struct RoadsideObject {
   std::int16_t model = 1;
   float x = 0, y = 0, heading = 0, scale = 1;
 };
+RoadsideObject roadsideObject(char kind, int range, int group, int model, float x, float y, float heading = 0,
+                              float scale = 1);
 std::string bbiFile(const std::vector<RoadsideObject>& objects);
 struct DrawnLine {
   std::int16_t type = 1, a = 0, b = 0, c = 0, d = 0, e = 0;

@@ -3,6 +3,13 @@
 
 namespace scenegen {
 
+SceneObject sceneObject(int folder, int model, float x, float y, float heading, float scale, float range,
+                        int number) {
+  // State 1: in use.
+  return SceneObject{1, static_cast<std::int8_t>(folder), x, y, 0, heading, scale, range,
+                     static_cast<std::int16_t>(number), static_cast<std::int16_t>(model)};
+}
+
 std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag) {
   std::string out;
   putI32(out, tag);
@@ -16,6 +23,12 @@ std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag
     putI16(out, o.model);
   }
   return out;
+}
+
+RoadsideObject roadsideObject(char kind, int range, int group, int model, float x, float y, float heading,
+                              float scale) {
+  return RoadsideObject{kind, static_cast<std::uint8_t>(range), static_cast<std::int8_t>(group),
+                        static_cast<std::int16_t>(model), x, y, heading, scale};
 }
 
 std::string bbiFile(const std::vector<RoadsideObject>& objects) {

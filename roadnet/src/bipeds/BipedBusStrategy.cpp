@@ -66,6 +66,28 @@ void BipedBusStrategy::update(Biped* biped, double dt, int tick) {
   double rate = 1.0;
   const float doorX = busInfo_ && static_cast<int>(busInfo_->stopType) == 1 ? 3.5f : 4.0f;
   const osg::Vec3f door(doorX, 0.0f, 0.0f);
+  // A step at 2 m/s towards target_. Where the last leg (not the one to the
+  // door) arrives, the action becomes `arrived` and the step answers false;
+  // at the door the walk goes on, after atDoor() has set the next target.
+  auto walk = [&](BipedActionType arrived, const auto& atDoor) {
+    osg::Vec3f d = target_ - position_;
+    const double dist = d.length();
+    d.normalize();
+    rate = 2.0;
+    if (2.0 * dt > dist) {
+      if (!toDoor_) {
+        actionType_ = arrived;
+        lastActionTime_ = now();
+        return false;
+      }
+      toDoor_ = false;
+      atDoor();
+    }
+    biped->animateWalking();
+    position_ += d * static_cast<float>(2.0 * dt);
+    biped->setPosition(osg::Vec3f(position_.x(), position_.y(), 0.0f), d);
+    return true;
+  };
   switch (actionType_) {
     case ActionInBus:
       if (!busInfo_) {
@@ -92,21 +114,7 @@ void BipedBusStrategy::update(Biped* biped, double dt, int tick) {
       }
       // The vehicle may still move: the target follows it.
       target_ = busInfo_->position + busInfo_->rotation * (toDoor_ ? door : offsetInBus_);
-      osg::Vec3f d = target_ - position_;
-      const double dist = d.length();
-      d.normalize();
-      rate = 2.0;
-      if (2.0 * dt > dist) {
-        if (!toDoor_) {
-          actionType_ = ActionInBus;
-          lastActionTime_ = now();
-          return;
-        }
-        toDoor_ = false;
-      }
-      biped->animateWalking();
-      position_ += d * static_cast<float>(2.0 * dt);
-      biped->setPosition(osg::Vec3f(position_.x(), position_.y(), 0.0f), d);
+      if (!walk(ActionInBus, [] {})) return;
       break;
     }
     case ActionToStop: {
@@ -117,25 +125,14 @@ void BipedBusStrategy::update(Biped* biped, double dt, int tick) {
         }
         target_ = busInfo_->position + busInfo_->rotation * (-door);
       }
-      osg::Vec3f d = target_ - position_;
-      const double dist = d.length();
-      d.normalize();
-      rate = 2.0;
-      if (2.0 * dt > dist) {
-        if (!toDoor_) {
-          actionType_ = ActionAtStop;
-          lastActionTime_ = now();
-          return;
-        }
-        toDoor_ = false;
+      // From the door to a waiting place by the stop.
+      const bool walking = walk(ActionAtStop, [this] {
         const double t = stopSegment_->getStopStationT(order_) + bipedUniform(-4, 4);
         const double offset = bipedUniform(-2, -0.5) - stopSegment_->segHalfWidth(order_);
         const osg::Vec2f p = stopSegment_->convertFromStreetCoord(osg::Vec2f(t, offset), order_);
         target_.set(p.x(), p.y(), 0.0f);
-      }
-      biped->animateWalking();
-      position_ += d * static_cast<float>(2.0 * dt);
-      biped->setPosition(osg::Vec3f(position_.x(), position_.y(), 0.0f), d);
+      });
+      if (!walking) return;
       break;
     }
     default:

@@ -19,6 +19,23 @@ osg::Vec2f unit(osg::Vec2f v) {
   v.normalize();
   return v;
 }
+
+// An arc from `from` to `to`; invalid without both.
+SegmentConnectionArc arcBetween(const VornStreetSegment* from, const VornStreetSegment* to) {
+  SegmentConnectionArc r;
+  r.from = from;
+  r.to = to;
+  r.valid = from && to;
+  return r;
+}
+
+// Whether an arc joins the directions d1 and d2 (neither straight on nor a
+// hairpin, which has no finite arc); cross: their cross product.
+bool turns(const osg::Vec2f& d1, const osg::Vec2f& d2, double& cross) {
+  if (d1 * d2 > 0.9999) return false;
+  cross = d1.x() * d2.y() - d1.y() * d2.x();
+  return std::fabs(cross) >= 1e-6;
+}
 }  // namespace
 
 bool VornStreetCorner::getOutOrder(const VornStreetSegment* s) const {
@@ -124,24 +141,14 @@ void VornStreetCorner::initEquivalent() {
 
 SegmentConnectionArc VornStreetCorner::getArc(const VornStreetSegment* from, double a,
                                               const VornStreetSegment* to, double b) const {
-  SegmentConnectionArc r;
-  r.from = from;
-  r.to = to;
-  if (!from || !to) {
-    r.valid = false;
-    return r;
-  }
+  SegmentConnectionArc r = arcBetween(from, to);
+  if (!r.valid) return r;
   const bool oF = !getOutOrder(from);
   const osg::Vec2f d1 = from->getDir(oF), n1 = from->getNorm(oF);
   const bool oT = getOutOrder(to);
   const osg::Vec2f d2 = to->getDir(oT), n2 = to->getNorm(oT);
-  if (d1 * d2 > 0.9999) {
-    r.valid = false;
-    return r;
-  }
-  const double cross = d1.x() * d2.y() - d1.y() * d2.x();
-  // A hairpin (opposite directions) has no finite arc.
-  if (std::fabs(cross) < 1e-6) {
+  double cross = 0;
+  if (!turns(d1, d2, cross)) {
     r.valid = false;
     return r;
   }
@@ -196,23 +203,14 @@ SegmentConnectionArc VornStreetCorner::getArc(const VornStreetSegment* from, dou
 
 SegmentConnectionArc VornStreetCorner::getArcTram(const VornStreetSegment* from, double a,
                                                   const VornStreetSegment* to, double b) const {
-  SegmentConnectionArc r;
-  r.from = from;
-  r.to = to;
-  if (!from || !to) {
-    r.valid = false;
-    return r;
-  }
+  SegmentConnectionArc r = arcBetween(from, to);
+  if (!r.valid) return r;
   const bool oF = !getOutOrder(from);
   const osg::Vec2f d1 = from->getDir(oF);
   const bool oT = getOutOrder(to);
   const osg::Vec2f d2 = to->getDir(oT);
-  if (d1 * d2 > 0.9999) {
-    r.valid = false;
-    return r;
-  }
-  const double cross = d1.x() * d2.y() - d1.y() * d2.x();
-  if (std::fabs(cross) < 1e-6) {
+  double cross = 0;
+  if (!turns(d1, d2, cross)) {
     r.valid = false;
     return r;
   }

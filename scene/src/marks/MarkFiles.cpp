@@ -22,78 +22,55 @@ bool markHead(const std::string& b, const std::string& name, std::size_t record,
     default: return markFail(fault, 5, name);
   }
 }
-}  // namespace
 
-bool parseRac(const std::string& b, std::vector<RacRecord>& out, FileFault& fault) {
+// The records after the head, `size` bytes each, each decoded by `read`.
+template <class Record, class Read>
+bool markRecords(const std::string& b, const std::string& name, std::size_t size, std::vector<Record>& out,
+                 FileFault& fault, Read read) {
   out.clear();
   std::size_t n = 0;
-  if (!markHead(b, "Scene000.rac", 24, n, fault)) return false;
+  if (!markHead(b, name, size, n, fault)) return false;
   out.resize(n);
   kvo::ByteReader in(b);
   in.skip(8);
-  for (RacRecord& r : out) {
-    kvo::ByteReader rec = in.sub(24);
+  for (Record& r : out) {
+    kvo::ByteReader rec = in.sub(size);
+    read(rec, r);
+  }
+  return true;
+}
+}  // namespace
+
+bool parseRac(const std::string& b, std::vector<RacRecord>& out, FileFault& fault) {
+  return markRecords(b, "Scene000.rac", 24, out, fault, [](kvo::ByteReader& rec, RacRecord& r) {
     r.seg = rec.i16();
     r.dir = static_cast<std::int8_t>(rec.u8());
     rec.skip(1);
     r.nom = rec.i16();
     rec.skip(2);
-    r.x = rec.f32();
-    r.y = rec.f32();
-    r.heading = rec.f32();
+    rec.f32s(r.x, r.y, r.heading);
     r.type = static_cast<std::int8_t>(rec.u8());
     r.lane = static_cast<std::int8_t>(rec.u8());
-  }
-  return true;
+  });
 }
 
 bool parseCmsObjects(const std::string& b, std::vector<CmsObject>& out, FileFault& fault) {
-  out.clear();
-  std::size_t n = 0;
-  if (!markHead(b, "Scene000.cms", 76, n, fault)) return false;
-  out.resize(n);
-  kvo::ByteReader in(b);
-  in.skip(8);
-  for (CmsObject& c : out) {
-    kvo::ByteReader rec = in.sub(76);
-    c.seg = rec.i16();
-    c.nom = rec.i16();
+  return markRecords(b, "Scene000.cms", 76, out, fault, [](kvo::ByteReader& rec, CmsObject& c) {
+    rec.i16s(c.seg, c.nom);
     c.kind = static_cast<std::int8_t>(rec.u8());
     rec.skip(3);
-    c.x1 = rec.f32();
-    c.y1 = rec.f32();
-    c.x2 = rec.f32();
-    c.y2 = rec.f32();
-    for (int k = 0; k < 4; ++k) {
-      c.signX[k] = rec.f32();
-      c.signY[k] = rec.f32();
-      c.signA[k] = rec.f32();
-    }
+    rec.f32s(c.x1, c.y1, c.x2, c.y2);
+    for (int k = 0; k < 4; ++k) rec.f32s(c.signX[k], c.signY[k], c.signA[k]);
     c.flags = rec.u8();
-  }
-  return true;
+  });
 }
 
 bool parseIdn(const std::string& b, std::vector<IdnRecord>& out, FileFault& fault) {
-  out.clear();
-  std::size_t n = 0;
-  if (!markHead(b, "Scene000.idn", 32, n, fault)) return false;
-  out.resize(n);
-  kvo::ByteReader in(b);
-  in.skip(8);
-  for (IdnRecord& r : out) {
-    kvo::ByteReader rec = in.sub(32);
-    r.seg = rec.i16();
-    r.nom = rec.i16();
-    r.x = rec.f32();
-    r.y = rec.f32();
-    r.heading = rec.f32();
-    r.signX = rec.f32();
-    r.signY = rec.f32();
-    r.signA = rec.f32();
+  return markRecords(b, "Scene000.idn", 32, out, fault, [](kvo::ByteReader& rec, IdnRecord& r) {
+    rec.i16s(r.seg, r.nom);
+    rec.f32s(r.x, r.y, r.heading, r.signX, r.signY, r.signA);
     r.noSign = rec.u8();
-  }
-  return true;
+  });
 }
 
 }  // namespace kvo1make

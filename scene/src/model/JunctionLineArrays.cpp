@@ -33,14 +33,8 @@ void Kvo1MakeClass::AlloXsol() {
         m_xsol += dividers(t1st[i], oneWayClass);
       }
   }
-  asol = allocOrDie<std::int32_t>(m_asol, "KVOMAKE04: bad calloc asol");
-  fsol = allocOrDie<std::int32_t>(m_asol, "KVOMAKE04: bad calloc fsol");
-  lsol = allocOrDie<std::int32_t>(m_asol, "KVOMAKE04: bad calloc lsol");
-  ksol = allocOrDie<std::int8_t>(m_xsol, "KVOMAKE04: bad calloc ksol");
-  x1sol = allocOrDie<float>(m_xsol, "KVOMAKE04: bad calloc x1sol");
-  y1sol = allocOrDie<float>(m_xsol, "KVOMAKE04: bad calloc y1sol");
-  x2sol = allocOrDie<float>(m_xsol, "KVOMAKE04: bad calloc x2sol");
-  y2sol = allocOrDie<float>(m_xsol, "KVOMAKE04: bad calloc y2sol");
+  allocEach(m_asol, "KVOMAKE04", asol, "asol", fsol, "fsol", lsol, "lsol");
+  allocEach(m_xsol, "KVOMAKE04", ksol, "ksol", x1sol, "x1sol", y1sol, "y1sol", x2sol, "x2sol", y2sol, "y2sol");
   modelState.xsolAllocated = true;
 }
 

@@ -2,6 +2,7 @@
 // Zero-filled arrays of the scene model; a failed allocation ends the
 // process with the caller's text.
 #include <cstdlib>
+#include <string>
 
 #include <kvo01sys/TukSysClass.h>
 
@@ -12,6 +13,19 @@ T* allocOrDie(std::size_t n, const char* what) {
   void* p = std::calloc(n ? n : 1, sizeof(T));
   if (!p) TukSysClass::fatal0(what);
   return static_cast<T*>(p);
+}
+
+// Arrays of n entries each, in turn: array, name, array, name, ...; a
+// failure ends the process with "<who>: bad calloc <name>".
+template <class T>
+void allocEach(std::size_t n, const char* who, T*& p, const char* name) {
+  p = allocOrDie<T>(n, (std::string(who) + ": bad calloc " + name).c_str());
+}
+
+template <class T, class... Rest>
+void allocEach(std::size_t n, const char* who, T*& p, const char* name, Rest&&... rest) {
+  allocEach(n, who, p, name);
+  allocEach(n, who, rest...);
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
+#include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <scene/TaggedFile.h>
@@ -36,6 +37,16 @@ bool readCompanionFile(const char* name, std::string& bytes) {
   return false;
 }
 
+bool readFirstLine(const char* name, std::string& line) {
+  std::string text;
+  kvo::ReadFault fault;
+  if (!kvo::readFile(kvo::nativePath(name), text, kvo::kTextFileLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
+    return false;
+  }
+  return kvo::LineReader(text).next(81, line);
+}
+
 bool parseTas(const std::string& b, std::vector<TasRecord>& out, FileFault& fault) {
   out.clear();
   std::int64_t n;
@@ -47,10 +58,7 @@ bool parseTas(const std::string& b, std::vector<TasRecord>& out, FileFault& faul
     t.tip = in.u8();
     t.dbl = in.u8();
     t.nst = in.i16();
-    t.x1 = in.f32();
-    t.y1 = in.f32();
-    t.x2 = in.f32();
-    t.y2 = in.f32();
+    in.f32s(t.x1, t.y1, t.x2, t.y2);
   }
   return true;
 }
@@ -68,10 +76,7 @@ bool parseCms(const std::string& b, int segments, std::vector<CmsLine>& out, Fil
     // A crossing line names the segment it crosses.
     if (c.seg < 1 || c.seg > segments) return fail(fault, 7, "Scene000.cms");
     r.skip(6);
-    c.x1 = r.f32();
-    c.y1 = r.f32();
-    c.x2 = r.f32();
-    c.y2 = r.f32();
+    r.f32s(c.x1, c.y1, c.x2, c.y2);
   }
   return true;
 }

@@ -33,4 +33,9 @@ bool parseCms(const std::string& bytes, int segments, std::vector<CmsLine>& out,
 // process with message 5.
 bool readCompanionFile(const char* name, std::string& bytes);
 
+// The first line of a text file of the working folder as fgets reads it
+// with a buffer of 81 bytes, its line end kept; false when missing (or
+// refused, after message 5) or empty.
+bool readFirstLine(const char* name, std::string& line);
+
 }  // namespace kvo1make

@@ -215,15 +215,9 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   KVOalloSt();
   kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes);
   for (int i = 1; i <= l_st; ++i) {
-    x1st[i] = segs.f32();
-    y1st[i] = segs.f32();
-    x2st[i] = segs.f32();
-    y2st[i] = segs.f32();
-    t1st[i] = segs.i8();
-    t2st[i] = segs.i8();
-    t3st[i] = segs.i8();
-    c1st[i] = segs.i16();
-    c2st[i] = segs.i16();
+    segs.f32s(x1st[i], y1st[i], x2st[i], y2st[i]);
+    segs.i8s(t1st[i], t2st[i], t3st[i]);
+    segs.i16s(c1st[i], c2st[i]);
   }
   for (int k = 1; k <= l_uref; ++k) {
     ubeg[k] = refs.i16();
@@ -272,15 +266,8 @@ int Kvo1MakeClass::KVOalloSt() {
   nZref += 2;
 
   const std::size_t ns = static_cast<std::size_t>(l_st) + 1;
-  x1st = allocOrDie<float>(ns, "KVOalloSt: bad calloc x1st");
-  y1st = allocOrDie<float>(ns, "KVOalloSt: bad calloc y1st");
-  x2st = allocOrDie<float>(ns, "KVOalloSt: bad calloc x2st");
-  y2st = allocOrDie<float>(ns, "KVOalloSt: bad calloc y2st");
-  t1st = allocOrDie<std::int8_t>(ns, "KVOalloSt: bad calloc t1st");
-  t2st = allocOrDie<std::int8_t>(ns, "KVOalloSt: bad calloc t2st");
-  t3st = allocOrDie<std::int8_t>(ns, "KVOalloSt: bad calloc t3st");
-  c1st = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc c1st");
-  c2st = allocOrDie<std::int16_t>(ns, "KVOalloSt: bad calloc c2st");
+  allocEach(ns, "KVOalloSt", x1st, "x1st", y1st, "y1st", x2st, "x2st", y2st, "y2st", t1st, "t1st", t2st, "t2st",
+            t3st, "t3st", c1st, "c1st", c2st, "c2st");
   ubeg = allocOrDie<std::int16_t>(static_cast<std::size_t>(l_uref) + 1, "KVOalloSt: bad calloc ubeg");
   uend = allocOrDie<std::int16_t>(static_cast<std::size_t>(l_uref) + 1, "KVOalloSt: bad calloc uend");
   uzel = allocOrDie<std::int16_t>(static_cast<std::size_t>(l_uzel) + 1, "KVOalloSt: bad calloc uzel");
@@ -302,19 +289,9 @@ int Kvo1MakeClass::KVOalloSt() {
 
   if (nZ1 > 1) {
     const std::size_t nz = static_cast<std::size_t>(nZ1);
-    z1_s = allocOrDie<std::int32_t>(nz, "KVOalloSt: bad calloc z1_s");
-    z1_x = allocOrDie<float>(nz, "KVOalloSt: bad calloc z1_x");
-    z1_y = allocOrDie<float>(nz, "KVOalloSt: bad calloc z1_y");
-    z1g1 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1g1");
-    z1n1 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1n1");
-    z1g2 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1g2");
-    z1n2 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1n2");
-    z1g3 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1g3");
-    z1n3 = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1n3");
-    z1_b = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1_b");
-    z1_r = allocOrDie<std::int8_t>(nz, "KVOalloSt: bad calloc z1_r");
-    z1_a = allocOrDie<float>(nz, "KVOalloSt: bad calloc z1_a");
-    z1_n = allocOrDie<std::int16_t>(nz, "KVOalloSt: bad calloc z1_n");
+    allocEach(nz, "KVOalloSt", z1_s, "z1_s", z1_x, "z1_x", z1_y, "z1_y", z1g1, "z1g1", z1n1, "z1n1",
+              z1g2, "z1g2", z1n2, "z1n2", z1g3, "z1g3", z1n3, "z1n3", z1_b, "z1_b", z1_r, "z1_r", z1_a, "z1_a",
+              z1_n, "z1_n");
     modelState.zrefAllocated = nZref > 1;
     if (modelState.zrefAllocated)
       zref = allocOrDie<std::uint16_t>(static_cast<std::size_t>(nZref), "KVOalloSt: bad calloc zref");
@@ -352,11 +329,8 @@ void Kvo1MakeClass::readLawnFile() {
       release(mms_y2);
     }
     const std::size_t n = lines.size() + 1;
-    mms_s = allocOrDie<std::int16_t>(n, "KVOmakeGr008: bad calloc mms_s");
-    mms_x1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x1");
-    mms_y1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y1");
-    mms_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_x2");
-    mms_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc mms_y2");
+    allocEach(n, "KVOmakeGr008", mms_s, "mms_s", mms_x1, "mms_x1", mms_y1, "mms_y1", mms_x2, "mms_x2",
+              mms_y2, "mms_y2");
     l_mms = -1;
     modelState.mmsAllocated = true;
     for (const CmsLine& c : lines) appendLine(l_mms, mms_s, mms_x1, mms_y1, mms_x2, mms_y2, c);

@@ -31,13 +31,8 @@ void Kvo1MakeClass::KVOreadTAS() {
     return;
   }
   const std::size_t n = records.size() + 1;
-  tas_tip = allocOrDie<std::uint8_t>(n, "KVOmakeGr008: bad calloc tas_tip");
-  tas_dbl = allocOrDie<std::uint8_t>(n, "KVOmakeGr008: bad calloc tas_dbl");
-  tas_nst = allocOrDie<std::int16_t>(n, "KVOmakeGr008: bad calloc tas_nst");
-  tas_x1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_x1");
-  tas_y1 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_y1");
-  tas_x2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_x2");
-  tas_y2 = allocOrDie<float>(n, "KVOmakeGr008: bad calloc tas_y2");
+  allocEach(n, "KVOmakeGr008", tas_tip, "tas_tip", tas_dbl, "tas_dbl", tas_nst, "tas_nst", tas_x1, "tas_x1", tas_y1,
+            "tas_y1", tas_x2, "tas_x2", tas_y2, "tas_y2");
   tasAllocated = true;
   for (const TasRecord& r : records)
     appendEntry(l_tas, tas_tip, r.tip, tas_dbl, r.dbl, tas_nst, r.nst, tas_x1, r.x1, tas_y1, r.y1, tas_x2, r.x2,

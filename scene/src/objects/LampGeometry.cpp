@@ -8,15 +8,14 @@
 #include <cmath>
 #include <string>
 
-#include <kvo/files.h>
 #include <kvo/lines.h>
-#include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/KvoGeometry.h>
 #include <scene/SceneGrid.h>
 #include "grid/GridEnv.h"
 #include "grid/SceneStateSets.h"
+#include "model/SceneFiles.h"
 #include "objects/SceneObjects.h"
 
 using namespace kvo1make;
@@ -160,13 +159,7 @@ void KVOfonarBand(const LampSink& s, const Ring& lo, const Ring& up, osg::Vec4ub
 // First line of a text file of the working folder; false when missing or
 // empty.
 bool firstLine(const char* name, std::string& line) {
-  std::string text;
-  kvo::ReadFault fault;
-  if (!kvo::readFile(kvo::nativePath(name), text, kvo::kTextFileLimit, &fault)) {
-    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
-    return false;
-  }
-  if (!kvo::LineReader(text).next(81, line)) return false;
+  if (!readFirstLine(name, line)) return false;
   line = kvo::stripLineEnd(line);
   return !line.empty();
 }

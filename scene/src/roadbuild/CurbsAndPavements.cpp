@@ -40,6 +40,30 @@ osg::Vec3 at(double x, double y, double z) {
   return osg::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
 }
 
+// The curb top's half width and height; a flat top (lawn level) is wider
+// and takes its own colour.
+struct CurbTop {
+  double w, z;
+};
+CurbTop curbTop(Kvo1MakeClass& m, osg::Vec4ub& colour) {
+  if (!m.tuning.ga_flat) return {0.21 * m.hdr_f5, m.hdr_f5};
+  colour = kFlatTopColour;
+  return {0.42 * m.hdr_f5, m.sceneEnv().z_gazon + 0.01};
+}
+
+// A curb line into the grid by `piece`: in two parts where a yard entry
+// splits it, else whole.
+void curbInParts(Kvo1MakeClass& m, osg::Geometry* (Kvo1MakeClass::*piece)(osg::Vec4ub, double, double, double, double),
+                 osg::Vec4ub colour, double x1, double y1, double x2, double y2) {
+  double line[4] = {x1, y1, x2, y2}, a[4], b[4];
+  if (m.tuning.dvor_brd && m.KVOchkW4(m.tuning.iotr, 896, -1) != -1 && m.KVOdvorSplitBord(line, a, b)) {
+    (m.*piece)(colour, a[0], a[1], a[2], a[3]);
+    (m.*piece)(colour, b[0], b[1], b[2], b[3]);
+  } else {
+    (m.*piece)(colour, x1, y1, x2, y2);
+  }
+}
+
 }  // namespace
 
 // ---- curbs ----
@@ -49,13 +73,7 @@ osg::Geometry* Kvo1MakeClass::KVOprepBordSides(osg::Vec4ub colour, double x1, do
   RoadBuildState& rb = *build_;
   if (tuning.ga_flat) return nullptr;
   if (!rb.sceneGrid) return KVOprepBordSides1(colour, x1, y1, x2, y2);
-  double line[4] = {x1, y1, x2, y2}, a[4], b[4];
-  if (tuning.dvor_brd && KVOchkW4(tuning.iotr, 896, -1) != -1 && KVOdvorSplitBord(line, a, b)) {
-    KVOprepBordSides2(colour, a[0], a[1], a[2], a[3]);
-    KVOprepBordSides2(colour, b[0], b[1], b[2], b[3]);
-  } else {
-    KVOprepBordSides2(colour, x1, y1, x2, y2);
-  }
+  curbInParts(*this, &Kvo1MakeClass::KVOprepBordSides2, colour, x1, y1, x2, y2);
   return nullptr;
 }
 
@@ -63,13 +81,7 @@ osg::Geometry* Kvo1MakeClass::KVOprepBordTop(osg::Vec4ub colour, double x1, doub
                                              double y2) {
   RoadBuildState& rb = *build_;
   if (!rb.sceneGrid) return KVOprepBordTop1(colour, x1, y1, x2, y2);
-  double line[4] = {x1, y1, x2, y2}, a[4], b[4];
-  if (tuning.dvor_brd && KVOchkW4(tuning.iotr, 896, -1) != -1 && KVOdvorSplitBord(line, a, b)) {
-    KVOprepBordTop2(colour, a[0], a[1], a[2], a[3]);
-    KVOprepBordTop2(colour, b[0], b[1], b[2], b[3]);
-  } else {
-    KVOprepBordTop2(colour, x1, y1, x2, y2);
-  }
+  curbInParts(*this, &Kvo1MakeClass::KVOprepBordTop2, colour, x1, y1, x2, y2);
   return nullptr;
 }
 
@@ -94,12 +106,7 @@ osg::Geometry* Kvo1MakeClass::KVOprepBordTop1(osg::Vec4ub colour, double x1, dou
                                               double y2) {
   double nx, ny;
   leftNormal(x1, y1, x2, y2, nx, ny);
-  double w = 0.21 * hdr_f5, z = hdr_f5;
-  if (tuning.ga_flat) {
-    w = 0.42 * hdr_f5;
-    z = env_->z_gazon + 0.01;
-    colour = kFlatTopColour;
-  }
+  const auto [w, z] = curbTop(*this, colour);
   auto* v = new osg::Vec3Array;
   v->push_back(at(x1 + w * nx, y1 + w * ny, z));
   v->push_back(at(x2 + w * nx, y2 + w * ny, z));
@@ -126,12 +133,7 @@ osg::Geometry* Kvo1MakeClass::KVOprepBordTop2(osg::Vec4ub colour, double x1, dou
   RoadBuildState& rb = *build_;
   double nx, ny;
   leftNormal(x1, y1, x2, y2, nx, ny);
-  double w = 0.21 * hdr_f5, z = hdr_f5;
-  if (tuning.ga_flat) {
-    w = 0.42 * hdr_f5;
-    z = env_->z_gazon + 0.01;
-    colour = kFlatTopColour;
-  }
+  const auto [w, z] = curbTop(*this, colour);
   rb.sceneGrid->KVOprepBordTop(colour, x1 + w * nx, y1 + w * ny, x2 + w * nx, y2 + w * ny,
                                x1 - w * nx, y1 - w * ny, x2 - w * nx, y2 - w * ny, z);
   return nullptr;

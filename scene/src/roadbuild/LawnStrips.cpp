@@ -84,37 +84,13 @@ void Kvo1MakeClass::KVOlawnStrips(int i) {
   if (lawnSide == 0) return;
 
   // 2. Corners at direct joints.
-  if (tuning.c_b >= 2) {
-    JointCorner corners[4];
-    const int n = jointCorners(*this, i, rb.kfar1, rb.kfar2, corners);
-    for (int k = 0; k < n; ++k) {
-      const JointCorner& c = corners[k];
-      double C[4], G[4], F[2], arr1[4];
-      jointCornerLines(rb, c, C, G, F);
-      double* Gl = c.side == 1 ? rb.ga1i : rb.ga2i;
-      const bool hasCurb = c.side == 1 ? !rb.edge950side1 : !rb.edge950side2;
-      if (!offsetLineCross(static_cast<char>(c.far), F[0], F[1], tuning.r_cut2, C, G, Gl, arr1)) {
-        rb.lawnCornerDone[c.index()] = false;
-        continue;
-      }
-      const int at = c.end == 1 ? 0 : 2;
-      Gl[at] = arr1[0];
-      Gl[at + 1] = arr1[1];
-      rb.lawnCornerDone[c.index()] = true;
-      osg::Node* piece = nullptr;
-      bool arcs = false;
-      if (tuning.c_b == 3) {
-        double curbArc[20][2], lawnArc[20][2];
-        const double rx = c.end == 1 ? Gl[2] : Gl[0], ry = c.end == 1 ? Gl[3] : Gl[1];
-        arcs = kvoArc01(0, c.end, F[0], F[1], C, curbArc) &&
-               kvoArc01(0, c.end, rx, ry, arr1, lawnArc);
-        if (arcs)
-          piece = c.far ? kvoCreateGaPol3(curbArc, lawnArc, 1) : kvoCreateGaPol3(lawnArc, curbArc, 0);
-      }
-      if (!arcs) piece = kvoCreateGaPol2(C, arr1);
-      place(piece, hasCurb, p.distRoad3);
-    }
-  }
+  cutStripCorners(*this, rb, i, tuning.r_cut2, rb.ga1i, rb.ga2i, rb.lawnCornerDone,
+                  [&](const JointCorner& c, const StripCorner& s) {
+                    osg::Node* piece = s.arcs ? (c.far ? kvoCreateGaPol3(s.curbArc, s.stripArc, 1)
+                                                       : kvoCreateGaPol3(s.stripArc, s.curbArc, 0))
+                                              : kvoCreateGaPol2(s.C, s.cross);
+                    place(piece, s.hasCurb, p.distRoad3);
+                  });
 
   // 3. Between two junctions (or free ends) a short strip makes no lawn.
   if (c1st[i] >= 0 && c2st[i] >= 0 && length(rb.ga1i) < tuning.min_ga_len) return;

@@ -37,6 +37,40 @@ void jointCornerLines(const RoadBuildState& rb, const JointCorner& c, double C[4
   F[1] = c.end == 1 ? curb[3] : curb[1];
 }
 
+namespace {
+bool cutStripCorner(Kvo1MakeClass& m, RoadBuildState& rb, const JointCorner& c, double r, double* edge1,
+                    double* edge2, bool withArcs, bool done[4], StripCorner& out) {
+  double G[4];
+  jointCornerLines(rb, c, out.C, G, out.F);
+  double* E = c.side == 1 ? edge1 : edge2;
+  out.hasCurb = c.side == 1 ? !rb.edge950side1 : !rb.edge950side2;
+  out.arcs = false;
+  done[c.index()] = offsetLineCross(static_cast<char>(c.far), out.F[0], out.F[1], r, out.C, G, E, out.cross);
+  if (!done[c.index()]) return false;
+  const int at = c.end == 1 ? 0 : 2;
+  E[at] = out.cross[0];
+  E[at + 1] = out.cross[1];
+  if (withArcs) {
+    // The strip arc's reference is the other end of its outer edge.
+    const double rx = c.end == 1 ? E[2] : E[0], ry = c.end == 1 ? E[3] : E[1];
+    out.arcs = m.kvoArc01(0, c.end, out.F[0], out.F[1], out.C, out.curbArc) &&
+               m.kvoArc01(0, c.end, rx, ry, out.cross, out.stripArc);
+  }
+  return true;
+}
+}  // namespace
+
+void cutStripCorners(Kvo1MakeClass& m, RoadBuildState& rb, int i, double r, double* edge1, double* edge2,
+                     bool done[4], const std::function<void(const JointCorner&, const StripCorner&)>& piece) {
+  if (m.tuning.c_b < 2) return;
+  JointCorner corners[4];
+  const int n = jointCorners(m, i, rb.kfar1, rb.kfar2, corners);
+  for (int k = 0; k < n; ++k) {
+    StripCorner s;
+    if (cutStripCorner(m, rb, corners[k], r, edge1, edge2, m.tuning.c_b == 3, done, s)) piece(corners[k], s);
+  }
+}
+
 }  // namespace kvo1make
 
 void Kvo1MakeClass::KVOpavementPieces(int i) {
@@ -45,36 +79,15 @@ void Kvo1MakeClass::KVOpavementPieces(int i) {
   auto add = [&rb](osg::Geometry* g) {
     if (g) rb.segmentGeode->addDrawable(g);
   };
-  if (tuning.c_b >= 2) {
-    JointCorner corners[4];
-    const int n = jointCorners(*this, i, rb.kfar1, rb.kfar2, corners);
-    for (int k = 0; k < n; ++k) {
-      const JointCorner& c = corners[k];
-      double C[4], G[4], F[2], arr1[4];
-      jointCornerLines(rb, c, C, G, F);
-      double* T = c.side == 1 ? rb.tr1i : rb.tr2i;
-      const bool hasCurb = c.side == 1 ? !rb.edge950side1 : !rb.edge950side2;
-      if (!offsetLineCross(static_cast<char>(c.far), F[0], F[1], tuning.r_cut1, C, G, T, arr1)) {
-        rb.trotCornerDone[c.index()] = false;
-        continue;
-      }
-      const int at = c.end == 1 ? 0 : 2;
-      T[at] = arr1[0];
-      T[at + 1] = arr1[1];
-      rb.trotCornerDone[c.index()] = true;
-      bool arcs = false;
-      if (tuning.c_b == 3) {
-        // The pavement arc's reference is the other end of the outer edge.
-        double curbArc[20][2], trotArc[20][2];
-        const double rx = c.end == 1 ? T[2] : T[0], ry = c.end == 1 ? T[3] : T[1];
-        arcs = kvoArc01(0, c.end, F[0], F[1], C, curbArc) &&
-               kvoArc01(0, c.end, rx, ry, arr1, trotArc);
-        if (arcs && hasCurb)
-          add(c.far ? kvoPrepareTrotPol3(curbArc, trotArc) : kvoPrepareTrotPol3(trotArc, curbArc));
-      }
-      if (!arcs && hasCurb) add(kvoPrepareTrotPol2(C, arr1));
-    }
-  }
+  cutStripCorners(*this, rb, i, tuning.r_cut1, rb.tr1i, rb.tr2i, rb.trotCornerDone,
+                  [&](const JointCorner& c, const StripCorner& s) {
+                    if (!s.hasCurb) return;
+                    if (s.arcs)
+                      add(c.far ? kvoPrepareTrotPol3(s.curbArc, s.stripArc)
+                                : kvoPrepareTrotPol3(s.stripArc, s.curbArc));
+                    else
+                      add(kvoPrepareTrotPol2(s.C, s.cross));
+                  });
   if (!rb.edge950side1)
     add(kvoPrepareTrotRect(rb.br1i[0], rb.br1i[1], rb.br1i[2], rb.br1i[3], rb.tr1i[2], rb.tr1i[3],
                            rb.tr1i[0], rb.tr1i[1]));

@@ -30,6 +30,7 @@
 #include "grid/SceneStateSets.h"
 #include "grid/TreePlacement.h"
 #include "model/ParmLink.h"
+#include "model/SceneFiles.h"
 #include "roadbuild/RoadBuildState.h"
 
 namespace kvo1make {
@@ -88,23 +89,11 @@ namespace {
 
 void zero(double L[4]) { L[0] = L[1] = L[2] = L[3] = 0; }
 
-// First line of a text file of the working folder, as fgets reads it with
-// a buffer of 81 bytes; false when missing (or refused, after message 5).
-bool firstLine(const char* name, std::string& line) {
-  std::string text;
-  kvo::ReadFault fault;
-  if (!kvo::readFile(kvo::nativePath(name), text, kvo::kTextFileLimit, &fault)) {
-    if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, name);
-    return false;
-  }
-  return kvo::LineReader(text).next(81, line);
-}
-
 // The route shown: a number as atoi reads it; one no int holds is refused
 // (message 7) and shows no route.
 std::int32_t readShownRoute() {
   std::string line;
-  if (!firstLine("routshow.txt", line)) return 0;
+  if (!readFirstLine("routshow.txt", line)) return 0;
   int n = 0;
   const kvo::NumberParse r = kvo::parseInt(line, INT32_MIN, INT32_MAX, n);
   if (r == kvo::NumberParse::TooSmall || r == kvo::NumberParse::TooLarge) {
@@ -134,7 +123,7 @@ struct BuildTransforms {
 // conditions now: the tree state set reads its night.
 void readConditions(Kvo1MakeClass& m) {
   std::string line;
-  m.sceneEnv().nightScene = firstLine("_conds.txt", line) && line[0] == '1';
+  m.sceneEnv().nightScene = readFirstLine("_conds.txt", line) && line[0] == '1';
   moduleParm().KVO2conditions();
   m.roadBuild().shownRoute = readShownRoute();
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -254,6 +255,22 @@ int jointCorners(const Kvo1MakeClass& m, int i, int kfar1, int kfar2, JointCorne
 // curb line).
 void jointCornerLines(const RoadBuildState& rb, const JointCorner& c, double C[4], double G[4],
                       double F[2]);
+
+// A joint corner cut into a strip along the curb (the pavement or the
+// lawn) whose inner edges on sides 1 and 2 are edge1 and edge2: where the
+// side's curb line offset by r crosses the strip's edge, the edge's end
+// moves there (cross). Arcs (c_b 3) are the curb's and the strip's, when
+// both could be made.
+struct StripCorner {
+  double C[4], F[2], cross[4];
+  bool hasCurb = false;
+  bool arcs = false;
+  double curbArc[20][2], stripArc[20][2];
+};
+// With shaped corners (c_b 2 or 3), cuts each joint corner of segment i
+// and hands those cut to piece; done[corner index] says which were.
+void cutStripCorners(Kvo1MakeClass& m, RoadBuildState& rb, int i, double r, double* edge1, double* edge2,
+                     bool done[4], const std::function<void(const JointCorner&, const StripCorner&)>& piece);
 
 // A span wire from (x1, y1) to (x2, y2) under transform, in its own LOD
 // (0..distTramLamp).

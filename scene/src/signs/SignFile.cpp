@@ -43,20 +43,11 @@ SignFile::Status parseSignFile(const std::string& bytes, int segments, SignFile&
   out.posts.resize(static_cast<std::size_t>(posts));
   for (SignPost& p : out.posts) {
     kvo::ByteReader r = in.sub(32);
-    p.x = r.f32();
-    p.y = r.f32();
+    r.f32s(p.x, p.y);
     r.skip(4);
     p.a = r.f32();
     p.seg = r.i32();
-    p.count = r.i8();
-    p.g1 = r.i8();
-    p.n1 = r.i8();
-    p.g2 = r.i8();
-    p.n2 = r.i8();
-    p.g3 = r.i8();
-    p.n3 = r.i8();
-    p.end = r.i8();
-    p.place = r.i8();
+    r.i8s(p.count, p.g1, p.n1, p.g2, p.n2, p.g3, p.n3, p.end, p.place);
     r.skip(1);
     p.number = r.i16();
   }
@@ -73,10 +64,7 @@ SignFile::Status parseSignFile(const std::string& bytes, int segments, SignFile&
     kvo::ByteReader r = in.sub(20);
     b.number = r.i16();
     r.skip(2);
-    b.x1 = r.f32();
-    b.y1 = r.f32();
-    b.x2 = r.f32();
-    b.y2 = r.f32();
+    r.f32s(b.x1, b.y1, b.x2, b.y2);
   }
   return SignFile::Ok;
 }

@@ -41,14 +41,8 @@ ObjectFile parseObjectFile(const std::string& bytes) {
     r.state = b.u8();
     r.folder = b.i8();
     b.skip(2);
-    r.x = b.f32();
-    r.y = b.f32();
-    r.z = b.f32();
-    r.heading = b.f32();
-    r.scale = b.f32();
-    r.range = b.f32();
-    r.object = b.i16();
-    r.model = b.i16();
+    b.f32s(r.x, r.y, r.z, r.heading, r.scale, r.range);
+    b.i16s(r.object, r.model);
   }
   return f;
 }
@@ -74,10 +68,7 @@ bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& 
     b.skip(1);
     r.model = b.i16();
     b.skip(2);
-    r.x = b.f32();
-    r.y = b.f32();
-    r.heading = b.f32();
-    r.scale = b.f32();
+    b.f32s(r.x, r.y, r.heading, r.scale);
   }
   return true;
 }
@@ -111,18 +102,11 @@ std::vector<DrawnLine> parseDrawnLines(const std::string& bytes, bool second) {
     kvo::ByteReader b = in.sub(size);
     l.type = b.i16();
     if (second) {
-      l.a = b.i16();
-      l.b = b.i16();
-      l.c = b.i16();
-      l.d = b.i16();
-      l.e = b.i16();
+      b.i16s(l.a, l.b, l.c, l.d, l.e);
     } else {
       b.skip(2);
     }
-    l.x1 = b.f32();
-    l.y1 = b.f32();
-    l.x2 = b.f32();
-    l.y2 = b.f32();
+    b.f32s(l.x1, l.y1, l.x2, l.y2);
   }
   return out;
 }

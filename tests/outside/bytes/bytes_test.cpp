@@ -93,6 +93,40 @@ TEST(ByteReader, ReadsLittleEndianInOrderAndAtOffsets) {
   EXPECT_EQ(kvo::ByteReader(neg).i16(), -2);
 }
 
+TEST(ByteReader, RunsOfFieldsReadInOrderIntoTheirPlaces) {
+  std::string bytes;
+  kvo::ByteWriter w(bytes);
+  w.f32(1.5f);
+  w.f32(-2.0f);
+  w.i8(-3);
+  w.i8(4);
+  w.i16(-300);
+  w.i16(7);
+  kvo::ByteReader r(bytes);
+  double x = 0;
+  float y = 0;
+  int a = 0;
+  std::int8_t b = 0;
+  short c = 0, d = 0;
+  r.f32s(x, y);
+  r.i8s(a, b);
+  r.i16s(c, d);
+  EXPECT_EQ(x, 1.5);
+  EXPECT_EQ(y, -2.0f);
+  EXPECT_EQ(a, -3);
+  EXPECT_EQ(b, 4);
+  EXPECT_EQ(c, -300);
+  EXPECT_EQ(d, 7);
+  EXPECT_TRUE(r.ok());
+  // A run past the end fills the rest with 0 and fails the reader.
+  kvo::ByteReader shortRun(std::string_view(bytes).substr(0, 6));
+  x = y = 9;
+  shortRun.f32s(x, y);
+  EXPECT_EQ(x, 1.5);
+  EXPECT_EQ(y, 0.0f);
+  EXPECT_FALSE(shortRun.ok());
+}
+
 TEST(ByteWriter, RoundTripsEveryWidth) {
   std::string b = "x";
   kvo::ByteWriter w(b);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -97,12 +98,19 @@ pid_t startSlave(const kvotest::WorkFolder& dir, const std::string& name, const 
                             std::to_string(firstMs), std::to_string(lossMs)});
 }
 
+// Slaves "a" and "b" (1 and 2 of two) of the master at port, b from its
+// own address addressB, each with `objects` objects.
+std::pair<pid_t, pid_t> startTwoSlaves(const kvotest::WorkFolder& dir, int port, const std::string& addressB,
+                                       int objects) {
+  const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), objects);
+  return {a, startSlave(dir, "b", pcluster("slave", port, addressB, 2, 2), objects)};
+}
+
 TEST(ClusterLoopback, TwoSlavesGetTheSameActionsAndBytesInTheSameFrames) {
   kvotest::WorkFolder dir;
   Master m(2, 3, 10000);
   const int port = m.port();
-  const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 3);
-  const pid_t b = startSlave(dir, "b", pcluster("slave", port, "127.0.0.1", 2, 2), 3);
+  const auto [a, b] = startTwoSlaves(dir, port, "127.0.0.1", 3);
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   m.frames(400);
@@ -147,8 +155,7 @@ TEST(ClusterLoopback, AKilledSlaveDoesNotStopTheMaster) {
   kvotest::WorkFolder dir;
   Master m(2, 2, 10000);
   const int port = m.port();
-  const pid_t a = startSlave(dir, "a", pcluster("slave", port, "0", 2, 1), 2);
-  const pid_t b = startSlave(dir, "b", pcluster("slave", port, "0", 2, 2), 2);
+  const auto [a, b] = startTwoSlaves(dir, port, "0", 2);
   m.frames(50);
   ::kill(a, SIGKILL);
   EXPECT_EQ(waitFor(a), 128 + SIGKILL);

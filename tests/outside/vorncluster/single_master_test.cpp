@@ -12,6 +12,15 @@
 
 namespace {
 
+// A primary's settings on a port the system chooses; the settings tell it
+// once configured.
+vorn::ClusterSettings primarySettings() {
+  vorn::ClusterSettings s;
+  s.role = vorn::Role::Primary;
+  s.port = 0;
+  return s;
+}
+
 struct Log {
   std::vector<std::string> lines;
 };
@@ -109,9 +118,7 @@ TEST(SingleMaster, ActiveObjectsWriteInRegistrationOrderEveryFrame) {
 
 TEST(ClusterInProcess, AReceiverReadsInRegistrationOrderAfterTheFramesActions) {
   VornCluster master, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;  // the system chooses; the settings tell
+  vorn::ClusterSettings s = primarySettings();
   s.slaves = 1;
   s.panels = 1;
   s.peers = {"127.0.0.1"};
@@ -188,9 +195,7 @@ namespace {
 
 TEST(ClusterInProcess, ASecondaryMasterAndThePanelFollowThePrimary) {
   VornCluster primary, secondary, panel;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;  // the system chooses; the settings tell
+  vorn::ClusterSettings s = primarySettings();
   s.panels = 1;
   s.secondaries = 1;  // no peer list: the master's own address may join
   ASSERT_TRUE(primary.configure(s));
@@ -249,9 +254,7 @@ namespace {
 
 TEST(ClusterInProcess, TheMastersTimeAndViewReachTheSlave) {
   VornCluster master, slave;
-  vorn::ClusterSettings s;
-  s.role = vorn::Role::Primary;
-  s.port = 0;  // the system chooses; the settings tell
+  vorn::ClusterSettings s = primarySettings();
   s.slaves = 1;
   ASSERT_TRUE(master.configure(s));
   s.port = master.settings().port;

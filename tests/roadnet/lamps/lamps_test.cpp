@@ -71,9 +71,7 @@ TEST_F(LampsTest, StraightPartGetsOneLampPer20UnitsEachSideFacingTheRoad) {
   };
   for (const Case& c : {Case{39, {19.5}}, Case{40, {10, 30}}, Case{19.9f, {}}}) {
     SCOPED_TRACE(c.length);
-    scenegen::Network net;
-    net.add(0, 0, c.length, 0);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, c.length, 0}});
     load(net);
     lamps = new StreetLamps;
     lamps->generateLampsPositions();
@@ -101,10 +99,7 @@ TEST_F(LampsTest, StraightPartGetsOneLampPer20UnitsEachSideFacingTheRoad) {
 
 TEST_F(LampsTest, BendsGetRowsOnTheRightKerbArcsAndMainStreetsOnlyThere) {
   // A quarter turn of wide streets, so that both kerb arcs are long enough.
-  scenegen::Network net;
-  net.add(0, 0, 200, 0, 4);
-  net.add(200, 0, 200, 200, 4);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 4}, {200, 0, 200, 200, 4}});
   for (int cls : {0, 64}) {
     SCOPED_TRACE(cls);
     net.at(1).t3 = net.at(2).t3 = static_cast<std::int8_t>(cls);
@@ -145,10 +140,7 @@ TEST_F(LampsTest, BendsGetRowsOnTheRightKerbArcsAndMainStreetsOnlyThere) {
 }
 
 TEST_F(LampsTest, SceneFileRoundTripAndWriteFailure) {
-  scenegen::Network net;
-  net.add(0, 0, 200, 0);
-  net.add(200, 0, 200, 200);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0}, {200, 0, 200, 200}});
   load(net);
   lamps->generateLampsPositions();
   const auto& written = lamps->getLampPositions();
@@ -241,9 +233,7 @@ TEST_F(LampsTest, TextFileLinesCountOnlyWithAllFiveValues) {
 }
 
 TEST_F(LampsTest, NodeHoldsStandsAndSwitchableLightsInRange) {
-  scenegen::Network net;
-  net.add(0, 0, 40, 0);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 40, 0}});
   load(net);
   lamps->generateLampsPositions();
   ASSERT_EQ(lamps->getLampPositions().size(), 4u);

@@ -233,9 +233,7 @@ TEST_F(LaneGraphTest, JunctionArcFromTheCorner) {
 
 // Parked cars on the rightmost lane: a swerve when it is the only lane.
 TEST_F(LaneGraphTest, SwerveAroundParkedCarsOnASingleLane) {
-  scenegen::Network net;
-  net.add(0, 0, 200, 0, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 1}});
   ASSERT_TRUE(load(net));
   VornStreetSegment* s = seg(1);
   s->info().laneWidth = 3.5;
@@ -264,9 +262,7 @@ TEST_F(LaneGraphTest, SwerveAroundParkedCarsOnASingleLane) {
 }
 
 TEST_F(LaneGraphTest, ParkedCarsBlockTheRightLaneWhenThereIsAnother) {
-  scenegen::Network net;
-  net.add(0, 0, 200, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 2}});
   ASSERT_TRUE(load(net));
   VornStreetSegment* s = seg(1);
   s->info().rightObstacles = true;

@@ -127,9 +127,7 @@ TEST_F(LaneGraphTest, BendLinksLanesOfTheSameNumber) {
 }
 
 TEST_F(LaneGraphTest, OneWaySegmentOnlyInItsDirection) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2}});
   ASSERT_TRUE(load(net));
   VornStreetSegment* s = seg(1);
   s->info().isOneWay = true;
@@ -151,9 +149,7 @@ TEST_F(LaneGraphTest, BadSegmentHasNoLanes) {
 }
 
 TEST_F(LaneGraphTest, ExtraAndLeftLaneIndents) {
-  scenegen::Network net;
-  net.add(0, 0, 200, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 2}});
   ASSERT_TRUE(load(net));
   VornStreetSegment* s = seg(1);
   SegmentInfo& i = s->info();
@@ -455,12 +451,7 @@ TEST_F(LaneGraphTest, TramTurnUsesTheTramArc) {
 }
 
 TEST_F(LaneGraphTest, TramRouteAroundABend) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1);
-  net.add(100, 0, 100, 100, 1);
-  net.code(1, 2001);
-  net.code(2, 2001);
-  net.link();
+  const scenegen::Network net = scenegen::tramBend();
   ASSERT_TRUE(load(net));
   osg::ref_ptr<Graph> g = build();
   RoadElement* a = g->findElement(seg(1), true, 100, true);
@@ -514,12 +505,8 @@ TEST_F(LaneGraphTest, CopySharesTheElements) {
 
 TEST_F(LaneGraphTest, TramTurnWithoutArcIsReportedAndLeftOut) {
   // Arms no longer than the tram's cut length at the junction: no tram arc.
-  scenegen::Network net;
-  net.add(-10, 0, 0, 0, 1);
-  net.add(0, 0, 10, 0, 1);
-  net.add(0, -10, 0, 0, 1);
-  net.add(0, 0, 0, 10, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{-10, 0, 0, 0, 1}, {0, 0, 10, 0, 1}, {0, -10, 0, 0, 1},
+                                            {0, 0, 0, 10, 1}});
   net.code(1, 2001);
   net.code(2, 2001);
   net.code(4, 2001);

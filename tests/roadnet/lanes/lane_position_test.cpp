@@ -180,10 +180,7 @@ class LaneChange : public ::testing::Test {
     ASSERT_FALSE(RoadElementManager::instance()->isInitialized())
         << "the process's lane graph was built before this suite";
     auto n = std::make_unique<Network>();
-    scenegen::Network net;
-    net.add(0, 0, 300, 0, 2);
-    net.add(300, 0, 330, 0, 2);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, 300, 0, 2}, {300, 0, 330, 0, 2}});
     const std::string file = n->dir / "Scene000.kvo1";
     ASSERT_TRUE(kvo::writeFileAtomic(file, net.bytes()));
     std::FILE* f = std::fopen(file.c_str(), "rb");

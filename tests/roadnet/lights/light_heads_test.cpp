@@ -27,16 +27,8 @@ osg::Switch* arrowSwitch() {
 bool lit(osg::Switch* s) { return s->getValue(0) && !s->getValue(1); }
 bool dark(osg::Switch* s) { return !s->getValue(0) && s->getValue(1); }
 
-std::vector<std::int32_t> ints(const std::string& bytes) {
-  DataConverter c;
-  c.load(bytes);
-  std::vector<std::int32_t> v;
-  while (c.remaining() >= 4) v.push_back(c.read4());
-  return v;
-}
-
 std::vector<std::int32_t> frameInts(const FrameState* f) {
-  return ints(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
+  return recordedInts(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
 }
 
 }  // namespace
@@ -108,19 +100,19 @@ TEST(CarHeadLamps, ApplyToTheSwitchesOfAHead) {
 }
 
 TEST(BipedHeadLamps, FollowThePedestrianLight) {
+  struct Case {
+    int state;
+    double time;
+    bool green, red;
+  };
+  const Case cases[] = {{0, 0.2, true, false}, {1, 3.2, false, false}, {1, 3.6, true, false}, {2, 0, false, true}};
   bool g = false, r = false;
-  ASSERT_TRUE(bipedHeadLamps(0, 0.2, g, r));
-  EXPECT_TRUE(g);
-  EXPECT_FALSE(r);
-  ASSERT_TRUE(bipedHeadLamps(1, 3.2, g, r));
-  EXPECT_FALSE(g);
-  EXPECT_FALSE(r);
-  ASSERT_TRUE(bipedHeadLamps(1, 3.6, g, r));
-  EXPECT_TRUE(g);
-  EXPECT_FALSE(r);
-  ASSERT_TRUE(bipedHeadLamps(2, 0, g, r));
-  EXPECT_FALSE(g);
-  EXPECT_TRUE(r);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " at " << c.time);
+    ASSERT_TRUE(bipedHeadLamps(c.state, c.time, g, r));
+    EXPECT_EQ(g, c.green);
+    EXPECT_EQ(r, c.red);
+  }
   EXPECT_FALSE(bipedHeadLamps(3, 0, g, r));
 
   osg::ref_ptr<osg::Group> head = new osg::Group;
@@ -139,7 +131,7 @@ TEST(TrafficLightStreams, ClusterStreamOfTwoJunctions) {
   JunctionLights lights{&light, nullptr};
   DataConverter out;
   writeTrafficLights(&out, lights);
-  EXPECT_EQ((std::vector<std::int32_t>{2, 0, 3, 2, 2, 0, 0, 0, 0}), ints(out.bytes()));
+  EXPECT_EQ((std::vector<std::int32_t>{2, 0, 3, 2, 2, 0, 0, 0, 0}), recordedInts(out.bytes()));
 
   // A slave with the same junctions takes the states.
   TrafficLight slave;

@@ -7,6 +7,7 @@
 #include <roadnet/VornStreetManager.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "recorder_fixture.h"
 
 #include <cluster/DataConverter.h>
 #include <kvo/files.h>
@@ -74,14 +75,6 @@ osg::Node* findNamed(osg::Node* n, const std::string& name, int skip = 0) {
   return f.found;
 }
 
-std::vector<std::int32_t> ints(const std::string& bytes) {
-  DataConverter c;
-  c.load(bytes);
-  std::vector<std::int32_t> v;
-  while (c.remaining() >= 4) v.push_back(c.read4());
-  return v;
-}
-
 bool lit(osg::Switch* s) { return s->getValue(0) && !s->getValue(1); }
 
 class VornMakeTest : public ::testing::Test {
@@ -116,18 +109,20 @@ class VornMakeTest : public ::testing::Test {
     std::fclose(f);
   }
   VornStreetSegment* seg(int id) { return VornStreetManager::instance()->getSegmentById(id); }
-  void updateFrame(osg::Node* n, unsigned frame, double t) {
+  static osg::ref_ptr<osg::FrameStamp> stamp(unsigned frame, double t) {
     osg::ref_ptr<osg::FrameStamp> fs = new osg::FrameStamp;
     fs->setFrameNumber(frame);
     fs->setReferenceTime(t);
+    return fs;
+  }
+  void updateFrame(osg::Node* n, unsigned frame, double t) {
+    const osg::ref_ptr<osg::FrameStamp> fs = stamp(frame, t);
     osgUtil::UpdateVisitor uv;
     uv.setFrameStamp(fs.get());
     n->accept(uv);
   }
   void cullHead(osg::Node* head, unsigned frame, double t) {
-    osg::ref_ptr<osg::FrameStamp> fs = new osg::FrameStamp;
-    fs->setFrameNumber(frame);
-    fs->setReferenceTime(t);
+    const osg::ref_ptr<osg::FrameStamp> fs = stamp(frame, t);
     osg::NodeVisitor nv;
     nv.setFrameStamp(fs.get());
     osg::Callback* cb = head->getCullCallback();
@@ -205,7 +200,7 @@ TEST_F(VornMakeTest, HeadsFollowTheJunctionsLightAndItsStreams) {
       expected.push_back(0);
     }
   }
-  EXPECT_EQ(expected, ints(out.bytes()));
+  EXPECT_EQ(expected, recordedInts(out.bytes()));
   light->update(0);
   DataConverter in;
   in.load(out.bytes());
@@ -221,7 +216,8 @@ TEST_F(VornMakeTest, HeadsFollowTheJunctionsLightAndItsStreams) {
   r->startFrame(1);
   r->stopManualRecord();
   const FrameState* f = r->getManualFrames().front().get();
-  std::vector<std::int32_t> rec = ints(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
+  std::vector<std::int32_t> rec =
+      recordedInts(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
   ASSERT_GE(rec.size(), 2u);
   EXPECT_EQ(0x12121212, rec[0]);
   EXPECT_EQ(std::int32_t(corners.size()), rec[1]);
@@ -255,7 +251,7 @@ TEST_F(VornMakeTest, AJunctionWithoutSignalsGetsNoLight) {
   const size_t n = VornStreetManager::instance()->getCorners().size();
   std::vector<std::int32_t> expected(1 + 2 * n, 0);
   expected[0] = std::int32_t(n);
-  EXPECT_EQ(expected, ints(out.bytes()));
+  EXPECT_EQ(expected, recordedInts(out.bytes()));
 }
 
 TEST(Fountain, EmitterProgramSystemAndUpdater) {

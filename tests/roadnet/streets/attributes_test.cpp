@@ -270,13 +270,7 @@ TEST_F(AttributesTest, RebuiltSignsReplaceTheLists) {
 
 // A one-way street of two joined segments leaving a junction northwards.
 scenegen::Network oneWayChain() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0);
-  net.add(0, 0, -100, 0);
-  net.add(0, 0, 0, 50, 1, 0, 100);
-  net.add(0, 50, 0, 100, 1, 0, 100);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0}, {0, 0, -100, 0}, {0, 0, 0, 50, 1, 0, 100}, {0, 50, 0, 100, 1, 0, 100}});
 }
 
 TEST_F(AttributesTest, OneWayDirectionsFromTheJunctionSign) {
@@ -312,10 +306,7 @@ TEST_F(AttributesTest, OneWayWithoutSignsFails) {
 }
 
 TEST_F(AttributesTest, OneWayBesideATwoWayStreetFails) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, 100);
-  net.add(100, 0, 200, 0);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 100}, {100, 0, 200, 0}});
   build(net);
   setSigns({});
   CaptureStdout();
@@ -428,10 +419,7 @@ TEST_F(AttributesTest, SpeedZones) {
 }
 
 TEST_F(AttributesTest, MainStreetDefaultLimit) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0, 60);
-  net.add(100, 0, 200, 0, 1, 0, 0);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, 0, 60}, {100, 0, 200, 0, 1, 0, 0}});
   build(net);
   EXPECT_EQ(seg(1)->getSpeedLimit(50, true), 90);
   EXPECT_EQ(seg(2)->getSpeedLimit(50, true), 60);

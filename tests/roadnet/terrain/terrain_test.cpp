@@ -34,11 +34,8 @@ class TerrainTest : public RoadnetTest {
   // A main street of two segments along y = 300 and a plain street down
   // from it, with one building beside the plain street.
   void loadTown(bool withMain = true) {
-    scenegen::Network net;
-    net.add(-400, 300, 0, 300, 2, 0, withMain ? 64 : 0);
-    net.add(0, 300, 400, 300, 2, 0, withMain ? 64 : 0);
-    net.add(0, 300, 0, -300);
-    net.link();
+    scenegen::Network net = scenegen::linked({{-400, 300, 0, 300, 2, 0, withMain ? 64 : 0},
+                                              {0, 300, 400, 300, 2, 0, withMain ? 64 : 0}, {0, 300, 0, -300}});
     build(net);
     if (!m().getBuildings().empty()) return;  // read once per test
     scenegen::Building b;

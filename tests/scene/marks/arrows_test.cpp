@@ -127,15 +127,12 @@ TEST_F(MarksTest, LaneBoundArrowsFillTheArrays) {
   for (const char* name : {"v~RAC00040", "v~RAC00041", "v~RAC00042", "v~RAC00043"})
     EXPECT_EQ(childrenNamed(*g, name).size(), 1u) << name;
   ASSERT_EQ(model.l_mac, 1);
-  EXPECT_EQ(model.mac_b[0], 1);
-  EXPECT_EQ(model.mac_b[1], 8);
+  expectEntries(model.mac_b, {1, 8});
   EXPECT_EQ(model.mac_s[1], 1);
-  EXPECT_EQ(model.mac_k[0], 2);
-  EXPECT_EQ(model.mac_k[1], 1);
+  expectEntries(model.mac_k, {2, 1});
   EXPECT_FLOAT_EQ(model.mac_x[1], 20.0f);
   EXPECT_FLOAT_EQ(model.mac_y[1], -2.0f);
-  EXPECT_EQ(model.mac_t[0], 2);
-  EXPECT_EQ(model.mac_t[1], 3);
+  expectEntries(model.mac_t, {2, 3});
 }
 
 // With the grid the group gets no "v~RAC" nodes; the arrays fill the same.

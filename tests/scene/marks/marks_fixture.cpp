@@ -41,10 +41,7 @@ void MarksTest::writeModels() const {
 }
 
 void MarksTest::readNetwork() {
-  scenegen::Network net;
-  net.add(0, 0, 200, 0, 2);
-  net.add(200, 0, 200, 200, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 2}, {200, 0, 200, 200, 1}});
   ASSERT_EQ(read(model, net), 0);
 }
 

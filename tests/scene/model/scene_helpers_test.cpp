@@ -118,13 +118,7 @@ TEST_F(SceneHelpers, AttributeCodeLookups) {
 
 // Segment 1 runs east into a junction at the origin; 2 north, 3 east, 4 south.
 Network crossing() {
-  Network net;
-  net.add(-100, 0, 0, 0);
-  net.add(0, 0, 0, 100);
-  net.add(0, 0, 100, 0);
-  net.add(0, 0, 0, -100);
-  net.link();
-  return net;
+  return scenegen::linked({{-100, 0, 0, 0}, {0, 0, 0, 100}, {0, 0, 100, 0}, {0, 0, 0, -100}});
 }
 
 TEST_F(SceneHelpers, JunctionNeighbourPair) {
@@ -152,11 +146,7 @@ TEST_F(SceneHelpers, JunctionNeighbourPair) {
 }
 
 TEST_F(SceneHelpers, JunctionNeighbourPairWithAStraightLeg) {
-  Network net;
-  net.add(-100, 0, 0, 0);
-  net.add(0, 0, 0, 100);
-  net.add(0, 0, 100, 0);
-  net.link();
+  Network net = scenegen::linked({{-100, 0, 0, 0}, {0, 0, 0, 100}, {0, 0, 100, 0}});
   load(net);
   int a, b;
   EXPECT_TRUE(model.KVOfindUzelPair(2, 1, &a, &b));
@@ -172,13 +162,8 @@ TEST_F(SceneHelpers, JunctionNeighbourPairWithAStraightLeg) {
 TEST_F(SceneHelpers, SignTestAtSegmentEnds) {
   // 1..3: a one-way road (class 100) of three joined segments along x, then
   // a junction at x = 300 with 4 (north) and 5 (south) of class 95.
-  Network net;
-  net.add(0, 0, 100, 0, 1, 0, 100);
-  net.add(100, 0, 200, 0, 1, 0, 100);
-  net.add(200, 0, 300, 0, 1, 0, 100);
-  net.add(300, 0, 300, 100, 1, 0, 95);
-  net.add(300, 0, 300, -100, 1, 0, 10);
-  net.link();
+  Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 100}, {100, 0, 200, 0, 1, 0, 100}, {200, 0, 300, 0, 1, 0, 100},
+                                  {300, 0, 300, 100, 1, 0, 95}, {300, 0, 300, -100, 1, 0, 10}});
   load(net);
   EXPECT_EQ(model.KVOchk90otr(1, 1), 13);  // no sign records at all
 
@@ -202,12 +187,8 @@ TEST_F(SceneHelpers, SignTestAtSegmentEnds) {
 
 TEST_F(SceneHelpers, SignWalkStopsOnARing) {
   // Four one-way segments joined into a closed square: every end is a joint.
-  Network net;
-  net.add(0, 0, 100, 0, 1, 0, 100);
-  net.add(100, 0, 100, 100, 1, 0, 100);
-  net.add(100, 100, 0, 100, 1, 0, 100);
-  net.add(0, 100, 0, 0, 1, 0, 100);
-  net.link();
+  Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 100}, {100, 0, 100, 100, 1, 0, 100},
+                                  {100, 100, 0, 100, 1, 0, 100}, {0, 100, 0, 0, 1, 0, 100}});
   load(net);
   SignRecords signs;
   signs.add(2, 100, 50, 5, 5);
@@ -224,22 +205,14 @@ TEST_F(SceneHelpers, SignTestAtThreeWayJunctions) {
   EXPECT_TRUE(model.KVOchk90tsvet(1, 2));  // a four-way junction
   EXPECT_TRUE(model.KVOchk90tsvet(1, 1));  // a free end
   model.KVOfreeSt();
-  Network t;
-  t.add(-100, 0, 0, 0, 1, 0, 100);
-  t.add(0, 0, 100, 0, 1, 0, 100);
-  t.add(0, 0, 0, 100, 1, 0, 10);
-  t.link();
+  Network t = scenegen::linked({{-100, 0, 0, 0, 1, 0, 100}, {0, 0, 100, 0, 1, 0, 100}, {0, 0, 0, 100, 1, 0, 10}});
   load(t);
   EXPECT_TRUE(model.KVOchk90tsvet(3, 1));  // no signs: 13 everywhere
   model.KVOfreeSt();
 
   // 1 runs north into a junction; 2 continues straight on, 3 (one-way)
   // leaves east with a 3.1 sign near its far, free end.
-  Network y;
-  y.add(0, -100, 0, 0, 1, 0, 10);
-  y.add(0, 0, 0, 100, 1, 0, 10);
-  y.add(0, 0, 100, 0, 1, 0, 100);
-  y.link();
+  Network y = scenegen::linked({{0, -100, 0, 0, 1, 0, 10}, {0, 0, 0, 100, 1, 0, 10}, {0, 0, 100, 0, 1, 0, 100}});
   load(y);
   SignRecords signs;
   signs.add(3, 95, 3, 3, 1);
@@ -298,12 +271,7 @@ struct Uzel {
 // Segment 1 travels north into a junction at the origin; 2 continues north,
 // 3 leaves to the east (or to the west).
 Network tee(float branchX) {
-  Network net;
-  net.add(0, -100, 0, 0);
-  net.add(0, 0, 0, 100);
-  net.add(0, 0, branchX, 0);
-  net.link();
-  return net;
+  return scenegen::linked({{0, -100, 0, 0}, {0, 0, 0, 100}, {0, 0, branchX, 0}});
 }
 
 TEST_F(SceneHelpers, TeeWithTheBranchToTheRight) {
@@ -316,12 +284,8 @@ TEST_F(SceneHelpers, TeeWithTheBranchToTheRight) {
   Uzel u;
   u.run(model, 1, 2);
   EXPECT_EQ(u.n, 3);
-  EXPECT_EQ(u.legs[0], 1);
-  EXPECT_EQ(u.legs[1], 2);
-  EXPECT_EQ(u.legs[2], 3);
-  EXPECT_EQ(u.legs[3], 0);
-  EXPECT_EQ(u.ends[0], 2);
-  EXPECT_EQ(u.ends[1], 1);
+  expectEntries(u.legs, {1, 2, 3, 0});
+  expectEntries(u.ends, {2, 1});
   EXPECT_EQ(u.ends[3], 0);
   EXPECT_EQ(u.pos, 3);
   EXPECT_NEAR(u.aPos, 90.0, 1e-3);
@@ -349,11 +313,7 @@ TEST_F(SceneHelpers, TeeWithTheBranchToTheLeft) {
 }
 
 TEST_F(SceneHelpers, SymmetricForkTakesTheLeftLegAsOpposite) {
-  Network net;
-  net.add(0, -100, 0, 0);
-  net.add(0, 0, -100, 100);
-  net.add(0, 0, 100, 100);
-  net.link();
+  Network net = scenegen::linked({{0, -100, 0, 0}, {0, 0, -100, 100}, {0, 0, 100, 100}});
   load(net);
   Uzel u;
   u.run(model, 1, 2);
@@ -390,10 +350,7 @@ TEST_F(SceneHelpers, FourWayOppositeIsTheStraightLeg) {
 
 TEST_F(SceneHelpers, ListsOfOneOrOfFourAndMoreAreNotAnalysed) {
   // Two segments meeting at an end that carries a list of one.
-  Network net;
-  net.add(0, 0, 100, 0);
-  net.add(100, 0, 200, 50);
-  net.link();
+  Network net = scenegen::linked({{0, 0, 100, 0}, {100, 0, 200, 50}});
   net.refs = {{1, 1}, {2, 2}};
   net.nodes = {2, 1};
   net.at(1).c2 = 1;
@@ -415,13 +372,8 @@ TEST_F(SceneHelpers, ListsOfOneOrOfFourAndMoreAreNotAnalysed) {
   model.KVOfreeSt();
 
   // Five segments at one point.
-  Network star;
-  star.add(0, -100, 0, 0);
-  star.add(0, 0, 0, 100);
-  star.add(0, 0, 100, 0);
-  star.add(0, 0, -100, 0);
-  star.add(0, 0, 100, 100);
-  star.link();
+  Network star = scenegen::linked({{0, -100, 0, 0}, {0, 0, 0, 100}, {0, 0, 100, 0}, {0, 0, -100, 0},
+                                   {0, 0, 100, 100}});
   load(star);
   u.run(model, 1, 2);
   EXPECT_EQ(u.n, 5);

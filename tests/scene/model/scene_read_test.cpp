@@ -379,10 +379,9 @@ TEST_F(SceneRead, StopFileIsReadAndReplacedOnTheNextRead) {
   ASSERT_EQ(m.l_tas, 1);
   EXPECT_TRUE(m.tasAllocated);
   EXPECT_TRUE(m.tasRead);
-  EXPECT_EQ(m.tas_tip[0], 1);
+  expectEntries(m.tas_tip, {1, 20});
   EXPECT_EQ(m.tas_nst[0], 1);
   EXPECT_EQ(m.tas_x1[0], 30);
-  EXPECT_EQ(m.tas_tip[1], 20);
   EXPECT_EQ(m.tas_dbl[1], 1);
   EXPECT_EQ(m.tas_x2[1], 105);
 
@@ -489,11 +488,8 @@ TEST_F(SceneRead, SolidPieceAndIslandCapacitiesFollowTheNetwork) {
   m.KVOfreeSt();
   EXPECT_FALSE(m.b_allo_isla);
 
-  Network wide;
-  wide.add(0, 0, 100, 0, 4, 0, 105);
-  wide.add(100, 0, 200, 0, 3, 0, 0);
-  wide.add(100, 0, 100, 100, 2, 0, 110);
-  wide.link();
+  Network wide = scenegen::linked({{0, 0, 100, 0, 4, 0, 105}, {100, 0, 200, 0, 3, 0, 0},
+                                   {100, 0, 100, 100, 2, 0, 110}});
   ASSERT_EQ(read(m, wide), 0);
   EXPECT_EQ(m.m_xsol, 30 + 7 + 2 + 3);
   m.KVOfreeSt();

@@ -19,14 +19,8 @@ using testing::internal::GetCapturedStderr;
 namespace {
 
 scenegen::Building rec(int kind, float x1, float y1, float x2, float y2, char pov = 'l') {
-  scenegen::Building b;
-  b.type = static_cast<std::uint16_t>(kind);
-  b.pov = pov;
-  b.x1 = x1;
-  b.y1 = y1;
-  b.x2 = x2;
-  b.y2 = y2;
-  return b;
+  // Segment and state as a default record has them.
+  return scenegen::Building{static_cast<std::uint16_t>(kind), 0, pov, 1, x1, y1, x2, y2};
 }
 
 osg::Group* asGroup(osg::Node* n) { return n ? n->asGroup() : nullptr; }

@@ -29,10 +29,7 @@ void PlatesTest::writePlateModels(const std::string& skip) const {
 }
 
 void PlatesTest::readNetwork() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0);
-  net.add(100, 0, 100, 100, 1, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, 0}, {100, 0, 100, 100, 1, -1}});
   ASSERT_EQ(read(m, net), 0);
 }
 

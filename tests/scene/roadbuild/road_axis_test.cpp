@@ -99,10 +99,7 @@ class AxisJoint : public Axis, public ::testing::WithParamInterface<JointCase> {
 
 TEST_P(AxisJoint, JointPieceAtEnd2) {
   const JointCase& c = GetParam();
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1);
-  net.add(100, 0, c.x3, c.y3, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1}, {100, 0, c.x3, c.y3, 1, 1}});
   start(net, c.cb);
   axis(1);
   EXPECT_EQ(tu_.arc_nb2, c.arcNb);
@@ -221,9 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, AxisDash,
 
 TEST_F(Axis, LevelOfDetailAndRouteBand) {
   RoadLodOn lod;
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1}});
   start(net);
   for (bool lod : {true, false}) {
     SCOPED_TRACE(lod);
@@ -281,10 +276,7 @@ TEST_F(Axis, PartitionBetweenJunctionsGivesTwoBaseRecords) {
 }
 
 TEST_F(Axis, PartitionAcrossABendRecordsItsArcPoints) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 170, 70, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 170, 70, 2, -1}});
   start(net);
   axis(1);
   ASSERT_EQ(tu_.nalc, 14);
@@ -345,21 +337,23 @@ INSTANTIATE_TEST_SUITE_P(Codes, PartitionJoint,
                          });
 
 TEST_F(Axis, PassesThatDisagreeNeverWritePastTheirRecords) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 200, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 200, 0, 2, -1}});
   start(net);
   ASSERT_GE(rb_.m_wcp, 10);
   ASSERT_TRUE(fit(1));
   const double arc[20][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+  // Both passes at one end of segment 1: side 2's points (last index n2),
+  // then side 1's filled against them, and the segment closed.
+  const auto passes = [this](int end, const double (*side2)[2], int n2, const double (*side1)[2], int n1) {
+    rb_.wcpFirst = rb_.wcpLast1 = rb_.wcpFilled = rb_.l_wcp;
+    rb_.wcpMismatch = false;
+    wcpArcPoints(model_, 1, 1, end, side2, n2);
+    rb_.wcpFilled = rb_.wcpFirst;
+    wcpArcPoints(model_, 1, 2, end, side1, n1);
+    wcpCloseSegment(model_);
+  };
   // Side 2 made 3 points, side 1 wants to fill 6: three are refused.
-  rb_.wcpFirst = rb_.wcpLast1 = rb_.wcpFilled = rb_.l_wcp;
-  rb_.wcpMismatch = false;
-  wcpArcPoints(model_, 1, 1, 1, arc, 2);
-  rb_.wcpFilled = rb_.wcpFirst;
-  wcpArcPoints(model_, 1, 2, 1, arc, 5);
-  wcpCloseSegment(model_);
+  passes(1, arc, 2, arc, 5);
   EXPECT_EQ(rb_.l_wcp, 2);
   EXPECT_EQ(rb_.wcp_p_x[2], 3.0f);
   EXPECT_EQ(rb_.wcp_nst[3], 0);  // untouched
@@ -370,12 +364,7 @@ TEST_F(Axis, PassesThatDisagreeNeverWritePastTheirRecords) {
   // Side 2 made 6, side 1 only 2: the rest take their m point.
   boxes_.clear();
   const double other[20][2] = {{10, 10}, {20, 20}};
-  rb_.wcpFirst = rb_.wcpLast1 = rb_.wcpFilled = rb_.l_wcp;
-  rb_.wcpMismatch = false;
-  wcpArcPoints(model_, 1, 1, 2, arc, 5);
-  rb_.wcpFilled = rb_.wcpFirst;
-  wcpArcPoints(model_, 1, 2, 2, other, 1);
-  wcpCloseSegment(model_);
+  passes(2, arc, 5, other, 1);
   EXPECT_EQ(rb_.l_wcp, 8);
   EXPECT_EQ(rb_.wcp_p_x[3], 10.0f);
   EXPECT_EQ(rb_.wcp_p_x[4], 20.0f);
@@ -387,18 +376,14 @@ TEST_F(Axis, PassesThatDisagreeNeverWritePastTheirRecords) {
 }
 
 TEST_F(Axis, FullRecordStoreEndsTheRunWithItsText) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}});
   start(net);
   rb_.m_wcp = 0;
   EXPECT_EXIT(axis(1), ::testing::ExitedWithCode(2), "11 l_wcp>m_wcp");
 }
 
 TEST_F(Axis, FailedPlateWriteEndsTheRunWithMessage4) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1}});
   start(net);
   std::fclose(rb_.aux_x01);
   rb_.aux_x01 = std::fopen(path("aux_file.x01").c_str(), "rb");  // refuses writes
@@ -448,9 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PartitionStore,
                                            AllocCase{3, false, false, 0, 0}));
 
 TEST_F(Axis, SecondAllocationWithoutReleaseEndsTheRun) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}});
   start(net);
   ASSERT_TRUE(rb_.ballo_wcp);
   EXPECT_EXIT(model_.KVOallowcp(), ::testing::ExitedWithCode(2),

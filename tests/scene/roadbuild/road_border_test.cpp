@@ -16,30 +16,18 @@ const double kS45 = std::sqrt(0.5);  // sin 45 = cos 45
 constexpr int kLawn = 4;
 
 scenegen::Network straightJoint() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 200, 0, 1, 0, kLawn);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 200, 0, 1, 0, kLawn}});
 }
 
 // Segment 1 runs east into (100, 0), segment 2 turns north there.
 scenegen::Network bentJoint() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 100, 100, 1, 0, kLawn);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 100, 100, 1, 0, kLawn}});
 }
 
 // A T: segment 1 east into (100, 0), 2 on east, 3 north.
 scenegen::Network tJunction() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 200, 0, 1, 0, kLawn);
-  net.add(100, 0, 100, 100, 1, 0, kLawn);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 200, 0, 1, 0, kLawn},
+                           {100, 0, 100, 100, 1, 0, kLawn}});
 }
 
 scenegen::Network fourWay() {
@@ -51,7 +39,17 @@ scenegen::Network fourWay() {
 
 }  // namespace
 
-class BorderLines : public RoadTest, public ::testing::WithParamInterface<int> {};
+class BorderLines : public RoadTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Segment 1's pavement (y = +-14) and lawn (y = +-8) edges, from x = 0 to
+  // the ends given for sides 1 and 2.
+  void expectEdges(double pavement1, double pavement2, double lawn1, double lawn2) {
+    EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, pavement1, 14));
+    EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, pavement2, -14));
+    EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, lawn1, 8));
+    EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, lawn2, -8));
+  }
+};
 
 TEST_P(BorderLines, StraightJointKeepsTheLinesAndCornerStyle) {
   const int cb = GetParam();
@@ -80,10 +78,7 @@ TEST_P(BorderLines, BentJoint) {
   EXPECT_NEAR(rb_.jointAngle2, 90.0, 0.01);
   // Pavement and lawn lines end where they cross those of segment 2
   // (x = 86 / 114 and 92 / 108).
-  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
-  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 114, -14));
-  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 92, 8));
-  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 108, -8));
+  expectEdges(86, 114, 92, 108);
   if (cb == 1) {
     EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
     EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 104, -4));
@@ -142,10 +137,7 @@ TEST_P(BorderLines, FourWayJunction) {
   const int cb = GetParam();
   load(fourWay(), cb);
   ASSERT_TRUE(fit(1));
-  EXPECT_TRUE(lineNear(rb_.tr1i, 0, 14, 86, 14));
-  EXPECT_TRUE(lineNear(rb_.tr2i, 0, -14, 86, -14));
-  EXPECT_TRUE(lineNear(rb_.ga1i, 0, 8, 92, 8));
-  EXPECT_TRUE(lineNear(rb_.ga2i, 0, -8, 92, -8));
+  expectEdges(86, 86, 92, 92);
   if (cb == 1) {
     EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 96, 4));
     EXPECT_TRUE(lineNear(rb_.br2i, 0, -4, 96, -4));
@@ -178,10 +170,7 @@ TEST_F(RoadTest, StraightJointWithCornersCutsTwiceTheWidth) {
 }
 
 TEST_F(RoadTest, JointBetweenDifferentLaneCountsIsLeftAlone) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, kLawn);
-  net.add(100, 0, 100, 100, 2, 0, kLawn);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, kLawn}, {100, 0, 100, 100, 2, 0, kLawn}});
   load(net, 3);
   ASSERT_TRUE(fit(1));
   EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));

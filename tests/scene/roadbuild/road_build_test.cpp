@@ -284,12 +284,8 @@ TEST_F(Build, TwoBuildsDrawTheSameRandomNumbers) {
 
 TEST_F(Build, FailingJointAbandonsTheRest) {
   put("___sg.txt", "");
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, 4);
-  net.add(100, 0, 200, 0, 1, 0, 4);
-  net.add(300, 0, 400, 0, 1, 0, 4);
-  net.add(400, 0, 500, 0, 1, 0, 4);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 4}, {100, 0, 200, 0, 1, 0, 4},
+                                            {300, 0, 400, 0, 1, 0, 4}, {400, 0, 500, 0, 1, 0, 4}});
   auto m = model(net);
   m->c2st[3] = -1;  // a joint with a segment that does not meet it
   bool done = true;

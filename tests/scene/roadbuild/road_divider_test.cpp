@@ -37,6 +37,15 @@ class Dividers : public MarkingTest {
     net.add(x, 0, x, 60, 1, 0);
     if (beyond != 0) net.add(beyond < 0 ? x + beyond : x, 0, beyond < 0 ? x : x + beyond, 0, 1, 0);
   }
+  // A two-lane road from (0, 0) to (100, 0) between four-way junctions.
+  static scenegen::Network betweenJunctions() {
+    scenegen::Network net;
+    net.add(0, 0, 100, 0, 2, 0);
+    crossAt(net, 0, -60);
+    crossAt(net, 100, 60);
+    net.link();
+    return net;
+  }
 };
 
 const char* const kDividerNames[] = {"mb2p", "mb3p", "mb4p", "mb2m", "mb3m", "mb4m", "m2p1", "m3p1", "m4p1",
@@ -95,10 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Dividers, StraightPartitionContinuationMeetsTheCurbJoint) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 200, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 200, 0, 2, -1}});
   start(net, 3);
   upToDividers(1);
   model_.KVOlaneDividers(1);
@@ -115,10 +121,7 @@ TEST_F(Dividers, StraightPartitionContinuationMeetsTheCurbJoint) {
 }
 
 TEST_F(Dividers, ChamferedBendCarriesTheDividerRoundTheCorner) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0);
-  net.add(100, 0, 100, 100, 2, 0);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, 0}, {100, 0, 100, 100, 2, 0}});
   start(net, 3);
   upToDividers(1);
   model_.KVOlaneDividers(1);
@@ -149,10 +152,7 @@ TEST_F(Dividers, ChamferedBendCarriesTheDividerRoundTheCorner) {
 TEST_F(Dividers, CornerStyleBelowTwoTakesTheMitrePoint) {
   for (int cb : {1, 0, -2}) {
     SCOPED_TRACE(cb);
-    scenegen::Network net;
-    net.add(0, 0, 100, 0, 2, 0);
-    net.add(100, 0, 100, 100, 2, 0);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, 0}, {100, 0, 100, 100, 2, 0}});
     start(net, cb);
     upToDividers(1);
     model_.KVOlaneDividers(1);
@@ -237,11 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Dividers, LevelsOfDetailDrawDividersWithoutSplits) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0);
-  crossAt(net, 0, -60);
-  crossAt(net, 100, 60);
-  net.link();
+  const scenegen::Network net = betweenJunctions();
   {
     RoadLodOn lod;
     start(net);
@@ -296,11 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, DividerCorner,
                                            DivCornerCase{2, true, 12, 1}));
 
 TEST_F(Dividers, WithTheGridNothingReachesTheMarkingTransform) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, 0);
-  crossAt(net, 0, -60);
-  crossAt(net, 100, 60);
-  net.link();
+  const scenegen::Network net = betweenJunctions();
   start(net);
   useGrid();
   upToDividers(1);

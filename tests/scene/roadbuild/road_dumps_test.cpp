@@ -17,10 +17,7 @@ namespace {
 class RoadDumps : public RoadTest {};
 
 TEST_F(RoadDumps, WrittenOnlyWhereTheirFileWasLeft) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 200, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 200, 0, 2, -1}});
   load(net);
   model_.KVOallowcp();
   struct Case {

@@ -36,10 +36,8 @@ class SegmentEnds : public RoadTest, public ::testing::WithParamInterface<EndCas
 
 TEST_P(SegmentEnds, ClassAndAngle) {
   const EndCase& c = GetParam();
-  scenegen::Network net;
-  net.add(c.a[0], c.a[1], c.a[2], c.a[3], 1, 0, 4);
-  net.add(c.b[0], c.b[1], c.b[2], c.b[3], 1, 0, 4);
-  net.link();
+  scenegen::Network net = scenegen::linked({{c.a[0], c.a[1], c.a[2], c.a[3], 1, 0, 4},
+                                            {c.b[0], c.b[1], c.b[2], c.b[3], 1, 0, 4}});
   load(net, 3);
   ASSERT_TRUE(fit(1));
   EXPECT_EQ(c.end == 1 ? rb_.kfar1 : rb_.kfar2, c.kfar);
@@ -53,9 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Bends, SegmentEnds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<EndCase>& p) { return p.param.name; });
 
 TEST_F(RoadTest, FreeEndsComputeNothing) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, 4);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 4}});
   load(net, 3);
   ASSERT_TRUE(fit(1));
   EXPECT_TRUE(lineNear(rb_.br1i, 0, 4, 100, 4));
@@ -68,11 +64,8 @@ TEST_F(RoadTest, FreeEndsComputeNothing) {
 TEST_F(RoadTest, JunctionWithOneArmComputesNothing) {
   // A T whose node list for segment 1's end 2 is cut to one entry: a dead
   // end at a junction reference computes nothing.
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, 4);
-  net.add(100, 0, 200, 0, 1, 0, 4);
-  net.add(100, 0, 100, 100, 1, 0, 4);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 4}, {100, 0, 200, 0, 1, 0, 4},
+                                            {100, 0, 100, 100, 1, 0, 4}});
   load(net, 3);
   const int k = model_.c2st[1];
   ASSERT_GE(k, 1);
@@ -94,10 +87,7 @@ TEST_F(RoadTest, CornerStyle1DoesNotMoveCurbEndsToRecords) {
 }
 
 TEST_F(RoadTest, JointThatDoesNotMeetAbandons) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, 4);
-  net.add(300, 0, 400, 0, 1, 0, 4);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 4}, {300, 0, 400, 0, 1, 0, 4}});
   load(net, 3);
   model_.c2st[1] = -2;  // claims a joint with a segment that is elsewhere
   EXPECT_FALSE(fit(1));
@@ -110,12 +100,7 @@ namespace {
 // Segment 1 east into (100, 0); two arms leave to side 1 (north of the
 // axis): 2 gently (to (200, 50)), 3 steeply (to (150, 100)).
 scenegen::Network fNode() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, 4);
-  net.add(100, 0, 200, 50, 1, 0, 4);
-  net.add(100, 0, 150, 100, 1, 0, 4);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, 100, 0, 1, 0, 4}, {100, 0, 200, 50, 1, 0, 4}, {100, 0, 150, 100, 1, 0, 4}});
 }
 
 }  // namespace

@@ -102,10 +102,7 @@ class Corners : public SegmentPass, public ::testing::WithParamInterface<CornerC
 
 TEST_P(Corners, PavementCarriedRoundTheJoint) {
   const CornerCase& c = GetParam();
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1);
-  net.add(100, 0, c.x3, c.y3, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1}, {100, 0, c.x3, c.y3, 1, 1}});
   start(net, c.cb);
   pass(1);
   EXPECT_EQ(rb_.kfar2, c.kfar2);
@@ -220,10 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.what); });
 
 TEST_F(SegmentPass, LawnModeZeroMakesNoLawnCornerOrTree) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1, 0);
-  net.add(100, 0, 160, 60, 1, 1, 0);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1, 0}, {100, 0, 160, 60, 1, 1, 0}});
   start(net, 3);
   pass(1);
   EXPECT_EQ(lawn_->getNumChildren(), 0u);
@@ -233,13 +227,8 @@ TEST_F(SegmentPass, LawnModeZeroMakesNoLawnCornerOrTree) {
 TEST_F(SegmentPass, JunctionEndsCutTheStripsBack) {
   // A street between two T junctions at right angles, 100 m: both strips
   // end short of the curb lines by the cut at each end.
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 1, 3);
-  net.add(0, -60, 0, 0, 1, 1);
-  net.add(0, 0, 0, 60, 1, 1);
-  net.add(100, -60, 100, 0, 1, 1);
-  net.add(100, 0, 100, 60, 1, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 1, 3}, {0, -60, 0, 0, 1, 1}, {0, 0, 0, 60, 1, 1},
+                                            {100, -60, 100, 0, 1, 1}, {100, 0, 100, 60, 1, 1}});
   start(net, 3);
   pass(1);
   Lawns l = Lawns::of(lawn_.get());
@@ -256,13 +245,8 @@ TEST_F(SegmentPass, StripsTurnedOverByTheCutsMakeNoLawn) {
   // Sharp arms at both ends cut the strips back by far more than 25 m, so
   // they turn over; a long street between the same arms keeps its lawns.
   for (float len : {25.0f, 500.0f}) {
-    scenegen::Network net;
-    net.add(0, 0, len, 0, 1, 1, 3);
-    net.add(-40, -10, 0, 0, 1, 1);
-    net.add(0, 0, -40, 10, 1, 1);
-    net.add(len + 40, -10, len, 0, 1, 1);
-    net.add(len, 0, len + 40, 10, 1, 1);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, len, 0, 1, 1, 3}, {-40, -10, 0, 0, 1, 1}, {0, 0, -40, 10, 1, 1},
+                                              {len + 40, -10, len, 0, 1, 1}, {len, 0, len + 40, 10, 1, 1}});
     start(net, 3);
     lawn_->removeChildren(0, lawn_->getNumChildren());
     pass(1);

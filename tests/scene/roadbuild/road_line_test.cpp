@@ -348,10 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Lines, SplitsOfOneSegmentShareAGroup) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 3);
-  net.add(0, 50, 100, 50, 1, 3);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 3}, {0, 50, 100, 50, 1, 3}});
   start(net);
   model_.KVOsegmentSetup(1);
   double d[4], s[4];

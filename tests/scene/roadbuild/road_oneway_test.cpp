@@ -60,11 +60,8 @@ TEST_F(OneWay, EndChecksOfTheFile) {
 TEST_F(OneWay, GeneratedFromTheJunctionChecks) {
   // A T of two-way streets: the file says what the sign builder would
   // write for it (32000 at ends without a junction).
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 3, 100);
-  net.add(100, 0, 200, 0, 1, 3, 100);
-  net.add(100, 0, 100, 100, 1, 3, 100);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 3, 100}, {100, 0, 200, 0, 1, 3, 100},
+                                            {100, 0, 100, 100, 1, 3, 100}});
   load(net);
   std::vector<scenegen::X05Record> recs;
   for (int s = 1; s <= model_.l_st; ++s) {

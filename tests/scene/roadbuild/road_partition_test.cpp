@@ -83,9 +83,7 @@ class Partition : public PassTest {
 // ---- lookup ----
 
 TEST_F(Partition, LookupTakesTheLowestFreeMatchAndComparesBaseCodesLess100) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}});
   load(net);
   model_.KVOallowcp();
   ASSERT_TRUE(rb_.ballo_wcp);
@@ -111,9 +109,7 @@ TEST_F(Partition, LookupTakesTheLowestFreeMatchAndComparesBaseCodesLess100) {
 }
 
 TEST_F(Partition, MissWritesTheRecordDump) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}});
   record(net);
   put("-_-wcp3.txt", "");  // the dump is asked for
   ASSERT_EXIT(
@@ -130,10 +126,7 @@ TEST_F(Partition, MissWritesTheRecordDump) {
 }
 
 TEST_F(Partition, ReorganisationRefusesWhatItCannotLink) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 200, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 200, 0, 2, -1}});
   load(net);
   EXPECT_EXIT(model_.KVOreorgWCP(), ::testing::ExitedWithCode(2),
               "KVOMAKE04 \\(KVOreorgWCP\\): !ballo_wcp");
@@ -159,9 +152,7 @@ TEST_F(Partition, NetworkWithoutPartitionsAllocatesNothing) {
 }
 
 TEST_F(Partition, OneSegmentWithFreeEnds) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}});
   record(net);
   model_.KVOreorgWCP();
   ASSERT_EQ(rb_.l_r_wcp, 0);
@@ -170,10 +161,7 @@ TEST_F(Partition, OneSegmentWithFreeEnds) {
 }
 
 TEST_F(Partition, PlainJointLeavesTheSecondSegmentsJointRecordOut) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -1);
-  net.add(100, 0, 200, 0, 2, -1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -1}, {100, 0, 200, 0, 2, -1}});
   record(net);
   model_.KVOreorgWCP();
   ASSERT_EQ(rb_.l_r_wcp, 0);
@@ -466,9 +454,7 @@ TEST_P(MedianFill, TextureAndHeight) {
   std::int32_t& winter = kvo2parm::shared().winterCache;
   const std::int32_t saved = winter;
   winter = c.winter;
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 2, -c.kind);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 2, -c.kind}});
   handMade(net);
   env_.z_gazon = 0.17;
   draw();

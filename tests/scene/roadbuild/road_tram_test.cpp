@@ -250,12 +250,7 @@ TEST_F(Tram, ArcPiecesFollowTheChord) {
   } cases[] = {{4.9f, 4}, {5.0f, 9}, {10.0f, 19}};
   // Two tram streets meeting at a right angle.
   const auto corner = [this] {
-    scenegen::Network net;
-    net.add(0, 0, 100, 0);
-    net.add(100, 0, 100, 100);
-    net.code(1, 2001);
-    net.code(2, 2001);
-    net.link();
+    const scenegen::Network net = scenegen::tramBend();
     prepare(net);
   };
   for (const Case& c : cases) {

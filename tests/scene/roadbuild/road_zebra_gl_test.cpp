@@ -60,11 +60,8 @@ class ZebraRender : public RoadTest {
 
 TEST_F(ZebraRender, StripesAndStopLineOfOneCrossing) {
   // A 7 m road from the west into a T at x = 100.
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 3);
-  net.add(100, -100, 100, 0, 1, 3);
-  net.add(100, 0, 100, 100, 1, 3);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 3}, {100, -100, 100, 0, 1, 3},
+                                            {100, 0, 100, 100, 1, 3}});
   load(net);
   osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform;
   std::FILE* f = std::fopen(path("aux_file.x02").c_str(), "wb");

@@ -107,9 +107,7 @@ TEST_F(Zebra, FiftyMetreRule) {
   } cases[] = {{49.9f, false}, {50.0f, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
-    scenegen::Network net;
-    net.add(0, 0, c.length, 0, 1, 3);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, c.length, 0, 1, 3}});
     load(net);
     const Made m = make(1, 2);
     EXPECT_EQ(m.drawn, c.handled);
@@ -119,9 +117,7 @@ TEST_F(Zebra, FiftyMetreRule) {
 }
 
 TEST_F(Zebra, SevenMetreRoadHasSevenStripes) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 3);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 3}});
   load(net);
   const Made m = make(1, 2, 3.5);
   ASSERT_TRUE(m.drawn);
@@ -155,9 +151,7 @@ TEST_F(Zebra, StripesAndStopLineGoUnderTheirLevelsOfDetail) {
   const float d1 = p.distZebra1, d2 = p.distZebra2;
   p.lodOn = p.lodZebra1 = p.lodZebra2 = true;
   p.distZebra1 = 150, p.distZebra2 = 120;
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 3);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 3}});
   load(net);
   for (bool lod : {false, true}) {
     SCOPED_TRACE(lod);
@@ -179,9 +173,7 @@ TEST_F(Zebra, StripesAndStopLineGoUnderTheirLevelsOfDetail) {
 }
 
 TEST_F(Zebra, MakeZeroOnlyAnswersTheInnerPoint) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 3);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 3}});
   load(net);
   const Made whole = make(1, 1, 4, 0);
   EXPECT_TRUE(whole.drawn);
@@ -208,9 +200,7 @@ TEST_F(Zebra, MakeZeroOnlyAnswersTheInnerPoint) {
 
 // A line of no length has no direction: nothing is drawn or written.
 TEST_F(Zebra, ZeroLengthLineIsRefused) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 3);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 3}});
   load(net);
   for (int makeFlag : {0, 1}) {
     const Made m = makeOn(1, 2, 100, 0, 100, 0, 0, 4, makeFlag);
@@ -223,11 +213,8 @@ TEST_F(Zebra, ZeroLengthLineIsRefused) {
 TEST_F(Zebra, EndCheckTwoDrawsTheStopLineAcrossTheRoad) {
   // A one-way road (class 100) into a T at x = 100, with or without a
   // 3.1 sign near that end.
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1, 0, 100);
-  net.add(100, -100, 100, 0, 1, 3);
-  net.add(100, 0, 100, 100, 1, 3);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1, 0, 100}, {100, -100, 100, 0, 1, 3},
+                                            {100, 0, 100, 100, 1, 3}});
   load(net);
   SignRecords signs;
   signs.add(1, 95, -6, 3, 1);

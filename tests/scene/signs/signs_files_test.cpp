@@ -60,12 +60,9 @@ TEST_F(SignFiles, ListsAndPairsAreStoredAsRead) {
   EXPECT_EQ(model.t1_n[2], 3);
   // Segment 1 holds file positions 0 and 2, segment 2 position 1.
   EXPECT_EQ(model.l_zref, 2);
-  EXPECT_EQ(model.zbeg[1], 0);
-  EXPECT_EQ(model.zend[1], 1);
-  EXPECT_EQ(model.zref[1], 2);
-  EXPECT_EQ(model.zbeg[2], 2);
-  EXPECT_EQ(model.zend[2], 2);
-  EXPECT_EQ(model.zref[2], 1);
+  expectEntries(model.zbeg, {0, 2}, 1);
+  expectEntries(model.zend, {1, 2}, 1);
+  expectEntries(model.zref, {2, 1}, 1);
 }
 
 TEST_F(SignFiles, NoPostsLeavesEveryRangeEmpty) {
@@ -167,10 +164,7 @@ TEST_F(SignFiles, ArraysFollowTheFileTheBuilderReads) {
 
   // The caller's file decides, not the working folder's copy of the scene.
   Kvo1MakeClass fresh;
-  scenegen::Network net;
-  net.add(0, 0, 100, 0);
-  net.add(100, 0, 100, 100);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0}, {100, 0, 100, 100}});
   put("Scene000.kvo4", scenegen::signFile(2, signs(1)));
   ASSERT_EQ(read(fresh, net), 0);
   EXPECT_EQ(fresh.signCapacity.posts, 2);

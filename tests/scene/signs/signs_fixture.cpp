@@ -49,10 +49,7 @@ void SignsTest::writeSignModels() const {
 }
 
 void SignsTest::readNetwork() {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0);
-  net.add(100, 0, 100, 100);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0}, {100, 0, 100, 100}});
   ASSERT_EQ(read(model, net), 0);
 }
 

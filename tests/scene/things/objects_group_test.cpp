@@ -10,24 +10,11 @@
 #include "things_fixture.h"
 
 using scenegen::SceneObject;
+using scenegen::sceneObject;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-
-SceneObject placed(int folder, int model, float x, float y, float heading = 0, float scale = 1,
-                   float range = 0, int number = 0) {
-  SceneObject o;
-  o.folder = static_cast<std::int8_t>(folder);
-  o.model = static_cast<std::int16_t>(model);
-  o.x = x;
-  o.y = y;
-  o.heading = heading;
-  o.scale = scale;
-  o.range = range;
-  o.object = static_cast<std::int16_t>(number);
-  return o;
-}
 
 void expectNear(const osg::Vec3& a, const osg::Vec3& b) {
   EXPECT_NEAR(a.x(), b.x(), 1e-4);
@@ -41,10 +28,10 @@ TEST_F(ThingsTest, ModelsAreNamedPlacedAndSharedWithTheirVisibility) {
   writeModel(nobFolder(3) + "00045_kiosk_big.ive", "m45");
   osg::ref_ptr<osg::Node> root;
   bool done = false;
-  SceneObject deleted = placed(3, 99, 0, 0);
+  SceneObject deleted = sceneObject(3, 99, 0, 0);
   deleted.state = 13;
-  root = objects(scenegen::objectFile({placed(3, 45, 10, 20, 90, 2, 0, 12), deleted,
-                                       placed(3, 45, -5, 0, 0, 1, 150, 13)}),
+  root = objects(scenegen::objectFile({sceneObject(3, 45, 10, 20, 90, 2, 0, 12), deleted,
+                                       sceneObject(3, 45, -5, 0, 0, 1, 150, 13)}),
                  &done);
   EXPECT_TRUE(done);
   osg::Group* g = root->asGroup();
@@ -70,7 +57,7 @@ TEST_F(ThingsTest, KioskIsABoxOverItsModelsBoundingBox) {
   // The test model is a box 10 x 6 x 10 standing on the ground.
   writeModel(nobFolder(1) + "00002.ive", "kiosk");
   bool done = false;
-  osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({placed(1, 2, 100, 50, 90, 0.5f)}), &done);
+  osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({sceneObject(1, 2, 100, 50, 90, 0.5f)}), &done);
   EXPECT_TRUE(done);
   auto* named = dynamic_cast<osg::MatrixTransform*>(root->asGroup()->getChild(0));
   ASSERT_NE(named, nullptr);
@@ -109,7 +96,7 @@ TEST_F(ThingsTest, PosterStandsAndKiosksGoToTheBillboardCellsWithTheGrid) {
   SceneGrid* sg = useGrid();
   bool done = false;
   osg::ref_ptr<osg::Node> root =
-      objects(scenegen::objectFile({placed(1, 2, 100, 50), placed(2, 7, 300, 300, 30)}), &done);
+      objects(scenegen::objectFile({sceneObject(1, 2, 100, 50), sceneObject(2, 7, 300, 300, 30)}), &done);
   EXPECT_TRUE(done);
   ASSERT_EQ(root->asGroup()->getNumChildren(), 2u);
   EXPECT_EQ(root->asGroup()->getChild(0)->asGroup()->getNumChildren(), 0u);
@@ -122,7 +109,7 @@ TEST_F(ThingsTest, PosterStandsAndKiosksGoToTheBillboardCellsWithTheGrid) {
 TEST_F(ThingsTest, PosterStandWithoutGridIsThirteenPartsAndTwoPictures) {
   writeModel(nobFolder(2) + "00007.ive", "stand");
   bool done = false;
-  osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({placed(2, 7, 10, 20, 90)}), &done);
+  osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({sceneObject(2, 7, 10, 20, 90)}), &done);
   EXPECT_TRUE(done);
   osg::Group* stand = root->asGroup()->getChild(0)->asGroup()->getChild(0)->asGroup();
   ASSERT_NE(stand, nullptr);
@@ -163,7 +150,7 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
   // finishes the billboard cells.
   writeModel(nobFolder(1) + "00002.ive", "kiosk");
   SceneGrid* sg = useGrid();
-  std::string bytes = scenegen::objectFile({placed(1, 2, 100, 50), placed(1, 2, 300, 50)});
+  std::string bytes = scenegen::objectFile({sceneObject(1, 2, 100, 50), sceneObject(1, 2, 300, 50)});
   CaptureStderr();
   root = objects(bytes.substr(0, bytes.size() - 4), &done);
   const std::string err = GetCapturedStderr();
@@ -183,7 +170,7 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
     EXPECT_TRUE(testing::internal::RE::PartialMatch(GetCapturedStderr(), c.message)) << c.message;
   }
   // The older tag only for an empty file.
-  EXPECT_EXIT(objects(scenegen::objectFile({placed(1, 2, 0, 0)}, 3516036), &done),
+  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(1, 2, 0, 0)}, 3516036), &done),
               testing::ExitedWithCode(2), "message 112:.*Scene000.kvo6");
   root = objects(scenegen::objectFile({}, 3516036), &done);
   EXPECT_FALSE(done);
@@ -197,16 +184,16 @@ TEST_F(ThingsTest, AmbiguousMissingAndFourDigitModelNamesEndTheRun) {
   writeModel(nobFolder(4) + "1234.ive", "m1234");
   writeModel(nobFolder(4) + "123456x.ive", "m12345");
   bool done = false;
-  EXPECT_EXIT(objects(scenegen::objectFile({placed(4, 12, 0, 0)}), &done), testing::ExitedWithCode(2),
+  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(4, 12, 0, 0)}), &done), testing::ExitedWithCode(2),
               "message 55:.*KVOMAKE03: multiple index for <D:.dat_qvkvo.kvo_ive.kvo_nob04.00012.png>");
-  EXPECT_EXIT(objects(scenegen::objectFile({placed(4, 1234, 0, 0)}), &done), testing::ExitedWithCode(2),
+  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(4, 1234, 0, 0)}), &done), testing::ExitedWithCode(2),
               "message 55:.*KVOMAKE03: NOB-file not found for ind=1234 in <D:.dat_qvkvo.kvo_ive.kvo_nob04.>");
-  EXPECT_EXIT(objects(scenegen::objectFile({placed(9, 1, 0, 0)}), &done), testing::ExitedWithCode(2),
+  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(9, 1, 0, 0)}), &done), testing::ExitedWithCode(2),
               "message 55:.*KVOMAKE03: v_opdir=<D:.dat_qvkvo.kvo_ive.kvo_nob09.>");
-  osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({placed(4, 12345, 0, 0)}), &done);
+  osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({sceneObject(4, 12345, 0, 0)}), &done);
   EXPECT_TRUE(done);
   EXPECT_EQ(root->asGroup()->getChild(0)->asGroup()->getChild(0)->getName(), "m12345");
   // A poster stand still loads its model, though it does not show it.
-  EXPECT_EXIT(objects(scenegen::objectFile({placed(2, 3, 0, 0)}), &done), testing::ExitedWithCode(2),
+  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(2, 3, 0, 0)}), &done), testing::ExitedWithCode(2),
               "KVOMAKE03");
 }

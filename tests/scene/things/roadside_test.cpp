@@ -12,22 +12,9 @@
 #include "things_fixture.h"
 
 using scenegen::RoadsideObject;
+using scenegen::roadsideObject;
 
 namespace {
-
-RoadsideObject roadside(char kind, int range, int group, int model, float x, float y,
-                      float heading = 0, float scale = 1) {
-  RoadsideObject o;
-  o.kind = kind;
-  o.range = static_cast<std::uint8_t>(range);
-  o.group = static_cast<std::int8_t>(group);
-  o.model = static_cast<std::int16_t>(model);
-  o.x = x;
-  o.y = y;
-  o.heading = heading;
-  o.scale = scale;
-  return o;
-}
 
 class RoadsideTest : public ThingsTest {
  protected:
@@ -56,8 +43,8 @@ TEST_F(RoadsideTest, ModelsBySeasonAndTimeSharedAndPlaced) {
     writeModel(std::string(c.folder) + "t/20/007.ive", c.folder);
     kvo2parm::shared().winterCache = c.winter ? 1 : 0;
     model.sceneEnv().nightScene = c.night;
-    osg::ref_ptr<osg::Group> g = bbi({roadside('t', 0, 20, 7, 100, 50, 1.5707963f, 2),
-                                      roadside('t', 1, 20, 7, -30, 0)});
+    osg::ref_ptr<osg::Group> g = bbi({roadsideObject('t', 0, 20, 7, 100, 50, 1.5707963f, 2),
+                                      roadsideObject('t', 1, 20, 7, -30, 0)});
     ASSERT_TRUE(g.valid());
     ASSERT_EQ(g->getNumChildren(), 2u) << c.folder;
     auto* near = dynamic_cast<osg::LOD*>(g->getChild(0));
@@ -81,7 +68,7 @@ TEST_F(RoadsideTest, EditingRunsMakeNoLevelsOfDetailAndClassTwoPlacesNothing) {
   writeModel("_kvo_data/bbi/d/a/30/012.ive", "a12");
   model.lodScene = false;
   osg::ref_ptr<osg::Group> g =
-      bbi({roadside('a', 0, 30, 12, 0, 0), roadside('q', 2, 0, -7, 1, 1), roadside('a', 1, 30, 12, 5, 5)});
+      bbi({roadsideObject('a', 0, 30, 12, 0, 0), roadsideObject('q', 2, 0, -7, 1, 1), roadsideObject('a', 1, 30, 12, 5, 5)});
   ASSERT_TRUE(g.valid());
   ASSERT_EQ(g->getNumChildren(), 2u);
   EXPECT_NE(dynamic_cast<osg::MatrixTransform*>(g->getChild(0)), nullptr);
@@ -112,15 +99,15 @@ TEST_F(RoadsideTest, BadRecordsEndTheRun) {
     RoadsideObject o;
     const char* message;
   } cases[] = {
-      {roadside('a', 0, 20, -5, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong a_t value"},
-      {roadside('a', 0, 20, 1234, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong a_t value"},
-      {roadside('b', 0, 20, 1, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong abbi_c value"},
-      {roadside('a', 5, 20, 1, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong abbi_d=5"},
-      {roadside('a', 0, 20, 2, 0, 0),
+      {roadsideObject('a', 0, 20, -5, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong a_t value"},
+      {roadsideObject('a', 0, 20, 1234, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong a_t value"},
+      {roadsideObject('b', 0, 20, 1, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong abbi_c value"},
+      {roadsideObject('a', 5, 20, 1, 0, 0), "message 55:.*kvomake04\\(KVOreadBBI\\): wrong abbi_d=5"},
+      {roadsideObject('a', 0, 20, 2, 0, 0),
        "message 55:.*kvomake04\\(KVOreadBBI\\): node=<_kvo_data/bbi/d/a/20/002.ive> not found"},
   };
   for (const Case& c : cases)
-    EXPECT_EXIT(bbi({roadside('a', 0, 20, 1, 0, 0), c.o}), testing::ExitedWithCode(2), c.message);
-  put("Scene000.bbi", scenegen::bbiFile({roadside('a', 0, 20, 1, 0, 0)}).substr(0, 20));
+    EXPECT_EXIT(bbi({roadsideObject('a', 0, 20, 1, 0, 0), c.o}), testing::ExitedWithCode(2), c.message);
+  put("Scene000.bbi", scenegen::bbiFile({roadsideObject('a', 0, 20, 1, 0, 0)}).substr(0, 20));
   EXPECT_EXIT(model.KVOreadBBI(), testing::ExitedWithCode(2), "message 5:.*Scene000.bbi \\(kvomake04\\)");
 }

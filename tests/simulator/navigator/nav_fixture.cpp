@@ -69,13 +69,7 @@ void buildDemoTown(Network& net) {
 }
 
 NavigatorSetup Network::setup(const std::string& folder, int monX, int monY, bool truck) const {
-  NavigatorSetup s;
-  s.monX = monX;
-  s.monY = monY;
-  s.truck = truck;
-  s.folder = folder;
-  s.segments = segments;
-  return s;
+  return NavigatorSetup{monX, monY, truck, folder, segments, {}};
 }
 
 void NavFixture::SetUp() {

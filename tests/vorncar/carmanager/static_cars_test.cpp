@@ -68,9 +68,7 @@ class StaticCarsTest : public ManagerTest {
 
   // One straight segment of this length between two dead ends.
   void oneStreet(float length, int lanes) {
-    scenegen::Network net;
-    net.add(0, 0, length, 0, lanes);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, length, 0, lanes}});
     ASSERT_TRUE(loadStreets(net));
     // The scene keeps one-lane streets free; these tests park there.
     seg(1)->info().doNotSpawnStaticCarsHere = false;

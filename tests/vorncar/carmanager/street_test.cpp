@@ -27,10 +27,7 @@ using StreetTest = ManagerTest;
 TEST_F(StreetTest, AdjustCarPositionPutsTheCarAtTheKerb) {
   const double width = 1.8;
   for (int lanes : {1, 2}) {
-    scenegen::Network net;
-    net.add(0, 0, 100, 0, lanes);
-    net.add(100, 0, 200, 0, lanes);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, 100, 0, lanes}, {100, 0, 200, 0, lanes}});
     ASSERT_TRUE(loadStreets(net));
     // Either side of the first segment, and a place off every street.
     const osg::Quat turned(0.3, osg::Vec3d(0, 0, 1));
@@ -58,10 +55,7 @@ TEST_F(StreetTest, AdjustCarPositionPutsTheCarAtTheKerb) {
 
 TEST_F(StreetTest, AdjustCarPositionFollowsTheBendPastTheStreetEnds) {
   // A left bend of one-lane segments: 1 runs east to the corner, 2 north.
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1);
-  net.add(100, 0, 100, 100, 1);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0, 1}, {100, 0, 100, 100, 1}});
   ASSERT_TRUE(loadStreets(net));
   VornStreetSegment* a = seg(1);
   VornStreetSegment* b = seg(2);

@@ -153,9 +153,7 @@ TEST_F(BoardTest, TheFrameHandsFreeWheelsToTheBoard) {
   // A street whose right lawn starts at 4 below its axis, the board far
   // from it: the board call of a free wheel also puts the wheels on the
   // kerb down again; while nothing is recorded the heights stay.
-  scenegen::Network net;
-  net.add(0, 0, 100, 0);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 100, 0}});
   buildCarStreets(net);
   for (bool recording : {true, false}) {
     SCOPED_TRACE(recording);

@@ -18,9 +18,7 @@ class BumpTest : public BordersTest {
   // A street of 100 along +x with bumps at these distances in direction
   // true; the car stands on it.
   void street(std::vector<double> bumps) {
-    scenegen::Network net;
-    net.add(0, 0, 100, 0);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, 100, 0}});
     buildCarStreets(net);
     seg(1)->info().idn[0] = std::move(bumps);
     StreetPosition& where = global().getUserCarStreetPosition();

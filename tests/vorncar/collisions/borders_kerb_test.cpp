@@ -25,9 +25,7 @@ class KerbTest : public BordersTest {
   // One street of 100 along +x, one lane of 4 each way: lawns from 4 to
   // 14 off the axis on both sides, no junction anywhere.
   void street() {
-    scenegen::Network net;
-    net.add(0, 0, 100, 0);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, 100, 0}});
     buildCarStreets(net);
     ASSERT_EQ(m().getSegments().size(), 1u);
     ASSERT_TRUE(m().getCorners().empty());

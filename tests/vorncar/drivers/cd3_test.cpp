@@ -23,10 +23,7 @@ constexpr double kStill = 0.05;  // units/s: a standing car
 constexpr double kBusLength = 12.0;
 
 scenegen::Network oneSegment(float length, int lanes) {
-  scenegen::Network net;
-  net.add(0, 0, length, 0, lanes);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, length, 0, lanes}});
 }
 
 // Where the car's front is along its segment.
@@ -48,12 +45,7 @@ bool isFiniteAll(const osg::Quat& q) {
 // on that segment.
 TEST_F(CityTest, BusServesItsStopOnce) {
   constexpr double kStop = 150.0;
-  ASSERT_TRUE(installWith(oneSegment(400, 1), [this] {
-    auto& i = seg(1)->info();
-    i.hasStopStation[0] = true;
-    i.stopStationT[0] = kStop;
-    i.stopStationType = zelvutils::StopStationType(0);
-  }));
+  ASSERT_TRUE(installWith(oneSegment(400, 1), [this] { addStop(1, kStop, 0); }));
   osg::ref_ptr<ClockedDriver> bus = city(1, VornCarState::BUS, kBusLength);
   placeAt(bus.get(), 1, true, 0, 10);
   ASSERT_TRUE(bus->isInit());
@@ -84,12 +76,7 @@ TEST_F(CityTest, BusServesItsStopOnce) {
 // there, and passes it when no tram does; a bus ignores the tram stop.
 TEST_F(CityTest, CarWaitsBehindTramAtItsStop) {
   constexpr double kStop = 150.0;
-  ASSERT_TRUE(installWith(oneSegment(400, 1), [this] {
-    auto& i = seg(1)->info();
-    i.hasStopStation[0] = true;
-    i.stopStationT[0] = kStop;
-    i.stopStationType = zelvutils::StopStationType(1);
-  }));
+  ASSERT_TRUE(installWith(oneSegment(400, 1), [this] { addStop(1, kStop, 1); }));
   struct Case {
     const char* name;
     VornCarState::CarType type;

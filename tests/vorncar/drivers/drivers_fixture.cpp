@@ -75,6 +75,13 @@ double DriverTest::distanceFor(int segment, bool order, int lane, double t, doub
   return t + s->convertToStreetCoord(osg::Vec2f(p.x(), p.y()), order).x() + length / 2;
 }
 
+void DriverTest::addStop(int segment, double at, int type) {
+  zelvutils::SegmentInfo& info = seg(segment)->info();
+  info.hasStopStation[0] = true;
+  info.stopStationT[0] = at;
+  info.stopStationType = zelvutils::StopStationType(type);
+}
+
 void DriverTest::placeAt(VornTrafficBaseCompDriver* driver, int segment, bool order, int lane, double t) {
   driver->setStartPosition(seg(segment), order, lane,
                            distanceFor(segment, order, lane, t, driver->getCarModel()->getLength()));

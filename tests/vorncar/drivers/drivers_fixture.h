@@ -47,6 +47,9 @@ class DriverTest : public lanegraph::LaneGraphTest {
   // element of (segment, order, lane).
   double distanceFor(int segment, bool order, int lane, double t, double length = kCarLength) const;
   void placeAt(VornTrafficBaseCompDriver* driver, int segment, bool order, int lane, double t);
+  // A stop of the given type (0 bus, 1 tram) in direction true of the
+  // segment, at street distance at.
+  void addStop(int segment, double at, int type);
 
   // One frame of dt seconds for every driver, in list order.
   void frame(const std::vector<VornTrafficBaseCompDriver*>& drivers, double dt);

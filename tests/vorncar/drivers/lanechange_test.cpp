@@ -19,10 +19,7 @@ using drivertest::kCarLength;
 namespace {
 
 scenegen::Network straightLanes(float length, int lanes) {
-  scenegen::Network net;
-  net.add(0, 0, length, 0, lanes);
-  net.link();
-  return net;
+  return scenegen::linked({{0, 0, length, 0, lanes}});
 }
 
 constexpr int kNone = -100;  // no change
@@ -221,12 +218,7 @@ TEST_F(LaneChangeTest, LeavesTheBusLaneWhenDue) {
 // A bus heading for its stop moves right one lane at a time until it is
 // in the rightmost lane, and then serves the stop.
 TEST_F(LaneChangeTest, BusMovesRightToItsStop) {
-  ASSERT_TRUE(installWith(straightLanes(800, 3), [this] {
-    auto& i = seg(1)->info();
-    i.hasStopStation[0] = true;
-    i.stopStationT[0] = 600.0;
-    i.stopStationType = zelvutils::StopStationType(0);
-  }));
+  ASSERT_TRUE(installWith(straightLanes(800, 3), [this] { addStop(1, 600.0, 0); }));
   osg::ref_ptr<ClockedDriver> bus = city(1, VornCarState::BUS, 12.0);
   placeAt(bus.get(), 1, true, 0, 10);
   std::vector<int> lanes{bus->getCurrentLane()};

@@ -90,13 +90,6 @@ class TramTest : public DriverTest {
     TrafficManager::instance()->getFiledElements(tram->getRoadPosition(), e, p);
     return e || p;
   }
-  // A tram stop in direction true of the segment, at street distance at.
-  void addTramStop(int segment, double at) {
-    zelvutils::SegmentInfo& info = seg(segment)->info();
-    info.hasStopStation[0] = true;
-    info.stopStationType = zelvutils::StopStationType(1);
-    info.stopStationT[0] = at;
-  }
   // Where the front of the train stands, in street distance.
   double frontDistance(const VornTramwayDriver* tram) const {
     const RoadElement* e = tram->getRoadPosition()->getRoadElement();
@@ -174,7 +167,7 @@ TEST_F(TramTest, TakesTheBranchOfItsRoute) {
 TEST_F(TramTest, ServesATramStopWithTheDoorsOfBothCars) {
   ASSERT_TRUE(installTrack(400));
   constexpr double kStop = 200.0;
-  addTramStop(1, kStop);
+  addStop(1, kStop, 1);
 
   for (const bool coupled : {false, true}) {
     SCOPED_TRACE(coupled ? "pair" : "single");
@@ -234,7 +227,7 @@ TEST_F(TramTest, ServesATramStopWithTheDoorsOfBothCars) {
 // desired speed. The bell sounds near a stop while the tram moves.
 TEST_F(TramTest, RunningSoundAndBellNearTheUserCar) {
   ASSERT_TRUE(installTrack(400));
-  addTramStop(1, 200.0);
+  addStop(1, 200.0, 1);
   osg::ref_ptr<VornCarEntity> user = new VornCarEntity;
   user->setPhysics(compCar(99).get());
   VornCarManager::instance()->setUserCar(user.get());
@@ -295,12 +288,7 @@ TEST_F(TramTest, RunningSoundAndBellNearTheUserCar) {
 // train and is the only one filed; the front car rides ahead of it at the
 // coupling gap on the same element, around a bend too.
 TEST_F(TramTest, CoupledPairMovesAsOneTrain) {
-  scenegen::Network net;
-  net.add(0, 0, 100, 0, 1);
-  net.add(100, 0, 100, 100, 1);
-  net.code(1, 2001);
-  net.code(2, 2001);
-  net.link();
+  const scenegen::Network net = scenegen::tramBend();
   ASSERT_TRUE(install(net));
   osg::ref_ptr<TestTram> driving = newTram(1, 0);
   osg::ref_ptr<TestTram> front = newTram(2, 0);

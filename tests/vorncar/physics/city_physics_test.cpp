@@ -47,13 +47,11 @@ TEST_F(CityCar, FramesRunSubStepsOfAtMostOneMillisecond) {
                         {1e300, 1000, 0.001}};
   for (const Case& c : cases) {
     UserCar car = cityCar(false);
-    osg::ref_ptr<kvotest::StepRecorder> steps = new kvotest::StepRecorder;
-    car.model->setCheckCollisionCallback(steps.get());
-    car.model->update(c.dt);
-    ASSERT_EQ(steps->steps.size(), c.steps) << "dt " << c.dt;
+    const std::vector<double> steps = car.stepsOfUpdate(c.dt);
+    ASSERT_EQ(steps.size(), c.steps) << "dt " << c.dt;
     if (c.steps > 0) {
-      EXPECT_NEAR(steps->steps.back(), c.last, 1e-12);
-      EXPECT_DOUBLE_EQ(steps->steps.front(), std::min(c.dt, 0.001));
+      EXPECT_NEAR(steps.back(), c.last, 1e-12);
+      EXPECT_DOUBLE_EQ(steps.front(), std::min(c.dt, 0.001));
     }
   }
 }
@@ -203,20 +201,7 @@ TEST_F(CityCar, SidewaysSlideOntoAKerbRollsTheCarOverOnceOrTwice) {
 
 TEST_F(CityCar, CrawlBelowFiveKmhStaysSteady) {
   UserCar car = cityCar(true);
-  car.model->setGear1Mode(VornCarState::GEAR_MODE_CREEP);
-  car.startEngine(1);
-  // Feather the brake to hold the creep between 0 and 5 km/h; now and
-  // then stop with the clutch down, then pull away again.
-  const auto [lowest, highest] = car.crawl();
-  EXPECT_TRUE(car.state->isStarted());
-  EXPECT_GT(lowest, -0.5);
-  EXPECT_LT(highest, 5.5);
-  EXPECT_GT(car.model->getPosition().x(), 1.0f);
-  EXPECT_NEAR(car.model->getPosition().y(), 0.f, 1e-3f);
-  // The body stays level: no oscillation grows in the springs.
-  const osg::Vec3d up = car.model->getRotation() * osg::Vec3d(0, 0, 1);
-  EXPECT_GT(up.z(), 0.999);
-  EXPECT_LT(std::fabs(car.model->getPosition().z()), 0.05f);
+  car.expectSteadyCrawl();
 }
 
 }  // namespace

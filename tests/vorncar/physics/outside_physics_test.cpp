@@ -48,12 +48,10 @@ TEST_F(OutsideCar, FramesRunSubStepsOfAtMostTenMilliseconds) {
   for (const Case& c : cases) {
     UserCar car = outsideCar(false);
     car.model->setCollisionActive(true);
-    osg::ref_ptr<kvotest::StepRecorder> steps = new kvotest::StepRecorder;
-    car.model->setCheckCollisionCallback(steps.get());
-    car.model->update(c.dt);
-    ASSERT_EQ(steps->steps.size(), c.steps) << "dt " << c.dt;
+    const std::vector<double> steps = car.stepsOfUpdate(c.dt);
+    ASSERT_EQ(steps.size(), c.steps) << "dt " << c.dt;
     if (c.steps > 0) {
-      EXPECT_NEAR(steps->steps.back(), c.last, 1e-12);
+      EXPECT_NEAR(steps.back(), c.last, 1e-12);
     }
   }
 }
@@ -216,20 +214,7 @@ TEST_F(OutsideCar, CrawlOverGroundBelowFiveKmhStaysSteady) {
   kvotest::Landscape land = kvotest::makeLandscape([](double, double) { return 0.0; }, -20, 60, -20, 20, 4);
   UserCar car = outsideCar(true);
   onGround(car, land);
-  car.model->setGear1Mode(VornCarState::GEAR_MODE_CREEP);
-  car.startEngine(1);
-  // Feather the brake to hold the creep between 0 and 5 km/h; now and
-  // then stop with the clutch down, then pull away again.
-  const auto [lowest, highest] = car.crawl();
-  EXPECT_TRUE(car.state->isStarted());
-  // Held by the foot brake with the clutch down the car trembles about
-  // standstill by less than half a km/h.
-  EXPECT_GT(lowest, -0.5);
-  EXPECT_LT(highest, 5.5);
-  EXPECT_GT(car.model->getPosition().x(), 1.0f);
-  EXPECT_NEAR(car.model->getPosition().y(), 0.f, 1e-3f);
-  EXPECT_NEAR(car.model->getPosition().z(), 0.f, 0.05f);
-  EXPECT_GT((car.model->getRotation() * osg::Vec3d(0, 0, 1)).z(), 0.999);
+  car.expectSteadyCrawl();
 }
 
 TEST_F(OutsideCar, StallsDuringAnExerciseCountThreePointsThenFailTheExam) {

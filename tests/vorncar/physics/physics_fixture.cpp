@@ -146,4 +146,26 @@ std::pair<double, double> UserCar::crawl() {
   return {lowest, highest};
 }
 
+std::vector<double> UserCar::stepsOfUpdate(double dt) {
+  osg::ref_ptr<StepRecorder> steps = new StepRecorder;
+  model->setCheckCollisionCallback(steps.get());
+  model->update(dt);
+  return steps->steps;
+}
+
+void UserCar::expectSteadyCrawl() {
+  model->setGear1Mode(VornCarState::GEAR_MODE_CREEP);
+  startEngine(1);
+  const auto [lowest, highest] = crawl();
+  EXPECT_TRUE(state->isStarted());
+  // Held by the foot brake with the clutch down the car trembles about
+  // standstill by less than half a km/h.
+  EXPECT_GT(lowest, -0.5);
+  EXPECT_LT(highest, 5.5);
+  EXPECT_GT(model->getPosition().x(), 1.0f);
+  EXPECT_NEAR(model->getPosition().y(), 0.f, 1e-3f);
+  EXPECT_LT(std::fabs(model->getPosition().z()), 0.05f);
+  EXPECT_GT((model->getRotation() * osg::Vec3d(0, 0, 1)).z(), 0.999);
+}
+
 }  // namespace kvotest

@@ -51,6 +51,13 @@ struct UserCar {
   // down; answers the lowest and highest speed seen (km/h). Every frame the
   // position must stay finite.
   std::pair<double, double> crawl();
+  // The crawl in the creep mode of first gear, the engine started: the
+  // engine keeps running, the speed stays in its band, and the car goes on
+  // straight ahead, level, no oscillation growing in the springs.
+  void expectSteadyCrawl();
+  // One update of dt; answers the time steps of the collision checks it
+  // made, one per sub-step.
+  std::vector<double> stepsOfUpdate(double dt);
 };
 
 // Applies the sizes, mass and state of the test car to model (a new one of

@@ -23,9 +23,7 @@ class LaneRulesTest : public RulesTest {
   // (100: one way), codes its attribute codes. A bus lane needs the bus-lane
   // file, as in the running simulator.
   void street(int t2, std::initializer_list<std::int16_t> codes = {}, int cls = 0) {
-    scenegen::Network net;
-    net.add(0, 0, 200, 0, 2, t2, cls);
-    net.link();
+    scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 2, t2, cls}});
     for (std::int16_t c : codes) net.code(1, c);
     buildCarStreets(net);
     RoadnetTest::put("Scene000.ld2", "");

@@ -50,11 +50,8 @@ scenegen::Network avenue() {
 // Three pieces along x (0-300, 300-300+middle, then 300 more), the ends free;
 // tram routes by piece.
 scenegen::Network threePieces(float middle, const std::vector<std::vector<int>>& tramRoutes) {
-  scenegen::Network net;
-  net.add(0.f, 0.f, 300.f, 0.f);
-  net.add(300.f, 0.f, 300.f + middle, 0.f);
-  net.add(300.f + middle, 0.f, 600.f + middle, 0.f);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0.f, 0.f, 300.f, 0.f}, {300.f, 0.f, 300.f + middle, 0.f},
+                                            {300.f + middle, 0.f, 600.f + middle, 0.f}});
   for (size_t i = 0; i < tramRoutes.size(); ++i)
     for (int r : tramRoutes[i]) net.code(static_cast<int>(i) + 1, static_cast<std::int16_t>(2001 + r));
   return net;
@@ -218,9 +215,7 @@ TEST_F(SwarmTest, OverlapTestCoversBothCarLengthsAndTheMargin) {
 // A car moving over into the next lane holds that lane too: a car put
 // there beside it would be driven into (the index and the scan agree).
 TEST_F(SwarmTest, ACarChangingLanesHoldsTheLaneItMovesInto) {
-  scenegen::Network net;
-  net.add(0.f, 0.f, 400.f, 0.f, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0.f, 0.f, 400.f, 0.f, 2}});
   ASSERT_TRUE(install(net));
   VornStreetSegment* street = zelvutils::VornStreetManager::instance()->getSegments().front();
   VornCarEntity* car = addCar();

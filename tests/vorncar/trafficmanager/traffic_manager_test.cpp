@@ -192,9 +192,7 @@ TEST_F(TrafficTest, JunctionCases) {
 }
 
 TEST_F(TrafficTest, StopSetsAnswerPerSegmentAndDirection) {
-  scenegen::Network net;
-  net.add(0, 0, 300, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 300, 0, 2}});
   ASSERT_TRUE(load(net));
   auto g = buildShared();
   RoadElement* along = g->findElement(seg(1), true, 0, true);
@@ -218,9 +216,7 @@ TEST_F(TrafficTest, StopSetsAnswerPerSegmentAndDirection) {
 }
 
 TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneUntilHalfALaneOver) {
-  scenegen::Network net;
-  net.add(0, 0, 400, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 400, 0, 2}});
   ASSERT_TRUE(load(net));
   auto g = buildShared();
   RoadElement* lane0 = g->findElement(seg(1), true, 0, true);
@@ -278,10 +274,7 @@ TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneUntilHalfALaneOver) {
 TEST_F(TrafficTest, LaneChangeIntoTheNextSegmentLooksAlongItsLane) {
   // One lane widening to two: the change starts where the new lane is only
   // on the next segment.
-  scenegen::Network net;
-  net.add(0, 0, 200, 0, 1);
-  net.add(200, 0, 400, 0, 2);
-  net.link();
+  scenegen::Network net = scenegen::linked({{0, 0, 200, 0, 1}, {200, 0, 400, 0, 2}});
   ASSERT_TRUE(load(net));
   auto g = buildShared();
   RoadElement* narrow = g->findElement(seg(1), true, 0, true);

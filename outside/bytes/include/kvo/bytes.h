@@ -40,6 +40,21 @@ class ByteReader {
   float f32();
   double f64();
 
+  // Runs of fields of one width, read in order into the given places
+  // (each converted to its place's type): a record's floats, its flags.
+  template <typename... T>
+  void f32s(T&... out) {
+    ((out = f32()), ...);
+  }
+  template <typename... T>
+  void i8s(T&... out) {
+    ((out = i8()), ...);
+  }
+  template <typename... T>
+  void i16s(T&... out) {
+    ((out = i16()), ...);
+  }
+
   // n raw bytes into out; on a short buffer out is zeroed and false answered.
   bool read(void* out, std::size_t n);
   // The next n bytes as they lie; empty (and failed) when fewer remain.
