@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
@@ -33,12 +32,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
-#include <kvo/process.h>
 #include "program_util.h"
 #include "wave_match.h"
 
@@ -47,7 +44,7 @@ namespace {
 // The key schedule's own time: a key held, the gap between two keys, as a
 // trainee keeps them. What the test compares is read from the program's
 // frames, so a loaded machine changes what happens, not what is checked.
-void pause(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(s * 1000))); }
+using kvotest::sleepFor;
 
 // ---- the record --------------------------------------------------------------------
 
@@ -234,17 +231,12 @@ void readDrive(Drive& d) {
     d.backRate = (t[held].wheel - t[back].wheel) / d.lock / (t[back].time - t[held].time);
 }
 
-class FirstDrive : public simtest::DemoInstall {
+class FirstDrive : public simtest::WindowDrive {
  protected:
-  void SetUp() override {
-    DemoInstall::SetUp();
-    KVO_NEEDS_WINDOW_DRIVE(true);
-    ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
-  }
+  FirstDrive() : WindowDrive(true) {}
   void TearDown() override {
-    if (pid_ > 0) kvotest::killChild(pid_);
+    WindowDrive::TearDown();
     ::unsetenv("OSG_RUN_MAX_FRAME_RATE");
-    DemoInstall::TearDown();
   }
 
   // A trainee's run at a frame rate of at most `rate`.
@@ -256,16 +248,13 @@ class FirstDrive : public simtest::DemoInstall {
     kvotest::writeText(file("tkrmode5.out"), "0\n0\n0\n");
     for (const char* f : {"db3c.out", "db5.out", "recordf2.b"}) std::remove(file(f).c_str());
     ::setenv("OSG_RUN_MAX_FRAME_RATE", std::to_string(rate).c_str(), 1);
-    kvo::ProcessOptions o;
-    o.stdoutFile = tmp() + "/" + name + ".out";
-    o.workDir = demo();
-    pid_ = kvo::startProcess(simtest::binDir() + "/_kvo01con", {}, o);
-    EXPECT_GT(pid_, 0);
-    if (pid_ <= 0) return d;
+    const std::string output = tmp() + "/" + name + ".out";
+    const bool launched = launch("_kvo01con", output);
+    EXPECT_TRUE(launched);
+    if (!launched) return d;
     // The run's progress: its log and output.
-    const std::vector<std::string> evidence = {log(), o.stdoutFile};
-    kvotest::XWindow window;
-    const bool found = window.find("_kvo01con", evidence);
+    const std::vector<std::string> evidence = runEvidence();
+    const bool found = findWindow();
     EXPECT_TRUE(found) << "no window named _kvo01con";
     if (!found) return d;
     // The world is built behind a black backdrop in the first frames.
@@ -273,59 +262,58 @@ class FirstDrive : public simtest::DemoInstall {
     const bool shown = kvotest::waitUntil(
         [&] {
           if (window.picture(wait) && kvotest::pictureMean(wait) > 0.02) return true;
-          pause(1);
+          sleepFor(1);
           return false;
         },
         evidence);
     EXPECT_TRUE(shown) << "the town never showed";
-    pause(2);
+    sleepFor(2);
 
     // The keys of the F1 pages: 2 (the free view's) to the cabin; the
     // ignition, the starter held; F2 records; a gear up.
     window.key("2");
-    pause(2);
+    sleepFor(2);
     window.key("grave");
-    pause(1);
+    sleepFor(1);
     window.hold("grave", 2);
-    pause(2);
+    sleepFor(2);
     window.key("F2");
-    pause(1);
+    sleepFor(1);
     window.key("greater");
-    pause(1);
+    sleepFor(1);
     // The gas held ten seconds, then the brake.
     window.keys("keydown Up");
-    pause(8);
+    sleepFor(8);
     d.shot = tmp() + "/" + name + ".png";
     window.picture(d.shot);
-    pause(2);
+    sleepFor(2);
     window.keys("keyup Up keydown Down");
-    pause(4);
+    sleepFor(4);
     window.keys("keyup Down");
     // The left arrow held: the wheel turns (at 0.3 a second: 3.3 s to full
     // lock) while the car stands; then, the wheel still at full lock, the
     // gas for a moment and the brake.
     window.keys("keydown Left");
-    pause(4.5);
+    sleepFor(4.5);
     window.keys("keydown Up");
-    pause(2);
+    sleepFor(2);
     window.keys("keyup Up keydown Down");
-    pause(3);
+    sleepFor(3);
     window.keys("keyup Down keyup Left");
-    pause(1);
+    sleepFor(1);
     window.key("F3");
     kvotest::waitUntil(
         [&] {
-          pause(0.2);
+          sleepFor(0.2);
           d.track = readTrack(kvotest::readText(file("recordf2.b")));
           return !d.track.empty();
         },
         evidence);
-    d.exitCode = window.endWithEscapes(pid_, evidence);
-    pid_ = -1;
+    d.exitCode = end();
 
     d.events = kvotest::loggedIds(kvotest::readText(file("db3c.out")));
     d.distance = kvotest::readText(file("db5.out"));
-    const std::string out = kvotest::readText(o.stdoutFile);
+    const std::string out = kvotest::readText(output);
     const std::size_t cars = out.find("Number of cars: ");
     if (cars != std::string::npos) {
       const std::size_t from = cars + std::strlen("Number of cars: ");
@@ -345,8 +333,6 @@ class FirstDrive : public simtest::DemoInstall {
       kvo::copyFile(d.shot, std::string(dir) + "/first-drive-" + name + ".png");
     return d;
   }
-
-  pid_t pid_ = -1;
 };
 
 TEST_F(FirstDrive, TheKeysOfTheHelpPagesDriveTheCarOffTheSameAtTenAndFiftyFrames) {
