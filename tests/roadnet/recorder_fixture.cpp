@@ -8,10 +8,7 @@ void RecorderTest::SetUp() {
   fresh();
 }
 
-void RecorderTest::TearDown() {
-  StateRecorder::setInstanceForTest(nullptr);
-  dir_.leave();
-}
+void RecorderTest::TearDown() { dir_.leave(); }
 
 void replayEmptyRecording(StateRecorder* r) {
   r->setStarted(true);
