@@ -24,7 +24,7 @@ World::World(ProcessTag) : process_(true), outer_(nullptr) {}
 World::~World() {
   // Each slot goes with the lock released: a destructor may join a thread
   // that still reads a slot, or read one itself.
-  Entry last{typeid(void), nullptr, nullptr};
+  Entry last{nullptr, nullptr, nullptr};
   while (takeLast(last)) last.destroy(last.value);
   currentWorld.store(outer_);
 }
@@ -57,14 +57,24 @@ void* World::zeroedStorage(std::size_t size, std::size_t align) {
 
 void World::freeStorage(void* p, std::size_t align) { ::operator delete(p, std::align_val_t(align)); }
 
-void* World::find(const std::type_index& type) const {
+void* World::find(const std::type_info& type) const {
+  // By address first: the type's one description, found without comparing
+  // names; by name only for a type described again in another library.
   for (const Entry& e : entries_)
-    if (e.type == type) return e.value;
+    if (e.type == &type) return e.value;
+  for (const Entry& e : entries_)
+    if (*e.type == type) return e.value;
   return nullptr;
 }
 
-void World::add(const std::type_index& type, void* value, void (*destroy)(void*)) {
-  entries_.push_back(Entry{type, value, destroy});
+void World::add(const std::type_info& type, void* value, void (*destroy)(void*)) {
+  entries_.push_back(Entry{&type, value, destroy});
+  const std::size_t i = entries_.size() - 1;
+  if (i < kPublished && published_.load(std::memory_order_relaxed) == i) {
+    index_[i].type.store(&type, std::memory_order_relaxed);
+    index_[i].value.store(value, std::memory_order_relaxed);
+    published_.store(i + 1, std::memory_order_release);
+  }
   // Registered when the slot is complete, as a static's destructor is, so it
   // runs at the same point of exit; handlers run in the reverse order of
   // registration, so each takes the process World's newest slot.
@@ -76,11 +86,13 @@ bool World::takeLast(Entry& out) {
   if (entries_.empty()) return false;
   out = entries_.back();
   entries_.pop_back();
+  if (published_.load(std::memory_order_relaxed) > entries_.size())
+    published_.store(entries_.size(), std::memory_order_release);
   return true;
 }
 
 void World::dropLastProcessSlot() {
-  Entry last{typeid(void), nullptr, nullptr};
+  Entry last{nullptr, nullptr, nullptr};
   if (process().takeLast(last)) last.destroy(last.value);
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <kvo/world.h>
@@ -94,6 +98,75 @@ TEST(World, ValueSlotStartsValueInitialisedAndKeepsWrites) {
     EXPECT_EQ(kvo::World::current().slot<int>(), 0);
   }
   EXPECT_EQ(kvo::World::current().slot<int>(), 7);
+}
+
+// Many slots: more than are found without the lock.
+template <int N>
+struct Numbered {
+  explicit Numbered(std::vector<int>* log) : log(log) {}
+  Numbered(const Numbered&) = delete;
+  Numbered& operator=(const Numbered&) = delete;
+  ~Numbered() { log->push_back(N); }
+  std::vector<int>* log;
+};
+
+template <int... N>
+std::vector<const void*> makeNumbered(kvo::World& world, std::vector<int>* log, std::integer_sequence<int, N...>) {
+  return {&world.slot<Numbered<N>>([log] { return Numbered<N>(log); })...};
+}
+
+TEST(World, ManySlotsAreFoundAgainAndGoInReverse) {
+  constexpr int kSlots = 100;
+  std::vector<int> log;
+  {
+    kvo::World world;
+    const auto first = makeNumbered(world, &log, std::make_integer_sequence<int, kSlots>());
+    EXPECT_EQ(makeNumbered(world, &log, std::make_integer_sequence<int, kSlots>()), first);
+    EXPECT_EQ(world.size(), static_cast<std::size_t>(kSlots));
+    EXPECT_TRUE(log.empty());
+  }
+  std::vector<int> reverse;
+  for (int i = kSlots - 1; i >= 0; --i) reverse.push_back(i);
+  EXPECT_EQ(log, reverse);
+}
+
+// A World made again after one went finds none of the old slots.
+TEST(World, SlotsOfAWorldThatWentAreNotFoundInTheNext) {
+  std::vector<std::string> log;
+  {
+    kvo::World world;
+    noted<1>(&log).name = "first";
+  }
+  {
+    kvo::World world;
+    EXPECT_EQ(noted<1>(&log).name, "1");
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"+1", "-first", "+1", "-1"}));
+}
+
+// Threads that ask for a slot at once get one object, made once: the
+// others wait for the making as for a static.
+TEST(World, ThreadsAskingAtOnceShareOneMaking) {
+  struct Slow {
+    int serial;
+  };
+  kvo::World world;
+  std::atomic<int> makings{0};
+  std::atomic<bool> go{false};
+  std::vector<const Slow*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&, i] {
+      while (!go.load()) std::this_thread::yield();
+      seen[i] = &world.slot<Slow>([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Slow{++makings};
+      });
+    });
+  go.store(true);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(makings.load(), 1);
+  for (const Slow* s : seen) EXPECT_EQ(s, seen[0]);
 }
 
 // Members a constructor leaves alone start at zero, as in a static.
