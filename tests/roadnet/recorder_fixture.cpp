@@ -10,10 +10,7 @@ void RecorderTest::SetUp() {
   fresh();
 }
 
-void RecorderTest::TearDown() {
-  StateRecorder::setInstanceForTest(nullptr);
-  dir_.leave();
-}
+void RecorderTest::TearDown() { dir_.leave(); }
 
 std::vector<std::int32_t> recordedInts(const std::string& bytes) {
   DataConverter c;

@@ -1,12 +1,13 @@
 #pragma once
-// Each test runs in a fresh working folder with a fresh recorder that
-// writes its texts to a display of its own.
+// Each test runs in a fresh working folder and a World of its own, with a
+// fresh recorder that writes its texts to a display of its own.
 #include <roadnet/StateRecorder.h>
 
 #include <hud/VornHUD.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <kvo/files.h>
+#include <kvo/world.h>
 
 #include <cstdint>
 #include <functional>
@@ -38,4 +39,6 @@ class RecorderTest : public ::testing::Test {
 
   kvotest::WorkFolder dir_;
   osg::ref_ptr<VornHUD> hud_;
+  // The test's recorder and managers go with the test.
+  kvo::World world_;
 };

@@ -1,10 +1,11 @@
 #include "drive/DriveModule.h"
 
+#include <kvo/world.h>
+
 namespace kvo01man {
 
 DriveModule& DriveModule::instance() {
-  static DriveModule module;
-  return module;
+  return kvo::World::current().slot<DriveModule>([] { return DriveModule(); });
 }
 
 }  // namespace kvo01man

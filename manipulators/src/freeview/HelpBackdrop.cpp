@@ -2,13 +2,13 @@
 #include <manipulators/HelpBackdrop.h>
 
 #include <hud/VornHUD.h>
+#include <kvo/world.h>
 
 const osg::Vec4f HelpBackdrop::kColour(0.04f, 0.04f, 0.08f, 0.8f);
 const osg::Vec4f HelpBackdrop::kPlateColour(1.f, 1.f, 1.f, 0.95f);
 
 HelpBackdrop& HelpBackdrop::instance() {
-  static HelpBackdrop backdrop;
-  return backdrop;
+  return kvo::World::current().slot<HelpBackdrop>([] { return HelpBackdrop(); });
 }
 
 osg::Geode* HelpBackdrop::get() {

@@ -12,6 +12,7 @@
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/HelpBackdrop.h>
 #include <manipulators/ViewPickState.h>
@@ -65,8 +66,7 @@ bool intersect(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa,
 }  // namespace
 
 FreeViewShared& FreeViewShared::instance() {
-  static FreeViewShared shared;
-  return shared;
+  return kvo::World::current().slot<FreeViewShared>([] { return FreeViewShared(); });
 }
 
 void FreeViewShared::readBaseFiles() {

@@ -1,7 +1,8 @@
 // The library's one pick state.
 #include <manipulators/ViewPickState.h>
 
+#include <kvo/world.h>
+
 ViewPickState& ViewPickState::instance() {
-  static ViewPickState state;
-  return state;
+  return kvo::World::current().slot<ViewPickState>([] { return ViewPickState(); });
 }

@@ -1,13 +1,14 @@
 // The plane-view core shared by the view from above and the editors.
 #include <manipulators/PlaneViewCore.h>
 
+#include <kvo/world.h>
+
 #include <osg/GraphicsContext>
 #include <osgUtil/LineSegmentIntersector>
 #include <osgViewer/View>
 
 PrimaryMonitor& PrimaryMonitor::instance() {
-  static PrimaryMonitor monitor;
-  return monitor;
+  return kvo::World::current().slot<PrimaryMonitor>([] { return PrimaryMonitor(); });
 }
 
 PlaneViewCore::PlaneViewCore() = default;

@@ -1,12 +1,13 @@
 #include "trackball/TrackballModule.h"
 
+#include <kvo/world.h>
+
 #include <osg/Group>
 
 namespace kvo01man {
 
 TrackballModule& TrackballModule::instance() {
-  static TrackballModule module;
-  return module;
+  return kvo::World::current().slot<TrackballModule>([] { return TrackballModule(); });
 }
 
 void TrackballModule::handOverCullingNode(osg::Node* root) {

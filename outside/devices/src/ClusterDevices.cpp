@@ -11,6 +11,7 @@
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 
 namespace cluster {
@@ -260,8 +261,7 @@ DXEffect* Device::createConstantEffect() {
 // ----------------------------------------------------------------- manager
 
 DeviceManager* DeviceManager::instance() {
-  static DeviceManager manager;
-  return &manager;
+  return &kvo::World::current().slot<DeviceManager>([] { return DeviceManager(); });
 }
 
 bool DeviceManager::init() {

@@ -11,6 +11,7 @@
 
 #include <kvo/files.h>
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include "Device.h"
 
 namespace osgAudio {
@@ -114,13 +115,13 @@ void Listener::apply() const {
 // ---------------------------------------------------------------------------
 
 SoundManager* SoundManager::instance() {
-  // Never destroyed: states held by static objects may outlive main().
-  static SoundManager* manager = [] {
+  // The process's one: the device it drives is the process's. Never
+  // destroyed: states held by static objects may outlive main().
+  return kvo::World::process().slot<SoundManager*>([] {
     auto* m = new SoundManager;
     m->ref();
     return m;
-  }();
-  return manager;
+  });
 }
 
 SoundManager::SoundManager() { makeSilentVoices(128); }

@@ -19,6 +19,7 @@
 #include <kvo/clock.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 
 // ---------------------------------------------------------------- actions
@@ -192,8 +193,7 @@ struct VornCluster::Transport {
 // ---------------------------------------------------------------- cluster
 
 VornCluster* VornCluster::instance() {
-  static VornCluster cluster;
-  return &cluster;
+  return &kvo::World::current().slot<VornCluster>([] { return VornCluster(); });
 }
 
 VornCluster::VornCluster() = default;

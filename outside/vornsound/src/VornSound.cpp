@@ -1,12 +1,13 @@
 #include <sound/VornSound.h>
 
+#include <kvo/world.h>
+
 #include <osgAudio/SoundManager.h>
 
 using osgAudio::SoundManager;
 
 VornSoundFactory* VornSoundFactory::instance() {
-  static VornSoundFactory factory;
-  return &factory;
+  return &kvo::World::current().slot<VornSoundFactory>([] { return VornSoundFactory(); });
 }
 
 osgAudio::SoundState* VornSoundFactory::createSoundState(const std::string& name, const std::string& file,

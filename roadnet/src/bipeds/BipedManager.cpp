@@ -16,6 +16,7 @@
 #include <kvo/paths.h>
 #include <kvo/rand15.h>
 #include <kvo/scenefiles.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/StateRecorder.h>
@@ -31,8 +32,7 @@ constexpr int kFirstWalker = 1 + kStopBipeds;
 constexpr double kTicksPerSecond = 15.0;
 
 osg::ref_ptr<BipedManager>& slot() {
-  static osg::ref_ptr<BipedManager> manager;
-  return manager;
+  return kvo::World::current().slot<osg::ref_ptr<BipedManager>>();
 }
 
 bool qualifies(const VornStreetSegment* s) {

@@ -1,8 +1,10 @@
 #include <roadnet/MarkerStore.h>
 
+#include <kvo/world.h>
+
 MarkerStore* MarkerStore::instance() {
-  static osg::ref_ptr<MarkerStore> theStore = new MarkerStore;
-  return theStore.get();
+  using Slot = osg::ref_ptr<MarkerStore>;
+  return kvo::World::current().slot<Slot>([] { return Slot(new MarkerStore); }).get();
 }
 
 MarkerStore::MarkerStore() : markers(new osg::Group), tempMarkers(new osg::Group) {}

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <unordered_map>
 
+#include <kvo/world.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/VornStreetCorner.h>
 #include <roadnet/VornStreetManager.h>
@@ -108,8 +109,8 @@ class RoadElementManager::Index {
 };
 
 RoadElementManager* RoadElementManager::instance() {
-  static osg::ref_ptr<RoadElementManager> theManager = new RoadElementManager;
-  return theManager.get();
+  using Slot = osg::ref_ptr<RoadElementManager>;
+  return kvo::World::current().slot<Slot>([] { return Slot(new RoadElementManager); }).get();
 }
 
 RoadElementManager::RoadElementManager() : index_(std::make_shared<Index>()) {}

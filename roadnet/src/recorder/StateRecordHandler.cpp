@@ -4,6 +4,7 @@
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
 
@@ -11,8 +12,13 @@
 
 namespace {
 
-bool demoPending = false;
-int demoNumber = 0;
+// The demonstration asked for and waiting for its start key: one per World.
+struct DemoRequest {
+  bool pending = false;
+  int number = 0;
+};
+
+DemoRequest& demo() { return kvo::World::current().slot<DemoRequest>(); }
 
 const osg::Vec4f kYellow(1.f, 1.f, 0.f, 1.f);
 const osg::Vec4f kRed(1.f, 0.f, 0.f, 1.f);
@@ -46,12 +52,12 @@ void StateRecordHandler::setEnabled(bool value) {
   enabled = value;
 }
 
-bool StateRecordHandler::isDemoPending() { return demoPending; }
+bool StateRecordHandler::isDemoPending() { return demo().pending; }
 
 void StateRecordHandler::prepareDemonstration(int number) {
   StateRecorder* r = StateRecorder::instance();
   say("demoStartText", "Для старта демонстрационного режима нажмите клавишу F3 или q - отмена");
-  demoPending = true;
+  demo().pending = true;
   char source[64];
   std::snprintf(source, sizeof source, "kamdem01/%d/recordf2.b", number);
   // Only a regular file is a record: a FIFO, device or folder of its name
@@ -61,7 +67,7 @@ void StateRecordHandler::prepareDemonstration(int number) {
     std::fclose(in);
   } else {
     if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, source);
-    demoPending = false;
+    demo().pending = false;
     sayFor(5, "demoStartText", "ОШИБКА! Не найден файл с записью для демонстрационного режима", kRed);
     return;
   }
@@ -72,12 +78,12 @@ void StateRecordHandler::prepareDemonstration(int number) {
   std::remove("recordf2.b");
   std::remove("recordf2.b1");
   if (!kvo::copyFile(source, "recordf2.b", true)) {
-    demoPending = false;
+    demo().pending = false;
     sayFor(5, "demoStartText", "ОШИБКА(1): программа не может скопировать файл для демонстрационного режима", kRed);
     return;
   }
   if (!kvo::copyFile(source, "recordf2.b1", true)) {
-    demoPending = false;
+    demo().pending = false;
     sayFor(5, "demoStartText", "ОШИБКА(2): программа не может скопировать файл для демонстрационного режима", kRed);
     return;
   }
@@ -107,7 +113,7 @@ bool StateRecordHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActi
       if (r->isContinuousReplaying()) return true;
       say("demoStartText", "");
       sayFor(3, "stateRecorderText", "Начало повтора");
-      demoPending = false;
+      demo().pending = false;
       if (r->isManualRecording()) r->stopManualRecord();
       r->startManualReplay();
       return true;
@@ -115,8 +121,8 @@ bool StateRecordHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActi
       if (enabled && !r->isManualRecording() && !r->isManualReplaying()) r->startContinuousReplaying();
       return false;
     case 'q':
-      if (demoPending) {
-        demoPending = false;
+      if (demo().pending) {
+        demo().pending = false;
         say("demoStartText", "");
         return false;
       }
@@ -126,8 +132,8 @@ bool StateRecordHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActi
       return false;
     case 'd': {
       Kvo2ParmClass parm;
-      demoNumber = parm.VodezNomSpecUpr();
-      if (demoNumber == 0 || !parm.isVodez()) {
+      demo().number = parm.VodezNomSpecUpr();
+      if (demo().number == 0 || !parm.isVodez()) {
         sayFor(3, "demoStartText", "В данном режиме демонстрация недоступна");
         return false;
       }
@@ -140,7 +146,7 @@ bool StateRecordHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActi
         sayFor(3, "demoStartText", "Для демонстрационного режима двигатель должен быть включен");
         return false;
       }
-      prepareDemonstration(demoNumber);
+      prepareDemonstration(demo().number);
       return false;
     }
     default:

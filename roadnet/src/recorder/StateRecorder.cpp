@@ -3,6 +3,7 @@
 #include <hud/VornHUD.h>
 #include <kvo/bytes.h>
 #include <kvo/files.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 
 #include <cstdio>
@@ -34,8 +35,7 @@ const double kTextSize = 24.0;
 const char* const kNoInfo = "Нет информации для просмотра";
 
 osg::ref_ptr<StateRecorder>& theInstance() {
-  static osg::ref_ptr<StateRecorder> recorder;
-  return recorder;
+  return kvo::World::current().slot<osg::ref_ptr<StateRecorder>>();
 }
 
 // A count of items of itemBytes each must fit in what is left of the file.

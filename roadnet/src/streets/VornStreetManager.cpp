@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <new>
 
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <params/Kvo2ParmClass.h>
@@ -62,8 +63,8 @@ void tukAlloStip(const Kvo1MakeClass* scene) {
 // ---- construction ----------------------------------------------------------------
 
 VornStreetManager* VornStreetManager::instance() {
-  static osg::ref_ptr<VornStreetManager> the = new VornStreetManager;
-  return the.get();
+  using Slot = osg::ref_ptr<VornStreetManager>;
+  return kvo::World::current().slot<Slot>([] { return Slot(new VornStreetManager); }).get();
 }
 
 VornStreetManager::VornStreetManager() = default;

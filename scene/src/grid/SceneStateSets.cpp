@@ -17,6 +17,7 @@
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo/scenefiles.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <scene/Kvo1MakeClass.h>
 #include "grid/GridEnv.h"
@@ -34,10 +35,7 @@ struct Cache {
   Stats stats;
 };
 
-Cache& cache() {
-  static Cache c;
-  return c;
-}
+Cache& cache() { return kvo::World::current().slot<Cache>(); }
 
 }  // namespace
 

@@ -12,27 +12,8 @@
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarState.h>
 
-#include "drive/DriveModule.h"
-
-namespace {
-
-void resetModule() {
-  kvo01man::DriveModule& m = kvo01man::DriveModule::instance();
-  m.helpShown = false;
-  m.pageColour[0] = 1.f;
-  m.pageColour[1] = m.pageColour[2] = 0.f;
-  m.lineCounter = 0;
-  m.modelNameTaken = false;
-  m.infoPanelWritten = false;
-  m.modelName.clear();
-  m.lastAutoGearBox = false;
-}
-
-}  // namespace
-
 void DriveHudTest::SetUp() {
   ASSERT_TRUE(dir_.enter());
-  resetModule();
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
   StateRecorder::setInstanceForTest(new StateRecorder);
   Kvo2ParmClass parm;
@@ -42,10 +23,6 @@ void DriveHudTest::SetUp() {
 }
 
 void DriveHudTest::TearDown() {
-  beSlave(false);
-  resetModule();
-  GlobalCarSimState::setInstanceForTest(nullptr);
-  StateRecorder::setInstanceForTest(nullptr);
   if (!dir_.leave()) ADD_FAILURE() << "cannot return to the folder the test started in";
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <hud/VornHUD.h>
+#include <kvo/world.h>
 #include <manipulators/KVO_dr_MAN.h>
 #include <no_actions.h>
 #include <test_util.h>
@@ -55,6 +56,9 @@ class DriveHudTest : public ::testing::Test {
   static osg::Vec4f colourOf(VornHUD* hud, const std::string& name);
   static osg::Vec3f placeOf(VornHUD* hud, const std::string& name);
 
+  // The test's drive module, cluster, simulation state and recorder: fresh
+  // for each test and gone with it, after the camera and display.
+  kvo::World world_;
   osg::ref_ptr<DriveProbe> drive = new DriveProbe;
   osg::ref_ptr<VornHUD> hud = new VornHUD;
   osg::ref_ptr<TestCarModel> model;

@@ -1,7 +1,8 @@
 #pragma once
 // Lane-graph tests on generated street networks: the network is written
 // as a street-network file, read into a scene model and built into the
-// street network; each test builds its own lane graph from it.
+// street network; each test builds its own lane graph from it, in a World
+// of its own.
 #include <gtest/gtest.h>
 
 #include <osg/ref_ptr>
@@ -12,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include <kvo/world.h>
 #include <roadnet/RoadElement.h>
 #include <roadnet/RoadElementManager.h>
 #include <roadnet/VornStreetManager.h>
@@ -22,7 +24,7 @@
 namespace lanegraph {
 
 // Writes the network as "Scene000.kvo1" in folder dir, reads it into model
-// and builds the process's street network from it (tram routes when asked,
+// and builds the current World's street network from it (tram routes when asked,
 // street ends as the crossing loader leaves them). False on a write or read
 // failure or a segment count that differs from the network's.
 bool loadStreets(const scenegen::Network& net, const std::string& dir, std::unique_ptr<Kvo1MakeClass>& model,
@@ -69,6 +71,9 @@ class LaneGraphTest : public ::testing::Test {
 
   kvotest::WorkFolder dir_;
   std::unique_ptr<Kvo1MakeClass> model_;
+  // The test's street network, lane graph and managers: they go with the
+  // test, before the model they point into.
+  kvo::World world_;
 };
 
 }  // namespace lanegraph

@@ -14,30 +14,15 @@
 
 namespace drivertest {
 
-namespace {
-void freshSingletons() {
-  TrafficManager::setInstanceForTest(nullptr);
-  // A state of initial values: instance() would read the settings files.
-  GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
-  VornCarManager::setInstanceForTest(nullptr);
-  zelvutils::BipedManager::setInstanceForTest(nullptr);
-  StateRecorder::setInstanceForTest(nullptr);
-}
-}  // namespace
-
 void DriverTest::SetUp() {
   lanegraph::LaneGraphTest::SetUp();
-  freshSingletons();
+  // A state of initial values: instance() would read the settings files.
+  GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
   std::srand(7);
   // Drivers take the timer's time at construction; a clock starting at 0
   // makes their first frame a step of 0.
   clock_ = 0.0;
   stamp_->setReferenceTime(clock_);
-}
-
-void DriverTest::TearDown() {
-  freshSingletons();
-  lanegraph::LaneGraphTest::TearDown();
 }
 
 bool DriverTest::install(const scenegen::Network& net) {

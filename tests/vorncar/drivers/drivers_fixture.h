@@ -1,6 +1,6 @@
 #pragma once
 // Computer drivers on generated street networks: the network is loaded and
-// its lane graph becomes the process's; every test gets fresh traffic,
+// its lane graph becomes the test World's; every test gets fresh traffic,
 // simulation state, car manager, pedestrians and recorder, and its own
 // frame clock starting at 0.
 #include <osg/FrameStamp>
@@ -34,9 +34,8 @@ bool overlap(const Footprint& a, const Footprint& b);
 class DriverTest : public lanegraph::LaneGraphTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  // Loads the network and makes its lane graph the process's.
+  // Loads the network and makes its lane graph the test World's.
   bool install(const scenegen::Network& net);
 
   // A computer car model with its state (length and width in units).

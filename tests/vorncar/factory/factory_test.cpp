@@ -6,6 +6,7 @@
 #include <roadnet/VornStreetManager.h>
 #include <gtest/gtest.h>
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include <unistd.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarEntity.h>
@@ -78,11 +79,7 @@ class CarFactoryTest : public ::testing::Test {
     GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
     StateRecorder::setInstanceForTest(new StateRecorder);
   }
-  void TearDown() override {
-    StateRecorder::setInstanceForTest(nullptr);
-    GlobalCarSimState::setInstanceForTest(nullptr);
-    dir_.leave();
-  }
+  void TearDown() override { dir_.leave(); }
 
   static void model(const std::string& path, osg::Node* node) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -113,6 +110,8 @@ class CarFactoryTest : public ::testing::Test {
   }
 
   kvotest::WorkFolder dir_;
+  // The test's run state and recorder; they go after its cars and factory.
+  kvo::World world_;
   VornCluster cluster_;
   std::vector<osg::ref_ptr<VornCarEntity>> cars_;
   osg::ref_ptr<VornCarFactory> factory_;

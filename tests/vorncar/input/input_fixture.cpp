@@ -38,12 +38,6 @@ void InputTest::SetUp() {
   manager_->setUserCar(entity_.get());
 }
 
-void InputTest::TearDown() {
-  VornCarManager::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
-  RecorderTest::TearDown();
-}
-
 namespace {
 osg::ref_ptr<osgGA::GUIEventAdapter> event(osgGA::GUIEventAdapter::EventType type, int key, int mods, double t) {
   osg::ref_ptr<osgGA::GUIEventAdapter> ea = new osgGA::GUIEventAdapter;

@@ -37,7 +37,6 @@ class UserDriverProbe : public VornUserDriver {};
 class InputTest : public RecorderTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   bool press(osgGA::GUIEventHandler& h, int key, int mods = 0);
   bool release(osgGA::GUIEventHandler& h, int key);

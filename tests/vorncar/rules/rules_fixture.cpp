@@ -42,12 +42,6 @@ void RulesTest::SetUp() {
   context_ = new RulesContext;
 }
 
-void RulesTest::TearDown() {
-  VornCarManager::setInstanceForTest(nullptr);
-  StateRecorder::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
-  RoadnetTest::TearDown();
-}
 
 void RulesTest::put(osg::Vec2f at, double headingDeg, double speed) {
   heading_ = headingDeg;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <kvo/world.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/RuleChecker.h>
 #include <vorncar/VornCarEntity.h>
@@ -53,8 +54,6 @@ struct Frame {
 class RulesTest : public RoadnetTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
-
 
   GlobalCarSimState& global() { return *GlobalCarSimState::instance(); }
   VornCarState& state() { return *car_->getCarState(); }
@@ -82,6 +81,9 @@ class RulesTest : public RoadnetTest {
   static std::vector<int> ids(const std::vector<Pushed>& pushed);
   static std::vector<int> ids(const std::vector<Incident>& pushed);
 
+  // The test's street network, simulation state, recorder and car manager:
+  // they go with the test, after its car and before the model.
+  kvo::World world_;
   osg::ref_ptr<RuleCar> car_;
   osg::ref_ptr<VornCarEntity> entity_;
   osg::ref_ptr<RulesContext> context_;

@@ -1,5 +1,6 @@
 #include <roadnet/TrafficLight.h>
 #include <hud/VornHUD.h>
+#include <kvo/world.h>
 #include <roadnet/VornStreetCorner.h>
 #include <roadnet/VornStreetManager.h>
 #include <roadnet/VornStreetSegment.h>
@@ -19,20 +20,18 @@
 
 namespace {
 
-// Each test gets a process state of its own, in a working folder of its
-// own with the monitor file the pedestrian settings check.
+// Each test gets a World and so a run state of its own, in a working
+// folder of its own with the monitor file the pedestrian settings check.
 class GlobalStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.enter());
     kvotest::writeText("__monitor.txt", "1\n0\n0\n");
   }
-  void TearDown() override {
-    GlobalCarSimState::setInstanceForTest(nullptr);
-    dir_.leave();
-  }
+  void TearDown() override { dir_.leave(); }
 
   kvotest::WorkFolder dir_;
+  kvo::World world_;
 };
 
 // The shown text of a display item, "" when there is none.
@@ -270,7 +269,7 @@ TEST_F(GlobalStateTest, SettingsFromTheFiles) {
     g->readSettings();
     c.check(*g);
   }
-  // The process's state reads them when it is made.
+  // The state instance() makes reads them when it is made.
   kvotest::writeText("carsettings.txt", "CheckLights\n0\n");
   GlobalCarSimState::setInstanceForTest(nullptr);
   EXPECT_FALSE(GlobalCarSimState::instance()->getSettings().checkLights);

@@ -46,14 +46,6 @@ void TrafficTest::SetUp() {
   TrafficManager::setInstanceForTest(tm.get());
 }
 
-void TrafficTest::TearDown() {
-  TrafficManager::setInstanceForTest(nullptr);
-  // The process's lane graph must not outlive the network it was built on.
-  osg::ref_ptr<lanegraph::Graph> empty = new lanegraph::Graph;
-  *zelvutils::RoadElementManager::instance() = *empty;
-  LaneGraphTest::TearDown();
-}
-
 osg::ref_ptr<lanegraph::Graph> TrafficTest::buildShared() {
   osg::ref_ptr<lanegraph::Graph> g = build();
   *zelvutils::RoadElementManager::instance() = *g;

@@ -1,6 +1,6 @@
 #pragma once
 // Traffic-manager tests: hand-made lane elements along the x axis, and
-// generated street networks built into the process's lane graph (lane
+// generated street networks built into the test World's lane graph (lane
 // changes look their neighbour lane up there).
 #include <gtest/gtest.h>
 #include <vorncar/TrafficManager.h>
@@ -31,12 +31,11 @@ Answer ask(const TrafficManager& m, zelvutils::RoadElementPosition* p);
 osg::ref_ptr<zelvutils::RoadElementPosition> place(TrafficManager& m, int id, zelvutils::RoadElement* e, double t,
                                                    double speed = 0.0);
 
-// A fresh manager per test, also as the process's one.
+// A fresh manager per test, also as the test World's one.
 class TrafficTest : public lanegraph::LaneGraphTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
-  // Builds the lane graph of the loaded network into the process's one.
+  // Builds the lane graph of the loaded network into the test World's one.
   osg::ref_ptr<lanegraph::Graph> buildShared();
 
   osg::ref_ptr<TrafficManager> tm;

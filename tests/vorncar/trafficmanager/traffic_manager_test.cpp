@@ -382,12 +382,9 @@ class CountingController : public BaseIntersectionController {
 };
 
 TEST_F(TrafficTest, ControllersAreMadeOnceForCrossingCorners) {
-  // A run state of its own: the process's one would read its settings.
+  // A run state of its own: one made by instance() would read its settings.
   osg::ref_ptr<GlobalCarSimState> state = new GlobalCarSimState;
   GlobalCarSimState::setInstanceForTest(state.get());
-  struct Restore {
-    ~Restore() { GlobalCarSimState::setInstanceForTest(nullptr); }
-  } restore;
   ASSERT_TRUE(load(scenegen::crossing()));
   const auto& corners = zelvutils::VornStreetManager::instance()->getCorners();
   int crossings = 0;

@@ -7,6 +7,7 @@
 #include <osg/PositionAttitudeTransform>
 
 #include <devices/ClusterDevices.h>
+#include <kvo/world.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/StateRecorder.h>
 #include <roadnet/StreetLamps.h>
@@ -32,8 +33,7 @@
 
 namespace {
 osg::ref_ptr<VornCarManager>& managerSlot() {
-  static osg::ref_ptr<VornCarManager> manager;
-  return manager;
+  return kvo::World::current().slot<osg::ref_ptr<VornCarManager>>();
 }
 
 // Bytes of one parked car in the stream: type, Vec3, Quat.

@@ -3,6 +3,7 @@
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <vorncar/ExamGroundState.h>
 
@@ -16,8 +17,7 @@ namespace vorn {
 namespace {
 
 osg::ref_ptr<ExamGroundState>& slot() {
-  static osg::ref_ptr<ExamGroundState> state;
-  return state;
+  return kvo::World::current().slot<osg::ref_ptr<ExamGroundState>>();
 }
 
 }  // namespace

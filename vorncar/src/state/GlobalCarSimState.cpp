@@ -4,6 +4,7 @@
 #include <kvo/cp1251.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
+#include <kvo/world.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/BipedManager.h>
 #include <roadnet/TrafficLight.h>
@@ -29,8 +30,7 @@ int gearsWithin(long n) { return n < 4 ? 4 : n > 5 ? 5 : static_cast<int>(n); }
 std::string routeLineName(size_t k) { return "routeText" + std::to_string(k); }
 
 osg::ref_ptr<GlobalCarSimState>& slot() {
-  static osg::ref_ptr<GlobalCarSimState> state;
-  return state;
+  return kvo::World::current().slot<osg::ref_ptr<GlobalCarSimState>>();
 }
 
 }  // namespace

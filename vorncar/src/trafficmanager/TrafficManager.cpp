@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include <kvo/world.h>
 #include <roadnet/VornStreetManager.h>
 #include "trafficmanager/AheadIndex.h"
 #include "trafficmanager/IntersectionControllers.h"
@@ -16,8 +17,7 @@ using zelvutils::VornStreetSegment;
 namespace {
 
 osg::ref_ptr<TrafficManager>& managerSlot() {
-  static osg::ref_ptr<TrafficManager> manager;
-  return manager;
+  return kvo::World::current().slot<osg::ref_ptr<TrafficManager>>();
 }
 
 // How far ahead the drivers look, in units along the lanes.
