@@ -78,12 +78,12 @@ void passes(const StartState& s) {
 TEST_F(DialogPrograms, ARegularExecutableUnderEitherName) {
   // Each program counts as "kwbNN.exe" or as "kwbNN" when the others are
   // there under their full names.
-  for (const std::string& program : {"kwb01", "kwb02", "kwb03"})
+  for (const std::string program : {"kwb01", "kwb02", "kwb03"})
     for (const std::string& name : {program + ".exe", program}) {
       SCOPED_TRACE(name);
       clear();
-      for (const std::string& other : {"kwb01", "kwb02", "kwb03"})
-        if (other != program) putScript(other + ".exe", "exit 0\n");
+      for (const char* other : {"kwb01", "kwb02", "kwb03"})
+        if (other != program) putScript(other + std::string(".exe"), "exit 0\n");
       putScript(name, "exit 0\n");
       EXPECT_EQ(findExecutable(".", program + ".exe"), kvo::nativePath("./" + name));
       EXPECT_EXIT(passes(master), ::testing::ExitedWithCode(0), "");

@@ -130,7 +130,9 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
       pitch = (730.0 - placeOf(hud.get(), last.name).y()) / last.row;
     }
     EXPECT_LE(pitch, 20.0 + 1e-4);
-    if (page.navigator) EXPECT_NEAR(pitch, 20.0, 1e-4);
+    if (page.navigator) {
+      EXPECT_NEAR(pitch, 20.0, 1e-4);
+    }
     for (const Line& line : page.lines) {
       SCOPED_TRACE(line.name);
       EXPECT_EQ(textOf(hud.get(), line.name), line.text);
@@ -138,7 +140,9 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
       EXPECT_EQ(placeOf(hud.get(), line.name).x(), 15.f);
       EXPECT_NEAR(placeOf(hud.get(), line.name).y(), 730.0 - pitch * line.row, 1e-3);
       EXPECT_LE(hud->getText(line.name)->getCharacterHeight(), 18.f);
-      if (page.navigator) EXPECT_FLOAT_EQ(hud->getText(line.name)->getCharacterHeight(), 18.f);
+      if (page.navigator) {
+        EXPECT_FLOAT_EQ(hud->getText(line.name)->getCharacterHeight(), 18.f);
+      }
     }
     for (const char* name : page.absent) EXPECT_FALSE(hud->hasText(name)) << name;
   }
@@ -198,7 +202,9 @@ TEST_F(HelpTest, TheCabinPagesNameEveryKeyOfTheKeyboardCar) {
     openPage(false, sceneType);  // the fixture's navigator is off
     const std::string text = pageText(hud.get());
     for (const auto& k : keys)
-      if (sceneType != 3 || k.onIsland) EXPECT_NE(text.find(k.shown), std::string::npos) << k.what;
+      if (sceneType != 3 || k.onIsland) {
+        EXPECT_NE(text.find(k.shown), std::string::npos) << k.what;
+      }
     // How to drive off comes first.
     EXPECT_EQ(textOf(hud.get(), "kbd01"), "Вождение с клавиатуры (трогание: зажигание, стартер, затем газ):");
     EXPECT_EQ(placeOf(hud.get(), "kbd01").y(), 730.f);

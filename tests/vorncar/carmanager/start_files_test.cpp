@@ -145,7 +145,9 @@ TEST_F(StartFilesTest, HostileCityFiles) {
     EXPECT_EQ(manager_->readCarPosition(kvo0.c_str()), c.read);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(manager_->getNumHomePositions(), c.positions);
-    if (c.message) EXPECT_TRUE(kvotest::saysMessage(err, c.message, kvo0)) << err;
+    if (c.message) {
+      EXPECT_TRUE(kvotest::saysMessage(err, c.message, kvo0)) << err;
+    }
     for (size_t i = 0; i < manager_->getNumHomePositions(); ++i) EXPECT_TRUE(manager_->getHomePositions()[i].valid());
     kvotest::removeAny(kvo0);
   }
@@ -185,7 +187,9 @@ TEST_F(StartFilesTest, HostileExamGroundFiles) {
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(manager_->getNumHomePositions(), 1u);
     expectPlace(0, c.position, quarter);
-    if (c.message) EXPECT_TRUE(kvotest::saysMessage(err, c.message, "perakpos.txt")) << err;
+    if (c.message) {
+      EXPECT_TRUE(kvotest::saysMessage(err, c.message, "perakpos.txt")) << err;
+    }
     kvotest::removeAny("perakpos.txt");
   }
   // The truck's exercise settings as a FIFO: said, then read as missing.
