@@ -92,6 +92,6 @@ void writeAircraft(demo::DemoWriter& w) {
   });
 }
 
-const bool registered = demo::registerStep("aircraft", 96, &writeAircraft);
+const bool aircraftRegistered = demo::registerStep("aircraft", 96, &writeAircraft);
 
 }  // namespace

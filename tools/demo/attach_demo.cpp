@@ -106,6 +106,6 @@ void writeTreeRows(demo::DemoWriter& w) {
   w.binary("Scene000.t01", scenegen::treeAttachFile(rows));
 }
 
-const bool registered = demo::registerStep("tree rows", 36, &writeTreeRows);
+const bool attachRegistered = demo::registerStep("tree rows", 36, &writeTreeRows);
 
 }  // namespace

@@ -89,6 +89,6 @@ void writeBase(demo::DemoWriter& w) {
   writeDataFolders(w);
 }
 
-const bool registered = demo::registerStep("base", 0, &writeBase);
+const bool baseRegistered = demo::registerStep("base", 0, &writeBase);
 
 }  // namespace

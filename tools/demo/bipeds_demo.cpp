@@ -7,6 +7,6 @@ namespace {
 
 void writeBipeds(demo::DemoWriter& w) { demo::writeBipedKinds(w, "drive_d/dat_qvkvo/kvo_dat02"); }
 
-const bool registered = demo::registerStep("bipeds", 45, &writeBipeds);
+const bool bipedsRegistered = demo::registerStep("bipeds", 45, &writeBipeds);
 
 }  // namespace

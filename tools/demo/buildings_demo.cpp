@@ -276,6 +276,6 @@ void writeBuildings(demo::DemoWriter& w) {
   writeModelKind(w);
 }
 
-const bool registered = demo::registerStep("buildings", 35, &writeBuildings);
+const bool buildingsRegistered = demo::registerStep("buildings", 35, &writeBuildings);
 
 }  // namespace

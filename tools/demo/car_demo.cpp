@@ -269,6 +269,6 @@ void writeCars(demo::DemoWriter& w) {
   writeCarSounds(w);
 }
 
-const bool registered = demo::registerStep("cars", 70, &writeCars);
+const bool carRegistered = demo::registerStep("cars", 70, &writeCars);
 
 }  // namespace

@@ -113,6 +113,6 @@ void writeCarModels(demo::DemoWriter& w) {
     writeCarFolder(w, std::string("vornData/vornCarData/usercars/") + c.folder + "/", c.paint);
 }
 
-const bool registered = demo::registerStep("car models", 71, &writeCarModels);
+const bool carModelsRegistered = demo::registerStep("car models", 71, &writeCarModels);
 
 }  // namespace

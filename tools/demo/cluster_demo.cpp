@@ -15,6 +15,6 @@ void writeClusterFiles(demo::DemoWriter& w) {
          "# hand-brake lever: its first axis\nindex 1\nname brake\naxis throttle 0\nmode 1\n");
 }
 
-const bool registered = demo::registerStep("cluster", 50, &writeClusterFiles);
+const bool clusterRegistered = demo::registerStep("cluster", 50, &writeClusterFiles);
 
 }  // namespace

@@ -40,6 +40,6 @@ void writeCollisionSounds(demo::DemoWriter& w) {
   });
 }
 
-const bool registered = demo::registerStep("collision sounds", 905, &writeCollisionSounds);
+const bool collisionSoundsRegistered = demo::registerStep("collision sounds", 905, &writeCollisionSounds);
 
 }  // namespace

@@ -595,6 +595,6 @@ void writeExamGround(demo::DemoWriter& w) {
   w.text(kDir + "fonar_01/g_fonari.txt", lamps);
 }
 
-const bool registered = demo::registerStep("exam ground", 97, &writeExamGround);
+const bool examGroundRegistered = demo::registerStep("exam ground", 97, &writeExamGround);
 
 }  // namespace

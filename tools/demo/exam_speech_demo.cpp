@@ -76,6 +76,6 @@ void writeExamPrompts(demo::DemoWriter& w) {
   demo::speak(w, texts);
 }
 
-const bool registered = demo::registerStep("exam speech", 911, &writeExamPrompts);
+const bool examSpeechRegistered = demo::registerStep("exam speech", 911, &writeExamPrompts);
 
 }  // namespace

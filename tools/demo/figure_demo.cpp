@@ -160,7 +160,7 @@ void openLandscape(demo::DemoWriter& w) {
   w.model("Scene000.ive", land.get());
 }
 
-const bool registered = demo::registerStep("figure ground", 33, &writeFigureGround);
+const bool figureRegistered = demo::registerStep("figure ground", 33, &writeFigureGround);
 const bool landRegistered = demo::registerStep("figure ground's landscape", 41, &openLandscape);
 
 }  // namespace

@@ -15,6 +15,6 @@ void writeGlass(demo::DemoWriter& w) {
   w.copy("_kvo_shad/frontGlass3.frag", glass + "frontGlass3.frag");
 }
 
-const bool registered = demo::registerStep("glass", 42, &writeGlass);
+const bool glassRegistered = demo::registerStep("glass", 42, &writeGlass);
 
 }  // namespace

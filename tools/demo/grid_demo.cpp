@@ -72,6 +72,6 @@ void writeGridData(demo::DemoWriter& w) {
   w.image("_kvo_texu/tree1.rgb", 32, 64, leaves[0]);
 }
 
-const bool registered = demo::registerStep("grid", 30, &writeGridData);
+const bool gridRegistered = demo::registerStep("grid", 30, &writeGridData);
 
 }  // namespace

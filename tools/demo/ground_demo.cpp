@@ -134,6 +134,6 @@ void writeGround(demo::DemoWriter& w) {
 }
 
 // After the base step, whose plain stand-ins these replace.
-const bool registered = demo::registerStep("ground", 31, &writeGround);
+const bool groundRegistered = demo::registerStep("ground", 31, &writeGround);
 
 }  // namespace

@@ -514,6 +514,6 @@ void writeHelicopter(demo::DemoWriter& w) {
          "# pedals: right and left\nname pedal\nindex 0\naxis throttle 1\naxis brake 2\nmode 1\n");
 }
 
-const bool registered = demo::registerStep("helicopter", 98, &writeHelicopter);
+const bool helicopterRegistered = demo::registerStep("helicopter", 98, &writeHelicopter);
 
 }  // namespace

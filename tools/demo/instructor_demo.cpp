@@ -67,6 +67,6 @@ void writeInstructor(demo::DemoWriter& w) {
   writePassword(w);
 }
 
-const bool registered = demo::registerStep("instructor", 60, &writeInstructor);
+const bool instructorRegistered = demo::registerStep("instructor", 60, &writeInstructor);
 
 }  // namespace

@@ -156,6 +156,6 @@ void writeIsland(demo::DemoWriter& w) {
   w.text("____ahcop.txt", "");
 }
 
-const bool registered = demo::registerStep("island", 98, &writeIsland);
+const bool islandRegistered = demo::registerStep("island", 98, &writeIsland);
 
 }  // namespace

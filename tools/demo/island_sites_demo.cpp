@@ -22,9 +22,9 @@ using demo::addBox;
 using demo::addCylinder;
 
 const osg::Vec4 kAsphalt(0.33f, 0.33f, 0.34f, 1), kConcrete(0.62f, 0.61f, 0.58f, 1);
-const osg::Vec4 kWhite(0.93f, 0.93f, 0.9f, 1), kRed(0.78f, 0.1f, 0.08f, 1), kGlass(0.12f, 0.17f, 0.22f, 1);
+const osg::Vec4 kSiteWhite(0.93f, 0.93f, 0.9f, 1), kSiteRed(0.78f, 0.1f, 0.08f, 1), kSiteGlass(0.12f, 0.17f, 0.22f, 1);
 
-osg::ref_ptr<osg::Geode> named(const char* name) {
+osg::ref_ptr<osg::Geode> siteNamed(const char* name) {
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
   g->setName(name);
   return g;
@@ -38,14 +38,14 @@ void addPlate(osg::Geode* g, float x0, float y0, float x1, float y1, float z, co
 // --- kb92: the bureau (drawn unlit: its light is in its colours) ---
 
 osg::ref_ptr<osg::Node> bureau() {
-  osg::ref_ptr<osg::Geode> g = named("pkb92");
+  osg::ref_ptr<osg::Geode> g = siteNamed("pkb92");
   const float hx = 7, hy = 3.5f, h = 5;
   addBox(g.get(), {-hx, -hy, 0}, {hx, hy, h}, osg::Vec4(0.80f, 0.72f, 0.58f, 1));  // brick
   addBox(g.get(), {-hx - 0.15f, -hy - 0.15f, h}, {hx + 0.15f, hy + 0.15f, h + 0.3f}, osg::Vec4(0.3f, 0.3f, 0.32f, 1));
   // two rows of window bands on the long faces, a shade on the short ones
   for (float z : {1.0f, 3.0f})
     for (float side : {-1.f, 1.f}) {
-      addBox(g.get(), {-hx + 0.6f, side * hy - 0.05f, z}, {hx - 0.6f, side * hy + 0.05f, z + 1.1f}, kGlass);
+      addBox(g.get(), {-hx + 0.6f, side * hy - 0.05f, z}, {hx - 0.6f, side * hy + 0.05f, z + 1.1f}, kSiteGlass);
       addBox(g.get(), {side * hx - 0.05f, -hy + 0.8f, z}, {side * hx + 0.05f, hy - 0.8f, z + 1.1f},
              osg::Vec4(0.18f, 0.22f, 0.27f, 1));
     }
@@ -58,17 +58,17 @@ osg::ref_ptr<osg::Node> bureau() {
 }
 
 osg::ref_ptr<osg::Node> bureauApron() {
-  osg::ref_ptr<osg::Geode> g = named("pkb_hide");
+  osg::ref_ptr<osg::Geode> g = siteNamed("pkb_hide");
   addPlate(g.get(), -16, -12, 16, 10, 0.02f, kAsphalt);
   // parking bays before the entrance
-  for (int i = -4; i <= 4; ++i) addPlate(g.get(), i * 2.f - 0.06f, -11, i * 2.f + 0.06f, -7.5f, 0.04f, kWhite);
+  for (int i = -4; i <= 4; ++i) addPlate(g.get(), i * 2.f - 0.06f, -11, i * 2.f + 0.06f, -7.5f, 0.04f, kSiteWhite);
   return g;
 }
 
 // --- akb: the truck base ---
 
 osg::ref_ptr<osg::Node> garages() {
-  osg::ref_ptr<osg::Geode> g = named("akb_base");
+  osg::ref_ptr<osg::Geode> g = siteNamed("akb_base");
   const float hx = 8, y0 = 4, y1 = 10, h = 3.5f;
   addBox(g.get(), {-hx, y0, 0}, {hx, y1, h}, osg::Vec4(0.7f, 0.7f, 0.66f, 1));
   addBox(g.get(), {-hx - 0.2f, y0 - 0.6f, h}, {hx + 0.2f, y1 + 0.2f, h + 0.25f}, osg::Vec4(0.35f, 0.38f, 0.4f, 1));
@@ -82,30 +82,30 @@ osg::ref_ptr<osg::Node> garages() {
 
 // Red and white portals over the lane: a truck's gauge.
 osg::ref_ptr<osg::Node> gaugeArches() {
-  osg::ref_ptr<osg::Geode> g = named("akb_dugi");
+  osg::ref_ptr<osg::Geode> g = siteNamed("akb_dugi");
   for (int i = 0; i < 3; ++i) {
     const float y = -6 + i * 4.f, half = 1.9f, top = 2.6f;
     for (float side : {-1.f, 1.f})
       for (int s = 0; s < 4; ++s)
         addBox(g.get(), {side * half - 0.1f, y - 0.1f, s * top / 4}, {side * half + 0.1f, y + 0.1f, (s + 1) * top / 4},
-               s % 2 ? kWhite : kRed);
+               s % 2 ? kSiteWhite : kSiteRed);
     for (int s = 0; s < 6; ++s)
       addBox(g.get(), {-half - 0.1f + s * (2 * half + 0.2f) / 6, y - 0.1f, top},
-             {-half - 0.1f + (s + 1) * (2 * half + 0.2f) / 6, y + 0.1f, top + 0.2f}, s % 2 ? kWhite : kRed);
+             {-half - 0.1f + (s + 1) * (2 * half + 0.2f) / 6, y + 0.1f, top + 0.2f}, s % 2 ? kSiteWhite : kSiteRed);
   }
   return g;
 }
 
 osg::ref_ptr<osg::Node> baseYard() {
-  osg::ref_ptr<osg::Geode> g = named("akb_plan");
+  osg::ref_ptr<osg::Geode> g = siteNamed("akb_plan");
   addPlate(g.get(), -12, -10, 12, 10.5f, 0.02f, kConcrete);
   // the lane under the arches, its edges painted
-  for (float x : {-2.2f, 2.2f}) addPlate(g.get(), x - 0.08f, -9, x + 0.08f, 3, 0.04f, kWhite);
+  for (float x : {-2.2f, 2.2f}) addPlate(g.get(), x - 0.08f, -9, x + 0.08f, 3, 0.04f, kSiteWhite);
   return g;
 }
 
 osg::ref_ptr<osg::Node> yardKerbs() {
-  osg::ref_ptr<osg::Geode> g = named("akb_hide");
+  osg::ref_ptr<osg::Geode> g = siteNamed("akb_hide");
   const osg::Vec4 kerb(0.75f, 0.75f, 0.72f, 1);
   addBox(g.get(), {-12.2f, -10.2f, 0}, {-12, 10.5f, 0.2f}, kerb);
   addBox(g.get(), {12, -10.2f, 0}, {12.2f, 10.5f, 0.2f}, kerb);
@@ -120,16 +120,16 @@ osg::ref_ptr<osg::Node> yardKerbs() {
 constexpr float kGroundX = 17, kGroundY = 12;
 
 osg::ref_ptr<osg::Node> titleBoard() {
-  osg::ref_ptr<osg::Geode> g = named("s5_title");
+  osg::ref_ptr<osg::Geode> g = siteNamed("s5_title");
   const float y = -kGroundY - 1.5f;
   for (float x : {-3.f, 3.f}) addCylinder(g.get(), {x, y, 1.6f}, 0.1f, 3.2f, {0, 0, 1}, osg::Vec4(0.4f, 0.4f, 0.42f, 1));
   addBox(g.get(), {-3.6f, y - 0.06f, 2.2f}, {3.6f, y + 0.06f, 3.8f}, osg::Vec4(0.08f, 0.28f, 0.62f, 1));
-  addBox(g.get(), {-3.3f, y - 0.1f, 2.8f}, {3.3f, y - 0.06f, 3.2f}, kWhite);  // the lettering's band
+  addBox(g.get(), {-3.3f, y - 0.1f, 2.8f}, {3.3f, y - 0.06f, 3.2f}, kSiteWhite);  // the lettering's band
   return g;
 }
 
 osg::ref_ptr<osg::Node> fence() {
-  osg::ref_ptr<osg::Geode> g = named("s5_zabor");
+  osg::ref_ptr<osg::Geode> g = siteNamed("s5_zabor");
   const osg::Vec4 post(0.35f, 0.36f, 0.35f, 1), mesh(0.55f, 0.6f, 0.55f, 1);
   auto side = [&](const osg::Vec2& a, const osg::Vec2& b) {
     const osg::Vec2 d = b - a;
@@ -159,8 +159,8 @@ osg::ref_ptr<osg::Node> flags() {
   auto flag = [&](float x, float y) {
     osg::ref_ptr<osg::Geode> g = new osg::Geode;
     g->setName("flag" + std::to_string(n++));
-    addCylinder(g.get(), {x, y, 0.6f}, 0.03f, 1.2f, {0, 0, 1}, kWhite);
-    addBox(g.get(), {x, y - 0.01f, 0.85f}, {x + 0.4f, y + 0.01f, 1.15f}, kRed);
+    addCylinder(g.get(), {x, y, 0.6f}, 0.03f, 1.2f, {0, 0, 1}, kSiteWhite);
+    addBox(g.get(), {x, y - 0.01f, 0.85f}, {x + 0.4f, y + 0.01f, 1.15f}, kSiteRed);
     group->addChild(g.get());
   };
   // a slalom along the ground's north half and a box to park in
@@ -172,7 +172,7 @@ osg::ref_ptr<osg::Node> flags() {
 
 // A ramp a truck drives up, stops on and leaves: slope, deck, slope.
 osg::ref_ptr<osg::Node> ramp() {
-  osg::ref_ptr<osg::Geode> g = named("s5_estak");
+  osg::ref_ptr<osg::Geode> g = siteNamed("s5_estak");
   osg::ref_ptr<osg::Geometry> geo = new osg::Geometry;
   osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
   osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array;
@@ -201,16 +201,16 @@ osg::ref_ptr<osg::Node> ramp() {
   geo->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(v->size())));
   g->addDrawable(geo.get());
   // the stop line on the deck and the kerbs along its edges
-  addBox(g.get(), {-5.1f, y0, h}, {-4.9f, y1, h + 0.02f}, kWhite);
-  for (float y : {y0 - 0.15f, y1}) addBox(g.get(), {-7, y, h}, {-3, y + 0.15f, h + 0.2f}, kRed);
+  addBox(g.get(), {-5.1f, y0, h}, {-4.9f, y1, h + 0.02f}, kSiteWhite);
+  for (float y : {y0 - 0.15f, y1}) addBox(g.get(), {-7, y, h}, {-3, y + 0.15f, h + 0.2f}, kSiteRed);
   return g;
 }
 
 osg::ref_ptr<osg::Node> truckGround() {
-  osg::ref_ptr<osg::Geode> g = named("s5_hides");
+  osg::ref_ptr<osg::Geode> g = siteNamed("s5_hides");
   addPlate(g.get(), -kGroundX, -kGroundY - 3, kGroundX, kGroundY, 0.02f, kAsphalt);
   // the start line by the gate
-  addPlate(g.get(), -4, -kGroundY + 1.5f, 4, -kGroundY + 1.7f, 0.04f, kWhite);
+  addPlate(g.get(), -4, -kGroundY + 1.5f, 4, -kGroundY + 1.7f, 0.04f, kSiteWhite);
   return g;
 }
 
@@ -228,6 +228,6 @@ void writeIslandSites(demo::DemoWriter& w) {
   w.model("_kvo_data/__site5/s5_hides.ive", truckGround().get());
 }
 
-const bool registered = demo::registerStep("island sites", 99, &writeIslandSites);
+const bool islandSitesRegistered = demo::registerStep("island sites", 99, &writeIslandSites);
 
 }  // namespace

@@ -37,6 +37,6 @@ void writeJournalParts(demo::DemoWriter& w) {
   writeUpdatePackage(w);
 }
 
-const bool registered = demo::registerStep("journal", 61, &writeJournalParts);
+const bool journalRegistered = demo::registerStep("journal", 61, &writeJournalParts);
 
 }  // namespace

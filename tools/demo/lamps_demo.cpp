@@ -73,6 +73,6 @@ void writeLampsAndTerrain(demo::DemoWriter& w) {
   model.KVOfreeSt();
 }
 
-const bool registered = demo::registerStep("lamps", 40, &writeLampsAndTerrain);
+const bool lampsRegistered = demo::registerStep("lamps", 40, &writeLampsAndTerrain);
 
 }  // namespace

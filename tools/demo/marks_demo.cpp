@@ -155,6 +155,6 @@ void writeMarks(demo::DemoWriter& w) {
   w.model("_kvo_data/idn_tip2.ive", bumpBody(7.6f).get());
 }
 
-const bool registered = demo::registerStep("marks", 21, &writeMarks);
+const bool marksRegistered = demo::registerStep("marks", 21, &writeMarks);
 
 }  // namespace

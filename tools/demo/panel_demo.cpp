@@ -139,7 +139,7 @@ struct Canvas {
   }
 };
 
-const osg::Vec3f kWhite(0.94f, 0.94f, 0.92f), kGrey(0.62f, 0.64f, 0.66f), kRed(0.86f, 0.12f, 0.08f);
+const osg::Vec3f kPanelWhite(0.94f, 0.94f, 0.92f), kGrey(0.62f, 0.64f, 0.66f), kPanelRed(0.86f, 0.12f, 0.08f);
 const osg::Vec3f kFaceInner(0.11f, 0.12f, 0.14f), kFaceOuter(0.03f, 0.03f, 0.04f);
 
 // 0 to 220 km/h: a tick every 10, a number every 20.
@@ -149,10 +149,10 @@ osg::ref_ptr<osg::Image> speedometerFace(osgText::Font* font) {
   c.ring(0.955f, 1.0f, 0, 0, kGrey * 0.5f);
   for (int v = 0; v <= 220; v += 10) {
     const bool major = v % 20 == 0;
-    c.tick(speedAngle(v), major ? 0.80f : 0.86f, 0.94f, major ? 0.028f : 0.014f, kWhite);
+    c.tick(speedAngle(v), major ? 0.80f : 0.86f, 0.94f, major ? 0.028f : 0.014f, kPanelWhite);
     if (major) {
       const float a = speedAngle(v), r = 0.67f;
-      c.text(font, std::to_string(v), r * std::sin(a), r * std::cos(a), 0.068f, kWhite);
+      c.text(font, std::to_string(v), r * std::sin(a), r * std::cos(a), 0.068f, kPanelWhite);
     }
   }
   for (int v = 5; v < 220; v += 10) c.tick(speedAngle(v), 0.89f, 0.94f, 0.008f, kGrey);
@@ -165,15 +165,15 @@ osg::ref_ptr<osg::Image> tachometerFace(osgText::Font* font) {
   Canvas c(512);
   c.face(kFaceInner, kFaceOuter);
   c.ring(0.955f, 1.0f, 0, 0, kGrey * 0.5f);
-  c.ring(0.80f, 0.94f, rpmAngle(6000), rpmAngle(8000), kRed);
+  c.ring(0.80f, 0.94f, rpmAngle(6000), rpmAngle(8000), kPanelRed);
   for (int rpm = 0; rpm <= 8000; rpm += 250) {
     const bool major = rpm % 1000 == 0, half = rpm % 500 == 0;
     c.tick(rpmAngle(rpm), major ? 0.76f : half ? 0.84f : 0.89f, 0.94f, major ? 0.034f : half ? 0.02f : 0.01f,
-           kWhite);
+           kPanelWhite);
     if (major) {
       const float a = rpmAngle(rpm), r = 0.57f;
       c.text(font, std::to_string(rpm / 1000), r * std::sin(a), r * std::cos(a), 0.11f,
-             rpm >= 6000 ? kRed : kWhite);
+             rpm >= 6000 ? kPanelRed : kPanelWhite);
     }
   }
   c.text(font, "об/мин", -0.05f, -0.34f, 0.11f, kGrey);
@@ -307,6 +307,6 @@ void writePanel(demo::DemoWriter& w) {
   w.model("vornData/vornCarData/panel_01.ive", panelModel(font.get()).get());
 }
 
-const bool registered = demo::registerStep("instrument panel", 75, &writePanel);
+const bool panelRegistered = demo::registerStep("instrument panel", 75, &writePanel);
 
 }  // namespace

@@ -72,6 +72,6 @@ void writePartitions(demo::DemoWriter& w) {
   w.model("_kvo_data/dmr_night.ive", marker(true).get());
 }
 
-const bool registered = demo::registerStep("partitions", 32, &writePartitions);
+const bool partitionRegistered = demo::registerStep("partitions", 32, &writePartitions);
 
 }  // namespace

@@ -96,6 +96,6 @@ void writePlateModels(demo::DemoWriter& w) {
   writeArrows(w, "25", -1.06f);
 }
 
-const bool registered = demo::registerStep("plates", 26, &writePlateModels);
+const bool platesRegistered = demo::registerStep("plates", 26, &writePlateModels);
 
 }  // namespace

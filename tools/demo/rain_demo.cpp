@@ -39,7 +39,7 @@ struct Lcg {
 
 // The windscreen's wet rectangle (the car's "RainDropFrontPos" 0.73 0 0.52,
 // size 1.0 x 0.36), a little inside its edges.
-constexpr float kLow = 0.36f, kHigh = 0.68f, kHalfSpan = 0.48f;
+constexpr float kRainLow = 0.36f, kHigh = 0.68f, kHalfSpan = 0.48f;
 constexpr int kFrames = 8;
 
 std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
@@ -138,11 +138,11 @@ struct Sprites {
 osg::ref_ptr<osg::Node> dropFrame(int frame, bool heavy, bool night) {
   Lcg r{heavy ? 977u : 131u};
   Sprites drops, trails;
-  const float spanZ = kHigh - kLow;
+  const float spanZ = kHigh - kRainLow;
   const int sitting = heavy ? 420 : 240;
   for (int i = 0; i < sitting; ++i) {
     const float y = static_cast<float>((r.next() * 2 - 1) * kHalfSpan);
-    const float z = static_cast<float>(kLow + r.next() * spanZ);
+    const float z = static_cast<float>(kRainLow + r.next() * spanZ);
     const double s = r.next();
     const float radius = static_cast<float>(0.0009 + 0.0024 * s * s);  // most of them small
     const int landed = static_cast<int>(r.next() * kFrames);
@@ -154,13 +154,13 @@ osg::ref_ptr<osg::Node> dropFrame(int frame, bool heavy, bool night) {
   const float step = heavy ? 0.009f : 0.0045f;  // per frame
   for (int i = 0; i < running; ++i) {
     const float y = static_cast<float>((r.next() * 2 - 1) * kHalfSpan);
-    const float start = static_cast<float>(kLow + (0.35 + 0.65 * r.next()) * spanZ);
+    const float start = static_cast<float>(kRainLow + (0.35 + 0.65 * r.next()) * spanZ);
     const float rx = static_cast<float>(0.0028 + 0.0018 * r.next());
     const float ry = rx * 1.35f;  // drawn out along its way
     const int phase = static_cast<int>(r.next() * kFrames);
     const int f = (frame + phase) % kFrames;
     const float head = start - step * f;
-    if (head - ry < kLow) continue;
+    if (head - ry < kRainLow) continue;
     drops.add(y - rx, y + rx, head - ry, head + ry);
     if (f > 0) trails.add(y - rx * 0.7f, y + rx * 0.7f, head, start + ry);
   }
@@ -216,6 +216,6 @@ void writeRain(demo::DemoWriter& w) {
   });
 }
 
-const bool registered = demo::registerStep("rain", 97, &writeRain);
+const bool rainRegistered = demo::registerStep("rain", 97, &writeRain);
 
 }  // namespace

@@ -38,6 +38,6 @@ void writeSceneLibrary(demo::DemoWriter& w) {
   if (files == 0) w.fail(std::string(kLibrary) + " (no scene files in the working folder)");
 }
 
-const bool registered = demo::registerStep("scene library", 990, &writeSceneLibrary);
+const bool sceneLibraryRegistered = demo::registerStep("scene library", 990, &writeSceneLibrary);
 
 }  // namespace

@@ -234,6 +234,6 @@ void writeSignModels(demo::DemoWriter& w) {
 }
 
 // Before the road and sign builders run over the town.
-const bool registered = demo::registerStep("signs", 22, &writeSignModels);
+const bool signsRegistered = demo::registerStep("signs", 22, &writeSignModels);
 
 }  // namespace

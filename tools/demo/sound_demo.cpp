@@ -107,6 +107,6 @@ void writeSounds(demo::DemoWriter& w) {
 
 // Late: it draws from the shared generator, so it must not shift the
 // numbers other parts draw.
-const bool registered = demo::registerStep("sound", 900, &writeSounds);
+const bool soundRegistered = demo::registerStep("sound", 900, &writeSounds);
 
 }  // namespace

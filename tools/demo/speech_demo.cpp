@@ -68,6 +68,6 @@ void writeRuleMessages(demo::DemoWriter& w) {
   demo::speak(w, texts);
 }
 
-const bool registered = demo::registerStep("speech", 910, &writeRuleMessages);
+const bool speechRegistered = demo::registerStep("speech", 910, &writeRuleMessages);
 
 }  // namespace

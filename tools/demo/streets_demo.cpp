@@ -35,6 +35,6 @@ void writeStreets(demo::DemoWriter& w) {
 
 }
 
-const bool registered = demo::registerStep("streets", 25, &writeStreets);
+const bool streetsRegistered = demo::registerStep("streets", 25, &writeStreets);
 
 }  // namespace

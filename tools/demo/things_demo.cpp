@@ -410,6 +410,6 @@ void writeThings(demo::DemoWriter& w) {
 }
 
 // After the grid's data, before the road builder reads the drawn lines.
-const bool registered = demo::registerStep("things", 38, &writeThings);
+const bool thingsRegistered = demo::registerStep("things", 38, &writeThings);
 
 }  // namespace

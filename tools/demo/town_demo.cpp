@@ -116,7 +116,7 @@ void writeCrossings(demo::DemoWriter& w) {
   }
 }
 
-const bool registered = demo::registerStep("town", 20, &writeTown);
+const bool townRegistered = demo::registerStep("town", 20, &writeTown);
 // After the data the road builder reads (textures, parameters).
 const bool crossingsRegistered = demo::registerStep("crossings", 45, &writeCrossings);
 

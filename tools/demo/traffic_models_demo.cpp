@@ -117,6 +117,6 @@ void writeTrafficModels(demo::DemoWriter& w) {
   for (const Paint& p : kSaloons) w.model(kParked + "parked_0" + std::to_string(++n) + ".ive", parkedCar(p.colour).get());
 }
 
-const bool registered = demo::registerStep("traffic models", 72, &writeTrafficModels);
+const bool trafficModelsRegistered = demo::registerStep("traffic models", 72, &writeTrafficModels);
 
 }  // namespace

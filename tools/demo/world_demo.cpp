@@ -84,6 +84,6 @@ void writeWorld(demo::DemoWriter& w) {
   w.binary("_kvo_texu/clouds.tga", cloudsTga(256));
 }
 
-const bool registered = demo::registerStep("world", 40, &writeWorld);
+const bool worldRegistered = demo::registerStep("world", 40, &writeWorld);
 
 }  // namespace

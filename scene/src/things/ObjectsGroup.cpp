@@ -28,6 +28,7 @@
 #include <scene/KvoGeometry.h>
 #include <scene/SceneGrid.h>
 #include <scene/TaggedFile.h>
+#include "grid/GridEnv.h"
 #include "grid/SceneStateSets.h"
 #include "model/ParmLink.h"
 #include "things/ThingFiles.h"

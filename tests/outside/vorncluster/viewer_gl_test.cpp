@@ -21,9 +21,9 @@ struct Order : public osg::Referenced {
   std::vector<std::string> lines;
 };
 
-class Handler : public ClusterActionHandler {
+class OrderHandler : public ClusterActionHandler {
  public:
-  explicit Handler(Order* o) : o_(o) {}
+  explicit OrderHandler(Order* o) : o_(o) {}
   void handleAction(osgViewer::CompositeViewer*, ClusterAction* a) override {
     o_->lines.push_back("action " + std::to_string(a->id));
   }
@@ -49,7 +49,7 @@ TEST(ClusterViewerGl, ActionsBeforeEventsAndTheScreenAngleAfterTheManipulator) {
   osg::ref_ptr<CompositeClusterViewer> viewer = kvotest::makeClusterViewer(&c);
   viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   osg::ref_ptr<Order> order = new Order;
-  viewer->setClusterHandler(new Handler(order.get()));
+  viewer->setClusterHandler(new OrderHandler(order.get()));
 
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
   view->setUpViewInWindow(0, 0, 64, 48);
