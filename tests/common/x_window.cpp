@@ -68,6 +68,50 @@ double pictureMean(const std::string& picture, const std::vector<std::string>& o
   return v.empty() ? 0.0 : std::atof(v.c_str());
 }
 
+PrivateDisplay::~PrivateDisplay() {
+  if (pid_ <= 0) return;
+  if (hadDisplay_)
+    ::setenv("DISPLAY", before_.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+  killChild(pid_);
+}
+
+bool PrivateDisplay::start(const std::string& size) {
+  if (!onPath("Xvfb") || !onPath("xdpyinfo")) return false;
+  const char* display = std::getenv("DISPLAY");
+  hadDisplay_ = display != nullptr;
+  before_ = display ? display : "";
+  // A free number: none of another server's lock, and a server that could
+  // not take it ends at once; the next is tried.
+  const int first = 200 + static_cast<int>(::getpid() % 400);
+  for (int n = first; n < first + 40; ++n) {
+    if (kvo::fileExists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+    const std::string name = ":" + std::to_string(n);
+    kvo::ProcessOptions quiet;
+    quiet.stdoutToNull = true;
+    const pid_t pid = kvo::startProcess("Xvfb", {name, "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"}, quiet);
+    if (pid <= 0) return false;
+    int status = 0;
+    pid_t ended = 0;
+    waitUntil(
+        [&] {
+          if ((ended = ::waitpid(pid, &status, WNOHANG)) != 0) return true;
+          if (kvo::runProcess("xdpyinfo", {"-display", name}, quiet) == 0) return true;
+          sleepFor(0.1);
+          return false;
+        },
+        {});
+    if (ended == 0 && kvo::runProcess("xdpyinfo", {"-display", name}, quiet) == 0) {
+      pid_ = pid;
+      ::setenv("DISPLAY", name.c_str(), 1);
+      return true;
+    }
+    if (ended == 0) killChild(pid);
+  }
+  return false;
+}
+
 bool XWindow::find(const std::string& name, const std::vector<std::string>& evidence,
                    const std::function<void(double)>& idle) {
   waitUntil(

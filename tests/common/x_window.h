@@ -26,6 +26,26 @@ std::string firstLine(const std::string& program, const std::vector<std::string>
 // itself); 0 when it cannot be read.
 double pictureMean(const std::string& picture, const std::vector<std::string>& operations = {});
 
+// An X server of the test's own, a virtual screen of the size given, made
+// the display of the test and of the programs it starts for its lifetime.
+// Nothing else opens windows on it, so no other program takes the focus,
+// and a small screen keeps the frames of a software-drawn run quick on a
+// loaded machine.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() = default;
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  // Starts it ("640x480"); false when no server came up, DISPLAY unchanged.
+  bool start(const std::string& size);
+
+ private:
+  pid_t pid_ = -1;
+  std::string before_;
+  bool hadDisplay_ = false;
+};
+
 class XWindow {
  public:
   // Waits until a visible window named exactly `name` shows, the programs'

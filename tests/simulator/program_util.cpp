@@ -63,6 +63,9 @@ int DemoInstall::run(const std::string& folder, const std::vector<std::string>& 
 void WindowDrive::SetUp() {
   DemoInstall::SetUp();
   KVO_NEEDS_WINDOW_DRIVE(pictures_);
+  if (!screen_.empty()) {
+    ASSERT_TRUE(display_.start(screen_)) << "no X server of the test's own";
+  }
   // The run ends by the test's keys.
   ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
 }

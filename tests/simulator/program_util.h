@@ -2,6 +2,7 @@
 // Runs the simulator program on a demo installation generated into a
 // temporary folder.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,10 @@ class DemoInstall : public ::testing::Test {
 // takes pictures.
 class WindowDrive : public DemoInstall {
  protected:
-  explicit WindowDrive(bool pictures = false) : pictures_(pictures) {}
+  // screen: a virtual screen of the test's own of that size ("640x480"),
+  // for a run whose keys must land in time; "": the test's display.
+  explicit WindowDrive(bool pictures = false, std::string screen = "")
+      : pictures_(pictures), screen_(std::move(screen)) {}
   void SetUp() override;
   // A run still going is stopped.
   void TearDown() override;
@@ -80,6 +84,8 @@ class WindowDrive : public DemoInstall {
 
  private:
   bool pictures_;
+  std::string screen_;
+  kvotest::PrivateDisplay display_;
   std::string program_;
   std::string output_;
 };

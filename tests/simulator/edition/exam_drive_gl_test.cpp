@@ -55,7 +55,9 @@ constexpr double kStartX = -4.5, kLaneY = 35;
 
 class ExamGroundDrive : public simtest::WindowDrive {
  protected:
-  ExamGroundDrive() : WindowDrive(true) {}
+  // Its pushes are timed keys: on a screen of its own, small enough for
+  // quick frames on a loaded machine.
+  ExamGroundDrive() : WindowDrive(true, "640x480") {}
   void SetUp() override {
     WindowDrive::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
