@@ -128,13 +128,17 @@ class ExamGroundDrive : public simtest::WindowDrive {
   // on the frame rate, and on a loaded machine on how the press falls
   // between two slow frames, so the next press is scaled by how far this
   // one went against what was wanted.
-  Pose nudge(const Pose& from, double want) {
+  // handBrake: the hand brake (F6) let go for the push and put on again
+  // once it is braked.
+  Pose nudge(const Pose& from, double want, bool handBrake = false) {
+    if (handBrake) window.key("F6");
     window.hold("Up", gas_);
     sleepFor(0.3);
     window.hold("Down", 0.8);
+    if (handBrake) window.key("F6");
     const Pose p = standing();
     const double moved = std::hypot(p.x - from.x, p.y - from.y);
-    if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ + 0.1);
+    if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ * 1.25);
     if (moved > 1.5 * want) gas_ = std::max(0.1, gas_ * std::max(0.5, want / moved));
     std::printf("pushed to x %.2f y %.2f heading %.1f\n", p.x, p.y, p.heading);
     return p;
@@ -178,6 +182,12 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   ASSERT_LT(p.x, 2.0) << "past the start line";
   sleepFor(3);
 
+  // From here the car stands between pushes with the hand brake on: the
+  // judge takes a car that stands on the finish line for four seconds as
+  // finished, and on a loaded machine finding where the car stands may
+  // take longer than that.
+  window.key("F6");
+
   // Full lock to the left while standing, then round in pushes until the
   // car faces west: the finish wants it square to the line (within about
   // ten degrees), so the last pushes are short. At full lock the car turns
@@ -185,15 +195,14 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   window.keys("keydown Left");
   sleepFor(4);
   for (int i = 0; i < 60 && p.heading < 174; ++i)
-    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 ? 0.35 : 0.2);
+    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 ? 0.35 : 0.2, true);
   window.keys("keyup Left");
   ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
   ASSERT_LT(p.heading, 190) << "x " << p.x << " y " << p.y;
   sleepFor(1.5);  // the wheels come straight
 
   // West onto the finish line, the hand brake on: the U-turn is done (28).
-  for (int i = 0; i < 40 && p.x > -3.0; ++i) p = nudge(p, p.x > -0.5 ? 1.2 : 0.5);
-  window.key("F6");
+  for (int i = 0; i < 40 && p.x > -3.0; ++i) p = nudge(p, p.x > -0.5 ? 1.2 : 0.5, true);
   EXPECT_LT(p.x, -2.0);
   EXPECT_GT(p.x, -6.0);
   EXPECT_GT(p.y, 41.0);
