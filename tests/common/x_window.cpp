@@ -129,11 +129,13 @@ void XWindow::keys(const std::string& actions) const {
   quiet.stdoutToNull = true;
   // Keys go to the focused window, and a window another test's program
   // opens meanwhile may have taken the focus (a viewer takes it when the
-  // pointer lies in its new window): the focus is given back in the same
-  // call, just before the keys.
-  // A focus that never comes (the window gone) must not hold the test.
+  // pointer lies in its new window): the focus is given back just before
+  // the keys. Not in the same call: after a window in the call, xdotool
+  // sends the keys to that window as synthetic events, all of one time
+  // stamp, and the viewer drops a release and press of one time as a held
+  // key. A focus that never comes (the window gone) must not hold the test.
+  if (!id_.empty()) kvo::runProcess("timeout", {"10", "xdotool", "windowfocus", "--sync", id_}, quiet);
   std::vector<std::string> args = {"10", "xdotool"};
-  if (!id_.empty()) args.insert(args.end(), {"windowfocus", "--sync", id_});
   for (std::string& w : words(actions)) args.push_back(std::move(w));
   kvo::runProcess("timeout", args, quiet);
 }

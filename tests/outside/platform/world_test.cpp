@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,15 +150,17 @@ TEST(World, ThreadsAskingAtOnceShareOneMaking) {
     int serial;
   };
   kvo::World world;
-  std::atomic<int> makings{0};
+  std::atomic<int> makings{0}, asking{0};
   std::atomic<bool> go{false};
   std::vector<const Slow*> seen(8, nullptr);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < seen.size(); ++i)
     threads.emplace_back([&, i] {
       while (!go.load()) std::this_thread::yield();
+      ++asking;
       seen[i] = &world.slot<Slow>([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The making lasts until every thread has asked.
+        while (asking.load() < static_cast<int>(seen.size())) std::this_thread::yield();
         return Slow{++makings};
       });
     });
