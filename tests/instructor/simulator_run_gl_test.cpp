@@ -82,7 +82,16 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
   ASSERT_TRUE(boxes.empty());
   ASSERT_EQ(pressStart(), "101");
 
+  // The run ends through the program's own key schedule: its Esc pair
+  // waits for a file this test writes once it has its picture. Keys sent
+  // through the shared display go to whichever window has the focus, and
+  // the windows other tests open beside this one take it.
+  const std::string pictured = work() + "/pictured.frame";
+  ::setenv("KVO_TEST_ESC_AFTER_FRAMES", "1", 1);
+  ::setenv("KVO_TEST_KEYS_WAIT_FOR", pictured.c_str(), 1);
   const pid_t pid = startSimulator();
+  ::unsetenv("KVO_TEST_KEYS_WAIT_FOR");
+  ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
   ASSERT_GT(pid, 0);
   // The panel's events go on while the test waits.
   kvotest::XWindow window;
@@ -100,9 +109,8 @@ TEST_F(SimulatorRun, TheChosenCarIsDrivenInItsColourWithTheChosenTraffic) {
         },
         simulatorEvidence());
   }
-  // Two real taps to the focused window: keys sent to a named window all
-  // carry one time stamp, and the second would read as a held key.
-  const int code = found ? window.endWithEscapes(pid, simulatorEvidence()) : kvotest::waitForExit(pid, simulatorEvidence());
+  kvo::writeFileAtomic(pictured, "999999999");
+  const int code = kvotest::waitForExit(pid, simulatorEvidence());
   const std::string artifacts = KVO_ARTIFACT_DIR;
   kvo::makeDirs(artifacts);
   kvo::copyFile(shot, artifacts + "/instructor_chosen_car.png");
