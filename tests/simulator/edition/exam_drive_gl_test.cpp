@@ -191,12 +191,21 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   // Full lock to the left while standing, then round in pushes until the
   // car faces west: the finish wants it square to the line (within about
   // ten degrees), so the last pushes are short. At full lock the car turns
-  // about 14 degrees a unit.
-  window.keys("keydown Left");
-  sleepFor(4);
-  for (int i = 0; i < 60 && p.heading < 174; ++i)
-    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 ? 0.35 : 0.2, true);
-  window.keys("keyup Left");
+  // about 14 degrees a unit. A push that a slow frame stretched past the
+  // square is taken back at full lock the other way, as a driver would.
+  std::string lock;
+  auto steer = [&](const std::string& side) {
+    if (side == lock) return;
+    if (!lock.empty()) window.keys("keyup " + lock);
+    window.keys("keydown " + side);
+    lock = side;
+    sleepFor(4);
+  };
+  for (int i = 0; i < 60 && (p.heading < 174 || p.heading > 186); ++i) {
+    steer(p.heading < 174 ? "Left" : "Right");
+    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 || p.heading > 200 ? 0.35 : 0.2, true);
+  }
+  window.keys("keyup " + lock);
   ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
   ASSERT_LT(p.heading, 190) << "x " << p.x << " y " << p.y;
   sleepFor(1.5);  // the wheels come straight
