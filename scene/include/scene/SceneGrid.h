@@ -41,8 +41,12 @@ class SceneGrid : public osg::Group {
   // read the defaults.
   void setSceneEnv(std::shared_ptr<const kvo1make::SceneEnv> env);
 
-  // View ranges shared by every grid of the process (Scene000.sgp).
-  static float treeRange, lampRange, afishaRange, buildingRange;
+  // View ranges shared by every grid of the world (Scene000.sgp): each
+  // grid made reads the file into them.
+  struct Ranges {
+    float tree = 300.0f, lamp = 300.0f, afisha = 300.0f, building = 700.0f;
+  };
+  static Ranges& ranges();
   static constexpr float kOtherRange = 100.0f;
 
   // ---- relays: the primitive goes to the geode of its cell ----

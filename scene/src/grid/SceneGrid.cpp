@@ -11,6 +11,7 @@
 
 #include <kvo/files.h>
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include "grid/Building.h"
 #include "grid/Gazon.h"
 #include "grid/GridEnv.h"
@@ -19,10 +20,7 @@
 #include "grid/Trotuar.h"
 #include "grid/VornTrees.h"
 
-float SceneGrid::treeRange = 300.0f;
-float SceneGrid::lampRange = 300.0f;
-float SceneGrid::afishaRange = 300.0f;
-float SceneGrid::buildingRange = 700.0f;
+SceneGrid::Ranges& SceneGrid::ranges() { return kvo::World::current().slot<Ranges>(); }
 
 namespace {
 
@@ -46,7 +44,8 @@ SceneGrid::SceneGrid() {
     return;
   }
   std::istringstream in(text);
-  float* values[4] = {&treeRange, &lampRange, &afishaRange, &buildingRange};
+  Ranges& r = ranges();
+  float* values[4] = {&r.tree, &r.lamp, &r.afisha, &r.building};
   for (float* v : values) {
     float x;
     if (!(in >> x)) break;
@@ -54,8 +53,8 @@ SceneGrid::SceneGrid() {
     if (!std::isfinite(x)) break;
     *v = x;
   }
-  std::cout << "Scene grid params " << treeRange << " " << lampRange << " " << afishaRange << " "
-            << buildingRange << std::endl;
+  std::cout << "Scene grid params " << r.tree << " " << r.lamp << " " << r.afisha << " " << r.building
+            << std::endl;
 }
 
 SceneGrid::SceneGrid(const SceneGrid& o)
@@ -632,16 +631,17 @@ void SceneGrid::traverse(osg::NodeVisitor& nv) {
     rightVecUniform->set(osg::Vec4(static_cast<float>(r.x()), static_cast<float>(r.y()),
                                    static_cast<float>(r.z()), 0.0f));
   }
+  const Ranges range = ranges();
   for (size_t i = 0; i < numCells(); ++i) {
-    if (treesOn) cullIn(*cv, treesDrawn, i, treeRange);
-    cullIn(*cv, simpleTreesDrawn, i, treeRange);
+    if (treesOn) cullIn(*cv, treesDrawn, i, range.tree);
+    cullIn(*cv, simpleTreesDrawn, i, range.tree);
     cullIn(*cv, trotuarDrawn, i, kOtherRange);
     cullIn(*cv, gazonDrawn, i, kOtherRange);
     cullIn(*cv, zaborDrawn, i, kOtherRange);
     cullIn(*cv, roadLineDrawn, i, kOtherRange);
-    cullIn(*cv, buildingCells, i, buildingRange);
-    cullIn(*cv, streetLampCells, i, lampRange);
-    cullIn(*cv, afishaCells, i, afishaRange);
+    cullIn(*cv, buildingCells, i, range.building);
+    cullIn(*cv, streetLampCells, i, range.lamp);
+    cullIn(*cv, afishaCells, i, range.afisha);
     cullIn(*cv, dopObjectsDrawn, i, kOtherRange);
   }
 }

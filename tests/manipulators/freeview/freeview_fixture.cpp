@@ -4,17 +4,11 @@
 
 #include <climits>
 
-#include <manipulators/ViewPickState.h>
-
 void FreeViewTest::SetUp() {
   ASSERT_TRUE(dir_.enter());
-  FreeViewShared::instance() = FreeViewShared();
-  ViewPickState::instance().reset();
 }
 
 void FreeViewTest::TearDown() {
-  FreeViewShared::instance() = FreeViewShared();
-  ViewPickState::instance().reset();
   if (!dir_.leave()) ADD_FAILURE() << "cannot return to the folder the test started in";
 }
 

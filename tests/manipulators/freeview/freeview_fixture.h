@@ -1,6 +1,6 @@
 #pragma once
-// A free view in a fresh working folder with the library's shared state
-// back at load, and synthetic events.
+// A free view in a fresh working folder and a World of its own (the
+// library's shared state as at load), and synthetic events.
 #include <osg/ref_ptr>
 #include <osgGA/GUIActionAdapter>
 #include <osgGA/GUIEventAdapter>
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <kvo/world.h>
 #include <manipulators/KVO_vm_MAN.h>
 #include <test_util.h>
 
@@ -44,5 +45,6 @@ class FreeViewTest : public ::testing::Test {
   QuietActions actions_;
 
  private:
+  kvo::World world_;
   kvotest::WorkFolder dir_;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <kvo/world.h>
 #include <scene/SceneGrid.h>
 #include "grid_env.h"
 #include "offscreen.h"
@@ -143,10 +144,12 @@ TEST_F(GridRender, FromStreetLevelFarBuildingsAreCulledByRange) {
   EXPECT_FALSE(tree(at(*img, column(636, 50), row)));  // beyond its half width
 
   // The same view with a longer building range shows the far building.
-  const float saved = SceneGrid::buildingRange;
-  SceneGrid::buildingRange = 5000;
-  osg::ref_ptr<osg::Image> far = render(g.get(), eye, centre, up, false);
-  SceneGrid::buildingRange = saved;
+  osg::ref_ptr<osg::Image> far;
+  {
+    kvo::World world;
+    SceneGrid::ranges().building = 5000;
+    far = render(g.get(), eye, centre, up, false);
+  }
   EXPECT_TRUE(wall(at(*far, far2, row))) << far2;
   EXPECT_TRUE(wall(at(*far, near1, row))) << near1;
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 
+#include <kvo/world.h>
 #include <scene/SceneGrid.h>
 #include "grid/Building.h"
 #include "grid/Gazon.h"
@@ -293,8 +294,7 @@ TEST(SceneGridSwitches, LampLightsMergeAndAngles) {
 }
 
 TEST(SceneGridRanges, ReadFromTheSceneFileKeepingWhatItLacks) {
-  const float saved[4] = {SceneGrid::treeRange, SceneGrid::lampRange, SceneGrid::afishaRange,
-                          SceneGrid::buildingRange};
+  kvo::World world;
   kvotest::writeText("Scene000.sgp", "50\n 60 x\n");
   CaptureStdout();
   osg::ref_ptr<SceneGrid> g = new SceneGrid;
@@ -303,11 +303,14 @@ TEST(SceneGridRanges, ReadFromTheSceneFileKeepingWhatItLacks) {
   CaptureStdout();
   g = new SceneGrid;
   EXPECT_EQ(GetCapturedStdout(), "Unable to load file Scene000.sgp\n");
-  EXPECT_EQ(SceneGrid::treeRange, 50.0f);
-  SceneGrid::treeRange = saved[0];
-  SceneGrid::lampRange = saved[1];
-  SceneGrid::afishaRange = saved[2];
-  SceneGrid::buildingRange = saved[3];
+  EXPECT_EQ(SceneGrid::ranges().tree, 50.0f);
+  {
+    // A world of its own starts from the defaults.
+    kvo::World inner;
+    EXPECT_EQ(SceneGrid::ranges().tree, 300.0f);
+    EXPECT_EQ(SceneGrid::ranges().building, 700.0f);
+  }
+  EXPECT_EQ(SceneGrid::ranges().tree, 50.0f);
 }
 
 // ---- culling with a hand-made cull visitor -----------------------------
