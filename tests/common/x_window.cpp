@@ -147,9 +147,10 @@ void XWindow::hold(const std::string& k, double s) const {
 }
 
 void XWindow::escapeTwice() const {
-  key("Escape");
-  sleepFor(0.3);
-  key("Escape");
+  // One call, the presses 0.3 s apart: the run ends on a second Esc within
+  // 3 s of the first, and on a loaded machine starting two tool processes
+  // in turn (a focus and a key each) can take longer than that.
+  key("--delay 300 Escape Escape");
 }
 
 int XWindow::endWithEscapes(pid_t pid, const std::vector<std::string>& evidence) const {
