@@ -1,0 +1,86 @@
+#include <manipulators/PlanTables.h>
+
+#include <kvo/world.h>
+
+namespace planedit {
+
+PlanTables::PlanTables() {
+  clearNetwork();
+  bld.assign(kBuildingEntries, BuildingEntry{});
+  clearFamilies();
+}
+
+PlanTables& PlanTables::shared() { return kvo::World::current().slot<PlanTables>(); }
+
+void PlanTables::clearNetwork() {
+  const std::size_t n = kMaxSegments + 1;
+  x1st.assign(n, 0.0f);
+  y1st.assign(n, 0.0f);
+  x2st.assign(n, 0.0f);
+  y2st.assign(n, 0.0f);
+  t1st.assign(n, 0);
+  t2st.assign(n, 0);
+  t3st.assign(n, 0);
+  c1st.assign(n, 0);
+  c2st.assign(n, 0);
+  t4st.assign(n, -1);
+  ubeg.assign(kMaxUref + 1, 0);
+  uend.assign(kMaxUref + 1, 0);
+  uzel.assign(kMaxUzel + 1, 0);
+  wtip.assign(kCodeEntries, -32000);
+  stip.assign(kCodeEntries, 0);
+  l_st = l_uref = l_uzel = 0;
+  l_stip = -1;
+  topologyComputed = false;
+}
+
+void PlanTables::clearNames() {
+  stnm.assign(kNameChars + 2, '\0');
+  stn1.assign(kNameEntries + 2, -1);
+  stn2.assign(kNameEntries + 2, -1);
+  l_stn = max_stnm = -1;
+  stid.assign(kMaxSegments + 2, -1);
+  mn.assign(kMaxSegments + 2, LabelPlace{});
+  mw.assign(kMaxSegments + 2, LabelPlace{});
+  nts.assign(kPlateEntries, PlateEntry{});
+  pts.assign(kPlateEntries, PlateEntry{});
+  l_nts = l_pts = -1;
+}
+
+void PlanTables::clearObjects() {
+  nob.assign(kObjectEntries, ObjectEntry{});
+  l_nob = -1;
+}
+
+void PlanTables::clearLights() {
+  svt.assign(kLightEntries, LightEntry{});
+  l_svt = -1;
+}
+
+void PlanTables::clearFamilies() {
+  tabs1_g.assign(kTypePairs, 0);
+  tabs1_n.assign(kTypePairs, 0);
+  l_tabs1 = -1;
+  zbeg.assign(kMaxSegments + 2, 1);
+  zend.assign(kMaxSegments + 2, 0);
+  zref.assign(kZrefEntries, 0);
+  l_zrefs = -1;
+  znak1.assign(kSignEntries, SignEntry{});
+  l_znak1 = -1;
+  zpodv.assign(kSignEntries, BeamEntry{});
+  l_zpodv = -1;
+  rac.assign(kSignEntries, ArrowEntry{});
+  l_rac = -1;
+  idn.assign(kBumpEntries, BumpEntry{});
+  l_idn = -1;
+  cms.assign(kBumpEntries, CmsEntry{});
+  l_cms = -1;
+  clearLights();
+  lightsFromFile = false;
+  clearNames();
+  clearObjects();
+  tas.assign(kStopEntries, StopEntry{});
+  l_tas = -1;
+}
+
+}  // namespace planedit

@@ -1,0 +1,122 @@
+// The attribute chains. A walk is bounded by the pool's size, so a chain
+// that a damaged file left cyclic still ends.
+#include <manipulators/PlanCodes.h>
+
+#include <cstdlib>
+
+#include <kvo01sys/TukSysClass.h>
+
+namespace planedit {
+
+namespace {
+
+bool validSeg(const PlanTables& t, int seg) { return seg >= 1 && seg <= t.l_st && seg <= kMaxSegments; }
+
+// Calls visit(entry) for each entry of seg's chain in order; stops when
+// visit answers false.
+template <class Visit>
+void walk(const PlanTables& t, int seg, Visit visit) {
+  if (!validSeg(t, seg)) return;
+  int k = t.t4st[seg];
+  for (int steps = 0; k >= 0 && k < kCodeEntries && steps < kCodeEntries; ++steps) {
+    if (!visit(k)) return;
+    const int next = t.wtip[k];
+    if (next <= 0) return;
+    k = next;
+  }
+}
+
+bool within(std::int16_t code, std::int16_t lo, std::int16_t hi) {
+  return hi == -1 ? code == lo : code >= lo && code <= hi;
+}
+
+}  // namespace
+
+std::int16_t znFindStreetCode(const PlanTables& t, int seg, std::int16_t lo, std::int16_t hi) {
+  std::int16_t found = -1;
+  walk(t, seg, [&](int k) {
+    if (!within(t.stip[k], lo, hi)) return true;
+    found = t.stip[k];
+    return false;
+  });
+  return found;
+}
+
+std::int16_t znFindLastStreetCode(const PlanTables& t, int seg, std::int16_t lo, std::int16_t hi) {
+  std::int16_t found = -1;
+  walk(t, seg, [&](int k) {
+    if (within(t.stip[k], lo, hi)) found = t.stip[k];
+    return true;
+  });
+  return found;
+}
+
+bool znCollectStreetCodes(const PlanTables& t, int seg, std::int16_t lo, std::int16_t hi, int maxCount,
+                          std::vector<std::int16_t>& out) {
+  out.clear();
+  bool fits = true;
+  walk(t, seg, [&](int k) {
+    if (!within(t.stip[k], lo, hi)) return true;
+    if (static_cast<int>(out.size()) >= maxCount) {
+      fits = false;
+      return false;
+    }
+    out.push_back(t.stip[k]);
+    return true;
+  });
+  return fits;
+}
+
+bool znAddStreetCode(PlanTables& t, int seg, std::int16_t code) {
+  if (!validSeg(t, seg)) return false;
+  int last = -1;
+  bool held = false;
+  walk(t, seg, [&](int k) {
+    last = k;
+    if (t.stip[k] == code) held = true;
+    return !held;
+  });
+  if (held) return true;
+  if (t.l_stip + 2 >= kCodeEntries) {
+    TukSysClass::tukBox(55, 0, 1, "znman04-ZNputDopW4: l_qws>=LUZEL");
+    return false;
+  }
+  const int n = ++t.l_stip;
+  t.stip[n] = code;
+  t.wtip[n] = static_cast<std::int16_t>(-seg);
+  if (last < 0)
+    t.t4st[seg] = static_cast<std::int16_t>(n);
+  else
+    t.wtip[last] = static_cast<std::int16_t>(n);
+  return true;
+}
+
+bool znRemoveStreetCode(PlanTables& t, int seg, std::int16_t code) {
+  bool removed = false;
+  walk(t, seg, [&](int k) {
+    if (t.stip[k] != code) return true;
+    t.stip[k] = 0;
+    removed = true;
+    return false;
+  });
+  return removed;
+}
+
+int extraLanes(int absCode) {
+  if (absCode >= 910 && absCode <= 919) return 1;
+  if (absCode >= 920 && absCode <= 929) return 2;
+  if (absCode >= 930 && absCode <= 938) return 3;
+  return 0;
+}
+
+double znDopWidthPlus(const PlanTables& t, int seg, double laneWidth) {
+  const int code = znFindLastStreetCode(t, seg, 910, 939);
+  return code < 0 ? 0.0 : laneWidth * extraLanes(code);
+}
+
+double znDopWidthMinus(const PlanTables& t, int seg, double laneWidth) {
+  const int code = znFindLastStreetCode(t, seg, -939, -910);
+  return code == -1 ? 0.0 : laneWidth * extraLanes(std::abs(code));
+}
+
+}  // namespace planedit
