@@ -21,6 +21,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/NetworkCheck.h>
 #include <scene/TaggedFile.h>
 #include "model/ModelAlloc.h"
 #include "model/ParmLink.h"
@@ -34,87 +35,10 @@ namespace {
 bool readBytes(std::FILE* f, std::size_t n, std::string& out) { return kvo::readStream(f, n, out); }
 
 constexpr int kMaxSegments = 16000;
-constexpr int kSegmentBytes = 23;
-constexpr int kMaxPartitionKind = 8;   // the partition tables hold kinds 0..8
-constexpr int kMaxLanes = 4;           // lanes per direction
+constexpr int kSegmentBytes = kvo1make::kNetworkSegmentBytes;
 constexpr int kMaxInt16Index = 32767;  // node lists and pool links are int16
-// Scene half extents beyond this are not a town: the road-line geometry
-// refuses coordinates beyond 100 km.
-constexpr float kMaxExtent = 100000.0f;
 
-// The street network as read from the file, before it enters the model.
-struct Network {
-  float hdr[5];
-  std::int32_t l_st, l_uref, l_uzel, l_stip = -1;
-  std::string segs, refs, nodes, firsts, pool;
-};
-
-// Pool links: every list must end (a link <= 0) within the pool.
-bool poolListsEnd(const Network& n) {
-  const int count = n.l_stip + 1;
-  // 0 unknown, 1 on the current walk, 2 known to end
-  std::vector<std::uint8_t> state(count, 0);
-  std::vector<int> path;
-  kvo::ByteReader firsts(n.firsts), pool(n.pool);
-  for (int i = 0; i < n.l_st; ++i) {
-    int k = firsts.i16At(2 * i);
-    if (k < 0) continue;
-    path.clear();
-    while (k > 0 || (k == 0 && path.empty())) {
-      if (k >= count) return false;
-      if (state[k] == 2) break;
-      if (state[k] == 1) return false;  // a cycle
-      state[k] = 1;
-      path.push_back(k);
-      k = pool.i16At(4 * k);
-    }
-    if (k >= count) return false;
-    for (int p : path) state[p] = 2;
-  }
-  return true;
-}
-
-// What the model may not take: answers the reason, empty when sound.
-std::string checkNetwork(const Network& n) {
-  for (int i = 0; i < 5; ++i)
-    if (!std::isfinite(n.hdr[i])) return "header value not finite";
-  for (int i = 0; i < 2; ++i)
-    if (!(n.hdr[i] > 0.0f) || n.hdr[i] > kMaxExtent) return "scene extent out of range";
-
-  kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes), firsts(n.firsts);
-  for (int i = 0; i < n.l_st; ++i) {
-    const std::size_t r = static_cast<std::size_t>(i) * kSegmentBytes;
-    for (int c = 0; c < 4; ++c)
-      if (!std::isfinite(segs.f32At(r + 4 * c))) return "segment end not finite";
-    const int lanes = segs.i8At(r + 16);
-    if (lanes < 1 || lanes > kMaxLanes) return "lane count out of range";
-    const int t2 = segs.i8At(r + 17);
-    if (t2 < -kMaxPartitionKind) return "unknown partition kind";
-    for (int e = 0; e < 2; ++e) {
-      const int c = segs.i16At(r + 19 + 2 * e);
-      if (c > n.l_uref) return "node reference out of range";
-      if (c < 0 && (-c > n.l_st || -c == i + 1)) return "continuation out of range";
-    }
-  }
-  for (int k = 0; k < n.l_uref; ++k) {
-    const int b = refs.i16At(4 * k);
-    const int e = refs.i16At(4 * k + 2);
-    // An empty list is b = e + 1.
-    if (b < 1 || e < 0 || e > n.l_uzel || e < b - 1) return "node list range out of range";
-  }
-  for (int k = 0; k < n.l_uzel; ++k) {
-    const int s = nodes.i16At(2 * k);
-    if (s < 1 || s > n.l_st) return "node list entry out of range";
-  }
-  if (n.l_stip >= 0) {
-    for (int i = 0; i < n.l_st; ++i) {
-      const int k = firsts.i16At(2 * i);
-      if (k < -1 || k > n.l_stip) return "first code index out of range";
-    }
-    if (!poolListsEnd(n)) return "code list link out of range or cyclic";
-  }
-  return "";
-}
+using Network = kvo1make::NetworkBytes;
 
 void refuse(int number, const char* name, const std::string& why) {
   std::string text = name ? name : "";

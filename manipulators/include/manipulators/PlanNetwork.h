@@ -1,0 +1,37 @@
+#pragma once
+// The street-network file of a scene and the topology of its segments:
+// where segments are cut because another one meets their interior, and
+// which segment ends meet (the end references).
+#include <string>
+
+#include <manipulators/PlanTables.h>
+
+namespace planedit {
+
+// The file's bytes for the tables as they stand.
+std::string makeStreetFile(const PlanTables& t);
+
+// Writes the network file whole and then queues the reload of the street
+// network. Refused, with its message and nothing written, when a segment
+// is shorter than 25 or when the user does not accept free ends; false
+// after message 4 when the file cannot be written.
+bool PLwriteST(PlanTables& t, const std::string& path);
+
+// Reads the network file into the tables when flag is 1: 0 read (or flag
+// not 1), 1 missing (silently) or refused (message 5 short, 7 out of the
+// family or out of bounds, 112 another kind). A refused file leaves an
+// empty network.
+int PLreadST(PlanTables& t, int flag, const std::string& path);
+
+// Cuts every segment whose interior another segment meets, in whole passes
+// until one cuts nothing. A network that would outgrow the tables is
+// refused with message 29 and left as it was (false).
+bool plSplitST(PlanTables& t);
+
+// Builds the end references and the node list and makes meeting ends
+// coincide. A degenerate segment (message 2) or an end met by more than 17
+// segments, or tables too small for the references (message 8), leave the
+// network as it was (false).
+bool plMakeUref(PlanTables& t);
+
+}  // namespace planedit

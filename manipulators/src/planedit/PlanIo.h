@@ -1,0 +1,40 @@
+#pragma once
+// What every file of the plan editor goes through: whole reads with their
+// fault, whole writes with message 4, the numbered refusals and the
+// reload actions queued once a file is in place.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace planedit {
+
+// The simulator's cluster actions that the editor's saves queue.
+enum PlanAction {
+  kReloadDynamicGroup = 8,
+  kReloadBuildings = 9,
+  kSaveCarPositions = 10,
+  kReloadSigns = 16,
+  kReloadStreetNames = 18,
+  kReloadNobGroup = 20,
+  kReloadTrafficLights = 22,
+};
+
+enum class FileRead { Read, Missing, Refused };
+// Reads the file whole, or its first limit bytes (no file of the editor's
+// means anything beyond its longest valid content). A file that is there but is
+// no regular file or too large is refused with message 5 naming it.
+FileRead readWhole(const std::string& path, std::string& bytes, std::size_t limit);
+
+// Writes the bytes whole (temporary file, then rename); on failure message
+// 4 with the path, false, and the old file stays.
+bool writeWhole(const std::string& path, const std::string& bytes);
+
+// Queues a cluster action (every process acts on it once the current event
+// is handled).
+void queueAction(int id, const std::string& payload = std::string());
+
+// Shows message box number with text (a message, not a question) and
+// answers 1: a reader's refusal.
+int refuseFile(int number, const std::string& text);
+
+}  // namespace planedit
