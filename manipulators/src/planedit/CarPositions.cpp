@@ -1,0 +1,130 @@
+// Start positions of the user car. The placement is computed in single
+// precision, as the positions are stored.
+#include <manipulators/PlanCars.h>
+
+#include <cmath>
+
+#include <osg/Geode>
+#include <osg/MatrixTransform>
+#include <osg/ShapeDrawable>
+
+#include <kvo/bytes.h>
+#include "planedit/PlanIo.h"
+
+namespace planedit {
+
+namespace {
+constexpr std::size_t kCarRecord = 16;
+constexpr float kPiF = 3.14159265358979f;
+}  // namespace
+
+bool calcCarPosition(const PlanTables& t, double laneWidth, double& x, double& y, double& heading) {
+  const float px = static_cast<float>(x), py = static_cast<float>(y);
+  float best = 1000000.0f;
+  int bi = 0;
+  float bux = 0, buy = 0, bs = 0, bt = 0;
+  for (int i = 1; i <= t.l_st; ++i) {
+    const float dx = t.x2st[i] - t.x1st[i], dy = t.y2st[i] - t.y1st[i];
+    const float len = std::sqrt(dx * dx + dy * dy);
+    const float ux = len > 0 ? dx / len : dx, uy = len > 0 ? dy / len : dy;
+    const float qx = px - t.x1st[i], qy = py - t.y1st[i];
+    const float s = -uy * qx + ux * qy;
+    const float tt = ux * qx + uy * qy;
+    if (std::fabs(s) < best && tt > 0 && tt < len) {
+      best = std::fabs(s);
+      bi = i;
+      bux = ux;
+      buy = uy;
+      bs = s;
+      bt = tt;
+    }
+  }
+  if (bi == 0) {
+    x = y = heading = 0;
+    return false;
+  }
+  const float side = bs < 0 ? -1.0f : 1.0f;
+  const float o = (static_cast<std::int8_t>(t.t1st[bi]) - 0.5f + 0.3f) * static_cast<float>(laneWidth);
+  const float nx = -buy, ny = bux;
+  x = t.x1st[bi] + bux * bt + side * nx * o;
+  y = t.y1st[bi] + buy * bt + side * ny * o;
+  // 0 - v, not -v: a zero stays +0, so traffic running along -x heads +pi.
+  heading = bs > 0 ? std::atan2(0.0f - buy, 0.0f - bux) : std::atan2(buy, bux);
+  return true;
+}
+
+bool placeCarPosition(PlanTables& t, double laneWidth, double x, double y) {
+  if (t.l_car >= kMaxCars) return false;
+  double heading = 0;
+  if (!calcCarPosition(t, laneWidth, x, y, heading)) return false;
+  t.l_car = t.l_car < 1 ? 1 : t.l_car + 1;
+  t.carX[t.l_car] = static_cast<float>(x);
+  t.carY[t.l_car] = static_cast<float>(y);
+  t.carHeading[t.l_car] = heading;
+  t.carPosDirty = true;
+  return true;
+}
+
+void addCarPosMarker(osg::Group* group, float size, float x, float y, float heading) {
+  if (!group) return;
+  const float r = size;
+  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+  const osg::Vec4 green(0, 1, 0, 1);
+  osg::ref_ptr<osg::ShapeDrawable> post = new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(), r, 10.0f));
+  post->setColor(green);
+  osg::ref_ptr<osg::ShapeDrawable> pointer = new osg::ShapeDrawable(new osg::Box(osg::Vec3(r, 0, 0), 2 * r, r, r));
+  pointer->setColor(green);
+  geode->addDrawable(post);
+  geode->addDrawable(pointer);
+  osg::ref_ptr<osg::MatrixTransform> place = new osg::MatrixTransform(
+      osg::Matrix::rotate(heading - kPiF / 2, osg::Vec3(0, 0, 1)) * osg::Matrix::translate(x, y, 0));
+  place->addChild(geode);
+  group->addChild(place);
+}
+
+std::string packCarPositions(const PlanTables& t) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  for (int i = 1; i <= t.l_car && i <= kMaxCars; ++i) {
+    w.f32(t.carX[i]);
+    w.f32(t.carY[i]);
+    w.f64(t.carHeading[i]);
+  }
+  return out;
+}
+
+bool writeCarPositions(const PlanTables& t) {
+  queueAction(kSaveCarPositions, packCarPositions(t));
+  return true;
+}
+
+int readCarPositions(PlanTables& t, const std::string& path) {
+  t.l_car = -1;
+  std::string bytes;
+  switch (readWhole(path, bytes, kCarRecord * kMaxCars)) {
+    case FileRead::Missing: return refuseFile(1, path);
+    case FileRead::Refused: return 1;
+    case FileRead::Read: break;
+  }
+  kvo::ByteReader in(bytes);
+  const int n = static_cast<int>(in.remaining() / kCarRecord);
+  float x[kMaxCars], y[kMaxCars];
+  double h[kMaxCars];
+  for (int k = 0; k < n; ++k) {
+    x[k] = in.f32();
+    y[k] = in.f32();
+    h[k] = in.f64();
+    if (!std::isfinite(x[k]) || !std::isfinite(y[k]) || !std::isfinite(h[k]))
+      return refuseFile(7, path + " (start position " + std::to_string(k + 1) + ")");
+  }
+  for (int k = 0; k < n; ++k) {
+    t.carX[k + 1] = x[k];
+    t.carY[k + 1] = y[k];
+    t.carHeading[k + 1] = h[k];
+  }
+  t.l_car = n > 0 ? n : -1;
+  if (n > 0) t.carPosDirty = true;
+  return 0;
+}
+
+}  // namespace planedit

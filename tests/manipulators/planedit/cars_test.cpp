@@ -1,0 +1,155 @@
+// Start positions: placement beside the nearest segment, the marker, the
+// packed save and the file read back.
+#include <manipulators/PlanCars.h>
+
+#include <cmath>
+
+#include <osg/Geode>
+#include <osg/MatrixTransform>
+#include <osg/ShapeDrawable>
+
+#include <kvo/bytes.h>
+
+#include "planedit_fixture.h"
+
+namespace {
+
+using namespace planedit;
+using plantest::PlanTest;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string records(int n) {
+  std::string b;
+  kvo::ByteWriter w(b);
+  for (int k = 1; k <= n; ++k) {
+    w.f32(10.0f * k);
+    w.f32(-1.0f * k);
+    w.f64(0.5 * k);
+  }
+  return b;
+}
+
+using Cars = PlanTest;
+
+TEST_F(Cars, AClickIsPlacedInTheOuterLaneOfItsSide) {
+  addSegment(0, 0, 100, 0, 2);
+  struct Case {
+    double cx, cy, x, y, heading;
+  } cases[] = {{40, -5, 40, -6.3, 0}, {40, 5, 40, 6.3, kPi}};
+  for (const Case& c : cases) {
+    double x = c.cx, y = c.cy, h = -1;
+    ASSERT_TRUE(calcCarPosition(t, 3.5, x, y, h));
+    EXPECT_NEAR(x, c.x, 1e-5);
+    EXPECT_NEAR(y, c.y, 1e-5);
+    EXPECT_NEAR(h, c.heading, 1e-6);
+  }
+}
+
+TEST_F(Cars, OnlyASegmentWhoseInteriorFacesTheClickQualifies) {
+  addSegment(0, 0, 100, 0);
+  addSegment(0, 20, 100, 20);  // as near to (40, 10); the earlier one wins
+  double x = 40, y = 10, h = 0;
+  ASSERT_TRUE(calcCarPosition(t, 3.5, x, y, h));
+  EXPECT_NEAR(y, 6.3, 1e-5);
+  for (double cx : {0.0, 100.0, -3.0, 130.0}) {
+    t.clearNetwork();
+    addSegment(0, 0, 100, 0);
+    x = cx;
+    y = -5;
+    EXPECT_FALSE(calcCarPosition(t, 3.5, x, y, h)) << cx;
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_FALSE(placeCarPosition(t, 3.5, cx, -5)) << "no position at the origin";
+    EXPECT_EQ(t.l_car, -1);
+  }
+}
+
+TEST_F(Cars, NinePositionsAtMost) {
+  addSegment(0, 0, 100, 0);
+  for (int k = 1; k <= 9; ++k) ASSERT_TRUE(placeCarPosition(t, 3.5, 10 * k, -5));
+  EXPECT_EQ(t.l_car, 9);
+  EXPECT_TRUE(t.carPosDirty);
+  EXPECT_FALSE(placeCarPosition(t, 3.5, 95, -5));
+  EXPECT_EQ(t.l_car, 9);
+  EXPECT_FLOAT_EQ(t.carX[9], 90.0f);
+}
+
+TEST_F(Cars, TheMarkerPointsAlongItsHeading) {
+  osg::ref_ptr<osg::Group> group = new osg::Group;
+  addCarPosMarker(group.get(), 2.5f, 10, 20, static_cast<float>(kPi / 2));
+  ASSERT_EQ(group->getNumChildren(), 1u);
+  auto* place = dynamic_cast<osg::MatrixTransform*>(group->getChild(0));
+  ASSERT_NE(place, nullptr);
+  auto* geode = dynamic_cast<osg::Geode*>(place->getChild(0));
+  ASSERT_NE(geode, nullptr);
+  ASSERT_EQ(geode->getNumDrawables(), 2u);
+  const osg::Vec3 tip = osg::Vec3(2.5f, 0, 0) * place->getMatrix();
+  EXPECT_NEAR(tip.x(), 12.5f, 1e-4) << "heading pi/2 points the box along +x of the plan";
+  EXPECT_NEAR(tip.y(), 20.0f, 1e-4);
+}
+
+TEST_F(Cars, TheSaveQueuesThePositionsPacked) {
+  EXPECT_TRUE(writeCarPositions(t));
+  std::vector<plantest::Queued> q = takeActions();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].id, 10);
+  EXPECT_TRUE(q[0].payload.empty()) << "no position, empty payload";
+  addSegment(0, 0, 100, 0);
+  ASSERT_TRUE(placeCarPosition(t, 3.5, 40, -5));
+  ASSERT_TRUE(placeCarPosition(t, 3.5, 60, 5));
+  EXPECT_TRUE(writeCarPositions(t));
+  q = takeActions();
+  ASSERT_EQ(q.size(), 1u);
+  ASSERT_EQ(q[0].payload.size(), 32u);
+  kvo::ByteReader r(q[0].payload);
+  EXPECT_FLOAT_EQ(r.f32(), 40.0f);
+  EXPECT_NEAR(r.f32(), -6.3f, 1e-5);
+  EXPECT_EQ(r.f64(), 0.0);
+  r.skip(8);
+  EXPECT_NEAR(r.f64(), kPi, 1e-6);
+  // What the primary master writes reads back equal.
+  ASSERT_TRUE(folder.write("Scene000.kvo0", q[0].payload));
+  t.l_car = -1;
+  ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), 0);
+  EXPECT_EQ(packCarPositions(t), q[0].payload);
+}
+
+TEST_F(Cars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
+  struct Case {
+    std::string bytes;
+    int last;
+  } cases[] = {
+      {records(2) + std::string(8, '\0'), 2},  // 40 bytes
+      {records(11), 9},
+      {std::string(), -1},
+      {std::string(15, '\0'), -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(folder.write("Scene000.kvo0", c.bytes));
+    ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), 0);
+    EXPECT_EQ(t.l_car, c.last) << c.bytes.size();
+    ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), 0);
+    EXPECT_EQ(t.l_car, c.last) << "a second read replaces, never doubles";
+  }
+  EXPECT_FLOAT_EQ(t.carX[9], 0.0f + 90.0f) << "the ninth of eleven";
+}
+
+TEST_F(Cars, AMissingOrDamagedFileLeavesNoPositionsWithItsMessage) {
+  addSegment(0, 0, 100, 0);
+  ASSERT_TRUE(placeCarPosition(t, 3.5, 40, -5));
+  EXPECT_EQ(readCarPositions(t, "Scene000.kvo0"), 1);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{1});
+  EXPECT_EQ(t.l_car, -1);
+  std::string bad = records(2);
+  kvo::ByteWriter w(&bad[0], bad.size());
+  w.seek(16);
+  w.f32(std::nanf(""));
+  ASSERT_TRUE(folder.write("Scene000.kvo0", bad));
+  EXPECT_EQ(readCarPositions(t, "Scene000.kvo0"), 1);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{7});
+  EXPECT_EQ(t.l_car, -1);
+}
+
+}  // namespace
