@@ -1,0 +1,54 @@
+#pragma once
+// The scene files the plan editor reads into its tables and writes from
+// them: signs (".kvo4") with road arrows, crossing lines and speed bumps,
+// traffic lights (".kvo3"), street names (".kvo5") and objects (".kvo6").
+//
+// Readers answer 0 when the file was read, 1 when it is missing (silently)
+// or refused after its numbered message; a count beyond its table is
+// refused before anything is read, and a file that ends early keeps its
+// whole records. Writers make the bytes apart from writing them, write
+// the file whole and then queue the reload of its group; false after
+// message 4.
+#include <string>
+
+#include <manipulators/PlanTables.h>
+
+namespace planedit {
+
+// Rebuilds the per-segment sign lists from the live signs (file indices).
+// Refused with message 31, lists unchanged, beyond 10000 entries.
+bool plFillZref(PlanTables& t);
+
+std::string makeSignFile(const PlanTables& t);
+bool PLwriteZnaki(PlanTables& t, const std::string& path);
+int PLreadZnaki(PlanTables& t, int flag, const std::string& path);
+// The sign tables in "_p_zref.txt", deleted entries included.
+void PLprintZnaki(const PlanTables& t);
+
+std::string makeRacFile(const PlanTables& t);
+std::string makeCmsFile(const PlanTables& t);
+std::string makeIdnFile(const PlanTables& t);
+bool PLwriteRAC(PlanTables& t);
+bool PLwriteCMS(PlanTables& t);
+bool PLwriteIDN(PlanTables& t);
+int PLreadRAC(PlanTables& t);
+int PLreadCMS(PlanTables& t);
+int PLreadIDN(PlanTables& t);
+
+// Lights: a file of another version is kept (lightsFromFile) and never
+// overwritten while it is.
+std::string makeSvtFile(const PlanTables& t);
+bool PLwriteSvt(PlanTables& t, const std::string& path);
+int PLreadSvt(PlanTables& t, int flag, const std::string& path);
+
+std::string makeStnmFile(const PlanTables& t);
+bool PLwriteStnm(PlanTables& t, const std::string& path);
+int PLreadStnm(PlanTables& t, int flag, const std::string& path);
+
+// Objects: the writer first removes the deleted entries from the tables.
+void compactObjects(PlanTables& t);
+std::string makeNobFile(const PlanTables& t);
+bool PLwriteNB(PlanTables& t, const std::string& path);
+int PLreadNB(PlanTables& t, int flag, const std::string& path);
+
+}  // namespace planedit

@@ -1,0 +1,392 @@
+// The sign file with its per-segment lists, and the road-arrow, crossing-
+// line and speed-bump files.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include <manipulators/PlanSceneFiles.h>
+#include "planedit/PlanIo.h"
+#include "planedit/RecordFile.h"
+
+namespace planedit {
+
+namespace {
+
+constexpr std::int32_t kSignTag = 3516035;
+constexpr std::int32_t kMarkTag = kvo1make::kSceneFileTag;
+constexpr std::size_t kSignBytes = 32, kBeamBytes = 20, kRacBytes = 24, kCmsBytes = 76, kIdnBytes = 32;
+constexpr std::size_t kReadLimit = std::size_t{4} << 20;
+
+bool liveSign(const SignEntry& s) { return s.b != kDeleted; }
+bool liveBeam(const BeamEntry& b) { return b.n != kDeletedBeam; }
+
+// A sign written on a post of only crossing and end-of-zone signs takes
+// placement kind 253.
+bool crossingSign(std::uint8_t g, std::uint8_t n) { return (g == 3 && n >= 16 && n <= 21) || (g == 8 && n == 1); }
+std::uint8_t writtenPlacement(const SignEntry& s) {
+  bool all;
+  switch (s.k) {
+    case 1: all = crossingSign(s.g1, s.n1); break;
+    case 2: all = crossingSign(s.g1, s.n1) && crossingSign(s.g2, s.n2); break;
+    case 3: all = crossingSign(s.g1, s.n1) && crossingSign(s.g2, s.n2) && crossingSign(s.g3, s.n3); break;
+    default: all = false;
+  }
+  return all ? 253 : s.r;
+}
+
+void putSign(kvo::ByteWriter& w, const SignEntry& s) {
+  for (float v : {s.x, s.y, s.z, s.a}) w.f32(v);
+  w.i32(s.s);
+  for (std::uint8_t v : {s.k, s.g1, s.n1, s.g2, s.n2, s.g3, s.n3, s.b}) w.u8(v);
+  w.u8(writtenPlacement(s));
+  w.u8(0);
+  w.i16(s.nom);
+}
+
+SignEntry getSign(kvo::ByteReader r) {
+  SignEntry s;
+  r.f32s(s.x, s.y, s.z, s.a);
+  s.s = r.i32();
+  s.k = r.u8();
+  s.g1 = r.u8();
+  s.n1 = r.u8();
+  s.g2 = r.u8();
+  s.n2 = r.u8();
+  s.g3 = r.u8();
+  s.n3 = r.u8();
+  s.b = r.u8();
+  s.r = r.u8();
+  r.skip(1);
+  s.nom = r.i16();
+  return s;
+}
+
+// Writes the live entries of a tagged record file.
+template <class Entry, class Live, class Put>
+std::string recordFile(const std::vector<Entry>& e, int last, std::size_t size, Live live, Put put) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(kMarkTag);
+  w.i32(liveCount(e, last, live) - 1);
+  for (int i = 0; i <= last; ++i) {
+    if (!live(e[i])) continue;
+    const std::size_t at = out.size();
+    put(w, e[i]);
+    w.zeros(at + size - out.size());
+  }
+  return out;
+}
+
+// Reads a tagged record file of the working folder into e[0..last]:
+// message 5 for a missing tag or a short file (whole records kept), 7 for
+// a tag of another file or a count beyond the table.
+template <class Entry, class Get>
+int readRecordFile(const char* name, std::size_t size, std::vector<Entry>& e, int& last, Get get) {
+  std::string bytes;
+  if (readWhole(name, bytes, kReadLimit) != FileRead::Read) return 1;
+  kvo::ByteReader in(bytes);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) return refuseFile(5, name);
+  if (tagRefusal(tag, kMarkTag, 7, 7)) return refuseFile(7, name);
+  const std::int32_t count = in.i32();
+  if (!in.ok()) return refuseFile(5, name);
+  if (count >= static_cast<std::int64_t>(e.size())) return refuseFile(7, std::string(name) + " (count)");
+  const std::size_t n = wholeRecords(in, std::int64_t{count} + 1, size);
+  std::fill(e.begin(), e.end(), Entry{});
+  for (std::size_t k = 0; k < n; ++k) e[k] = get(in.sub(size));
+  last = static_cast<int>(n) - 1;
+  if (count >= 0 && n < static_cast<std::size_t>(count) + 1) return refuseFile(5, name);
+  return 0;
+}
+
+}  // namespace
+
+bool plFillZref(PlanTables& t) {
+  std::vector<std::int16_t> zbeg(t.zbeg.size(), 1), zend(t.zend.size(), 0), zref(t.zref.size(), 0);
+  int last = -1;
+  // The file index of each live sign.
+  std::vector<int> fileIndex(static_cast<std::size_t>(t.l_znak1 + 1), -1);
+  for (int i = 0, n = 0; i <= t.l_znak1; ++i)
+    if (liveSign(t.znak1[i])) fileIndex[i] = n++;
+  // Signs by segment, in index order.
+  std::vector<std::vector<int>> bySeg(static_cast<std::size_t>(t.l_st) + 1);
+  for (int i = 0; i <= t.l_znak1; ++i)
+    if (fileIndex[i] >= 0 && t.znak1[i].s >= 1 && t.znak1[i].s <= t.l_st) bySeg[t.znak1[i].s].push_back(i);
+  for (int j = 1; j <= t.l_st; ++j)
+    for (int i : bySeg[j]) {
+      if (last + 1 > kMaxZrefIndex) {
+        TukSysClass::tukBox(31, 0, 1, " l_zref");
+        return false;
+      }
+      zref[++last] = static_cast<std::int16_t>(fileIndex[i]);
+      if (zend[j] < zbeg[j]) zbeg[j] = static_cast<std::int16_t>(last);
+      zend[j] = static_cast<std::int16_t>(last);
+    }
+  t.zbeg.swap(zbeg);
+  t.zend.swap(zend);
+  t.zref.swap(zref);
+  t.l_zrefs = last;
+  return true;
+}
+
+std::string makeSignFile(const PlanTables& t) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(kSignTag);
+  w.i32(liveCount(t.znak1, t.l_znak1, liveSign) - 1);
+  w.i32(t.l_tabs1);
+  w.i32(t.l_zrefs);
+  for (int k = 0; k <= t.l_tabs1; ++k) {
+    w.u8(t.tabs1_g[k]);
+    w.u8(t.tabs1_n[k]);
+  }
+  for (int j = 1; j <= t.l_st; ++j) {
+    w.i16(t.zbeg[j]);
+    w.i16(t.zend[j]);
+  }
+  for (int k = 0; k <= t.l_zrefs; ++k) w.i16(t.zref[k]);
+  for (int i = 0; i <= t.l_znak1; ++i)
+    if (liveSign(t.znak1[i])) putSign(w, t.znak1[i]);
+  w.i32(liveCount(t.zpodv, t.l_zpodv, liveBeam) - 1);
+  for (int i = 0; i <= t.l_zpodv; ++i) {
+    const BeamEntry& b = t.zpodv[i];
+    if (!liveBeam(b)) continue;
+    w.i16(b.n);
+    w.zeros(2);
+    for (float v : {b.x1, b.y1, b.x2, b.y2}) w.f32(v);
+  }
+  return out;
+}
+
+bool PLwriteZnaki(PlanTables& t, const std::string& path) {
+  if (!writeWhole(path, makeSignFile(t))) return false;
+  queueAction(kReloadSigns);
+  return true;
+}
+
+int PLreadZnaki(PlanTables& t, int, const std::string& path) {
+  std::string bytes;
+  if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
+  kvo::ByteReader in(bytes);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) return refuseFile(30, "");
+  if (const int box = tagRefusal(tag, kSignTag, 7, 112)) return refuseFile(box, path);
+  const std::int32_t lastSign = in.i32(), lastPair = in.i32(), lastRef = in.i32();
+  if (!in.ok()) return refuseFile(30, "");
+  if (lastSign >= kSignEntries || lastPair >= kTypePairs || lastRef >= kZrefEntries)
+    return refuseFile(30, path + " (count beyond its table)");
+
+  // Every part first, then the tables: a file that ends early keeps the
+  // parts and whole records before its end.
+  const std::size_t pairs = wholeRecords(in, std::int64_t{lastPair} + 1, 2);
+  std::vector<std::uint8_t> g(pairs), n(pairs);
+  for (std::size_t k = 0; k < pairs; ++k) {
+    g[k] = in.u8();
+    n[k] = in.u8();
+  }
+  bool whole = lastPair < 0 || pairs == static_cast<std::size_t>(lastPair) + 1;
+  const std::size_t segs = whole ? wholeRecords(in, t.l_st, 4) : 0;
+  std::vector<std::int16_t> zb(segs), ze(segs);
+  for (std::size_t j = 0; j < segs; ++j) in.i16s(zb[j], ze[j]);
+  whole = whole && segs == static_cast<std::size_t>(t.l_st);
+  const std::size_t refs = whole ? wholeRecords(in, std::int64_t{lastRef} + 1, 2) : 0;
+  std::vector<std::int16_t> zr(refs);
+  for (std::int16_t& r : zr) r = in.i16();
+  whole = whole && (lastRef < 0 || refs == static_cast<std::size_t>(lastRef) + 1);
+  const std::size_t signs = whole ? wholeRecords(in, std::int64_t{lastSign} + 1, kSignBytes) : 0;
+  std::vector<SignEntry> sg(signs);
+  for (SignEntry& s : sg) s = getSign(in.sub(kSignBytes));
+  whole = whole && (lastSign < 0 || signs == static_cast<std::size_t>(lastSign) + 1);
+  // The overhead part may be missing altogether.
+  std::vector<BeamEntry> beams;
+  bool beamsRefused = false;
+  if (whole && in.remaining() >= 4) {
+    const std::int32_t lastBeam = in.i32();
+    if (lastBeam >= kSignEntries) {
+      beamsRefused = true;
+    } else {
+      beams.resize(wholeRecords(in, std::int64_t{lastBeam} + 1, kBeamBytes));
+      for (BeamEntry& b : beams) {
+        kvo::ByteReader r = in.sub(kBeamBytes);
+        b.n = r.i16();
+        r.skip(2);
+        r.f32s(b.x1, b.y1, b.x2, b.y2);
+      }
+      whole = lastBeam < 0 || beams.size() == static_cast<std::size_t>(lastBeam) + 1;
+    }
+  } else if (whole && in.remaining() > 0) {
+    whole = false;
+  }
+
+  t.l_tabs1 = static_cast<int>(pairs) - 1;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    t.tabs1_g[k] = g[k];
+    t.tabs1_n[k] = n[k];
+  }
+  for (std::size_t j = 0; j < segs; ++j) {
+    t.zbeg[j + 1] = zb[j];
+    t.zend[j + 1] = ze[j];
+  }
+  t.l_zrefs = static_cast<int>(refs) - 1;
+  for (std::size_t k = 0; k < refs; ++k) t.zref[k] = zr[k];
+  t.l_znak1 = static_cast<int>(signs) - 1;
+  for (std::size_t i = 0; i < signs; ++i) {
+    SignEntry s = sg[i];
+    // An unplaced sign belongs to the end of its segment it stands nearer.
+    if (s.b == 0 && s.s >= 1 && s.s <= t.l_st) {
+      const double d1 = (s.x - t.x1st[s.s]) * (s.x - t.x1st[s.s]) + (s.y - t.y1st[s.s]) * (s.y - t.y1st[s.s]);
+      const double d2 = (s.x - t.x2st[s.s]) * (s.x - t.x2st[s.s]) + (s.y - t.y2st[s.s]) * (s.y - t.y2st[s.s]);
+      s.b = d1 <= d2 ? 1 : 2;
+    }
+    t.znak1[i] = s;
+  }
+  t.l_zpodv = static_cast<int>(beams.size()) - 1;
+  for (std::size_t i = 0; i < beams.size(); ++i) t.zpodv[i] = beams[i];
+  if (beamsRefused) return refuseFile(30, path + " (count beyond its table)");
+  if (!whole) return refuseFile(30, "");
+  return 0;
+}
+
+void PLprintZnaki(const PlanTables& t) {
+  std::string text;
+  char line[400];
+  const auto add = [&](int n) { text.append(line, static_cast<std::size_t>(n > 0 ? n : 0)); };
+  add(std::snprintf(line, sizeof line, "l_znak1=%d l_zrefs=%d l_tabs1=%d\n", t.l_znak1, t.l_zrefs, t.l_tabs1));
+  for (int i = 0; i <= t.l_znak1; ++i) {
+    const SignEntry& s = t.znak1[i];
+    add(std::snprintf(line, sizeof line,
+                      "\n%3d) x=%8.1f y=%8.1f z=%8.1f a=%8.1f : s=%3d k=%1d g1=%2d n1=%2d g2=%1d n2=%2d g3=%1d "
+                      "n3=%2d : b=%2d r=%3d : nom=%4d",
+                      i, s.x, s.y, s.z, s.a, s.s, s.k, s.g1, s.n1, s.g2, s.n2, s.g3, s.n3, s.b, s.r, s.nom));
+  }
+  text += "\n\nArrays ZBEG[] and ZEND[]:";
+  for (int j = 1; j <= t.l_st; ++j)
+    add(std::snprintf(line, sizeof line, "\n%3d) zbeg[]=%3d zend[]=%3d", j, t.zbeg[j], t.zend[j]));
+  text += "\n\nArray ZREF[]:";
+  for (int k = 0; k <= t.l_zrefs; ++k) add(std::snprintf(line, sizeof line, "\n%3d) zrefs[]=%3d", k, t.zref[k]));
+  add(std::snprintf(line, sizeof line, "\n\nZPODV Arrays (l_zpodv=%d):", t.l_zpodv));
+  for (int i = 0; i <= t.l_zpodv; ++i) {
+    const BeamEntry& b = t.zpodv[i];
+    add(std::snprintf(line, sizeof line,
+                      "\n%3d) zpodv_n[]=%5d zpodv_x1[]=%8.1f zpodv_y1[]=%8.1f zpodv_x2[]=%8.1f zpodv_y2[]=%8.1f", i,
+                      b.n, b.x1, b.y1, b.x2, b.y2));
+  }
+  add(std::snprintf(line, sizeof line, "\n\nRAC Arrays (l_rac=%d):", t.l_rac));
+  for (int i = 0; i <= t.l_rac; ++i) {
+    const ArrowEntry& r = t.rac[i];
+    add(std::snprintf(line, sizeof line,
+                      "\n%3d) rac_n[]=%5d rac_s[]=%5d rac_k[]=%1d rac_t[]=%1d rac_b[]=%3d rac_x[]=%8.1f "
+                      "rac_y[]=%8.1f rac_a[]=%8.1f",
+                      i, r.n, r.s, r.k, r.t, r.b, r.x, r.y, r.a));
+  }
+  add(std::snprintf(line, sizeof line, "\n\nNOB Arrays (l_nob=%d):", t.l_nob));
+  for (int i = 0; i <= t.l_nob; ++i) {
+    const ObjectEntry& o = t.nob[i];
+    add(std::snprintf(line, sizeof line,
+                      "\n%3d) nob_nom[]=%5d nobname_ind[]=%5d nob_d[]=%3d nob_x[]=%8.1f nob_y[]=%8.1f "
+                      "nob_a[]=%8.1f",
+                      i, o.nom, o.nameInd, o.d, o.x, o.y, o.a));
+  }
+  add(std::snprintf(line, sizeof line, "\n\nCMS Arrays (l_cms=%d):", t.l_cms));
+  for (int i = 0; i <= t.l_cms; ++i)
+    add(std::snprintf(line, sizeof line, "\n%3d) cms_n[]=%5d cms_s[]=%5d cms_k[]=%1d cms_b[]=%3d", i, t.cms[i].n,
+                      t.cms[i].s, t.cms[i].k, t.cms[i].b));
+  add(std::snprintf(line, sizeof line, "\n\nIDN Arrays (l_idn=%d):", t.l_idn));
+  for (int i = 0; i <= t.l_idn; ++i) {
+    const BumpEntry& b = t.idn[i];
+    add(std::snprintf(line, sizeof line, "\n%3d) idn_n[]=%5d idn_s[]=%5d idn_x[]=%8.1f idn_y[]=%8.1f idn_b[]=%2d",
+                      i, b.n, b.s, b.x, b.y, b.b));
+  }
+  if (!kvo::writeFileAtomic(kvo::nativePath("_p_zref.txt"), text)) {
+    TukSysClass::tukBox0("PLMAN01: PLprintZnaki(): Error open for write on file <_p_zref.txt>");
+    return;
+  }
+  TukSysClass::tukBox0("Массив знаков распечатан, см. файл <_p_zref.txt>...");
+}
+
+std::string makeRacFile(const PlanTables& t) {
+  return recordFile(t.rac, t.l_rac, kRacBytes, [](const ArrowEntry& r) { return r.b != kDeleted; },
+                    [](kvo::ByteWriter& w, const ArrowEntry& r) {
+                      w.i16(r.s);
+                      w.u8(r.k);
+                      w.u8(0);
+                      w.i16(r.n);
+                      w.zeros(2);
+                      for (float v : {r.x, r.y, r.a}) w.f32(v);
+                      w.u8(r.t);
+                      w.u8(r.b);
+                    });
+}
+
+std::string makeCmsFile(const PlanTables& t) {
+  return recordFile(t.cms, t.l_cms, kCmsBytes, [](const CmsEntry& c) { return c.b != kDeleted; },
+                    [](kvo::ByteWriter& w, const CmsEntry& c) {
+                      w.i16(c.s);
+                      w.i16(c.n);
+                      w.u8(c.k);
+                      w.zeros(3);
+                      for (float v : {c.x1, c.y1, c.x2, c.y2}) w.f32(v);
+                      for (int k = 0; k < 4; ++k)
+                        for (float v : {c.px[k], c.py[k], c.pa[k]}) w.f32(v);
+                      w.u8(c.b);
+                    });
+}
+
+std::string makeIdnFile(const PlanTables& t) {
+  return recordFile(t.idn, t.l_idn, kIdnBytes, [](const BumpEntry& b) { return b.b != kDeleted; },
+                    [](kvo::ByteWriter& w, const BumpEntry& b) {
+                      w.i16(b.s);
+                      w.i16(b.n);
+                      for (float v : {b.x, b.y, b.a, b.x_1, b.y_1, b.a_1}) w.f32(v);
+                      w.u8(b.b);
+                    });
+}
+
+bool PLwriteRAC(PlanTables& t) { return writeWhole("Scene000.rac", makeRacFile(t)); }
+bool PLwriteCMS(PlanTables& t) { return writeWhole("Scene000.cms", makeCmsFile(t)); }
+bool PLwriteIDN(PlanTables& t) { return writeWhole("Scene000.idn", makeIdnFile(t)); }
+
+int PLreadRAC(PlanTables& t) {
+  return readRecordFile("Scene000.rac", kRacBytes, t.rac, t.l_rac, [](kvo::ByteReader r) {
+    ArrowEntry a;
+    a.s = r.i16();
+    a.k = r.u8();
+    r.skip(1);
+    a.n = r.i16();
+    r.skip(2);
+    r.f32s(a.x, a.y, a.a);
+    a.t = r.u8();
+    a.b = r.u8();
+    return a;
+  });
+}
+
+int PLreadCMS(PlanTables& t) {
+  return readRecordFile("Scene000.cms", kCmsBytes, t.cms, t.l_cms, [](kvo::ByteReader r) {
+    CmsEntry c;
+    r.i16s(c.s, c.n);
+    c.k = r.u8();
+    r.skip(3);
+    r.f32s(c.x1, c.y1, c.x2, c.y2);
+    for (int k = 0; k < 4; ++k) r.f32s(c.px[k], c.py[k], c.pa[k]);
+    c.b = r.u8();
+    return c;
+  });
+}
+
+int PLreadIDN(PlanTables& t) {
+  return readRecordFile("Scene000.idn", kIdnBytes, t.idn, t.l_idn, [](kvo::ByteReader r) {
+    BumpEntry b;
+    r.i16s(b.s, b.n);
+    r.f32s(b.x, b.y, b.a, b.x_1, b.y_1, b.a_1);
+    b.b = r.u8();
+    return b;
+  });
+}
+
+}  // namespace planedit
