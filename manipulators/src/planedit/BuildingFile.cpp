@@ -1,0 +1,313 @@
+// The building table's file and markers, and the stop file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <osg/Geometry>
+#include <osgText/Text>
+
+#include <kvo/bytes.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanCodes.h>
+#include <scene/BuildingCorners.h>
+#include "planedit/PlanIo.h"
+#include "planedit/RecordFile.h"
+
+namespace planedit {
+
+namespace {
+
+constexpr std::int32_t kBldTag = 3516037;
+constexpr std::size_t kBldBytes = 24, kTasBytes = 20;
+constexpr std::size_t kBldLimit = 24 + kBldBytes * kBuildingEntries;
+constexpr std::size_t kTasLimit = 8 + kTasBytes * kStopEntries;
+constexpr int kKinds = 256;
+const char* const kMarkerPrefix = "<>";
+
+bool knownStop(int tip) { return tip == 1 || tip == 2 || tip == 3 || tip == 4 || tip == 20; }
+
+std::string markerName(int k) { return kMarkerPrefix + std::to_string(k); }
+
+void addLine(osg::Geode* g, double ax, double ay, double bx, double by, const osg::Vec4& colour) {
+  osg::ref_ptr<osg::Geometry> line = new osg::Geometry;
+  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+  v->push_back(osg::Vec3(static_cast<float>(ax), static_cast<float>(ay), 1));
+  v->push_back(osg::Vec3(static_cast<float>(bx), static_cast<float>(by), 1));
+  line->setVertexArray(v);
+  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
+  c->push_back(colour);
+  line->setColorArray(c, osg::Array::BIND_OVERALL);
+  osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array;
+  n->push_back(osg::Vec3(0, 0, 1));
+  line->setNormalArray(n, osg::Array::BIND_OVERALL);
+  line->addPrimitiveSet(new osg::DrawArrays(GL_LINES, 0, 2));
+  g->addDrawable(line);
+}
+
+}  // namespace
+
+bool plGetBldCorns(char cmod, char tpov, double bldLen, double bldWid, double staLen, double staWid, double x1,
+                   double y1, double x2, double y2, double c[8]) {
+  if (cmod != 'z' && cmod != 'b') {
+    TukSysClass::tukBox0("Parameter <cmod> in plGetBldCorns() is wrong...");
+    return false;
+  }
+  if (tpov != 'l' && tpov != 'w') {
+    TukSysClass::tukBox0("Zarameter <tpov> in plGetBldCorns() is wrong...");
+    return false;
+  }
+  kvo1make::buildingCorners(cmod, tpov, bldLen, bldWid, staLen, staWid, x1, y1, x2, y2, &c[0], &c[1], &c[2], &c[3],
+                            &c[4], &c[5], &c[6], &c[7]);
+  return true;
+}
+
+bool plGetBldCorns(const PlanTables& t, const Kvo1ParmClass& parm, char cmod, int k, double c[8]) {
+  const BuildingEntry& e = t.bld[k];
+  if (e.bldt >= kKinds) {
+    TukSysClass::tukBox0("Parameter <btip> in plGetBldCorns() is wrong...");
+    return false;
+  }
+  const Kvo1ParmClass::BuildingKind& kind = parm.bldKind[e.bldt];
+  return plGetBldCorns(cmod, e.bpov, kind.bld_len, kind.bld_wid, t.sta_len, t.sta_wid, e.xb, e.yb, e.xe, e.ye, c);
+}
+
+std::string makeBldFile(const PlanTables& t) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(kBldTag);
+  w.f64(t.sta_len);
+  w.f64(t.sta_wid);
+  const auto live = [](const BuildingEntry& b) { return b.bblk != kDeleted; };
+  w.i32(liveCount(t.bld, t.l_bld, live) - 1);
+  for (int i = 0; i <= t.l_bld; ++i) {
+    const BuildingEntry& b = t.bld[i];
+    if (!live(b)) continue;
+    w.u16(b.bldt);
+    w.u16(b.bstn);
+    w.u8(static_cast<std::uint8_t>(b.bpov));
+    w.u8(b.bblk);
+    w.zeros(2);
+    for (float v : {b.xb, b.yb, b.xe, b.ye}) w.f32(v);
+  }
+  return out;
+}
+
+bool PLwriteBld(PlanTables& t, const std::string& path) {
+  if (!writeWhole(path, makeBldFile(t))) return false;
+  queueAction(kReloadBuildings);
+  std::string parm;
+  if (readWhole("kvo03parm.bin", parm, 32) == FileRead::Read && parm.size() == 32)
+    writeWhole("Scene000.sta", parm);
+  return true;
+}
+
+int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, const std::string& path) {
+  t.l_bld = -1;
+  std::string bytes;
+  if (readWhole(path, bytes, kBldLimit) != FileRead::Read) return 1;
+  kvo::ByteReader in(bytes);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) return refuseFile(5, path);
+  if (const int box = tagRefusal(tag, kBldTag, 7, 112)) return refuseFile(box, path);
+  const double staLen = in.f64(), staWid = in.f64();
+  const std::int32_t last = in.i32();
+  if (!in.ok()) return refuseFile(5, path);
+  if (!std::isfinite(staLen) || !std::isfinite(staWid) || staLen < 0 || staWid < 0)
+    return refuseFile(7, path + " (margins)");
+  if (last >= kBuildingEntries) return refuseFile(7, path + " (count beyond its table)");
+  // The file's margins place its buildings; saving keeps them.
+  t.sta_len = staLen;
+  t.sta_wid = staWid;
+  if (last < 0) return 1;
+  const std::size_t n = wholeRecords(in, std::int64_t{last} + 1, kBldBytes);
+  for (std::size_t i = 0; i < n; ++i) {
+    kvo::ByteReader r = in.sub(kBldBytes);
+    BuildingEntry& b = t.bld[i];
+    b.bldt = r.u16();
+    b.bstn = r.u16();
+    b.bpov = static_cast<char>(r.u8());
+    b.bblk = r.u8() == kDeleted ? kDeleted : 1;
+    r.skip(2);
+    r.f32s(b.xb, b.yb, b.xe, b.ye);
+    t.l_bld = static_cast<int>(i);
+    if (b.bblk == kDeleted) continue;
+    const bool finite = std::isfinite(b.xb) && std::isfinite(b.yb) && std::isfinite(b.xe) && std::isfinite(b.ye);
+    if ((b.bpov != 'l' && b.bpov != 'w') || b.bldt >= kKinds || !finite) {
+      // Kept, so a save does not lose it silently, but not shown or built.
+      b.bblk = kDeleted;
+      refuseFile(7, path + " (building " + std::to_string(i) + ")");
+      continue;
+    }
+    PLaddOneBldHud(t, parm, planGroup, static_cast<int>(i));
+  }
+  if (n < static_cast<std::size_t>(last) + 1) {
+    if (n > 0) refuseFile(5, path);
+    return 1;
+  }
+  return 0;
+}
+
+osg::ref_ptr<osg::Geode> plMakeBldHud(int k, const double b[8], const double z[8], int bldt, int bstn,
+                                      float labelSize) {
+  osg::ref_ptr<osg::Geode> g = new osg::Geode;
+  g->setName(markerName(k));
+  const osg::Vec4 blue(0, 0, 1, 1), yellow(1, 1, 0, 1), cyan(0, 1, 1, 1);
+  for (const double* c : {b, z})
+    for (int e = 0; e < 4; ++e) {
+      const int f = (e + 1) % 4;
+      addLine(g.get(), c[2 * e], c[2 * e + 1], c[2 * f], c[2 * f + 1], c == b ? blue : yellow);
+    }
+  osg::ref_ptr<osgText::Text> label = new osgText::Text;
+  label->setFont("fonts/academy.ttf");
+  label->setAlignment(osgText::Text::CENTER_CENTER);
+  label->setCharacterSize(labelSize);
+  label->setPosition(osg::Vec3(static_cast<float>((b[0] + b[2] + b[4] + b[6]) / 4),
+                               static_cast<float>((b[1] + b[3] + b[5] + b[7]) / 4), 100));
+  label->setText(std::to_string(bldt));
+  label->setColor(bstn >= 1 ? blue : cyan);
+  g->addDrawable(label);
+  return g;
+}
+
+void PLaddOneBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, int k) {
+  if (!planGroup) return;
+  double b[8], z[8];
+  if (!plGetBldCorns(t, parm, 'b', k, b) || !plGetBldCorns(t, parm, 'z', k, z)) return;
+  const BuildingEntry& e = t.bld[k];
+  const float size = std::min(parm.bldKind[e.bldt].bld_wid, 60.0f);
+  planGroup->addChild(plMakeBldHud(k, b, z, e.bldt, e.bstn, size));
+}
+
+bool PLdelOneBldHud(osg::Group* planGroup, int k) {
+  if (!planGroup) return false;
+  const std::string name = markerName(k);
+  for (unsigned i = 0; i < planGroup->getNumChildren(); ++i) {
+    osg::ref_ptr<osg::Node> node = planGroup->getChild(i);
+    if (node->getName() != name) continue;
+    // From every parent it has, as the marker may hang elsewhere too.
+    while (node->getNumParents() > 0) {
+      osg::Group* parent = node->getParent(0);
+      if (!parent->removeChild(node.get())) {
+        TukSysClass::tukBox0(("PLdelOneBldHud: rmoveChild() failed for node: " + name).c_str());
+        return false;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+void PLredrawAllBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup) {
+  if (!planGroup || t.l_bld < 0) return;
+  for (unsigned i = planGroup->getNumChildren(); i-- > 0;)
+    if (planGroup->getChild(i)->getName().compare(0, 2, kMarkerPrefix) == 0) planGroup->removeChildren(i, 1);
+  for (int k = 0; k <= t.l_bld; ++k)
+    if (t.bld[k].bblk != kDeleted) PLaddOneBldHud(t, parm, planGroup, k);
+}
+
+// --- stops -----------------------------------------------------------
+
+void znReadTAS(PlanTables& t) {
+  std::string bytes;
+  if (readWhole("Scene000.tas", bytes, kTasLimit) != FileRead::Read) return;
+  kvo::ByteReader in(bytes);
+  const std::int32_t tag = in.i32();
+  if (!in.ok()) {
+    refuseFile(5, "Scene000.tas");
+    return;
+  }
+  if (tag != kvo1make::kSceneFileTag) {
+    refuseFile(7, "Scene000.tas");
+    return;
+  }
+  const std::int32_t last = in.i32();
+  if (!in.ok()) {
+    refuseFile(5, "Scene000.tas");
+    return;
+  }
+  if (last >= kStopEntries) {
+    refuseFile(7, "Scene000.tas (count beyond its table)");
+    return;
+  }
+  const std::size_t n = wholeRecords(in, std::int64_t{last} + 1, kTasBytes);
+  std::vector<StopEntry> read(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    kvo::ByteReader r = in.sub(kTasBytes);
+    StopEntry& s = read[k];
+    s.tip = r.i8();
+    s.dbl = r.u8();
+    s.nst = r.i16();
+    r.f32s(s.x1, s.y1, s.x2, s.y2);
+    // A kind the writer could not give its code, or a stop off the network.
+    if (!knownStop(s.tip) || s.nst < 1 || s.nst > t.l_st) {
+      refuseFile(7, "Scene000.tas (stop " + std::to_string(k) + ")");
+      return;
+    }
+  }
+  t.tas.assign(kStopEntries, StopEntry{});
+  for (std::size_t k = 0; k < n; ++k) t.tas[k] = read[k];
+  t.l_tas = static_cast<int>(n) - 1;
+  if (last >= 0 && n < static_cast<std::size_t>(last) + 1) refuseFile(5, "Scene000.tas");
+}
+
+std::string makeTasFile(const PlanTables& t) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(kvo1make::kSceneFileTag);
+  const auto live = [](const StopEntry& s) { return s.tip != kDeleted; };
+  w.i32(liveCount(t.tas, t.l_tas, live) - 1);
+  for (int k = 0; k <= t.l_tas; ++k) {
+    const StopEntry& s = t.tas[k];
+    if (!live(s)) continue;
+    w.i8(s.tip);
+    w.u8(s.dbl);
+    w.i16(s.nst);
+    for (float v : {s.x1, s.y1, s.x2, s.y2}) w.f32(v);
+  }
+  return out;
+}
+
+bool znWriteTAS(PlanTables& t) {
+  // The codes change only once the file is written.
+  const std::vector<std::int16_t> t4st = t.t4st, wtip = t.wtip, stip = t.stip;
+  const int lStip = t.l_stip;
+  const auto undo = [&] {
+    t.t4st = t4st;
+    t.wtip = wtip;
+    t.stip = stip;
+    t.l_stip = lStip;
+    return false;
+  };
+  for (int k = 0; k <= t.l_tas; ++k) {
+    const StopEntry& s = t.tas[k];
+    if (s.tip == kDeleted) {
+      for (std::int16_t code : {899, 898, 897, 896}) znRemoveStreetCode(t, s.nst, code);
+      continue;
+    }
+    std::int16_t code;
+    if (s.tip == 1 || s.tip == 2) {
+      code = 899;
+    } else if (s.tip == 3 || s.tip == 4) {
+      const bool bay = znFindStreetCode(t, s.nst, 915, 916) != -1 || znFindStreetCode(t, s.nst, -916, -915) != -1;
+      code = bay ? 898 : 897;
+    } else if (s.tip == 20) {
+      code = 896;
+    } else {
+      TukSysClass::tukBox(55, 0, 1, "znman04 (znWriteTAS): undefined tas_tip");
+      return undo();
+    }
+    if (s.nst < 1 || s.nst > t.l_st) {
+      TukSysClass::tukBox(55, 0, 1, "znman04 (znWriteTAS): undefined tas_nst");
+      return undo();
+    }
+    if (!znAddStreetCode(t, s.nst, code)) return undo();
+  }
+  if (!writeWhole("Scene000.tas", makeTasFile(t))) return undo();
+  return true;
+}
+
+}  // namespace planedit
