@@ -81,33 +81,46 @@ bool overlap(const Box& a, const Box& b) {
   return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 
-// Segments by the cells their widened boxes cover; a segment that covers
-// too many cells is a candidate of every query instead.
+// Segments by cells of their widened boxes, on levels of doubling cell
+// size: each segment stands on the finest level whose cells are at least
+// as large as its box, in at most four cells. A cut segment moves down to
+// its own level, so a long street cut block by block costs a few cells
+// per cut, and a query finds near each level's cells only what is near.
 class SegmentCells {
  public:
   SegmentCells(const Net& n, Scan scan) : n_(n), full_(scan == Scan::Full) {
     if (full_) return;
-    double sum = 0;
-    for (int s = 1; s <= n.l_st; ++s)
-      sum += std::max(std::fabs(n.x2[s] - n.x1[s]), std::fabs(n.y2[s] - n.y1[s]));
-    size_ = std::max(4 * D, n.l_st > 0 ? sum / n.l_st + 2 * D : 4 * D);
+    where_.assign(n.x1.size(), Place{});
     for (int s = 1; s <= n.l_st; ++s) insert(s);
   }
 
   void insert(int s) {
     if (full_) return;
     const Box b = widened(n_, s);
-    const std::int64_t x0 = cellOf(b.xmin, size_), x1 = cellOf(b.xmax, size_);
-    const std::int64_t y0 = cellOf(b.ymin, size_), y1 = cellOf(b.ymax, size_);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
-      wide_.push_back(s);
-      return;
-    }
-    for (std::int64_t cx = x0; cx <= x1; ++cx)
-      for (std::int64_t cy = y0; cy <= y1; ++cy) cells_[cellKey(cx, cy)].push_back(s);
+    const double extent = std::max(b.xmax - b.xmin, b.ymax - b.ymin);
+    int level = 0;
+    while (level < kLevels - 1 && extent > cellSize(level)) ++level;
+    Place& p = where_[s];
+    p.level = level;
+    p.box = b;
+    forCells(level, b, [&](std::int64_t key) { cells_[level][key].push_back(s); });
+    ++count_[level];
   }
 
-  // Candidates whose widened box meets segment i's, in increasing order.
+  // Segment s was cut: it leaves its former cells for those of its box.
+  void moved(int s) {
+    if (full_) return;
+    const Place& p = where_[s];
+    forCells(p.level, p.box, [&](std::int64_t key) {
+      std::vector<int>& v = cells_[p.level][key];
+      const auto it = std::find(v.begin(), v.end(), s);
+      if (it != v.end()) v.erase(it);
+    });
+    --count_[p.level];
+    insert(s);
+  }
+
+  // Candidates whose widened box may meet segment i's, in increasing order.
   void near(int i, std::vector<int>& out) const {
     out.clear();
     if (full_) {
@@ -115,18 +128,21 @@ class SegmentCells {
       return;
     }
     const Box b = widened(n_, i);
-    const std::int64_t x0 = cellOf(b.xmin, size_), x1 = cellOf(b.xmax, size_);
-    const std::int64_t y0 = cellOf(b.ymin, size_), y1 = cellOf(b.ymax, size_);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
-      for (int s = 1; s <= n_.l_st; ++s) out.push_back(s);
-      return;
-    }
-    for (std::int64_t cx = x0; cx <= x1; ++cx)
-      for (std::int64_t cy = y0; cy <= y1; ++cy) {
-        auto it = cells_.find(cellKey(cx, cy));
-        if (it != cells_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    for (int level = 0; level < kLevels; ++level) {
+      if (count_[level] == 0) continue;
+      // Boxes that meet share a cell of every level. A query box larger
+      // than the level holds segments reads the level whole instead.
+      const double c = cellSize(level);
+      const double cellsToVisit = ((b.xmax - b.xmin) / c + 2) * ((b.ymax - b.ymin) / c + 2);
+      if (cellsToVisit > 4.0 * count_[level] + 16) {
+        for (const auto& cell : cells_[level]) out.insert(out.end(), cell.second.begin(), cell.second.end());
+        continue;
       }
-    out.insert(out.end(), wide_.begin(), wide_.end());
+      forCells(level, b, [&](std::int64_t key) {
+        auto it = cells_[level].find(key);
+        if (it != cells_[level].end()) out.insert(out.end(), it->second.begin(), it->second.end());
+      });
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
@@ -134,12 +150,32 @@ class SegmentCells {
   bool full() const { return full_; }
 
  private:
-  static constexpr std::int64_t kMaxCells = 4096;
+  // Enough doublings that the coarsest cells hold any finite float.
+  static constexpr int kLevels = 128;
+  struct Place {
+    int level = 0;
+    Box box{};
+  };
+
+  double cellSize(int level) const { return std::ldexp(size_, level); }
+
+  template <class Visit>
+  void forCells(int level, const Box& b, Visit visit) const {
+    const double c = cellSize(level);
+    const std::int64_t x0 = cellOf(b.xmin, c), x1 = cellOf(b.xmax, c);
+    const std::int64_t y0 = cellOf(b.ymin, c), y1 = cellOf(b.ymax, c);
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+      for (std::int64_t cy = y0; cy <= y1; ++cy) visit(cellKey(cx, cy));
+  }
+
   const Net& n_;
   bool full_;
-  double size_ = 4 * D;
-  std::unordered_map<std::int64_t, std::vector<int>> cells_;
-  std::vector<int> wide_;
+  // The finest cells: a little more than two end tolerances, so a short
+  // segment stands in few of them and a cell holds few segments.
+  const double size_ = 4 * D;
+  std::unordered_map<std::int64_t, std::vector<int>> cells_[kLevels];
+  int count_[kLevels] = {};
+  std::vector<Place> where_;
 };
 
 bool inRange(double v, double a, double b, double widen) {
@@ -344,6 +380,7 @@ bool splitSegments(PlanTables& t, Scan scan) {
         n.c1[s] = n.c2[s] = 0;
         n.x2[j] = static_cast<float>(X);
         n.y2[j] = static_cast<float>(Y);
+        cells.moved(j);
         cells.insert(s);
         if (!cells.full() && overlap(widened(n, s), bi)) cand.push_back(s);
         cut = cutAny = true;

@@ -20,6 +20,11 @@ struct Queued {
   std::string payload;
 };
 
+// A small scene in t: a grid of joined streets with codes, start
+// positions, buildings, signs, arrows, crossing lines, bumps, lights,
+// names with plates, objects and stops, a few entries deleted.
+void generatedScene(planedit::PlanTables& t);
+
 class PlanTest : public ::testing::Test {
  protected:
   void SetUp() override;
