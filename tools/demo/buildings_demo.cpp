@@ -16,6 +16,7 @@
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <params/Kvo2ParmClass.h>
 #include "DemoWriter.h"
+#include "EditorFiles.h"
 #include "SceneGen.h"
 
 namespace {
@@ -269,7 +270,7 @@ std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double mar
 void writeBuildings(demo::DemoWriter& w) {
   Kvo1ParmClass p;  // the kind table as the scene builders see it
   constexpr double kMargin = 2.0;
-  w.binary("Scene000.kvo2", scenegen::bldFile(kMargin, kMargin, townBuildings(p, kMargin)));
+  w.binary("Scene000.kvo2", demo::editorBldFile(kMargin, kMargin, townBuildings(p, kMargin)));
   writeAtlas(w, p, false);
   writeAtlas(w, p, true);
   writeKindTextures(w, p);

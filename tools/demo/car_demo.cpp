@@ -13,6 +13,7 @@
 
 #include <kvo/bytes.h>
 #include "DemoWriter.h"
+#include "EditorFiles.h"
 #include "SoundShapes.h"
 
 namespace {
@@ -246,12 +247,7 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
 // float64), so a trainee's first drive finds the lane ahead open instead of
 // a parked car some 20 m on.
 void writeStartPosition(demo::DemoWriter& w) {
-  std::string record;
-  kvo::ByteWriter start(record);
-  start.f32(-150.0f);
-  start.f32(-8.5f);
-  start.f64(0.0);  // heading
-  w.binary("Scene000.kvo0", record);
+  w.binary("Scene000.kvo0", demo::editorCarFile({{-150.0f, -8.5f, 0.0}}));
   std::string areas;
   kvo::ByteWriter noParking(areas);
   for (double v : {-150.0, -17.0, -20.0, -9.0}) noParking.f64(v);

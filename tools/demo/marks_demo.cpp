@@ -16,6 +16,7 @@
 #include <string>
 
 #include "DemoWriter.h"
+#include "EditorFiles.h"
 #include "SceneGen.h"
 
 namespace {
@@ -146,8 +147,8 @@ void writeMarks(demo::DemoWriter& w) {
   std::vector<scenegen::IdnRecord> bumps;
   scenegen::townMarks(town, arrows, bumps);
   if (arrows.empty() || bumps.empty()) return w.fail("Scene000.rac (the town has no avenue)");
-  w.binary("Scene000.rac", scenegen::racFile(arrows));
-  w.binary("Scene000.idn", scenegen::idnFile(bumps));
+  w.binary("Scene000.rac", demo::editorRacFile(arrows));
+  w.binary("Scene000.idn", demo::editorIdnFile(bumps));
   w.model("_kvo_data/rac6.ive", laneMarking().get());
   w.model("_kvo_data/cms_znak.ive", crossingSign().get());
   w.model("_kvo_data/idn_znak.ive", bumpSign().get());

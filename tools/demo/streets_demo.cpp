@@ -5,6 +5,7 @@
 
 #include <kvo/cp1251.h>
 #include "DemoWriter.h"
+#include "EditorFiles.h"
 #include "SceneGen.h"
 
 namespace {
@@ -31,7 +32,7 @@ void writeStreets(demo::DemoWriter& w) {
     names.stid[i - 1] = static_cast<std::int16_t>(k);
   }
   scenegen::townPlates(names);
-  w.binary("Scene000.kvo5", scenegen::snameFile(names, net.count()));
+  w.binary("Scene000.kvo5", demo::editorSnameFile(names, net.count()));
 
 }
 

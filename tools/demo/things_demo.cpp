@@ -19,6 +19,7 @@
 
 #include "AttachFiles.h"
 #include "DemoWriter.h"
+#include "EditorFiles.h"
 #include "SceneGen.h"
 
 namespace {
@@ -327,7 +328,7 @@ void writeObjects(demo::DemoWriter& w) {
   // On the avenue's south pavement, ahead of the training car's start.
   o.push_back(object(1, 2, -112.0f, -20.0f, 0, ++n));
   o.push_back(object(2, 1, -100.0f, -19.5f, 90, ++n));
-  w.binary("Scene000.kvo6", scenegen::objectFile(o));
+  w.binary("Scene000.kvo6", demo::editorObjectFile(o));
 }
 
 void writeRoadside(demo::DemoWriter& w) {

@@ -14,6 +14,7 @@
 #include <kvo/files.h>
 #include <scene/Kvo1MakeClass.h>
 #include "DemoWriter.h"
+#include "EditorFiles.h"
 #include "SceneGen.h"
 
 namespace {
@@ -45,10 +46,10 @@ void writeTown(demo::DemoWriter& w) {
   std::vector<scenegen::TasRecord> stops;
   std::vector<scenegen::CmsLine> crossings;
   scenegen::townStops(net, stops, crossings);
-  w.binary("Scene000.kvo1", net.bytes());
-  w.binary("Scene000.cms", scenegen::cmsFile(crossings));
-  w.binary("Scene000.tas", scenegen::tasFile(stops));
-  w.binary("Scene000.kvo4", scenegen::signFile(net.count(), scenegen::townSigns(net)));
+  w.binary("Scene000.kvo1", demo::editorStreetFile(net));
+  w.binary("Scene000.cms", demo::editorCmsFile(crossings));
+  w.binary("Scene000.tas", demo::editorTasFile(stops));
+  w.binary("Scene000.kvo4", demo::editorSignFile(net.count(), scenegen::townSigns(net)));
   // Kinds 1..4: tram shelter, tram booth, bus shelter, bus booth.
   const osg::Vec4 glass(0.55f, 0.75f, 0.85f, 1), booth(0.80f, 0.75f, 0.55f, 1);
   const osg::Vec4 tramRoof(0.75f, 0.15f, 0.15f, 1), busRoof(0.15f, 0.35f, 0.80f, 1);

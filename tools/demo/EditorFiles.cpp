@@ -1,0 +1,200 @@
+#include "EditorFiles.h"
+
+#include <memory>
+
+#include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanCars.h>
+#include <manipulators/PlanCodes.h>
+#include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/PlanTables.h>
+
+namespace demo {
+
+namespace {
+
+using namespace planedit;
+
+// Fresh tables for one file (they are large: not on the stack).
+std::unique_ptr<PlanTables> tables(int segments = 0) {
+  auto t = std::make_unique<PlanTables>();
+  t->l_st = segments;
+  return t;
+}
+
+std::uint8_t u8(std::int8_t v) { return static_cast<std::uint8_t>(v); }
+
+}  // namespace
+
+std::string editorCarFile(const std::vector<StartPosition>& positions) {
+  auto t = tables();
+  for (const StartPosition& p : positions) {
+    if (t->l_car >= kMaxCars) break;
+    t->l_car = t->l_car < 1 ? 1 : t->l_car + 1;
+    t->carX[t->l_car] = p.x;
+    t->carY[t->l_car] = p.y;
+    t->carHeading[t->l_car] = p.heading;
+  }
+  return packCarPositions(*t);
+}
+
+std::string editorStreetFile(const scenegen::Network& net) {
+  auto t = tables();
+  t->sceneSizeX = net.sx;
+  t->sceneSizeY = net.sy;
+  t->hdr3 = net.f3;
+  t->hdr4 = net.zb;
+  t->hdr5 = net.f5;
+  for (const scenegen::Segment& s : net.segs) {
+    const int i = ++t->l_st;
+    t->x1st[i] = s.x1;
+    t->y1st[i] = s.y1;
+    t->x2st[i] = s.x2;
+    t->y2st[i] = s.y2;
+    t->t1st[i] = u8(s.lanes);
+    t->t2st[i] = s.t2;
+    t->t3st[i] = u8(s.t3);
+    t->c1st[i] = s.c1;
+    t->c2st[i] = s.c2;
+  }
+  for (const scenegen::NodeRef& r : net.refs) {
+    ++t->l_uref;
+    t->ubeg[t->l_uref] = r.beg;
+    t->uend[t->l_uref] = r.end;
+  }
+  for (std::int16_t n : net.nodes) t->uzel[++t->l_uzel] = n;
+  for (int i = 1; i <= net.count(); ++i)
+    for (std::int16_t code : net.codesOf(i)) znAddStreetCode(*t, i, code);
+  return makeStreetFile(*t);
+}
+
+std::string editorBldFile(double staLen, double staWid, const std::vector<scenegen::Building>& buildings) {
+  auto t = tables();
+  t->sta_len = staLen;
+  t->sta_wid = staWid;
+  for (const scenegen::Building& b : buildings) {
+    if (t->l_bld + 1 >= kBuildingEntries) break;
+    t->bld[++t->l_bld] = BuildingEntry{b.type, b.seg, b.pov, b.state, b.x1, b.y1, b.x2, b.y2};
+  }
+  return makeBldFile(*t);
+}
+
+std::string editorSignFile(int segments, const scenegen::SignSet& set) {
+  auto t = tables(segments);
+  for (const auto& p : set.pairs) {
+    ++t->l_tabs1;
+    t->tabs1_g[t->l_tabs1] = u8(p.first);
+    t->tabs1_n[t->l_tabs1] = u8(p.second);
+  }
+  for (const scenegen::SignRecord& s : set.signs) {
+    SignEntry& e = t->znak1[++t->l_znak1];
+    e = SignEntry{s.x,     s.y,     s.z,     s.a,     s.seg,   u8(s.k),  u8(s.g1), u8(s.n1),
+                  u8(s.g2), u8(s.n2), u8(s.g3), u8(s.n3), u8(s.b), u8(s.r), s.nom};
+  }
+  for (const scenegen::BeamRecord& b : set.beams) t->zpodv[++t->l_zpodv] = BeamEntry{b.n, b.x1, b.y1, b.x2, b.y2};
+  plFillZref(*t);
+  return makeSignFile(*t);
+}
+
+std::string editorCmsFile(const std::vector<scenegen::CmsLine>& lines) {
+  auto t = tables();
+  for (const scenegen::CmsLine& c : lines) {
+    CmsEntry& e = t->cms[++t->l_cms];
+    e.s = c.seg;
+    e.n = c.nom;
+    e.k = u8(c.kind);
+    e.x1 = c.x1;
+    e.y1 = c.y1;
+    e.x2 = c.x2;
+    e.y2 = c.y2;
+    for (int k = 0; k < 4; ++k) {
+      e.px[k] = c.signX[k];
+      e.py[k] = c.signY[k];
+      e.pa[k] = c.signA[k];
+    }
+    e.b = c.flags;
+  }
+  return makeCmsFile(*t);
+}
+
+std::string editorTasFile(const std::vector<scenegen::TasRecord>& stops) {
+  auto t = tables();
+  for (const scenegen::TasRecord& s : stops)
+    t->tas[++t->l_tas] = StopEntry{static_cast<std::int8_t>(s.tip), s.dbl, s.seg, s.x1, s.y1, s.x2, s.y2};
+  return makeTasFile(*t);
+}
+
+std::string editorRacFile(const std::vector<scenegen::RacRecord>& arrows) {
+  auto t = tables();
+  for (const scenegen::RacRecord& r : arrows)
+    t->rac[++t->l_rac] = ArrowEntry{r.seg, u8(r.dir), r.nom, r.x, r.y, r.heading, u8(r.type), u8(r.lane)};
+  return makeRacFile(*t);
+}
+
+std::string editorIdnFile(const std::vector<scenegen::IdnRecord>& bumps) {
+  auto t = tables();
+  for (const scenegen::IdnRecord& b : bumps)
+    t->idn[++t->l_idn] = BumpEntry{b.seg, b.nom, b.x, b.y, b.heading, b.signX, b.signY, b.signA, b.noSign};
+  return makeIdnFile(*t);
+}
+
+std::string editorSnameFile(const scenegen::StreetNames& names, int segments) {
+  auto t = tables(segments);
+  for (std::size_t k = 0; k < names.names.size(); ++k) {
+    const std::string& n = names.names[k];
+    t->stnm.replace(static_cast<std::size_t>(t->max_stnm + 1), n.size(), n);
+    t->max_stnm += static_cast<int>(n.size());
+    ++t->l_stn;
+    t->stn2[t->l_stn] = static_cast<std::int16_t>(t->max_stnm);
+    t->stn1[t->l_stn] = k < names.second.size() ? names.second[k] : std::int16_t{-1};
+  }
+  const auto plate = [](const scenegen::PlateRecord& p) {
+    PlateEntry e;
+    e.brev = p.brev;
+    e.mod = p.mod;
+    e.ist = p.seg;
+    e.x = p.x;
+    e.y = p.y;
+    e.a = p.a;
+    e.b = p.state;
+    e.fl = p.flags[0];
+    e.tl = p.flags[1];
+    e.tr = p.flags[2];
+    e.ml = p.flags[3];
+    e.mr = p.flags[4];
+    e.bl = p.flags[5];
+    e.br = p.flags[6];
+    e.nom = p.nom;
+    e.nt1 = p.nt[0];
+    e.nt2 = p.nt[1];
+    e.nt3 = p.nt[2];
+    return e;
+  };
+  for (const scenegen::PlateRecord& p : names.overhead) t->pts[++t->l_pts] = plate(p);
+  for (const scenegen::PlateRecord& p : names.standalone) t->nts[++t->l_nts] = plate(p);
+  for (int j = 1; j <= segments; ++j) {
+    const std::size_t i = static_cast<std::size_t>(j - 1);
+    if (i < names.stid.size()) t->stid[j] = names.stid[i];
+    if (i < names.first.size()) {
+      const scenegen::Label& l = names.first[i];
+      t->mn[j] = LabelPlace{l.f, l.a, l.x, l.y};
+    }
+    if (i < names.secondLabels.size()) {
+      const scenegen::Label& l = names.secondLabels[i];
+      t->mw[j] = LabelPlace{l.f, l.a, l.x, l.y};
+    }
+  }
+  return makeStnmFile(*t);
+}
+
+std::string editorObjectFile(const std::vector<scenegen::SceneObject>& objects) {
+  auto t = tables();
+  for (const scenegen::SceneObject& o : objects) {
+    ObjectEntry& e = t->nob[++t->l_nob];
+    e = ObjectEntry{o.state, u8(o.folder), o.x, o.y, o.z, o.heading, o.scale, o.range, o.object, o.model};
+  }
+  compactObjects(*t);
+  return makeNobFile(*t);
+}
+
+}  // namespace demo
