@@ -161,6 +161,11 @@ class PlanTables {
   // Working margins along and beside the street; taken from the building
   // file when one is read, so a save keeps the file's placement.
   double sta_len = 30.0, sta_wid = 10.0;
+  // Run lengths of the three building classes, lower and upper bound.
+  int bldClassLo[3] = {1, 1, 1}, bldClassHi[3] = {5, 5, 5};
+
+  // --- roadside objects (their table comes with its file) ---------------
+  int l_bbi = -1;
 
   // --- signs and their companions -------------------------------------
   std::vector<std::uint8_t> tabs1_g, tabs1_n;

@@ -25,6 +25,25 @@ bool freeEnd(const PlanTables& t, int i) { return t.c1st[i] == 0 || t.c2st[i] ==
 
 }  // namespace
 
+void readSceneSize(PlanTables& t) {
+  t.sceneSizeX = 2000.0f;
+  t.sceneSizeY = 1000.0f;
+  std::string bytes;
+  if (readWhole("kvo02parm.bin", bytes, 8) != FileRead::Read) return;
+  kvo::ByteReader in(bytes);
+  const float x = in.f32(), y = in.f32();
+  if (!in.ok()) {
+    refuseFile(5, "kvo02parm.bin");
+    return;
+  }
+  if (!(x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y))) {
+    refuseFile(7, "kvo02parm.bin");
+    return;
+  }
+  t.sceneSizeX = x;
+  t.sceneSizeY = y;
+}
+
 std::string makeStreetFile(const PlanTables& t) {
   std::string out;
   kvo::ByteWriter w(out);

@@ -216,6 +216,19 @@ TEST_F(Files, WriterReaderWriterIsByteExactForEveryFile) {
   for (std::size_t k = 0; k < first.size(); ++k) EXPECT_EQ(folder.read(names[k]), first[k]) << names[k];
 }
 
+TEST_F(Files, TheDumpListsEveryEntryDeletedOnesIncluded) {
+  fill();
+  PLprintZnaki(t);
+  const std::string dump = folder.read("_p_zref.txt");
+  EXPECT_EQ(dump.rfind("l_znak1=2 l_zrefs=2 l_tabs1=1\n", 0), 0u);
+  EXPECT_NE(dump.find("\n  1) zbeg[]=  1 zend[]=  0"), std::string::npos);
+  EXPECT_NE(dump.find("ZPODV Arrays (l_zpodv=2):"), std::string::npos);
+  EXPECT_NE(dump.find("zpodv_n[]=32000"), std::string::npos);
+  EXPECT_NE(dump.find("\n  1) rac_n[]=   11"), std::string::npos);
+  EXPECT_NE(dump.find("NOB Arrays (l_nob=6):"), std::string::npos);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{-1}) << "the text box that says where";
+}
+
 TEST_F(Files, ObjectsAreCompactedInMemoryBeforeTheyAreWritten) {
   fill();
   ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));

@@ -5,11 +5,22 @@
 
 #include <kvo/bytes.h>
 
+#include "planedit/PlanIo.h"
 #include "planedit_fixture.h"
+#include "world/ClusterActions.h"
 
 namespace {
 
 using namespace planedit;
+
+// The editor queues the simulator's own actions.
+constexpr bool same(PlanAction editor, ClusterActionId simulator) {
+  return static_cast<int>(editor) == static_cast<int>(simulator);
+}
+static_assert(same(kReloadDynamicGroup, ReloadDynamicGroup) && same(kReloadBuildings, ReloadBuildings) &&
+              same(kSaveCarPositions, SaveCarPositions) && same(kReloadSigns, ReloadSigns) &&
+              same(kReloadStreetNames, ReloadStreetNames) && same(kReloadNobGroup, ReloadNobGroup) &&
+              same(kReloadTrafficLights, ReloadTrafficLights));
 using plantest::PlanTest;
 
 class StreetFile : public PlanTest {
@@ -155,6 +166,30 @@ TEST_F(StreetFile, RefusedFilesLeaveAnEmptyNetwork) {
   }
   EXPECT_EQ(PLreadST(t, 1, "missing.kvo1"), 1);
   EXPECT_TRUE(takeBoxes().empty()) << "a missing file is silent";
+}
+
+TEST_F(StreetFile, ANewSceneTakesItsSizeFromTheParameterFile) {
+  struct Case {
+    std::string bytes;
+    float x, y;
+    std::vector<int> boxes;
+  } cases[] = {
+      {"", 2000, 1000, {}},
+      {std::string("\0\0\x7a\x44\0\0\x48\x44", 8), 1000, 800, {}},
+      {std::string("\0\0\x7a\x44", 4), 2000, 1000, {5}},
+      {std::string(8, '\0'), 2000, 1000, {7}},
+  };
+  for (const Case& c : cases) {
+    if (c.bytes.empty())
+      folder.clear();
+    else
+      ASSERT_TRUE(folder.write("kvo02parm.bin", c.bytes));
+    t.sceneSizeX = t.sceneSizeY = 1;
+    readSceneSize(t);
+    EXPECT_EQ(t.sceneSizeX, c.x);
+    EXPECT_EQ(t.sceneSizeY, c.y);
+    EXPECT_EQ(takeBoxes(), c.boxes);
+  }
 }
 
 TEST_F(StreetFile, AFlagOtherThanOneReadsNothing) {

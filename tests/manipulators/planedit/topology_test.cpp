@@ -93,6 +93,28 @@ TEST_F(Topology, CollinearEndsMoveTheNeighbourOntoTheFirstSegmentsEnd) {
   EXPECT_EQ(t.c1st[2], -1);
 }
 
+TEST_F(Topology, AnEndWhoseFirstNeighbourMissesIsWalkedASecondTime) {
+  addSegment(0, 0, 100, 0);
+  addSegment(103, 0, 200, 0);    // collinear: its line never meets the first
+  addSegment(101, 4, 101, 100);  // meets it at (101, 0)
+  ASSERT_TRUE(plMakeUref(t));
+  EXPECT_NEAR(t.x2st[1], 101.0f, 1e-4);
+  EXPECT_NEAR(t.x1st[2], 101.0f, 1e-4) << "moved on the second walk";
+  EXPECT_NEAR(t.y1st[3], 0.0f, 1e-4);
+  EXPECT_EQ(refAt(t.c2st[1]), (std::vector<int>{2, 3}));
+}
+
+TEST_F(Topology, OnATieTheNeighboursSecondEndMoves) {
+  addSegment(0, 0, 100, 0);
+  addSegment(105, 5, 125, -5);  // its line meets the first's at its middle
+  ASSERT_TRUE(plMakeUref(t));
+  EXPECT_NEAR(t.x2st[1], 115.0f, 1e-4);
+  EXPECT_EQ(t.x1st[2], 105.0f);
+  EXPECT_NEAR(t.x2st[2], 115.0f, 1e-4);
+  EXPECT_NEAR(t.y2st[2], 0.0f, 1e-4);
+  EXPECT_EQ(t.c2st[1], -2);
+}
+
 TEST_F(Topology, AnEmptyNetworkHasNothingToDo) {
   EXPECT_TRUE(plSplitST(t));
   EXPECT_TRUE(plMakeUref(t));
