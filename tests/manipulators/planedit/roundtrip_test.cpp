@@ -68,6 +68,15 @@ TEST_F(RoundTrip, TheSceneModelReadsTheStreetNetwork) {
   }
 }
 
+TEST_F(RoundTrip, TheSceneModelSizesItsSignArraysFromTheSignFile) {
+  ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
+  Kvo1MakeClass model;
+  int pairs = -2, refs = -2;
+  EXPECT_EQ(model.KVOreadLenZ1(&pairs, &refs), 3) << "four live signs of five";
+  EXPECT_EQ(pairs, t.l_tabs1);
+  EXPECT_EQ(refs, t.l_zrefs);
+}
+
 TEST_F(RoundTrip, TheCarManagerReadsTheStartPositions) {
   const std::string bytes = packCarPositions(t);
   const std::vector<startpos::CityRecord> r = startpos::parseCityFile(bytes);
