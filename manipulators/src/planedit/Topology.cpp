@@ -57,7 +57,9 @@ struct Net {
   }
 };
 
-std::int64_t cellKey(std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy & 0xffffffff); }
+std::int64_t cellKey(std::int64_t cx, std::int64_t cy) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(cx) << 32) ^ (static_cast<std::uint64_t>(cy) & 0xffffffffu));
+}
 
 std::int64_t cellOf(double v, double size) {
   const double c = std::floor(v / size);
