@@ -15,7 +15,7 @@ namespace {
 using namespace planedit;
 using plantest::PlanTest;
 
-class Buildings : public PlanTest {
+class PlanBuildings : public PlanTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -40,7 +40,7 @@ class Buildings : public PlanTest {
   osg::ref_ptr<osg::Group> plan = new osg::Group;
 };
 
-TEST_F(Buildings, CornersOfPlotAndBody) {
+TEST_F(PlanBuildings, CornersOfPlotAndBody) {
   struct Case {
     char cmod, tpov;
     double len, wid, x1, y1, x2, y2;
@@ -64,7 +64,7 @@ TEST_F(Buildings, CornersOfPlotAndBody) {
   EXPECT_EQ(takeBoxes(), (std::vector<int>{-1, -1})) << "text messages; the editor goes on";
 }
 
-TEST_F(Buildings, TheFileHoldsPresentEntriesAndReadsBackWithoutGaps) {
+TEST_F(PlanBuildings, TheFileHoldsPresentEntriesAndReadsBackWithoutGaps) {
   add(1, 'l', 0, 0, 10, 0, 3);
   add(1, 'w', 20, 0, 30, 0);
   add(2, 'l', 40, 0, 50, 0);
@@ -87,7 +87,7 @@ TEST_F(Buildings, TheFileHoldsPresentEntriesAndReadsBackWithoutGaps) {
   EXPECT_EQ(folder.read("Scene000.sta"), std::string(32, 'p'));
 }
 
-TEST_F(Buildings, TheFilesMarginsBecomeTheWorkingOnes) {
+TEST_F(PlanBuildings, TheFilesMarginsBecomeTheWorkingOnes) {
   add(1, 'l', 0, 0, 10, 0);
   t.sta_len = 7;
   t.sta_wid = 3;
@@ -102,7 +102,7 @@ TEST_F(Buildings, TheFilesMarginsBecomeTheWorkingOnes) {
   EXPECT_EQ(folder.read("Scene000.kvo2"), first) << "saving does not move the buildings";
 }
 
-TEST_F(Buildings, RefusedAndCutFiles) {
+TEST_F(PlanBuildings, RefusedAndCutFiles) {
   add(1, 'l', 0, 0, 10, 0);
   add(1, 'l', 20, 0, 30, 0);
   add(1, 'l', 40, 0, 50, 0);
@@ -140,7 +140,7 @@ TEST_F(Buildings, RefusedAndCutFiles) {
   EXPECT_EQ(PLreadBld(t, parm, plan.get(), "empty.kvo2"), 1);
 }
 
-TEST_F(Buildings, DeletedAndUnknownRecordsGetNoMarkerAndLeaveTheNextSave) {
+TEST_F(PlanBuildings, DeletedAndUnknownRecordsGetNoMarkerAndLeaveTheNextSave) {
   add(1, 'l', 0, 0, 10, 0);
   add(1, 'x', 20, 0, 30, 0);   // no orientation
   add(300, 'l', 40, 0, 50, 0); // beyond the kinds
@@ -156,7 +156,7 @@ TEST_F(Buildings, DeletedAndUnknownRecordsGetNoMarkerAndLeaveTheNextSave) {
   EXPECT_EQ(folder.read("Scene000.kvo2").size(), 24u + 24);
 }
 
-TEST_F(Buildings, MarkersAreFoundByWholeNamesAndRedrawnForPresentEntriesOnly) {
+TEST_F(PlanBuildings, MarkersAreFoundByWholeNamesAndRedrawnForPresentEntriesOnly) {
   for (int k = 0; k < 18; ++k) add(k == 17 ? 2 : 1, 'l', 20.0f * k, 0, 20.0f * k + 10, 0, k % 2);
   PLredrawAllBldHud(t, parm, plan.get());
   ASSERT_EQ(plan->getNumChildren(), 18u);
@@ -184,7 +184,7 @@ TEST_F(Buildings, MarkersAreFoundByWholeNamesAndRedrawnForPresentEntriesOnly) {
   EXPECT_EQ(firstLabel->getColor(), osg::Vec4(0, 1, 1, 1)) << "entry 0 stands beside none";
 }
 
-class Stops : public PlanTest {
+class PlanStops : public PlanTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -201,7 +201,7 @@ class Stops : public PlanTest {
   }
 };
 
-TEST_F(Stops, StopCodesFollowTheKindsAndAreGivenOnce) {
+TEST_F(PlanStops, StopCodesFollowTheKindsAndAreGivenOnce) {
   ASSERT_TRUE(znAddStreetCode(t, 2, -916));
   stop(1, 1);
   stop(3, 2);
@@ -228,7 +228,7 @@ TEST_F(Stops, StopCodesFollowTheKindsAndAreGivenOnce) {
   EXPECT_EQ(kvo::ByteReader(folder.read("Scene000.tas")).i32At(4), -1);
 }
 
-TEST_F(Stops, AnUnknownKindOrAFullPoolFailsTheSaveAndChangesNothing) {
+TEST_F(PlanStops, AnUnknownKindOrAFullPoolFailsTheSaveAndChangesNothing) {
   stop(1, 1);
   stop(7, 2);
   EXPECT_FALSE(znWriteTAS(t));
@@ -243,7 +243,7 @@ TEST_F(Stops, AnUnknownKindOrAFullPoolFailsTheSaveAndChangesNothing) {
   EXPECT_EQ(t.l_stip, kMaxCodeIndex);
 }
 
-TEST_F(Stops, TheReaderRefusesWhatTheWriterCouldNotGiveACode) {
+TEST_F(PlanStops, TheReaderRefusesWhatTheWriterCouldNotGiveACode) {
   stop(1, 1);
   stop(3, 2);
   ASSERT_TRUE(znWriteTAS(t));

@@ -30,9 +30,9 @@ std::string records(int n) {
   return b;
 }
 
-using Cars = PlanTest;
+using PlanCars = PlanTest;
 
-TEST_F(Cars, AClickIsPlacedInTheOuterLaneOfItsSide) {
+TEST_F(PlanCars, AClickIsPlacedInTheOuterLaneOfItsSide) {
   addSegment(0, 0, 100, 0, 2);
   struct Case {
     double cx, cy, x, y, heading;
@@ -46,7 +46,7 @@ TEST_F(Cars, AClickIsPlacedInTheOuterLaneOfItsSide) {
   }
 }
 
-TEST_F(Cars, OnlyASegmentWhoseInteriorFacesTheClickQualifies) {
+TEST_F(PlanCars, OnlyASegmentWhoseInteriorFacesTheClickQualifies) {
   addSegment(0, 0, 100, 0);
   addSegment(0, 20, 100, 20);  // as near to (40, 10); the earlier one wins
   double x = 40, y = 10, h = 0;
@@ -66,7 +66,7 @@ TEST_F(Cars, OnlyASegmentWhoseInteriorFacesTheClickQualifies) {
   }
 }
 
-TEST_F(Cars, NinePositionsAtMost) {
+TEST_F(PlanCars, NinePositionsAtMost) {
   addSegment(0, 0, 100, 0);
   for (int k = 1; k <= 9; ++k) ASSERT_TRUE(placeCarPosition(t, 3.5, 10 * k, -5));
   EXPECT_EQ(t.l_car, 9);
@@ -76,7 +76,7 @@ TEST_F(Cars, NinePositionsAtMost) {
   EXPECT_FLOAT_EQ(t.carX[9], 90.0f);
 }
 
-TEST_F(Cars, TheMarkerPointsAlongItsHeading) {
+TEST_F(PlanCars, TheMarkerPointsAlongItsHeading) {
   osg::ref_ptr<osg::Group> group = new osg::Group;
   addCarPosMarker(group.get(), 2.5f, 10, 20, static_cast<float>(kPi / 2));
   ASSERT_EQ(group->getNumChildren(), 1u);
@@ -90,7 +90,7 @@ TEST_F(Cars, TheMarkerPointsAlongItsHeading) {
   EXPECT_NEAR(tip.y(), 20.0f, 1e-4);
 }
 
-TEST_F(Cars, TheSaveQueuesThePositionsPacked) {
+TEST_F(PlanCars, TheSaveQueuesThePositionsPacked) {
   EXPECT_TRUE(writeCarPositions(t));
   std::vector<plantest::Queued> q = takeActions();
   ASSERT_EQ(q.size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(Cars, TheSaveQueuesThePositionsPacked) {
   EXPECT_EQ(packCarPositions(t), q[0].payload);
 }
 
-TEST_F(Cars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
+TEST_F(PlanCars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
   struct Case {
     std::string bytes;
     int last;
@@ -136,7 +136,7 @@ TEST_F(Cars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
   EXPECT_FLOAT_EQ(t.carX[9], 0.0f + 90.0f) << "the ninth of eleven";
 }
 
-TEST_F(Cars, AMissingOrDamagedFileLeavesNoPositionsWithItsMessage) {
+TEST_F(PlanCars, AMissingOrDamagedFileLeavesNoPositionsWithItsMessage) {
   addSegment(0, 0, 100, 0);
   ASSERT_TRUE(placeCarPosition(t, 3.5, 40, -5));
   EXPECT_EQ(readCarPositions(t, "Scene000.kvo0"), 1);

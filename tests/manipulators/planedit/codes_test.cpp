@@ -9,7 +9,7 @@ namespace {
 using namespace planedit;
 using plantest::PlanTest;
 
-class Codes : public PlanTest {
+class PlanCodes : public PlanTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -17,7 +17,7 @@ class Codes : public PlanTest {
   }
 };
 
-TEST_F(Codes, FreshTablesAnswerNoneToEveryLookup) {
+TEST_F(PlanCodes, FreshTablesAnswerNoneToEveryLookup) {
   EXPECT_EQ(t.l_stip, -1);
   EXPECT_EQ(t.t4st[1], -1);
   EXPECT_EQ(t.wtip[0], -32000);
@@ -27,7 +27,7 @@ TEST_F(Codes, FreshTablesAnswerNoneToEveryLookup) {
   EXPECT_EQ(znFindStreetCode(t, 4, 900, 999), -1) << "beyond l_st";
 }
 
-TEST_F(Codes, ChainsKeepInsertionOrderAcrossInterleavedSegments) {
+TEST_F(PlanCodes, ChainsKeepInsertionOrderAcrossInterleavedSegments) {
   ASSERT_TRUE(znAddStreetCode(t, 2, 951));
   ASSERT_TRUE(znAddStreetCode(t, 1, 922));
   ASSERT_TRUE(znAddStreetCode(t, 2, 960));
@@ -51,7 +51,7 @@ TEST_F(Codes, ChainsKeepInsertionOrderAcrossInterleavedSegments) {
   EXPECT_EQ(znFindStreetCode(t, 3, 900, 999), -1);
 }
 
-TEST_F(Codes, ACodeGivenTwiceLeavesOneEntryAndARemovedOneLeavesZero) {
+TEST_F(PlanCodes, ACodeGivenTwiceLeavesOneEntryAndARemovedOneLeavesZero) {
   ASSERT_TRUE(znAddStreetCode(t, 1, 950));
   ASSERT_TRUE(znAddStreetCode(t, 1, 950));
   EXPECT_EQ(t.l_stip, 0);
@@ -66,7 +66,7 @@ TEST_F(Codes, ACodeGivenTwiceLeavesOneEntryAndARemovedOneLeavesZero) {
   EXPECT_EQ(t.wtip[0], 1);
 }
 
-TEST_F(Codes, AFullPoolRefusesTheCodeAndChangesNothing) {
+TEST_F(PlanCodes, AFullPoolRefusesTheCodeAndChangesNothing) {
   t.l_stip = kMaxCodeIndex - 1;
   ASSERT_TRUE(znAddStreetCode(t, 1, 901)) << "index 29998 is the last one";
   EXPECT_EQ(t.l_stip, kMaxCodeIndex);
@@ -76,7 +76,7 @@ TEST_F(Codes, AFullPoolRefusesTheCodeAndChangesNothing) {
   EXPECT_EQ(t.t4st[2], -1);
 }
 
-TEST_F(Codes, ExtraWidthsComeFromTheLastCodeOfTheirSide) {
+TEST_F(PlanCodes, ExtraWidthsComeFromTheLastCodeOfTheirSide) {
   struct Case {
     std::vector<std::int16_t> codes;
     double minus, plus;

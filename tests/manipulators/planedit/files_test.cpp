@@ -19,7 +19,7 @@ std::string withI32(std::string b, std::size_t at, std::int32_t v) {
   return b;
 }
 
-class Files : public PlanTest {
+class PlanFiles : public PlanTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -120,7 +120,7 @@ class Files : public PlanTest {
   }
 };
 
-TEST_F(Files, SignListsHoldTheFileIndicesOfLiveSigns) {
+TEST_F(PlanFiles, SignListsHoldTheFileIndicesOfLiveSigns) {
   addSign(sign(5, 1, 1));
   addSign(sign(5, 1, 2));
   addSign(sign(5, 1, 3));
@@ -135,7 +135,7 @@ TEST_F(Files, SignListsHoldTheFileIndicesOfLiveSigns) {
   EXPECT_EQ(t.zend[1], 0) << "a segment without signs";
 }
 
-TEST_F(Files, PostsOfCrossingSignsOnlyAreWrittenWithPlacement253) {
+TEST_F(PlanFiles, PostsOfCrossingSignsOnlyAreWrittenWithPlacement253) {
   struct Case {
     std::uint8_t k, g1, n1, g2, n2, g3, n3, written;
   } cases[] = {
@@ -160,7 +160,7 @@ TEST_F(Files, PostsOfCrossingSignsOnlyAreWrittenWithPlacement253) {
   }
 }
 
-TEST_F(Files, AllSignsDeletedWriteEmptyParts) {
+TEST_F(PlanFiles, AllSignsDeletedWriteEmptyParts) {
   addSign(sign(1, 1, 1));
   t.znak1[0].b = kDeleted;
   ASSERT_TRUE(plFillZref(t));
@@ -172,7 +172,7 @@ TEST_F(Files, AllSignsDeletedWriteEmptyParts) {
   EXPECT_EQ(r.i32At(b.size() - 4), -1) << "the overhead part";
 }
 
-TEST_F(Files, WriterReaderWriterIsByteExactForEveryFile) {
+TEST_F(PlanFiles, WriterReaderWriterIsByteExactForEveryFile) {
   fill();
   ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
   ASSERT_TRUE(PLwriteRAC(t));
@@ -216,7 +216,7 @@ TEST_F(Files, WriterReaderWriterIsByteExactForEveryFile) {
   for (std::size_t k = 0; k < first.size(); ++k) EXPECT_EQ(folder.read(names[k]), first[k]) << names[k];
 }
 
-TEST_F(Files, TheDumpListsEveryEntryDeletedOnesIncluded) {
+TEST_F(PlanFiles, TheDumpListsEveryEntryDeletedOnesIncluded) {
   fill();
   PLprintZnaki(t);
   const std::string dump = folder.read("_p_zref.txt");
@@ -229,7 +229,7 @@ TEST_F(Files, TheDumpListsEveryEntryDeletedOnesIncluded) {
   EXPECT_EQ(takeBoxes(), std::vector<int>{-1}) << "the text box that says where";
 }
 
-TEST_F(Files, ObjectsAreCompactedInMemoryBeforeTheyAreWritten) {
+TEST_F(PlanFiles, ObjectsAreCompactedInMemoryBeforeTheyAreWritten) {
   fill();
   ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
   EXPECT_EQ(t.l_nob, 4);
@@ -238,7 +238,7 @@ TEST_F(Files, ObjectsAreCompactedInMemoryBeforeTheyAreWritten) {
   EXPECT_EQ(folder.read("Scene000.kvo6").size(), 8u + 5 * 32);
 }
 
-TEST_F(Files, ObjectFilesOfTheOlderTagStandOnlyEmpty) {
+TEST_F(PlanFiles, ObjectFilesOfTheOlderTagStandOnlyEmpty) {
   std::string b;
   kvo::ByteWriter w(b);
   w.i32(3516036);
@@ -250,7 +250,7 @@ TEST_F(Files, ObjectFilesOfTheOlderTagStandOnlyEmpty) {
   EXPECT_EQ(takeBoxes(), std::vector<int>{112});
 }
 
-TEST_F(Files, ALightFileOfAnotherVersionIsKeptAsItIs) {
+TEST_F(PlanFiles, ALightFileOfAnotherVersionIsKeptAsItIs) {
   std::string foreign;
   kvo::ByteWriter w(foreign);
   w.i32(3516035);
@@ -267,7 +267,7 @@ TEST_F(Files, ALightFileOfAnotherVersionIsKeptAsItIs) {
   EXPECT_TRUE(takeActionIds().empty());
 }
 
-TEST_F(Files, StreetNamesMayEndAfterTheFirstLabels) {
+TEST_F(PlanFiles, StreetNamesMayEndAfterTheFirstLabels) {
   fill();
   ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
   std::string b = folder.read("Scene000.kvo5");
@@ -284,7 +284,7 @@ TEST_F(Files, StreetNamesMayEndAfterTheFirstLabels) {
   EXPECT_EQ(t.l_stn, 1) << "the parts before the cut stay";
 }
 
-TEST_F(Files, AnUnplacedSignTakesTheEndItStandsNearer) {
+TEST_F(PlanFiles, AnUnplacedSignTakesTheEndItStandsNearer) {
   SignEntry mid = sign(2, 1, 1, 50);
   mid.b = 0;
   SignEntry far = sign(2, 1, 1, 80);
@@ -303,7 +303,7 @@ TEST_F(Files, AnUnplacedSignTakesTheEndItStandsNearer) {
   EXPECT_EQ(t.znak1[2].b, 0);
 }
 
-TEST_F(Files, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShortFiles) {
+TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShortFiles) {
   fill();
   ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
   ASSERT_TRUE(PLwriteRAC(t));

@@ -23,7 +23,7 @@ static_assert(same(kReloadDynamicGroup, ReloadDynamicGroup) && same(kReloadBuild
               same(kReloadTrafficLights, ReloadTrafficLights));
 using plantest::PlanTest;
 
-class StreetFile : public PlanTest {
+class PlanStreetFile : public PlanTest {
  protected:
   // Two joined segments with codes on the first.
   void smallNetwork() {
@@ -41,7 +41,7 @@ class StreetFile : public PlanTest {
   }
 };
 
-TEST_F(StreetFile, WriterReaderWriterIsByteExactAndTheReloadFollowsTheFile) {
+TEST_F(PlanStreetFile, WriterReaderWriterIsByteExactAndTheReloadFollowsTheFile) {
   smallNetwork();
   t.sceneSizeX = 900;
   t.hdr5 = 0.2f;
@@ -60,7 +60,7 @@ TEST_F(StreetFile, WriterReaderWriterIsByteExactAndTheReloadFollowsTheFile) {
   EXPECT_EQ(takeBoxes(), (std::vector<int>{0, 0})) << "the free ends were asked about";
 }
 
-TEST_F(StreetFile, ShortSegmentsAreRefusedWithTheirMessageAndNothingWritten) {
+TEST_F(PlanStreetFile, ShortSegmentsAreRefusedWithTheirMessageAndNothingWritten) {
   struct Case {
     double length;
     bool written;
@@ -80,7 +80,7 @@ TEST_F(StreetFile, ShortSegmentsAreRefusedWithTheirMessageAndNothingWritten) {
   }
 }
 
-TEST_F(StreetFile, FreeEndsAskAndANoRefusesTheSave) {
+TEST_F(PlanStreetFile, FreeEndsAskAndANoRefusesTheSave) {
   // Segments joined by hand, except the ends of segment 115.
   const auto network = [&](int count) {
     t.clearNetwork();
@@ -101,14 +101,14 @@ TEST_F(StreetFile, FreeEndsAskAndANoRefusesTheSave) {
   EXPECT_TRUE(PLwriteST(t, "b.kvo1"));
 }
 
-TEST_F(StreetFile, AnEmptyNetworkIsWrittenAndReadBack) {
+TEST_F(PlanStreetFile, AnEmptyNetworkIsWrittenAndReadBack) {
   EXPECT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   t.l_st = 3;
   EXPECT_EQ(PLreadST(t, 1, "Scene000.kvo1"), 0);
   EXPECT_EQ(t.l_st, 0);
 }
 
-TEST_F(StreetFile, AFileEndingAfterTheNodeListHasNoCodes) {
+TEST_F(PlanStreetFile, AFileEndingAfterTheNodeListHasNoCodes) {
   smallNetwork();
   std::string bytes = write();
   bytes.resize(36 + 2 * 23);
@@ -119,7 +119,7 @@ TEST_F(StreetFile, AFileEndingAfterTheNodeListHasNoCodes) {
   EXPECT_EQ(znFindStreetCode(t, 1, 951, -1), -1);
 }
 
-TEST_F(StreetFile, RefusedFilesLeaveAnEmptyNetwork) {
+TEST_F(PlanStreetFile, RefusedFilesLeaveAnEmptyNetwork) {
   smallNetwork();
   const std::string good = write();
   const auto patched = [&](std::size_t at, std::int32_t v) {
@@ -168,7 +168,7 @@ TEST_F(StreetFile, RefusedFilesLeaveAnEmptyNetwork) {
   EXPECT_TRUE(takeBoxes().empty()) << "a missing file is silent";
 }
 
-TEST_F(StreetFile, ANewSceneTakesItsSizeFromTheParameterFile) {
+TEST_F(PlanStreetFile, ANewSceneTakesItsSizeFromTheParameterFile) {
   struct Case {
     std::string bytes;
     float x, y;
@@ -192,7 +192,7 @@ TEST_F(StreetFile, ANewSceneTakesItsSizeFromTheParameterFile) {
   }
 }
 
-TEST_F(StreetFile, AFlagOtherThanOneReadsNothing) {
+TEST_F(PlanStreetFile, AFlagOtherThanOneReadsNothing) {
   smallNetwork();
   write();
   t.clearNetwork();

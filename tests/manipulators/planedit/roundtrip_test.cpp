@@ -25,7 +25,7 @@ namespace {
 using namespace planedit;
 using plantest::PlanTest;
 
-class RoundTrip : public PlanTest {
+class PlanRoundTrip : public PlanTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -34,7 +34,7 @@ class RoundTrip : public PlanTest {
   }
 };
 
-TEST_F(RoundTrip, TheSceneModelReadsTheStreetNetwork) {
+TEST_F(PlanRoundTrip, TheSceneModelReadsTheStreetNetwork) {
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   Kvo1MakeClass model;
   std::FILE* f = std::fopen("Scene000.kvo1", "rb");
@@ -68,7 +68,7 @@ TEST_F(RoundTrip, TheSceneModelReadsTheStreetNetwork) {
   }
 }
 
-TEST_F(RoundTrip, TheSceneModelSizesItsSignArraysFromTheSignFile) {
+TEST_F(PlanRoundTrip, TheSceneModelSizesItsSignArraysFromTheSignFile) {
   ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
   Kvo1MakeClass model;
   int pairs = -2, refs = -2;
@@ -77,7 +77,7 @@ TEST_F(RoundTrip, TheSceneModelSizesItsSignArraysFromTheSignFile) {
   EXPECT_EQ(refs, t.l_zrefs);
 }
 
-TEST_F(RoundTrip, TheCarManagerReadsTheStartPositions) {
+TEST_F(PlanRoundTrip, TheCarManagerReadsTheStartPositions) {
   const std::string bytes = packCarPositions(t);
   const std::vector<startpos::CityRecord> r = startpos::parseCityFile(bytes);
   ASSERT_EQ(static_cast<int>(r.size()), t.l_car);
@@ -89,7 +89,7 @@ TEST_F(RoundTrip, TheCarManagerReadsTheStartPositions) {
   }
 }
 
-TEST_F(RoundTrip, TheRoadNetworkReadsTheBuildingsAndTheStreetNames) {
+TEST_F(PlanRoundTrip, TheRoadNetworkReadsTheBuildingsAndTheStreetNames) {
   PlBldTables bld;
   int box = 0;
   ASSERT_EQ(plParseBld(makeBldFile(t), bld, box), 0) << box;
@@ -124,7 +124,7 @@ TEST_F(RoundTrip, TheRoadNetworkReadsTheBuildingsAndTheStreetNames) {
   EXPECT_EQ(names.nts[0].nt2, t.nts[0].nt2);
 }
 
-TEST_F(RoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
+TEST_F(PlanRoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
   kvo1make::SignFile signs;
   ASSERT_EQ(kvo1make::parseSignFile(makeSignFile(t), t.l_st, signs), kvo1make::SignFile::Ok);
   ASSERT_EQ(signs.lastRef, t.l_zrefs);
@@ -203,7 +203,7 @@ TEST_F(RoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
   EXPECT_EQ(tas[2].tip, 20);
 }
 
-TEST_F(RoundTrip, WriterEditorReaderWriterIsByteExact) {
+TEST_F(PlanRoundTrip, WriterEditorReaderWriterIsByteExact) {
   Kvo1ParmClass parm;
   osg::ref_ptr<osg::Group> plan = new osg::Group;
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));

@@ -13,7 +13,7 @@ namespace {
 using namespace planedit;
 using plantest::PlanTest;
 
-class Topology : public PlanTest {
+class PlanTopology : public PlanTest {
  protected:
   // Segments of end reference r.
   std::vector<int> refList(int r) const {
@@ -25,7 +25,7 @@ class Topology : public PlanTest {
   static std::string network(const PlanTables& t) { return makeStreetFile(t); }
 };
 
-TEST_F(Topology, ATJunctionCutsTheCrossingSegmentOnly) {
+TEST_F(PlanTopology, ATJunctionCutsTheCrossingSegmentOnly) {
   addSegment(0, 0, 200, 0);
   addSegment(100, 0, 100, 100);
   ASSERT_TRUE(plSplitST(t));
@@ -44,7 +44,7 @@ TEST_F(Topology, ATJunctionCutsTheCrossingSegmentOnly) {
   EXPECT_TRUE(t.topologyComputed);
 }
 
-TEST_F(Topology, AFourWayJunctionGivesFourReferencesOfThree) {
+TEST_F(PlanTopology, AFourWayJunctionGivesFourReferencesOfThree) {
   addSegment(0, 0, 200, 0);
   addSegment(100, -100, 100, 100);
   ASSERT_TRUE(plSplitST(t));
@@ -57,7 +57,7 @@ TEST_F(Topology, AFourWayJunctionGivesFourReferencesOfThree) {
   EXPECT_EQ(refAt(t.c1st[4]), (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(Topology, EndsJoinBelowTheToleranceOnly) {
+TEST_F(PlanTopology, EndsJoinBelowTheToleranceOnly) {
   struct Case {
     double gap;
     bool joined;
@@ -81,7 +81,7 @@ TEST_F(Topology, EndsJoinBelowTheToleranceOnly) {
   }
 }
 
-TEST_F(Topology, CollinearEndsMoveTheNeighbourOntoTheFirstSegmentsEnd) {
+TEST_F(PlanTopology, CollinearEndsMoveTheNeighbourOntoTheFirstSegmentsEnd) {
   addSegment(0, 0, 100, 0);
   addSegment(103, 0, 200, 0);
   ASSERT_TRUE(plSplitST(t));
@@ -93,7 +93,7 @@ TEST_F(Topology, CollinearEndsMoveTheNeighbourOntoTheFirstSegmentsEnd) {
   EXPECT_EQ(t.c1st[2], -1);
 }
 
-TEST_F(Topology, AnEndWhoseFirstNeighbourMissesIsWalkedASecondTime) {
+TEST_F(PlanTopology, AnEndWhoseFirstNeighbourMissesIsWalkedASecondTime) {
   addSegment(0, 0, 100, 0);
   addSegment(103, 0, 200, 0);    // collinear: its line never meets the first
   addSegment(101, 4, 101, 100);  // meets it at (101, 0)
@@ -104,7 +104,7 @@ TEST_F(Topology, AnEndWhoseFirstNeighbourMissesIsWalkedASecondTime) {
   EXPECT_EQ(refAt(t.c2st[1]), (std::vector<int>{2, 3}));
 }
 
-TEST_F(Topology, OnATieTheNeighboursSecondEndMoves) {
+TEST_F(PlanTopology, OnATieTheNeighboursSecondEndMoves) {
   addSegment(0, 0, 100, 0);
   addSegment(105, 5, 125, -5);  // its line meets the first's at its middle
   ASSERT_TRUE(plMakeUref(t));
@@ -115,14 +115,14 @@ TEST_F(Topology, OnATieTheNeighboursSecondEndMoves) {
   EXPECT_EQ(t.c2st[1], -2);
 }
 
-TEST_F(Topology, AnEmptyNetworkHasNothingToDo) {
+TEST_F(PlanTopology, AnEmptyNetworkHasNothingToDo) {
   EXPECT_TRUE(plSplitST(t));
   EXPECT_TRUE(plMakeUref(t));
   EXPECT_EQ(t.l_uref, 0);
   EXPECT_EQ(t.l_uzel, 0);
 }
 
-TEST_F(Topology, RefusedStepsLeaveTheNetworkAsItWas) {
+TEST_F(PlanTopology, RefusedStepsLeaveTheNetworkAsItWas) {
   // A degenerate segment at a junction, after segments that were joined.
   addSegment(-100, 0, 0, 0);
   addSegment(0, 0, 0, 100);
@@ -163,7 +163,7 @@ TEST_F(Topology, RefusedStepsLeaveTheNetworkAsItWas) {
   EXPECT_EQ(t.l_st, kMaxSegments - 1);
 }
 
-TEST_F(Topology, CellGridsGiveTheTablesOfFullScans) {
+TEST_F(PlanTopology, CellGridsGiveTheTablesOfFullScans) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-600, 600), len(20, 250), dir(0, 6.2832f);
   for (int round = 0; round < 4; ++round) {
