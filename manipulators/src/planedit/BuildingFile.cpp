@@ -105,8 +105,19 @@ bool PLwriteBld(PlanTables& t, const std::string& path) {
   return true;
 }
 
+namespace {
+// Removes every building marker from the plan.
+void removeMarkers(osg::Group* planGroup) {
+  if (!planGroup) return;
+  for (unsigned i = planGroup->getNumChildren(); i-- > 0;)
+    if (planGroup->getChild(i)->getName().compare(0, 2, kMarkerPrefix) == 0) planGroup->removeChildren(i, 1);
+}
+}  // namespace
+
 int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, const std::string& path) {
+  // The file replaces the table, and its markers those of the table before.
   t.l_bld = -1;
+  removeMarkers(planGroup);
   std::string bytes;
   if (readWhole(path, bytes, kBldLimit) != FileRead::Read) return 1;
   kvo::ByteReader in(bytes);
@@ -203,8 +214,7 @@ bool PLdelOneBldHud(osg::Group* planGroup, int k) {
 
 void PLredrawAllBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup) {
   if (!planGroup || t.l_bld < 0) return;
-  for (unsigned i = planGroup->getNumChildren(); i-- > 0;)
-    if (planGroup->getChild(i)->getName().compare(0, 2, kMarkerPrefix) == 0) planGroup->removeChildren(i, 1);
+  removeMarkers(planGroup);
   for (int k = 0; k <= t.l_bld; ++k)
     if (t.bld[k].bblk != kDeleted) PLaddOneBldHud(t, parm, planGroup, k);
 }

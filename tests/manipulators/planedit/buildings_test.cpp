@@ -80,6 +80,8 @@ TEST_F(PlanBuildings, TheFileHoldsPresentEntriesAndReadsBackWithoutGaps) {
   EXPECT_EQ(t.l_bld, 1);
   EXPECT_EQ(t.bld[1].bldt, 2);
   EXPECT_EQ(markers(), (std::vector<std::string>{"<>0", "<>1"}));
+  ASSERT_EQ(PLreadBld(t, parm, plan.get(), "Scene000.kvo2"), 0);
+  EXPECT_EQ(markers(), (std::vector<std::string>{"<>0", "<>1"})) << "a second read replaces the markers";
   folder.clear();
   ASSERT_TRUE(folder.write("kvo03parm.bin", std::string(32, 'p')));
   ASSERT_TRUE(PLwriteBld(t, "Scene000.kvo2"));
