@@ -517,9 +517,11 @@ void ActionHandler::onReloadBuildings(osgViewer::CompositeViewer*, ClusterAction
 }
 
 void ActionHandler::onSaveCarPositions(osgViewer::CompositeViewer*, ClusterAction& a) {
+  // A plan saved without a start position sends no record: its file is
+  // left empty.
   const bool whole =
-      a.size > 0 && a.size % kCarRecordSize == 0 && a.size <= kMaxCarRecords * kCarRecordSize;
-  if (payloadRefused(a, whole, "1 to 9 records of 16 bytes")) return;
+      a.size >= 0 && a.size % kCarRecordSize == 0 && a.size <= kMaxCarRecords * kCarRecordSize;
+  if (payloadRefused(a, whole, "0 to 9 records of 16 bytes")) return;
   saveCarPositions(w, a);
 }
 

@@ -162,7 +162,7 @@ TEST_F(Actions, PayloadsOfTheWrongSizeAreRefusedWhole) {
       {CreateCars, std::string(3, '\0')},    {CreateCars, i32(5) + "x"},
       {CreateCars, i32(-1)},                 {SetSceneSize, std::string(7, '\0')},
       {SetSceneSize, f32s(nan, 10)},         {SetSceneSize, f32s(100, -5)},
-      {SaveCarPositions, ""},                {SaveCarPositions, std::string(15, 'a')},
+      {SaveCarPositions, std::string(15, 'a')},
       {SaveCarPositions, std::string(17, 'a')}, {SaveCarPositions, std::string(160, 'a')},
       {HideBackdrop, std::string(3, '\0')},  {HideBackdrop, i32(0) + "x"},
       {CreateCars, i32(451)},               {CreateCars, i32(2147483647)},
@@ -195,6 +195,10 @@ TEST_F(Actions, CarPositionsAreWrittenWholeOrTheOldFileStays) {
   const std::string nine(144, '\x22');
   world.run(SaveCarPositions, nine);
   EXPECT_EQ(get("Scene000.kvo0"), nine);
+  // A plan saved without a start position.
+  world.run(SaveCarPositions, "");
+  EXPECT_TRUE(kvo::fileExists("Scene000.kvo0"));
+  EXPECT_EQ(get("Scene000.kvo0"), "");
   // A car-position file that cannot be replaced: reported, kept.
   std::remove((root() + "/Scene000.kvo0").c_str());
   kvo::makeDirs(root() + "/Scene000.kvo0");
