@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Compares, file by file, what two builds write in the demo run: the demo
 # installation that kvo_make_demo (with the manual and password tools) makes,
-# and every file the instructor's set-up program, the simulator and the
-# update pre-check add or change in it during one scripted session:
+# and every file the instructor's set-up program, the three simulator
+# editions and the update pre-check write in it during one scripted session
+# under Xvfb:
 #
-#   1. tkr05 opens the panel, each settings dialog is opened and confirmed
-#      (traffic, time of day, weather, car, exercise, general settings),
-#      then START asks for a city run (code 101 in tkr_out.txt);
-#   2. _kvo01con runs the demo town under Xvfb for a fixed number of frames
-#      and ends itself with two Esc presses (KVO_TEST_ESC_AFTER_FRAMES);
-#   3. tkr05 opens again, files the run into the trainee journal, and is
-#      left with its exit button (code 0);
-#   4. kazrt checks the demo's update package and runs its updater.
+#   - tkr05 opens the panel, each settings dialog is opened and confirmed
+#     (traffic, time of day, weather, car, exercise, general settings),
+#     then START asks for a city run (code 101 in tkr_out.txt);
+#   - _kvo01con runs the demo town for a fixed number of frames and ends
+#     itself with two Esc presses (KVO_TEST_ESC_AFTER_FRAMES);
+#   - tkr05 opens again, files the run into the trainee journal, and is
+#     left with its exit button (code 0);
+#   - the same for the exam ground with its five exercises (code 102,
+#     perak_1); a run this short holds no exercise event, which the panel
+#     leaves out of the journal;
+#   - pelgan01, the island edition, runs as long;
+#   - kazrt checks the demo's update package and runs its updater.
 #
 #   scripts/compare-output.sh BASE_BUILD NEW_BUILD [OUT]
 #
@@ -58,7 +63,7 @@ fi
 # Fixed inputs of the session.
 frames=${KVO_COMPARE_FRAMES:-60}
 fixedTime=1767225600  # 2026-01-01 00:00:00 UTC
-export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_HASH_SEED=0
+export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_HASH_SEED=0 LP_NUM_THREADS=2
 
 die() {
   echo "compare-output: $*" >&2
@@ -156,86 +161,92 @@ step() {
   touch "$mark"
 }
 
+# panel LABEL CODE [dialogs]: tkr05 opens its panel (filing the last run);
+# with "dialogs" each settings dialog is opened and confirmed. Then START
+# (the default button), or for code 0 the exit button (after START in the
+# tab order). The code it leaves must be CODE.
+panel() {
+  local label=$1 code=$2 before pid w dialog status=0
+  rm -f tkr_out.txt
+  before=$(windows)
+  "$bin/tkr05" > "$run/$label.out" 2>&1 &
+  pid=$!
+  w=$(wait_window "$pid" "$before" '^tkr05$') || die "$label: tkr05 showed no panel"
+  sleep 1
+  if [[ ${3:-} == dialogs ]]; then
+    # Back from START through the panel's buttons: traffic, time of day,
+    # weather, car, exercise, general settings.
+    for name in traffic daytime weather car exercise settings; do
+      before=$(windows)
+      key "$w" shift+Tab space
+      dialog=$(wait_window "$pid" "$before") || die "$label: the $name dialog did not open"
+      sleep 0.5
+      key "$dialog" Return
+      wait_gone "$dialog" "$pid" || die "$label: the $name dialog did not close on Return"
+      echo "$label: $name dialog confirmed" >> "$codes"
+    done
+  fi
+  if [[ $code == 0 ]]; then key "$w" Tab space; else key "$w" Return; fi
+  wait_exit "$pid" 60 || status=$?
+  echo "$label: exit $status" >> "$codes"
+  expect_file tkr_out.txt "$code" "$label" || fail=1
+  step "$label"
+}
+
+# simulate LABEL PROGRAM: a run of PROGRAM in the installation, ended by its
+# own Esc schedule after the fixed number of frames.
+simulate() {
+  local status=0
+  KVO_TEST_ESC_AFTER_FRAMES=$frames "$bin/$2" > "$run/$1.out" 2>&1 &
+  wait_exit $! 900 || status=$?
+  echo "$1: exit $status" >> "$codes"
+  [[ $status == 0 ]] || fail=1
+  step "$1"
+}
+
 session() {
-  local bin=$1 status fail=0
-  demo=$2/demo steps=$2/steps mark=$2/.mark
+  bin=$1 run=$2 demo=$2/demo steps=$2/steps mark=$2/.mark codes=$2/codes.txt fail=0
   mkdir -p "$steps"
+  : > "$codes"
   touch "$mark"
   cd "$demo"
   export KVO_HOME=$demo KVO_NO_AUDIO=1 LIBGL_ALWAYS_SOFTWARE=1
   unset KVO_LOG KVO_DRIVE_C KVO_DRIVE_D KVO_ANSWERS KVO_TEST_KEYS KVO_TEST_VIEW_LOG
-  local codes=$2/codes.txt
-  : > "$codes"
 
   # The instructor's exercise choice, as the exercise dialog leaves it for a
   # city run in the demo town; the dialog then writes it back.
   printf '3\n00000\n' > tkrmode1.out
   printf 'D:\\dat_qvkvo\\kvo_scene\\town.sid\n' > tkr_name.out
-
-  step 0-choice
-
-  # 1. The panel: every settings dialog confirmed, then START.
-  rm -f tkr_out.txt
-  local before panel dialog
-  before=$(windows)
-  "$bin/tkr05" > "$2/tkr05-1.out" 2>&1 &
-  local pid=$!
-  panel=$(wait_window "$pid" "$before" '^tkr05$') || die "tkr05 showed no panel"
-  sleep 1
-  # Back from START through the panel's buttons: traffic, time of day,
-  # weather, car, exercise, general settings.
-  for name in traffic daytime weather car exercise settings; do
-    before=$(windows)
-    key "$panel" shift+Tab space
-    dialog=$(wait_window "$pid" "$before") || die "tkr05: the $name dialog did not open"
-    sleep 0.5
-    key "$dialog" Return
-    wait_gone "$dialog" "$pid" || die "tkr05: the $name dialog did not close on Return"
-    echo "tkr05 dialog $name confirmed" >> "$codes"
-  done
-  key "$panel" Return
-  status=0
-  wait_exit "$pid" 60 || status=$?
-  echo "tkr05 (start) exit $status" >> "$codes"
-  expect_file tkr_out.txt 101 "tkr05 START" || fail=1
-
-  step 1-tkr05
-  # 2. The simulator, ended by its own Esc schedule.
-  status=0
-  KVO_TEST_ESC_AFTER_FRAMES=$frames "$bin/_kvo01con" > "$2/simulator.out" 2>&1 &
-  wait_exit $! 900 || status=$?
-  echo "_kvo01con exit $status" >> "$codes"
-  [[ $status == 0 ]] || fail=1
-  step 2-simulator
+  step 00-choice
+  panel 01-tkr05 101 dialogs
+  simulate 02-kvo01con _kvo01con
   fix_clock
   touch "$mark"
-
-  # 3. The panel again: the run filed, then the exit button (after START in
-  # the tab order).
-  rm -f tkr_out.txt
-  before=$(windows)
-  "$bin/tkr05" > "$2/tkr05-2.out" 2>&1 &
-  pid=$!
-  panel=$(wait_window "$pid" "$before" '^tkr05$') || die "tkr05 showed no panel the second time"
-  sleep 1
-  key "$panel" Tab space
-  status=0
-  wait_exit "$pid" 60 || status=$?
-  echo "tkr05 (leave) exit $status" >> "$codes"
-  expect_file tkr_out.txt 0 "tkr05 exit" || fail=1
+  panel 03-tkr05 0
   [[ -f drive_d/dat_qvkvo/kvo_dbase/trener/01/dbtrener.sqlite ]] || {
-    echo "compare-output: the run was not filed into the journal" >&2
+    echo "compare-output: the city run was not filed into the journal" >&2
     fail=1
   }
 
-  step 3-tkr05
-  # 4. The update pre-check: its notice confirmed, then its OK, which runs
-  # the check and the package's updater.
+  # The exam ground with all five exercises; the run has no event to file.
+  printf '1\n11111\n' > tkrmode1.out
+  step 04-choice
+  panel 05-tkr05 102
+  simulate 06-perak_1 perak_1
+  fix_clock
+  touch "$mark"
+  panel 07-tkr05 0
+
+  # The island edition, started directly.
+  simulate 08-pelgan01 pelgan01
+
+  # The update pre-check: its notice confirmed, then its OK, which runs the
+  # check and the package's updater.
   cd "$demo/update_package"
+  local before pid notice dialog status=0
   before=$(windows)
-  KVO_HOME=.. "$bin/kazrt" > "$2/kazrt.out" 2>&1 &
+  KVO_HOME=.. "$bin/kazrt" > "$run/09-kazrt.out" 2>&1 &
   pid=$!
-  local notice
   notice=$(wait_window "$pid" "$before" 'Предупреждение') || die "kazrt showed no notice"
   # The dialog under it, whose window may carry no name of its own.
   dialog=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$notice" | head -n 1 || true)
@@ -244,14 +255,14 @@ session() {
   key "$notice" Return
   wait_gone "$notice" "$pid" || die "kazrt: the notice did not close on Return"
   key "$dialog" Return
-  status=0
   wait_exit "$pid" 60 || status=$?
-  echo "kazrt exit $status" >> "$codes"
+  echo "09-kazrt: exit $status" >> "$codes"
   [[ -f updater_ran.txt ]] || {
     echo "compare-output: kazrt did not run the updater" >&2
     fail=1
   }
-  step 4-kazrt
+  cd "$demo"
+  step 09-kazrt
   return $fail
 }
 
@@ -365,13 +376,12 @@ collect() {
   echo "compare-output: $label: making the demo installation with $build/bin/kvo_make_demo"
   "$build/bin/kvo_make_demo" "$run/demo" > "$dest/kvo_make_demo.out" 2>&1 || die "$label: kvo_make_demo failed"
   cp -a "$run/demo" "$dest/made"
-  echo "compare-output: $label: the session (panel, a $frames-frame city run, panel, update check)"
+  echo "compare-output: $label: the session (panels, $frames-frame runs of the three editions, update check)"
   local status=0
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$self" --session "$build/bin" "$run" || status=$?
   cp "$run/codes.txt" "$dest/codes.txt" 2>/dev/null || true
-  for f in tkr05-1.out simulator.out tkr05-2.out kazrt.out; do
-    cp "$run/$f" "$dest/" 2>/dev/null || true
-  done
+  mkdir -p "$dest/output"
+  cp "$run"/*.out "$dest/output/" 2>/dev/null || true
   # What each step wrote, and what the session removed.
   cp -a "$run/steps" "$dest/steps" 2>/dev/null || mkdir -p "$dest/steps"
   comm -23 <(cd "$dest/made" && find . -type f -o -type l | sort) \
