@@ -10,6 +10,7 @@
 #include <kvo/display.h>
 #include <kvo/files.h>
 #include <kvo/process.h>
+#include "DemoWriter.h"
 #include "test_util.h"
 
 using kvotest::WorkFolder;
@@ -118,6 +119,22 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   EXPECT_EQ(kvo::runProcess(demo + "/vibor.exe", {}, in), 0);
   EXPECT_EQ(readText(demo + "/_vibor.out"), "1\n");
   EXPECT_EQ(kvo::runProcess(demo + "/kwb01.exe", {}, in), 0);
+}
+
+// The terrain step changes into the root and writes there: a root given
+// relative to the caller's folder must not be taken again from inside it.
+TEST(DemoInstallation, ARelativeFolderIsTakenFromTheCallersFolderOnce) {
+  WorkFolder dir;
+  ASSERT_TRUE(dir.enter());
+  demo::DemoWriter w("run/demo");
+  EXPECT_EQ(w.root().front(), '/');
+  {
+    demo::InFolder here(w.root());
+    ASSERT_TRUE(here.ok());
+    w.text("Scene000.ter", "1\n");
+  }
+  EXPECT_EQ(dir.read("run/demo/Scene000.ter"), "1\n");
+  EXPECT_FALSE(dir.has("run/demo/run/demo/Scene000.ter"));
 }
 
 TEST(Display, MonitorSizeWithoutADisplayIs1024By768) {

@@ -22,8 +22,20 @@ namespace demo {
 
 DemoWriter::DemoWriter(std::string root) : root_(std::move(root)) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  if (!root_.empty() && root_[0] != '/') {
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf)) root_ = std::string(buf) + "/" + root_;
+  }
   kvo::makeDirs(root_);
 }
+
+InFolder::InFolder(const std::string& dir) {
+  char buf[4096];
+  old_ = ::getcwd(buf, sizeof buf) ? buf : ".";
+  ok_ = ::chdir(dir.c_str()) == 0;
+}
+
+InFolder::~InFolder() { (void)::chdir(old_.c_str()); }
 
 std::string DemoWriter::path(const std::string& rel) const { return root_ + "/" + rel; }
 

@@ -14,6 +14,8 @@ namespace demo {
 
 class DemoWriter {
  public:
+  // A relative root is taken from the current folder once: steps that
+  // change into the root (InFolder) still write where the rest lands.
   explicit DemoWriter(std::string root);
 
   const std::string& root() const { return root_; }
@@ -45,6 +47,21 @@ class DemoWriter {
   std::string root_;
   int files_ = 0;
   bool ok_ = true;
+};
+
+// Changes into a folder for the builders that read and write a scene's
+// files in the working folder; the old one comes back at scope end.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_;
+  bool ok_ = false;
 };
 
 // A part of the demo installation. Each subsystem's part lives in its own

@@ -19,29 +19,13 @@
 
 namespace {
 
-// The builders read and write the scene's files in the working folder.
-class InFolder {
- public:
-  explicit InFolder(const std::string& dir) {
-    char buf[4096];
-    old_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-    ok_ = ::chdir(dir.c_str()) == 0;
-  }
-  ~InFolder() { (void)::chdir(old_.c_str()); }
-  bool ok() const { return ok_; }
-
- private:
-  std::string old_;
-  bool ok_ = false;
-};
-
 void writeLampsAndTerrain(demo::DemoWriter& w) {
   // Noise, grass and dirt of the terrain shader.
   w.image("_kvo_texu/random.bmp", 64, 64, {0.5f, 0.5f, 0.5f, 1.0f});
   w.image("_kvo_texu/grass-texture-2.jpg", 128, 128, {0.34f, 0.52f, 0.24f, 1.0f});
   w.image("_kvo_texu/dirt-texture-2.jpg", 128, 128, {0.48f, 0.40f, 0.30f, 1.0f});
 
-  InFolder here(w.root());
+  demo::InFolder here(w.root());
   if (!here.ok()) {
     w.fail(w.root());
     return;

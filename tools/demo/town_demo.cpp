@@ -59,32 +59,13 @@ void writeTown(demo::DemoWriter& w) {
   w.model("_kvo_data/tasbud_a.ive", shelter(2.5f, busRoof, booth).get());
 }
 
-// The road builder reads and writes the scene's files in the working
-// folder.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& dir) {
-    char buf[4096];
-    old_ = ::getcwd(buf, sizeof buf) ? buf : ".";
-    ok_ = ::chdir(dir.c_str()) == 0;
-  }
-  ~WorkingFolder() { (void)::chdir(old_.c_str()); }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string old_;
-  bool ok_ = false;
-};
-
 // The road and sign builders run once over the town, as an editor's save
 // would have them: "aux_file.x02" holds the crossing records of the road
 // builder (the simulator rewrites it at every run); with segments of class
 // 90..119 the crossings are the sign builder's, which leaves them in
 // "Scene000.x02" together with the end checks "Scene000.x05".
 void writeCrossings(demo::DemoWriter& w) {
-  WorkingFolder here(w.root());
+  demo::InFolder here(w.root());
   if (!here.ok()) return w.fail(w.root());
   for (const char* stale : {"Scene000.x02", "Scene000.x05", "dummy.x02"}) std::remove(stale);
   Kvo1MakeClass model;

@@ -130,12 +130,14 @@ class ExamGroundDrive : public simtest::WindowDrive {
   // one went against what was wanted.
   // handBrake: the hand brake (F6) let go for the push and put on again
   // once it is braked.
+  // The push is one call of the key tool: on a loaded machine each start of
+  // the tool can take a second, and the judge takes a car that stands on
+  // the finish line for four seconds as it finds it, hand brake or none.
   Pose nudge(const Pose& from, double want, bool handBrake = false) {
-    if (handBrake) window.key("F6");
-    window.hold("Up", gas_);
-    sleepFor(0.3);
-    window.hold("Down", 0.8);
-    if (handBrake) window.key("F6");
+    char push[160];
+    std::snprintf(push, sizeof push, "%skeydown Up sleep %.2f keyup Up sleep 0.3 keydown Down sleep 0.8 keyup Down%s",
+                  handBrake ? "key F6 " : "", gas_, handBrake ? " key F6" : "");
+    window.keys(push);
     const Pose p = standing();
     const double moved = std::hypot(p.x - from.x, p.y - from.y);
     if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ * 1.25);
@@ -211,7 +213,12 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   sleepFor(1.5);  // the wheels come straight
 
   // West onto the finish line, the hand brake on: the U-turn is done (28).
-  for (int i = 0; i < 40 && p.x > -3.0; ++i) p = nudge(p, p.x > -0.5 ? 1.2 : 0.5, true);
+  // Once on the line the car stands with the hand brake on until the judge
+  // has taken it, before a further push lets the brake go.
+  for (int i = 0; i < 40 && p.x > -3.0; ++i) {
+    p = nudge(p, p.x > -0.5 ? 1.2 : 0.5, true);
+    if (p.x < -2.0) sleepFor(5);
+  }
   EXPECT_LT(p.x, -2.0);
   EXPECT_GT(p.x, -6.0);
   EXPECT_GT(p.y, 41.0);
