@@ -18,7 +18,9 @@ include(GoogleTest)
 # processors for each.
 # A test folder's program. It reuses the tests' precompiled header (the Qt
 # one when it links Qt), and its tests are listed when ctest runs, so a
-# build does not wait for every program to start once.
+# build does not wait for every program to start once. Below a folder that
+# called kvo_test_program, `name` is a group of that program instead, and
+# the folder's CMakeLists names the program as ${KVO_TEST_PROGRAM}.
 function(kvo_add_gtest name)
   cmake_parse_arguments(T "DEMO;SERIAL;HEAVY" "SERIAL_TESTS;HEAVY_TESTS" "SOURCES;LIBS;LABELS" ${ARGN})
   if(KVO_TEST_PROGRAM)
