@@ -18,9 +18,9 @@
 namespace {
 
 // A manipulator that keeps a matrix and a node and counts what it is asked.
-class Probe : public osgGA::CameraManipulator {
+class SwitchProbe : public osgGA::CameraManipulator {
  public:
-  explicit Probe(bool answer = false) : answer(answer) {}
+  explicit SwitchProbe(bool answer = false) : answer(answer) {}
   const char* className() const override { return "Probe"; }
   void setByMatrix(const osg::Matrixd& m) override { matrix = m; }
   void setByInverseMatrix(const osg::Matrixd& m) override { matrix = osg::Matrixd::inverse(m); }
@@ -51,7 +51,7 @@ bool press(osgGA::GUIEventHandler& h, int key, kvotest::NoActions& aa) {
 
 struct Rig {
   Rig() {
-    for (int i = 0; i < 4; ++i) probes.push_back(new Probe(false));
+    for (int i = 0; i < 4; ++i) probes.push_back(new SwitchProbe(false));
     // Registered out of order: the map keeps the key order.
     keySwitch->addMatrixManipulator('3', "Third", probes[3].get());
     keySwitch->addMatrixManipulator('1', "First", probes[1].get());
@@ -59,7 +59,7 @@ struct Rig {
     keySwitch->addMatrixManipulator('9', "Ninth", probes[0].get());
   }
   osg::ref_ptr<VornKeySwitchMatrixManipulator> keySwitch = new VornKeySwitchMatrixManipulator;
-  std::vector<osg::ref_ptr<Probe>> probes;  // [0] under '9', [n] under n
+  std::vector<osg::ref_ptr<SwitchProbe>> probes;  // [0] under '9', [n] under n
   kvotest::NoActions aa;
 };
 
@@ -126,7 +126,7 @@ TEST(KeySwitch, SwitchCarriesThePoseAndNodeAndInitsOnce) {
 
 TEST(KeySwitch, EverySwitchKeyReleasesTheFreeViewUnderOne) {
   osg::ref_ptr<VornKeySwitchMatrixManipulator> keySwitch = new VornKeySwitchMatrixManipulator;
-  osg::ref_ptr<Probe> second = new Probe;
+  osg::ref_ptr<SwitchProbe> second = new SwitchProbe;
   osg::ref_ptr<KVO_vm_MAN> freeView = new KVO_vm_MAN(2);
   keySwitch->addMatrixManipulator('2', "Drive", second.get());
   keySwitch->addMatrixManipulator('1', "ViewMode", freeView.get());
@@ -165,7 +165,7 @@ TEST(KeySwitch, UsageListsKeysInOrderWithTheCurrentMarked) {
   EXPECT_EQ(lines, expected);
 
   // Numbered registration takes the next digit and the class name.
-  osg::ref_ptr<Probe> fifth = new Probe;
+  osg::ref_ptr<SwitchProbe> fifth = new SwitchProbe;
   rig.keySwitch->addNumberedMatrixManipulator(fifth.get());
   EXPECT_EQ(rig.keySwitch->getMatrixManipulatorWithKey('5'), fifth.get());
   EXPECT_EQ(rig.keySwitch->getKeyManipMap().at('5').first, "Probe");
@@ -174,7 +174,7 @@ TEST(KeySwitch, UsageListsKeysInOrderWithTheCurrentMarked) {
 TEST(KeySwitch, AddingAndSelectingHandOverHomeNodeAndPose) {
   osg::ref_ptr<VornKeySwitchMatrixManipulator> keySwitch = new VornKeySwitchMatrixManipulator;
   keySwitch->setHomePosition(osg::Vec3d(1, 2, 3), osg::Vec3d(4, 5, 6), osg::Vec3d(0, 0, 1), true);
-  osg::ref_ptr<Probe> first = new Probe, second = new Probe;
+  osg::ref_ptr<SwitchProbe> first = new SwitchProbe, second = new SwitchProbe;
   osg::ref_ptr<osg::Group> scene = new osg::Group;
   first->setNode(scene.get());
   keySwitch->addMatrixManipulator('1', "First", first.get());

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* kVert = R"(#version 120
+const char* kLampVert = R"(#version 120
 varying vec2 scenePos;
 void main() {
   scenePos = gl_Vertex.xy;
@@ -23,7 +23,7 @@ void main() {
 })";
 
 // A dark night ground, lit where the light texture says so.
-const char* kFrag = R"(#version 120
+const char* kLampFrag = R"(#version 120
 uniform sampler2D lampsTex;
 uniform float sceneWidth;
 uniform float sceneHeight;
@@ -37,7 +37,7 @@ void main() {
 
 constexpr int kW = 300, kH = 150;
 
-osg::ref_ptr<osg::Group> ground(float w, float h) {
+osg::ref_ptr<osg::Group> lampGround(float w, float h) {
   osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
   osg::Vec3Array* v = new osg::Vec3Array;
   v->push_back({-w / 2, -h / 2, 0});
@@ -51,8 +51,8 @@ osg::ref_ptr<osg::Group> ground(float w, float h) {
   osg::ref_ptr<osg::Group> root = new osg::Group;
   root->addChild(geode);
   osg::Program* p = new osg::Program;
-  p->addShader(new osg::Shader(osg::Shader::VERTEX, kVert));
-  p->addShader(new osg::Shader(osg::Shader::FRAGMENT, kFrag));
+  p->addShader(new osg::Shader(osg::Shader::VERTEX, kLampVert));
+  p->addShader(new osg::Shader(osg::Shader::FRAGMENT, kLampFrag));
   root->getOrCreateStateSet()->setAttributeAndModes(p);
   return root;
 }
@@ -84,7 +84,7 @@ TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
   osg::ref_ptr<zelvutils::StreetLamps> lamps = oneLamp(dir);
   // 200 x 100 units over 300 x 150 pixels: 1.5 pixels per unit.
   lamps->initStateSetParams(200, 100);
-  osg::ref_ptr<osg::Group> root = ground(200, 100);
+  osg::ref_ptr<osg::Group> root = lampGround(200, 100);
   lamps->applyStateSetParams(root.get());
   lamps->applyStreetLampsOnUniformToStateSet(root->getStateSet());
 
@@ -121,7 +121,7 @@ TEST(LampsRender, NightGroundShaderShowsThePool) {
   osg::ref_ptr<zelvutils::StreetLamps> lamps = oneLamp(dir);
   lamps->initStateSetParams(200, 100);
 
-  osg::ref_ptr<osg::Group> root = ground(200, 100);
+  osg::ref_ptr<osg::Group> root = lampGround(200, 100);
   osg::Geometry* g = root->getChild(0)->asGeode()->getDrawable(0)->asGeometry();
   osg::Vec4Array* grey = new osg::Vec4Array;
   grey->push_back({0.6f, 0.6f, 0.6f, 1});

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr int kW = 200, kH = 200;
+constexpr int kMarkW = 200, kMarkH = 200;
 
 bool grey(const osg::Vec4ub& c) { return c.r() > 100 && c.g() > 100 && c.b() > 100; }
 
 }  // namespace
 
 TEST_F(MarksTest, ArrowShowsInPixels) {
-  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  kvotest::Offscreen* view = kvotest::Offscreen::get(kMarkW, kMarkH);
   if (!view) KVO_NO_GL("no graphics context");
   // An arrow pointing along +y at the origin, seen from 10 m above: the
   // view spans 8 m, 25 pixels to the metre.
@@ -32,8 +32,8 @@ TEST_F(MarksTest, ArrowShowsInPixels) {
   osg::ref_ptr<osg::Image> img = view->render(root.get());
   ASSERT_TRUE(img.valid());
   auto at = [&](double x, double y) {
-    return kvotest::Offscreen::pixel(*img, static_cast<int>(kW / 2 + x * 25),
-                                     static_cast<int>(kH / 2 + y * 25));
+    return kvotest::Offscreen::pixel(*img, static_cast<int>(kMarkW / 2 + x * 25),
+                                     static_cast<int>(kMarkH / 2 + y * 25));
   };
   // The head's base is 0.52 wide, the shaft 0.12; beside them is road.
   EXPECT_TRUE(grey(at(0, 1.0))) << "head";

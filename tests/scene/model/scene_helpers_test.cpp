@@ -117,12 +117,12 @@ TEST_F(SceneHelpers, AttributeCodeLookups) {
 }
 
 // Segment 1 runs east into a junction at the origin; 2 north, 3 east, 4 south.
-Network crossing() {
+Network crossingNetwork() {
   return scenegen::linked({{-100, 0, 0, 0}, {0, 0, 0, 100}, {0, 0, 100, 0}, {0, 0, 0, -100}});
 }
 
 TEST_F(SceneHelpers, JunctionNeighbourPair) {
-  load(crossing());
+  load(crossingNetwork());
   int a = -1, b = -1;
   // Both sides hold a segment: (right side nearest, left side nearest).
   EXPECT_TRUE(model.KVOfindUzelPair(2, 1, &a, &b));
@@ -201,7 +201,7 @@ TEST_F(SceneHelpers, SignWalkStopsOnARing) {
 }
 
 TEST_F(SceneHelpers, SignTestAtThreeWayJunctions) {
-  load(crossing());
+  load(crossingNetwork());
   EXPECT_TRUE(model.KVOchk90tsvet(1, 2));  // a four-way junction
   EXPECT_TRUE(model.KVOchk90tsvet(1, 1));  // a free end
   model.KVOfreeSt();
@@ -325,7 +325,7 @@ TEST_F(SceneHelpers, SymmetricForkTakesTheLeftLegAsOpposite) {
 }
 
 TEST_F(SceneHelpers, FourWayOppositeIsTheStraightLeg) {
-  load(crossing());
+  load(crossingNetwork());
   Uzel u;
   u.run(model, 1, 2);
   EXPECT_EQ(u.n, 4);

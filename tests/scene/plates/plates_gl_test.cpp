@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr int kW = 160, kH = 60;
+constexpr int kPlateW = 160, kPlateH = 60;
 
 int darkPixels(const osg::Image& img) {
   int n = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
+  for (int y = 0; y < kPlateH; ++y)
+    for (int x = 0; x < kPlateW; ++x) {
       const osg::Vec4ub c = kvotest::Offscreen::pixel(img, x, y);
       n += c.r() < 60 && c.g() < 60 && c.b() < 60;
     }
@@ -35,7 +35,7 @@ TEST_F(PlatesTest, PlateNameShowsInPixels) {
     return osg::ref_ptr<osg::MatrixTransform>(m.KVOmakeTS(
         1, 0, 0, 0, false, false, false, false, false, false, false, 1, name, "", nullptr));
   };
-  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  kvotest::Offscreen* view = kvotest::Offscreen::get(kPlateW, kPlateH);
   if (!view) KVO_NO_GL("no graphics context");
   // The plate's face from the street, 1.6 m by 0.6 m around the text line.
   view->camera()->setProjectionMatrixAsOrtho(-0.8, 0.8, -0.3, 0.3, 1, 100);
@@ -55,8 +55,8 @@ TEST_F(PlatesTest, PlateNameShowsInPixels) {
   EXPECT_GT(after, before + 100) << "the name is not drawn";
   // The text stands centred on the plate: the middle column is dark somewhere.
   int middle = 0;
-  for (int y = 0; y < kH; ++y) {
-    const osg::Vec4ub c = kvotest::Offscreen::pixel(*named, kW / 2 + 3, y);
+  for (int y = 0; y < kPlateH; ++y) {
+    const osg::Vec4ub c = kvotest::Offscreen::pixel(*named, kPlateW / 2 + 3, y);
     middle += c.r() < 60;
   }
   EXPECT_GT(middle, 0);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kW = 100, kH = 100;
+constexpr int kSignW = 100, kSignH = 100;
 
 // An unlit box of one colour as the model file name.
 void colouredBox(const std::string& file, float sx, float sy, float sz, float cz, const osg::Vec4& colour) {
@@ -23,7 +23,7 @@ void colouredBox(const std::string& file, float sx, float sy, float sz, float cz
   ASSERT_TRUE(osgDB::writeNodeFile(*g, file));
 }
 
-bool red(const osg::Vec4ub& c) { return c.r() > 150 && c.g() < 60 && c.b() < 60; }
+bool signRed(const osg::Vec4ub& c) { return c.r() > 150 && c.g() < 60 && c.b() < 60; }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ TEST_F(SignsTest, PlateSeenFromTheRoad) {
   osg::ref_ptr<osg::Node> root = build(set, &done);
   ASSERT_TRUE(done);
 
-  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+  kvotest::Offscreen* view = kvotest::Offscreen::get(kSignW, kSignH);
   if (!view) KVO_NO_GL("no graphics context");
   // 4 cm per pixel: x 18..22, z 0..4, looking along +y.
   view->camera()->setProjectionMatrixAsOrtho(-2, 2, -2, 2, 1, 100);
@@ -51,9 +51,9 @@ TEST_F(SignsTest, PlateSeenFromTheRoad) {
   osg::ref_ptr<osg::Image> img = view->render(root.get());
   ASSERT_TRUE(img);
   // The plate's centre stands at 2.7: pixel row (2.7 / 4) * 100.
-  EXPECT_TRUE(red(kvotest::Offscreen::pixel(*img, 50, 67)));
-  EXPECT_TRUE(red(kvotest::Offscreen::pixel(*img, 50 + 8, 67 + 8)));
+  EXPECT_TRUE(signRed(kvotest::Offscreen::pixel(*img, 50, 67)));
+  EXPECT_TRUE(signRed(kvotest::Offscreen::pixel(*img, 50 + 8, 67 + 8)));
   // Below the plate only the grey post, beside it nothing red.
-  EXPECT_FALSE(red(kvotest::Offscreen::pixel(*img, 50, 40)));
-  EXPECT_FALSE(red(kvotest::Offscreen::pixel(*img, 50 + 15, 67)));
+  EXPECT_FALSE(signRed(kvotest::Offscreen::pixel(*img, 50, 40)));
+  EXPECT_FALSE(signRed(kvotest::Offscreen::pixel(*img, 50 + 15, 67)));
 }

@@ -11,7 +11,6 @@
 #include "grid/RoadLine.h"
 #include "things_fixture.h"
 
-using scenegen::DrawnLine;
 using scenegen::drawnLineFile;
 using scenegen::drawnLine;
 using testing::internal::CaptureStderr;
@@ -26,8 +25,8 @@ class DrawnLinesTest : public ThingsTest {
     writeModel("_kvo_data/fi_lamp1.ive", "lamp");
     writeModel("_kvo_data/fibench1.ive", "bench");
   }
-  osg::ref_ptr<osg::Group> draw(const std::vector<DrawnLine>& first,
-                                const std::vector<DrawnLine>& second) {
+  osg::ref_ptr<osg::Group> draw(const std::vector<scenegen::DrawnLine>& first,
+                                const std::vector<scenegen::DrawnLine>& second) {
     if (!first.empty()) put("Scene000.ld1", drawnLineFile(first, false));
     if (!second.empty()) put("Scene000.ld2", drawnLineFile(second, true));
     osg::ref_ptr<osg::Node> n = model.KVOdrawLD12();
@@ -99,7 +98,7 @@ TEST_F(DrawnLinesTest, RefusedRowsAndRecordsThatAddNothing) {
 TEST_F(DrawnLinesTest, MarkingsOfTypesOneToSixInBothFiles) {
   // Dashed lines take their segment from the road build they end.
   model.tuning.iotr = 1;
-  std::vector<DrawnLine> marks;
+  std::vector<scenegen::DrawnLine> marks;
   for (int t = 1; t <= 6; ++t) marks.push_back(drawnLine(t, 0, 10.0f * t, 30, 10.0f * t));
   osg::ref_ptr<osg::Group> g = draw(marks, marks);
   ASSERT_TRUE(g.valid());

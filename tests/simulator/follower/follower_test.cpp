@@ -13,7 +13,7 @@
 
 namespace {
 
-void expectNear(const osg::Vec3d& a, const osg::Vec3d& b) {
+void expectNearVec(const osg::Vec3d& a, const osg::Vec3d& b) {
   EXPECT_NEAR((a - b).length(), 0.0, 1e-4) << a << " vs " << b;
 }
 
@@ -33,13 +33,13 @@ TEST(CarFollower, CameraStandsBehindLeftOfAndAboveTheCar) {
     osg::ref_ptr<VornCarShell> shell = new VornCarShell(model.get());
     osg::ref_ptr<CarFollowerManipulator> follower = new CarFollowerManipulator(shell.get());
     const osg::Vec3d at = shell->getPosition();
-    expectNear(CarFollowerManipulator::eyeFor(at, q), at + c.offset);
+    expectNearVec(CarFollowerManipulator::eyeFor(at, q), at + c.offset);
 
     // looks at the car's reference point with the world's z up
     osg::Vec3d eye, centre, up;
     follower->getInverseMatrix().getLookAt(eye, centre, up, c.offset.length());
-    expectNear(eye, at + c.offset);
-    expectNear(centre, at);
+    expectNearVec(eye, at + c.offset);
+    expectNearVec(centre, at);
     EXPECT_GT(up.z(), 0.9);
   }
 }
@@ -48,11 +48,11 @@ TEST(CarFollower, FixedPoseAndNoControl) {
   osg::ref_ptr<CarFollowerManipulator> follower = new CarFollowerManipulator;
   osg::Vec3d eye, centre, up;
   osg::Matrixd::inverse(follower->getMatrix()).getLookAt(eye, centre, up, 1.0);
-  expectNear(eye, osg::Vec3d(0, -100, 10));
+  expectNearVec(eye, osg::Vec3d(0, -100, 10));
   follower->setByMatrix(osg::Matrixd::translate(1, 2, 3));
   follower->setByInverseMatrix(osg::Matrixd::translate(1, 2, 3));
   osg::Matrixd::inverse(follower->getMatrix()).getLookAt(eye, centre, up, 1.0);
-  expectNear(eye, osg::Vec3d(0, -100, 10));
+  expectNearVec(eye, osg::Vec3d(0, -100, 10));
 }
 
 TEST(CarFollower, SideViewFileNamesScreenZeroOrOne) {

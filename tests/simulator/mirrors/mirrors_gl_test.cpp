@@ -28,7 +28,7 @@ using namespace worldtest;
 
 namespace {
 
-constexpr int kWidth = 400, kHeight = 300;
+constexpr int kMirrorWidth = 400, kMirrorHeight = 300;
 
 struct Rgb {
   int r, g, b;
@@ -43,7 +43,7 @@ Rgb pixel(const osg::Image& image, int x, int y) {
 using MirrorsGL = DemoTownGL;
 
 TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
-  MasterWindow town(kWidth, kHeight, grab.get());
+  MasterWindow town(kMirrorWidth, kMirrorHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
   // As the program's start-up leaves them; its parameters ask for mirrors.
   ASSERT_TRUE(town.world.parm.drvOpt1);
@@ -175,7 +175,7 @@ TEST_F(MirrorsGL, TheInteriorMirrorShowsTheStreetBehind) {
       const double y = cy + halfH * (-0.5 + static_cast<double>(j) / (kRows - 1));
       const osg::Vec3d onScreen = screenOf(x, y);
       const int sx = static_cast<int>(onScreen.x()), sy = static_cast<int>(onScreen.y());
-      ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight) << onScreen.x() << " " << onScreen.y();
+      ASSERT_TRUE(sx >= 0 && sx < kMirrorWidth && sy >= 0 && sy < kMirrorHeight) << onScreen.x() << " " << onScreen.y();
       // The texel under the middle of the screen's pixel there.
       const osg::Vec3d seen = onGlass(sx + 0.5, sy + 0.5);
       const osg::Vec2d texel = texelOf(seen.x(), seen.y());

@@ -29,7 +29,7 @@ using namespace worldtest;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kRainWidth = 640, kRainHeight = 480;
 
 class RainGL : public DemoTownGL {
  protected:
@@ -62,7 +62,7 @@ struct CountDrawn : osg::NodeVisitor {
 
 // A blob of pixels that one picture has and the other has not.
 struct Blob {
-  int pixels = 0, x0 = kWidth, x1 = -1, y0 = kHeight, y1 = -1;
+  int pixels = 0, x0 = kRainWidth, x1 = -1, y0 = kRainHeight, y1 = -1;
   int lightest = 0, darkest = 255 * 3;
   int width() const { return x1 - x0 + 1; }
   int height() const { return y1 - y0 + 1; }
@@ -73,8 +73,8 @@ int sum(const unsigned char* p) { return p[0] + p[1] + p[2]; }
 // The blobs in the sky (the top of the picture, where no traffic moves)
 // where `wet` differs from `dry`, eight-connected.
 std::vector<Blob> blobs(const osg::Image& wet, const osg::Image& dry) {
-  const int top = kHeight * 3 / 5;
-  std::vector<char> seen(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  const int top = kRainHeight * 3 / 5;
+  std::vector<char> seen(static_cast<std::size_t>(kRainWidth) * kRainHeight, 0);
   auto differs = [&](int x, int y) {
     const unsigned char* a = wet.data(x, y);
     const unsigned char* b = dry.data(x, y);
@@ -82,12 +82,12 @@ std::vector<Blob> blobs(const osg::Image& wet, const osg::Image& dry) {
   };
   std::vector<Blob> out;
   std::vector<std::pair<int, int>> stack;
-  for (int y = top; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      if (seen[y * kWidth + x] || !differs(x, y)) continue;
+  for (int y = top; y < kRainHeight; ++y)
+    for (int x = 0; x < kRainWidth; ++x) {
+      if (seen[y * kRainWidth + x] || !differs(x, y)) continue;
       Blob b;
       stack.assign(1, {x, y});
-      seen[y * kWidth + x] = 1;
+      seen[y * kRainWidth + x] = 1;
       while (!stack.empty()) {
         auto [px, py] = stack.back();
         stack.pop_back();
@@ -99,9 +99,9 @@ std::vector<Blob> blobs(const osg::Image& wet, const osg::Image& dry) {
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
             const int nx = px + dx, ny = py + dy;
-            if (nx < 0 || nx >= kWidth || ny < top || ny >= kHeight || seen[ny * kWidth + nx]) continue;
+            if (nx < 0 || nx >= kRainWidth || ny < top || ny >= kRainHeight || seen[ny * kRainWidth + nx]) continue;
             if (!differs(nx, ny)) continue;
-            seen[ny * kWidth + nx] = 1;
+            seen[ny * kRainWidth + nx] = 1;
             stack.push_back({nx, ny});
           }
       }
@@ -111,7 +111,7 @@ std::vector<Blob> blobs(const osg::Image& wet, const osg::Image& dry) {
 }
 
 TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
-  MasterWindow town(kWidth, kHeight, grab.get());
+  MasterWindow town(kRainWidth, kRainHeight, grab.get());
   if (!town.window.viewer) KVO_NO_GL("no graphics context");
   // No mirrors: the traffic behind would move in the top of the picture.
   town.world.parm.drvOpt1 = false;
@@ -178,7 +178,7 @@ TEST_F(RainGL, TheCabinShowsTexturedDropsAndTheFreeViewOnlyTheSplashes) {
   EXPECT_GT(shaded, 3) << "drops with a rim and a glint";
   EXPECT_LE(plain * 5, shaded) << "drops of one colour all over";
   // Drops dot the glass; they do not cover it.
-  EXPECT_LT(dropPixels, kWidth * kHeight * 2 / 5 / 8);
+  EXPECT_LT(dropPixels, kRainWidth * kRainHeight * 2 / 5 / 8);
 
   // Rain stopped: no drops drawn, the glass dry.
   rain->detachRainFromCar();

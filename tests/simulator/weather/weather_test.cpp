@@ -25,7 +25,7 @@ const double kDeg = osg::PI / 180;
 using kvotest::TestClock;
 
 // One process's world with its sky uniforms, sun and weather handler.
-struct Process {
+struct WeatherProcess {
   TestClock& clock;
   Kvo2ParmClass parm;
   WorldState w;
@@ -33,7 +33,7 @@ struct Process {
   osg::ref_ptr<osgGA::EventQueue> events = new osgGA::EventQueue;
   osgGA::GUIActionAdapter* aa = nullptr;
 
-  Process(TestClock& c, bool night, bool lampFlag) : clock(c) {
+  WeatherProcess(TestClock& c, bool night, bool lampFlag) : clock(c) {
     parm.night = night;
     parm.lamps = lampFlag;
     w.parm = &parm;
@@ -77,7 +77,7 @@ struct Process {
 
 TEST(Weather, NewFogIsThinGreyExponential) {
   TestClock clock;
-  Process p(clock, false, false);
+  WeatherProcess p(clock, false, false);
   const osg::Fog* fog = p.weather->getFog();
   EXPECT_EQ(fog->getMode(), osg::Fog::EXP);
   EXPECT_EQ(fog->getDensity(), 0.0f);
@@ -95,7 +95,7 @@ TEST(Weather, DayKeysBlendSkyAndStormOverTenSeconds) {
                         Case{'K', 0.7f, 1.0f}}) {
     SCOPED_TRACE(c.key);
     TestClock clock;
-    Process p(clock, false, false);
+    WeatherProcess p(clock, false, false);
     EXPECT_FALSE(p.key(c.key));  // never consumes the key
     clock.advance(5);
     EXPECT_NEAR(p.sky(), (0.7f + c.sky) / 2, 1e-5);
@@ -110,7 +110,7 @@ TEST(Weather, DayKeysBlendSkyAndStormOverTenSeconds) {
 
 TEST(Weather, ClearDuringOvercastStartsFromTheIntermediateSky) {
   TestClock clock;
-  Process p(clock, false, false);
+  WeatherProcess p(clock, false, false);
   p.w.skyIntensityUniform->set(1.0f);
   p.w.stormUniform->set(1.0f);
   p.key('O');
@@ -129,7 +129,7 @@ TEST(Weather, ClearDuringOvercastStartsFromTheIntermediateSky) {
 
 TEST(Weather, OtherKeysAndMissingUniformsChangeNothing) {
   TestClock clock;
-  Process p(clock, false, false);
+  WeatherProcess p(clock, false, false);
   for (int key : {'i', 'o', 'l', 'k', 'R', '1'}) EXPECT_FALSE(p.key(key));
   clock.advance(10);
   EXPECT_FLOAT_EQ(p.sky(), 0.7f);
@@ -154,7 +154,7 @@ TEST(Weather, NightKeysMoveTheSunInTwoSeconds) {
   for (const Case& c : {Case{'I', 95, 85, 0.35}, Case{'O', 85, 95, 0.1}}) {
     SCOPED_TRACE(c.key);
     TestClock clock;
-    Process p(clock, true, false);
+    WeatherProcess p(clock, true, false);
     p.w.sunAngle = c.from * kDeg;
     p.frame();
     p.key(c.key);
@@ -187,7 +187,7 @@ TEST(Weather, NightKeysMoveTheSunInTwoSeconds) {
 
 TEST(Weather, FogComesInAndAKeyDuringTheBlendRestartsItFromTheCurrentDensity) {
   TestClock clock;
-  Process p(clock, true, false);  // fog keys are the same at night
+  WeatherProcess p(clock, true, false);  // fog keys are the same at night
   p.key('L');
   p.run(5);
   EXPECT_NEAR(p.fog(), 0.0025f, 1e-6);
@@ -221,7 +221,7 @@ TEST(Weather, RainLightingSwitchesAtOnce) {
                         Case{true, true, 0.002f, 0.0f}, Case{true, false, 0.002f, 1.0f}}) {
     SCOPED_TRACE(testing::Message() << c.night << c.on);
     TestClock clock;
-    Process p(clock, c.night, false);
+    WeatherProcess p(clock, c.night, false);
     p.weather->getFog()->setDensity(0.002f);
     p.weather->setLightingFlag(c.on);
     EXPECT_FLOAT_EQ(p.fog(), c.fog);
@@ -255,7 +255,7 @@ TEST_F(WeatherLamps, BarTogglesLampsOnlyInDriveModeWithTheLampFlagAndLamps) {
                         Case{true, false, true, false}, Case{true, true, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.drive << c.flag << c.lamps);
     TestClock clock;
-    Process p(clock, false, c.flag);
+    WeatherProcess p(clock, false, c.flag);
     state->setDriveModeEnabled(c.drive);
     if (c.lamps) p.w.streetLamps = new zelvutils::StreetLamps;
     EXPECT_FALSE(p.key('|'));
@@ -272,8 +272,8 @@ TEST_F(WeatherLamps, BarTogglesLampsOnlyInDriveModeWithTheLampFlagAndLamps) {
 // The master's and a slave's stream, one frame after another.
 struct Cluster {
   TestClock clock;
-  Process master{clock, false, true};
-  Process slave{clock, false, false};
+  WeatherProcess master{clock, false, true};
+  WeatherProcess slave{clock, false, false};
   std::string last;
   // Master writes, slave reads; answers the five integers sent.
   std::vector<std::int32_t> step() {
@@ -358,7 +358,7 @@ TEST(WeatherStream, LampFieldFollowsTheMastersLitLamps) {
 
 TEST(WeatherStream, ShortStreamLeavesTheMissingFieldsAlone) {
   TestClock clock;
-  Process slave(clock, false, false);
+  WeatherProcess slave(clock, false, false);
   slave.w.streetLamps = new zelvutils::StreetLamps;
   slave.w.streetLamps->setState(true);
   DataConverter out;

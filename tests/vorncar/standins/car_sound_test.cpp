@@ -15,7 +15,7 @@
 namespace {
 
 // A cabin driver that keeps the jolts it was sent.
-class JoltDriver : public VornUserDriver {
+class SoundJoltDriver : public VornUserDriver {
  public:
   void bump(int side, double from, double to) override { jolts.push_back({side, from, to}); }
   struct Jolt {
@@ -297,7 +297,7 @@ TEST(UserDriver, BaseAnswersAndJolts) {
   base->setEnabled(false);
   EXPECT_FALSE(base->isEnabled());
 
-  osg::ref_ptr<JoltDriver> cabin = new JoltDriver;
+  osg::ref_ptr<SoundJoltDriver> cabin = new SoundJoltDriver;
   VornUserDriver* asUser = cabin.get();
   asUser->bump(0, 0.0, 0.1);
   ASSERT_EQ(1u, cabin->jolts.size());

@@ -29,7 +29,7 @@ using zelvutils::VornStreetSegment;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kSwarmPi = 3.14159265358979323846;
 
 // A main road of 40 pieces of 50 along y = 0 (pieces 1..40, both ends
 // free); a separate road of 10 pieces at y = 40 from x = 1100 to 1600
@@ -382,7 +382,7 @@ TEST_F(SwarmTest, TramStuckAtTheEndOfItsTrackGoesBackOnItsRoute) {
     VornCarEntity* tram = addCar(3, 0, 12);
     VornCarEntity* ahead = coupled ? addCar(3, 0, 12) : nullptr;
     const osg::Vec3f user(150, -2, 0);
-    osg::ref_ptr<TestSwarm> swarm = makeSwarm(user, heading(kPi));
+    osg::ref_ptr<TestSwarm> swarm = makeSwarm(user, heading(kSwarmPi));
     auto* driver = dynamic_cast<VornTramwayDriver*>(driverOf(tram));
     ASSERT_TRUE(driver);
     std::vector<VornTrafficBaseCompDriver*> drivers{driver};
@@ -399,7 +399,7 @@ TEST_F(SwarmTest, TramStuckAtTheEndOfItsTrackGoesBackOnItsRoute) {
     const osg::Vec3f stuck = positionOf(ahead ? ahead : tram);
     EXPECT_LT(stuck.x(), 900.f - 6.f + 0.01f);  // the train's front short of the end
 
-    swarm->update(user, heading(kPi));
+    swarm->update(user, heading(kSwarmPi));
     ASSERT_TRUE(driver->isInit());
     EXPECT_FALSE(driver->isDeadEnd());
     EXPECT_TRUE(driver->getCurrentSegment()->hasTramRoute(0));
@@ -514,7 +514,7 @@ TEST_F(SwarmTest, CarAtRestAtADeadEndIsMoved) {
 TEST_F(SwarmTest, ReplacedCarsLandFarAndOutOfSightAndTheIndexAnswersAsTheScan) {
   ASSERT_TRUE(install(scenegen::gridNetwork(144, 100)));  // 9 x 9 junctions, -400..400
   addCars(60);
-  const double angle = kPi / 2;  // heading +y on a north-south street
+  const double angle = kSwarmPi / 2;  // heading +y on a north-south street
   const osg::Vec3f user(0, -50, 0);
   const osg::Vec2f h(0, 1);
   osg::ref_ptr<TestSwarm> swarm = makeSwarm(user, heading(angle));
@@ -574,7 +574,7 @@ TEST_F(SwarmTest, UpdateDoesNothingOffTheStreetsAgainstAOneWayOrWithoutStartSlot
       const VornStreetSegment* s = zelvutils::VornStreetManager::instance()->findNearestSegment(plane(user), order);
       ASSERT_NE(nullptr, s);
       ASSERT_TRUE(s->isOneWay());
-      rotation = s->getDir(s->getOneWayOrder()).x() > 0 ? heading(kPi) : heading();
+      rotation = s->getDir(s->getOneWayOrder()).x() > 0 ? heading(kSwarmPi) : heading();
     }
     osg::ref_ptr<TestSwarm> swarm = makeSwarm(user, rotation);
     for (const auto& car : cars_) driverOf(car.get())->setInit(false);
@@ -583,7 +583,7 @@ TEST_F(SwarmTest, UpdateDoesNothingOffTheStreetsAgainstAOneWayOrWithoutStartSlot
     EXPECT_TRUE(swarm->getPlacements().empty());
     if (c.layout != 1) continue;
     // Driven the right way, the same street takes cars.
-    rotation = rotation * heading(kPi);
+    rotation = rotation * heading(kSwarmPi);
     int placed = 0;
     for (int i = 0; i < 200; ++i) {
       swarm->update(user, rotation);
@@ -602,7 +602,7 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
   double x = -350;
   double speed = 10;
   const auto user = [&] { return osg::Vec3f(static_cast<float>(x), -2.f, 0.f); };
-  const auto rotation = [&] { return heading(speed > 0 ? 0.0 : kPi); };
+  const auto rotation = [&] { return heading(speed > 0 ? 0.0 : kSwarmPi); };
   osg::ref_ptr<TestSwarm> swarm = makeSwarm(user(), rotation());
   std::vector<VornTrafficBaseCompDriver*> drivers;
   for (const auto& car : cars_) drivers.push_back(driverOf(car.get()));
