@@ -145,6 +145,9 @@ class PlanTables {
   std::vector<std::int16_t> ubeg, uend, uzel;
   std::vector<std::int16_t> wtip, stip;
   bool topologyComputed = false;
+  // The network was prepared (cut and its end references built) since its
+  // last change: what the saves of the scene files need.
+  bool networkReady = false;
 
   // Empties the network (the construction values).
   void clearNetwork();

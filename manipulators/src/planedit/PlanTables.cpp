@@ -32,6 +32,7 @@ void PlanTables::clearNetwork() {
   l_st = l_uref = l_uzel = 0;
   l_stip = -1;
   topologyComputed = false;
+  networkReady = false;
 }
 
 void PlanTables::clearNames() {

@@ -390,7 +390,7 @@ bool splitSegments(PlanTables& t, Scan scan) {
     }
   }
   n.commit(t);
-  if (cutAny) t.topologyComputed = false;
+  if (cutAny) t.topologyComputed = t.networkReady = false;
   return true;
 }
 
