@@ -51,4 +51,7 @@ std::string makeNobFile(const PlanTables& t);
 bool PLwriteNB(PlanTables& t, const std::string& path);
 int PLreadNB(PlanTables& t, int flag, const std::string& path);
 
+// Has every process make the scene's terrain anew (payload 1) or load it (0).
+void plQueueTerrain(bool flag);
+
 }  // namespace planedit

@@ -17,6 +17,8 @@ enum PlanAction {
   kReloadStreetNames = 18,
   kReloadNobGroup = 20,
   kReloadTrafficLights = 22,
+  kMakeTerrain = 29,
+  kFinishSceneGrid = 30,
 };
 
 enum class FileRead { Read, Missing, Refused };

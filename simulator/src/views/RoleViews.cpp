@@ -20,6 +20,7 @@
 #include <kvo/paths.h>
 #include <kvo/scenefiles.h>
 #include <manipulators/CameraHandler.h>
+#include <manipulators/KVO_pl_MAN.h>
 #include <manipulators/KVO_tb_MAN.h>
 #include <manipulators/KVO_up_MAN.h>
 
@@ -189,7 +190,6 @@ void setEditorProjection(osg::Camera& camera, float x, float y, double width, do
 
 void createEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot, const StartState& s,
                       const float sceneSize[2], int runMode) {
-  (void)runMode;  // the plan and sign editors take it with their issues
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
   osg::ref_ptr<osg::Group> root = new osg::Group;
   osg::ref_ptr<osg::Switch> models = new osg::Switch;
@@ -201,8 +201,10 @@ void createEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot,
   huds->setName("huds");
   root->addChild(huds.get());
   view->setSceneData(root.get());
-  // Keys 1 and 2 are the plan and sign editors', which join with their issues.
+  // Key 2 is the sign editor's, which joins with its issue. The plan editor
+  // edits the scene of the parameters in run mode 3 and starts a new one in 5.
   osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keys = new osgGA::KeySwitchMatrixManipulator;
+  keys->addMatrixManipulator(kKey1, "PlanMode", new KVO_pl_MAN(false, runMode == 3 ? 1 : 0));
   keys->addMatrixManipulator('3', "ViewMode", new KVO_vm_MAN(2));
   keys->addMatrixManipulator('4', "Trackball", new KVO_tb_MAN);
   const VornCluster* cluster = VornCluster::instance();

@@ -1,0 +1,202 @@
+#pragma once
+// The plan editor: a top-down orthographic view of a scene in which the
+// author draws streets, puts the user car's start positions and saves the
+// scene files. The tables it edits are planedit::PlanTables::shared(); the
+// instance holds the view, its scene-graph furniture and the editor's modes.
+//
+// Events: the frame picks the plan point under the mouse and moves the
+// view while a movement key is held; clicks draw streets, place start
+// positions, press tool-bar buttons and draw rectangles; keys switch modes
+// and save (F12 prepares the network, F11 writes it with the lights, F9
+// writes every other scene file and has every process rebuild).
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <osg/Camera>
+#include <osg/Group>
+#include <osg/Switch>
+#include <osg/Vec2f>
+#include <osg/Vec3f>
+
+#include <manipulators/PlanAreas.h>
+#include <manipulators/PlanDrawing.h>
+#include <manipulators/PlaneViewCore.h>
+
+class VornHUD;
+class VornToolBar;
+class VornEditPointBox;
+class Kvo1ParmClass;
+
+namespace osgViewer {
+class View;
+}
+
+namespace planedit {
+class PlanTables;
+}
+
+class KVO_pl_MAN : public PlaneViewCore {
+ public:
+  // Half extents below this are not reached by zooming: the projection
+  // must keep an area.
+  static constexpr float kMinHalfExtent = 0.5f;
+
+  // loadScene 1 edits the scene named by the parameters (its files are
+  // read), 0 starts a new one.
+  KVO_pl_MAN(bool viewOnly, int loadScene);
+  KVO_pl_MAN(const KVO_pl_MAN& other, const osg::CopyOp& op = osg::CopyOp::SHALLOW_COPY);
+
+  const char* className() const override { return "Drive"; }
+
+  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  void setNode(osg::Node* node) override;
+  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  using osgGA::CameraManipulator::home;
+  void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  virtual void computeHomePosition();
+  bool calcMovement() override;
+
+  void setOrthoScreenSize(const osg::Vec2f& size);
+  // Poses the free view of the main view (key '1') so that switching to it
+  // continues this view.
+  void setViewManipulatorMatrix(osgViewer::View& view);
+
+  // --- street drawing ---------------------------------------------------
+  void addSegment(double x, double y);
+  void commitSegments();
+  void rollbackLastSegment();
+  static osg::ref_ptr<osg::Geode> getMouseGeode(double x1, double y1, double x2, double y2);
+  osg::ref_ptr<osg::Geode> createGrid(double step);
+  void PLdrawText(float r, float g, float b, float size, float x, float y, const std::string& text);
+
+  // --- saving -------------------------------------------------------------
+  void keyF12();
+  void keyF11();
+  void keyF9();
+  void keyF10();
+  void startEditRectangles(int kind);
+  void addRectangle(double x1, double y1, double x2, double y2);
+
+  // --- read access for the views and for checks ----------------------------
+  VornHUD* getHUD() const { return hud.get(); }
+  osg::Camera* getCamera() const { return camera.get(); }
+  osg::Group* getSegmentGroup() const { return segmentGroup.get(); }
+  osg::Group* getPlanGroup() const { return planGroup.get(); }
+  osg::Group* getCarMarkerGroup() const { return carMarkerGroup.get(); }
+  osg::Switch* getGridSwitch() const { return gridSwitch.get(); }
+  osg::Group* getHudGroup() const { return hudGroup.get(); }
+  osg::Node* getModelsChild() const { return modelsChild.get(); }
+  float getHalfWidth() const { return orthoHalfWidth; }
+  float getHalfHeight() const { return orthoHalfHeight; }
+  float getCarMarkerSize() const { return carMarkerSize; }
+  double getHeading() const { return heading; }
+  double getCurX() const { return curX; }
+  double getCurY() const { return curY; }
+  double getPrevX() const { return prevX; }
+  double getPrevY() const { return prevY; }
+  bool isPiecePending() const { return piecePending != 0; }
+  bool isStreetDrawMode() const { return streetDrawMode; }
+  bool isZoomBoxMode() const { return zoomBoxMode; }
+  bool isAreaMode() const { return areaMode; }
+  bool isStartPosMode() const { return startPosMode; }
+  bool isBuildingMode() const { return bldMode; }
+  bool isHelpShown() const { return helpShown; }
+  bool isTooltipShown() const { return tooltipShown; }
+  int getSnapMode() const { return snapMode; }
+  int getLeftBarValue() const { return leftBarValue; }
+  int getRightBarValue() const { return rightBarValue; }
+  int getBottomBarValue() const { return bottomBarValue; }
+  std::int16_t getSpecCP() const { return specCP; }
+  const planedit::RoadKinds& getRoadKinds() const { return kinds; }
+  bool getTurnLeft() const { return turnLeft; }
+  bool isAutoBldZone() const { return autoBldZone; }
+  bool isNetworkSaved() const { return networkSaved; }
+  const planedit::AreaFile& getAreaFile() const { return areaFile; }
+  static const char* helpLine(int n);
+
+ protected:
+  ~KVO_pl_MAN() override;
+
+ private:
+  // Life cycle steps.
+  void readParameters();
+  void readSceneFiles();
+  void buildHud(osg::Switch* huds);
+  void createToolBars();
+  void removeToolBars();
+  void loadNetworkDrawing();
+  void takeCamera(osgGA::GUIActionAdapter& aa);
+  std::string sceneFile(const char* extension) const;
+
+  // Event steps.
+  void frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool commonTail(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  void snapPointer(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  void zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  void toolBarsAndDrawing(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa, int button);
+  bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool keyUp(int key);
+  void toggleHelp();
+  void runProfileDialog();
+  void runParameterDialog();
+  void toggleStreetDrawing();
+  void keyF6();
+  void keyF7();
+  void toggleRoadKind(int kind);
+  void dumpBuildings();
+  void drawKerbLines();
+  void showFKeys(const std::string& text);
+  void setIndicator(const char* text);
+  osgViewer::View* viewOf(osgGA::GUIActionAdapter& aa) const;
+
+  planedit::PlanTables& tables;
+
+  // The view.
+  double heading;
+  bool moveUp, moveDown, moveRight, moveLeft, zoomIn, zoomOut, turnLeft, turnRight;
+  osg::ref_ptr<osg::Camera> camera;
+  float orthoHalfWidth, orthoHalfHeight;
+  float homeHalfWidth, homeHalfHeight;
+  float prevHalfWidth, prevHalfHeight;
+  osg::Vec3f prevViewEye, viewEye;
+  float carMarkerSize;
+
+  // Scene-graph furniture.
+  osg::ref_ptr<osg::Group> modelsChild;
+  osg::ref_ptr<VornHUD> hud;
+  osg::ref_ptr<osg::Group> segmentGroup;
+  osg::ref_ptr<osg::Switch> gridSwitch;
+  double gridStep;
+  osg::ref_ptr<osg::Group> hudGroup;
+  osg::ref_ptr<osg::Group> planGroup;
+  osg::ref_ptr<osg::Group> carMarkerGroup;
+  osg::ref_ptr<VornToolBar> leftBar, rightBar, bottomBar;
+  osg::ref_ptr<VornEditPointBox> prevBox, currBox;
+
+  // Drawing.
+  double curX, curY, prevX, prevY;
+  int piecePending;
+  int leftBarValue, rightBarValue, bottomBarValue;
+  int pieceLeftValue, pieceRightValue, pieceBottomValue;
+  std::shared_ptr<std::FILE> mouseLog;  // the drawing log, shared by copies
+
+  // Modes.
+  bool viewOnly;
+  int loadScene;
+  bool streetDrawMode, zoomBoxMode, areaMode, helpShown, tooltipShown;
+  int snapMode, snapPixels;
+  bool startPosMode, bldMode, autoBldDone, autoBldZone, fkeysShown;
+  std::int16_t specCP;
+  planedit::RoadKinds kinds;
+  bool ftFilePresent;
+  bool bldFileRead;
+  int monitorHeight;
+  bool tablesAllocated;
+  // The network file was written since the last preparation: the other
+  // scene files index its segments.
+  bool networkSaved;
+  planedit::AreaFile areaFile;
+};

@@ -1,0 +1,637 @@
+// The plan editor's event handler: the frame, the mouse and the keys.
+#include <manipulators/KVO_pl_MAN.h>
+
+#include <osg/Switch>
+#include <osgViewer/View>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <hud/VornHUD.h>
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo/process.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanCars.h>
+#include <manipulators/PlanGraph.h>
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanTables.h>
+
+#include "libparm/LibraryParm.h"
+#include "planedit/PlanStandIns.h"
+
+namespace {
+
+using GA = osgGA::GUIEventAdapter;
+
+const osg::Vec4f kRed(1, 0, 0, 1);
+const osg::Vec4f kModeColour(1, 0, 1, 1);
+const osg::Vec4f kPromptColour(0.7294f, 0.4588f, 0.9098f, 1);
+
+// The help page: node names from the top, and the lines they show.
+struct HelpLine {
+  const char* name;
+  int y;
+  const char* text;
+};
+const HelpLine kHelp[] = {
+    {"help1", 668, "F1 - this help on / off"},
+    {"help16", 638, "F3 - profile of new streets (dialog);  F2 - building settings (dialog)"},
+    {"help2", 608, "F5 - street drawing on / off: left click adds a corner, right click ends"},
+    {"help3", 578, "BackSpace - undo the last corner"},
+    {"help13", 548, "F6 - kerb lines anew, building mode on / off"},
+    {"help17", 518, "F7 - start positions of the car: click beside a street; Delete removes all"},
+    {"help4", 488, "F12 - prepare the street network (cut, join, traffic lights)"},
+    {"help5", 458, "F11 - save the street network and the traffic lights"},
+    {"help6", 428, "F9 - save the scene and rebuild it"},
+    {"help7", 398, "F10 - automatic buildings along the streets"},
+    {"help8", 368, "arrows - move,  PageUp / PageDown - zoom,  [ ] - turn the free view"},
+    {"help9", 338, "Home - home view,  z - zoom to a rectangle,  p - previous view"},
+    {"help10", 308, "g - grid on / off,  a - snap to the grid (none, x, y, both)"},
+    {"help14", 278, "( ) ; : - one way, 1way road, circle, 2way road for new streets"},
+    {"help15", 248, ". - parking areas (rectangles),  i - print the signs,  r - redraw buildings"},
+    {"help18", 218, "q - print BLD arrays"},
+};
+
+const char* const kStreetDrawTitle = "Street drawing";
+const char* const kStartPosTitle = "Start positions of the car";
+const char* const kStartPosPrompt = "Click beside a street: the car starts there in the outer lane";
+
+int toolBarValue(const std::string& name, int& bar) {
+  // bar: 0 left, 1 right, 2 bottom; -1 not a tool-bar button.
+  struct Button {
+    const char* name;
+    int bar, value;
+  };
+  static const Button kButtons[] = {
+      {"but1l", 0, 1}, {"but2l", 0, 2}, {"but3l", 0, 3}, {"but4l", 0, 0}, {"but1r", 1, 1},
+      {"but2r", 1, 2}, {"but3r", 1, 3}, {"but4r", 1, 4}, {"but1b", 2, 0}, {"but2b", 2, 1},
+      {"but3b", 2, 2}, {"but4b", 2, 3}, {"but5b", 2, 4},
+  };
+  for (const Button& b : kButtons)
+    if (name == b.name) {
+      bar = b.bar;
+      return b.value;
+    }
+  bar = -1;
+  return 0;
+}
+
+// The keypad's arrows and pages act as the main ones.
+int mainKey(int key) {
+  switch (key) {
+    case GA::KEY_KP_Up: return GA::KEY_Up;
+    case GA::KEY_KP_Down: return GA::KEY_Down;
+    case GA::KEY_KP_Left: return GA::KEY_Left;
+    case GA::KEY_KP_Right: return GA::KEY_Right;
+    case GA::KEY_KP_Page_Up: return GA::KEY_Page_Up;
+    case GA::KEY_KP_Page_Down: return GA::KEY_Page_Down;
+    default: return key;
+  }
+}
+
+// The nearest multiple of step to v.
+double snapTo(double v, double step, double& remainder) {
+  double m = std::trunc(v / step);
+  remainder = v - m * step;
+  while (std::fabs(remainder) > step / 2) {
+    m += remainder > 0 ? 1 : -1;
+    remainder = v - m * step;
+  }
+  return m * step;
+}
+
+// An outside dialog program of the working folder, started directly (no
+// shell) and waited for.
+void runDialog(const char* program) {
+  const std::string path = kvo::nativePath(program);
+  if (!kvo::isRegularFile(path)) {
+    std::cout << "PLman: " << program << " not found" << std::endl;
+    return;
+  }
+  kvo::runProcess(path, {});
+}
+
+}  // namespace
+
+const char* KVO_pl_MAN::helpLine(int n) {
+  for (const HelpLine& h : kHelp)
+    if (std::string(h.name) == "help" + std::to_string(n)) return h.text;
+  return "";
+}
+
+void KVO_pl_MAN::showFKeys(const std::string& text) {
+  if (hud.valid()) hud->addText("FKeys", 900, 730, text, kRed, 32);
+}
+
+void KVO_pl_MAN::setIndicator(const char* text) {
+  if (hud.valid()) hud->addText("Tintersection", 1000, 700, text, kRed, 32);
+}
+
+bool KVO_pl_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  switch (ea.getEventType()) {
+    case GA::FRAME:
+      frameStep(ea, aa);
+      return false;
+    case GA::RESIZE:
+      init(ea, aa);
+      aa.requestRedraw();
+      return true;
+    default:
+      break;
+  }
+  if (ea.getHandled()) return false;
+  switch (ea.getEventType()) {
+    case GA::PUSH:
+      if (!tooltipShown && (zoomBoxMode || areaMode) && hud.valid()) {
+        hud->setWindowSize(ea.getWindowWidth(), ea.getWindowHeight());
+        hud->setStartRect(ea.getX(), ea.getY());
+      }
+      return commonTail(ea, aa);
+    case GA::DRAG:
+      return commonTail(ea, aa);
+    case GA::MOVE:
+      snapPointer(ea, aa);
+      return commonTail(ea, aa);
+    case GA::RELEASE:
+      return release(ea, aa);
+    case GA::KEYDOWN:
+      return keyDown(ea, aa);
+    case GA::KEYUP:
+      return keyUp(ea.getKey());
+    default:
+      return false;
+  }
+}
+
+void KVO_pl_MAN::frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  osgViewer::View* view = viewOf(aa);
+  double wx = 0, wy = 0;
+  const bool hit = getObjectCoord(ea.getX(), ea.getY(), wx, wy, view);
+  if (hit && currBox.valid()) currBox->setPoint(static_cast<int>(wx), static_cast<int>(wy));
+  if (hud.valid()) {
+    if (zoomBoxMode || areaMode) {
+      hud->setEndRect(ea.getX(), ea.getY());
+    } else if (hud->isRubberBand() && hit) {
+      double fx, fy, tx, ty;
+      if (getScreenCoord(curX, curY, fx, fy, view) && getScreenCoord(wx, wy, tx, ty, view))
+        hud->showRubberBand(osg::Vec2f(fx, fy), osg::Vec2f(tx, ty));
+    }
+  }
+  addMouseEvent(ea);
+  if (calcMovement()) aa.requestRedraw();
+  if ((moveUp || moveDown || moveRight || moveLeft || zoomIn || zoomOut || turnLeft || turnRight) && view)
+    setViewManipulatorMatrix(*view);
+}
+
+bool KVO_pl_MAN::commonTail(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  addMouseEvent(ea);
+  aa.requestContinuousUpdate(true);
+  if (calcMovement()) aa.requestRedraw();
+  return true;
+}
+
+void KVO_pl_MAN::snapPointer(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (viewOnly || snapMode < 1 || snapMode > 3 || gridStep <= 0) return;
+  osgViewer::View* view = viewOf(aa);
+  double wx, wy;
+  if (!getObjectCoord(ea.getX(), ea.getY(), wx, wy, view)) return;
+  double rx = 0, ry = 0;
+  double sx = wx, sy = wy;
+  if (snapMode == 1 || snapMode == 3) sx = snapTo(wx, gridStep, rx);
+  if (snapMode == 2 || snapMode == 3) sy = snapTo(wy, gridStep, ry);
+  const double tolerance = getWorldDist(snapPixels, view);
+  const bool near = (snapMode == 1)   ? std::fabs(rx) < tolerance
+                    : (snapMode == 2) ? std::fabs(ry) < tolerance
+                                      : std::fabs(rx) < tolerance && std::fabs(ry) < tolerance;
+  if (!near) return;
+  double hx, hy;
+  if (!getScreenCoord(sx, sy, hx, hy, view)) return;
+  // The display's 1024 x 768 back to the window's pixels.
+  const double w = ea.getWindowWidth() > 0 ? ea.getWindowWidth() : 1024;
+  const double h = ea.getWindowHeight() > 0 ? ea.getWindowHeight() : 768;
+  aa.requestWarpPointer(static_cast<float>(hx * w / 1024.0), static_cast<float>(hy * h / 768.0));
+}
+
+bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  const int button = ea.getButton();
+  osgViewer::View* view = viewOf(aa);
+  // The building editor's selection and deletion come with it: in building
+  // mode a click only ends here.
+  if (button == GA::RIGHT_MOUSE_BUTTON && hud.valid()) hud->clearText("Tintersection");
+  if (button == GA::LEFT_MOUSE_BUTTON) {
+    if (fkeysShown) {
+      if (hud.valid()) hud->clearText("FKeys");
+      fkeysShown = false;
+    }
+    if (bldMode) return commonTail(ea, aa);
+  }
+  if (startPosMode && !bldMode && !zoomBoxMode && !streetDrawMode && !areaMode) {
+    double wx, wy;
+    if (getObjectCoord(ea.getX(), ea.getY(), wx, wy, view) && tables.l_car < 9) {
+      Kvo1ParmClass& parm = kvo01man::libraryParm();
+      parm.KVOflagParm();
+      // A click beside no street places nothing (no start at the origin).
+      if (planedit::placeCarPosition(tables, parm.laneWidth(), wx, wy) && carMarkerGroup.valid())
+        planedit::addCarPosMarker(carMarkerGroup.get(), carMarkerSize, tables.carX[tables.l_car],
+                                  tables.carY[tables.l_car], static_cast<float>(tables.carHeading[tables.l_car]));
+    }
+  }
+  if (tooltipShown) {
+    if (hudGroup.valid()) hudGroup->removeChildren(0, hudGroup->getNumChildren());
+    tooltipShown = false;
+  } else if (zoomBoxMode) {
+    zoomByRectangle(ea, aa);
+  } else if (areaMode) {
+    if (hud.valid()) {
+      const osg::Vec2f start = hud->getStartRect();
+      if (start == osg::Vec2f(ea.getX(), ea.getY())) {
+        hud->resetRectangle();
+      } else {
+        double x1, y1, x2, y2;
+        const osg::Vec2f end = hud->getEndRect();
+        if (getWorldCoord(start.x(), start.y(), x1, y1, view) && getWorldCoord(end.x(), end.y(), x2, y2, view))
+          addRectangle(x1, y1, x2, y2);
+        hud->resetRectangle();
+      }
+    }
+  } else {
+    toolBarsAndDrawing(ea, aa, button);
+  }
+  return commonTail(ea, aa);
+}
+
+void KVO_pl_MAN::zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (!hud.valid()) return;
+  const osg::Vec2f start = hud->getStartRect();
+  if ((start - osg::Vec2f(ea.getX(), ea.getY())).length() < 25.0f) {
+    hud->resetRectangle();
+    return;
+  }
+  osgViewer::View* view = viewOf(aa);
+  prevViewEye = viewEye;
+  prevHalfWidth = orthoHalfWidth;
+  prevHalfHeight = orthoHalfHeight;
+  double x1, y1, x2, y2;
+  if (!getWorldCoord(start.x(), start.y(), x1, y1, view) || !getWorldCoord(ea.getX(), ea.getY(), x2, y2, view)) {
+    hud->resetRectangle();
+    return;
+  }
+  const double a = orthoHalfHeight > 0 ? orthoHalfWidth / orthoHalfHeight : 4.0 / 3.0;
+  const double dx = std::fabs(x2 - x1), dy = std::fabs(y2 - y1);
+  if (a * dy > dx) {
+    orthoHalfHeight = static_cast<float>(dy / 2);
+    orthoHalfWidth = static_cast<float>(a * orthoHalfHeight);
+  } else {
+    orthoHalfWidth = static_cast<float>(dx / 2);
+    orthoHalfHeight = static_cast<float>(orthoHalfWidth / a);
+  }
+  setOrthoScreenSize(osg::Vec2f(orthoHalfWidth, orthoHalfHeight));
+  eye.x() = (x1 + x2) / 2;
+  eye.y() = (y1 + y2) / 2;
+  viewEye = eye;
+  zoomBoxMode = false;
+  hud->resetRectangle();
+  if (view) setViewManipulatorMatrix(*view);
+}
+
+void KVO_pl_MAN::toolBarsAndDrawing(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa, int button) {
+  if (!hud.valid()) return;
+  const double w = ea.getWindowWidth() > 0 ? ea.getWindowWidth() : 1024;
+  const double h = ea.getWindowHeight() > 0 ? ea.getWindowHeight() : 768;
+  const std::string name = hud->checkButtons(static_cast<float>(ea.getX() * 1024 / w),
+                                             static_cast<float>(ea.getY() * 768 / h), button);
+  if (!name.empty() && button == GA::RIGHT_MOUSE_BUTTON) {
+    if (VornButton* b = hud->getButton(name))
+      if (osg::Node* description = b->getDescription()) {
+        hudGroup->addChild(description);
+        tooltipShown = true;
+      }
+    return;
+  }
+  if (!name.empty()) {
+    int bar = -1;
+    const int value = toolBarValue(name, bar);
+    if (bar == 0) leftBarValue = value;
+    if (bar == 1) rightBarValue = value;
+    if (bar == 2) bottomBarValue = value;
+    return;
+  }
+  if (!streetDrawMode) return;
+  if (button == GA::LEFT_MOUSE_BUTTON) {
+    double wx, wy;
+    if (!getObjectCoord(ea.getX(), ea.getY(), wx, wy, viewOf(aa))) return;
+    if (prevBox.valid()) prevBox->setPoint(static_cast<int>(wx), static_cast<int>(wy));
+    addSegment(wx, wy);
+  } else if (button == GA::RIGHT_MOUSE_BUTTON) {
+    hud->setRubberBand(false);
+    commitSegments();
+  }
+}
+
+bool KVO_pl_MAN::keyUp(int key) {
+  switch (mainKey(key)) {
+    case GA::KEY_Up: moveUp = false; return true;
+    case GA::KEY_Down: moveDown = false; return true;
+    case GA::KEY_Right: moveRight = false; return true;
+    case GA::KEY_Left: moveLeft = false; return true;
+    case GA::KEY_Page_Up: zoomIn = false; return true;
+    case GA::KEY_Page_Down: zoomOut = false; return true;
+    case '[': turnLeft = false; return false;
+    case ']': turnRight = false; return false;
+    default: return false;
+  }
+}
+
+bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (hud.valid())
+    if (VornEditPointBox* box = hud->getFocus())
+      if (box->handleKey(ea.getKey())) return true;
+  const int key = mainKey(ea.getKey());
+  switch (key) {
+    case GA::KEY_F1: toggleHelp(); return true;
+    case GA::KEY_F2: runParameterDialog(); return true;
+    case GA::KEY_F3: runProfileDialog(); return true;
+    case GA::KEY_F4: return true;  // turning a building comes with the building editor
+    case GA::KEY_F5: toggleStreetDrawing(); return true;
+    case GA::KEY_F6: keyF6(); return true;
+    case GA::KEY_F7: keyF7(); return true;
+    case GA::KEY_F8:
+      if (!planedit::standin::PLbldTrees(tables)) TukSysClass::tukBox0("PLman02: NO^^^ write bld-tree");
+      return true;
+    case GA::KEY_F9: keyF9(); return true;
+    case GA::KEY_F10: keyF10(); return true;
+    case GA::KEY_F11: keyF11(); return true;
+    case GA::KEY_F12: keyF12(); return true;
+    case GA::KEY_Tab: return true;
+    case GA::KEY_Delete:
+      if (startPosMode && !bldMode) {
+        tables.l_car = -1;
+        tables.carPosDirty = false;
+        if (carMarkerGroup.valid()) carMarkerGroup->removeChildren(0, carMarkerGroup->getNumChildren());
+      }
+      return true;
+    case GA::KEY_Home:
+      flushMouseEventStack();
+      home(ea, aa);
+      return true;
+    case '=': case '`': return true;  // copies come with the building editor
+    case 'r':
+      planedit::PLredrawAllBldHud(tables, kvo01man::libraryParm(), planGroup.get());
+      return true;
+    case 'q': dumpBuildings(); return true;
+    case 'p':
+      eye = prevViewEye;
+      viewEye = prevViewEye;
+      orthoHalfWidth = prevHalfWidth;
+      orthoHalfHeight = prevHalfHeight;
+      setOrthoScreenSize(osg::Vec2f(orthoHalfWidth, orthoHalfHeight));
+      return true;
+    case 'z':
+      zoomBoxMode = !zoomBoxMode;
+      if (!zoomBoxMode && hud.valid()) hud->resetRectangle();
+      return true;
+    case 'g':
+      if (gridSwitch.valid()) {
+        if (gridSwitch->getNumChildren() > 0 && gridSwitch->getValue(0)) gridSwitch->setAllChildrenOff();
+        else gridSwitch->setAllChildrenOn();
+      }
+      return true;
+    case 'a': {
+      static const char* const kSnap[] = {"No snap", "X  snap", "Y  snap", "Cr snap"};
+      snapMode = (snapMode + 1) % 4;
+      if (hud.valid()) hud->addText("span", 900, 20, kSnap[snapMode], osg::Vec4f(1, 1, 0, 1), 20);
+      return true;
+    }
+    case '(': toggleRoadKind(0); return true;
+    case ')': toggleRoadKind(1); return true;
+    case ';': toggleRoadKind(2); return true;
+    case ':': toggleRoadKind(3); return true;
+    case ',': return true;
+    case '.': startEditRectangles(3); return true;
+    case GA::KEY_BackSpace:
+      if (!bldMode) rollbackLastSegment();
+      return true;
+    case 'i': planedit::PLprintZnaki(tables); return true;
+    case 'k': case GA::KEY_Return: return true;
+    case '[': turnLeft = true; return false;
+    case ']': turnRight = true; return false;
+    case GA::KEY_Up: moveUp = true; return true;
+    case GA::KEY_Down: moveDown = true; return true;
+    case GA::KEY_Right: moveRight = true; return true;
+    case GA::KEY_Left: moveLeft = true; return true;
+    case GA::KEY_Page_Up: zoomIn = true; return true;
+    case GA::KEY_Page_Down: zoomOut = true; return true;
+    default: return false;
+  }
+}
+
+void KVO_pl_MAN::toggleHelp() {
+  if (!hud.valid()) return;
+  helpShown = !helpShown;
+  for (const HelpLine& h : kHelp) {
+    if (helpShown) hud->addText(h.name, 180, h.y, h.text, osg::Vec4f(0, 0, 1, 1), 18);
+    else hud->clearText(h.name);
+  }
+}
+
+void KVO_pl_MAN::runParameterDialog() {
+  runDialog("kwb03.exe");
+  Kvo1ParmClass& parm = kvo01man::libraryParm();
+  if (parm.KVOreadParm(3) != 0) return;
+  tables.sta_len = parm.sta_len;
+  tables.sta_wid = parm.sta_wid;
+  for (int c = 0; c < 3; ++c) {
+    tables.bldClassLo[c] = parm.bldClassLo[c];
+    tables.bldClassHi[c] = parm.bldClassHi[c];
+  }
+  planedit::standin::plInitBuildingKinds(tables);
+}
+
+void KVO_pl_MAN::runProfileDialog() {
+  runDialog("kwb10.exe");
+  specCP = 0;
+  std::string line;
+  if (kvo::readFileHead(kvo::nativePath("kwb10.out"), line, 79)) {
+    line = line.substr(0, line.find('\n'));
+    char* end = nullptr;
+    const long v = std::strtol(line.c_str(), &end, 10);
+    if (end != line.c_str()) {
+      // New segments take the low byte as their partition kind: the scene
+      // model knows kinds down to -8 only.
+      if (v >= -8 && v <= 127) {
+        specCP = static_cast<std::int16_t>(v);
+      } else {
+        TukSysClass::tukBox(7, 0, 1, ("kwb10.out: " + line).c_str());
+      }
+    }
+  }
+  if (!hud.valid()) return;
+  if (specCP < 0 || specCP > 3) {
+    char text[32];
+    std::snprintf(text, sizeof text, "SpecCP: %d", specCP);
+    hud->addText("speccp", 10, 40, text, kRed, 20);
+  } else {
+    hud->clearText("speccp");
+  }
+}
+
+void KVO_pl_MAN::toggleStreetDrawing() {
+  if (autoBldDone && hud.valid()) createToolBars();
+  if (bldMode) return;
+  streetDrawMode = !streetDrawMode;
+  if (!hud.valid()) return;
+  if (streetDrawMode) {
+    hud->addText("editmode", 500, 740, kStreetDrawTitle, kRed, 32);
+  } else {
+    hud->clearText("editmode");
+    hud->setRubberBand(false);
+    commitSegments();
+  }
+}
+
+void KVO_pl_MAN::keyF6() {
+  startPosMode = false;
+  streetDrawMode = false;
+  if (hud.valid()) {
+    for (const char* name : {"vorn_sp_mode", "vorn_sp_help", "editmode", "FKeys", "Tintersection"})
+      hud->clearText(name);
+    hud->setRubberBand(false);
+  }
+  commitSegments();
+  if (tables.l_st >= 1 && planGroup.valid()) {
+    planedit::TukGetAllByType kerbs("^t");
+    planGroup->accept(kerbs);
+    for (const osg::ref_ptr<osg::Node>& n : kerbs.getNodes())
+      while (n->getNumParents() > 0) n->getParent(0)->removeChild(n.get());
+    drawKerbLines();
+    if (autoBldDone) removeToolBars();
+  }
+  // The building editor's selection comes with it: F6 switches the mode.
+  bldMode = !bldMode;
+}
+
+void KVO_pl_MAN::keyF7() {
+  if (startPosMode || bldMode) {
+    startPosMode = false;
+    if (hud.valid()) {
+      hud->clearText("vorn_sp_mode");
+      hud->clearText("vorn_sp_help");
+    }
+    return;
+  }
+  if (tables.l_st < 1) {
+    TukSysClass::tukBox(84, 0, 1, "");
+    return;
+  }
+  startPosMode = true;
+  streetDrawMode = false;
+  if (!hud.valid()) return;
+  for (const char* name : {"editmode", "FKeys", "Tintersection", "bld_ed_mode", "bld_ed_find"}) hud->clearText(name);
+  hud->setRubberBand(false);
+  hud->addText("vorn_sp_mode", 270, 740, kStartPosTitle, kModeColour, 28);
+  hud->addText("vorn_sp_help", 270, 710, kStartPosPrompt, kPromptColour, 18);
+}
+
+void KVO_pl_MAN::toggleRoadKind(int kind) {
+  struct Kind {
+    const char* name;
+    const char* label;
+  };
+  static const Kind kKinds[] = {{"oneway", "One way"}, {"magis1", "1way road"}, {"circle", "Circle"},
+                                {"magis2", "2way road"}};
+  bool* flags[] = {&kinds.oneway, &kinds.magis1, &kinds.circle, &kinds.magis2};
+  const bool on = !*flags[kind];
+  for (bool* f : flags) *f = false;
+  *flags[kind] = on;
+  if (!hud.valid()) return;
+  if (on) {
+    for (const char* name : {"circle", "rally1", "magis1", "magis2", "oneway"}) hud->clearText(name);
+    hud->addText(kKinds[kind].name, 900, 40, kKinds[kind].label, kRed, 20);
+  } else {
+    hud->clearText(kKinds[kind].name);
+  }
+}
+
+void KVO_pl_MAN::dumpBuildings() {
+  char text[96];
+  std::snprintf(text, sizeof text, "PLman: l_bld=%d, see arrays print in <_-_man_bld.txt>", tables.l_bld);
+  TukSysClass::tukBox0(text);
+  std::string out;
+  char line[160];
+  std::snprintf(line, sizeof line, "ARRAY of BLD (l_bld=%d)\n\n", tables.l_bld);
+  out += line;
+  for (int i = 0; i <= tables.l_bld && i < static_cast<int>(tables.bld.size()); ++i) {
+    const planedit::BuildingEntry& b = tables.bld[i];
+    std::snprintf(line, sizeof line,
+                  "%3d) bstn=%5d bldt=%4d bblk=%2d bpov=<%c> xb=%8.1f yb=%8.1f xe=%8.1f ye=%8.1f\n", i, b.bstn,
+                  b.bldt, b.bblk, b.bpov, b.xb, b.yb, b.xe, b.ye);
+    out += line;
+  }
+  kvo::writeFileAtomic(kvo::nativePath("_-_man_bld.txt"), out);
+}
+
+// --- street drawing -----------------------------------------------------
+
+void KVO_pl_MAN::addSegment(double x, double y) {
+  if (!hud.valid() || !segmentGroup.valid()) return;
+  if (hud->isRubberBand()) {
+    if (std::hypot(x - curX, y - curY) <= 30.0) {
+      TukSysClass::tukBox(2, 0, 1, "");
+      return;
+    }
+    commitSegments();
+    segmentGroup->addChild(getMouseGeode(curX, curY, x, y).get());
+    setIndicator(planedit::checkSegmentEnd(tables, curX, curY, x, y) ? "+" : "-");
+    piecePending = 1;
+  } else {
+    setIndicator(planedit::pointOnSegment(tables, x, y) ? "+" : "-");
+  }
+  hud->setRubberBand(true);
+  curX = x;
+  curY = y;
+}
+
+void KVO_pl_MAN::commitSegments() {
+  if (piecePending != 0) {
+    const planedit::PieceBytes bytes =
+        planedit::pieceBytes(pieceLeftValue, pieceRightValue, pieceBottomValue, specCP, kinds);
+    double x2 = curX, y2 = curY;
+    const bool fitted = planedit::fitPiece(tables, bytes, prevX, prevY, x2, y2, mouseLog.get());
+    if (segmentGroup.valid() && segmentGroup->getNumChildren() > 0)
+      segmentGroup->removeChild(segmentGroup->getNumChildren() - 1);
+    if (fitted) {
+      curX = x2;
+      curY = y2;
+      if (segmentGroup.valid()) segmentGroup->addChild(getMouseGeode(prevX, prevY, curX, curY).get());
+    } else {
+      // Refused whole (the tables are full): the polyline goes on from the
+      // previous corner.
+      curX = prevX;
+      curY = prevY;
+    }
+  }
+  prevX = curX;
+  prevY = curY;
+  piecePending = 0;
+  pieceLeftValue = leftBarValue;
+  pieceRightValue = rightBarValue;
+  pieceBottomValue = bottomBarValue;
+}
+
+void KVO_pl_MAN::rollbackLastSegment() {
+  if (piecePending != 0) {
+    curX = prevX;
+    curY = prevY;
+    if (segmentGroup.valid() && segmentGroup->getNumChildren() > 0)
+      segmentGroup->removeChild(segmentGroup->getNumChildren() - 1);
+    setIndicator(" ");
+    piecePending = 0;
+  } else if (hud.valid() && hud->isRubberBand()) {
+    hud->setRubberBand(false);
+  }
+}

@@ -1,0 +1,175 @@
+// The plan editor's saves: F12 prepares the network, F11 writes it with
+// the lights, F9 writes every other scene file in a fixed order and has
+// every process rebuild; F10 makes buildings; the area rectangles.
+#include <manipulators/KVO_pl_MAN.h>
+
+#include <hud/VornHUD.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanCars.h>
+#include <manipulators/PlanGraph.h>
+#include <manipulators/PlanLights.h>
+#include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/PlanTables.h>
+#include <scene/Kvo1MakeClass.h>
+
+#include "libparm/LibraryParm.h"
+#include "planedit/PlanIo.h"
+#include "planedit/PlanStandIns.h"
+
+namespace planedit {
+
+void plQueueTerrain(bool flag) { queueAction(kMakeTerrain, std::string(1, flag ? '\1' : '\0')); }
+
+}  // namespace planedit
+
+void KVO_pl_MAN::keyF12() {
+  planedit::PlanTables& t = tables;
+  t.networkReady = false;
+  networkSaved = false;
+  commitSegments();
+  // A network that would outgrow the tables is not prepared (its message
+  // was shown): the saves need a prepared one.
+  if (!planedit::plSplitST(t) || !planedit::plMakeUref(t)) {
+    showFKeys("F12 Failed");
+    return;
+  }
+  t.networkReady = true;
+  showFKeys("F12 OK");
+  Kvo1ParmClass& parm = kvo01man::libraryParm();
+  parm.KVOflagParm();
+  planedit::plCreateLights(t, parm.laneWidth());
+  showFKeys("F12 OK");
+}
+
+void KVO_pl_MAN::keyF11() {
+  planedit::PlanTables& t = tables;
+  // The end references are those of the last preparation: after an edit
+  // or a failed F12 they do not fit the segments.
+  if (!t.networkReady) {
+    TukSysClass::tukBox(83, 0, 2, "");
+    showFKeys("F11 Failed");
+    return;
+  }
+  if (!planedit::PLwriteST(t, sceneFile(".kvo1"))) {
+    showFKeys("F11 Failed");
+    return;
+  }
+  networkSaved = true;
+  showFKeys("F11 OK");
+  if (!t.lightsFromFile) showFKeys(planedit::PLwriteSvt(t, sceneFile(".kvo3")) ? "F11 OK" : "F11 Failed");
+}
+
+void KVO_pl_MAN::keyF9() {
+  planedit::PlanTables& t = tables;
+  // The preconditions come before anything is removed from the display, so
+  // a refused save leaves the plan as it was.
+  if (!t.carPosDirty) {
+    TukSysClass::tukBox(17, 0, 1, "");
+    return;
+  }
+  // The sign and street-name files index the segments of the network on
+  // disk: it must be the prepared one.
+  if (!t.networkReady || !networkSaved) {
+    TukSysClass::tukBox(83, 0, 2, "");
+    return;
+  }
+  {
+    Kvo1MakeClass model;
+    int pairs = 0, refs = 0;
+    if (model.KVOreadLenZ1(&pairs, &refs) != -1 && node.valid()) {
+      planedit::TukGetAllByType objects("v~");
+      node->accept(objects);
+      for (const osg::ref_ptr<osg::Node>& n : objects.getNodes())
+        while (n->getNumParents() > 0) n->getParent(0)->removeChild(n.get());
+    }
+  }
+  if (!planedit::PLwriteStnm(t, sceneFile(".kvo5"))) return showFKeys("F9 BAD(Snm)");
+  if (!planedit::PLwriteNB(t, sceneFile(".kvo6"))) return showFKeys("F9 BAD(NOB)");
+  if (!planedit::plFillZref(t) || !planedit::PLwriteZnaki(t, sceneFile(".kvo4")))
+    return showFKeys("F9 BAD(WriteZn1)");
+  if (!planedit::PLwriteRAC(t)) return showFKeys("F9 BAD(writeRAC)");
+  if (!planedit::PLwriteCMS(t)) return showFKeys("F9 BAD(writeCMS)");
+  if (!planedit::standin::PLwriteBBI(t)) return showFKeys("F9 BAD(writeBBI)");
+  // Free tree lines: none until the building editor draws them.
+  (void)planedit::standin::freeTreeLineCount();
+  if (!planedit::PLwriteIDN(t)) return showFKeys("F9 BAD(writeIDN)");
+  if (!planedit::znWriteTAS(t)) return showFKeys("F9 BAD(writeTAS)");
+  // A failure of the buildings or the start positions does not stop the
+  // save, but stays shown: a later step's success does not cover it.
+  std::string shown;
+  auto report = [&](bool ok, const char* failure) {
+    if (!ok) shown = failure;
+    else if (shown.empty() || shown == "F9 OK") shown = "F9 OK";
+    showFKeys(shown);
+  };
+  report(planedit::PLwriteBld(t, sceneFile(".kvo2")), "F9 BAD(Bld)");
+  report(planedit::writeCarPositions(t), "F9 BAD(sp)");
+  if (!t.lightsFromFile) {
+    if (!planedit::PLwriteSvt(t, sceneFile(".kvo3"))) return showFKeys("F9 Failed");
+    report(true, "");
+  }
+  planedit::plQueueTerrain(true);
+  planedit::queueAction(planedit::kFinishSceneGrid);
+  fkeysShown = true;
+}
+
+void KVO_pl_MAN::keyF10() {
+  if (bldMode) {
+    TukSysClass::tukBox(58, 0, 2, "");
+    return;
+  }
+  if (autoBldDone) {
+    TukSysClass::tukBox(57, 0, 2, "");
+    return;
+  }
+  if (!autoBldZone) {
+    const int answer = TukSysClass::tukBox(108, 2, 3, "");
+    if (answer == 2) return;
+    if (answer == 1) {
+      // The zone is one rectangle; F10 again builds inside it.
+      autoBldZone = true;
+      startEditRectangles(4);
+      return;
+    }
+  }
+  if (hud.valid()) {
+    hud->setRubberBand(false);
+    hud->clearText("Tintersection");
+  }
+  if (!planedit::standin::PLautoMakeBld(tables)) return;
+  if (!autoBldZone) autoBldDone = true;
+  autoBldZone = false;
+  streetDrawMode = false;
+  if (hud.valid()) {
+    hud->clearText("FKeys");
+    hud->clearText("editmode");
+  }
+  removeToolBars();
+}
+
+void KVO_pl_MAN::startEditRectangles(int kind) {
+  areaMode = true;
+  if (hud.valid()) hud->resetRectangle();
+  TukSysClass::tukBox(106, 0, 2, "");
+  areaFile.start(kind);
+}
+
+void KVO_pl_MAN::addRectangle(double x1, double y1, double x2, double y2) {
+  if (!areaMode) return;
+  areaFile.add(x1, y1, x2, y2);
+  if (autoBldZone) {
+    areaMode = false;
+    if (hud.valid()) hud->resetRectangle();
+    areaFile.close();
+    TukSysClass::tukBox(109, 0, 2, "");
+    return;
+  }
+  if (TukSysClass::tukBox(107, 1, 3, "") == 0) {
+    areaMode = false;
+    if (hud.valid()) hud->resetRectangle();
+    areaFile.close();
+  }
+}

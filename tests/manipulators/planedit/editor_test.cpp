@@ -1,0 +1,244 @@
+// The plan editor driven by events: its view, the keys, the release order,
+// drawing streets and placing start positions.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <hud/VornHUD.h>
+#include <kvo/files.h>
+#include <manipulators/PlanTables.h>
+
+#include "editor_fixture.h"
+
+using namespace plantest;
+using GA = osgGA::GUIEventAdapter;
+
+namespace {
+
+class PlanEditor : public EditorTest {};
+
+TEST_F(PlanEditor, HomeTakesTheCameraExtentsAndScalesTheMarkers) {
+  open(0);
+  EXPECT_FLOAT_EQ(editor->getHalfWidth(), 400.f);
+  EXPECT_FLOAT_EQ(editor->getHalfHeight(), 300.f);
+  EXPECT_FLOAT_EQ(editor->getCarMarkerSize(), 2.5f) << "8 x 400 / 1280";
+  // A new scene: no segment, no position, corners at the default size.
+  EXPECT_EQ(t.l_st, 0);
+  EXPECT_EQ(t.l_car, -1);
+  EXPECT_EQ(childrenNamed(root.get(), "xzero1"), 2);
+  EXPECT_TRUE(editor->getGridSwitch() && editor->getGridSwitch()->getNumChildren() == 1);
+  EXPECT_EQ(editor->getGridSwitch()->getChild(0)->getNodeMask(), 15u) << "the grid is never picked";
+  // Every editor group hangs under the first child of "models".
+  EXPECT_EQ(editor->getModelsChild(), models->getChild(0));
+  // A second start places the view again and adds one more pair of corners.
+  osg::ref_ptr<GA> e = new GA;
+  editor->init(*e, *view);
+  EXPECT_EQ(childrenNamed(root.get(), "xzero1"), 4);
+}
+
+TEST_F(PlanEditor, MovementFollowsTheTimeBetweenEvents) {
+  open(0);
+  frame(1.0);
+  key(GA::KEY_Up);
+  const double y0 = editor->getEye().y();
+  frame(2.0);
+  EXPECT_NEAR(editor->getEye().y() - y0, 0.3 * 400 * 1.0, 1e-3) << "0.3 half widths a second";
+  keyUp(GA::KEY_Up);
+  // A step back in time moves nothing.
+  key(GA::KEY_Page_Up);
+  const float w = editor->getHalfWidth();
+  frame(1.5);
+  EXPECT_FLOAT_EQ(editor->getHalfWidth(), w);
+  // Zooming in at 60 equal frames shrinks by 1 - 0.1/60 each.
+  frame(1.5 + 1.0 / 60);
+  EXPECT_NEAR(editor->getHalfWidth(), w * (1 - 0.1 / 60), 1e-3);
+  // A very long step stops at the smallest extent instead of turning the
+  // view inside out.
+  frame(1000.0);
+  EXPECT_GE(editor->getHalfWidth(), KVO_pl_MAN::kMinHalfExtent);
+  EXPECT_GE(editor->getHalfHeight(), KVO_pl_MAN::kMinHalfExtent);
+  keyUp(GA::KEY_Page_Up);
+}
+
+TEST_F(PlanEditor, KeysActAndAreTakenAsTheTableSays) {
+  open(0);
+  struct Row {
+    int key;
+    bool taken;
+  };
+  const Row rows[] = {
+      {'[', false}, {']', false}, {'k', true}, {GA::KEY_Return, true}, {',', true}, {'x', false},
+      {GA::KEY_Up, true}, {GA::KEY_KP_Page_Down, true}, {GA::KEY_Tab, true},
+  };
+  for (const Row& r : rows) EXPECT_EQ(key(r.key), r.taken) << r.key;
+  EXPECT_TRUE(editor->getTurnLeft());
+  EXPECT_FALSE(keyUp('['));
+  EXPECT_TRUE(keyUp(GA::KEY_KP_Page_Down));
+  EXPECT_FALSE(keyUp('x'));
+
+  // Help: sixteen lines on, all off again.
+  key(GA::KEY_F1);
+  EXPECT_EQ(hudText("help18"), "q - print BLD arrays");
+  EXPECT_NE(hudText("help1"), "");
+  key(GA::KEY_F1);
+  EXPECT_FALSE(editor->getHUD()->hasText("help1"));
+
+  // Snap modes cycle with their texts.
+  const char* snaps[] = {"X  snap", "Y  snap", "Cr snap", "No snap"};
+  for (const char* s : snaps) {
+    key('a');
+    EXPECT_EQ(hudText("span"), s);
+  }
+  // Road kinds are exclusive; the second press switches the kind off.
+  key('(');
+  key(';');
+  EXPECT_FALSE(editor->getRoadKinds().oneway);
+  EXPECT_TRUE(editor->getRoadKinds().circle);
+  EXPECT_FALSE(editor->getHUD()->hasText("oneway"));
+  EXPECT_EQ(hudText("circle"), "Circle");
+  key(';');
+  EXPECT_FALSE(editor->getRoadKinds().circle);
+  EXPECT_FALSE(editor->getHUD()->hasText("circle"));
+  // Grid off and on, zoom box on and off.
+  key('g');
+  EXPECT_FALSE(editor->getGridSwitch()->getValue(0));
+  key('g');
+  EXPECT_TRUE(editor->getGridSwitch()->getValue(0));
+  key('z');
+  EXPECT_TRUE(editor->isZoomBoxMode());
+  key('z');
+  EXPECT_FALSE(editor->isZoomBoxMode());
+}
+
+TEST_F(PlanEditor, TheProfileDialogsAnswerSetsOrClearsTheCode) {
+  open(0);
+  // The dialog program of the working folder, started directly.
+  struct Case {
+    const char* answer;  // nullptr: the dialog writes nothing
+    int specCP;
+    std::string shown;
+    bool message;
+  };
+  const Case cases[] = {
+      {"-1\n", -1, "SpecCP: -1", false},
+      {"3\n", 3, "", false},
+      {nullptr, 0, "", false},
+      {"-9\n", 0, "", true},  // a partition kind the scene model does not know
+  };
+  for (const Case& c : cases) {
+    std::string script = "#!/bin/sh\n";
+    if (c.answer) script += std::string("printf '") + c.answer + "' > kwb10.out\n";
+    ASSERT_TRUE(folder.write("kwb10.exe", script));
+    ASSERT_EQ(chmod("kwb10.exe", 0755), 0);
+    std::remove("kwb10.out");
+    takeBoxes();
+    EXPECT_TRUE(key(GA::KEY_F3));
+    EXPECT_EQ(editor->getSpecCP(), c.specCP) << (c.answer ? c.answer : "none");
+    EXPECT_EQ(hudText("speccp"), c.shown);
+    EXPECT_EQ(!takeBoxes().empty(), c.message);
+  }
+}
+
+TEST_F(PlanEditor, ARectangleZoomNeedsTwentyFivePixels) {
+  open(0);
+  key('z');
+  const osg::Vec2f p = pixel(0, 0);
+  push(0, 0);
+  EXPECT_TRUE(releaseAtPixel(p.x() + 24, p.y()));
+  EXPECT_TRUE(editor->isZoomBoxMode()) << "24 pixels only reset the rectangle";
+  EXPECT_FLOAT_EQ(editor->getHalfWidth(), 400.f);
+  push(0, 0);
+  releaseAtPixel(p.x() + 25, p.y());
+  EXPECT_FALSE(editor->isZoomBoxMode());
+  EXPECT_NEAR(editor->getHalfWidth(), 25 * 800.0 / kWidth / 2, 1e-3) << "the rectangle's width";
+  // 'p' goes back to the view before the zoom.
+  key('p');
+  EXPECT_FLOAT_EQ(editor->getHalfWidth(), 400.f);
+}
+
+TEST_F(PlanEditor, ToolBarButtonsSetTheValuesOfTheNextPieces) {
+  open(0);
+  // Display units of 1024 x 768 scaled to the window.
+  auto pressButton = [&](float hx, float hy, int button) {
+    return releaseAtPixel(hx * kWidth / 1024.f, hy * kHeight / 768.f, button);
+  };
+  pressButton(5 + 10, 300 + 10, 1);    // but2l
+  pressButton(891 + 10, 100 + 10, 1);  // but4r
+  pressButton(150 + 10, 45 + 10, 1);   // but1b
+  EXPECT_EQ(editor->getLeftBarValue(), 2);
+  EXPECT_EQ(editor->getRightBarValue(), 4);
+  EXPECT_EQ(editor->getBottomBarValue(), 0);
+  // A right click shows the description until the next release.
+  pressButton(5 + 10, 100 + 10, 4);
+  EXPECT_TRUE(editor->isTooltipShown());
+  EXPECT_EQ(editor->getHudGroup()->getNumChildren(), 1u);
+  pressButton(500, 500, 1);
+  EXPECT_FALSE(editor->isTooltipShown());
+  EXPECT_EQ(editor->getHudGroup()->getNumChildren(), 0u);
+}
+
+TEST_F(PlanEditor, DrawingAStreetByClicks) {
+  open(0);
+  key(GA::KEY_F5);
+  EXPECT_TRUE(editor->isStreetDrawMode());
+  EXPECT_NE(hudText("editmode"), "");
+  click(0, 0);
+  EXPECT_TRUE(editor->getHUD()->isRubberBand());
+  EXPECT_EQ(hudText("Tintersection"), "-");
+  // 30 is refused with message 2, 30.01 taken.
+  click(30, 0);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{2});
+  EXPECT_FALSE(editor->isPiecePending());
+  click(30.01, 0);
+  EXPECT_TRUE(takeBoxes().empty());
+  EXPECT_TRUE(editor->isPiecePending());
+  EXPECT_EQ(t.l_st, 0) << "a piece waits for the next corner";
+  click(100, 100);
+  EXPECT_EQ(t.l_st, 1);
+  EXPECT_NEAR(t.x2st[1], 30.01, 1e-3);
+  // Undo drops the pending piece and keeps the band at the corner; a
+  // second undo ends the polyline.
+  const unsigned lines = editor->getSegmentGroup()->getNumChildren();
+  key(GA::KEY_BackSpace);
+  EXPECT_FALSE(editor->isPiecePending());
+  EXPECT_EQ(editor->getSegmentGroup()->getNumChildren(), lines - 1);
+  EXPECT_NEAR(editor->getCurX(), 30.01, 1e-3);
+  EXPECT_TRUE(editor->getHUD()->isRubberBand());
+  key(GA::KEY_BackSpace);
+  EXPECT_FALSE(editor->getHUD()->isRubberBand());
+  // A right click ends a polyline and commits its last piece.
+  click(0, 200);
+  click(200, 200);
+  click(0, 0, 4);
+  EXPECT_EQ(t.l_st, 2);
+  EXPECT_FALSE(editor->getHUD()->isRubberBand());
+  EXPECT_FALSE(t.networkReady);
+}
+
+TEST_F(PlanEditor, StartPositionsTakeAnyButtonUpToNine) {
+  open(0);
+  EXPECT_TRUE(key(GA::KEY_F7));
+  EXPECT_EQ(takeBoxes(), std::vector<int>{84}) << "no street yet";
+  EXPECT_FALSE(editor->isStartPosMode());
+  addSegment(-300, 0, 300, 0);
+  key(GA::KEY_F7);
+  ASSERT_TRUE(editor->isStartPosMode());
+  // Beside no street nothing is placed (no start at the origin).
+  click(0, 250);
+  EXPECT_EQ(t.l_car, -1);
+  const int buttons[] = {1, 2, 4};
+  for (int i = 0; i < 10; ++i) click(-250 + 50 * i, 6, buttons[i % 3]);
+  EXPECT_EQ(t.l_car, 9);
+  EXPECT_TRUE(t.carPosDirty);
+  EXPECT_EQ(editor->getCarMarkerGroup()->getNumChildren(), 9u);
+  key(GA::KEY_Delete);
+  EXPECT_EQ(t.l_car, -1);
+  EXPECT_FALSE(t.carPosDirty);
+  EXPECT_EQ(editor->getCarMarkerGroup()->getNumChildren(), 0u);
+}
+
+}  // namespace

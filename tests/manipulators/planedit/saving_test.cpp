@@ -1,0 +1,215 @@
+// The plan editor's saves by their keys: F12, F11 and F9 with their texts,
+// refusals and the cluster actions in order; the area rectangles and F10's
+// zone; a scene opened and saved again unchanged.
+#include <osg/Group>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <hud/VornHUD.h>
+#include <kvo/files.h>
+#include <manipulators/PlanAreas.h>
+#include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanCars.h>
+#include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/PlanTables.h>
+
+#include "editor_fixture.h"
+
+using namespace plantest;
+using GA = osgGA::GUIEventAdapter;
+
+namespace {
+
+class PlanSaving : public EditorTest {
+ protected:
+  // A cross of two streets and a start position beside one.
+  void crossWithStart() {
+    open(0);
+    addSegment(-300, 0, 300, 0);
+    addSegment(0, -300, 0, 300);
+    key(GA::KEY_F7);
+    click(-150, 6);
+    key(GA::KEY_F7);
+    ASSERT_EQ(t.l_car, 1);
+    takeBoxes();
+  }
+  std::string file(const char* name) {
+    std::string bytes;
+    kvo::readFile(name, bytes);
+    return bytes;
+  }
+};
+
+TEST_F(PlanSaving, F12F11AndF9WriteTheSceneAndQueueTheRebuildInOrder) {
+  crossWithStart();
+  key(GA::KEY_F12);
+  EXPECT_EQ(hudText("FKeys"), "F12 OK");
+  EXPECT_TRUE(t.networkReady);
+  EXPECT_EQ(t.l_st, 4) << "the crossing cuts both streets";
+  EXPECT_EQ(t.l_svt, 3) << "a light at each end of the crossing";
+  EXPECT_TRUE(takeActionIds().empty());
+
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 OK");
+  EXPECT_EQ(takeActionIds(), (std::vector<int>{8, 22}));
+  EXPECT_TRUE(kvo::fileExists("Scene000.kvo1"));
+
+  key(GA::KEY_F9);
+  EXPECT_EQ(hudText("FKeys"), "F9 OK");
+  const std::vector<Queued> actions = takeActions();
+  std::vector<int> ids;
+  for (const Queued& q : actions) ids.push_back(q.id);
+  EXPECT_EQ(ids, (std::vector<int>{18, 20, 16, 9, 10, 22, 29, 30}));
+  EXPECT_EQ(actions[6].payload, std::string(1, '\1')) << "make the terrain anew";
+  EXPECT_EQ(actions[4].payload, planedit::packCarPositions(t));
+  for (const char* name : {"Scene000.kvo2", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5", "Scene000.kvo6",
+                           "Scene000.rac", "Scene000.cms", "Scene000.idn", "Scene000.tas"})
+    EXPECT_TRUE(kvo::fileExists(name)) << name;
+  EXPECT_TRUE(takeBoxes().empty());
+  // The next left click clears the result.
+  click(500, 500);
+  EXPECT_FALSE(editor->getHUD()->hasText("FKeys"));
+}
+
+TEST_F(PlanSaving, RefusedSavesChangeNothing) {
+  open(0);
+  addSegment(-300, 0, 300, 0);
+  // A node of the scene's objects, which F9 removes only when it saves.
+  osg::ref_ptr<osg::Group> objects = new osg::Group;
+  objects->setName("v~1");
+  root->addChild(objects.get());
+  key(GA::KEY_F12);
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{17}) << "no start position";
+  EXPECT_TRUE(takeActionIds().empty());
+  EXPECT_EQ(objects->getNumParents(), 1u) << "the plan stays as it was";
+
+  key(GA::KEY_F7);
+  click(0, 6);
+  key(GA::KEY_F7);
+  // A street drawn after F12: the prepared network is gone.
+  key(GA::KEY_F5);
+  click(-100, 100);
+  click(100, 100);
+  click(0, 0, 4);
+  EXPECT_FALSE(t.networkReady);
+  key(GA::KEY_F11);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{83});
+  EXPECT_EQ(hudText("FKeys"), "F11 Failed");
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{83});
+  // Prepared but not written: the other files would index segments the
+  // file on disk does not have.
+  key(GA::KEY_F12);
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{83});
+  EXPECT_TRUE(takeActionIds().empty());
+  EXPECT_FALSE(kvo::fileExists("Scene000.kvo1"));
+  EXPECT_FALSE(kvo::fileExists("Scene000.kvo5"));
+  EXPECT_EQ(objects->getNumParents(), 1u);
+}
+
+TEST_F(PlanSaving, AFailedStepStopsTheSaveOrStaysShown) {
+  crossWithStart();
+  key(GA::KEY_F12);
+  key(GA::KEY_F11);
+  takeActionIds();
+  // The building file cannot be written: the save goes on, its failure
+  // stays shown.
+  ASSERT_TRUE(kvo::makeDirs("Scene000.kvo2"));
+  key(GA::KEY_F9);
+  EXPECT_EQ(hudText("FKeys"), "F9 BAD(Bld)");
+  EXPECT_EQ(takeActionIds(), (std::vector<int>{18, 20, 16, 10, 22, 29, 30}));
+  EXPECT_EQ(takeBoxes(), std::vector<int>{4});
+  // The street names cannot be written: nothing after them.
+  ASSERT_TRUE(kvo::makeDirs("Scene000.kvo5"));
+  std::remove("Scene000.kvo6");
+  key(GA::KEY_F9);
+  EXPECT_EQ(hudText("FKeys"), "F9 BAD(Snm)");
+  EXPECT_TRUE(takeActionIds().empty());
+  EXPECT_FALSE(kvo::fileExists("Scene000.kvo6"));
+}
+
+TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {
+  open(0);
+  // '.' empties the parking areas at once.
+  ASSERT_TRUE(folder.write("Scene000.x03", std::string(64, 'x')));
+  key('.');
+  EXPECT_EQ(takeBoxes(), std::vector<int>{106});
+  EXPECT_TRUE(editor->isAreaMode());
+  EXPECT_EQ(file("Scene000.x03"), "");
+  // Two rectangles corner to corner in opposite directions: one record
+  // each, the same; the answer 0 ends the recording.
+  push(-100, -50);
+  frame(time + 0.01, 100, 50);
+  release(100, 50);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{107});
+  answer = 0;
+  push(100, 50);
+  frame(time + 0.01, -100, -50);
+  release(-100, -50);
+  EXPECT_FALSE(editor->isAreaMode());
+  const std::vector<planedit::AreaRecord> areas = planedit::readAreaFile("Scene000.x03");
+  ASSERT_EQ(areas.size(), 2u);
+  for (const planedit::AreaRecord& a : areas) {
+    EXPECT_NEAR(a.xmin, -100, 1e-3);
+    EXPECT_NEAR(a.ymin, -50, 1e-3);
+    EXPECT_NEAR(a.xmax, 100, 1e-3);
+    EXPECT_NEAR(a.ymax, 50, 1e-3);
+  }
+  takeBoxes();
+  // F10 answered 1: one zone rectangle, message 109, and the next F10
+  // builds without asking.
+  answer = 1;
+  key(GA::KEY_F10);
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{108, 106}));
+  EXPECT_TRUE(editor->isAutoBldZone());
+  push(0, 0);
+  frame(time + 0.01, 200, 100);
+  release(200, 100);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{109});
+  EXPECT_EQ(planedit::readAreaFile("Scene000.x04").size(), 1u);
+  key(GA::KEY_F10);
+  EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(PlanSaving, AnOpenedSceneIsSavedUnchanged) {
+  // The scene's files as a save writes them, then the editor opens them
+  // and saves again.
+  generatedScene(t);
+  ASSERT_TRUE(planedit::plSplitST(t));
+  ASSERT_TRUE(planedit::plMakeUref(t));
+  const char* names[] = {"Scene000.kvo1", "Scene000.kvo2", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5",
+                         "Scene000.kvo6", "Scene000.rac", "Scene000.cms", "Scene000.idn", "Scene000.tas"};
+  ASSERT_TRUE(planedit::PLwriteST(t, names[0]));
+  ASSERT_TRUE(planedit::PLwriteBld(t, names[1]));
+  ASSERT_TRUE(planedit::PLwriteSvt(t, names[2]));
+  ASSERT_TRUE(planedit::plFillZref(t));
+  ASSERT_TRUE(planedit::PLwriteZnaki(t, names[3]));
+  ASSERT_TRUE(planedit::PLwriteStnm(t, names[4]));
+  ASSERT_TRUE(planedit::PLwriteNB(t, names[5]));
+  ASSERT_TRUE(planedit::PLwriteRAC(t));
+  ASSERT_TRUE(planedit::PLwriteCMS(t));
+  ASSERT_TRUE(planedit::PLwriteIDN(t));
+  ASSERT_TRUE(planedit::znWriteTAS(t));
+  ASSERT_TRUE(folder.write("Scene000.kvo0", planedit::packCarPositions(t)));
+  std::vector<std::string> before;
+  for (const char* n : names) before.push_back(file(n));
+  takeActionIds();
+  takeBoxes();
+
+  open(1);
+  EXPECT_EQ(t.l_car, 3);
+  key(GA::KEY_F12);
+  key(GA::KEY_F11);
+  key(GA::KEY_F9);
+  EXPECT_EQ(hudText("FKeys"), "F9 OK");
+  EXPECT_TRUE(takeBoxes().empty());
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(file(names[i]), before[i]) << names[i];
+}
+
+}  // namespace
