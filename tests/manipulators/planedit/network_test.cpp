@@ -20,7 +20,8 @@ constexpr bool same(PlanAction editor, ClusterActionId simulator) {
 static_assert(same(kReloadDynamicGroup, ReloadDynamicGroup) && same(kReloadBuildings, ReloadBuildings) &&
               same(kSaveCarPositions, SaveCarPositions) && same(kReloadSigns, ReloadSigns) &&
               same(kReloadStreetNames, ReloadStreetNames) && same(kReloadNobGroup, ReloadNobGroup) &&
-              same(kReloadTrafficLights, ReloadTrafficLights));
+              same(kReloadTrafficLights, ReloadTrafficLights) && same(kMakeTerrain, MakeTerrain) &&
+              same(kFinishSceneGrid, FinishSceneGrid));
 using plantest::PlanTest;
 
 class PlanStreetFile : public PlanTest {
