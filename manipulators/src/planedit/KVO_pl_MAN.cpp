@@ -79,6 +79,17 @@ void showAlone(osg::Node* child) {
 
 bool fileExists(const char* name) { return kvo::isRegularFile(kvo::nativePath(name)); }
 
+// The editor's drawings are lines and labels over the ground: a pick (which
+// skips nodes with no mask bit above the lowest four, as the grid has) never
+// needs them, and skipping them keeps a frame's pick as cheap on a large plan
+// as on a small one.
+constexpr osg::Node::NodeMask kDrawnOnly = 15;
+osg::ref_ptr<osg::Group> drawingGroup() {
+  osg::ref_ptr<osg::Group> g = new osg::Group;
+  g->setNodeMask(kDrawnOnly);
+  return g;
+}
+
 }  // namespace
 
 KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
@@ -252,18 +263,18 @@ void KVO_pl_MAN::setNode(osg::Node* n) {
     hud->addNode(hudGroup.get());
   }
   if (!segmentGroup.valid()) {
-    segmentGroup = new osg::Group;
+    segmentGroup = drawingGroup();
     models->addChild(segmentGroup.get());
     for (int i = 1; i <= tables.l_st; ++i)
       segmentGroup->addChild(getMouseGeode(tables.x1st[i], tables.y1st[i], tables.x2st[i], tables.y2st[i]).get());
   }
   if (!planGroup.valid()) {
-    planGroup = new osg::Group;
+    planGroup = drawingGroup();
     models->addChild(planGroup.get());
     if (loadScene == 1) loadNetworkDrawing();
   }
   if (carMarkerGroup.valid()) models->removeChild(carMarkerGroup.get());
-  carMarkerGroup = new osg::Group;
+  carMarkerGroup = drawingGroup();
   models->addChild(carMarkerGroup.get());
   if (loadScene == 1) {
     planedit::readCarPositions(tables, sceneFile(".kvo0"));
