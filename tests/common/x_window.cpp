@@ -60,6 +60,18 @@ std::string firstLine(const std::string& program, const std::vector<std::string>
   return text;
 }
 
+std::vector<std::string> outputLines(const std::string& program, const std::vector<std::string>& args) {
+  WorkFolder dir;
+  kvo::ProcessOptions o;
+  o.stdoutFile = dir / "out.txt";
+  if (kvo::runProcess(program, args, o) != 0) return {};
+  std::vector<std::string> lines;
+  std::istringstream in(readText(o.stdoutFile));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 double pictureMean(const std::string& picture, const std::vector<std::string>& operations) {
   std::vector<std::string> args = {picture};
   args.insert(args.end(), operations.begin(), operations.end());
@@ -122,6 +134,36 @@ bool XWindow::find(const std::string& name, const std::vector<std::string>& evid
       },
       evidence);
   return !id_.empty();
+}
+
+bool XWindow::findNewest(const std::string& name, std::size_t count, const std::vector<std::string>& evidence,
+                         const std::string& other, const std::function<void(double)>& idle) {
+  id_.clear();
+  waitUntil(
+      [&] {
+        std::vector<std::string> ids = outputLines("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"});
+        ids.erase(std::remove(ids.begin(), ids.end(), other), ids.end());
+        if (ids.size() + (other.empty() ? 0 : 1) >= count && !ids.empty()) {
+          // Window ids grow as windows are made.
+          id_ = *std::max_element(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+            return std::strtoul(a.c_str(), nullptr, 10) < std::strtoul(b.c_str(), nullptr, 10);
+          });
+          return true;
+        }
+        idle(0.5);
+        return false;
+      },
+      evidence);
+  return !id_.empty();
+}
+
+bool XWindow::size(int& width, int& height) const {
+  width = height = 0;
+  for (const std::string& line : outputLines("xdotool", {"getwindowgeometry", "--shell", id_})) {
+    if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
+  }
+  return width > 0 && height > 0;
 }
 
 void XWindow::keys(const std::string& actions) const {

@@ -15,6 +15,10 @@ namespace kvotest {
 // display and xdotool, and with pictures ImageMagick's import and convert.
 std::string windowDriveLacks(bool pictures);
 
+// Every line a program writes to its standard output; empty when it cannot
+// run or fails.
+std::vector<std::string> outputLines(const std::string& program, const std::vector<std::string>& args);
+
 // Waits s seconds of wall time: the gap a user leaves between two keys.
 void sleepFor(double s);
 
@@ -53,7 +57,14 @@ class XWindow {
   // showed. Every key sent gives it the focus first.
   bool find(const std::string& name, const std::vector<std::string>& evidence,
             const std::function<void(double)>& idle = sleepFor);
+  // The same for a program with several windows of one name: waits until
+  // count show and takes the newest (the one made last) that is not
+  // `other`.
+  bool findNewest(const std::string& name, std::size_t count, const std::vector<std::string>& evidence,
+                  const std::string& other = "", const std::function<void(double)>& idle = sleepFor);
   const std::string& id() const { return id_; }
+  // The window's size in pixels; false when it cannot be asked.
+  bool size(int& width, int& height) const;
 
   // xdotool actions in one call ("keyup Up keydown Down"): they reach the
   // window together, so the program sees them in the same frame.

@@ -76,13 +76,14 @@ void WindowDrive::TearDown() {
   DemoInstall::TearDown();
 }
 
-bool WindowDrive::launch(const std::string& program, const std::string& output) {
+bool WindowDrive::launch(const std::string& program, const std::string& output,
+                         const std::vector<std::string>& args) {
   program_ = program;
   output_ = output.empty() ? tmp() + "/stdout.txt" : output;
   kvo::ProcessOptions o;
   o.stdoutFile = output_;
   o.workDir = demo();
-  pid = kvo::startProcess(binDir() + "/" + program, {}, o);
+  pid = kvo::startProcess(binDir() + "/" + program, args, o);
   return pid > 0;
 }
 

@@ -65,7 +65,8 @@ class WindowDrive : public DemoInstall {
 
   // Starts the program in the installation, its standard output into
   // `output` (default tmp()/stdout.txt). False when it did not start.
-  bool launch(const std::string& program = "_kvo01con", const std::string& output = "");
+  bool launch(const std::string& program = "_kvo01con", const std::string& output = "",
+              const std::vector<std::string>& args = {});
   // Waits for the run's window, which carries the program's name, and
   // focuses it. False when none showed.
   bool findWindow();

@@ -1,0 +1,237 @@
+// An author edits the demo town as a user does: run mode 3 in the
+// parameters, _kvo01con 1 on the installation, in the editor's window with
+// the mouse and keys its help names. A street is drawn south of the town and
+// joined to it at both ends, the start positions are replaced by one beside
+// the new street, F12, F11 and F9 save; pictures of the plan and of the
+// rebuilt town; Esc twice ends the run with code 0. A driving run then
+// starts beside the new street.
+//
+// The plan point under a window pixel is taken from the editor's own
+// drawing log: the first street's corners, clicked at pixels guessed from
+// the scene's size, give the view's scale and place.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+
+#include "program_util.h"
+
+namespace {
+
+using kvotest::sleepFor;
+
+struct Segment {
+  float x1, y1, x2, y2;
+};
+
+// The segments of a network file.
+std::vector<Segment> readSegments(const std::string& bytes) {
+  kvo::ByteReader r(bytes);
+  r.skip(24);
+  const std::int32_t n = r.i32();
+  r.skip(8);
+  std::vector<Segment> out;
+  for (std::int32_t i = 0; i < n && r.ok(); ++i) {
+    Segment s{r.f32(), r.f32(), r.f32(), r.f32()};
+    r.skip(7);
+    if (r.ok()) out.push_back(s);
+  }
+  return out;
+}
+
+double distanceTo(const Segment& s, double x, double y) {
+  const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((x - s.x1) * dx + (y - s.y1) * dy) / len2 : 0;
+  t = std::max(0.0, std::min(1.0, t));
+  return std::hypot(s.x1 + t * dx - x, s.y1 + t * dy - y);
+}
+
+class PlanEditRun : public simtest::WindowDrive {
+ protected:
+  PlanEditRun() : WindowDrive(true, "1280x1024") {}
+
+  // Run mode `mode` in parameter set 0 of the installation, as the
+  // start-up's menu leaves it.
+  void presetRunMode(int mode) {
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(demo().c_str()), 0);
+    Kvo1ParmClass parm;
+    parm.KVOreadParm(0);
+    parm.menuFlag = 0;
+    parm.presetMode = mode;
+    const int written = parm.KVOwriteParm(0);
+    ASSERT_EQ(::chdir(here), 0);
+    ASSERT_EQ(written, 0);
+  }
+
+  // The view's plan-to-pixel mapping (window pixels, y down).
+  struct Mapping {
+    double sx, ox, sy, oy;
+    int px(double x) const { return static_cast<int>(std::lround((x - ox) / sx)); }
+    int py(double y) const { return static_cast<int>(std::lround((y - oy) / sy)); }
+  };
+
+  void click(const std::string& id, int x, int y, int button = 1) {
+    editor.keys("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                std::to_string(button));
+    sleepFor(0.3);
+  }
+
+  // The pieces the editor fitted, as its drawing log has them.
+  std::vector<std::vector<double>> loggedPieces() {
+    std::vector<std::vector<double>> out;
+    const std::string text = kvotest::readText(file("mousecoords.txt"));
+    for (std::size_t at = text.find("new segment -1 -1"); at != std::string::npos;
+         at = text.find("new segment -1 -1", at + 1)) {
+      double v[4];
+      if (std::sscanf(text.c_str() + at, "new segment -1 -1  x1 = %lf  y1 = %lf  x2 = %lf  y2 = %lf", &v[0], &v[1],
+                      &v[2], &v[3]) == 4)
+        out.push_back({v[0], v[1], v[2], v[3]});
+    }
+    return out;
+  }
+
+  kvotest::XWindow editor;
+};
+
+TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
+  presetRunMode(3);
+  const std::string before = kvotest::readText(file("Scene000.kvo1"));
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  // The main window and the editor's, which is made last.
+  ASSERT_TRUE(editor.findNewest("_kvo01con", 2, runEvidence())) << "no editor window";
+  editor.keys("windowraise " + editor.id());
+  int w = 0, h = 0;
+  ASSERT_TRUE(editor.size(w, h));
+  const bool shown = kvotest::waitUntil(
+      [&] {
+        const std::string wait = tmp() + "/wait.png";
+        if (editor.picture(wait) && kvotest::pictureMean(wait) > 0.2) return true;
+        sleepFor(1);
+        return false;
+      },
+      runEvidence());
+  ASSERT_TRUE(shown) << "the plan never showed";
+
+  // The demo scene is 700 x 500 each way from its centre; the editor's home
+  // view spans 525 x 0.75 the window's aspect units across half its width.
+  const double r = 525.0 * w / h;
+  Mapping guess{2 * r / w, -r, -1.5 * r / h, 0.75 * r};
+  // Street drawing: the first street along the south rim, ended by a right
+  // click.
+  editor.key("F5");
+  click(editor.id(), guess.px(-450), guess.py(-470));
+  click(editor.id(), guess.px(300), guess.py(-470));
+  click(editor.id(), guess.px(300), guess.py(-470), 3);
+  std::vector<std::vector<double>> pieces;
+  ASSERT_TRUE(kvotest::waitUntil(
+      [&] {
+        pieces = loggedPieces();
+        if (!pieces.empty()) return true;
+        sleepFor(0.5);
+        return false;
+      },
+      runEvidence()))
+      << "the editor logged no street";
+  const std::vector<double>& first = pieces.front();
+  Mapping m;
+  m.sx = (first[2] - first[0]) / (guess.px(300) - guess.px(-450));
+  m.ox = first[0] - m.sx * guess.px(-450);
+  m.sy = m.sx * guess.sy / guess.sx;
+  m.oy = first[1] - m.sy * guess.py(-470);
+  // Joined to the town at both ends: from the avenue's south corners down
+  // to the new street's ends.
+  click(editor.id(), m.px(-450), m.py(-400));
+  click(editor.id(), m.px(first[0]), m.py(first[1]));
+  click(editor.id(), m.px(first[0]), m.py(first[1]), 3);
+  click(editor.id(), m.px(300), m.py(-400));
+  click(editor.id(), m.px(first[2]), m.py(first[3]));
+  click(editor.id(), m.px(first[2]), m.py(first[3]), 3);
+  editor.key("F5");
+  // The start positions: the old ones removed, one beside the new street.
+  const double startX = (first[0] + first[2]) / 2, startY = (first[1] + first[3]) / 2 + 4;
+  editor.key("F7");
+  editor.key("Delete");
+  click(editor.id(), m.px(startX), m.py(startY));
+  editor.key("F7");
+  const std::string plan = tmp() + "/edit-plan.png";
+  editor.picture(plan);
+
+  // Prepare, write the network, save the scene: the primary master writes
+  // the start position it is sent.
+  const std::string startBefore = kvotest::readText(file("Scene000.kvo0"));
+  editor.key("F12");
+  sleepFor(0.5);
+  editor.key("F11");
+  sleepFor(0.5);
+  editor.key("F9");
+  ASSERT_TRUE(kvotest::waitUntil(
+      [&] {
+        const std::string now = kvotest::readText(file("Scene000.kvo0"));
+        if (now.size() == 16 && now != startBefore) return true;
+        sleepFor(0.5);
+        return false;
+      },
+      runEvidence()))
+      << "the start position was not saved";
+  const std::string network = kvotest::readText(file("Scene000.kvo1"));
+  EXPECT_NE(network, before);
+  const std::vector<Segment> segments = readSegments(network);
+  EXPECT_GE(segments.size(), readSegments(before).size() + 3) << "the new street and its two joins";
+  kvo::ByteReader start(kvotest::readText(file("Scene000.kvo0")));
+  const float sx = start.f32(), sy = start.f32();
+  double nearest = std::numeric_limits<double>::max();
+  for (const Segment& s : segments) nearest = std::min(nearest, distanceTo(s, sx, sy));
+  double toNew = std::numeric_limits<double>::max();
+  for (const Segment& s : segments)
+    if (s.y1 < -420 && s.y2 < -420) toNew = std::min(toNew, distanceTo(s, sx, sy));
+  EXPECT_LT(toNew, 10.0) << "start " << sx << " " << sy;
+  EXPECT_DOUBLE_EQ(toNew, nearest);
+
+  // The rebuilt town in the main window, the plan in the editor's.
+  kvotest::XWindow town;
+  ASSERT_TRUE(town.findNewest("_kvo01con", 2, runEvidence(), editor.id()));
+  sleepFor(3);
+  const std::string rebuilt = tmp() + "/edit-town.png";
+  town.picture(rebuilt);
+  EXPECT_GT(kvotest::readText(plan).size(), 10000u) << "plan screenshot";
+  if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
+    kvo::copyFile(plan, std::string(dir) + "/edit-plan.png");
+    kvo::copyFile(rebuilt, std::string(dir) + "/edit-town.png");
+  }
+  editor.escapeTwice();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
+  pid = -1;
+
+  // The next driving run starts beside the new street.
+  presetRunMode(1);
+  ASSERT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
+  const std::string drive = tmp() + "/edit-drive.png";
+  const bool driving = kvotest::waitUntil(
+      [&] {
+        if (window.picture(drive) && kvotest::pictureMean(drive) > 0.05) return true;
+        sleepFor(1);
+        return false;
+      },
+      runEvidence());
+  EXPECT_TRUE(driving) << "the driving run never showed the town";
+  sleepFor(3);
+  window.picture(drive);
+  if (const char* dir = std::getenv("KVO_TEST_SHOTS")) kvo::copyFile(drive, std::string(dir) + "/edit-drive.png");
+  EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/drive.txt");
+}
+
+}  // namespace
