@@ -191,8 +191,8 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   EXPECT_NE(network, before);
   const std::vector<Segment> segments = readSegments(network);
   EXPECT_GE(segments.size(), readSegments(before).size() + 3) << "the new street and its two joins";
-  kvo::ByteReader start(kvotest::readText(file("Scene000.kvo0")));
-  const float sx = start.f32(), sy = start.f32();
+  kvo::ByteReader startFile(kvotest::readText(file("Scene000.kvo0")));
+  const float sx = startFile.f32(), sy = startFile.f32();
   double nearest = std::numeric_limits<double>::max();
   for (const Segment& s : segments) nearest = std::min(nearest, distanceTo(s, sx, sy));
   double toNew = std::numeric_limits<double>::max();

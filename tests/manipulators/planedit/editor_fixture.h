@@ -25,9 +25,10 @@ class RecordingView : public osgViewer::View {
 };
 
 class EditorTest : public PlanTest {
- protected:
+ public:
   static constexpr int kWidth = 1280, kHeight = 960;
 
+ protected:
   void SetUp() override;
   void TearDown() override;
 
