@@ -17,6 +17,11 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 
+#include <cstdio>
+
+#include <scene/Kvo1MakeClass.h>
+
+#include "carmanager/ManagerFiles.h"
 #include "editor_fixture.h"
 
 using namespace plantest;
@@ -210,6 +215,43 @@ TEST_F(PlanSaving, AnOpenedSceneIsSavedUnchanged) {
   EXPECT_EQ(hudText("FKeys"), "F9 OK");
   EXPECT_TRUE(takeBoxes().empty());
   for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(file(names[i]), before[i]) << names[i];
+}
+
+TEST_F(PlanSaving, ANewSceneDrawnByClicksIsReadByTheSimulator) {
+  open(0);
+  // A square of streets with a cross street through it, drawn as polylines.
+  key(GA::KEY_F5);
+  const double square[][2] = {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}, {-200, -200}};
+  for (const auto& p : square) click(p[0], p[1]);
+  click(0, 0, 4);
+  click(-300, 0);
+  click(300, 0);
+  click(0, 0, 4);
+  key(GA::KEY_F5);
+  key(GA::KEY_F7);
+  click(-100, -194);
+  key(GA::KEY_F7);
+  key(GA::KEY_F12);
+  key(GA::KEY_F11);
+  key(GA::KEY_F9);
+  EXPECT_EQ(hudText("FKeys"), "F9 OK");
+  EXPECT_EQ(t.l_st, 9) << "four sides, the two it crosses cut, the cross street in three";
+
+  Kvo1MakeClass model;
+  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  EXPECT_EQ(model.l_st, t.l_st);
+  EXPECT_EQ(model.l_uref, t.l_uref);
+  // The primary master writes the positions it is sent.
+  std::string positions;
+  for (const Queued& q : takeActions())
+    if (q.id == 10) positions = q.payload;
+  const std::vector<startpos::CityRecord> starts = startpos::parseCityFile(positions);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_TRUE(starts[0].usable);
+  EXPECT_NEAR(starts[0].y, -200, 8) << "in a lane of the south side";
 }
 
 }  // namespace
