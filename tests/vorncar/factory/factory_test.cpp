@@ -15,12 +15,15 @@
 #include <vorncar/VornCarPhysicsOld4.h>
 #include <vorncar/VornCarPhysicsOld5.h>
 #include <vorncar/VornCarShell.h>
+#include <vorncar/VornSizeVisitor.h>
 
+#include <osg/Camera>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
 #include <osgDB/WriteFile>
 
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstdint>
@@ -30,7 +33,6 @@
 #include <vector>
 
 #include "factory/CarChoice.h"
-#include "factory/VornSizeVisitor.h"
 #include "demo_install.h"
 #include "cluster_pair.h"
 #include "test_util.h"
@@ -120,20 +122,49 @@ class CarFactoryTest : public ::testing::Test {
 }  // namespace
 
 TEST(SizeVisitor, MeasuresGeodesInWorldCoordinates) {
-  osg::ref_ptr<osg::MatrixTransform> moved = new osg::MatrixTransform(osg::Matrix::translate(10, 0, 0));
-  moved->addChild(boxGeode({-1, -2, 0}, {1, 2, 3}));
-  VornSizeVisitor v;
-  moved->accept(v);
-  EXPECT_EQ(osg::Vec3(9, -2, 0), v.getBoundingBox()._min);
-  EXPECT_EQ(osg::Vec3(11, 2, 3), v.getBoundingBox()._max);
+  const auto under = [](osg::Group* parent, osg::Node* child) {
+    parent->addChild(child);
+    return parent;
+  };
+  const auto moved = [](const osg::Matrix& m) { return new osg::MatrixTransform(m); };
+  osg::ref_ptr<osg::Camera> view = new osg::Camera;  // a relative camera inside the model
+  view->setViewMatrix(osg::Matrix::translate(100, 100, 100));
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  root->addChild(under(view.get(), moved(osg::Matrix::translate(10, 0, 0))));
+  under(static_cast<osg::Group*>(view->getChild(0)), boxGeode({-1, -2, 0}, {1, 2, 3}));
 
-  // Neither an empty group nor an empty geode gives a box.
+  const struct {
+    const char* what;
+    osg::ref_ptr<osg::Node> node;
+    osg::Vec3 lo, hi;
+  } cases[] = {
+      {"translated", under(moved(osg::Matrix::translate(10, 0, 0)), boxGeode({-1, -2, 0}, {1, 2, 3})), {9, -2, 0},
+       {11, 2, 3}},
+      // Only the two corners turn: (-1, -2) goes to (2, -1), (1, 2) to (-2, 1).
+      {"turned", under(moved(osg::Matrix::rotate(osg::PI_2, 0, 0, 1)), boxGeode({-1, -2, 0}, {1, 2, 3})),
+       {-2, -1, 0}, {2, 1, 3}},
+      {"two geodes", under(under(new osg::Group, boxGeode({0, 0, 0}, {1, 1, 1})), boxGeode({5, 5, 5}, {6, 6, 6})),
+       {0, 0, 0}, {6, 6, 6}},
+      {"camera on the way", root, {9, -2, 0}, {11, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    VornSizeVisitor v;
+    c.node->accept(v);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(c.lo[i], v.getBoundingBox()._min[i], 1e-5) << c.what << " min " << i;
+      EXPECT_NEAR(c.hi[i], v.getBoundingBox()._max[i], 1e-5) << c.what << " max " << i;
+    }
+  }
+
+  // Neither an empty group nor an empty geode gives a box; the plan
+  // editor's name is the same visitor.
   osg::ref_ptr<osg::Group> empty = new osg::Group;
   empty->addChild(new osg::Geode);
   empty->addChild(new osg::Group);
-  VornSizeVisitor none;
+  SizeVisitor none;
   empty->accept(none);
-  EXPECT_FALSE(none.getBoundingBox().valid());
+  EXPECT_EQ(osg::Vec3(FLT_MAX, FLT_MAX, FLT_MAX), none.getBoundingBox()._min);
+  EXPECT_EQ(osg::Vec3(-FLT_MAX, -FLT_MAX, -FLT_MAX), none.getBoundingBox()._max);
 }
 
 TEST(CarChoice, WeightedChoiceAndVariants) {

@@ -15,6 +15,7 @@
 #include <vorncar/VornCarPhysicsOld5.h>
 #include <vorncar/VornCarShell.h>
 #include <vorncar/VornCarSound.h>
+#include <vorncar/VornSizeVisitor.h>
 
 #include <osg/Geode>
 #include <osg/Math>
@@ -29,7 +30,6 @@
 #include <iostream>
 
 #include "factory/CarChoice.h"
-#include "factory/VornSizeVisitor.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // Measures a loaded model: the world-space box of every geode below the
 // node it is applied to. Only the two corners of a geode's box are
 // transformed, so the box is exact for translations and scalings and may be
-// short of a rotated geode's extent.
+// short of a rotated geode's extent. Cameras on the way down are not
+// counted in the geode's place.
 #include <osg/BoundingBox>
 #include <osg/NodeVisitor>
 
@@ -15,10 +16,13 @@ class VornSizeVisitor : public osg::NodeVisitor {
   void apply(osg::Transform& transform) override;
   void apply(osg::Geode& geode) override;
 
-  // Empty (min above max) until a geode with a valid box is met; not reset
-  // between uses.
+  // Empty (min at the largest float, max at its negative) until a geode
+  // with a valid box is met; not reset between uses.
   const osg::BoundingBox& getBoundingBox() const { return bb; }
 
  private:
   osg::BoundingBox bb;
 };
+
+// The plan editor's name for the same visitor.
+using SizeVisitor = VornSizeVisitor;
