@@ -41,7 +41,8 @@ void unit(float ax, float ay, float bx, float by, float& ux, float& uy) {
 }  // namespace
 
 bool plPlaceLight(PlanTables& t, double laneWidth, int r, int s, float x, float y, float phi, float nx, float ny) {
-  if (t.l_svt + 2 > kLightEntries - 1) {
+  if (t.l_svt < -1) t.l_svt = -1;  // no negative index but the empty table's
+  if (t.l_svt + 2 > kLightEntries - 1 || t.l_svt + 1 >= static_cast<int>(t.svt.size())) {
     TukSysClass::tukBox(113, 0, 1, "");
     return false;
   }

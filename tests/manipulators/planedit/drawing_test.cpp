@@ -265,7 +265,7 @@ TEST_F(PlanDrawing, TheCellsGiveTheAnswersOfAFullScan) {
       ASSERT_TRUE(fitPiece(t, bytes, x1, y1, x2, y2, nullptr));
       ASSERT_TRUE(fitPiece(full, bytes, x1, y1, fx, fy, nullptr, Scan::Full));
       ASSERT_EQ(std::make_pair(x2, y2), std::make_pair(fx, fy)) << round << " " << piece;
-      ASSERT_EQ(makeStreetFile(t), makeStreetFile(full)) << round << " " << piece;
+      ASSERT_TRUE(makeStreetFile(t) == makeStreetFile(full)) << round << " " << piece;
     }
   }
 }
