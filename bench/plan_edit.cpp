@@ -77,23 +77,18 @@ std::vector<Piece> pieces(int m, int count) {
   return out;
 }
 
-// Seconds per piece, the best of a few runs, and the tables and piece ends
-// of the last run.
-double timed(const PlanTables& start, const std::vector<Piece>& todo, Scan scan, int runs, PlanTables& out,
+// Seconds per piece of one run, with the tables and piece ends it left.
+double timed(const PlanTables& start, const std::vector<Piece>& todo, Scan scan, PlanTables& out,
              std::vector<Piece>& fitted) {
   using Clock = std::chrono::steady_clock;
   const PieceBytes bytes;
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    out = start;
-    fitted = todo;
-    pointOnSegment(out, 0, 0, scan);  // the cells of this network
-    const auto t0 = Clock::now();
-    for (Piece& p : fitted)
-      if (!fitPiece(out, bytes, p.x1, p.y1, p.x2, p.y2, nullptr, scan)) std::abort();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best / static_cast<double>(todo.size());
+  out = start;
+  fitted = todo;
+  pointOnSegment(out, 0, 0, scan);  // the cells of this network
+  const auto t0 = Clock::now();
+  for (Piece& p : fitted)
+    if (!fitPiece(out, bytes, p.x1, p.y1, p.x2, p.y2, nullptr, scan)) std::abort();
+  return std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(todo.size());
 }
 
 bool same(const std::vector<Piece>& a, const std::vector<Piece>& b) {
@@ -109,16 +104,22 @@ void BM_PlanEdit(benchmark::State& state) {
   const std::vector<Piece> smallPieces = pieces(23, kPieces), largePieces = pieces(45, kPieces);
   PlanTables a, b;
   std::vector<Piece> fa, fb;
-  double cellsSmall = 0, cellsLarge = 0, fullSmall = 0, fullLarge = 0;
+  double cellsSmall = 1e30, cellsLarge = 1e30, fullSmall = 0, fullLarge = 0;
   for (auto _ : state) {
-    fullSmall = timed(small, smallPieces, Scan::Full, 1, b, fb);
-    cellsSmall = timed(small, smallPieces, Scan::Cells, 7, a, fa);
+    fullSmall = timed(small, smallPieces, Scan::Full, b, fb);
+    timed(small, smallPieces, Scan::Cells, a, fa);
     const bool smallSame = makeStreetFile(a) == makeStreetFile(b) && same(fa, fb);
-    fullLarge = timed(large, largePieces, Scan::Full, 1, b, fb);
-    cellsLarge = timed(large, largePieces, Scan::Cells, 7, a, fa);
+    fullLarge = timed(large, largePieces, Scan::Full, b, fb);
+    timed(large, largePieces, Scan::Cells, a, fa);
     if (!smallSame || makeStreetFile(a) != makeStreetFile(b) || !same(fa, fb)) {
       std::fprintf(stderr, "plan_edit: the cells and the full scans differ\n");
       std::abort();
+    }
+    // The best of runs taken in turns, so a change of the machine's load
+    // falls on both sizes alike.
+    for (int r = 0; r < 9; ++r) {
+      cellsSmall = std::min(cellsSmall, timed(small, smallPieces, Scan::Cells, a, fa));
+      cellsLarge = std::min(cellsLarge, timed(large, largePieces, Scan::Cells, a, fa));
     }
   }
   state.counters["segments_small"] = small.l_st;

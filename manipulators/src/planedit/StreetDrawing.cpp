@@ -39,8 +39,9 @@ constexpr double D = kEndTolerance;
 // coordinate is ill-determined; a very short or very far segment (or one
 // of no numbers) loses too much in the meeting point's arithmetic, and a
 // segment of length 0 holds, by the point test's rule, every point. For
-// the others the meeting point lies within kPad of both boxes by a wide
-// margin (its error stays below 1e-3 at the limits).
+// the others (lines meet at one degree or more) the rounding of the
+// meeting point stays more than ten times below kPad even at these limits,
+// so it lies within kPad of both boxes.
 constexpr double kPad = 1.0;
 constexpr double kFar = 1.0e5;
 constexpr double kShort = 1.0;
