@@ -8,7 +8,7 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [exam|island|cluster] [rain] [cabin] [stops] [--night]
+#   scripts/run-demo.sh [exam|island|cluster|edit] [rain] [cabin] [stops] [--night]
 #
 # exam runs the exam-ground edition perak_1 on the demo's exam ground
 # instead (screenshot: the exam ground beside the training car).
@@ -34,6 +34,11 @@
 # is put in the cabin, starts the engine and drives off; screenshots of
 # every screen (screenshot-cluster-master.png, -left, -right, -panel), then
 # of the three views in the chase view (screenshot-cluster-chase-*.png).
+# edit opens the town in the plan editor (run mode 3, preset in the
+# parameter file of a copy of the installation, build/demo-edit, and
+# started as `_kvo01con 1`), shows it (screenshot-edit.png) and ends it
+# with Esc Esc; then it presets run mode 1 in that copy and drives there
+# (screenshot-edit-drive.png). The installation itself stays as generated.
 # --night runs the town (or the exam ground) at night with its street lamps lit.
 set -euo pipefail
 night=0
@@ -43,6 +48,7 @@ rain=0
 cabin=0
 stops=0
 cluster=0
+edit=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
@@ -52,7 +58,8 @@ for arg in "$@"; do
     cabin) cabin=1 ;;
     stops) stops=1 ;;
     cluster) cluster=1 ;;
-    *) echo "usage: $0 [exam|island|cluster] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
+    edit) edit=1 ;;
+    *) echo "usage: $0 [exam|island|cluster|edit] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,6 +116,58 @@ if [[ ! -x "$sim" ]]; then
   echo "run-demo: the demo installation is ready in $demo"
   echo "run-demo: the simulator program is not part of this build yet; nothing to run"
   exit 0
+fi
+
+if [[ $edit == 1 ]]; then
+  # A copy to edit: large files are hard links (the programs replace files
+  # whole), the rest copies that a run may change in place.
+  editDir=$build/demo-edit
+  rm -rf "$editDir"
+  cp -al "$demo" "$editDir"
+  find "$editDir" -type f -size -1024k -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv "$f.copy" "$f"; done' sh {} +
+  export KVO_HOME=$editDir
+  cd "$editDir"
+  "$build/bin/kvo_run_mode" 3
+  if [[ -n "${DISPLAY:-}" ]]; then
+    "$sim" 1 || true
+    "$build/bin/kvo_run_mode" 1
+    exec "$sim" 1
+  fi
+  shotEdit=$demo/screenshot-edit.png
+  shotDrive=$demo/screenshot-edit-drive.png
+  export LIBGL_ALWAYS_SOFTWARE=1
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    source "$1"
+    sim=$2 shotEdit=$3
+    # The run mode comes from the parameter file with a command-line switch.
+    edit_sim() { exec "$sim" 1; }
+    demo_start edit_sim "$shotEdit"
+    demo_shot "$shotEdit"
+    if [[ -n "$win" ]]; then
+      # ==== TO DO with the plan editor: its own steps come here. ==========
+      # Draw a street with the mouse (clicks at its corners), F7 and a click
+      # beside it for a start position, then F12, F11 and F9 to save, with
+      # a screenshot after each; the drive below then runs on that scene.
+      # ==================================================================
+      :
+    fi
+    demo_end "the plan editor"
+  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotEdit" || status=$?
+  echo "run-demo: the plan editor ended with exit code $status; its output is in $editDir/simulator.out"
+  "$build/bin/kvo_run_mode" 1
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    source "$1"
+    sim=$2 shotDrive=$3
+    edit_sim() { exec "$sim" 1; }
+    demo_start edit_sim "$shotDrive"
+    sleep 4
+    demo_shot "$shotDrive"
+    demo_end "the simulator"
+  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotDrive" || status=$?
+  echo "run-demo: the drive in $editDir ended with exit code $status; its output is in $editDir/simulator.out"
+  echo "run-demo: screenshots: $shotEdit (the plan editor), $shotDrive (driving in the edited copy)"
+  exit $status
 fi
 
 export KVO_HOME=$demo

@@ -13,7 +13,6 @@
 #include <osg/Image>
 #include <osg/Texture2D>
 #include <osgText/Font>
-#include <osgText/String>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "DemoWriter.h"
+#include "GlyphText.h"
 
 namespace {
 
@@ -104,26 +104,9 @@ struct Canvas {
   void text(osgText::Font* font, const std::string& utf8, float u, float v, float height, const osg::Vec3f& c) {
     if (!font) return;
     const int res = std::max(8, static_cast<int>(height * scale() / 0.72f));
-    const osgText::FontResolution fr(res, res);
-    osgText::String chars(utf8, osgText::String::ENCODING_UTF8);
-    float width = 0;  // in pixels
-    std::vector<osg::ref_ptr<osgText::Glyph>> glyphs;
-    for (unsigned int code : chars) {
-      osg::ref_ptr<osgText::Glyph> g = font->getGlyph(fr, code);
-      glyphs.push_back(g);
-      if (g.valid()) width += g->getHorizontalAdvance() * res;
-    }
-    float penX = toPx(u) - width / 2;
+    const float penX = toPx(u) - demo::glyphTextWidth(font, utf8, res) / 2;
     const float baseY = toPx(v) - height * scale() / 2;
-    for (const osg::ref_ptr<osgText::Glyph>& g : glyphs) {
-      if (!g.valid()) continue;
-      const osg::Vec2 bearing = g->getHorizontalBearing() * res;
-      const int gx = static_cast<int>(std::lround(penX + bearing.x()));
-      const int gy = static_cast<int>(std::lround(baseY + bearing.y()));
-      for (int y = 0; y < g->t(); ++y)
-        for (int x = 0; x < g->s(); ++x) blend(gx + x, gy + y, c, *g->data(x, y) / 255.0f);
-      penX += g->getHorizontalAdvance() * res;
-    }
+    demo::drawGlyphText(font, utf8, res, penX, baseY, [&](int x, int y, float a) { blend(x, y, c, a); });
   }
 
   osg::ref_ptr<osg::Image> image() const {
