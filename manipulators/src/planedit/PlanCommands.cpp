@@ -108,11 +108,13 @@ double snapTo(double v, double step, double& remainder) {
 // An outside dialog program of the working folder, started directly (no
 // shell) and waited for.
 void runDialog(const char* program) {
-  const std::string path = kvo::nativePath(program);
+  std::string path = kvo::nativePath(program);
   if (!kvo::isRegularFile(path)) {
     std::cout << "PLman: " << program << " not found" << std::endl;
     return;
   }
+  // The working folder's program, not one of the same name on the path.
+  if (path.find('/') == std::string::npos) path = "./" + path;
   kvo::runProcess(path, {});
 }
 

@@ -52,6 +52,9 @@ void EditorTest::SetUp() {
   osg::ref_ptr<osg::Geode> corner = new osg::Geode;
   corner->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0, 0.5f), 20, 2, 1)));
   ASSERT_TRUE(osgDB::writeNodeFile(*corner, "_kvo_data/X-zero.ive"));
+  // The stop markers.
+  for (const char* name : {"_kvo_data/tastop_t.ive", "_kvo_data/tastop_a.ive", "_kvo_data/tadvor.ive"})
+    ASSERT_TRUE(osgDB::writeNodeFile(*corner, name));
 }
 
 void EditorTest::TearDown() {

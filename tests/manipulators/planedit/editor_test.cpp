@@ -124,14 +124,14 @@ TEST_F(PlanEditor, TheProfileDialogsAnswerSetsOrClearsTheCode) {
     bool message;
   };
   const Case cases[] = {
-      {"-1\n", -1, "SpecCP: -1", false},
-      {"3\n", 3, "", false},
+      {"-1", -1, "SpecCP: -1", false},
+      {"3", 3, "", false},
       {nullptr, 0, "", false},
-      {"-9\n", 0, "", true},  // a partition kind the scene model does not know
+      {"-9", 0, "", true},  // a partition kind the scene model does not know
   };
   for (const Case& c : cases) {
     std::string script = "#!/bin/sh\n";
-    if (c.answer) script += std::string("printf '") + c.answer + "' > kwb10.out\n";
+    if (c.answer) script += std::string("echo ") + c.answer + " > kwb10.out\n";
     ASSERT_TRUE(folder.write("kwb10.exe", script));
     ASSERT_EQ(chmod("kwb10.exe", 0755), 0);
     std::remove("kwb10.out");
@@ -228,7 +228,7 @@ TEST_F(PlanEditor, StartPositionsTakeAnyButtonUpToNine) {
   key(GA::KEY_F7);
   ASSERT_TRUE(editor->isStartPosMode());
   // Beside no street nothing is placed (no start at the origin).
-  click(0, 250);
+  click(-400, 10);
   EXPECT_EQ(t.l_car, -1);
   const int buttons[] = {1, 2, 4};
   for (int i = 0; i < 10; ++i) click(-250 + 50 * i, 6, buttons[i % 3]);

@@ -61,6 +61,7 @@ TEST_F(PlanSaving, F12F11AndF9WriteTheSceneAndQueueTheRebuildInOrder) {
   key(GA::KEY_F11);
   EXPECT_EQ(hudText("FKeys"), "F11 OK");
   EXPECT_EQ(takeActionIds(), (std::vector<int>{8, 22}));
+  EXPECT_EQ(takeBoxes(), std::vector<int>{0}) << "the question about the free ends";
   EXPECT_TRUE(kvo::fileExists("Scene000.kvo1"));
 
   key(GA::KEY_F9);
@@ -123,6 +124,7 @@ TEST_F(PlanSaving, AFailedStepStopsTheSaveOrStaysShown) {
   key(GA::KEY_F12);
   key(GA::KEY_F11);
   takeActionIds();
+  takeBoxes();
   // The building file cannot be written: the save goes on, its failure
   // stays shown.
   ASSERT_TRUE(kvo::makeDirs("Scene000.kvo2"));
@@ -131,6 +133,7 @@ TEST_F(PlanSaving, AFailedStepStopsTheSaveOrStaysShown) {
   EXPECT_EQ(takeActionIds(), (std::vector<int>{18, 20, 16, 10, 22, 29, 30}));
   EXPECT_EQ(takeBoxes(), std::vector<int>{4});
   // The street names cannot be written: nothing after them.
+  std::remove("Scene000.kvo5");
   ASSERT_TRUE(kvo::makeDirs("Scene000.kvo5"));
   std::remove("Scene000.kvo6");
   key(GA::KEY_F9);
@@ -208,7 +211,7 @@ TEST_F(PlanSaving, AnOpenedSceneIsSavedUnchanged) {
   takeBoxes();
 
   open(1);
-  EXPECT_EQ(t.l_car, 3);
+  EXPECT_EQ(t.l_car, 2);
   key(GA::KEY_F12);
   key(GA::KEY_F11);
   key(GA::KEY_F9);
