@@ -36,9 +36,12 @@
 # of the three views in the chase view (screenshot-cluster-chase-*.png).
 # edit opens the town in the plan editor (run mode 3, preset in the
 # parameter file of a copy of the installation, build/demo-edit, and
-# started as `_kvo01con 1`), shows it (screenshot-edit.png) and ends it
-# with Esc Esc; then it presets run mode 1 in that copy and drives there
-# (screenshot-edit-drive.png). The installation itself stays as generated.
+# started as `_kvo01con 1`), draws a street south of the town joined to it
+# at both ends, puts the car's start beside it, saves with F12, F11 and F9
+# (screenshot-edit.png the plan, screenshot-edit-town.png the town rebuilt)
+# and ends it with Esc Esc; then it presets run mode 1 in that copy and
+# drives there, from the new street (screenshot-edit-drive.png). The
+# installation itself stays as generated.
 # --night runs the town (or the exam ground) at night with its street lamps lit.
 set -euo pipefail
 night=0
@@ -135,25 +138,68 @@ if [[ $edit == 1 ]]; then
   fi
   shotEdit=$demo/screenshot-edit.png
   shotDrive=$demo/screenshot-edit-drive.png
+  shotTown=$demo/screenshot-edit-town.png
   export LIBGL_ALWAYS_SOFTWARE=1
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     source "$1"
-    sim=$2 shotEdit=$3
+    sim=$2 shotEdit=$3 shotTown=$4
     # The run mode comes from the parameter file with a command-line switch.
     edit_sim() { exec "$sim" 1; }
     demo_start edit_sim "$shotEdit"
-    demo_shot "$shotEdit"
+    # The editor has a window of its own beside the main one: the newest.
+    for _ in $(seq 1 120); do
+      [[ $(xdotool search --onlyvisible --name "." 2>/dev/null | wc -l) -ge 2 ]] && break
+      sleep 0.5
+    done
+    win=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort -n | tail -n 1)
     if [[ -n "$win" ]]; then
-      # ==== TO DO with the plan editor: its own steps come here. ==========
-      # Draw a street with the mouse (clicks at its corners), F7 and a click
-      # beside it for a start position, then F12, F11 and F9 to save, with
-      # a screenshot after each; the drive below then runs on that scene.
-      # ==================================================================
-      :
+      xdotool windowraise "$win" 2>/dev/null || true
+      demo_wait_picture "$win" "$shotEdit"
+      eval "$(xdotool getwindowgeometry --shell "$win")"
+      # A plan point to window pixels: first guessed from the scene size
+      # (700 x 500 each way; the home view spans 525 x the aspect across half
+      # the width), then taken from the drawing log of the first street.
+      r=$(awk -v w="$WIDTH" -v h="$HEIGHT" "BEGIN { print 525 * w / h }")
+      sx=$(awk -v r="$r" -v w="$WIDTH" "BEGIN { print 2 * r / w }"); ox=$(awk -v r="$r" "BEGIN { print -r }")
+      sy=$(awk -v r="$r" -v h="$HEIGHT" "BEGIN { print -1.5 * r / h }"); oy=$(awk -v r="$r" "BEGIN { print 0.75 * r }")
+      px() { awk -v x="$1" -v s="$sx" -v o="$ox" "BEGIN { printf \"%d\", (x - o) / s + 0.5 }"; }
+      py() { awk -v y="$1" -v s="$sy" -v o="$oy" "BEGIN { printf \"%d\", (y - o) / s + 0.5 }"; }
+      click() { xdotool mousemove --window "$win" "$1" "$2" click "${3:-1}" 2>/dev/null || true; sleep 0.4; }
+      # F5: street drawing. A street along the south rim, ended by a right click.
+      demo_key F5
+      ax=$(px -450); ay=$(py -470); bx=$(px 300); by=$(py -470)
+      click "$ax" "$ay"; click "$bx" "$by"; click "$bx" "$by" 3
+      for _ in $(seq 1 60); do grep -q "new segment -1 -1" mousecoords.txt 2>/dev/null && break; sleep 0.5; done
+      read -r x1 y1 x2 y2 < <(grep -m1 "new segment -1 -1" mousecoords.txt | awk "{ print \$7, \$10, \$13, \$16 }")
+      sx=$(awk -v a="$x1" -v b="$x2" -v p="$ax" -v q="$bx" "BEGIN { print (b - a) / (q - p) }")
+      ox=$(awk -v a="$x1" -v s="$sx" -v p="$ax" "BEGIN { print a - s * p }")
+      sy=$(awk -v s="$sx" "BEGIN { print -s }")
+      oy=$(awk -v a="$y1" -v s="$sy" -v p="$ay" "BEGIN { print a - s * p }")
+      # Joined to the town at both ends.
+      click "$(px -450)" "$(py -400)"; click "$(px "$x1")" "$(py "$y1")"; click "$(px "$x1")" "$(py "$y1")" 3
+      click "$(px 300)" "$(py -400)"; click "$(px "$x2")" "$(py "$y2")"; click "$(px "$x2")" "$(py "$y2")" 3
+      demo_key F5
+      # F7: start positions; Delete removes the old ones, a click beside the
+      # new street puts the car there.
+      demo_key F7
+      demo_key Delete
+      click "$(px "$(awk -v a="$x1" -v b="$x2" "BEGIN { print (a + b) / 2 }")")" "$(py "$(awk -v a="$y1" -v b="$y2" "BEGIN { print (a + b) / 2 + 4 }")")"
+      demo_key F7
+      sleep 1
+      demo_shot "$shotEdit"
+      # F12 prepares the network, F11 writes it, F9 saves the scene and has
+      # the town rebuilt; the primary master writes the start position.
+      before=$(md5sum < Scene000.kvo0)
+      demo_key F12; sleep 0.5; demo_key F11; sleep 0.5; demo_key F9
+      for _ in $(seq 1 240); do [[ $(md5sum < Scene000.kvo0) != "$before" ]] && break; sleep 0.5; done
+      sleep 3
+      demo_shot "$shotEdit"
+      town=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort -n | head -n 1)
+      demo_shot_of "$town" "$shotTown" || true
     fi
     demo_end "the plan editor"
-  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotEdit" || status=$?
+  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotEdit" "$shotTown" || status=$?
   echo "run-demo: the plan editor ended with exit code $status; its output is in $editDir/simulator.out"
   "$build/bin/kvo_run_mode" 1
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
@@ -166,7 +212,7 @@ if [[ $edit == 1 ]]; then
     demo_end "the simulator"
   ' bash "$root/scripts/demo-session.sh" "$sim" "$shotDrive" || status=$?
   echo "run-demo: the drive in $editDir ended with exit code $status; its output is in $editDir/simulator.out"
-  echo "run-demo: screenshots: $shotEdit (the plan editor), $shotDrive (driving in the edited copy)"
+  echo "run-demo: screenshots: $shotEdit (the plan editor), $shotTown (the town rebuilt), $shotDrive (driving in the edited copy)"
   exit $status
 fi
 
