@@ -166,11 +166,24 @@ if [[ $edit == 1 ]]; then
       px() { awk -v x="$1" -v s="$sx" -v o="$ox" "BEGIN { printf \"%d\", (x - o) / s + 0.5 }"; }
       py() { awk -v y="$1" -v s="$sy" -v o="$oy" "BEGIN { printf \"%d\", (y - o) / s + 0.5 }"; }
       click() { xdotool mousemove --window "$win" "$1" "$2" click "${3:-1}" 2>/dev/null || true; sleep 0.4; }
+      # The south rim lies under the bottom tool bar: a zoom rectangle (z, a
+      # drag) of the same width puts the view'"'"'s middle at y -200 instead.
+      demo_key z
+      xdotool mousemove --window "$win" "$(px "-$r")" "$(py -500)" mousedown 1 2>/dev/null || true
+      sleep 0.3
+      xdotool mousemove --window "$win" "$(( $(px "$r") - 1 ))" "$(py 100)" mouseup 1 2>/dev/null || true
+      sleep 0.5
+      oy=$(awk -v o="$oy" "BEGIN { print o - 200 }")
       # F5: street drawing. A street along the south rim, ended by a right click.
-      demo_key F5
+      # A key sent while the window is still new may not reach the editor:
+      # without a logged street the drawing mode is switched again.
       ax=$(px -450); ay=$(py -470); bx=$(px 300); by=$(py -470)
-      click "$ax" "$ay"; click "$bx" "$by"; click "$bx" "$by" 3
-      for _ in $(seq 1 60); do grep -q "new segment -1 -1" mousecoords.txt 2>/dev/null && break; sleep 0.5; done
+      for _ in 1 2 3 4; do
+        demo_key F5
+        click "$ax" "$ay"; click "$bx" "$by"; click "$bx" "$by" 3
+        for _ in $(seq 1 30); do grep -q "new segment -1 -1" mousecoords.txt 2>/dev/null && break; sleep 0.5; done
+        grep -q "new segment -1 -1" mousecoords.txt 2>/dev/null && break
+      done
       read -r x1 y1 x2 y2 < <(grep -m1 "new segment -1 -1" mousecoords.txt | awk "{ print \$7, \$10, \$13, \$16 }")
       sx=$(awk -v a="$x1" -v b="$x2" -v p="$ax" -v q="$bx" "BEGIN { print (b - a) / (q - p) }")
       ox=$(awk -v a="$x1" -v s="$sx" -v p="$ax" "BEGIN { print a - s * p }")
@@ -195,7 +208,10 @@ if [[ $edit == 1 ]]; then
       for _ in $(seq 1 240); do [[ $(md5sum < Scene000.kvo0) != "$before" ]] && break; sleep 0.5; done
       sleep 3
       demo_shot "$shotEdit"
+      # Both windows stand at the screen'"'"'s corner: the town'"'"'s is raised.
       town=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort -n | head -n 1)
+      xdotool windowraise "$town" 2>/dev/null || true
+      sleep 3
       demo_shot_of "$town" "$shotTown" || true
     fi
     demo_end "the plan editor"

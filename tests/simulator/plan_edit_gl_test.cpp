@@ -127,25 +127,38 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   ASSERT_TRUE(shown) << "the plan never showed";
 
   // The demo scene is 700 x 500 each way from its centre; the editor's home
-  // view spans 525 x 0.75 the window's aspect units across half its width.
+  // view spans 525 x the window's aspect each way from the middle, 3 to 4.
   const double r = 525.0 * w / h;
-  Mapping guess{2 * r / w, -r, -1.5 * r / h, 0.75 * r};
+  const Mapping home{2 * r / w, -r, -1.5 * r / h, 0.75 * r};
+  // The south rim lies under the bottom tool bar: a zoom rectangle (z, a
+  // drag) of the same width puts the view's middle at y -200 instead.
+  editor.key("z");
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(home.px(-r)) + " " +
+              std::to_string(home.py(-500)) + " mousedown 1");
+  sleepFor(0.3);
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(home.px(r) - 1) + " " +
+              std::to_string(home.py(100)) + " mouseup 1");
+  sleepFor(0.5);
+  const Mapping guess{home.sx, -r, home.sy, 0.75 * r - 200};
   // Street drawing: the first street along the south rim, ended by a right
-  // click.
-  editor.key("F5");
-  click(editor.id(), guess.px(-450), guess.py(-470));
-  click(editor.id(), guess.px(300), guess.py(-470));
-  click(editor.id(), guess.px(300), guess.py(-470), 3);
+  // click. A key sent while the window is still new may not reach the
+  // editor: without a logged street the drawing mode is switched again.
   std::vector<std::vector<double>> pieces;
-  ASSERT_TRUE(kvotest::waitUntil(
-      [&] {
-        pieces = loggedPieces();
-        if (!pieces.empty()) return true;
-        sleepFor(0.5);
-        return false;
-      },
-      runEvidence()))
-      << "the editor logged no street";
+  for (int attempt = 0; attempt < 4 && pieces.empty(); ++attempt) {
+    editor.key("F5");
+    click(editor.id(), guess.px(-450), guess.py(-470));
+    click(editor.id(), guess.px(300), guess.py(-470));
+    click(editor.id(), guess.px(300), guess.py(-470), 3);
+    kvotest::waitUntil(
+        [&] {
+          pieces = loggedPieces();
+          if (!pieces.empty()) return true;
+          sleepFor(0.5);
+          return false;
+        },
+        runEvidence(), kvotest::Limits{20, 20});
+  }
+  ASSERT_FALSE(pieces.empty()) << "the editor logged no street";
   const std::vector<double>& first = pieces.front();
   Mapping m;
   m.sx = (first[2] - first[0]) / (guess.px(300) - guess.px(-450));
@@ -191,7 +204,8 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   EXPECT_NE(network, before);
   const std::vector<Segment> segments = readSegments(network);
   EXPECT_GE(segments.size(), readSegments(before).size() + 3) << "the new street and its two joins";
-  kvo::ByteReader startFile(kvotest::readText(file("Scene000.kvo0")));
+  const std::string startBytes = kvotest::readText(file("Scene000.kvo0"));
+  kvo::ByteReader startFile(startBytes);
   const float sx = startFile.f32(), sy = startFile.f32();
   double nearest = std::numeric_limits<double>::max();
   for (const Segment& s : segments) nearest = std::min(nearest, distanceTo(s, sx, sy));
@@ -204,6 +218,9 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   // The rebuilt town in the main window, the plan in the editor's.
   kvotest::XWindow town;
   ASSERT_TRUE(town.findNewest("_kvo01con", 2, runEvidence(), editor.id()));
+  // Both windows stand at the screen's corner: the town's is raised for its
+  // picture.
+  town.keys("windowraise " + town.id());
   sleepFor(3);
   const std::string rebuilt = tmp() + "/edit-town.png";
   town.picture(rebuilt);

@@ -66,6 +66,9 @@ TEST(PlanEditorDemo, CornerMarkerFontAndDialogProgramAreThere) {
   EXPECT_NEAR(box.zMax(), 1, 1e-4);
 
   EXPECT_TRUE(osgText::readRefFontFile(demo + "/fonts/academy.ttf").valid());
+  // The stop markers the editor shows the scene's stops with.
+  for (const char* name : {"tastop_t", "tastop_a", "tadvor", "tastop_d"})
+    EXPECT_TRUE(osgDB::readRefNodeFile(demo + "/_kvo_data/" + name + ".ive").valid()) << name;
 
   kvotest::WorkFolder dir;
   kvo::ProcessOptions in;

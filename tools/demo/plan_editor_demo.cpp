@@ -168,6 +168,23 @@ osg::ref_ptr<osg::Node> cornerMarker() {
   return geode;
 }
 
+// A stop's marker in the plan: a post with a flat sign on top, in the
+// colour of its kind, seen from above as a coloured square on a ring.
+osg::ref_ptr<osg::Node> stopMarker(const osg::Vec4& colour, const char* name) {
+  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+  osg::ref_ptr<osg::ShapeDrawable> post = new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(0, 0, 1.5f), 0.15f, 3));
+  post->setColor(osg::Vec4(0.3f, 0.3f, 0.3f, 1));
+  geode->addDrawable(post);
+  osg::ref_ptr<osg::ShapeDrawable> ring = new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(0, 0, 0.05f), 4, 0.1f));
+  ring->setColor(osg::Vec4(1, 1, 1, 1));
+  geode->addDrawable(ring);
+  osg::ref_ptr<osg::ShapeDrawable> sign = new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0, 3.2f), 5, 5, 0.4f));
+  sign->setColor(colour);
+  geode->addDrawable(sign);
+  geode->setName(name);
+  return geode;
+}
+
 void writePlanEditorData(demo::DemoWriter& w) {
   const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -194,6 +211,12 @@ void writePlanEditorData(demo::DemoWriter& w) {
     w.image(dir + "butts0" + std::to_string(b) + "c.bmp", *valueButton(font.get(), b - 1, "класс", 2));
   w.image(dir + "but1descr.bmp", *descriptionImage(font.get()));
   w.model("_kvo_data/X-zero.ive", cornerMarker().get());
+  // The stops' markers: tram, bus, courtyard entrance, and the one that
+  // shows a stop chosen for deleting.
+  w.model("_kvo_data/tastop_t.ive", stopMarker(osg::Vec4(0.85f, 0.1f, 0.1f, 1), "tastop_t").get());
+  w.model("_kvo_data/tastop_a.ive", stopMarker(osg::Vec4(0.1f, 0.3f, 0.85f, 1), "tastop_a").get());
+  w.model("_kvo_data/tadvor.ive", stopMarker(osg::Vec4(0.95f, 0.6f, 0.1f, 1), "tadvor").get());
+  w.model("_kvo_data/tastop_d.ive", stopMarker(osg::Vec4(0.1f, 0.1f, 0.1f, 1), "tastop_d").get());
   w.executable("kwb10.exe", demo::programDir() + "/kwb10");
 }
 
