@@ -36,7 +36,7 @@
 # of the three views in the chase view (screenshot-cluster-chase-*.png).
 # edit opens the town in the plan editor (run mode 3, preset in the
 # parameter file of a copy of the installation, build/demo-edit, and
-# started as `_kvo01con 1`), draws a street south of the town joined to it
+# started as `_kvo01con 1`), draws a street north of the town joined to it
 # at both ends, puts the car's start beside it, saves with F12, F11 and F9
 # (screenshot-edit.png the plan, screenshot-edit-town.png the town rebuilt)
 # and ends it with Esc Esc; then it presets run mode 1 in that copy and
@@ -166,18 +166,14 @@ if [[ $edit == 1 ]]; then
       px() { awk -v x="$1" -v s="$sx" -v o="$ox" "BEGIN { printf \"%d\", (x - o) / s + 0.5 }"; }
       py() { awk -v y="$1" -v s="$sy" -v o="$oy" "BEGIN { printf \"%d\", (y - o) / s + 0.5 }"; }
       click() { xdotool mousemove --window "$win" "$1" "$2" click "${3:-1}" 2>/dev/null || true; sleep 0.4; }
-      # The south rim lies under the bottom tool bar: a zoom rectangle (z, a
-      # drag) of the same width puts the view'"'"'s middle at y -200 instead.
-      demo_key z
-      xdotool mousemove --window "$win" "$(px "-$r")" "$(py -500)" mousedown 1 2>/dev/null || true
-      sleep 0.3
-      xdotool mousemove --window "$win" "$(( $(px "$r") - 1 ))" "$(py 100)" mouseup 1 2>/dev/null || true
-      sleep 0.5
-      oy=$(awk -v o="$oy" "BEGIN { print o - 200 }")
-      # F5: street drawing. A street along the south rim, ended by a right click.
-      # A key sent while the window is still new may not reach the editor:
-      # without a logged street the drawing mode is switched again.
-      ax=$(px -450); ay=$(py -470); bx=$(px 300); by=$(py -470)
+      # F5: street drawing. A street along the north rim (the tool bars
+      # stand at the sides and the bottom), ended by a right click. A key
+      # sent while the window is still new may not reach the editor: one that
+      # does nothing goes first, and without a logged street the drawing mode
+      # is switched again.
+      demo_key comma
+      sleep 1
+      ax=$(px -300); ay=$(py 460); bx=$(px 300); by=$(py 460)
       for _ in 1 2 3 4; do
         demo_key F5
         click "$ax" "$ay"; click "$bx" "$by"; click "$bx" "$by" 3
@@ -190,14 +186,14 @@ if [[ $edit == 1 ]]; then
       sy=$(awk -v s="$sx" "BEGIN { print -s }")
       oy=$(awk -v a="$y1" -v s="$sy" -v p="$ay" "BEGIN { print a - s * p }")
       # Joined to the town at both ends.
-      click "$(px -450)" "$(py -400)"; click "$(px "$x1")" "$(py "$y1")"; click "$(px "$x1")" "$(py "$y1")" 3
-      click "$(px 300)" "$(py -400)"; click "$(px "$x2")" "$(py "$y2")"; click "$(px "$x2")" "$(py "$y2")" 3
+      click "$(px -300)" "$(py 400)"; click "$(px "$x1")" "$(py "$y1")"; click "$(px "$x1")" "$(py "$y1")" 3
+      click "$(px 300)" "$(py 400)"; click "$(px "$x2")" "$(py "$y2")"; click "$(px "$x2")" "$(py "$y2")" 3
       demo_key F5
       # F7: start positions; Delete removes the old ones, a click beside the
       # new street puts the car there.
       demo_key F7
       demo_key Delete
-      click "$(px "$(awk -v a="$x1" -v b="$x2" "BEGIN { print (a + b) / 2 }")")" "$(py "$(awk -v a="$y1" -v b="$y2" "BEGIN { print (a + b) / 2 + 4 }")")"
+      click "$(px "$(awk -v a="$x1" -v b="$x2" "BEGIN { print a + 0.3 * (b - a) }")")" "$(py "$(awk -v a="$y1" "BEGIN { print a + 4 }")")"
       demo_key F7
       sleep 1
       demo_shot "$shotEdit"

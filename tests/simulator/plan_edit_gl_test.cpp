@@ -1,6 +1,6 @@
 // An author edits the demo town as a user does: run mode 3 in the
 // parameters, _kvo01con 1 on the installation, in the editor's window with
-// the mouse and keys its help names. A street is drawn south of the town and
+// the mouse and keys its help names. A street is drawn north of the town and
 // joined to it at both ends, the start positions are replaced by one beside
 // the new street, F12, F11 and F9 save; pictures of the plan and of the
 // rebuilt town; Esc twice ends the run with code 0. A driving run then
@@ -128,27 +128,21 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
 
   // The demo scene is 700 x 500 each way from its centre; the editor's home
   // view spans 525 x the window's aspect each way from the middle, 3 to 4.
+  // The tool bars stand at the window's sides and bottom: the new street
+  // runs along the north rim, clear of them.
   const double r = 525.0 * w / h;
-  const Mapping home{2 * r / w, -r, -1.5 * r / h, 0.75 * r};
-  // The south rim lies under the bottom tool bar: a zoom rectangle (z, a
-  // drag) of the same width puts the view's middle at y -200 instead.
-  editor.key("z");
-  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(home.px(-r)) + " " +
-              std::to_string(home.py(-500)) + " mousedown 1");
-  sleepFor(0.3);
-  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(home.px(r) - 1) + " " +
-              std::to_string(home.py(100)) + " mouseup 1");
-  sleepFor(0.5);
-  const Mapping guess{home.sx, -r, home.sy, 0.75 * r - 200};
-  // Street drawing: the first street along the south rim, ended by a right
-  // click. A key sent while the window is still new may not reach the
-  // editor: without a logged street the drawing mode is switched again.
+  const Mapping guess{2 * r / w, -r, -1.5 * r / h, 0.75 * r};
+  // A key sent while the window is still new may not reach the editor: one
+  // that does nothing goes first, and without a logged street the drawing
+  // mode is switched again.
+  editor.key("comma");
+  sleepFor(1);
   std::vector<std::vector<double>> pieces;
   for (int attempt = 0; attempt < 4 && pieces.empty(); ++attempt) {
     editor.key("F5");
-    click(editor.id(), guess.px(-450), guess.py(-470));
-    click(editor.id(), guess.px(300), guess.py(-470));
-    click(editor.id(), guess.px(300), guess.py(-470), 3);
+    click(editor.id(), guess.px(-300), guess.py(460));
+    click(editor.id(), guess.px(300), guess.py(460));
+    click(editor.id(), guess.px(300), guess.py(460), 3);
     kvotest::waitUntil(
         [&] {
           pieces = loggedPieces();
@@ -161,21 +155,21 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   ASSERT_FALSE(pieces.empty()) << "the editor logged no street";
   const std::vector<double>& first = pieces.front();
   Mapping m;
-  m.sx = (first[2] - first[0]) / (guess.px(300) - guess.px(-450));
-  m.ox = first[0] - m.sx * guess.px(-450);
+  m.sx = (first[2] - first[0]) / (guess.px(300) - guess.px(-300));
+  m.ox = first[0] - m.sx * guess.px(-300);
   m.sy = m.sx * guess.sy / guess.sx;
-  m.oy = first[1] - m.sy * guess.py(-470);
-  // Joined to the town at both ends: from the avenue's south corners down
-  // to the new street's ends.
-  click(editor.id(), m.px(-450), m.py(-400));
+  m.oy = first[1] - m.sy * guess.py(460);
+  // Joined to the town at both ends: from the main street's corners up to
+  // the new street's ends.
+  click(editor.id(), m.px(-300), m.py(400));
   click(editor.id(), m.px(first[0]), m.py(first[1]));
   click(editor.id(), m.px(first[0]), m.py(first[1]), 3);
-  click(editor.id(), m.px(300), m.py(-400));
+  click(editor.id(), m.px(300), m.py(400));
   click(editor.id(), m.px(first[2]), m.py(first[3]));
   click(editor.id(), m.px(first[2]), m.py(first[3]), 3);
   editor.key("F5");
   // The start positions: the old ones removed, one beside the new street.
-  const double startX = (first[0] + first[2]) / 2, startY = (first[1] + first[3]) / 2 + 4;
+  const double startX = first[0] + 0.3 * (first[2] - first[0]), startY = first[1] + 4;
   editor.key("F7");
   editor.key("Delete");
   click(editor.id(), m.px(startX), m.py(startY));
@@ -211,7 +205,7 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   for (const Segment& s : segments) nearest = std::min(nearest, distanceTo(s, sx, sy));
   double toNew = std::numeric_limits<double>::max();
   for (const Segment& s : segments)
-    if (s.y1 < -420 && s.y2 < -420) toNew = std::min(toNew, distanceTo(s, sx, sy));
+    if (s.y1 > 420 && s.y2 > 420) toNew = std::min(toNew, distanceTo(s, sx, sy));
   EXPECT_LT(toNew, 10.0) << "start " << sx << " " << sy;
   EXPECT_DOUBLE_EQ(toNew, nearest);
 
