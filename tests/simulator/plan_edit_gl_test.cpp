@@ -213,16 +213,26 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   kvotest::XWindow town;
   ASSERT_TRUE(town.findNewest("_kvo01con", 2, runEvidence(), editor.id()));
   // Both windows stand at the screen's corner: the town's is raised for its
-  // picture.
+  // picture, taken once it shows more than its black backdrop.
   town.keys("windowraise " + town.id());
-  sleepFor(3);
   const std::string rebuilt = tmp() + "/edit-town.png";
-  town.picture(rebuilt);
+  EXPECT_TRUE(kvotest::waitUntil(
+      [&] {
+        if (town.picture(rebuilt) && kvotest::pictureMean(rebuilt) > 0.05) return true;
+        sleepFor(1);
+        return false;
+      },
+      runEvidence()))
+      << "the rebuilt town never showed";
   EXPECT_GT(kvotest::readText(plan).size(), 10000u) << "plan screenshot";
   if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
     kvo::copyFile(plan, std::string(dir) + "/edit-plan.png");
     kvo::copyFile(rebuilt, std::string(dir) + "/edit-town.png");
   }
+  // The focus goes back to the editor's window: a key that does nothing
+  // first, as at the start.
+  editor.key("comma");
+  sleepFor(1);
   editor.escapeTwice();
   EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
   pid = -1;
