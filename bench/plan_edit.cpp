@@ -37,30 +37,17 @@
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanTables.h>
 #include "planedit/Drawing.h"
+#include "plan_lattice.h"
 
 namespace {
 
 using namespace planedit;
 
-constexpr float kSpacing = 40;
+using planbench::kSpacing;
 
-// m streets each way across the town, cut into blocks and joined.
+// The lattice cut into blocks and joined.
 PlanTables lattice(int m) {
-  PlanTables t;
-  const float far = kSpacing * (m - 1);
-  for (int k = 0; k < m; ++k) {
-    const float c = kSpacing * k;
-    const float ends[2][4] = {{0, c, far, c}, {c, 0, c, far}};
-    for (const float* e : ends) {
-      const int i = ++t.l_st;
-      t.x1st[i] = e[0];
-      t.y1st[i] = e[1];
-      t.x2st[i] = e[2];
-      t.y2st[i] = e[3];
-      t.t1st[i] = 2;
-      t.t3st[i] = 1;
-    }
-  }
+  PlanTables t = planbench::lattice(m);
   if (!splitSegments(t, Scan::Cells) || !makeEndReferences(t, Scan::Cells)) std::abort();
   return t;
 }

@@ -17,33 +17,14 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 #include "planedit/Topology.h"
+#include "plan_lattice.h"
 
 namespace {
 
 using namespace planedit;
 
-constexpr float kSpacing = 40;
-
-// m streets each way, each drawn as one segment across the lattice; with
-// signs on every third segment once they are cut.
-PlanTables lattice(int m) {
-  PlanTables t;
-  const float far = kSpacing * (m - 1);
-  for (int k = 0; k < m; ++k) {
-    const float c = kSpacing * k;
-    const float ends[2][4] = {{0, c, far, c}, {c, 0, c, far}};
-    for (const float* e : ends) {
-      const int i = ++t.l_st;
-      t.x1st[i] = e[0];
-      t.y1st[i] = e[1];
-      t.x2st[i] = e[2];
-      t.y2st[i] = e[3];
-      t.t1st[i] = 2;
-      t.t3st[i] = 1;
-    }
-  }
-  return t;
-}
+using planbench::kSpacing;
+using planbench::lattice;
 
 void addSigns(PlanTables& t) {
   t.l_znak1 = -1;
