@@ -3,6 +3,8 @@
 // zone; a scene opened and saved again unchanged.
 #include <osg/Group>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -125,21 +127,43 @@ TEST_F(PlanSaving, AFailedStepStopsTheSaveOrStaysShown) {
   key(GA::KEY_F11);
   takeActionIds();
   takeBoxes();
-  // The building file cannot be written: the save goes on, its failure
-  // stays shown.
-  ASSERT_TRUE(kvo::makeDirs("Scene000.kvo2"));
-  key(GA::KEY_F9);
-  EXPECT_EQ(hudText("FKeys"), "F9 BAD(Bld)");
-  EXPECT_EQ(takeActionIds(), (std::vector<int>{18, 20, 16, 10, 22, 29, 30}));
-  EXPECT_EQ(takeBoxes(), std::vector<int>{4});
-  // The street names cannot be written: nothing after them.
-  std::remove("Scene000.kvo5");
-  ASSERT_TRUE(kvo::makeDirs("Scene000.kvo5"));
-  std::remove("Scene000.kvo6");
-  key(GA::KEY_F9);
-  EXPECT_EQ(hudText("FKeys"), "F9 BAD(Snm)");
-  EXPECT_TRUE(takeActionIds().empty());
-  EXPECT_FALSE(kvo::fileExists("Scene000.kvo6"));
+  // F9's files in the order it writes them.
+  const std::vector<std::string> files = {"Scene000.kvo5", "Scene000.kvo6", "Scene000.kvo4", "Scene000.rac",
+                                          "Scene000.cms",  "Scene000.idn",  "Scene000.tas",  "Scene000.kvo2",
+                                          "Scene000.kvo3"};
+  struct Case {
+    std::size_t blocked;  // the file that cannot be written (a folder in its place)
+    const char* shown;
+    std::vector<int> actions;
+    bool stops;
+  };
+  const Case cases[] = {
+      {0, "F9 BAD(Snm)", {}, true},
+      {1, "F9 BAD(NOB)", {18}, true},
+      {2, "F9 BAD(WriteZn1)", {18, 20}, true},
+      {3, "F9 BAD(writeRAC)", {18, 20, 16}, true},
+      {4, "F9 BAD(writeCMS)", {18, 20, 16}, true},
+      {5, "F9 BAD(writeIDN)", {18, 20, 16}, true},
+      {6, "F9 BAD(writeTAS)", {18, 20, 16}, true},
+      // The buildings' failure stays shown; the save goes on.
+      {7, "F9 BAD(Bld)", {18, 20, 16, 10, 22, 29, 30}, false},
+      // The lights' failure ends the save before the terrain and the grid.
+      {8, "F9 Failed", {18, 20, 16, 9, 10}, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& f : files) {
+      std::remove(f.c_str());
+      ::rmdir(f.c_str());
+    }
+    ASSERT_TRUE(kvo::makeDirs(files[c.blocked]));
+    key(GA::KEY_F9);
+    EXPECT_EQ(hudText("FKeys"), c.shown) << files[c.blocked];
+    EXPECT_EQ(takeActionIds(), c.actions) << files[c.blocked];
+    EXPECT_EQ(takeBoxes(), std::vector<int>{4}) << files[c.blocked];
+    for (std::size_t k = c.blocked + 1; k < files.size(); ++k)
+      EXPECT_NE(kvo::fileExists(files[k]), c.stops) << files[c.blocked] << " then " << files[k];
+    click(500, 500);  // clears the result
+  }
 }
 
 TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {
