@@ -146,7 +146,9 @@ if [[ $edit == 1 ]]; then
     sim=$2 shotEdit=$3 shotTown=$4
     # The run mode comes from the parameter file with a command-line switch.
     edit_sim() { exec "$sim" 1; }
-    demo_start edit_sim "$shotEdit"
+    # The editor'"'"'s window covers the main one, whose picture stays black:
+    # the wait for a picture is the editor'"'"'s, below.
+    DEMO_WAIT_SHOTS=1 demo_start edit_sim "$shotEdit"
     # The editor has a window of its own beside the main one: the newest.
     for _ in $(seq 1 120); do
       [[ $(xdotool search --onlyvisible --name "." 2>/dev/null | wc -l) -ge 2 ]] && break
@@ -207,8 +209,7 @@ if [[ $edit == 1 ]]; then
       # Both windows stand at the screen'"'"'s corner: the town'"'"'s is raised.
       town=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort -n | head -n 1)
       xdotool windowraise "$town" 2>/dev/null || true
-      sleep 3
-      demo_shot_of "$town" "$shotTown" || true
+      demo_wait_picture "$town" "$shotTown"
     fi
     demo_end "the plan editor"
   ' bash "$root/scripts/demo-session.sh" "$sim" "$shotEdit" "$shotTown" || status=$?
