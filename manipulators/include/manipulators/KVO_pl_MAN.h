@@ -114,7 +114,6 @@ class KVO_pl_MAN : public PlaneViewCore {
   bool isAutoBldZone() const { return autoBldZone; }
   bool isNetworkSaved() const { return networkSaved; }
   const planedit::AreaFile& getAreaFile() const { return areaFile; }
-  static const char* helpLine(int n);
 
  protected:
   ~KVO_pl_MAN() override;

@@ -120,12 +120,6 @@ void runDialog(const char* program) {
 
 }  // namespace
 
-const char* KVO_pl_MAN::helpLine(int n) {
-  for (const HelpLine& h : kHelp)
-    if (std::string(h.name) == "help" + std::to_string(n)) return h.text;
-  return "";
-}
-
 void KVO_pl_MAN::showFKeys(const std::string& text) {
   if (hud.valid()) hud->addText("FKeys", 900, 730, text, kRed, 32);
 }
