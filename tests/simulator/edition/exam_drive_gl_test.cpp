@@ -128,15 +128,17 @@ class ExamGroundDrive : public simtest::WindowDrive {
   // on the frame rate, and on a loaded machine on how the press falls
   // between two slow frames, so the next press is scaled by how far this
   // one went against what was wanted.
-  // handBrake: the hand brake (F6) let go for the push and put on again
-  // once it is braked.
+  // release: the hand brake (F6) is on and let go first; brakeAfter: it is
+  // put on once the car is braked. F6 toggles, so each toggle stands a
+  // pause apart from the other keys: the viewer may take a release and a
+  // press of one time stamp for a held key's repeat and drop them.
   // The push is one call of the key tool: on a loaded machine each start of
   // the tool can take a second, and the judge takes a car that stands on
   // the finish line for four seconds as it finds it, hand brake or none.
-  Pose nudge(const Pose& from, double want, bool handBrake = false) {
-    char push[160];
+  Pose nudge(const Pose& from, double want, bool release = false, bool brakeAfter = false) {
+    char push[200];
     std::snprintf(push, sizeof push, "%skeydown Up sleep %.2f keyup Up sleep 0.3 keydown Down sleep 0.8 keyup Down%s",
-                  handBrake ? "key F6 " : "", gas_, handBrake ? " key F6" : "");
+                  release ? "key F6 sleep 0.2 " : "", gas_, brakeAfter ? " sleep 0.2 key F6" : "");
     window.keys(push);
     const Pose p = standing();
     const double moved = std::hypot(p.x - from.x, p.y - from.y);
@@ -184,12 +186,6 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   ASSERT_LT(p.x, 2.0) << "past the start line";
   sleepFor(3);
 
-  // From here the car stands between pushes with the hand brake on: the
-  // judge takes a car that stands on the finish line for four seconds as
-  // finished, and on a loaded machine finding where the car stands may
-  // take longer than that.
-  window.key("F6");
-
   // Full lock to the left while standing, then round in pushes until the
   // car faces west: the finish wants it square to the line (within about
   // ten degrees), so the last pushes are short. At full lock the car turns
@@ -205,7 +201,7 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   };
   for (int i = 0; i < 60 && (p.heading < 174 || p.heading > 186); ++i) {
     steer(p.heading < 174 ? "Left" : "Right");
-    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 || p.heading > 200 ? 0.35 : 0.2, true);
+    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 || p.heading > 200 ? 0.35 : 0.2);
   }
   window.keys("keyup " + lock);
   ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
@@ -213,10 +209,14 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   sleepFor(1.5);  // the wheels come straight
 
   // West onto the finish line, the hand brake on: the U-turn is done (28).
-  // Once on the line the car stands with the hand brake on until the judge
-  // has taken it, before a further push lets the brake go.
+  // The turn keeps clear of the finish line, so only from here does the car
+  // stand between pushes with the hand brake on: the judge takes a car that
+  // stands on the line for four seconds as finished, and on a loaded
+  // machine finding where the car stands may take longer than that. Once on
+  // the line the car stands braked until the judge has taken it, before a
+  // further push lets the brake go.
   for (int i = 0; i < 40 && p.x > -3.0; ++i) {
-    p = nudge(p, p.x > -0.5 ? 1.2 : 0.5, true);
+    p = nudge(p, p.x > -0.5 ? 1.2 : 0.5, i > 0, true);
     if (p.x < -2.0) sleepFor(5);
   }
   EXPECT_LT(p.x, -2.0);
