@@ -166,9 +166,30 @@ class PlanTables {
   double sta_len = 30.0, sta_wid = 10.0;
   // Run lengths of the three building classes, lower and upper bound.
   int bldClassLo[3] = {1, 1, 1}, bldClassHi[3] = {5, 5, 5};
+  // The classes the automatic buildings choose kinds from, and the
+  // preferred-kind triples of "__-_abld.txt" (classes 1, 2, 3).
+  static constexpr int kMaxTriples = 20;
+  bool bldClassOn[3] = {true, true, true};
+  int bldClassCount = 3;
+  std::int16_t btip = 1;  // current kind
+  std::uint16_t pbld1[kMaxTriples] = {}, pbld2[kMaxTriples] = {}, pbld3[kMaxTriples] = {};
+  std::int16_t l_pbld = -1;
+  int bldTriple = 0;    // current triple
+  int bldRun = 1;       // buildings placed in the current run
+  int bldRunLimit = 1;  // buildings a run holds
 
-  // --- roadside objects (their table comes with its file) ---------------
+  // --- automatic buildings ----------------------------------------------
+
+  // --- end of automatic buildings ---------------------------------------
+
+  // --- roadside objects -------------------------------------------------
   int l_bbi = -1;
+
+  // --- end of roadside objects ------------------------------------------
+
+  // --- trees: free tree lines and the tree kind -------------------------
+
+  // --- end of trees -----------------------------------------------------
 
   // --- signs and their companions -------------------------------------
   std::vector<std::uint8_t> tabs1_g, tabs1_n;
