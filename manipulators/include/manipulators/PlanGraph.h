@@ -8,6 +8,7 @@
 
 #include <osg/Geode>
 #include <osg/Group>
+#include <osg/MatrixTransform>
 #include <osg/NodeVisitor>
 #include <osg/ref_ptr>
 
@@ -45,6 +46,14 @@ void PLdrawText(osg::Group* group, float r, float g, float b, float size, float 
 
 // A segment's red line, (x1, y1, 1)-(x2, y2, 1).
 osg::ref_ptr<osg::Geode> getMouseGeode(double x1, double y1, double x2, double y2);
+
+// A plan line (x1, y1, 1)-(x2, y2, 1) in colour (r, g, b, 1).
+osg::ref_ptr<osg::Geode> plMakeLineGeode(double x1, double y1, double x2, double y2, double r, double g, double b);
+
+// A test pole: an identity transform holding the geode "tuk_test_stolbik",
+// a cylinder centred at (x, y, 0), 20 high, of radius poleRadius when that
+// is above 0.5 (else 0.5), colour (r/255, g/255, b/255, 1).
+osg::ref_ptr<osg::MatrixTransform> plMakeTestPole(float x, float y, float r, float g, float b, double poleRadius = 0);
 
 // A kerb line (x1, y1, 1)-(x2, y2, 1) in colour (r, g, b, 1), a geode
 // named "^t" added to group.

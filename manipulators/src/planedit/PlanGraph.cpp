@@ -7,6 +7,8 @@
 
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
+#include <osg/Shape>
+#include <osg/ShapeDrawable>
 #include <osgText/Text>
 
 #include <kvo/paths.h>
@@ -138,6 +140,22 @@ void PLdrawText(osg::Group* group, float r, float g, float b, float size, float 
 
 osg::ref_ptr<osg::Geode> getMouseGeode(double x1, double y1, double x2, double y2) {
   return lineGeode(x1, y1, x2, y2, osg::Vec4(1, 0, 0, 1));
+}
+
+osg::ref_ptr<osg::Geode> plMakeLineGeode(double x1, double y1, double x2, double y2, double r, double g, double b) {
+  return lineGeode(x1, y1, x2, y2, osg::Vec4(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), 1));
+}
+
+osg::ref_ptr<osg::MatrixTransform> plMakeTestPole(float x, float y, float r, float g, float b, double poleRadius) {
+  const float radius = poleRadius > 0.5 ? static_cast<float>(poleRadius) : 0.5f;
+  osg::ref_ptr<osg::ShapeDrawable> pole = new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(x, y, 0), radius, 20.0f));
+  pole->setColor(osg::Vec4(r / 255.0f, g / 255.0f, b / 255.0f, 1));
+  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+  geode->setName("tuk_test_stolbik");
+  geode->addDrawable(pole);
+  osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform;
+  t->addChild(geode);
+  return t;
 }
 
 void PLaddTrotuarLine(osg::Group* group, double x1, double y1, double x2, double y2, double r, double g, double b) {
