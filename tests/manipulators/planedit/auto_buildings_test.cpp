@@ -162,20 +162,58 @@ TEST_F(AutoBuildings, LoneSegmentIsFilledPassByPass) {
 }
 
 TEST_F(AutoBuildings, CrossingStreetShiftsThePlotPastIt) {
-  // Plots of 20 along the street; the side street's kerbs at x 42 and 58.
-  parm.bldKind[1].bld_len = 16;
-  addSegment(0, 0, 200, 0);
-  addSegment(50, -100, 50, 0);
-  t.networkReady = true;
-  // The zone keeps the run to the main street.
-  ASSERT_TRUE(folder.write("Scene000.x04", zone(-1, -1, 201, 1)));
-  ASSERT_TRUE(run());
-  std::vector<Placed> want;
-  // The plot at 40 is cut at 42 and 58: the next attempt stands 18 + 1 on.
-  for (float s : {0, 180, 20, 59, 79, 99, 119, 139, 159}) want.push_back({1, 1, 'l', s, -11, s + 20, -11});
-  for (float s : {0, 180, 20, 40, 60, 80, 100, 120, 140, 160}) want.push_back({1, 1, 'l', s, 11, s + 20, 11});
-  expectPlaced(placed(), want, "crossing");
-  EXPECT_FALSE(folder.has("Scene000.x04"));
+  struct Case {
+    const char* what;
+    float sideStreet;  // its kerbs 8 either side
+    std::vector<float> side1;
+  } cases[] = {
+      // The plot at 40 is cut at 42 and 58: the next attempt stands 18 + 1 on.
+      {"onwards past it", 50, {0, 180, 20, 59, 79, 99, 119, 139, 159}},
+      // The far plot is cut at 182 and 198: it moves back by 18 + 1, and
+      // the filling stops short of it.
+      {"far plot moved back", 190, {0, 161, 20, 40, 60, 80, 100, 120, 140}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    parm.bldKind[1].bld_len = 16;  // plots of 20 along the street
+    addSegment(0, 0, 200, 0);
+    addSegment(c.sideStreet, -100, c.sideStreet, 0);
+    t.networkReady = true;
+    // The zone keeps the run to the main street.
+    ASSERT_TRUE(folder.write("Scene000.x04", zone(-1, -1, 201, 1)));
+    ASSERT_TRUE(run());
+    std::vector<Placed> want;
+    for (float s : c.side1) want.push_back({1, 1, 'l', s, -11, s + 20, -11});
+    for (float s : {0, 180, 20, 40, 60, 80, 100, 120, 140, 160}) want.push_back({1, 1, 'l', s, 11, s + 20, 11});
+    expectPlaced(placed(), want, c.what);
+    EXPECT_FALSE(folder.has("Scene000.x04"));
+  }
+}
+
+TEST_F(AutoBuildings, BuildingsInTheWayShiftOrBlock) {
+  // A lengthwise candidate 0..10 beside segment 1, side 1; a building
+  // standing across the street's side reaches into it at x 7.
+  addSegment(0, 0, 100, 0);
+  t.bld[0] = BuildingEntry{1, 0, 'l', 1, 9, -10, 9, -40};
+  t.l_bld = 0;
+  const double c[8] = {0, -14, 10, -14, 10, -8, 0, -8};
+  double xp = 0, yp = 0;
+  PeresPass first{1, 0};
+  EXPECT_DOUBLE_EQ(PLfindPeres(t, parm, parm2, 1, c, first, &xp, &yp), 8);
+  EXPECT_DOUBLE_EQ(xp, 7);
+  EXPECT_DOUBLE_EQ(yp, -14);
+  PeresPass far{2, 0};
+  EXPECT_DOUBLE_EQ(PLfindPeres(t, parm, parm2, 1, c, far, &xp, &yp), 4);
+  // Deleted, it still stands in the way; with its centre or plot on the
+  // candidate, the candidate is given up.
+  t.bld[0].bblk = kDeleted;
+  EXPECT_DOUBLE_EQ(PLfindPeres(t, parm, parm2, 1, c, first, &xp, &yp), 8 + 7);
+  t.bld[0] = BuildingEntry{1, 0, 'l', 1, 4, -11, 14, -11};
+  EXPECT_DOUBLE_EQ(PLfindPeres(t, parm, parm2, 1, c, first, &xp, &yp), -1);
+  // An entry the building file's reader refused is no obstacle.
+  t.bld[0].bpov = 'x';
+  EXPECT_DOUBLE_EQ(PLfindPeres(t, parm, parm2, 1, c, first, &xp, &yp), 0);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{});
 }
 
 TEST_F(AutoBuildings, StreetCutsShiftOrGiveUpTheCandidate) {
