@@ -36,7 +36,8 @@ struct PeresPass {
 // segments while t.networkReady is false (60). Otherwise the zone file at
 // zonePath, when present, limits the run to the segments with both ends in
 // its first rectangle and is deleted (a short or damaged one is refused
-// with message 7, deleted too, and the run covers every segment); each
+// with message 7, deleted too, and the run covers every segment; one that
+// cannot be read is reported with message 5 and kept); each
 // processed segment gets its two kerb lines in planGroup; every placed
 // entry gets its marker there. A full table shows box 28 and ends the run;
 // the result is then true as well. A kind of no size, or one beyond the

@@ -27,7 +27,8 @@ constexpr int kKinds = 256;      // the building-kind table
 constexpr int kMedianKinds = 8;  // the parameter object's median table holds kinds 0..8
 constexpr int kAttempts = 5;     // shift attempts of a pass
 constexpr std::size_t kZoneBytes = 32;
-// Enough draws to leave every class and triple that holds a usable kind.
+// Bounds the search for a usable kind: each try ends a class's run (and
+// draws a triple), so this passes every class many times over.
 constexpr int kKindTries = 3 * (PlanTables::kMaxTriples + 1);
 
 // A segment as the plots beside it see it.
