@@ -6,6 +6,7 @@
 #include <hud/VornHUD.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanAutoBuildings.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCars.h>
 #include <manipulators/PlanGraph.h>
@@ -13,6 +14,7 @@
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
+#include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
 
 #include "libparm/LibraryParm.h"
@@ -139,7 +141,10 @@ void KVO_pl_MAN::keyF10() {
     hud->setRubberBand(false);
     hud->clearText("Tintersection");
   }
-  if (!planedit::standin::PLautoMakeBld(tables)) return;
+  Kvo1ParmClass& parm = kvo01man::libraryParm();
+  parm.KVOflagParm();
+  Kvo2ParmClass parm2;
+  if (!planedit::PLautoMakeBld(tables, parm, parm2, planGroup.get())) return;
   if (!autoBldZone) autoBldDone = true;
   autoBldZone = false;
   streetDrawMode = false;

@@ -21,10 +21,5 @@ bool PLbldTrees(PlanTables&) {
   return true;
 }
 
-bool PLautoMakeBld(PlanTables&) {
-  std::cout << "PLman: automatic buildings come with the building editor" << std::endl;
-  return false;
-}
-
 }  // namespace standin
 }  // namespace planedit

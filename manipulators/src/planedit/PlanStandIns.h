@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the building editor's services (trees, roadside objects,
-// automatic buildings, the building kinds), which come with the building
+// the building kinds), which come with the building
 // editor. Each does what leaves the plan editor consistent without them.
 #include <manipulators/PlanTables.h>
 
@@ -17,10 +17,9 @@ void PLreadBBI(PlanTables& t);
 bool PLwriteBBI(PlanTables& t);
 // Free tree lines: none drawn yet (their last index stays -1).
 int freeTreeLineCount();
-// Trees along buildings and automatic buildings: say they are not
-// available and report failure, so the key changes nothing.
+// Trees along buildings: say they are not available and report
+// success, so the key changes nothing.
 bool PLbldTrees(PlanTables& t);
-bool PLautoMakeBld(PlanTables& t);
 
 }  // namespace standin
 }  // namespace planedit
