@@ -117,7 +117,7 @@ void KVO_pl_MAN::keyF9() {
 }
 
 void KVO_pl_MAN::keyF10() {
-  if (bldMode) {
+  if (bldEditor.bldMode) {
     TukSysClass::tukBox(58, 0, 2, "");
     return;
   }
