@@ -244,6 +244,10 @@ void BuildingEditor::place(Context& c, bool hit, double x, double y) {
   e.bblk = 1;
   c.t.l_bld = i;
   bldCur = i;
+  // A new selection: what undo knew of the one before belongs to another
+  // entry.
+  bldLastAction = 0;
+  bldUndeletable = false;
   PLaddOneBldHud(c.t, c.parm, c.planGroup, i);
   showMarker(c, false);
   prompt(c, kPromptSelected);

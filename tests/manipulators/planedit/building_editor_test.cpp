@@ -83,8 +83,11 @@ TEST(PlanBuildingKinds, PreferredKindsAreReadAsTheLineBufferTakesThem) {
   for (const Case& c : cases) {
     const planedit::PreferredKinds k = planedit::readPreferredKinds(c.text);
     EXPECT_EQ(k.triples, c.triples) << c.what;
-    if (c.error.empty()) EXPECT_EQ(k.error, "") << c.what;
-    else EXPECT_NE(k.error.find(c.error), std::string::npos) << c.what << ": " << k.error;
+    if (c.error.empty()) {
+      EXPECT_EQ(k.error, "") << c.what;
+    } else {
+      EXPECT_NE(k.error.find(c.error), std::string::npos) << c.what << ": " << k.error;
+    }
   }
 }
 
@@ -129,7 +132,9 @@ TEST_F(PlanBuildingClasses, ClassesKindAndRunLimitFollowTheRangesAndTheList) {
   for (const Case& c : cases) {
     writeRanges(c.ranges[0], c.ranges[1], c.ranges[2], c.ranges[3], c.ranges[4], c.ranges[5]);
     std::remove("__-_abld.txt");
-    if (c.list) ASSERT_TRUE(folder.write("__-_abld.txt", c.list));
+    if (c.list) {
+      ASSERT_TRUE(folder.write("__-_abld.txt", c.list));
+    }
     t.btip = 1;
     t.bldRun = 7;
     takeBoxes();
@@ -143,7 +148,9 @@ TEST_F(PlanBuildingClasses, ClassesKindAndRunLimitFollowTheRangesAndTheList) {
     EXPECT_EQ(t.bldRun, 1);
     EXPECT_EQ(t.bldTriple, 0);
     EXPECT_EQ(takeBoxes().size(), c.message ? 1u : 0u) << what;
-    if (c.l_pbld < 0) EXPECT_EQ(t.pbld3[0], 3) << "the triples keep (1, 2, 3)";
+    if (c.l_pbld < 0) {
+      EXPECT_EQ(t.pbld3[0], 3) << "the triples keep (1, 2, 3)";
+    }
   }
 }
 
@@ -388,6 +395,28 @@ TEST_F(PlanBuildingSteps, UndoGoesBackOneStepAtATime) {
   EXPECT_EQ(countNamed(plan.get(), "bld_ed_marker"), 1);
 }
 
+TEST_F(PlanBuildingSteps, UndoAfterAPlacementLeavesTheEarlierSelectionsSteps) {
+  buildings(2);
+  auto c = context();
+  // Entry 0 moved, entry 1 deleted: both could be undone until a library
+  // building is placed.
+  ed.select(c, 0, 0);
+  ed.startMove(c);
+  ed.finishMove(c, 0, 50);
+  ed.keyF6(c);
+  ed.select(c, 100, 0);
+  ed.deleteSelected(c);
+  ASSERT_TRUE(folder.write("kwb05.out", "57\n"));
+  ed.bldPlacePending = true;
+  ed.place(c, true, 500, 0);
+  ASSERT_EQ(t.l_bld, 2);
+  ed.undo(c);
+  EXPECT_NEAR((t.bld[2].xb + t.bld[2].xe) / 2, 500, 1e-3) << "the new entry stays where it was placed";
+  EXPECT_EQ(markers(2), 1);
+  EXPECT_EQ(t.bld[1].bblk, planedit::kDeleted);
+  EXPECT_FLOAT_EQ(t.bld[0].yb, 50);
+}
+
 TEST_F(PlanBuildingSteps, AFullTableTakesNoCopy) {
   buildings(1);
   auto c = context();
@@ -557,7 +586,9 @@ TEST_F(PlanBuildingSession, TheLibraryMissingOrAnsweringBadlyPlacesNothing) {
   for (const Case& c : cases) {
     std::remove("bld_library.chm");
     std::remove("kwb05.out");
-    if (c.present) library(c.answer);
+    if (c.present) {
+      library(c.answer);
+    }
     takeBoxes();
     EXPECT_TRUE(key(GA::KEY_F7)) << c.what;
     EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
@@ -565,7 +596,9 @@ TEST_F(PlanBuildingSession, TheLibraryMissingOrAnsweringBadlyPlacesNothing) {
     EXPECT_TRUE(editor->isBuildingMode());
     // The click refuses the kind with its message and ends the placement.
     click(0, 0);
-    if (c.waits) EXPECT_EQ(takeBoxes(), std::vector<int>{7}) << c.what;
+    if (c.waits) {
+      EXPECT_EQ(takeBoxes(), std::vector<int>{7}) << c.what;
+    }
     EXPECT_FALSE(ed().bldPlacePending) << c.what;
     EXPECT_EQ(t.l_bld, -1) << c.what;
   }
