@@ -7,9 +7,9 @@
 // Events: the frame picks the plan point under the mouse and moves the
 // view while a movement key is held; clicks draw streets, place start
 // positions, edit buildings, press tool-bar buttons and draw rectangles;
-// keys switch modes
-// and save (F12 prepares the network, F11 writes it with the lights, F9
-// writes every other scene file and has every process rebuild).
+// keys switch modes and save (F12 prepares the network, F11 writes it with
+// the lights, F9 writes every other scene file and has every process
+// rebuild).
 #include <cstdint>
 #include <cstdio>
 #include <memory>

@@ -37,12 +37,12 @@ bool isBuildingKind(long long kind);
 // (kinds of the classes 1, 2, 3) or, for a malformed text, its message and
 // no triples. The text is read in lines of at most 69 characters (the rest
 // of a longer line is read as a line of its own); every run of digits is a
-// number; the first three non-zero-placed numbers of a line make its
-// triple (a 0 leaves its place open for the next number). A line that ends
-// inside a digit run takes it as the third number when the first two are
-// set, else the text is malformed; a 13-digit run, a 12-digit run that
-// another character ends, a 21st triple and a kind beyond the table are
-// malformed too.
+// number, which fills the line's first open place of three (a 0 leaves
+// its place open); the third one makes the line's triple and ends the
+// line. A line that ends inside a digit run takes it as the third number
+// when the first two are set, else the text is malformed; a 13-digit run,
+// a 12-digit run that another character ends, a 21st triple and a kind
+// beyond the table are malformed too.
 struct PreferredKinds {
   std::vector<std::array<long long, 3>> triples;
   std::string error;
