@@ -43,13 +43,13 @@ const char* const kPromptCopy = "Click where the copy goes (it keeps its street)
 const osg::Vec4f kTitleColour(1, 0, 1, 1);
 const osg::Vec4f kFindColour(0.7294f, 0.4588f, 0.9098f, 1);
 
-osg::ref_ptr<osg::MatrixTransform> holding(osg::Node* n) {
+osg::ref_ptr<osg::MatrixTransform> bldMarkerTransform(osg::Node* n) {
   osg::ref_ptr<osg::MatrixTransform> m = new osg::MatrixTransform;
   if (n) m->addChild(n);
   return m;
 }
 
-void detach(osg::Group* planGroup, osg::ref_ptr<osg::Node>& node) {
+void bldDetachFromPlan(osg::Group* planGroup, osg::ref_ptr<osg::Node>& node) {
   if (node.valid() && planGroup) planGroup->removeChild(node.get());
   node = nullptr;
 }
@@ -82,9 +82,9 @@ void BuildingEditor::band(Context& c, bool on) {
   if (c.hud) c.hud->setRubberBand(on);
 }
 
-void BuildingEditor::removeMarker(Context& c) { detach(c.planGroup, bldMarker); }
+void BuildingEditor::removeMarker(Context& c) { bldDetachFromPlan(c.planGroup, bldMarker); }
 
-void BuildingEditor::removePivotLine(Context& c) { detach(c.planGroup, bldPivotLine); }
+void BuildingEditor::removePivotLine(Context& c) { bldDetachFromPlan(c.planGroup, bldPivotLine); }
 
 void BuildingEditor::showMarker(Context& c, bool byCorners) {
   removeMarker(c);
@@ -98,7 +98,7 @@ void BuildingEditor::showMarker(Context& c, bool byCorners) {
     cross = plBuildingMarker(c.t, c.parm, bldCur, 1, 0, 0);
   }
   if (!cross.valid()) return;
-  bldMarker = holding(cross.get());
+  bldMarker = bldMarkerTransform(cross.get());
   bldMarker->setName("bld_ed_marker");
   if (c.planGroup) c.planGroup->addChild(bldMarker.get());
 }
@@ -318,7 +318,7 @@ void BuildingEditor::rotationClick(Context& c, double x, double y) {
     bldPivotSet = true;
     prompt(c, kPromptSecond);
     removePivotLine(c);
-    bldPivotLine = holding(plMakeLineGeode(bldOriginX, bldOriginY, x, y, 0, 1, 0).get());
+    bldPivotLine = bldMarkerTransform(plMakeLineGeode(bldOriginX, bldOriginY, x, y, 0, 1, 0).get());
     bldPivotLine->setName("bld_ed_pivot");
     if (c.planGroup) c.planGroup->addChild(bldPivotLine.get());
     return;

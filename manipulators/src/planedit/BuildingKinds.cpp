@@ -61,7 +61,7 @@ bool readClassRanges(PlanTables& t, Kvo1ParmClass& parm) {
   return true;
 }
 
-void clearEntries(PlanTables& t) {
+void clearBuildingEntries(PlanTables& t) {
   t.bld.assign(kBuildingEntries, BuildingEntry{});
   t.l_bld = -1;
 }
@@ -178,11 +178,11 @@ void plInitBuildingKinds(PlanTables& t, Kvo1ParmClass& parm, int loadScene) {
   }
   t.bldRunLimit = Kvo2ParmClass().KVO2tukRand(t.bldClassLo[cls - 1], t.bldClassHi[cls - 1]);
   t.bldRun = 1;
-  if (loadScene != 1) clearEntries(t);
+  if (loadScene != 1) clearBuildingEntries(t);
 }
 
 void plClearBuildings(PlanTables& t) {
-  clearEntries(t);
+  clearBuildingEntries(t);
   t.bldRun = 1;
   writeFigurePosition(false, 0, 0);
 }
