@@ -75,6 +75,8 @@ TEST(PlanEditorDemo, CornerMarkerFontAndDialogProgramAreThere) {
   in.workDir = dir.path();
   EXPECT_EQ(kvo::runProcess(demo + "/kwb10.exe", {"--answer", "-2"}, in), 0);
   EXPECT_EQ(dir.read("kwb10.out"), "-2\n");
+  EXPECT_EQ(kvo::runProcess(demo + "/bld_library.chm", {"--answer", "57"}, in), 0);
+  EXPECT_EQ(dir.read("kwb05.out"), "57\n");
 }
 
 }  // namespace

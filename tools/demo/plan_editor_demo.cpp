@@ -1,8 +1,8 @@
 // What the plan editor shows besides the scene: its tool-bar buttons
 // ("_kvo_data/buttons/"), the model that marks the scene's corners
 // ("_kvo_data/X-zero.ive") and the font of its plan labels
-// ("fonts/academy.ttf"). Its dialog program "kwb10.exe" lies beside the
-// simulator.
+// ("fonts/academy.ttf"). Its dialog program "kwb10.exe" and its building
+// library "bld_library.chm" lie beside the simulator.
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/Image>
@@ -218,6 +218,7 @@ void writePlanEditorData(demo::DemoWriter& w) {
   w.model("_kvo_data/tadvor.ive", stopMarker(osg::Vec4(0.95f, 0.6f, 0.1f, 1), "tadvor").get());
   w.model("_kvo_data/tastop_d.ive", stopMarker(osg::Vec4(0.1f, 0.1f, 0.1f, 1), "tastop_d").get());
   w.executable("kwb10.exe", demo::programDir() + "/kwb10");
+  w.executable("bld_library.chm", demo::programDir() + "/bld_library");
 }
 
 const bool planEditorRegistered = demo::registerStep("plan editor", 80, &writePlanEditorData);

@@ -6,9 +6,10 @@
 //
 // Events: the frame picks the plan point under the mouse and moves the
 // view while a movement key is held; clicks draw streets, place start
-// positions, press tool-bar buttons and draw rectangles; keys switch modes
-// and save (F12 prepares the network, F11 writes it with the lights, F9
-// writes every other scene file and has every process rebuild).
+// positions, edit buildings, press tool-bar buttons and draw rectangles;
+// keys switch modes and save (F12 prepares the network, F11 writes it with
+// the lights, F9 writes every other scene file and has every process
+// rebuild).
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <osg/Vec3f>
 
 #include <manipulators/PlanAreas.h>
+#include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanDrawing.h>
 #include <manipulators/PlaneViewCore.h>
 
@@ -101,7 +103,8 @@ class KVO_pl_MAN : public PlaneViewCore {
   bool isZoomBoxMode() const { return zoomBoxMode; }
   bool isAreaMode() const { return areaMode; }
   bool isStartPosMode() const { return startPosMode; }
-  bool isBuildingMode() const { return bldMode; }
+  bool isBuildingMode() const { return bldEditor.bldMode; }
+  const planedit::BuildingEditor& getBuildingEditor() const { return bldEditor; }
   bool isHelpShown() const { return helpShown; }
   bool isTooltipShown() const { return tooltipShown; }
   int getSnapMode() const { return snapMode; }
@@ -144,6 +147,8 @@ class KVO_pl_MAN : public PlaneViewCore {
   void toggleStreetDrawing();
   void keyF6();
   void keyF7();
+  // The building editor's loan of the editor's tables, plan and display.
+  planedit::BuildingEditor::Context bldContext();
   void toggleRoadKind(int kind);
   void dumpBuildings();
   void drawKerbLines();
@@ -187,7 +192,8 @@ class KVO_pl_MAN : public PlaneViewCore {
   int loadScene;
   bool streetDrawMode, zoomBoxMode, areaMode, helpShown, tooltipShown;
   int snapMode, snapPixels;
-  bool startPosMode, bldMode, autoBldDone, autoBldZone, fkeysShown;
+  bool startPosMode, autoBldDone, autoBldZone, fkeysShown;
+  planedit::BuildingEditor bldEditor;
   std::int16_t specCP;
   planedit::RoadKinds kinds;
   bool ftFilePresent;

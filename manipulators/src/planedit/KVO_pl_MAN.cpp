@@ -110,7 +110,7 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
       loadScene(loadSceneIn),
       streetDrawMode(false), zoomBoxMode(false), areaMode(false), helpShown(false), tooltipShown(false),
       snapMode(0), snapPixels(5),
-      startPosMode(false), bldMode(false), autoBldDone(false), autoBldZone(false), fkeysShown(false),
+      startPosMode(false), autoBldDone(false), autoBldZone(false), fkeysShown(false),
       specCP(0),
       ftFilePresent(false),
       bldFileRead(false),
@@ -178,8 +178,8 @@ KVO_pl_MAN::KVO_pl_MAN(const KVO_pl_MAN& o, const osg::CopyOp& op)
       streetDrawMode(o.streetDrawMode), zoomBoxMode(o.zoomBoxMode), areaMode(o.areaMode),
       helpShown(o.helpShown), tooltipShown(o.tooltipShown),
       snapMode(o.snapMode), snapPixels(o.snapPixels),
-      startPosMode(o.startPosMode), bldMode(o.bldMode), autoBldDone(o.autoBldDone), autoBldZone(o.autoBldZone),
-      fkeysShown(o.fkeysShown),
+      startPosMode(o.startPosMode), autoBldDone(o.autoBldDone), autoBldZone(o.autoBldZone),
+      fkeysShown(o.fkeysShown), bldEditor(o.bldEditor),
       specCP(o.specCP), kinds(o.kinds), ftFilePresent(o.ftFilePresent), bldFileRead(o.bldFileRead),
       monitorHeight(o.monitorHeight), tablesAllocated(o.tablesAllocated), networkSaved(o.networkSaved),
       areaFile(o.areaFile) {}
@@ -195,25 +195,8 @@ KVO_pl_MAN::~KVO_pl_MAN() {
 
 void KVO_pl_MAN::readParameters() {
   Kvo1ParmClass& parm = kvo01man::libraryParm();
-  planedit::PlanTables& t = tables;
-  parm.KVOflagParm();
-  t.sta_len = parm.sta_len;
-  t.sta_wid = parm.sta_wid;
-  Kvo2ParmClass parm2;
-  parm2.KVO2flagParm();
-  for (int c = 0; c < 3; ++c) {
-    t.bldClassLo[c] = parm2.plInt[2 * c];
-    t.bldClassHi[c] = parm2.plInt[2 * c + 1];
-  }
-  if (parm.KVOreadParm(3) == 0) {
-    t.sta_len = parm.sta_len;
-    t.sta_wid = parm.sta_wid;
-    for (int c = 0; c < 3; ++c) {
-      t.bldClassLo[c] = parm.bldClassLo[c];
-      t.bldClassHi[c] = parm.bldClassHi[c];
-    }
-  }
-  planedit::standin::plInitBuildingKinds(t);
+  planedit::plResetBuildingSettings(tables, parm);
+  planedit::plInitBuildingKinds(tables, parm, loadScene);
 }
 
 std::string KVO_pl_MAN::sceneFile(const char* extension) const {
@@ -324,6 +307,7 @@ void KVO_pl_MAN::loadNetworkDrawing() {
   drawKerbLines();
   if (planedit::PLreadBld(tables, kvo01man::libraryParm(), planGroup.get(), sceneFile(".kvo2")) == 0)
     bldFileRead = true;
+  bldEditor.bldPickEnabled = true;
 }
 
 void KVO_pl_MAN::drawKerbLines() {

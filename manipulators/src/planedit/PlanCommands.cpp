@@ -19,6 +19,7 @@
 #include <manipulators/PlanGraph.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanTables.h>
 
 #include "libparm/LibraryParm.h"
@@ -216,17 +217,40 @@ void KVO_pl_MAN::snapPointer(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionA
 bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
   const int button = ea.getButton();
   osgViewer::View* view = viewOf(aa);
-  // The building editor's selection and deletion come with it: in building
-  // mode a click only ends here.
+  if (button == GA::RIGHT_MOUSE_BUTTON && bldEditor.canDelete()) {
+    planedit::BuildingEditor::Context c = bldContext();
+    bldEditor.deleteSelected(c);
+    return commonTail(ea, aa);
+  }
   if (button == GA::RIGHT_MOUSE_BUTTON && hud.valid()) hud->clearText("Tintersection");
   if (button == GA::LEFT_MOUSE_BUTTON) {
     if (fkeysShown) {
       if (hud.valid()) hud->clearText("FKeys");
       fkeysShown = false;
     }
-    if (bldMode) return commonTail(ea, aa);
+    planedit::BuildingEditor::Context c = bldContext();
+    double wx = 0, wy = 0;
+    if (bldEditor.placeWaits()) {
+      const bool hit = getObjectCoord(ea.getX(), ea.getY(), wx, wy, view);
+      bldEditor.place(c, hit, wx, wy);
+      return true;
+    }
+    if (bldEditor.clickWaits()) {
+      if (getObjectCoord(ea.getX(), ea.getY(), wx, wy, view)) {
+        if (bldEditor.bldMovePending) bldEditor.finishMove(c, wx, wy);
+        else bldEditor.rotationClick(c, wx, wy);
+      }
+      return true;
+    }
+    // In building mode a click never reaches street drawing: it selects
+    // (when picking is on) and ends here.
+    if (bldEditor.selectWaits()) {
+      if (bldEditor.bldPickEnabled && getWorldCoord(ea.getX(), ea.getY(), wx, wy, view))
+        bldEditor.select(c, wx, wy);
+      return commonTail(ea, aa);
+    }
   }
-  if (startPosMode && !bldMode && !zoomBoxMode && !streetDrawMode && !areaMode) {
+  if (startPosMode && !bldEditor.bldMode && !zoomBoxMode && !streetDrawMode && !areaMode) {
     double wx, wy;
     if (getObjectCoord(ea.getX(), ea.getY(), wx, wy, view) && tables.l_car < 9) {
       Kvo1ParmClass& parm = kvo01man::libraryParm();
@@ -351,8 +375,20 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   switch (key) {
     case GA::KEY_F1: toggleHelp(); return true;
     case GA::KEY_F2: runParameterDialog(); return true;
-    case GA::KEY_F3: runProfileDialog(); return true;
-    case GA::KEY_F4: return true;  // turning a building comes with the building editor
+    case GA::KEY_F3:
+      if (bldEditor.bldSelected && !bldEditor.bldMovePending) {
+        planedit::BuildingEditor::Context c = bldContext();
+        bldEditor.startMove(c);
+      } else {
+        runProfileDialog();
+      }
+      return true;
+    case GA::KEY_F4:
+      if (bldEditor.bldSelected && !bldEditor.bldRotatePending) {
+        planedit::BuildingEditor::Context c = bldContext();
+        bldEditor.startRotation(c);
+      }
+      return true;
     case GA::KEY_F5: toggleStreetDrawing(); return true;
     case GA::KEY_F6: keyF6(); return true;
     case GA::KEY_F7: keyF7(); return true;
@@ -363,9 +399,18 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     case GA::KEY_F10: keyF10(); return true;
     case GA::KEY_F11: keyF11(); return true;
     case GA::KEY_F12: keyF12(); return true;
-    case GA::KEY_Tab: return true;
+    case GA::KEY_Tab:
+      if (bldEditor.bldMode && bldEditor.bldSelected) {
+        planedit::BuildingEditor::Context c = bldContext();
+        bldEditor.quarterTurn(c);
+      }
+      return true;
     case GA::KEY_Delete:
-      if (startPosMode && !bldMode) {
+      if (bldEditor.bldMode && !bldEditor.bldSelected && !bldEditor.bldClearPending) {
+        planedit::BuildingEditor::Context c = bldContext();
+        if (bldEditor.hideAll(c)) autoBldDone = false;
+      }
+      if (startPosMode && !bldEditor.bldMode) {
         tables.l_car = -1;
         tables.carPosDirty = false;
         if (carMarkerGroup.valid()) carMarkerGroup->removeChildren(0, carMarkerGroup->getNumChildren());
@@ -375,7 +420,12 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
       flushMouseEventStack();
       home(ea, aa);
       return true;
-    case '=': case '`': return true;  // copies come with the building editor
+    case '=': case '`':
+      if (bldEditor.bldMode && bldEditor.bldSelected) {
+        planedit::BuildingEditor::Context c = bldContext();
+        bldEditor.copy(c, key == '`');
+      }
+      return true;
     case 'r':
       planedit::PLredrawAllBldHud(tables, kvo01man::libraryParm(), planGroup.get());
       return true;
@@ -410,7 +460,12 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     case ',': return true;
     case '.': startEditRectangles(3); return true;
     case GA::KEY_BackSpace:
-      if (!bldMode) rollbackLastSegment();
+      if (bldEditor.bldMode) {
+        planedit::BuildingEditor::Context c = bldContext();
+        bldEditor.undo(c);
+      } else {
+        rollbackLastSegment();
+      }
       return true;
     case 'i': planedit::PLprintZnaki(tables); return true;
     case 'k': case GA::KEY_Return: return true;
@@ -445,7 +500,7 @@ void KVO_pl_MAN::runParameterDialog() {
     tables.bldClassLo[c] = parm.bldClassLo[c];
     tables.bldClassHi[c] = parm.bldClassHi[c];
   }
-  planedit::standin::plInitBuildingKinds(tables);
+  planedit::plInitBuildingKinds(tables, parm, loadScene);
 }
 
 void KVO_pl_MAN::runProfileDialog() {
@@ -478,7 +533,7 @@ void KVO_pl_MAN::runProfileDialog() {
 
 void KVO_pl_MAN::toggleStreetDrawing() {
   if (autoBldDone && hud.valid()) createToolBars();
-  if (bldMode) return;
+  if (bldEditor.bldMode) return;
   streetDrawMode = !streetDrawMode;
   if (!hud.valid()) return;
   if (streetDrawMode) {
@@ -507,12 +562,21 @@ void KVO_pl_MAN::keyF6() {
     drawKerbLines();
     if (autoBldDone) removeToolBars();
   }
-  // The building editor's selection comes with it: F6 switches the mode.
-  bldMode = !bldMode;
+  planedit::BuildingEditor::Context c = bldContext();
+  bldEditor.keyF6(c);
+}
+
+planedit::BuildingEditor::Context KVO_pl_MAN::bldContext() {
+  return planedit::BuildingEditor::Context{tables, kvo01man::libraryParm(), planGroup.get(), hud.get(), curX, curY};
 }
 
 void KVO_pl_MAN::keyF7() {
-  if (startPosMode || bldMode) {
+  if (bldEditor.bldMode && !bldEditor.bldSelected && !bldEditor.bldPlacePending) {
+    planedit::BuildingEditor::Context c = bldContext();
+    bldEditor.openLibrary(c);
+    return;
+  }
+  if (startPosMode || bldEditor.bldMode) {
     startPosMode = false;
     if (hud.valid()) {
       hud->clearText("vorn_sp_mode");

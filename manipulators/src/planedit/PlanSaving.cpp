@@ -119,7 +119,7 @@ void KVO_pl_MAN::keyF9() {
 }
 
 void KVO_pl_MAN::keyF10() {
-  if (bldMode) {
+  if (bldEditor.bldMode) {
     TukSysClass::tukBox(58, 0, 2, "");
     return;
   }
@@ -147,6 +147,7 @@ void KVO_pl_MAN::keyF10() {
   if (!planedit::PLautoMakeBld(tables, parm, parm2, planGroup.get())) return;
   if (!autoBldZone) autoBldDone = true;
   autoBldZone = false;
+  bldEditor.bldPickEnabled = true;
   streetDrawMode = false;
   if (hud.valid()) {
     hud->clearText("FKeys");

@@ -8,8 +8,6 @@ namespace standin {
 
 void plsetFTcur(int) {}
 
-void plInitBuildingKinds(PlanTables&) {}
-
 void PLreadBBI(PlanTables& t) { t.l_bbi = -1; }
 
 bool PLwriteBBI(PlanTables&) { return true; }

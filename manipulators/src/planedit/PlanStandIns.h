@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the building editor's services (trees, roadside objects,
-// the building kinds), which come with the building
-// editor. Each does what leaves the plan editor consistent without them.
+// Stand-ins for the building editor's services (trees and the roadside
+// objects), which come with the building editor. Each does what leaves
+// the plan editor consistent without them.
 #include <manipulators/PlanTables.h>
 
 namespace planedit {
@@ -9,8 +9,6 @@ namespace standin {
 
 // The tree kind of free tree lines: nothing to choose yet.
 void plsetFTcur(int set);
-// The building kinds the automatic buildings choose from: none yet.
-void plInitBuildingKinds(PlanTables& t);
 // Roadside objects: no table yet, so no file is read and none written
 // (the files on disk are left as they are).
 void PLreadBBI(PlanTables& t);

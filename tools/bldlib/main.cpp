@@ -1,0 +1,3 @@
+#include "BldLibrary.h"
+
+int main(int argc, char** argv) { return bldlib::run(argc, argv); }
