@@ -195,7 +195,8 @@ TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {
   }
   takeBoxes();
   // F10 answered 1: one zone rectangle, message 109, and the next F10
-  // builds without asking.
+  // goes to the buildings without asking: here refused, as the scene has
+  // no street (message 73), the zone kept for a later F10.
   answer = 1;
   key(GA::KEY_F10);
   EXPECT_EQ(takeBoxes(), (std::vector<int>{108, 106}));
@@ -206,7 +207,9 @@ TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {
   EXPECT_EQ(takeBoxes(), std::vector<int>{109});
   EXPECT_EQ(planedit::readAreaFile("Scene000.x04").size(), 1u);
   key(GA::KEY_F10);
-  EXPECT_TRUE(takeBoxes().empty());
+  EXPECT_EQ(takeBoxes(), std::vector<int>{73});
+  EXPECT_EQ(planedit::readAreaFile("Scene000.x04").size(), 1u);
+  EXPECT_TRUE(editor->isAutoBldZone());
 }
 
 TEST_F(PlanSaving, AnOpenedSceneIsSavedUnchanged) {
