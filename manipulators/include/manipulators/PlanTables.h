@@ -183,7 +183,27 @@ class PlanTables {
   // --- end of automatic buildings ---------------------------------------
 
   // --- roadside objects -------------------------------------------------
+  // Straight pieces between buildings, stretched from a model of length
+  // g (20, 30, 40); class 2 entries hold a link's two end points instead.
+  static constexpr int kBbiEntries = 1500;
+  struct BbiEntry {
+    char c = 'a';         // kind letter 'a', 't', 'g': the model folder
+    std::uint8_t d = 0;   // distance class 0 near, 1 far, 2 lawn strip
+    std::int8_t g = 0;    // group; below 1 not saved
+    std::int16_t t = 0;   // model number 1..count of the group folder
+    float x = 0, y = 0;   // midpoint (class 2: first end)
+    float a = 0, s = 0;   // heading in radians, scale along x (class 2: second end)
+  };
+  std::vector<BbiEntry> abbi = std::vector<BbiEntry>(kBbiEntries);
   int l_bbi = -1;
+  std::uint8_t abbid = 255;  // class given to the objects being placed
+  // Model counts of the letters 'a', 't', 'g' by group 20, 30, 40; 0 until
+  // the layout has counted them, then kept for the run.
+  int bbiOrigs[3][3] = {};
+  // The layout shows each fault once per run: the texts shown so far, and
+  // whether a run is going on.
+  bool bbiLayoutRun = false;
+  std::vector<std::string> bbiShown;
 
   // --- end of roadside objects ------------------------------------------
 
