@@ -75,4 +75,59 @@ bool plTreeLane(double x1, double y1, double x2, double y2, bool brat, bool noRa
 void appendZoneRecord(std::string& out, std::int16_t glawn, std::int32_t flag1, std::int32_t flag2,
                       std::int32_t flag3, const double x[4], const double y[4]);
 
+// A four-cornered zone, corners 0..3 in order around it.
+struct TreeZone {
+  double x[4] = {}, y[4] = {};
+};
+
+// ---- trees along buildings ---------------------------------------------
+
+// F8: lays three tree zones around every building of the table that stands
+// beside a segment (two side zones beside its street-facing corners, a
+// front zone between it and the street), trims them at yard entrances and
+// between neighbours, draws them into planGroup (when given) and writes
+// "Scene000.g01" (a lawn record per zone) and "Scene000.t01" (the rows of
+// trees) whole. The random generator is seeded with 0 before and after, so
+// one plan always gives the same files. atZones, when given, runs while
+// the zones are still in t.arbld (the roadside objects are placed there).
+// A building whose zones cannot be laid (no kind sizes, no unique or no
+// neighbouring nearest corners, an unknown orientation) is left out, with
+// one message per fault and run. False when the table is empty (both
+// files then hold their tag alone) or a file could not be written (its
+// message shown, the old file kept).
+bool PLbldTrees(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup,
+                const std::function<void(PlanTables&)>& atZones = {});
+
+// Body corners X[1..4], Y[1..4] of building i and their squared distances
+// to the ends of segment n (d1 to its start, d2 to its end). False (after
+// plGetBldCorns' message) when the building's orientation or kind is wrong.
+bool plDstBld(const PlanTables& t, const Kvo1ParmClass& parm, int i, int n, double X[5], double Y[5], double d1[5],
+              double d2[5]);
+// The three zones of a building from its corners (1-based) with n1, n2 the
+// corners nearest to its segment's ends and g the depth corner beside n1.
+// False (no zones) when the kind has no length or width.
+bool plBldTreeZones(const PlanTables& t, const Kvo1ParmClass& parm, const double X[5], const double Y[5], int n1,
+                    int n2, int g, std::uint16_t bldt, char bpov, TreeZone& za1, TreeZone& za2, TreeZone& za3);
+// The depth corner of a building: the neighbour of n1 that is not n2; 0
+// when n1 and n2 are not neighbouring corners.
+int plDepthCorner(int n1, int n2);
+// (Re)allocates t.arbld for the table, every entry absent.
+void plAllocArbld(PlanTables& t);
+void plFreeArbld(PlanTables& t);
+// Fills arbld1/arbld2: each building's nearest neighbour on its side of its
+// segment towards the segment's start and towards its end.
+void plFindBldNeighbours(PlanTables& t);
+// Trims the facing side zones (and front zones) of neighbours that come
+// closer than 1.0. A pair whose lines do not cross is left as it is, with
+// one message per run.
+void plChkCutTreeZona(PlanTables& t);
+// The point d from A towards B, A itself when B is not farther; single
+// precision.
+void plStepToPoint(double d, double ax, double ay, double bx, double by, double& x, double& y);
+// One quadrilateral at height h in colour (r, g, b) of 0..255.
+osg::ref_ptr<osg::Geode> plMakeZoneQuad(int r, int g, int b, const double x[4], const double y[4], double h);
+// Rewrites "_-_arbld.txt" with the neighbours and outer side-zone corners
+// when the file exists; an unwritable one gives message 55.
+void plPrintArbld(const PlanTables& t);
+
 }  // namespace planedit
