@@ -208,6 +208,37 @@ class PlanTables {
   // --- end of roadside objects ------------------------------------------
 
   // --- trees: free tree lines and the tree kind -------------------------
+  // The tree zones of one building while the trees along buildings are
+  // laid (and the roadside objects placed at them): the nearest buildings
+  // on its side of its segment towards either end, and the corners of its
+  // two side zones (1 nearer to segment end 1) and its front zone. A
+  // coordinate above kZoneAbsent marks its zone absent.
+  static constexpr double kZoneFar = 99999999.9, kZoneAbsent = 999999.9;
+  struct BuildingZones {
+    std::int32_t arbld1 = -1, arbld2 = -1;
+    double zo_xn1 = kZoneFar, zo_yn1 = kZoneFar, zo_xf1 = kZoneFar, zo_yf1 = kZoneFar;
+    double zo_xn2 = kZoneFar, zo_yn2 = kZoneFar, zo_xf2 = kZoneFar, zo_yf2 = kZoneFar;
+    double ai_xn1 = kZoneFar, ai_yn1 = kZoneFar, ai_xf1 = kZoneFar, ai_yf1 = kZoneFar;
+    double ai_xn2 = kZoneFar, ai_yn2 = kZoneFar, ai_xf2 = kZoneFar, ai_yf2 = kZoneFar;
+    double z3_xn1 = kZoneFar, z3_yn1 = kZoneFar, z3_xf1 = kZoneFar, z3_yf1 = kZoneFar;
+    double z3_xn2 = kZoneFar, z3_yn2 = kZoneFar, z3_xf2 = kZoneFar, z3_yf2 = kZoneFar;
+    std::uint8_t blk1 = 0, blk2 = 0;  // for the roadside objects
+  };
+  std::vector<BuildingZones> arbld;  // l_bld + 3 entries while allocated
+  bool arbldAllocated = false;
+  // Yard entrances found running into a building (reported after F8).
+  std::int16_t dvorOnBld = 0;
+
+  // Free tree lines: the current settings (22 values, see PlanTrees.h)
+  // and the lines drawn since the last save.
+  static constexpr int kFtSettings = 22, kMaxFtIndex = 199;
+  struct FreeTreeLine {
+    std::int16_t r[kFtSettings] = {};
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  };
+  std::int16_t ftCur[kFtSettings] = {};
+  std::vector<FreeTreeLine> ftTable = std::vector<FreeTreeLine>(kMaxFtIndex + 1);
+  int l_ft = -1;
 
   // --- end of trees -----------------------------------------------------
 
