@@ -9,7 +9,6 @@
 // stops the layout.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <manipulators/PlanTables.h>
 
@@ -56,24 +55,14 @@ int PLreadBBI(PlanTables& t);
 // when its file exists; false after message 55 when it cannot be written.
 bool plPrintBbi(PlanTables& t, int type);
 
-// The layout's view of the tree zones built just before it, by building:
-// the neighbours towards segment end 1 and 2 (-1 none), the outer near
-// and far corners of side zones 1 and 2 (above 999999.9: not set), and the
-// flags of sides that already have a link (set by the layout).
-struct BbiZones {
-  std::vector<int> arbld1, arbld2;
-  std::vector<double> zo_xn1, zo_yn1, zo_xf1, zo_yf1, zo_xn2, zo_yn2, zo_xf2, zo_yf2;
-  std::vector<std::uint8_t> blk1, blk2;
-  // n buildings without neighbours, zones or flags.
-  void reset(int n);
-  bool holds(int n) const;  // every table has n entries or more
-};
-
-// Rebuilds the table from the buildings (seeded from the clock): neighbours
-// by a line or corner link (class 0), single continuing segments (class
-// 1) and junctions of two or three other segments (class 2). Nothing
-// without zones or buildings; false when a full table stopped it.
-bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm, BbiZones* zones);
+// Rebuilds the table from the buildings (seeded from the clock) while the
+// tree zones of the buildings are in t.arbld (PLbldTrees' atZones):
+// neighbours by a line or corner link (class 0, from each building to
+// its arbld1), single continuing segments (class 1) and junctions of two
+// or three other segments (class 2); the zones' blk1/blk2 mark the sides
+// linked. Then the dump of type 1. Nothing without zones or buildings;
+// false when a full table stopped it.
+bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm);
 // A class 1 or 2 link (t.abbid) from (x, y) to the far corner of side
 // jkon of building jbld; refused with message 55 for class 0.
 BbiPut plPutDopBbi(PlanTables& t, const Kvo1ParmClass& parm, int jbld, int jkon, double x, double y);
@@ -90,8 +79,8 @@ bool plFindUzelPair(PlanTables& t, int kon, int n_st, int* a, int* b);
 // The first building on segment i_st without a neighbour towards end kon
 // whose far corner of side kon the link from (px, py) reaches without
 // crossing segment n_st, i_st or ndop (when above 0); -1 none.
-int plFindSmegBld(PlanTables& t, const Kvo1ParmClass& parm, const BbiZones& zones, int i, int n_st, int i_st,
-                  int kon, int ndop, double px, double py);
+int plFindSmegBld(PlanTables& t, const Kvo1ParmClass& parm, int i, int n_st, int i_st, int kon, int ndop, double px,
+                  double py);
 // Whether the segments cross, and where (*px, *py are 0 otherwise).
 bool plSegmentsCross(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
                      double* px, double* py);

@@ -8,6 +8,7 @@
 #include <kvo/clock.h>
 #include <kvo/rand15.h>
 #include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanZones.h>
 #include <scene/Kvo1MakeClass.h>
 
 #include "planedit/RoadsideShared.h"
@@ -16,53 +17,49 @@ namespace planedit {
 
 namespace {
 
-constexpr double kUnset = 99999999.9;
-constexpr double kSetLimit = 999999.9;
-constexpr double kMinGap = 4.0, kMaxGap = 80.0;
-constexpr double kMinLeg = 15.0, kMaxLeg = 88.0;
+constexpr double kBbiUnset = 99999999.9;
+constexpr double kBbiSetLimit = 999999.9;
+constexpr double kBbiMinGap = 4.0, kBbiMaxGap = 80.0;
+constexpr double kBbiMinLeg = 15.0, kBbiMaxLeg = 88.0;
 
-struct Pt {
+struct BbiPt {
   double x, y;
 };
 
-double dist(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double bbiDist(BbiPt a, BbiPt b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-bool meet(Pt a, Pt b, Pt c, Pt d, Pt& out) {
+bool bbiMeet(BbiPt a, BbiPt b, BbiPt c, BbiPt d, BbiPt& out) {
   return Kvo1MakeClass::KVOperesLines(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, &out.x, &out.y);
 }
 
 // The line through p square to the line from a to b: p and p turned by
 // the direction a->b a quarter turn.
-Pt squareFrom(Pt p, Pt a, Pt b) { return {p.x + (b.y - a.y), p.y - (b.x - a.x)}; }
+BbiPt bbiSquareFrom(BbiPt p, BbiPt a, BbiPt b) { return {p.x + (b.y - a.y), p.y - (b.x - a.x)}; }
 
-// Lines that do not meet, or meet within 10 degrees of parallel.
-bool nearlyParallel(Pt a, Pt b, Pt c, Pt d) {
-  Pt m{};
-  if (!meet(a, b, c, d, m)) return true;
-  const double ang = Kvo1MakeClass::KVOangle1(a.x, a.y, m.x, m.y, m.x, m.y, c.x, c.y);
-  return ang <= 10.0 || ang >= 170.0;
+bool bbiNearlyParallel(BbiPt a, BbiPt b, BbiPt c, BbiPt d) {
+  return znLinesNearlyParallel(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
 }
 
-Pt segStart(const PlanTables& t, int s) { return {t.x1st[s], t.y1st[s]}; }
-Pt segEnd(const PlanTables& t, int s) { return {t.x2st[s], t.y2st[s]}; }
+BbiPt bbiSegStart(const PlanTables& t, int s) { return {t.x1st[s], t.y1st[s]}; }
+BbiPt bbiSegEnd(const PlanTables& t, int s) { return {t.x2st[s], t.y2st[s]}; }
 
-bool crossesSegment(const PlanTables& t, Pt p, Pt q, int s) {
+bool bbiCrosses(const PlanTables& t, BbiPt p, BbiPt q, int s) {
   double x, y;
   return plSegmentsCross(p.x, p.y, q.x, q.y, t.x1st[s], t.y1st[s], t.x2st[s], t.y2st[s], &x, &y);
 }
 
-struct Corners {
-  Pt n1, f1, n2, f2;
+struct BbiCorners {
+  BbiPt n1, f1, n2, f2;
 };
 
-bool corners(PlanTables& t, const Kvo1ParmClass& parm, int i, Corners& c) {
+bool bbiCorners(PlanTables& t, const Kvo1ParmClass& parm, int i, BbiCorners& c) {
   return plNormBldCorns(t, parm, i, &c.n1.x, &c.n1.y, &c.f1.x, &c.f1.y, &c.n2.x, &c.n2.y, &c.f2.x, &c.f2.y);
 }
 
 bool bbiSegmentOk(const PlanTables& t, int s) { return s >= 1 && s <= t.l_st; }
 
 // The end (1 start, 2 end) of segment a whose node list holds st; 0 none.
-int endListing(const PlanTables& t, int a, int st) {
+int bbiEndListing(const PlanTables& t, int a, int st) {
   const std::int16_t refs[2] = {t.c1st[a], t.c2st[a]};
   for (int e = 0; e < 2; ++e) {
     const int r = refs[e];
@@ -73,13 +70,13 @@ int endListing(const PlanTables& t, int a, int st) {
   return 0;
 }
 
-void markSide(BbiZones& z, int j, int kon) { (kon == 1 ? z.blk1 : z.blk2)[j] = 1; }
+void bbiMarkSide(PlanTables::BuildingZones& z, int kon) { (kon == 1 ? z.blk1 : z.blk2) = 1; }
 
 // One layout run: the faults shown once, the stop on a full table.
-struct Layout {
+struct BbiLayout {
   PlanTables& t;
   const Kvo1ParmClass& parm;
-  BbiZones& z;
+  std::vector<PlanTables::BuildingZones>& z;
   bool full = false;
 
   void put(BbiPut r) {
@@ -89,19 +86,19 @@ struct Layout {
   // The link of side `side` of building i (far corner f) across the end of
   // its segment st, when that end continues into one segment (class 1) or
   // meets a junction of two or three others (class 2).
-  void sideLink(int i, int st, int side, Pt f) {
-    std::uint8_t& mine = (side == 1 ? z.blk1 : z.blk2)[i];
+  void sideLink(int i, int st, int side, BbiPt f) {
+    std::uint8_t& mine = side == 1 ? z[i].blk1 : z[i].blk2;
     const int ref = side == 1 ? t.c1st[st] : t.c2st[st];
     if (ref < 0) {
       const int m = -ref;
       if (!bbiSegmentOk(t, m)) return;
       const int kon = t.c1st[m] == -st ? 1 : 2;
-      const int j = plFindSmegBld(t, parm, z, i, st, m, kon, 0, f.x, f.y);
+      const int j = plFindSmegBld(t, parm, i, st, m, kon, 0, f.x, f.y);
       if (j < 0) return;
       t.abbid = 1;
       put(plPutDopBbi(t, parm, j, kon, f.x, f.y));
       mine = 1;
-      markSide(z, j, kon);
+      bbiMarkSide(z[j], kon);
       return;
     }
     if (ref == 0 || ref > t.l_uref || t.uend[ref] - t.ubeg[ref] > 2) return;
@@ -111,17 +108,17 @@ struct Layout {
     for (int k = 0; k < 2; ++k) {
       const int s = pair[k], other = pair[1 - k];
       if (!bbiSegmentOk(t, s)) continue;
-      const int kon = endListing(t, s, st);
+      const int kon = bbiEndListing(t, s, st);
       if (kon == 0) {
         bbiFault(t, -1, std::string("plman04(plFillBbi: kon_ist=0 for isec-") + char('0' + side) + (k ? 'b' : 'a'));
         return;
       }
-      const int j = plFindSmegBld(t, parm, z, i, st, s, kon, other, f.x, f.y);
+      const int j = plFindSmegBld(t, parm, i, st, s, kon, other, f.x, f.y);
       if (j < 0) continue;
       t.abbid = 2;
       put(plPutDopBbi(t, parm, j, kon, f.x, f.y));
       mine = 1;
-      markSide(z, j, kon);
+      bbiMarkSide(z[j], kon);
       return;
     }
   }
@@ -130,37 +127,37 @@ struct Layout {
 
   // Building i and its neighbour k towards segment end 1: a straight piece
   // between their back corners, or two meeting square to the deeper one.
-  void neighbourLink(int i, int k, int st, const Corners& ci) {
-    if (z.blk1[i]) return;
-    for (double v : {z.zo_xn2[k], z.zo_yn2[k], z.zo_xf2[k], z.zo_yf2[k], z.zo_xn1[i], z.zo_yn1[i], z.zo_xf1[i],
-                     z.zo_yf1[i]})
-      if (v > kSetLimit) return;
-    const Pt kn{z.zo_xn2[k], z.zo_yn2[k]}, kf{z.zo_xf2[k], z.zo_yf2[k]};
-    Pt x{};
-    if (!meet({z.zo_xn1[i], z.zo_yn1[i]}, {z.zo_xf1[i], z.zo_yf1[i]}, kn, squareFrom(kn, kn, kf), x))
+  void neighbourLink(int i, int k, int st, const BbiCorners& ci) {
+    const PlanTables::BuildingZones &zi = z[i], &zk = z[k];
+    if (zi.blk1) return;
+    for (double v : {zk.zo_xn2, zk.zo_yn2, zk.zo_xf2, zk.zo_yf2, zi.zo_xn1, zi.zo_yn1, zi.zo_xf1, zi.zo_yf1})
+      if (v > kBbiSetLimit) return;
+    const BbiPt kn{zk.zo_xn2, zk.zo_yn2}, kf{zk.zo_xf2, zk.zo_yf2};
+    BbiPt x{};
+    if (!bbiMeet({zi.zo_xn1, zi.zo_yn1}, {zi.zo_xf1, zi.zo_yf1}, kn, bbiSquareFrom(kn, kn, kf), x))
       return fault("wrong PERES-1");
-    const double gap = dist(kn, x);
-    if (gap < kMinGap || gap > kMaxGap) return;
-    z.blk1[i] = 1;
-    z.blk2[k] = 1;
-    Corners ck{};
-    if (!corners(t, parm, k, ck)) return;
-    const Pt s1 = segStart(t, st), s2 = segEnd(t, st);
-    Pt r1{}, r2{};
-    if (!meet(s1, s2, ci.n1, ci.f1, r1)) return fault("wrong PERES-2");
-    if (!meet(s1, s2, ck.n2, ck.f2, r2)) return fault("wrong PERES-3");
-    const double dA = dist(ci.f1, r1), dB = dist(ck.f2, r2);
+    const double gap = bbiDist(kn, x);
+    if (gap < kBbiMinGap || gap > kBbiMaxGap) return;
+    z[i].blk1 = 1;
+    z[k].blk2 = 1;
+    BbiCorners ck{};
+    if (!bbiCorners(t, parm, k, ck)) return;
+    const BbiPt s1 = bbiSegStart(t, st), s2 = bbiSegEnd(t, st);
+    BbiPt r1{}, r2{};
+    if (!bbiMeet(s1, s2, ci.n1, ci.f1, r1)) return fault("wrong PERES-2");
+    if (!bbiMeet(s1, s2, ck.n2, ck.f2, r2)) return fault("wrong PERES-3");
+    const double dA = bbiDist(ci.f1, r1), dB = bbiDist(ck.f2, r2);
     const bool iDeeper = dB < dA;
-    Pt y{};
+    BbiPt y{};
     if (iDeeper) {
-      if (!meet(ci.f1, squareFrom(ci.f1, ci.n1, ci.f1), ck.n2, ck.f2, y)) return fault("wrong PERES-4");
-    } else if (!meet(ck.f2, squareFrom(ck.f2, ck.n2, ck.f2), ci.n1, ci.f1, y)) {
+      if (!bbiMeet(ci.f1, bbiSquareFrom(ci.f1, ci.n1, ci.f1), ck.n2, ck.f2, y)) return fault("wrong PERES-4");
+    } else if (!bbiMeet(ck.f2, bbiSquareFrom(ck.f2, ck.n2, ck.f2), ci.n1, ci.f1, y)) {
       return fault("wrong PERES-5");
     }
-    const Pt deep = iDeeper ? ci.f1 : ck.f2, shallow = iDeeper ? ck.f2 : ci.f1;
-    const double dg = dist(deep, y), dh = dist(shallow, y), dlin = dist(ci.f1, ck.f2);
-    const bool corner = dh >= kMinLeg;
-    if (corner ? (dg < kMinLeg || dg > kMaxLeg || dh > kMaxLeg) : (dlin < kMinLeg || dlin > kMaxLeg)) return;
+    const BbiPt deep = iDeeper ? ci.f1 : ck.f2, shallow = iDeeper ? ck.f2 : ci.f1;
+    const double dg = bbiDist(deep, y), dh = bbiDist(shallow, y), dlin = bbiDist(ci.f1, ck.f2);
+    const bool corner = dh >= kBbiMinLeg;
+    if (corner ? (dg < kBbiMinLeg || dg > kBbiMaxLeg || dh > kBbiMaxLeg) : (dlin < kBbiMinLeg || dlin > kBbiMaxLeg)) return;
     const char letter = bbiShortLetter(kvo::rand15() % 4 == 0 ? 't' : 'a', corner ? dg : dlin);
     t.abbid = 0;
     if (!corner) return put(plPutBbi(t, letter, false, ci.f1.x, ci.f1.y, ck.f2.x, ck.f2.y));
@@ -173,11 +170,11 @@ struct Layout {
       const BuildingEntry& b = t.bld[i];
       if (b.bblk == kDeleted || b.bstn < 1 || !bbiSegmentOk(t, b.bstn)) continue;
       const int st = b.bstn;
-      Corners c{};
-      if (!corners(t, parm, i, c)) continue;
-      const int k1 = z.arbld1[i], k2 = z.arbld2[i];
-      if (k1 == -1 && !z.blk1[i]) sideLink(i, st, 1, c.f1);
-      if (!full && k2 == -1 && !z.blk2[i]) sideLink(i, st, 2, c.f2);
+      BbiCorners c{};
+      if (!bbiCorners(t, parm, i, c)) continue;
+      const int k1 = z[i].arbld1, k2 = z[i].arbld2;
+      if (k1 == -1 && !z[i].blk1) sideLink(i, st, 1, c.f1);
+      if (!full && k2 == -1 && !z[i].blk2) sideLink(i, st, 2, c.f2);
       if (!full && k1 >= 0 && k1 <= t.l_bld) neighbourLink(i, k1, st, c);
     }
   }
@@ -185,25 +182,8 @@ struct Layout {
 
 }  // namespace
 
-void BbiZones::reset(int n) {
-  const std::size_t m = n > 0 ? static_cast<std::size_t>(n) : 0;
-  arbld1.assign(m, -1);
-  arbld2.assign(m, -1);
-  for (std::vector<double>* v : {&zo_xn1, &zo_yn1, &zo_xf1, &zo_yf1, &zo_xn2, &zo_yn2, &zo_xf2, &zo_yf2})
-    v->assign(m, kUnset);
-  blk1.assign(m, 0);
-  blk2.assign(m, 0);
-}
-
-bool BbiZones::holds(int n) const {
-  const std::size_t m = n > 0 ? static_cast<std::size_t>(n) : 0;
-  for (const std::vector<double>* v : {&zo_xn1, &zo_yn1, &zo_xf1, &zo_yf1, &zo_xn2, &zo_yn2, &zo_xf2, &zo_yf2})
-    if (v->size() < m) return false;
-  return arbld1.size() >= m && arbld2.size() >= m && blk1.size() >= m && blk2.size() >= m;
-}
-
-bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm, BbiZones* zones) {
-  if (!zones || t.l_bld < 0 || !zones->holds(t.l_bld + 1)) return true;
+bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm) {
+  if (!t.arbldAllocated || t.l_bld < 0 || t.arbld.size() < static_cast<std::size_t>(t.l_bld) + 1) return true;
   t.bbiLayoutRun = true;
   t.bbiShown.clear();
   // Each letter's counts are kept once taken; a letter without models
@@ -216,9 +196,10 @@ bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm, BbiZones* zones) {
   // The objects differ from run to run; the tree rows reseed afterwards.
   kvo::srand15(static_cast<unsigned>(kvo::clockNow()));
   t.l_bbi = -1;
-  Layout layout{t, parm, *zones};
+  BbiLayout layout{t, parm, t.arbld};
   layout.run();
   t.bbiLayoutRun = false;
+  plPrintBbi(t, 1);
   return !layout.full;
 }
 
@@ -228,11 +209,11 @@ BbiPut plPutDopBbi(PlanTables& t, const Kvo1ParmClass& parm, int jbld, int jkon,
     return BbiPut::Refused;
   }
   const bool lawn = t.abbid == 2;
-  Corners c{};
-  if (!corners(t, parm, jbld, c)) return BbiPut::Refused;
-  const Pt far = jkon == 2 ? c.f2 : c.f1;
-  const double d = dist({x, y}, far);
-  if (lawn ? (d < 5.0 || d > 200.0) : (d < kMinLeg || d > kMaxLeg)) return BbiPut::Done;
+  BbiCorners c{};
+  if (!bbiCorners(t, parm, jbld, c)) return BbiPut::Refused;
+  const BbiPt far = jkon == 2 ? c.f2 : c.f1;
+  const double d = bbiDist({x, y}, far);
+  if (lawn ? (d < 5.0 || d > 200.0) : (d < kBbiMinLeg || d > kBbiMaxLeg)) return BbiPut::Done;
   const char letter = lawn ? 'g' : bbiShortLetter(kvo::rand15() % 4 == 0 ? 't' : 'a', d);
   return plPutBbi(t, letter, false, x, y, far.x, far.y);
 }
@@ -240,7 +221,7 @@ BbiPut plPutDopBbi(PlanTables& t, const Kvo1ParmClass& parm, int jbld, int jkon,
 bool plNormBldCorns(PlanTables& t, const Kvo1ParmClass& parm, int i, double* xn1, double* yn1, double* xf1,
                     double* yf1, double* xn2, double* yn2, double* xf2, double* yf2) {
   double* out[8] = {xn1, yn1, xf1, yf1, xn2, yn2, xf2, yf2};
-  for (double* o : out) *o = kUnset;
+  for (double* o : out) *o = kBbiUnset;
   if (i < 0 || i > t.l_bld || !bbiSegmentOk(t, t.bld[i].bstn)) {
     bbiFault(t, 55, "plman04(plNormBldCorns): Wrong nbld");
     return false;
@@ -251,33 +232,33 @@ bool plNormBldCorns(PlanTables& t, const Kvo1ParmClass& parm, int i, double* xn1
   }
   double cc[8];
   if (!plGetBldCorns(t, parm, 'b', i, cc)) return false;
-  const Pt c1{cc[0], cc[1]}, c2{cc[2], cc[3]}, c3{cc[4], cc[5]}, c4{cc[6], cc[7]};
-  const Pt s1 = segStart(t, t.bld[i].bstn), s2 = segEnd(t, t.bld[i].bstn);
+  const BbiPt c1{cc[0], cc[1]}, c2{cc[2], cc[3]}, c3{cc[4], cc[5]}, c4{cc[6], cc[7]};
+  const BbiPt s1 = bbiSegStart(t, t.bld[i].bstn), s2 = bbiSegEnd(t, t.bld[i].bstn);
   auto fault = [&](const char* what) {
     bbiFault(t, -1, std::string("plman04(plNormBldCorns): ERROR: ") + what);
     return false;
   };
   // The two cross sides as (a, b) pairs, and which of them is side 1.
-  Pt a1{}, b1{}, a2{}, b2{}, p{}, q{};
+  BbiPt a1{}, b1{}, a2{}, b2{}, p{}, q{};
   bool firstIsSide1 = false;
-  if (!nearlyParallel(c1, c2, s1, s2)) {
-    if (!meet(s1, s2, c1, c2, p)) return fault("wrong PERES-1");
-    if (!meet(s1, s2, c3, c4, q)) return fault("wrong PERES-1w");
+  if (!bbiNearlyParallel(c1, c2, s1, s2)) {
+    if (!bbiMeet(s1, s2, c1, c2, p)) return fault("wrong PERES-1");
+    if (!bbiMeet(s1, s2, c3, c4, q)) return fault("wrong PERES-1w");
     a1 = c1, b1 = c2, a2 = c3, b2 = c4;
-    firstIsSide1 = dist(s1, c4) > dist(s1, c1);
-  } else if (!nearlyParallel(c2, c3, s1, s2)) {
-    if (!meet(s1, s2, c2, c3, p)) return fault("wrong PERES-2");
-    if (!meet(s1, s2, c4, c1, q)) return fault("wrong PERES-2w");
+    firstIsSide1 = bbiDist(s1, c4) > bbiDist(s1, c1);
+  } else if (!bbiNearlyParallel(c2, c3, s1, s2)) {
+    if (!bbiMeet(s1, s2, c2, c3, p)) return fault("wrong PERES-2");
+    if (!bbiMeet(s1, s2, c4, c1, q)) return fault("wrong PERES-2w");
     a1 = c2, b1 = c3, a2 = c1, b2 = c4;  // the near corner of C4C1 is tested at C1 first
-    firstIsSide1 = dist(s1, c1) > dist(s1, c2);
+    firstIsSide1 = bbiDist(s1, c1) > bbiDist(s1, c2);
   } else {
     return fault("some output coord not set");
   }
   // On each side the near corner is the one nearer to the street line's
   // meeting point.
-  const bool aNear1 = dist(p, b1) > dist(p, a1), aNear2 = dist(q, b2) > dist(q, a2);
-  Corners c{};
-  const Pt near1 = aNear1 ? a1 : b1, far1 = aNear1 ? b1 : a1, near2 = aNear2 ? a2 : b2, far2 = aNear2 ? b2 : a2;
+  const bool aNear1 = bbiDist(p, b1) > bbiDist(p, a1), aNear2 = bbiDist(q, b2) > bbiDist(q, a2);
+  BbiCorners c{};
+  const BbiPt near1 = aNear1 ? a1 : b1, far1 = aNear1 ? b1 : a1, near2 = aNear2 ? a2 : b2, far2 = aNear2 ? b2 : a2;
   if (firstIsSide1)
     c = {near1, far1, near2, far2};
   else
@@ -285,7 +266,7 @@ bool plNormBldCorns(PlanTables& t, const Kvo1ParmClass& parm, int i, double* xn1
   *xn1 = c.n1.x, *yn1 = c.n1.y, *xf1 = c.f1.x, *yf1 = c.f1.y;
   *xn2 = c.n2.x, *yn2 = c.n2.y, *xf2 = c.f2.x, *yf2 = c.f2.y;
   for (double* o : out)
-    if (!(*o <= kSetLimit)) return fault("some output coord not set");
+    if (!(*o <= kBbiSetLimit)) return fault("some output coord not set");
   return true;
 }
 
@@ -297,12 +278,12 @@ bool plFindUzelPair(PlanTables& t, int kon, int n_st, int* a, int* b) {
     bbiFault(t, 9, "(plFindUzelPair)");
     return false;
   }
-  const Pt j = kon == 1 ? segStart(t, n_st) : segEnd(t, n_st);
-  const Pt o = kon == 1 ? segEnd(t, n_st) : segStart(t, n_st);
-  const Pt s = segStart(t, n_st), e = segEnd(t, n_st);
+  const BbiPt j = kon == 1 ? bbiSegStart(t, n_st) : bbiSegEnd(t, n_st);
+  const BbiPt o = kon == 1 ? bbiSegEnd(t, n_st) : bbiSegStart(t, n_st);
+  const BbiPt s = bbiSegStart(t, n_st), e = bbiSegEnd(t, n_st);
   // Ends match within the editor's end tolerance: a network edited since
   // its ends were last made to coincide still finds its junctions.
-  auto at = [&](Pt p) { return std::fabs(p.x - j.x) < kEndTolerance && std::fabs(p.y - j.y) < kEndTolerance; };
+  auto at = [&](BbiPt p) { return std::fabs(p.x - j.x) < kEndTolerance && std::fabs(p.y - j.y) < kEndTolerance; };
   int minR = 0, maxR = 0, minL = 0, maxL = 0, line = 0;
   double aMinR = 0, aMaxR = 0, aMinL = 0, aMaxL = 0;
   for (int k = t.ubeg[ref]; k <= t.uend[ref]; ++k) {
@@ -311,10 +292,10 @@ bool plFindUzelPair(PlanTables& t, int kon, int n_st, int* a, int* b) {
       bbiFault(t, 9, "(plFindUzelPair)");
       return false;
     }
-    Pt f{};
+    BbiPt f{};
     bool found = false;
-    if (at(segStart(t, m))) f = segEnd(t, m), found = true;
-    if (at(segEnd(t, m))) f = segStart(t, m), found = true;
+    if (at(bbiSegStart(t, m))) f = bbiSegEnd(t, m), found = true;
+    if (at(bbiSegEnd(t, m))) f = bbiSegStart(t, m), found = true;
     if (!found) {
       bbiFault(t, 9, "(plFindUzelPair)");
       return false;
@@ -349,17 +330,17 @@ bool plFindUzelPair(PlanTables& t, int kon, int n_st, int* a, int* b) {
   return true;
 }
 
-int plFindSmegBld(PlanTables& t, const Kvo1ParmClass& parm, const BbiZones& zones, int i, int n_st, int i_st,
-                  int kon, int ndop, double px, double py) {
+int plFindSmegBld(PlanTables& t, const Kvo1ParmClass& parm, int i, int n_st, int i_st, int kon, int ndop, double px,
+                  double py) {
   for (int j = 0; j <= t.l_bld; ++j) {
     const BuildingEntry& b = t.bld[j];
     if (j == i || b.bblk == kDeleted || b.bstn != i_st) continue;
-    if ((kon == 1 ? zones.arbld1 : zones.arbld2)[j] != -1) continue;
-    Corners c{};
-    if (!corners(t, parm, j, c)) continue;
-    const Pt p{px, py}, k = kon == 1 ? c.f1 : c.f2;
-    if (crossesSegment(t, p, k, n_st) || crossesSegment(t, p, k, i_st)) continue;
-    if (ndop > 0 && bbiSegmentOk(t, ndop) && crossesSegment(t, p, k, ndop)) continue;
+    if (j >= static_cast<int>(t.arbld.size()) || (kon == 1 ? t.arbld[j].arbld1 : t.arbld[j].arbld2) != -1) continue;
+    BbiCorners c{};
+    if (!bbiCorners(t, parm, j, c)) continue;
+    const BbiPt p{px, py}, k = kon == 1 ? c.f1 : c.f2;
+    if (bbiCrosses(t, p, k, n_st) || bbiCrosses(t, p, k, i_st)) continue;
+    if (ndop > 0 && bbiSegmentOk(t, ndop) && bbiCrosses(t, p, k, ndop)) continue;
     return j;
   }
   return -1;

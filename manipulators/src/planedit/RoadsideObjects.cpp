@@ -14,7 +14,7 @@
 #include <kvo/paths.h>
 #include <kvo/rand15.h>
 #include <kvo01sys/TukSysClass.h>
-#include <scene/KvoGeometry.h>
+#include <manipulators/PlanTrees.h>
 
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
@@ -25,32 +25,31 @@ namespace planedit {
 namespace {
 
 constexpr std::size_t kBbiRecordBytes = 24;
-constexpr std::size_t kZoneRecordBytes = 48;
-constexpr double kMaxLink = 88.0;
-constexpr double kMinPiece = 15.0, kMaxPiece = 45.0;
-constexpr double kStripHalfWidth = 1.5;
+constexpr double kBbiMaxLink = 88.0;
+constexpr double kBbiMinPiece = 15.0, kBbiMaxPiece = 45.0;
+constexpr double kBbiStripHalfWidth = 1.5;
 const char* const kBbiFile = "Scene000.bbi";
-const char* const kStripFile = "Scene000.g02";
-const char* const kTreeFile = "Scene000.t02";
-const char* const kLetters = "atg";
+const char* const kBbiStripFile = "Scene000.g02";
+const char* const kBbiTreeFile = "Scene000.t02";
+const char* const kBbiLetters = "atg";
 
 // The model group of a piece of length d. 35.0 itself, between the groups
 // the models cover, takes the longer models.
-int groupOf(double d) {
+int bbiGroupOf(double d) {
   if (d < 25.0) return 20;
   if (d < 35.0) return 30;
   return 40;
 }
 
-int countOf(const int counts[3], int group) { return counts[group == 20 ? 0 : group == 30 ? 1 : 2]; }
+int bbiCountOf(const int counts[3], int group) { return counts[group == 20 ? 0 : group == 30 ? 1 : 2]; }
 
-std::int16_t drawModel(const int counts[3], int group) {
-  return static_cast<std::int16_t>(kvo::rand15() % countOf(counts, group) + 1);
+std::int16_t bbiDrawModel(const int counts[3], int group) {
+  return static_cast<std::int16_t>(kvo::rand15() % bbiCountOf(counts, group) + 1);
 }
 
 // The strip of half width w around the line from (x1, y1) to (x2, y2):
 // start and end on its left, end and start on its right.
-void stripCorners(double w, double x1, double y1, double x2, double y2, double x[4], double y[4]) {
+void bbiStripCorners(double w, double x1, double y1, double x2, double y2, double x[4], double y[4]) {
   const double a = std::atan2(y1 - y2, x2 - x1);
   const double s = w * std::sin(a), c = w * std::cos(a);
   const double xs[4] = {x1 + s, x2 + s, x2 - s, x1 - s}, ys[4] = {y1 + c, y2 + c, y2 - c, y1 - c};
@@ -60,33 +59,29 @@ void stripCorners(double w, double x1, double y1, double x2, double y2, double x
 
 // The tree row of a strip: one row along its left edge, 1.0 inside it,
 // trees 2.0 to 3.0 apart, of the third tree kind.
-void appendStripTreeRow(std::string& trees, const double x[4], const double y[4]) {
-  (void)trees;
-  (void)x;
-  (void)y;
-}
-
-std::string zoneRecord(const double x[4], const double y[4]) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i16(2);  // lawn kind of the links' strips
-  w.i16(0);
-  w.zeros(12);
-  for (int k = 0; k < 4; ++k) {
-    w.f32(static_cast<float>(x[k]));
-    w.f32(static_cast<float>(y[k]));
+TreeRowParams bbiStripRows() {
+  TreeRowParams p;
+  p.sideOn[0] = true;
+  p.drt[0] = 1.0;
+  for (int s = 0; s < 4; ++s) {
+    p.brat[s] = true;
+    p.k1[s] = p.k2[s] = 1;
+    p.btmi[s] = s == 0 ? 2.0 : 3.0;
+    p.btma[s] = s == 0 ? 3.0 : 4.5;
+    p.kindOn[2][s] = true;
+    for (int k = 0; k < 4; ++k) p.kindSw2[k][s] = p.kindSw3[k][s] = true;
   }
-  return out;
+  return p;
 }
 
-std::string tagOnly() {
+std::string bbiTagOnly() {
   std::string out;
-  kvo::ByteWriter(out).i32(kBbiTag);
+  kvo::ByteWriter(out).i32(kTreeFileTag);
   return out;
 }
 
 // Writes a strip file whole, with the writer's own message on failure.
-bool writeStripFile(const char* name, const std::string& bytes) {
+bool bbiWriteStripFile(const char* name, const std::string& bytes) {
   if (kvo::writeFileAtomic(kvo::nativePath(name), bytes)) return true;
   TukSysClass::tukBox0((std::string("PLMAN01(PLwriteBBI): ERROR write fopen on <") + name + ">").c_str());
   return false;
@@ -107,7 +102,7 @@ void bbiFault(PlanTables& t, int number, const std::string& text) {
 
 int bbiLetterIndex(char zmo) {
   for (int k = 0; k < 3; ++k)
-    if (kLetters[k] == zmo) return k;
+    if (kBbiLetters[k] == zmo) return k;
   return -1;
 }
 
@@ -155,7 +150,7 @@ bool plCountBbiOrigs(PlanTables& t, char zmo, int* num20, int* num30, int* num40
 BbiPut plSetOneBbi(PlanTables& t, char zmo, std::int8_t cg, std::int16_t ct, double x1, double y1, double x2,
                    double y2) {
   const double dist = std::hypot(x1 - x2, y1 - y2);
-  if (dist < kMinPiece || dist > kMaxPiece) return BbiPut::Done;
+  if (dist < kBbiMinPiece || dist > kBbiMaxPiece) return BbiPut::Done;
   if (t.l_bbi + 1 >= PlanTables::kBbiEntries) {
     bbiFault(t, 55, "plman04(plSetOneBbi): l_bbi > LNOB");
     return BbiPut::Full;
@@ -194,7 +189,7 @@ BbiPut plPutBbi(PlanTables& t, char zmo, bool reset, double x1, double y1, doubl
                              static_cast<float>(x2), static_cast<float>(y2)};
     return BbiPut::Done;
   }
-  if (dist > kMaxLink) {
+  if (dist > kBbiMaxLink) {
     char text[64];
     std::snprintf(text, sizeof text, "plman04(plPutBbi): dist=%8.1f > 88.0", dist);
     bbiFault(t, -1, text);
@@ -204,23 +199,23 @@ BbiPut plPutBbi(PlanTables& t, char zmo, bool reset, double x1, double y1, doubl
   int counts[3];
   if (!plCountBbiOrigs(t, letter, &counts[0], &counts[1], &counts[2])) return BbiPut::Refused;
   if (dist < 45.0) {
-    const int g = groupOf(dist);
-    return plSetOneBbi(t, letter, static_cast<std::int8_t>(g), drawModel(counts, g), x1, y1, x2, y2);
+    const int g = bbiGroupOf(dist);
+    return plSetOneBbi(t, letter, static_cast<std::int8_t>(g), bbiDrawModel(counts, g), x1, y1, x2, y2);
   }
   const double first = dist < 60.0 ? 20.0 : dist < 70.0 ? 30.0 : dist < 80.0 ? 40.0 : 44.0;
   const double rest = dist - first;
-  float qx = 0, qy = 0;
-  pointAlong(rest, x2, y2, x1, y1, &qx, &qy);
-  const int g1 = groupOf(first);
-  const BbiPut put = plSetOneBbi(t, letter, static_cast<std::int8_t>(g1), drawModel(counts, g1), x1, y1, qx, qy);
+  double qx = 0, qy = 0;
+  plStepToPoint(rest, x2, y2, x1, y1, qx, qy);
+  const int g1 = bbiGroupOf(first);
+  const BbiPut put = plSetOneBbi(t, letter, static_cast<std::int8_t>(g1), bbiDrawModel(counts, g1), x1, y1, qx, qy);
   if (put != BbiPut::Done) return put;
   const char second = bbiShortLetter(letter, rest);
   if (second != letter) {
     letter = second;
     if (!plCountBbiOrigs(t, letter, &counts[0], &counts[1], &counts[2])) return BbiPut::Refused;
   }
-  const int g2 = groupOf(rest);
-  return plSetOneBbi(t, letter, static_cast<std::int8_t>(g2), drawModel(counts, g2), qx, qy, x2, y2);
+  const int g2 = bbiGroupOf(rest);
+  return plSetOneBbi(t, letter, static_cast<std::int8_t>(g2), bbiDrawModel(counts, g2), qx, qy, x2, y2);
 }
 
 std::string makeBbiFile(const PlanTables& t) {
@@ -250,16 +245,18 @@ std::string makeBbiFile(const PlanTables& t) {
 bool PLwriteBBI(PlanTables& t) {
   // Both strip files are rewritten on every save, so the strips and trees
   // of links that are gone do not stay.
-  std::string strips = tagOnly(), trees = tagOnly();
+  std::string strips = bbiTagOnly();
+  TreeFile trees{kBbiTreeFile, bbiTagOnly()};
+  const TreeRowParams rows = bbiStripRows();
   for (int i = 0; i <= t.l_bbi; ++i) {
     const PlanTables::BbiEntry& e = t.abbi[i];
     if (e.g <= 0 || e.d != 2) continue;
     double x[4], y[4];
-    stripCorners(kStripHalfWidth, e.x, e.y, e.a, e.s, x, y);
-    appendStripTreeRow(trees, x, y);
-    strips += zoneRecord(x, y);
+    bbiStripCorners(kBbiStripHalfWidth, e.x, e.y, e.a, e.s, x, y);
+    PLrectTrees(x, y, rows, trees);
+    appendZoneRecord(strips, 2, 0, 0, 0, x, y);
   }
-  if (!writeStripFile(kTreeFile, trees) || !writeStripFile(kStripFile, strips)) return false;
+  if (!bbiWriteStripFile(kBbiTreeFile, trees.bytes) || !bbiWriteStripFile(kBbiStripFile, strips)) return false;
   if (!writeWhole(kBbiFile, makeBbiFile(t))) return false;
   plPrintBbi(t, 2);
   return true;

@@ -12,9 +12,11 @@
 #include <kvo/rand15.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanTrees.h>
 
 #include "planedit_fixture.h"
 #include "things/ThingFiles.h"
+#include "tree_records.h"
 
 namespace {
 
@@ -285,7 +287,24 @@ TEST_F(Roadside, TheStripFilesHoldTheClassTwoLinksAndNothingElse) {
   // Half width 1.5 around (0,0)-(30,40): left of the direction is (-0.8, 0.6).
   const float want[8] = {-1.2f, 0.9f, 28.8f, 40.9f, 31.2f, 39.1f, 1.2f, -0.9f};
   for (int k = 0; k < 8; ++k) EXPECT_NEAR(r.f32At(20 + 4 * k), want[k], 1e-5) << k;
-  EXPECT_EQ(kvo::ByteReader(folder.read("Scene000.t02")).i32At(0), kBbiTag);
+  // One row of trees of the third kind, 0.5 left of the link, 2 to 3 apart.
+  const std::string trees = folder.read("Scene000.t02");
+  EXPECT_EQ(kvo::ByteReader(trees).i32At(0), kBbiTag);
+  const std::vector<treetest::Row> rows = treetest::rowsOf(trees.substr(4));
+  ASSERT_EQ(rows.size(), 1u);
+  const treetest::Row& row = rows[0];
+  EXPECT_EQ(row.header.substr(4, 16), std::string("\0\0\1\0" "\0\0\0\0" "\1\1\1\1" "\1\1\1\1", 16));
+  EXPECT_GE(row.n, 16);
+  for (int k = 0; k < row.n; ++k) {
+    EXPECT_NEAR(-0.8 * row.x[k] + 0.6 * row.y[k], 0.5, 1e-4) << k;
+    const double along = 0.6 * row.x[k] + 0.8 * row.y[k];
+    EXPECT_GE(along, 0.0);
+    EXPECT_LE(along, 50.0);
+    if (k == 0) continue;
+    const double step = std::hypot(row.x[k] - row.x[k - 1], row.y[k] - row.y[k - 1]);
+    EXPECT_GE(step, 2.0 - 1e-4);
+    EXPECT_LE(step, 3.0 + 1e-4);
+  }
 
   // Without class 2 links an earlier save's strips go.
   t.abbi[2].d = 0;
@@ -410,7 +429,6 @@ class RoadsideLayout : public Roadside {
     ASSERT_TRUE(plNormBldCorns(t, parm, i, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]));
   }
   Kvo1ParmClass parm;
-  BbiZones zones;
 };
 
 TEST_F(RoadsideLayout, NearAndFarCornersOfTheCrossSides) {
@@ -517,12 +535,12 @@ class Neighbours : public RoadsideLayout {
     addSegment(0, 0, 200, 0);
     k = building(1, 60, 20, 1, 0, 0, 1, kindK);  // x 60..70
     i = building(1, 90, 20, 1, 0, 0, 1, kindI);  // x 90..100
-    zones.reset(t.l_bld + 1);
-    zones.arbld1[i] = k;
-    zones.arbld2[k] = i;
+    plAllocArbld(t);
+    t.arbld[i].arbld1 = k;
+    t.arbld[k].arbld2 = i;
     const double kx = 72, ix = 72 + gap;
-    zones.zo_xn2[k] = kx, zones.zo_yn2[k] = 20, zones.zo_xf2[k] = kx, zones.zo_yf2[k] = 30;
-    zones.zo_xn1[i] = ix, zones.zo_yn1[i] = 20, zones.zo_xf1[i] = ix, zones.zo_yf1[i] = 40;
+    t.arbld[k].zo_xn2 = kx, t.arbld[k].zo_yn2 = 20, t.arbld[k].zo_xf2 = kx, t.arbld[k].zo_yf2 = 30;
+    t.arbld[i].zo_xn1 = ix, t.arbld[i].zo_yn1 = 20, t.arbld[i].zo_xf1 = ix, t.arbld[i].zo_yf1 = 40;
   }
   int i = -1, k = -1;
 };
@@ -536,10 +554,10 @@ TEST_F(Neighbours, TheGapBetweenFacingZonesDecides) {
     t.clearNetwork();
     t.l_bld = -1;
     pair(c.gap, 1, 1);
-    ASSERT_TRUE(plFillBbi(t, parm, &zones));
+    ASSERT_TRUE(plFillBbi(t, parm));
     EXPECT_EQ(t.l_bbi, c.linked ? 0 : -1) << c.gap;
-    EXPECT_EQ(zones.blk1[i], c.linked ? 1 : 0) << c.gap;
-    EXPECT_EQ(zones.blk2[k], c.linked ? 1 : 0) << c.gap;
+    EXPECT_EQ(t.arbld[i].blk1, c.linked ? 1 : 0) << c.gap;
+    EXPECT_EQ(t.arbld[k].blk2, c.linked ? 1 : 0) << c.gap;
     if (!c.linked) continue;
     // A line between the back corners (70, 30) and (90, 30).
     const Entry& e = t.abbi[0];
@@ -566,7 +584,7 @@ TEST_F(Neighbours, ADepthDifferenceOfFifteenMakesACorner) {
     t.clearNetwork();
     t.l_bld = -1;
     pair(10, c.kindK, c.kindI);
-    ASSERT_TRUE(plFillBbi(t, parm, &zones));
+    ASSERT_TRUE(plFillBbi(t, parm));
     ASSERT_EQ(t.l_bbi + 1, static_cast<int>(c.pieces.size())) << c.kindK << c.kindI;
     for (std::size_t p = 0; p < c.pieces.size(); ++p) {
       const Entry& e = t.abbi[p];
@@ -614,9 +632,9 @@ TEST_F(RoadsideLayout, LinksAcrossTheEndOfAStreet) {
     ASSERT_TRUE(plMakeUref(t));
     const int i = building(1, 70, 20, 1, 0, 0, 1);      // x 70..80, y 20..30
     const int j = building(up, 80, 60, 0, 1, -1, 0);    // y 60..70, x 70..80
-    zones.reset(t.l_bld + 1);
-    if (c.neighbour) zones.arbld2[i] = j;
-    ASSERT_TRUE(plFillBbi(t, parm, &zones));
+    plAllocArbld(t);
+    if (c.neighbour) t.arbld[i].arbld2 = j;
+    ASSERT_TRUE(plFillBbi(t, parm));
     if (c.linkClass < 0) {
       EXPECT_EQ(t.l_bbi, -1) << c.what;
       continue;
@@ -628,8 +646,8 @@ TEST_F(RoadsideLayout, LinksAcrossTheEndOfAStreet) {
     double ci[8], cj[8];
     corners(i, ci);
     corners(j, cj);
-    EXPECT_EQ(zones.blk2[i], 1) << c.what;
-    EXPECT_EQ(zones.blk1[j], 1) << c.what;
+    EXPECT_EQ(t.arbld[i].blk2, 1) << c.what;
+    EXPECT_EQ(t.arbld[j].blk1, 1) << c.what;
     if (c.linkClass == 2) {
       EXPECT_EQ(e.c, 'g');
       EXPECT_EQ(std::vector<double>({e.x, e.y, e.a, e.s}), std::vector<double>({ci[6], ci[7], cj[2], cj[3]}));
@@ -646,10 +664,13 @@ TEST_F(RoadsideLayout, AFreeEndOrAFullTableAndNoModelsDoNotEndTheEditor) {
   addSegment(0, 0, 100, 0);
   ASSERT_TRUE(plMakeUref(t));
   building(1, 70, 20, 1, 0, 0, 1);
-  zones.reset(t.l_bld + 1);
-  ASSERT_TRUE(plFillBbi(t, parm, &zones));
+  plAllocArbld(t);
+  ASSERT_TRUE(plFillBbi(t, parm));
   EXPECT_EQ(t.l_bbi, -1) << "a free end links nothing";
-  EXPECT_TRUE(plFillBbi(t, parm, nullptr)) << "no zones: nothing to do";
+  plFreeArbld(t);
+  t.l_bbi = 5;
+  EXPECT_TRUE(plFillBbi(t, parm));
+  EXPECT_EQ(t.l_bbi, 5) << "no zones: nothing to do";
 
   // A long row of neighbours fills the table: the layout stops with one
   // message.
@@ -658,15 +679,15 @@ TEST_F(RoadsideLayout, AFreeEndOrAFullTableAndNoModelsDoNotEndTheEditor) {
   addSegment(0, 0, 50000, 0);
   // Bodies 10 long, 30 apart: a piece of 20 between each pair.
   for (int n = 0; n < 1600; ++n) building(1, 30.0 * n, 20, 1, 0, 0, 1);
-  zones.reset(t.l_bld + 1);
+  plAllocArbld(t);
   for (int n = 1; n <= t.l_bld; ++n) {
-    zones.arbld1[n] = n - 1;
+    t.arbld[n].arbld1 = n - 1;
     const double x = 30.0 * n;
-    zones.zo_xn2[n - 1] = x - 16, zones.zo_yn2[n - 1] = 20, zones.zo_xf2[n - 1] = x - 16, zones.zo_yf2[n - 1] = 30;
-    zones.zo_xn1[n] = x - 4, zones.zo_yn1[n] = 20, zones.zo_xf1[n] = x - 4, zones.zo_yf1[n] = 30;
+    t.arbld[n - 1].zo_xn2 = x - 16, t.arbld[n - 1].zo_yn2 = 20, t.arbld[n - 1].zo_xf2 = x - 16, t.arbld[n - 1].zo_yf2 = 30;
+    t.arbld[n].zo_xn1 = x - 4, t.arbld[n].zo_yn1 = 20, t.arbld[n].zo_xf1 = x - 4, t.arbld[n].zo_yf1 = 30;
   }
   takeBoxes();
-  EXPECT_FALSE(plFillBbi(t, parm, &zones));
+  EXPECT_FALSE(plFillBbi(t, parm));
   EXPECT_EQ(t.l_bbi, PlanTables::kBbiEntries - 1);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
 
@@ -676,9 +697,8 @@ TEST_F(RoadsideLayout, AFreeEndOrAFullTableAndNoModelsDoNotEndTheEditor) {
   for (auto& letter : t.bbiOrigs)
     for (int& n : letter) n = 0;
   t.l_bld = 40;
-  zones.blk1.assign(zones.blk1.size(), 0);
-  zones.blk2.assign(zones.blk2.size(), 0);
-  ASSERT_TRUE(plFillBbi(t, parm, &zones));
+  for (auto& z : t.arbld) z.blk1 = z.blk2 = 0;
+  ASSERT_TRUE(plFillBbi(t, parm));
   EXPECT_GT(t.l_bbi, 10);
   for (const Entry& e : entries()) EXPECT_EQ(e.c, 'a');
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
