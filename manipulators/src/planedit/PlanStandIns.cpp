@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include <manipulators/PlanRoadside.h>
+
 namespace planedit {
 namespace standin {
 
@@ -10,9 +12,14 @@ void plsetFTcur(int) {}
 
 void plInitBuildingKinds(PlanTables&) {}
 
-void PLreadBBI(PlanTables& t) { t.l_bbi = -1; }
+// An opened scene starts without objects; its file, when there is one,
+// gives them.
+void PLreadBBI(PlanTables& t) {
+  t.l_bbi = -1;
+  planedit::PLreadBBI(t);
+}
 
-bool PLwriteBBI(PlanTables&) { return true; }
+bool PLwriteBBI(PlanTables& t) { return planedit::PLwriteBBI(t); }
 
 int freeTreeLineCount() { return -1; }
 

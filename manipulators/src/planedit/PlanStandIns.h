@@ -11,8 +11,8 @@ namespace standin {
 void plsetFTcur(int set);
 // The building kinds the automatic buildings choose from: none yet.
 void plInitBuildingKinds(PlanTables& t);
-// Roadside objects: no table yet, so no file is read and none written
-// (the files on disk are left as they are).
+// Roadside objects: forwarded to the table's reader (from an empty table)
+// and writer.
 void PLreadBBI(PlanTables& t);
 bool PLwriteBBI(PlanTables& t);
 // Free tree lines: none drawn yet (their last index stays -1).

@@ -604,6 +604,27 @@ TEST_F(Neighbours, ADepthDifferenceOfFifteenMakesACorner) {
   }
 }
 
+TEST_F(Neighbours, APairThatCannotBeMeasuredIsSkippedWithOneMessagePerRun) {
+  pair(10, 1, 1);
+  // A second pair further on, and both with zone edges along the street:
+  // the gap's lines never meet.
+  const int k2 = building(1, 150, 20, 1, 0, 0, 1), i2 = building(1, 180, 20, 1, 0, 0, 1);
+  plAllocArbld(t);
+  for (auto [a, b] : {std::make_pair(k, i), std::make_pair(k2, i2)}) {
+    t.arbld[b].arbld1 = a;
+    t.arbld[a].arbld2 = b;
+    const double x = t.bld[a].xe;
+    t.arbld[a].zo_xn2 = x + 2, t.arbld[a].zo_yn2 = 20, t.arbld[a].zo_xf2 = x + 2, t.arbld[a].zo_yf2 = 30;
+    t.arbld[b].zo_xn1 = x + 10, t.arbld[b].zo_yn1 = 25, t.arbld[b].zo_xf1 = x + 20, t.arbld[b].zo_yf1 = 25;
+  }
+  ASSERT_TRUE(plFillBbi(t, parm));
+  EXPECT_EQ(t.l_bbi, -1);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{-1});
+  EXPECT_TRUE(said("plman04(plFillBbi: ERROR: wrong PERES-1")) << lastBoxText();
+  ASSERT_TRUE(plFillBbi(t, parm));
+  EXPECT_EQ(takeBoxes(), std::vector<int>{-1}) << "again on the next run";
+}
+
 // An L bend (segment 1 continues into segment 2 only) and a T junction
 // (segment 1 ends on a through street of two halves).
 TEST_F(RoadsideLayout, LinksAcrossTheEndOfAStreet) {
@@ -703,6 +724,38 @@ TEST_F(RoadsideLayout, AFreeEndOrAFullTableAndNoModelsDoNotEndTheEditor) {
   for (const Entry& e : entries()) EXPECT_EQ(e.c, 'a');
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_TRUE(said("plman04(plCountBbiOrigs): BAD v_opdir=<_kvo_data/bbi/d/t/20/>")) << lastBoxText();
+}
+
+}  // namespace
+
+namespace {
+
+// The layout where the editor runs it: at the zones the trees along
+// buildings have just laid.
+TEST_F(Roadside, TheTreesAlongBuildingsHandTheirZonesToTheLayout) {
+  Kvo1ParmClass parm;
+  parm.bldKind[1].bld_len = 20;
+  parm.bldKind[1].bld_wid = 10;
+  t.sta_len = 5;
+  t.sta_wid = 10;
+  addSegment(0, 0, 200, 0);
+  ASSERT_TRUE(plMakeUref(t));
+  // Bodies 55..75 and 105..125, 25..35 deep: back corners 30 apart.
+  for (float x : {50.0f, 100.0f}) t.bld[++t.l_bld] = BuildingEntry{1, 1, 'l', 1, x, 30, x + 30, 30};
+  ASSERT_TRUE(folder.write("_-_arbbi_c.txt", ""));
+  bool ran = false;
+  ASSERT_TRUE(PLbldTrees(t, parm, nullptr, [&](PlanTables& tables) { ran = plFillBbi(tables, parm); }));
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(t.arbldAllocated);
+  ASSERT_EQ(t.l_bbi, 0);
+  const Entry& e = t.abbi[0];
+  EXPECT_EQ(e.d, 0);
+  EXPECT_EQ(e.g, 30);
+  EXPECT_NEAR(e.x, 90, 1e-4);
+  EXPECT_NEAR(e.y, 35, 1e-4);
+  EXPECT_NEAR(length(e), 30, 1e-4);
+  EXPECT_NE(folder.read("_-_arbbi_c.txt").find("PRINT bbi arrays (l_bbi=0)"), std::string::npos);
+  EXPECT_TRUE(takeBoxes().empty());
 }
 
 }  // namespace
