@@ -3,10 +3,16 @@
 
 #include <iostream>
 
+#include <manipulators/PlanTrees.h>
+
 namespace planedit {
 namespace standin {
 
-void plsetFTcur(int) {}
+void plsetFTcur(int first) {
+  PlanTables& t = PlanTables::shared();
+  t.ftCur[0] = static_cast<std::int16_t>(first);
+  planedit::plsetFTcur(t);
+}
 
 void plInitBuildingKinds(PlanTables&) {}
 
@@ -14,7 +20,7 @@ void PLreadBBI(PlanTables& t) { t.l_bbi = -1; }
 
 bool PLwriteBBI(PlanTables&) { return true; }
 
-int freeTreeLineCount() { return -1; }
+int freeTreeLineCount() { return PlanTables::shared().l_ft; }
 
 bool PLbldTrees(PlanTables&) {
   std::cout << "PLman: trees along buildings come with the building editor" << std::endl;
