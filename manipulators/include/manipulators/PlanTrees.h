@@ -130,4 +130,35 @@ osg::ref_ptr<osg::Geode> plMakeZoneQuad(int r, int g, int b, const double x[4], 
 // when the file exists; an unwritable one gives message 55.
 void plPrintArbld(const PlanTables& t);
 
+// ---- free tree lines ------------------------------------------------------
+// A line's 22 settings (PlanTables::ftCur, one line of "kwb17.out" each):
+//  0 lawn switch (the zone record's glawn; 0 draws no lawn)
+//  1 the second strip is there when 1
+//  2..11  first strip (along the line's left edge): row-count code, random
+//         spacing, two kind switches, kind 0..3, smallest and largest tree
+//         spacing, tree size, smallest and largest size in percent
+// 12..21  second strip (along the right edge), the same
+// A row-count code c gives c rows for c <= 2, 4, 5, 6, 8, 9, 10 for 3..8, and
+// the previous line's count of the same strip otherwise.
+
+// Reads "kwb17.out" into t.ftCur: the value of each line (a read takes at
+// most 79 characters, so a longer line gives several), 0 for a line that
+// is no number or lies outside 16 bits; lines after the 22nd are ignored.
+// A file that ends before gives message 5 and keeps the values read. No
+// file: nothing changes. Answers 0.
+int plsetFTcur(PlanTables& t);
+
+// Appends the lines 0..l_ft of t.ftTable to "Scene000.t03" (their rows)
+// and "Scene000.g03" (a lawn record per line), both made whole with their
+// old content first. A line of length 0 gets its record and no rows; a
+// tree kind outside 0..3 leaves its strip without a kind, with its message.
+// False when a file could not be read or written (its message shown, both
+// files as they were); the table is left to the caller.
+bool PLwriteFT(PlanTables& t);
+
+// The rectangle of half width w around the line (x1, y1)-(x2, y2): start
+// and end moved w to the line's left, then end and start moved to its
+// right.
+void plLineRect(double w, double x1, double y1, double x2, double y2, double x[4], double y[4]);
+
 }  // namespace planedit

@@ -4,11 +4,16 @@
 #include <iostream>
 
 #include <manipulators/PlanRoadside.h>
+#include <manipulators/PlanTrees.h>
 
 namespace planedit {
 namespace standin {
 
-void plsetFTcur(int) {}
+void plsetFTcur(int first) {
+  PlanTables& t = PlanTables::shared();
+  t.ftCur[0] = static_cast<std::int16_t>(first);
+  planedit::plsetFTcur(t);
+}
 
 void plInitBuildingKinds(PlanTables&) {}
 
@@ -21,7 +26,7 @@ void PLreadBBI(PlanTables& t) {
 
 bool PLwriteBBI(PlanTables& t) { return planedit::PLwriteBBI(t); }
 
-int freeTreeLineCount() { return -1; }
+int freeTreeLineCount() { return PlanTables::shared().l_ft; }
 
 bool PLbldTrees(PlanTables&) {
   std::cout << "PLman: trees along buildings come with the building editor" << std::endl;

@@ -7,15 +7,16 @@
 namespace planedit {
 namespace standin {
 
-// The tree kind of free tree lines: nothing to choose yet.
-void plsetFTcur(int set);
+// The free tree lines' current settings: first as their first value, then
+// the rest from the settings dialog's answer (planedit::plsetFTcur).
+void plsetFTcur(int first);
 // The building kinds the automatic buildings choose from: none yet.
 void plInitBuildingKinds(PlanTables& t);
 // Roadside objects: forwarded to the table's reader (from an empty table)
 // and writer.
 void PLreadBBI(PlanTables& t);
 bool PLwriteBBI(PlanTables& t);
-// Free tree lines: none drawn yet (their last index stays -1).
+// The last index of the free tree lines drawn since the last save.
 int freeTreeLineCount();
 // Trees along buildings and automatic buildings: say they are not
 // available and report failure, so the key changes nothing.

@@ -18,14 +18,9 @@ namespace {
 
 using namespace planedit;
 using plantest::PlanTest;
+using treetest::fileBytes;
 using treetest::rowsOf;
 using treetest::zonesOf;
-
-std::string fileBytes(const char* name) {
-  std::string b;
-  kvo::readFile(name, b);
-  return b;
-}
 
 class BuildingTrees : public PlanTest {
  protected:

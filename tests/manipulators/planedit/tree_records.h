@@ -5,8 +5,16 @@
 #include <vector>
 
 #include <kvo/bytes.h>
+#include <kvo/files.h>
 
 namespace treetest {
+
+// The file's bytes, empty when it cannot be read.
+inline std::string fileBytes(const char* name) {
+  std::string b;
+  kvo::readFile(name, b);
+  return b;
+}
 
 struct Row {
   int n = 0;
