@@ -47,16 +47,6 @@ std::int16_t bbiDrawModel(const int counts[3], int group) {
   return static_cast<std::int16_t>(kvo::rand15() % bbiCountOf(counts, group) + 1);
 }
 
-// The strip of half width w around the line from (x1, y1) to (x2, y2):
-// start and end on its left, end and start on its right.
-void bbiStripCorners(double w, double x1, double y1, double x2, double y2, double x[4], double y[4]) {
-  const double a = std::atan2(y1 - y2, x2 - x1);
-  const double s = w * std::sin(a), c = w * std::cos(a);
-  const double xs[4] = {x1 + s, x2 + s, x2 - s, x1 - s}, ys[4] = {y1 + c, y2 + c, y2 - c, y1 - c};
-  std::copy(xs, xs + 4, x);
-  std::copy(ys, ys + 4, y);
-}
-
 // The tree row of a strip: one row along its left edge, 1.0 inside it,
 // trees 2.0 to 3.0 apart, of the third tree kind.
 TreeRowParams bbiStripRows() {
@@ -252,7 +242,7 @@ bool PLwriteBBI(PlanTables& t) {
     const PlanTables::BbiEntry& e = t.abbi[i];
     if (e.g <= 0 || e.d != 2) continue;
     double x[4], y[4];
-    bbiStripCorners(kBbiStripHalfWidth, e.x, e.y, e.a, e.s, x, y);
+    plLineRect(kBbiStripHalfWidth, e.x, e.y, e.a, e.s, x, y);
     PLrectTrees(x, y, rows, trees);
     appendZoneRecord(strips, 2, 0, 0, 0, x, y);
   }
