@@ -630,25 +630,25 @@ TEST_F(Neighbours, APairThatCannotBeMeasuredIsSkippedWithOneMessagePerRun) {
 TEST_F(RoadsideLayout, LinksAcrossTheEndOfAStreet) {
   struct Case {
     const char* what;
-    bool through;      // a T junction instead of a bend
-    bool neighbour;    // the building on segment 1 has one towards end 2
-    int linkClass;     // -1 none
+    int others;     // segments met at the end of segment 1: a bend, a T, a crossing of more
+    bool neighbour;  // the building on segment 1 has one towards end 2
+    int linkClass;   // -1 none
   } cases[] = {
-      {"bend", false, false, 1},
-      {"junction", true, false, 2},
-      {"bend with a neighbour", false, true, -1},
-      {"junction with a neighbour", true, true, -1},
+      {"bend", 1, false, 1},
+      {"junction", 2, false, 2},
+      {"bend with a neighbour", 1, true, -1},
+      {"junction with a neighbour", 2, true, -1},
+      {"junction of four", 4, false, -1},
   };
   for (const Case& c : cases) {
     t.clearNetwork();
     t.l_bld = -1;
     addSegment(0, 0, 100, 0);
-    int up = 0;
-    if (c.through) {
-      addSegment(100, -100, 100, 0);
-      up = addSegment(100, 0, 100, 100);
-    } else {
-      up = addSegment(100, 0, 100, 100);
+    if (c.others >= 2) addSegment(100, -100, 100, 0);
+    const int up = addSegment(100, 0, 100, 100);
+    if (c.others >= 4) {
+      addSegment(100, 0, 200, 0);
+      addSegment(100, 0, 200, -100);
     }
     ASSERT_TRUE(plMakeUref(t));
     const int i = building(1, 70, 20, 1, 0, 0, 1);      // x 70..80, y 20..30
@@ -679,6 +679,33 @@ TEST_F(RoadsideLayout, LinksAcrossTheEndOfAStreet) {
     }
   }
   EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(RoadsideLayout, ALinkToAnotherSegmentKeepsToTheLimitsOfItsClass) {
+  addSegment(0, 0, 100, 0);
+  const int j = building(1, 40, 20, 1, 0, 0, 1);  // far corner of side 1 at (40, 30)
+  struct Case {
+    std::uint8_t abbid;
+    double d;  // from the far corner straight down
+    bool placed;
+  } cases[] = {
+      {1, 14.9, false}, {1, 15.0, true}, {1, 88.0, true}, {1, 88.1, false},
+      {2, 4.9, false},  {2, 5.0, true},  {2, 200.0, true}, {2, 200.1, false},
+  };
+  for (const Case& c : cases) {
+    t.l_bbi = -1;
+    t.abbid = c.abbid;
+    EXPECT_EQ(plPutDopBbi(t, parm, j, 1, 40, 30 - c.d), BbiPut::Done);
+    ASSERT_EQ(t.l_bbi >= 0, c.placed) << int(c.abbid) << " " << c.d;
+    if (!c.placed) continue;
+    EXPECT_EQ(t.abbi[0].d, c.abbid);
+    if (c.abbid == 2) EXPECT_EQ(t.abbi[0].c, 'g');
+    if (c.abbid == 2) EXPECT_EQ(std::vector<float>({t.abbi[0].a, t.abbi[0].s}), std::vector<float>({40, 30}));
+  }
+  EXPECT_TRUE(takeBoxes().empty());
+  t.abbid = 0;
+  EXPECT_EQ(plPutDopBbi(t, parm, j, 1, 40, 0), BbiPut::Refused);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{55});
 }
 
 TEST_F(RoadsideLayout, AFreeEndOrAFullTableAndNoModelsDoNotEndTheEditor) {
