@@ -4,6 +4,7 @@
 #include <manipulators/PlanRoadside.h>
 
 #include <cmath>
+#include <vector>
 
 #include <kvo/clock.h>
 #include <kvo/rand15.h>
@@ -32,8 +33,8 @@ bool bbiMeet(BbiPt a, BbiPt b, BbiPt c, BbiPt d, BbiPt& out) {
   return Kvo1MakeClass::KVOperesLines(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, &out.x, &out.y);
 }
 
-// The line through p square to the line from a to b: p and p turned by
-// the direction a->b a quarter turn.
+// A second point of the line through p square to the line a-b: p plus the
+// direction a->b turned a quarter.
 BbiPt bbiSquareFrom(BbiPt p, BbiPt a, BbiPt b) { return {p.x + (b.y - a.y), p.y - (b.x - a.x)}; }
 
 bool bbiNearlyParallel(BbiPt a, BbiPt b, BbiPt c, BbiPt d) {
@@ -157,7 +158,9 @@ struct BbiLayout {
     const BbiPt deep = iDeeper ? ci.f1 : ck.f2, shallow = iDeeper ? ck.f2 : ci.f1;
     const double dg = bbiDist(deep, y), dh = bbiDist(shallow, y), dlin = bbiDist(ci.f1, ck.f2);
     const bool corner = dh >= kBbiMinLeg;
-    if (corner ? (dg < kBbiMinLeg || dg > kBbiMaxLeg || dh > kBbiMaxLeg) : (dlin < kBbiMinLeg || dlin > kBbiMaxLeg)) return;
+    const bool fits = corner ? dg >= kBbiMinLeg && dg <= kBbiMaxLeg && dh <= kBbiMaxLeg
+                             : dlin >= kBbiMinLeg && dlin <= kBbiMaxLeg;
+    if (!fits) return;
     const char letter = bbiShortLetter(kvo::rand15() % 4 == 0 ? 't' : 'a', corner ? dg : dlin);
     t.abbid = 0;
     if (!corner) return put(plPutBbi(t, letter, false, ci.f1.x, ci.f1.y, ck.f2.x, ck.f2.y));

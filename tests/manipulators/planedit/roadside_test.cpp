@@ -29,10 +29,8 @@ class Roadside : public PlanTest {
   void SetUp() override {
     PlanTest::SetUp();
     kvo::srand15(7);
-    // Model folders: 'a' 3/2/2, 't' 1/2/4, 'g' 2/1/1.
-    const std::map<char, std::vector<int>> counts = {{'a', {3, 2, 2}}, {'t', {1, 2, 4}}, {'g', {2, 1, 1}}};
-    for (const auto& c : counts)
-      for (int g = 0; g < 3; ++g) models(c.first, 20 + 10 * g, c.second[g]);
+    for (char c : {'a', 't', 'g'})
+      for (int g : {20, 30, 40}) models(c, g, count(c, g));
   }
   void models(char letter, int group, int n) {
     for (int k = 1; k <= n; ++k) {
@@ -41,7 +39,8 @@ class Roadside : public PlanTest {
       ASSERT_TRUE(folder.write(name, "m"));
     }
   }
-  int count(char letter, int group) const {
+  // The models of the fixture's folders by letter and group 20, 30, 40.
+  static int count(char letter, int group) {
     static const std::map<char, std::vector<int>> counts = {{'a', {3, 2, 2}}, {'t', {1, 2, 4}}, {'g', {2, 1, 1}}};
     return counts.at(letter)[(group - 20) / 10];
   }
@@ -125,7 +124,8 @@ TEST_F(Roadside, ModelNumbersStayWithinTheirOwnFolder) {
     }
   }
   for (char c : {'a', 't', 'g'})
-    for (int g : {20, 30, 40}) EXPECT_EQ(seen[std::make_pair(c, g)].size(), static_cast<std::size_t>(count(c, g))) << c << g;
+    for (int g : {20, 30, 40})
+      EXPECT_EQ(seen[std::make_pair(c, g)].size(), static_cast<std::size_t>(count(c, g))) << c << g;
   EXPECT_TRUE(takeBoxes().empty());
 }
 
@@ -731,8 +731,9 @@ TEST_F(RoadsideLayout, AFreeEndOrAFullTableAndNoModelsDoNotEndTheEditor) {
   for (int n = 1; n <= t.l_bld; ++n) {
     t.arbld[n].arbld1 = n - 1;
     const double x = 30.0 * n;
-    t.arbld[n - 1].zo_xn2 = x - 16, t.arbld[n - 1].zo_yn2 = 20, t.arbld[n - 1].zo_xf2 = x - 16, t.arbld[n - 1].zo_yf2 = 30;
-    t.arbld[n].zo_xn1 = x - 4, t.arbld[n].zo_yn1 = 20, t.arbld[n].zo_xf1 = x - 4, t.arbld[n].zo_yf1 = 30;
+    PlanTables::BuildingZones &k = t.arbld[n - 1], &i = t.arbld[n];
+    k.zo_xn2 = x - 16, k.zo_yn2 = 20, k.zo_xf2 = x - 16, k.zo_yf2 = 30;
+    i.zo_xn1 = x - 4, i.zo_yn1 = 20, i.zo_xf1 = x - 4, i.zo_yf1 = 30;
   }
   takeBoxes();
   EXPECT_FALSE(plFillBbi(t, parm));
