@@ -89,7 +89,9 @@ TEST_F(Roadside, ALinkIsPlacedAsOneOrTwoPiecesByItsLength) {
     EXPECT_EQ(t.abbid, 1) << "the class is restored";
     const std::vector<int> shown = takeBoxes();
     EXPECT_EQ(shown.size(), k.dist > 88.0 ? 1u : 0u) << k.dist;
-    if (k.dist > 88.0) EXPECT_NE(lastBoxText().find("> 88.0"), std::string::npos);
+    if (k.dist > 88.0) {
+      EXPECT_NE(lastBoxText().find("> 88.0"), std::string::npos);
+    }
     ASSERT_EQ(t.l_bbi + 1, static_cast<int>(k.pieces.size())) << k.dist;
     double along = 0;
     for (std::size_t p = 0; p < k.pieces.size(); ++p) {
@@ -699,8 +701,10 @@ TEST_F(RoadsideLayout, ALinkToAnotherSegmentKeepsToTheLimitsOfItsClass) {
     ASSERT_EQ(t.l_bbi >= 0, c.placed) << int(c.abbid) << " " << c.d;
     if (!c.placed) continue;
     EXPECT_EQ(t.abbi[0].d, c.abbid);
-    if (c.abbid == 2) EXPECT_EQ(t.abbi[0].c, 'g');
-    if (c.abbid == 2) EXPECT_EQ(std::vector<float>({t.abbi[0].a, t.abbi[0].s}), std::vector<float>({40, 30}));
+    if (c.abbid == 2) {
+      EXPECT_EQ(t.abbi[0].c, 'g');
+      EXPECT_EQ(std::vector<float>({t.abbi[0].a, t.abbi[0].s}), std::vector<float>({40, 30}));
+    }
   }
   EXPECT_TRUE(takeBoxes().empty());
   t.abbid = 0;
