@@ -183,11 +183,62 @@ class PlanTables {
   // --- end of automatic buildings ---------------------------------------
 
   // --- roadside objects -------------------------------------------------
+  // Straight pieces between buildings, stretched from a model of length
+  // g (20, 30, 40); class 2 entries hold a link's two end points instead.
+  static constexpr int kBbiEntries = 1500;
+  struct BbiEntry {
+    char c = 'a';         // kind letter 'a', 't', 'g': the model folder
+    std::uint8_t d = 0;   // distance class 0 near, 1 far, 2 lawn strip
+    std::int8_t g = 0;    // group; below 1 not saved
+    std::int16_t t = 0;   // model number 1..count of the group folder
+    float x = 0, y = 0;   // midpoint (class 2: first end)
+    float a = 0, s = 0;   // heading in radians, scale along x (class 2: second end)
+  };
+  std::vector<BbiEntry> abbi = std::vector<BbiEntry>(kBbiEntries);
   int l_bbi = -1;
+  std::uint8_t abbid = 255;  // class given to the objects being placed
+  // Model counts of the letters 'a', 't', 'g' by group 20, 30, 40; 0 until
+  // the layout has counted them, then kept for the run.
+  int bbiOrigs[3][3] = {};
+  // The layout shows each fault once per run: the texts shown so far, and
+  // whether a run is going on.
+  bool bbiLayoutRun = false;
+  std::vector<std::string> bbiShown;
 
   // --- end of roadside objects ------------------------------------------
 
   // --- trees: free tree lines and the tree kind -------------------------
+  // The tree zones of one building while the trees along buildings are
+  // laid (and the roadside objects placed at them): the nearest buildings
+  // on its side of its segment towards either end, and the corners of its
+  // two side zones (1 nearer to segment end 1) and its front zone. A
+  // coordinate above kZoneAbsent marks its zone absent.
+  static constexpr double kZoneFar = 99999999.9, kZoneAbsent = 999999.9;
+  struct BuildingZones {
+    std::int32_t arbld1 = -1, arbld2 = -1;
+    double zo_xn1 = kZoneFar, zo_yn1 = kZoneFar, zo_xf1 = kZoneFar, zo_yf1 = kZoneFar;
+    double zo_xn2 = kZoneFar, zo_yn2 = kZoneFar, zo_xf2 = kZoneFar, zo_yf2 = kZoneFar;
+    double ai_xn1 = kZoneFar, ai_yn1 = kZoneFar, ai_xf1 = kZoneFar, ai_yf1 = kZoneFar;
+    double ai_xn2 = kZoneFar, ai_yn2 = kZoneFar, ai_xf2 = kZoneFar, ai_yf2 = kZoneFar;
+    double z3_xn1 = kZoneFar, z3_yn1 = kZoneFar, z3_xf1 = kZoneFar, z3_yf1 = kZoneFar;
+    double z3_xn2 = kZoneFar, z3_yn2 = kZoneFar, z3_xf2 = kZoneFar, z3_yf2 = kZoneFar;
+    std::uint8_t blk1 = 0, blk2 = 0;  // for the roadside objects
+  };
+  std::vector<BuildingZones> arbld;  // l_bld + 3 entries while allocated
+  bool arbldAllocated = false;
+  // Yard entrances found running into a building (reported after F8).
+  std::int16_t dvorOnBld = 0;
+
+  // Free tree lines: the current settings (22 values, see PlanTrees.h)
+  // and the lines drawn since the last save.
+  static constexpr int kFtSettings = 22, kMaxFtIndex = 199;
+  struct FreeTreeLine {
+    std::int16_t r[kFtSettings] = {};
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  };
+  std::int16_t ftCur[kFtSettings] = {};
+  std::vector<FreeTreeLine> ftTable = std::vector<FreeTreeLine>(kMaxFtIndex + 1);
+  int l_ft = -1;
 
   // --- end of trees -----------------------------------------------------
 

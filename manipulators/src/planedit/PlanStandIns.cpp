@@ -3,16 +3,28 @@
 
 #include <iostream>
 
+#include <manipulators/PlanRoadside.h>
+#include <manipulators/PlanTrees.h>
+
 namespace planedit {
 namespace standin {
 
-void plsetFTcur(int) {}
+void plsetFTcur(int first) {
+  PlanTables& t = PlanTables::shared();
+  t.ftCur[0] = static_cast<std::int16_t>(first);
+  planedit::plsetFTcur(t);
+}
 
-void PLreadBBI(PlanTables& t) { t.l_bbi = -1; }
+// An opened scene starts without objects; its file, when there is one,
+// gives them.
+void PLreadBBI(PlanTables& t) {
+  t.l_bbi = -1;
+  planedit::PLreadBBI(t);
+}
 
-bool PLwriteBBI(PlanTables&) { return true; }
+bool PLwriteBBI(PlanTables& t) { return planedit::PLwriteBBI(t); }
 
-int freeTreeLineCount() { return -1; }
+int freeTreeLineCount() { return PlanTables::shared().l_ft; }
 
 bool PLbldTrees(PlanTables&) {
   std::cout << "PLman: trees along buildings come with the building editor" << std::endl;

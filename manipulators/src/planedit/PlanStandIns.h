@@ -7,13 +7,14 @@
 namespace planedit {
 namespace standin {
 
-// The tree kind of free tree lines: nothing to choose yet.
-void plsetFTcur(int set);
-// Roadside objects: no table yet, so no file is read and none written
-// (the files on disk are left as they are).
+// The free tree lines' current settings: first as their first value, then
+// the rest from the settings dialog's answer (planedit::plsetFTcur).
+void plsetFTcur(int first);
+// Roadside objects: forwarded to the table's reader (from an empty table)
+// and writer.
 void PLreadBBI(PlanTables& t);
 bool PLwriteBBI(PlanTables& t);
-// Free tree lines: none drawn yet (their last index stays -1).
+// The last index of the free tree lines drawn since the last save.
 int freeTreeLineCount();
 // Trees along buildings: say they are not available and report
 // success, so the key changes nothing.
