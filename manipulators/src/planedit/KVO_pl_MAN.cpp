@@ -24,14 +24,15 @@
 #include <manipulators/PlanCars.h>
 #include <manipulators/PlanGraph.h>
 #include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/PlanTrees.h>
 #include <manipulators/VornKeySwitchMatrixManipulator.h>
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
 
 #include "libparm/LibraryParm.h"
-#include "planedit/PlanStandIns.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
       networkSaved(false) {
   // A marker file of the set-up program asks the author to look first.
   if (fileExists("___sg.txt")) TukSysClass::tukBox(202, 0, 1, "");
-  planedit::standin::plsetFTcur(1);
+  tables.ftCur[0] = 1;
+  planedit::plsetFTcur(tables);
   {
     std::string head;
     ftFilePresent = kvo::readFileHead(kvo::nativePath("Scene000.g03"), head, 48) && head.size() == 48;
@@ -359,7 +361,8 @@ void KVO_pl_MAN::readSceneFiles() {
   planedit::PLreadZnaki(t, 1, sceneFile(".kvo4"));
   planedit::PLreadRAC(t);
   planedit::PLreadCMS(t);
-  planedit::standin::PLreadBBI(t);
+  t.l_bbi = -1;
+  planedit::PLreadBBI(t);
   planedit::PLreadIDN(t);
   planedit::znReadTAS(t);
   if (osg::ref_ptr<osg::Node> marks = planedit::znPutAllTASmarks(t))

@@ -15,15 +15,16 @@
 #include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanBuildingEditor.h>
+#include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCars.h>
 #include <manipulators/PlanGraph.h>
+#include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanSceneFiles.h>
-#include <manipulators/PlanBuildings.h>
-#include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/PlanTrees.h>
 
 #include "libparm/LibraryParm.h"
-#include "planedit/PlanStandIns.h"
 
 namespace {
 
@@ -393,7 +394,14 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     case GA::KEY_F6: keyF6(); return true;
     case GA::KEY_F7: keyF7(); return true;
     case GA::KEY_F8:
-      if (!planedit::standin::PLbldTrees(tables)) TukSysClass::tukBox0("PLman02: NO^^^ write bld-tree");
+      {
+        Kvo1ParmClass& parm = kvo01man::libraryParm();
+        parm.KVOflagParm();
+        // The roadside objects are laid while the buildings' zones stand.
+        if (!planedit::PLbldTrees(tables, parm, planGroup.get(),
+                                  [&parm](planedit::PlanTables& t) { planedit::plFillBbi(t, parm); }))
+          TukSysClass::tukBox0("PLman02: NO^^^ write bld-tree");
+      }
       return true;
     case GA::KEY_F9: keyF9(); return true;
     case GA::KEY_F10: keyF10(); return true;

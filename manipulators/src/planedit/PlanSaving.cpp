@@ -12,14 +12,15 @@
 #include <manipulators/PlanGraph.h>
 #include <manipulators/PlanLights.h>
 #include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/PlanTrees.h>
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
 
 #include "libparm/LibraryParm.h"
 #include "planedit/PlanIo.h"
-#include "planedit/PlanStandIns.h"
 
 namespace planedit {
 
@@ -94,9 +95,13 @@ void KVO_pl_MAN::keyF9() {
     return showFKeys("F9 BAD(WriteZn1)");
   if (!planedit::PLwriteRAC(t)) return showFKeys("F9 BAD(writeRAC)");
   if (!planedit::PLwriteCMS(t)) return showFKeys("F9 BAD(writeCMS)");
-  if (!planedit::standin::PLwriteBBI(t)) return showFKeys("F9 BAD(writeBBI)");
-  // Free tree lines: none until the building editor draws them.
-  (void)planedit::standin::freeTreeLineCount();
+  if (!planedit::PLwriteBBI(t)) return showFKeys("F9 BAD(writeBBI)");
+  // The free tree lines live in their files once written; a failed write
+  // keeps them for the next save.
+  if (t.l_ft >= 0) {
+    if (!planedit::PLwriteFT(t)) return showFKeys("F9 BAD(writeFT)");
+    t.l_ft = -1;
+  }
   if (!planedit::PLwriteIDN(t)) return showFKeys("F9 BAD(writeIDN)");
   if (!planedit::znWriteTAS(t)) return showFKeys("F9 BAD(writeTAS)");
   // A failure of the buildings or the start positions does not stop the
