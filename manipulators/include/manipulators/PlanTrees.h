@@ -65,9 +65,10 @@ int PLrectTrees(const double xrt[4], const double yrt[4], const TreeRowParams& p
 
 // The trees along the row from (x1, y1) to (x2, y2): the first at dbeg
 // (later by a random part of btma - btmi with brat, unless noRandomStart),
-// then every btmi..btma. ltar gets their number (0 when the row is
-// shorter than btmi or dbeg, or a spacing is not above 0). False, with
-// ltar 0, when the row would reach kMaxTreesLane trees.
+// then every btmi..btma (btma below btmi counts as btmi). ltar gets their
+// number (0 when the row is shorter than btmi or dbeg, or a spacing is not
+// above 0). False, with ltar 0, when the row would reach kMaxTreesLane
+// trees.
 bool plTreeLane(double x1, double y1, double x2, double y2, bool brat, bool noRandomStart, double dbeg,
                 double btmi, double btma, float xt[kMaxTreesLane], float yt[kMaxTreesLane], int& ltar);
 

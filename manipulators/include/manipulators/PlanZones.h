@@ -12,13 +12,14 @@ namespace planedit {
 bool znLinesNearlyParallel(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
 
 // Cuts the tree zones of building iBld (body corners c as x, y pairs in
-// corner order) back from the yard entrance of segment nst: the first live
-// entry of the stop table on that segment, on the building's side of the
-// street, gives a passage across the street of half width 1.5 that the
-// side zones must keep clear; the front zone is then fitted between them.
-// An entrance whose passage runs into the building counts in t.dvorOnBld
-// and changes nothing; so does a front zone narrower than 1 (with its
-// message).
+// corner order) back from the yard entrance of segment nst. Only the first
+// live entry of the stop table on that segment counts: its first marker,
+// or for a pair whose first marker lies across the street its second one
+// (none when that lies across too). A passage of half width 1.5 through it
+// across the street is kept clear of the side zones, and the front zone is
+// fitted between them again. An entrance whose passage runs into the
+// building counts in t.dvorOnBld and changes nothing; so does a front zone
+// narrower than 1 (with its message).
 void znCutTreeZonaDvor(PlanTables& t, int nst, int iBld, const double c[8], TreeZone& za1, TreeZone& za2,
                        TreeZone& za3);
 

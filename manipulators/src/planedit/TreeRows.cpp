@@ -56,6 +56,8 @@ bool plTreeLane(double x1, double y1, double x2, double y2, bool brat, bool noRa
   // Spacings that do not advance would fill the row without end.
   if (!positive(btmi) || !positive(btma) || !std::isfinite(dbeg)) return true;
   if (!(dlen > 0) || !std::isfinite(dlen) || dlen < btmi || dlen < dbeg) return true;
+  // A largest spacing below the smallest would draw starts before the row.
+  if (btma < btmi) btma = btmi;
   double dsum = dbeg;
   if (brat && !noRandomStart) dsum = dbeg + (kvo::rand15() % 6) * (btma - btmi) / 5;
   for (;;) {

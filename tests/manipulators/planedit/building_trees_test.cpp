@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <osg/Geometry>
+
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
@@ -29,6 +31,8 @@ class BuildingTrees : public PlanTest {
     // Kind 1: 20 along, 10 deep; kind 2 has no size.
     parm.bldKind[1].bld_len = 20;
     parm.bldKind[1].bld_wid = 10;
+    parm.bldKind[2].bld_len = 0;
+    parm.bldKind[2].bld_wid = 0;
     t.sta_len = 5;
     t.sta_wid = 10;
     street = addSegment(0, 0, 200, 0);
@@ -101,6 +105,18 @@ TEST_F(BuildingTrees, ALoneBuildingGetsTwoSideZonesAndAFrontZone) {
   }
   // Three quads on the plan: the side zones in their colours, the front.
   ASSERT_EQ(plan->getNumChildren(), 3u);
+  const osg::Vec4 colours[3] = {osg::Vec4(1, 204 / 255.0f, 1, 1), osg::Vec4(191 / 255.0f, 1, 223 / 255.0f, 1),
+                                osg::Vec4(242 / 255.0f, 241 / 255.0f, 200 / 255.0f, 1)};
+  for (unsigned k = 0; k < 3; ++k) {
+    const osg::Geometry* g = plan->getChild(k)->asGeode()->getDrawable(0)->asGeometry();
+    EXPECT_EQ((*static_cast<const osg::Vec4Array*>(g->getColorArray()))[0], colours[k]) << k;
+    const auto& v = *static_cast<const osg::Vec3Array*>(g->getVertexArray());
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].z(), 0.5f);
+  }
+  EXPECT_EQ((*static_cast<const osg::Vec3Array*>(
+                plan->getChild(0)->asGeode()->getDrawable(0)->asGeometry()->getVertexArray()))[2],
+            osg::Vec3(49.5f, 33, 0.5f));
   EXPECT_FALSE(t.arbldAllocated);
 }
 
@@ -196,6 +212,40 @@ TEST_F(BuildingTrees, NeighboursAreTheNearestOnTheSameSideOfTheSameSegment) {
   plFreeArbld(t);
   EXPECT_FALSE(t.arbldAllocated);
   EXPECT_TRUE(t.arbld.empty());
+}
+
+TEST_F(BuildingTrees, TheDepthCornerIsTheNeighbourOfTheFirstNearestCorner) {
+  const int cases[][3] = {{1, 2, 4}, {2, 3, 1}, {3, 4, 2}, {4, 1, 3}, {2, 1, 3}, {3, 2, 4}, {4, 3, 1},
+                          {1, 4, 2}, {1, 1, 0}, {1, 3, 0}, {2, 4, 0}, {0, 1, 0}, {5, 4, 0}};
+  for (const auto& c : cases) EXPECT_EQ(plDepthCorner(c[0], c[1]), c[2]) << c[0] << "," << c[1];
+  // A kind without a size has no zones.
+  const double X[5] = {0, 55, 75, 75, 55}, Y[5] = {0, 25, 25, 35, 35};
+  TreeZone a, b, f;
+  EXPECT_TRUE(plBldTreeZones(t, parm, X, Y, 1, 2, 4, 1, 'l', a, b, f));
+  EXPECT_FALSE(plBldTreeZones(t, parm, X, Y, 1, 2, 4, 2, 'l', a, b, f));
+  EXPECT_FALSE(plBldTreeZones(t, parm, X, Y, 1, 2, 4, 256, 'l', a, b, f));
+}
+
+TEST_F(BuildingTrees, NeighboursWhoseEdgesDoNotCrossAreLeftAsTheyAre) {
+  add(0, 10, 30);
+  add(20, 30, 30);
+  add(40, 50, 30);
+  plAllocArbld(t);
+  // Buildings 1 and 2 face building 0, whose inner edge runs across theirs.
+  PlanTables::BuildingZones& j = t.arbld[0];
+  j.ai_xn2 = -10, j.ai_yn2 = 0, j.ai_xf2 = -20, j.ai_yf2 = 0;
+  j.zo_xn2 = -10, j.zo_yn2 = 4, j.zo_xf2 = -20, j.zo_yf2 = 4;
+  for (int i : {1, 2}) {
+    PlanTables::BuildingZones& z = t.arbld[i];
+    z.arbld1 = 0;
+    z.ai_xn1 = 0, z.ai_yn1 = 0, z.ai_xf1 = 0, z.ai_yf1 = 10;
+    z.zo_xn1 = -4, z.zo_yn1 = 0, z.zo_xf1 = -4, z.zo_yf1 = 10;
+  }
+  plChkCutTreeZona(t);
+  EXPECT_EQ(boxTexts, std::vector<std::string>{"plman04(plChkCutTreeZona): ERROR: wrong PERES-1"});
+  EXPECT_EQ(t.arbld[1].zo_xn1, -4);
+  EXPECT_EQ(t.arbld[0].zo_yn2, 4);
+  plFreeArbld(t);
 }
 
 TEST_F(BuildingTrees, StepToPoint) {

@@ -36,6 +36,7 @@ TEST_F(TreeRows, TreesAlongARow) {
       {10, 2, 4, 1, true, {1, 4, 7}},  // spacing 3 with btmi 2: 7 + 3 + 1 > 10, 7 + 2 + 2 > 10
       {30, 0, 3, 1.5, true, {}},      // spacings that do not advance
       {30, 3, -1, 1.5, true, {}},
+      {10, 3, 1, 1.5, true, {1.5f, 4.5f, 7.5f}},  // largest below smallest: the smallest
       {899, 3, 3, 1.5, true, {}},     // 299 trees (checked by count below)
       {1000, 3, 3, 1.5, false, {}},   // the 300th tree
   };

@@ -141,4 +141,21 @@ TEST_F(YardEntrance, TreesAlongBuildingsKeepThePassageClear) {
   EXPECT_EQ(t.dvorOnBld, 0);
 }
 
+TEST_F(YardEntrance, AnEntranceIntoABuildingIsReportedAfterTheRun) {
+  Kvo1ParmClass parm;
+  parm.bldKind[1].bld_len = 20;
+  parm.bldKind[1].bld_wid = 10;
+  t.sta_len = 5;
+  t.sta_wid = 10;
+  t.bld[++t.l_bld] = BuildingEntry{1, 1, 'l', 1, 50, 30, 80, 30};
+  stop(20, 1, 65, 5);
+  ASSERT_TRUE(znAddStreetCode(t, 1, 896));
+  ASSERT_TRUE(PLbldTrees(t, parm, nullptr));
+  EXPECT_EQ(t.dvorOnBld, 1);
+  EXPECT_EQ(lastBoxText(), "WARNING!\n\nFound 1 dvor on bld! Turn on bprt, bprt9 in plman01 for print");
+  std::string bytes;
+  ASSERT_TRUE(kvo::readFile("Scene000.g01", bytes));
+  EXPECT_EQ(treetest::zonesOf(bytes.substr(4)).size(), 3u) << "its zones stay whole";
+}
+
 }  // namespace
