@@ -37,7 +37,9 @@
 # edit opens the town in the plan editor (run mode 3, preset in the
 # parameter file of a copy of the installation, build/demo-edit, and
 # started as `_kvo01con 1`), draws a street north of the town joined to it
-# at both ends, puts the car's start beside it, saves with F12, F11 and F9
+# at both ends, puts the car's start beside it, prepares it with F12, lines
+# it with houses (F10 inside a zone dragged round it) and plants their
+# trees and roadside objects (F8), saves with F11 and F9
 # (screenshot-edit.png the plan, screenshot-edit-town.png the town rebuilt)
 # and ends it with Esc Esc; then it presets run mode 1 in that copy and
 # drives there, from the new street (screenshot-edit-drive.png). The
@@ -198,11 +200,26 @@ if [[ $edit == 1 ]]; then
       click "$(px "$(awk -v a="$x1" -v b="$x2" "BEGIN { print a + 0.3 * (b - a) }")")" "$(py "$(awk -v a="$y1" "BEGIN { print a + 4 }")")"
       demo_key F7
       sleep 1
+      # F12 prepares the network. F10 asks whether to keep to a zone (the
+      # answer: yes), a zone is dragged round the new street, and the next
+      # F10 lines it with houses; F8 plants lawns and trees round every
+      # building and sets roadside objects between neighbours.
+      demo_key F12; sleep 0.5
+      demo_key F10; sleep 0.5
+      xdotool mousemove --window "$win" "$(px "$(awk -v a="$x1" "BEGIN { print a - 20 }")")" "$(py "$(awk -v a="$y1" "BEGIN { print a - 25 }")")" \
+        mousedown 1 sleep 0.3 mousemove --window "$win" "$(px 0)" "$(py "$y1")" sleep 0.3 \
+        mousemove --window "$win" "$(px "$(awk -v a="$x2" "BEGIN { print a + 20 }")")" "$(py "$(awk -v a="$y2" "BEGIN { print a + 25 }")")" \
+        sleep 0.3 mouseup 1 2>/dev/null || true
+      sleep 0.5
+      lawns=$(md5sum < Scene000.g01)
+      demo_key F10; sleep 0.5; demo_key F8
+      for _ in $(seq 1 120); do [[ $(md5sum < Scene000.g01) != "$lawns" ]] && break; sleep 0.5; done
+      sleep 1
       demo_shot "$shotEdit"
-      # F12 prepares the network, F11 writes it, F9 saves the scene and has
-      # the town rebuilt; the primary master writes the start position.
+      # F11 writes the network, F9 saves the scene and has the town rebuilt;
+      # the primary master writes the start position.
       before=$(md5sum < Scene000.kvo0)
-      demo_key F12; sleep 0.5; demo_key F11; sleep 0.5; demo_key F9
+      demo_key F11; sleep 0.5; demo_key F9
       for _ in $(seq 1 240); do [[ $(md5sum < Scene000.kvo0) != "$before" ]] && break; sleep 0.5; done
       sleep 3
       demo_shot "$shotEdit"
@@ -220,6 +237,8 @@ if [[ $edit == 1 ]]; then
     sim=$2 shotDrive=$3
     edit_sim() { exec "$sim" 1; }
     demo_start edit_sim "$shotDrive"
+    # From the cabin, down the new street between its houses and trees.
+    demo_key comma; sleep 1; demo_key 2
     sleep 4
     demo_shot "$shotDrive"
     demo_end "the simulator"

@@ -2,9 +2,11 @@
 // parameters, _kvo01con 1 on the installation, in the editor's window with
 // the mouse and keys its help names. A street is drawn north of the town and
 // joined to it at both ends, the start positions are replaced by one beside
-// the new street, F12, F11 and F9 save; pictures of the plan and of the
-// rebuilt town; Esc twice ends the run with code 0. A driving run then
-// starts beside the new street.
+// the new street, F12 prepares the network, F10 lines the new street with
+// houses inside a zone drawn round it, F8 plants their trees and roadside
+// objects, F11 and F9 save; pictures of the plan and of the rebuilt town;
+// Esc twice ends the run with code 0. A driving run then starts beside the
+// new street.
 //
 // The plan point under a window pixel is taken from the editor's own
 // drawing log: the first street's corners, clicked at pixels guessed from
@@ -104,8 +106,30 @@ class PlanEditRun : public simtest::WindowDrive {
     return out;
   }
 
+  // Drags with the left button from one pixel to another.
+  void drag(const std::string& id, int x1, int y1, int x2, int y2) {
+    editor.keys("mousemove --window " + id + " " + std::to_string(x1) + " " + std::to_string(y1) +
+                " mousedown 1 sleep 0.3 mousemove --window " + id + " " + std::to_string((x1 + x2) / 2) + " " +
+                std::to_string((y1 + y2) / 2) + " sleep 0.3 mousemove --window " + id + " " + std::to_string(x2) +
+                " " + std::to_string(y2) + " sleep 0.3 mouseup 1");
+    sleepFor(0.3);
+  }
+
   kvotest::XWindow editor;
 };
+
+// The entries of a building file that are present (state 1).
+int presentBuildings(const std::string& bytes) {
+  kvo::ByteReader r(bytes);
+  r.skip(20);
+  const std::int32_t last = r.i32();
+  int present = 0;
+  for (std::int32_t k = 0; k <= last && r.ok(); ++k) {
+    kvo::ByteReader e = r.sub(24);
+    if (e.ok() && e.u8At(5) == 1) ++present;
+  }
+  return present;
+}
 
 TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   presetRunMode(3);
@@ -174,14 +198,36 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   editor.key("Delete");
   click(editor.id(), m.px(startX), m.py(startY));
   editor.key("F7");
+
+  // Prepare the network; F10 asks whether to keep to a zone (answered
+  // yes), the zone is dragged round the new street, and the next F10 lines
+  // it with houses; F8 plants lawns and trees round every building and sets
+  // roadside objects between neighbours.
+  const std::string housesBefore = kvotest::readText(file("Scene000.kvo2"));
+  const std::string lawnsBefore = kvotest::readText(file("Scene000.g01"));
+  editor.key("F12");
+  sleepFor(0.5);
+  editor.key("F10");
+  sleepFor(0.5);
+  drag(editor.id(), m.px(first[0] - 20), m.py(first[1] - 25), m.px(first[2] + 20), m.py(first[1] + 25));
+  editor.key("F10");
+  sleepFor(0.5);
+  editor.key("F8");
+  ASSERT_TRUE(kvotest::waitUntil(
+      [&] {
+        if (kvotest::readText(file("Scene000.g01")) != lawnsBefore) return true;
+        sleepFor(0.5);
+        return false;
+      },
+      runEvidence()))
+      << "F8 wrote no lawns";
+  EXPECT_FALSE(kvo::fileExists(file("Scene000.x04"))) << "F10 uses the zone up";
   const std::string plan = tmp() + "/edit-plan.png";
   editor.picture(plan);
 
-  // Prepare, write the network, save the scene: the primary master writes
-  // the start position it is sent.
+  // Write the network, save the scene: the primary master writes the start
+  // position it is sent.
   const std::string startBefore = kvotest::readText(file("Scene000.kvo0"));
-  editor.key("F12");
-  sleepFor(0.5);
   editor.key("F11");
   sleepFor(0.5);
   editor.key("F9");
@@ -208,6 +254,8 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
     if (s.y1 > 420 && s.y2 > 420) toNew = std::min(toNew, distanceTo(s, sx, sy));
   EXPECT_LT(toNew, 10.0) << "start " << sx << " " << sy;
   EXPECT_DOUBLE_EQ(toNew, nearest);
+  EXPECT_GT(presentBuildings(kvotest::readText(file("Scene000.kvo2"))), presentBuildings(housesBefore))
+      << "F10 placed no house by the new street";
 
   // The rebuilt town in the main window, the plan in the editor's.
   kvotest::XWindow town;
@@ -249,6 +297,11 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
       },
       runEvidence());
   EXPECT_TRUE(driving) << "the driving run never showed the town";
+  // From the cabin (2), down the new street between its houses and trees;
+  // a key that does nothing goes first, as the window is new.
+  window.key("comma");
+  sleepFor(1);
+  window.key("2");
   sleepFor(3);
   window.picture(drive);
   if (const char* dir = std::getenv("KVO_TEST_SHOTS")) kvo::copyFile(drive, std::string(dir) + "/edit-drive.png");

@@ -219,6 +219,9 @@ void writePlanEditorData(demo::DemoWriter& w) {
   w.model("_kvo_data/tastop_d.ive", stopMarker(osg::Vec4(0.1f, 0.1f, 0.1f, 1), "tastop_d").get());
   w.executable("kwb10.exe", demo::programDir() + "/kwb10");
   w.executable("bld_library.chm", demo::programDir() + "/bld_library");
+  // The automatic buildings' preferred kinds, one triple (classes 1, 2, 3)
+  // a line: the town's own drawn houses, so new streets look like the rest.
+  w.text("__-_abld.txt", "57 65 73\n58 66 70\n60 64 74\n62 68 71\n");
 }
 
 const bool planEditorRegistered = demo::registerStep("plan editor", 80, &writePlanEditorData);
