@@ -13,6 +13,7 @@
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCodes.h>
+#include <manipulators/PlanGraph.h>
 #include <scene/BuildingCorners.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
@@ -33,19 +34,7 @@ bool knownStop(int tip) { return tip == 1 || tip == 2 || tip == 3 || tip == 4 ||
 std::string markerName(int k) { return kMarkerPrefix + std::to_string(k); }
 
 void addLine(osg::Geode* g, double ax, double ay, double bx, double by, const osg::Vec4& colour) {
-  osg::ref_ptr<osg::Geometry> line = new osg::Geometry;
-  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(static_cast<float>(ax), static_cast<float>(ay), 1));
-  v->push_back(osg::Vec3(static_cast<float>(bx), static_cast<float>(by), 1));
-  line->setVertexArray(v);
-  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
-  c->push_back(colour);
-  line->setColorArray(c, osg::Array::BIND_OVERALL);
-  osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array;
-  n->push_back(osg::Vec3(0, 0, 1));
-  line->setNormalArray(n, osg::Array::BIND_OVERALL);
-  line->addPrimitiveSet(new osg::DrawArrays(GL_LINES, 0, 2));
-  g->addDrawable(line);
+  g->addDrawable(plMakeLineGeode(ax, ay, bx, by, colour.r(), colour.g(), colour.b())->getDrawable(0));
 }
 
 }  // namespace
