@@ -1,11 +1,11 @@
 // bench-libs: _kvo01man _kvo01man_internal kvoPlatform _kvo1parm _kvo01sys
 // The plan editor's keys that fill a town with buildings, on prepared
 // lattices of about 1000 and 4000 segments (cut and joined): the cost per
-// placed building of each key's run, markers drawn as in the editor. Each
-// key's tables and files must equal those of the same run with the
-// reference scans over every segment and entry (the program aborts if
-// not). ratio_4000_vs_1000 is the greatest of the keys' costs per building
-// at 4000 against those at 1000.
+// placed building of each key's run, with its markers drawn as in the
+// editor and without them. Each key's tables and files must equal those of
+// the same run with the reference scans over every segment and entry (the
+// program aborts if not). ratio_4000_vs_1000 is the greatest of the keys'
+// costs per building at 4000 against those at 1000, drawn or not.
 //
 // A key is one function over a copy of a prepared town; a key added to
 // kKeys is timed, checked and counted like the others.
@@ -71,6 +71,13 @@ std::unique_ptr<Town> town(int m) {
   return out;
 }
 
+// How a key runs: with the reference scans or the editor's search, with
+// or without drawing its markers.
+struct RunAs {
+  bool reference = false;
+  bool draw = true;
+};
+
 // One key's run: its time, how many buildings it placed, and the tables
 // and files it left.
 struct KeyRun {
@@ -84,15 +91,15 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // The automatic buildings over the whole town.
-KeyRun autoBuildings(const Town& town, bool reference) {
+KeyRun autoBuildings(const Town& town, RunAs as) {
   auto t = std::make_unique<PlanTables>(town.t);
   Kvo2ParmClass parm2;
   osg::ref_ptr<osg::Group> plan = new osg::Group;
   kvo::srand15(kSeed);
   KeyRun out;
   const auto t0 = Clock::now();
-  if (!PLautoMakeBld(*t, town.parm, parm2, plan.get(), "Scene000.x04",
-                     reference ? AutoBldSearch::Full : AutoBldSearch::Cells))
+  if (!PLautoMakeBld(*t, town.parm, parm2, as.draw ? plan.get() : nullptr, "Scene000.x04",
+                     as.reference ? AutoBldSearch::Full : AutoBldSearch::Cells))
     std::abort();
   out.seconds = since(t0);
   out.placed = t->l_bld + 1 - (town.t.l_bld + 1);
@@ -103,7 +110,7 @@ KeyRun autoBuildings(const Town& town, bool reference) {
 
 struct Key {
   const char* name;
-  KeyRun (*run)(const Town&, bool reference);
+  KeyRun (*run)(const Town&, RunAs as);
 };
 const Key kKeys[] = {{"f10", autoBuildings}};
 
@@ -122,12 +129,15 @@ void BM_PlanBuildings(benchmark::State& state) {
   double worst = 0;
   for (auto _ : state) {
     for (const Key& key : kKeys) {
-      const KeyRun fullSmall = key.run(*small, true), fullLarge = key.run(*large, true);
-      double cellsSmall = 1e30, cellsLarge = 1e30;
+      const RunAs reference{true, true}, editor{false, true}, undrawn{false, false};
+      const KeyRun fullSmall = key.run(*small, reference), fullLarge = key.run(*large, reference);
+      // Drawn as in the editor, and without the markers, whose cost hides
+      // that of the search.
+      double cellsSmall = 1e30, cellsLarge = 1e30, bareSmall = 1e30, bareLarge = 1e30;
       // The best of runs taken in turns, so a change of the machine's load
       // falls on both sizes alike.
       for (int r = 0; r < 7; ++r) {
-        const KeyRun a = key.run(*small, false), b = key.run(*large, false);
+        const KeyRun a = key.run(*small, editor), b = key.run(*large, editor);
         if (a.tables != fullSmall.tables || b.tables != fullLarge.tables) {
           std::fprintf(stderr, "plan_buildings: %s differs from the reference scans\n", key.name);
           std::abort();
@@ -135,16 +145,23 @@ void BM_PlanBuildings(benchmark::State& state) {
         if (a.placed == 0 || b.placed == 0) std::abort();
         cellsSmall = std::min(cellsSmall, a.seconds / a.placed);
         cellsLarge = std::min(cellsLarge, b.seconds / b.placed);
+        const KeyRun c = key.run(*small, undrawn), d = key.run(*large, undrawn);
+        if (c.placed != a.placed || d.placed != b.placed) std::abort();
+        bareSmall = std::min(bareSmall, c.seconds / c.placed);
+        bareLarge = std::min(bareLarge, d.seconds / d.placed);
       }
       const std::string k = key.name;
       state.counters[k + "_placed_small"] = fullSmall.placed;
       state.counters[k + "_placed_large"] = fullLarge.placed;
       state.counters[k + "_us_per_building_small"] = cellsSmall * 1e6;
       state.counters[k + "_us_per_building_large"] = cellsLarge * 1e6;
+      state.counters[k + "_undrawn_us_per_building_small"] = bareSmall * 1e6;
+      state.counters[k + "_undrawn_us_per_building_large"] = bareLarge * 1e6;
       state.counters[k + "_full_scan_us_per_building_small"] = fullSmall.seconds / fullSmall.placed * 1e6;
       state.counters[k + "_full_scan_us_per_building_large"] = fullLarge.seconds / fullLarge.placed * 1e6;
-      state.counters[k + "_ratio"] = cellsLarge / cellsSmall;
-      worst = std::max(worst, cellsLarge / cellsSmall);
+      const double ratio = std::max(cellsLarge / cellsSmall, bareLarge / bareSmall);
+      state.counters[k + "_ratio"] = ratio;
+      worst = std::max(worst, ratio);
     }
   }
   TukSysClass::setPresenter(nullptr);
