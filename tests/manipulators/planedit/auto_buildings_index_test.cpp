@@ -107,8 +107,13 @@ class AutoBuildingsIndex : public PlanTest {
     for (int s = 0; s < segments; ++s) {
       const double x = draw(0, 400), y = draw(0, 400), len = draw(15, 120), a = draw(0, 6.3);
       const int i = addSegment(x, y, x + len * std::cos(a), y + len * std::sin(a), 1 + kvo::rand15() % 3);
-      if (kvo::rand15() % 6 == 0) ASSERT_TRUE(znAddStreetCode(t, i, static_cast<std::int16_t>(915 + kvo::rand15() % 20)));
-      if (kvo::rand15() % 9 == 0) ASSERT_TRUE(znAddStreetCode(t, i, kvo::rand15() % 2 ? 950 : -950));
+      const int lanes = 915 + kvo::rand15() % 20;  // extra lanes on either side
+      if (kvo::rand15() % 6 == 0) {
+        ASSERT_TRUE(znAddStreetCode(t, i, static_cast<std::int16_t>(s % 2 ? lanes : -lanes)));
+      }
+      if (kvo::rand15() % 9 == 0) {
+        ASSERT_TRUE(znAddStreetCode(t, i, kvo::rand15() % 2 ? 950 : -950));
+      }
     }
     for (int k = 0; k < entries; ++k) {
       const double x = draw(0, 400), y = draw(0, 400), a = draw(0, 6.3), len = draw(4, 25);
@@ -162,7 +167,10 @@ TEST_F(AutoBuildingsIndex, CellsPlaceWhatTheFullScansPlace) {
       {"lattice with entries already there",
        [&] {
          lattice(7);
-         for (int k = 0; k < 12; ++k) entry(2, k % 2 ? 'l' : 'w', k % 3 ? 1 : kDeleted, 8 + 30 * k % 180, 12, 20 + 30 * k % 180, 12);
+         for (int k = 0; k < 12; ++k) {
+           const double x = 8 + (30 * k) % 180;
+           entry(2, k % 2 ? 'l' : 'w', k % 3 ? 1 : kDeleted, x, 12, x + 12, 12);
+         }
          oddEntries();
        },
        "", 40},
