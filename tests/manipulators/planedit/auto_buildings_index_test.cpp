@@ -191,6 +191,7 @@ TEST_F(AutoBuildingsIndex, CellsPlaceWhatTheFullScansPlace) {
          addSegment(60, 60, 60, 60, 2);  // of no length
        },
        "", 150},
+      // A street over every cell, which each query must answer.
       {"lattice with a street across it",
        [&] {
          lattice(7);
