@@ -29,6 +29,12 @@ struct PeresPass {
   double distot = 0;
 };
 
+// How a run finds the segments and buildings a candidate plot may meet:
+// through cells of their boxes, built when the run starts and kept as
+// plots are placed (the editor's), or by scanning every segment and entry
+// for each candidate (the reference; the cells must give the same table).
+enum class AutoBldSearch { Cells, Full };
+
 // One run over the segments 1..l_st. parm must have had KVOflagParm (lane
 // width, base half-width and the building-kind table come from it); the
 // margins are t's sta_len and sta_wid. Refused with false and nothing
@@ -49,7 +55,7 @@ struct PeresPass {
 // to a zone), enables picking buildings by click and leaves street
 // drawing; after false it changes nothing.
 bool PLautoMakeBld(PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, osg::Group* planGroup,
-                   const std::string& zonePath = "Scene000.x04");
+                   const std::string& zonePath = "Scene000.x04", AutoBldSearch search = AutoBldSearch::Cells);
 
 // The obstacle test of candidate plot corners c (plot corners as
 // plGetBldCorns gives them) beside segment i: -1 it cannot stand here in

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <kvo/bytes.h>
 #include <kvo/paths.h>
@@ -98,6 +101,196 @@ bool obstacleCorners(const PlanTables& t, const Kvo1ParmClass& parm, int k, doub
          plGetBldCorns('b', e.bpov, kind.bld_len, kind.bld_wid, t.sta_len, t.sta_wid, e.xb, e.yb, e.xe, e.ye, b);
 }
 
+struct Box {
+  double xmin, ymin, xmax, ymax;
+  bool finite() const {
+    return std::isfinite(xmin) && std::isfinite(ymin) && std::isfinite(xmax) && std::isfinite(ymax);
+  }
+};
+
+// The box of n points (x, y pairs); not finite when any coordinate is not.
+Box boxOf(const double* p, int n) {
+  Box b{p[0], p[1], p[0], p[1]};
+  bool finite = true;
+  for (int k = 0; k < n; ++k) {
+    const double x = p[2 * k], y = p[2 * k + 1];
+    finite = finite && std::isfinite(x) && std::isfinite(y);
+    b.xmin = std::min(b.xmin, x);
+    b.xmax = std::max(b.xmax, x);
+    b.ymin = std::min(b.ymin, y);
+    b.ymax = std::max(b.ymax, y);
+  }
+  if (!finite) b.xmin = std::numeric_limits<double>::quiet_NaN();
+  return b;
+}
+
+// How far beyond the boxes of two things the tests can still find them
+// touching: the crossing tests allow 0.1 around a candidate's edge and up
+// to 1.0 around a kerb or a body's edge.
+constexpr double kReach = 1.5;
+
+// Things filed by the cells of a uniform grid that their boxes (widened by
+// kReach) cover. A query answers every thing whose widened box meets the
+// widened query box, and maybe a few more, in ascending order: a test over
+// them sees what a scan over all things would see that can matter, in the
+// same order. Things with no finite box, or one too wide for the grid, are
+// answered to every query; a query with no finite box gets every thing.
+class Cells {
+ public:
+  void shape(double x0, double y0, double size, int nx, int ny) {
+    x0_ = x0;
+    y0_ = y0;
+    size_ = size;
+    nx_ = nx;
+    ny_ = ny;
+    cells_.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), {});
+  }
+
+  // Ids are added in ascending order.
+  void add(int id, const Box& b) {
+    all_.push_back(id);
+    if (seen_.size() <= static_cast<std::size_t>(id)) seen_.resize(static_cast<std::size_t>(id) + 1, 0);
+    if (!b.finite()) {
+      everywhere_.push_back(id);
+      return;
+    }
+    const int c0 = col(b.xmin - kReach), c1 = col(b.xmax + kReach);
+    const int r0 = row(b.ymin - kReach), r1 = row(b.ymax + kReach);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > kWideCells) {
+      everywhere_.push_back(id);
+      return;
+    }
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) cells_[static_cast<std::size_t>(r) * nx_ + c].push_back(id);
+  }
+
+  const std::vector<int>& near(const Box& q) {
+    if (!q.finite()) return all_;
+    out_.clear();
+    if (++stamp_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      stamp_ = 1;
+    }
+    const auto take = [&](int id) {
+      if (seen_[id] == stamp_) return;
+      seen_[id] = stamp_;
+      out_.push_back(id);
+    };
+    for (int id : everywhere_) take(id);
+    const int c0 = col(q.xmin - kReach), c1 = col(q.xmax + kReach);
+    const int r0 = row(q.ymin - kReach), r1 = row(q.ymax + kReach);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        for (int id : cells_[static_cast<std::size_t>(r) * nx_ + c]) take(id);
+    std::sort(out_.begin(), out_.end());
+    return out_;
+  }
+
+ private:
+  // Beyond this many cells a thing is answered to every query.
+  static constexpr int kWideCells = 64;
+
+  // Cells clamped to the grid: the edge cells reach out to infinity, so
+  // that the cells of a coordinate never decrease with it.
+  static int clampCell(double v, int n) {
+    if (!(v >= 0)) return 0;
+    return v >= n - 1 ? n - 1 : static_cast<int>(v);
+  }
+  int col(double x) const { return clampCell(std::floor((x - x0_) / size_), nx_); }
+  int row(double y) const { return clampCell(std::floor((y - y0_) / size_), ny_); }
+
+  double x0_ = 0, y0_ = 0, size_ = 1;
+  int nx_ = 1, ny_ = 1;
+  std::vector<std::vector<int>> cells_ = std::vector<std::vector<int>>(1);
+  std::vector<int> everywhere_, all_, out_;
+  std::vector<unsigned> seen_;
+  unsigned stamp_ = 0;
+};
+
+// The kerb lines of a segment, as the obstacle test draws them.
+void kerbLines(const Street& s, double k[8]) {
+  const double offs[2] = {-(s.e1 + s.h), s.e2 + s.h};
+  for (int n = 0; n < 2; ++n) {
+    k[4 * n] = s.x1 + offs[n] * s.nx;
+    k[4 * n + 1] = s.y1 + offs[n] * s.ny;
+    k[4 * n + 2] = s.x2 + offs[n] * s.nx;
+    k[4 * n + 3] = s.y2 + offs[n] * s.ny;
+  }
+}
+
+// The carriageway's corners, as the centre test draws them.
+void carriageway(const Street& s, double a[8]) {
+  const double hx = s.h * s.nx, hy = s.h * s.ny;
+  const double p[8] = {s.x1 - hx, s.y1 - hy, s.x2 - hx, s.y2 - hy, s.x1 + hx, s.y1 + hy, s.x2 + hx, s.y2 + hy};
+  std::copy(p, p + 8, a);
+}
+
+// The segments and buildings of a run by where they stand. Built when the
+// run starts and told of every building it adds; the segments do not
+// change during a run, so their figures are kept too.
+class Near {
+ public:
+  Near(const PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2) : t_(t), parm_(parm) {
+    streets_.resize(static_cast<std::size_t>(t.l_st) + 1);
+    std::vector<Box> boxes(streets_.size());
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    int finite = 0;
+    for (int j = 1; j <= t.l_st; ++j) {
+      const Street s = streetOf(t, parm, parm2, j);
+      streets_[j] = s;
+      double p[16];
+      kerbLines(s, p);
+      carriageway(s, p + 8);
+      const Box b = boxOf(p, 8);
+      boxes[j] = b;
+      if (!b.finite()) continue;
+      if (finite++ == 0) {
+        xmin = b.xmin;
+        ymin = b.ymin;
+        xmax = b.xmax;
+        ymax = b.ymax;
+      }
+      xmin = std::min(xmin, b.xmin);
+      ymin = std::min(ymin, b.ymin);
+      xmax = std::max(xmax, b.xmax);
+      ymax = std::max(ymax, b.ymax);
+    }
+    // About one segment a cell, the cells square, a bounded number of them.
+    const double w = xmax - xmin + 2 * kReach, h = ymax - ymin + 2 * kReach;
+    double size = std::sqrt(w * h / std::max(finite, 1));
+    size = std::max({size, std::max(w, h) / kMaxCellsAcross, 1.0});
+    const auto across = [&](double extent) {
+      return static_cast<int>(std::min<double>(kMaxCellsAcross, std::ceil(extent / size) + 1));
+    };
+    for (Cells* c : {&streetCells_, &buildingCells_})
+      c->shape(xmin - kReach, ymin - kReach, size, across(w), across(h));
+    for (int j = 1; j <= t.l_st; ++j) streetCells_.add(j, boxes[j]);
+    for (int k = 0; k <= t.l_bld; ++k) added(k);
+  }
+
+  const Street& street(int j) const { return streets_[j]; }
+
+  // Entry k entered the table. Entries that can never stand in the way
+  // are left out.
+  void added(int k) {
+    double p[16];
+    if (!obstacleCorners(t_, parm_, k, p, p + 8)) return;
+    buildingCells_.add(k, boxOf(p, 8));
+  }
+
+  // Segments and entries that may touch the box, ascending.
+  const std::vector<int>& streets(const Box& b) { return streetCells_.near(b); }
+  const std::vector<int>& buildings(const Box& b) { return buildingCells_.near(b); }
+
+ private:
+  static constexpr double kMaxCellsAcross = 1024;
+
+  const PlanTables& t_;
+  const Kvo1ParmClass& parm_;
+  std::vector<Street> streets_;
+  Cells streetCells_, buildingCells_;
+};
+
 int enabledClasses(const PlanTables& t) {
   return static_cast<int>(t.bldClassOn[0]) + static_cast<int>(t.bldClassOn[1]) + static_cast<int>(t.bldClassOn[2]);
 }
@@ -135,11 +328,18 @@ Zone readZone(const std::string& path) {
   return z;
 }
 
+bool centreFree(const PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, Near* near, double xb,
+                double yb, double xe, double ye);
+double findPeres(const PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, Near* near, int i,
+                 const double c[8], PeresPass& pass, double* xp, double* yp);
+
 // One run: the tables, the current kind's sizes and what it reported.
 class Run {
  public:
-  Run(PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, osg::Group* planGroup)
-      : t_(t), parm_(parm), parm2_(parm2), planGroup_(planGroup) {}
+  Run(PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, osg::Group* planGroup, AutoBldSearch search)
+      : t_(t), parm_(parm), parm2_(parm2), planGroup_(planGroup) {
+    if (search == AutoBldSearch::Cells) near_ = std::make_unique<Near>(t, parm, parm2);
+  }
 
   // False when the run ends (a full table, or no kind left to place).
   bool segment(int i);
@@ -156,6 +356,7 @@ class Run {
   const Kvo1ParmClass& parm_;
   Kvo2ParmClass& parm2_;
   osg::Group* planGroup_;
+  std::unique_ptr<Near> near_;  // none: every test scans the whole tables
   double bldLen_ = 0, bldWid_ = 0;
   std::set<int> reported_;
 };
@@ -204,7 +405,7 @@ bool Run::segment(int i) {
     return false;
   }
   if (!usableKind()) return false;
-  const Street s = streetOf(t_, parm_, parm2_, i);
+  const Street s = near_ ? near_->street(i) : streetOf(t_, parm_, parm2_, i);
   if (s.len < 2 * t_.sta_wid + bldWid_) return true;
   const double r = s.e1 + s.h, l = s.e2 + s.h;
   PLaddTrotuarLine(planGroup_, s.x1 - r * s.nx, s.y1 - r * s.ny, s.x2 - r * s.nx, s.y2 - r * s.ny, 0.2, 0.2, 0.2);
@@ -259,7 +460,7 @@ Run::SideEnd Run::side(int i, const Street& s, int sideNo) {
         placementPoint(s, sideNo, o, e, &xe, &ye);
         plGetBldCorns('z', o, bldLen_, bldWid_, t_.sta_len, t_.sta_wid, xb, yb, xe, ye, c);
         double px, py;
-        const double r = PLfindPeres(t_, parm_, parm2_, i, c, pass, &px, &py);
+        const double r = findPeres(t_, parm_, parm2_, near_.get(), i, c, pass, &px, &py);
         if (r < 0) {
           if (o == 'l' && iord != 2) {
             x = 0;
@@ -274,7 +475,7 @@ Run::SideEnd Run::side(int i, const Street& s, int sideNo) {
           break;
         }
         x = 0;
-        if (!plChkBldCenter(t_, parm_, parm2_, xb, yb, xe, ye)) break;
+        if (!centreFree(t_, parm_, parm2_, near_.get(), xb, yb, xe, ye)) break;
         (o == 'l' ? kolLen : kolWid) += 1;
         if (fullTable()) {
           TukSysClass::tukBox(28, 0, 1, "");
@@ -287,6 +488,7 @@ Run::SideEnd Run::side(int i, const Street& s, int sideNo) {
         b.yb = static_cast<float>(yb);
         b.xe = static_cast<float>(xe);
         b.ye = static_cast<float>(ye);
+        if (near_) near_->added(k);
         PLaddOneBldHud(t_, parm_, planGroup_, k);
         plNextBuildingKind(t_, parm2_);
         if (!usableKind()) return SideEnd::RunEnds;
@@ -303,24 +505,133 @@ Run::SideEnd Run::side(int i, const Street& s, int sideNo) {
   }
 }
 
+// The centre test over the segments near offers, or over all of them.
+bool centreFree(const PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, Near* near, double xb,
+                double yb, double xe, double ye) {
+  const double cx = (xb + xe) / 2, cy = (yb + ye) / 2;
+  const auto test = [&](const Street& s) {
+    double a[8];
+    carriageway(s, a);
+    const double ax1 = a[0], ay1 = a[1], ax2 = a[2], ay2 = a[3], bx1 = a[4], by1 = a[5], bx2 = a[6], by2 = a[7];
+    if (cx < std::min({ax1, ax2, bx1, bx2}) || cx > std::max({ax1, ax2, bx1, bx2}) ||
+        cy < std::min({ay1, ay2, by1, by2}) || cy > std::max({ay1, ay2, by1, by2}))
+      return true;
+    const int right = cross(ax1, ay1, ax2, ay2, cx, cy) > 0 ? 1 : -1;
+    const int left = cross(bx1, by1, bx2, by2, cx, cy) > 0 ? 1 : -1;
+    return right == left;
+  };
+  if (!near) {
+    for (int k = 1; k <= t.l_st; ++k)
+      if (!test(streetOf(t, parm, parm2, k))) return false;
+    return true;
+  }
+  for (int k : near->streets(Box{cx, cy, cx, cy}))
+    if (!test(near->street(k))) return false;
+  return true;
+}
+
+// The obstacle test over the segments and entries near offers, or over
+// all of them.
+double findPeres(const PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, Near* near, int i,
+                 const double c[8], PeresPass& pass, double* xp, double* yp) {
+  const bool farPass = pass.iord == 2;
+  double dismax = 0, mx = 0, my = 0;
+  const auto consider = [&](double d, double x, double y) {
+    if (d > dismax) {
+      dismax = d;
+      mx = x;
+      my = y;
+    }
+  };
+  // Distances along the long sides count from the side the pass comes from.
+  const double* from1 = farPass ? &c[2] : &c[0];
+  const double* from3 = farPass ? &c[4] : &c[6];
+  const auto edge = [&](int e, int n) { return c[2 * ((e + n) % 4)]; };
+  const auto edgeY = [&](int e, int n) { return c[2 * ((e + n) % 4) + 1]; };
+  bool startCut = false, endCut = false;
+  const auto blocked = [&] { return farPass ? startCut : endCut; };
+
+  const Box box = boxOf(c, 4);
+  // True when the candidate cannot stand beside segment j.
+  const auto streetBlocks = [&](const Street& s) {
+    double k[8];
+    kerbLines(s, k);
+    for (int n = 0; n < 2; ++n) {
+      const double kx1 = k[4 * n], ky1 = k[4 * n + 1], kx2 = k[4 * n + 2], ky2 = k[4 * n + 3];
+      for (int e = 0; e < 4; ++e) {
+        double x, y;
+        if (!crossing(edge(e, 0), edgeY(e, 0), edge(e, 1), edgeY(e, 1), kx1, ky1, kx2, ky2, e == 0 ? 0.1 : 1.0, &x,
+                      &y))
+          continue;
+        if (e == 0) consider(std::hypot(x - from1[0], y - from1[1]), x, y);
+        if (e == 1) endCut = true;
+        if (e == 2) consider(std::hypot(x - from3[0], y - from3[1]), x, y);
+        if (e == 3) startCut = true;
+      }
+      if (blocked()) return true;
+    }
+    return false;
+  };
+  if (near) {
+    for (int j : near->streets(box))
+      if (j != i && streetBlocks(near->street(j))) return -1;
+  } else {
+    for (int j = 1; j <= t.l_st; ++j)
+      if (j != i && streetBlocks(streetOf(t, parm, parm2, j))) return -1;
+  }
+
+  startCut = endCut = false;
+  const double cx = (c[0] + c[2] + c[4] + c[6]) / 4, cy = (c[1] + c[3] + c[5] + c[7]) / 4;
+  // True when the candidate cannot stand beside entry k.
+  const auto buildingBlocks = [&](int k) {
+    double z[8], b[8];
+    if (!obstacleCorners(t, parm, k, z, b)) return false;
+    if (inCorners(cx, cy, z)) return true;
+    if (inCorners((z[0] + z[2] + z[4] + z[6]) / 4, (z[1] + z[3] + z[5] + z[7]) / 4, c)) return true;
+    int corners = 0;
+    for (int n = 0; n < 4; ++n) corners += inCorners(b[2 * n], b[2 * n + 1], c);
+    if (corners >= 2) return true;
+    for (int e = 0; e < 4; ++e) {
+      const double ax = edge(e, 0), ay = edgeY(e, 0), bx = edge(e, 1), by = edgeY(e, 1);
+      for (int f = 0; f < 4; ++f) {
+        const int g = (f + 1) % 4;
+        const double kx1 = b[2 * f], ky1 = b[2 * f + 1], kx2 = b[2 * g], ky2 = b[2 * g + 1];
+        double x, y;
+        // Lines too near parallel end the tries of this edge.
+        if (!Kvo1MakeClass::KVOperesLines(ax, ay, bx, by, kx1, ky1, kx2, ky2, &x, &y)) break;
+        if (!inBox(x, y, ax, ay, bx, by, 0.1) || !inBox(x, y, kx1, ky1, kx2, ky2, 0.1)) continue;
+        if (e == 0) consider(std::hypot(x - from1[0], y - from1[1]), x, y);
+        if (e == 2) consider(std::hypot(x - from3[0], y - from3[1]), x, y);
+        if (e == 1 || e == 3) {
+          (e == 1 ? endCut : startCut) = true;
+          double ix, iy;
+          const double d = plPeresInsideDist(kx1, ky1, kx2, ky2, c, pass.iord, &ix, &iy);
+          consider(d, ix, iy);
+        }
+      }
+    }
+    return blocked();
+  };
+  if (near) {
+    for (int k : near->buildings(box))
+      if (buildingBlocks(k)) return -1;
+  } else {
+    for (int k = 0; k <= t.l_bld; ++k)
+      if (buildingBlocks(k)) return -1;
+  }
+
+  if (dismax <= 1) return 0;
+  *xp = mx;
+  *yp = my;
+  pass.distot += dismax;
+  return pass.distot + 1;
+}
+
 }  // namespace autobld
 
 bool plChkBldCenter(const PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, double xb, double yb,
                     double xe, double ye) {
-  const double cx = (xb + xe) / 2, cy = (yb + ye) / 2;
-  for (int k = 1; k <= t.l_st; ++k) {
-    const autobld::Street s = autobld::streetOf(t, parm, parm2, k);
-    const double hx = s.h * s.nx, hy = s.h * s.ny;
-    const double ax1 = s.x1 - hx, ay1 = s.y1 - hy, ax2 = s.x2 - hx, ay2 = s.y2 - hy;
-    const double bx1 = s.x1 + hx, by1 = s.y1 + hy, bx2 = s.x2 + hx, by2 = s.y2 + hy;
-    if (cx < std::min({ax1, ax2, bx1, bx2}) || cx > std::max({ax1, ax2, bx1, bx2}) ||
-        cy < std::min({ay1, ay2, by1, by2}) || cy > std::max({ay1, ay2, by1, by2}))
-      continue;
-    const int right = autobld::cross(ax1, ay1, ax2, ay2, cx, cy) > 0 ? 1 : -1;
-    const int left = autobld::cross(bx1, by1, bx2, by2, cx, cy) > 0 ? 1 : -1;
-    if (right != left) return false;
-  }
-  return true;
+  return autobld::centreFree(t, parm, parm2, nullptr, xb, yb, xe, ye);
 }
 
 double plPeresInsideDist(double ax, double ay, double bx, double by, const double c[8], int iord, double* xp,
@@ -358,80 +669,7 @@ double plPeresInsideDist(double ax, double ay, double bx, double by, const doubl
 
 double PLfindPeres(const PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, int i, const double c[8],
                    PeresPass& pass, double* xp, double* yp) {
-  const bool farPass = pass.iord == 2;
-  double dismax = 0, mx = 0, my = 0;
-  const auto consider = [&](double d, double x, double y) {
-    if (d > dismax) {
-      dismax = d;
-      mx = x;
-      my = y;
-    }
-  };
-  // Distances along the long sides count from the side the pass comes from.
-  const double* from1 = farPass ? &c[2] : &c[0];
-  const double* from3 = farPass ? &c[4] : &c[6];
-  const auto edge = [&](int e, int n) { return c[2 * ((e + n) % 4)]; };
-  const auto edgeY = [&](int e, int n) { return c[2 * ((e + n) % 4) + 1]; };
-  bool startCut = false, endCut = false;
-  const auto blocked = [&] { return farPass ? startCut : endCut; };
-
-  for (int j = 1; j <= t.l_st; ++j) {
-    if (j == i) continue;
-    const autobld::Street s = autobld::streetOf(t, parm, parm2, j);
-    for (const double off : {-(s.e1 + s.h), s.e2 + s.h}) {
-      const double kx1 = s.x1 + off * s.nx, ky1 = s.y1 + off * s.ny;
-      const double kx2 = s.x2 + off * s.nx, ky2 = s.y2 + off * s.ny;
-      for (int e = 0; e < 4; ++e) {
-        double x, y;
-        if (!autobld::crossing(edge(e, 0), edgeY(e, 0), edge(e, 1), edgeY(e, 1), kx1, ky1, kx2, ky2, e == 0 ? 0.1 : 1.0,
-                               &x, &y))
-          continue;
-        if (e == 0) consider(std::hypot(x - from1[0], y - from1[1]), x, y);
-        if (e == 1) endCut = true;
-        if (e == 2) consider(std::hypot(x - from3[0], y - from3[1]), x, y);
-        if (e == 3) startCut = true;
-      }
-      if (blocked()) return -1;
-    }
-  }
-
-  startCut = endCut = false;
-  const double cx = (c[0] + c[2] + c[4] + c[6]) / 4, cy = (c[1] + c[3] + c[5] + c[7]) / 4;
-  for (int k = 0; k <= t.l_bld; ++k) {
-    double z[8], b[8];
-    if (!autobld::obstacleCorners(t, parm, k, z, b)) continue;
-    if (autobld::inCorners(cx, cy, z)) return -1;
-    if (autobld::inCorners((z[0] + z[2] + z[4] + z[6]) / 4, (z[1] + z[3] + z[5] + z[7]) / 4, c)) return -1;
-    int corners = 0;
-    for (int n = 0; n < 4; ++n) corners += autobld::inCorners(b[2 * n], b[2 * n + 1], c);
-    if (corners >= 2) return -1;
-    for (int e = 0; e < 4; ++e) {
-      const double ax = edge(e, 0), ay = edgeY(e, 0), bx = edge(e, 1), by = edgeY(e, 1);
-      for (int f = 0; f < 4; ++f) {
-        const int g = (f + 1) % 4;
-        const double kx1 = b[2 * f], ky1 = b[2 * f + 1], kx2 = b[2 * g], ky2 = b[2 * g + 1];
-        double x, y;
-        // Lines too near parallel end the tries of this edge.
-        if (!Kvo1MakeClass::KVOperesLines(ax, ay, bx, by, kx1, ky1, kx2, ky2, &x, &y)) break;
-        if (!autobld::inBox(x, y, ax, ay, bx, by, 0.1) || !autobld::inBox(x, y, kx1, ky1, kx2, ky2, 0.1)) continue;
-        if (e == 0) consider(std::hypot(x - from1[0], y - from1[1]), x, y);
-        if (e == 2) consider(std::hypot(x - from3[0], y - from3[1]), x, y);
-        if (e == 1 || e == 3) {
-          (e == 1 ? endCut : startCut) = true;
-          double ix, iy;
-          const double d = plPeresInsideDist(kx1, ky1, kx2, ky2, c, pass.iord, &ix, &iy);
-          consider(d, ix, iy);
-        }
-      }
-    }
-    if (blocked()) return -1;
-  }
-
-  if (dismax <= 1) return 0;
-  *xp = mx;
-  *yp = my;
-  pass.distot += dismax;
-  return pass.distot + 1;
+  return autobld::findPeres(t, parm, parm2, nullptr, i, c, pass, xp, yp);
 }
 
 void plNextBuildingKind(PlanTables& t, Kvo2ParmClass& parm2) {
@@ -475,7 +713,7 @@ void plNextBuildingKind(PlanTables& t, Kvo2ParmClass& parm2) {
 }
 
 bool PLautoMakeBld(PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm2, osg::Group* planGroup,
-                   const std::string& zonePath) {
+                   const std::string& zonePath, AutoBldSearch search) {
   if (autobld::enabledClasses(t) == 0) {
     TukSysClass::tukBox(59, 0, 1, "");
     return false;
@@ -489,7 +727,7 @@ bool PLautoMakeBld(PlanTables& t, const Kvo1ParmClass& parm, Kvo2ParmClass& parm
     return false;
   }
   const autobld::Zone zone = autobld::readZone(zonePath);
-  autobld::Run run(t, parm, parm2, planGroup);
+  autobld::Run run(t, parm, parm2, planGroup, search);
   for (int i = 1; i <= t.l_st; ++i) {
     if (zone.on && !(zone.holds(t.x1st[i], t.y1st[i]) && zone.holds(t.x2st[i], t.y2st[i]))) continue;
     if (!run.segment(i)) break;
