@@ -1,3 +1,3 @@
 #include "BldLibrary.h"
 
-int main(int argc, char** argv) { return bldlib::run(argc, argv); }
+int main(int argc, char** argv) { return choice::run(bldlib::program(), argc, argv); }

@@ -1,3 +1,3 @@
 #include "Kwb10.h"
 
-int main(int argc, char** argv) { return kwb10::run(argc, argv); }
+int main(int argc, char** argv) { return choice::run(kwb10::program(), argc, argv); }
