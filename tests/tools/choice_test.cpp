@@ -143,7 +143,9 @@ TEST(ChoicePrograms, DialogWritesOnOkAndNothingOnCancel) {
       {kwb10::program(), -3, true, "/", nullptr, 2},
       {bldlib::program(), 60, true, "1\n", "60\n", 0},
       {bldlib::program(), 60, false, "1\n", "1\n", 0},
-      {bldlib::program(), kOpening, true, nullptr, "1\n", 0},
+      // Without the models of an installation the library offers the drawn
+      // kinds only, and opens on the first of them.
+      {bldlib::program(), kOpening, true, nullptr, "54\n", 0},
       {bldlib::program(), 60, true, "/", nullptr, 2},
   };
   for (const Case& c : cases) {

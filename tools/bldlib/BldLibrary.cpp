@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 
 namespace bldlib {
@@ -11,12 +13,25 @@ constexpr int kKinds = 256;
 
 }  // namespace
 
+bool kindInstalled(const Kvo1ParmClass& parm, int k) {
+  if (k < 0 || k >= kKinds) return false;
+  if (parm.bldKind[k].bld_band_h > 0) return true;
+  char rel[64];
+  std::snprintf(rel, sizeof rel, "dat_qvkvo\\kvo_dat01\\_bld_ive\\bld%05d.ive", k);
+  for (const char* drive : {"D:\\", "C:\\"})
+    if (kvo::isRegularFile(kvo::nativePath(std::string(drive) + rel))) return true;
+  return false;
+}
+
 std::vector<choice::Line> buildingKinds() {
   Kvo1ParmClass parm;
   parm.KVOflagParm();
   std::vector<choice::Line> out;
   char line[160];
   for (int k = 0; k < kKinds; ++k) {
+    // A kind the installation cannot show would stop the town's buildings
+    // being built: the library offers the installed ones only.
+    if (!kindInstalled(parm, k)) continue;
     const Kvo1ParmClass::BuildingKind& b = parm.bldKind[k];
     if (k == 255)
       std::snprintf(line, sizeof line, "%d: учебная площадка", k);

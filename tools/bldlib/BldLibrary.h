@@ -6,11 +6,19 @@
 
 #include "ChoiceDialog.h"
 
+class Kvo1ParmClass;
+
 namespace bldlib {
 
 constexpr const char* kAnswerFile = "kwb05.out";
 
-// Every kind (0..255) of the building-kind table with its sizes.
+// Whether the installation can show kind k: a drawn kind (its band height
+// above 0), or one whose day model lies in the installation's model folder
+// ("dat_qvkvo\kvo_dat01\_bld_ive\bld<k>.ive" on drive D: or C:).
+bool kindInstalled(const Kvo1ParmClass& parm, int k);
+
+// The kinds (0..255) of the building-kind table that the installation in
+// the working folder can show, with their sizes.
 std::vector<choice::Line> buildingKinds();
 
 // The program: its list, texts and answer file; "--answer N" takes any

@@ -54,7 +54,8 @@ ChoiceDialog::ChoiceDialog(Program program, QWidget* parent)
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   layout->addWidget(buttons);
-  select(program_.initial);
+  // A list without the usual first choice opens on its first line.
+  if (!select(program_.initial) && !lines_.empty()) list_->setCurrentRow(0);
 }
 
 int ChoiceDialog::chosenValue() const {

@@ -26,7 +26,9 @@ struct Program {
   const char* label = "";       // above the list, UTF-8
   int listWidth = 0;            // the list's least size; 0: the style's own
   int listHeight = 0;
-  int initial = 0;  // selected at opening, and the answer when no line is
+  // Selected at opening (when the list lacks it: the first line), and the
+  // answer when no line is selected.
+  int initial = 0;
   std::function<std::vector<Line>()> lines;
   // Whether "--answer N" takes N, and what its refusal says after the
   // quoted argument.
