@@ -508,7 +508,9 @@ void KVO_pl_MAN::runParameterDialog() {
     tables.bldClassLo[c] = parm.bldClassLo[c];
     tables.bldClassHi[c] = parm.bldClassHi[c];
   }
-  planedit::plInitBuildingKinds(tables, parm, loadScene);
+  // The classes anew, the table kept: emptying it here would lose the
+  // buildings of a new scene placed since the start.
+  planedit::plInitBuildingKinds(tables, parm, 1);
 }
 
 void KVO_pl_MAN::runProfileDialog() {

@@ -567,6 +567,24 @@ TEST_F(PlanBuildingSession, DeleteThenAClickEmptiesTheTable) {
   EXPECT_FALSE(ed().bldPickEnabled);
 }
 
+// F2 sets the building classes up again from the parameters; in a new
+// scene the buildings placed since the start stay, markers and all.
+TEST_F(PlanBuildingSession, NewParametersKeepTheBuildingsOfANewScene) {
+  open(0);
+  library("57");
+  key(GA::KEY_F6);
+  key(GA::KEY_F7);
+  click(0, 0);
+  ASSERT_EQ(t.l_bld, 0);
+  Kvo1ParmClass written;
+  ASSERT_EQ(written.KVOwriteParm(3), 0);
+  key(GA::KEY_F2);
+  EXPECT_EQ(t.l_bld, 0);
+  EXPECT_EQ(t.bld[0].bldt, 57);
+  EXPECT_EQ(t.bld[0].bblk, 1);
+  EXPECT_EQ(markers(0), 1);
+}
+
 TEST_F(PlanBuildingSession, TheLibraryMissingOrAnsweringBadlyPlacesNothing) {
   open(0);
   key(GA::KEY_F6);
