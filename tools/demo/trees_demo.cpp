@@ -1,9 +1,9 @@
 // The town's trees and roadside objects, laid by the plan editor's own F8
 // on the network and the houses the earlier steps wrote: lawns with tree
-// rows beside and in front of the houses ("Scene000.g01", "Scene000.t01"),
-// and benches, bins, railings and hedges between neighbours with the lawn
-// strips of the links across junctions ("Scene000.bbi", ".g02", ".t02").
-// An editing run's F8 lays the same again.
+// rows along the houses ("Scene000.g01", "Scene000.t01"), and the roadside
+// objects that link the houses' back corners, with the lawn strips of the
+// links across junctions ("Scene000.bbi", ".g02", ".t02"). An editing
+// run's F8 lays the same trees again.
 #include <string>
 #include <vector>
 
@@ -19,8 +19,8 @@ void writeTreesAndObjects(demo::DemoWriter& w) {
   if (!here.ok()) return w.fail(w.root());
   std::vector<std::string> messages;
   const bool ok = demo::editorTreesAndObjects(messages);
-  // The town is laid out so that every house gets its zones and links: a
-  // message of the layout means the plan has gone wrong.
+  // The town is laid out so that every house gets its zones: a message of
+  // the layout means the plan has gone wrong.
   std::string said;
   for (const std::string& m : messages) said += "\n  " + m;
   if (!ok || !messages.empty()) return w.fail(std::string(made) + said);
