@@ -1,13 +1,19 @@
 #include "EditorFiles.h"
 
+#include <ctime>
 #include <memory>
 
+#include <kvo/clock.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCars.h>
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/PlanTrees.h>
 
 namespace demo {
 
@@ -24,21 +30,8 @@ std::unique_ptr<PlanTables> tables(int segments = 0) {
 
 std::uint8_t u8(std::int8_t v) { return static_cast<std::uint8_t>(v); }
 
-}  // namespace
-
-std::string editorCarFile(const std::vector<StartPosition>& positions) {
-  auto t = tables();
-  for (const StartPosition& p : positions) {
-    if (t->l_car >= kMaxCars) break;
-    t->l_car = t->l_car < 1 ? 1 : t->l_car + 1;
-    t->carX[t->l_car] = p.x;
-    t->carY[t->l_car] = p.y;
-    t->carHeading[t->l_car] = p.heading;
-  }
-  return packCarPositions(*t);
-}
-
-std::string editorStreetFile(const scenegen::Network& net) {
+// The network's tables as the editor fills them from its file.
+std::unique_ptr<PlanTables> networkTables(const scenegen::Network& net) {
   auto t = tables();
   t->sceneSizeX = net.sx;
   t->sceneSizeY = net.sy;
@@ -65,7 +58,69 @@ std::string editorStreetFile(const scenegen::Network& net) {
   for (std::int16_t n : net.nodes) t->uzel[++t->l_uzel] = n;
   for (int i = 1; i <= net.count(); ++i)
     for (std::int16_t code : net.codesOf(i)) znAddStreetCode(*t, i, code);
-  return makeStreetFile(*t);
+  return t;
+}
+
+}  // namespace
+
+std::string editorCarFile(const std::vector<StartPosition>& positions) {
+  auto t = tables();
+  for (const StartPosition& p : positions) {
+    if (t->l_car >= kMaxCars) break;
+    t->l_car = t->l_car < 1 ? 1 : t->l_car + 1;
+    t->carX[t->l_car] = p.x;
+    t->carY[t->l_car] = p.y;
+    t->carHeading[t->l_car] = p.heading;
+  }
+  return packCarPositions(*t);
+}
+
+std::string editorStreetFile(const scenegen::Network& net) { return makeStreetFile(*networkTables(net)); }
+
+std::vector<scenegen::Segment> editorCutSegments(const scenegen::Network& net) {
+  auto t = networkTables(net);
+  plSplitST(*t);
+  plMakeUref(*t);
+  std::vector<scenegen::Segment> out;
+  for (int i = 1; i <= t->l_st; ++i) {
+    scenegen::Segment s;
+    s.x1 = static_cast<float>(t->x1st[i]);
+    s.y1 = static_cast<float>(t->y1st[i]);
+    s.x2 = static_cast<float>(t->x2st[i]);
+    s.y2 = static_cast<float>(t->y2st[i]);
+    s.lanes = static_cast<std::int8_t>(t->t1st[i]);
+    s.t2 = t->t2st[i];
+    s.t3 = static_cast<std::int8_t>(t->t3st[i]);
+    s.c1 = t->c1st[i];
+    s.c2 = t->c2st[i];
+    out.push_back(s);
+  }
+  return out;
+}
+
+bool editorTreesAndObjects(std::vector<std::string>& messages) {
+  // Any fixed time does: the same seed on every run.
+  constexpr std::time_t kLayoutClock = 1700000000;
+  TukSysClass::setPresenter([&messages](const TukSysClass::Box& b) {
+    messages.push_back(b.text);
+    return 0;
+  });
+  kvo::setClockForTest(kLayoutClock);
+  auto t = tables();
+  Kvo1ParmClass parm;  // the editor's kind table
+  parm.KVOflagParm();
+  t->clearNetwork();
+  t->l_bld = -1;
+  bool ok = PLreadST(*t, 1, "Scene000.kvo1") == 0 && t->l_st > 0 && plSplitST(*t) && plMakeUref(*t) &&
+            PLreadBld(*t, parm, nullptr, "Scene000.kvo2") == 0;
+  if (ok) {
+    t->l_bbi = -1;
+    ok = PLbldTrees(*t, parm, nullptr, [&parm](PlanTables& pt) { plFillBbi(pt, parm); });
+    ok = PLwriteBBI(*t) && ok;
+  }
+  kvo::setClockForTest(std::nullopt);
+  TukSysClass::setPresenter({});
+  return ok;
 }
 
 std::string editorBldFile(double staLen, double staWid, const std::vector<scenegen::Building>& buildings) {

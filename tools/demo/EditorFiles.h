@@ -24,4 +24,19 @@ std::string editorIdnFile(const std::vector<scenegen::IdnRecord>& bumps);
 std::string editorSnameFile(const scenegen::StreetNames& names, int segments);
 std::string editorObjectFile(const std::vector<scenegen::SceneObject>& objects);
 
+// The network's segments as the editor holds them once it has read the
+// file: cut wherever another segment meets their interior, so that the
+// numbers a building file gives its buildings (segment i is [i - 1]) are
+// the editor's.
+std::vector<scenegen::Segment> editorCutSegments(const scenegen::Network& net);
+
+// What F8 does to the scene in the working folder: reads "Scene000.kvo1"
+// and "Scene000.kvo2" as the editor opens them, lays the trees along the
+// buildings ("Scene000.g01", "Scene000.t01") with the roadside objects
+// between them, and writes those as F9 does ("Scene000.bbi", ".g02",
+// ".t02"). The objects are drawn from a seed taken from the clock: it is
+// fixed for the call, so that every run lays the same town. The editor's
+// messages go to messages; false when a file did not read or write.
+bool editorTreesAndObjects(std::vector<std::string>& messages);
+
 }  // namespace demo

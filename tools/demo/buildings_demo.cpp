@@ -7,6 +7,7 @@
 #include <osg/Image>
 #include <osg/ShapeDrawable>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -212,9 +213,35 @@ void writeModelKind(demo::DemoWriter& w) {
   w.model(m + "_bld_inv/inv" + num + ".ive", inv.get());
 }
 
+// The segment a house at (cx, cy) lines: of the segments running along
+// its street (within about 15 degrees of (dx, dy)) and lying on the street
+// side of it (against the inward normal (nx, ny)), the nearest one; 0 when
+// there is none.
+std::uint16_t facedSegment(const std::vector<scenegen::Segment>& segs, double cx, double cy, double dx,
+                           double dy, double nx, double ny) {
+  std::uint16_t best = 0;
+  double bestDist = 0;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const scenegen::Segment& s = segs[i];
+    const double sx = s.x2 - s.x1, sy = s.y2 - s.y1, len = std::hypot(sx, sy);
+    if (!(len > 0) || std::fabs(sx * dy - sy * dx) / len > 0.26) continue;
+    if ((cx - s.x1) * nx + (cy - s.y1) * ny <= 0) continue;
+    const double u = std::clamp(((cx - s.x1) * sx + (cy - s.y1) * sy) / (len * len), 0.0, 1.0);
+    const double dist = std::hypot(cx - (s.x1 + u * sx), cy - (s.y1 + u * sy));
+    if (best == 0 || dist < bestDist) {
+      best = static_cast<std::uint16_t>(i + 1);
+      bestDist = dist;
+    }
+  }
+  return best;
+}
+
 // Houses along every block of the town (see the town's plan in Town.cpp):
 // blocks between the avenue (y = 0) and the rims, cut by the cross streets.
-std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double margin) {
+// Each house lines the street its side of the block faces, on the segment
+// of the network (as the editor cuts it, segs) that runs past its middle.
+std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double margin,
+                                              const std::vector<scenegen::Segment>& segs) {
   std::vector<scenegen::Building> out;
   Lcg rnd{20240611u};
   const std::vector<int> kinds(std::begin(kDrawnKinds), std::end(kDrawnKinds));
@@ -247,6 +274,7 @@ std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double mar
       b.y1 = ay + dy * s + ny * off;
       b.x2 = b.x1 + dx * plot;
       b.y2 = b.y1 + dy * plot;
+      b.seg = facedSegment(segs, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2, dx, dy, nx, ny);
       out.push_back(b);
       s += plot + static_cast<float>(rnd.next(4));
     }
@@ -270,7 +298,8 @@ std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double mar
 void writeBuildings(demo::DemoWriter& w) {
   Kvo1ParmClass p;  // the kind table as the scene builders see it
   constexpr double kMargin = 2.0;
-  w.binary("Scene000.kvo2", demo::editorBldFile(kMargin, kMargin, townBuildings(p, kMargin)));
+  const std::vector<scenegen::Segment> segs = demo::editorCutSegments(scenegen::town());
+  w.binary("Scene000.kvo2", demo::editorBldFile(kMargin, kMargin, townBuildings(p, kMargin, segs)));
   writeAtlas(w, p, false);
   writeAtlas(w, p, true);
   writeKindTextures(w, p);

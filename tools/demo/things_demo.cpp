@@ -1,10 +1,10 @@
 // Street furniture of the demo town: kiosks, poster stands and a few models
 // of the object file "Scene000.kvo6" along the cross street the user car
-// starts on, roadside objects of "Scene000.bbi" (benches, litter bins,
-// railings with post boxes, hedges) in front of the houses with one lawn
-// link (".g02", ".t02"), the hand-drawn lines of "Scene000.ld1" and
-// "Scene000.ld2" (markings, a lawn strip, fences, rows of benches and
-// lamps, a fountain), and every model and texture they use.
+// starts on, the models of the roadside objects (benches, litter bins,
+// railings with post boxes, hedges) that the trees step links the houses
+// with, the hand-drawn lines of "Scene000.ld1" and "Scene000.ld2"
+// (markings, a lawn strip, fences, rows of benches and lamps, a
+// fountain), and every model and texture they use.
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/Image>
@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "AttachFiles.h"
 #include "DemoWriter.h"
 #include "EditorFiles.h"
 #include "SceneGen.h"
@@ -331,61 +330,6 @@ void writeObjects(demo::DemoWriter& w) {
   w.binary("Scene000.kvo6", demo::editorObjectFile(o));
 }
 
-void writeRoadside(demo::DemoWriter& w) {
-  std::vector<scenegen::RoadsideObject> r;
-  const char kinds[3] = {'a', 't', 'g'};
-  int k = 0;
-  auto piece = [&](float x, float y0, int group, std::uint8_t range) {
-    scenegen::RoadsideObject o;
-    o.kind = kinds[k++ % 3];
-    o.range = range;
-    o.group = static_cast<std::int8_t>(group);
-    o.model = 1;
-    // Along the street (+y), the street side towards the axis.
-    o.heading = static_cast<float>(x < 0 ? -M_PI / 2 : M_PI / 2);
-    o.x = x;
-    o.y = y0 + group / 2.0f;
-    o.scale = 1;
-    r.push_back(o);
-  };
-  for (float x : {-14.8f, 14.8f}) {
-    piece(x, 40, 20, 1);
-    piece(x, 64, 30, 1);
-    piece(x, 98, 20, 0);
-    piece(x, 122, 30, 0);
-    piece(x, 300, 40, 0);
-    piece(x, 344, 20, 1);
-  }
-  // One link without a model: a lawn strip with a row of trees, by the
-  // dead end south of the avenue.
-  scenegen::RoadsideObject link;
-  link.kind = 'g';
-  link.range = 2;
-  link.group = 20;
-  link.x = -440;
-  link.y = -380;
-  link.heading = -440;
-  link.scale = -270;
-  r.push_back(link);
-  w.binary("Scene000.bbi", scenegen::bbiFile(r));
-
-  scenegen::LawnRecord lawn;
-  const float lx[4] = {-437, -437, -443, -443}, ly[4] = {-270, -380, -380, -270};
-  for (int i = 0; i < 4; ++i) {
-    lawn.x[i] = lx[i];
-    lawn.y[i] = ly[i];
-  }
-  w.binary("Scene000.g02", scenegen::lawnAttachFile({lawn}));
-  scenegen::TreeBlock row;
-  row.kinds[0] = row.kinds[2] = true;
-  for (int q = 0; q < 4; ++q) row.heightVar[q] = row.tintVar[q] = true;
-  for (float y = -375; y <= -275; y += 10) {
-    row.xy.push_back(-440);
-    row.xy.push_back(y);
-  }
-  w.binary("Scene000.t02", scenegen::treeAttachFile({row}));
-}
-
 void writeDrawnLines(demo::DemoWriter& w) {
   // A double solid line into the junction at the street's north end.
   w.binary("Scene000.ld1", scenegen::drawnLineFile({scenegen::drawnLine(5, 0, 372, 0, 390)}, false));
@@ -406,11 +350,11 @@ void writeThings(demo::DemoWriter& w) {
   writeTextures(w);
   writeModels(w);
   writeObjects(w);
-  writeRoadside(w);
   writeDrawnLines(w);
 }
 
-// After the grid's data, before the road builder reads the drawn lines.
+// After the grid's data, before the road builder reads the drawn lines and
+// before the trees step counts the roadside models.
 const bool thingsRegistered = demo::registerStep("things", 38, &writeThings);
 
 }  // namespace
