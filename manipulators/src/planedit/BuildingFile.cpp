@@ -44,7 +44,8 @@ void addLine(osg::Geode* g, double ax, double ay, double bx, double by, const os
 // The markers' label font, looked up and read once rather than for every
 // marker (a town has thousands; the lookup alone asks the system's font
 // configuration). The name resolves against the working folder and the
-// data path, so a change of either looks it up again.
+// data path, so a change of either looks it up again; a file that appears
+// in the same folder later is not seen.
 struct BldLabelFont {
   bool looked = false;
   std::string folder;
