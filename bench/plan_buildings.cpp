@@ -1,11 +1,12 @@
 // bench-libs: _kvo01man _kvo01man_internal kvoPlatform _kvo1parm _kvo01sys
-// The plan editor's keys that fill a town with buildings, on prepared
-// lattices of about 1000 and 4000 segments (cut and joined): the cost per
-// placed building of each key's run, with its markers drawn as in the
-// editor and without them. Each key's tables and files must equal those of
-// the same run with the reference scans over every segment and entry (the
-// program aborts if not). ratio_4000_vs_1000 is the greatest of the keys'
-// costs per building at 4000 against those at 1000, drawn or not.
+// The plan editor's keys that fill a town with buildings and lay the trees
+// and roadside objects along them, on prepared lattices of about 1000 and
+// 4000 segments (cut and joined): the cost per building of each key's run,
+// with its markers drawn as in the editor and without them. Each key's
+// tables and files must equal those of the same run with the reference
+// scans over every segment and entry (the program aborts if not).
+// ratio_4000_vs_1000 is the greatest of the keys' costs per building at
+// 4000 against those at 1000, drawn or not.
 //
 // A key is one function over a copy of a prepared town; a key added to
 // kKeys is timed, checked and counted like the others.
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -22,13 +24,17 @@
 
 #include <osg/Group>
 
+#include <kvo/clock.h>
+#include <kvo/files.h>
 #include <kvo/rand15.h>
 #include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanAutoBuildings.h>
 #include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/PlanTrees.h>
 #include <params/Kvo2ParmClass.h>
 #include "planedit/Topology.h"
 #include "plan_lattice.h"
@@ -39,10 +45,12 @@ using namespace planedit;
 
 constexpr unsigned kSeed = 4242;  // the kinds' draws of every run
 
-// A prepared town and the parameters the keys read.
+// A prepared town and the parameters the keys read; built: the town with
+// the buildings the automatic buildings placed (for the keys after them).
 struct Town {
   PlanTables t;
   Kvo1ParmClass parm;
+  std::unique_ptr<PlanTables> built;
 };
 
 // The lattice of m streets each way, cut and joined, with three classes of
@@ -108,11 +116,38 @@ KeyRun autoBuildings(const Town& town, RunAs as) {
   return out;
 }
 
+std::string fileBytes(const char* name) {
+  std::string bytes;
+  if (!kvo::readFile(name, bytes)) std::abort();
+  return bytes;
+}
+
+// The trees along the buildings F10 placed, with the roadside objects laid
+// at their zones, as the editor's F8 runs them.
+KeyRun buildingTrees(const Town& town, RunAs as) {
+  auto t = std::make_unique<PlanTables>(*town.built);
+  osg::ref_ptr<osg::Group> plan = new osg::Group;
+  const BldSearch search = as.reference ? BldSearch::Full : BldSearch::BySegment;
+  bool laid = false;
+  KeyRun out;
+  const auto t0 = Clock::now();
+  if (!PLbldTrees(
+          *t, town.parm, as.draw ? plan.get() : nullptr,
+          [&](PlanTables& z) { laid = plFillBbi(z, town.parm, search); }, search) ||
+      !laid)
+    std::abort();
+  out.seconds = since(t0);
+  for (int k = 0; k <= t->l_bld; ++k) out.placed += t->bld[k].bblk != kDeleted && t->bld[k].bstn >= 1;
+  out.tables = makeBbiFile(*t) + "|" + fileBytes("Scene000.g01") + "|" + fileBytes("Scene000.t01") + "|" +
+               std::to_string(plan->getNumChildren());
+  return out;
+}
+
 struct Key {
   const char* name;
   KeyRun (*run)(const Town&, RunAs as);
 };
-const Key kKeys[] = {{"f10", autoBuildings}};
+const Key kKeys[] = {{"f10", autoBuildings}, {"f8", buildingTrees}};
 
 void BM_PlanBuildings(benchmark::State& state) {
   kvo::World world;
@@ -123,9 +158,26 @@ void BM_PlanBuildings(benchmark::State& state) {
   });
   // Seeded once, so that each run's seed is the one it draws from.
   Kvo2ParmClass().KVO2tukRand(0, 1);
+  // The roadside objects seed from the clock: fixed, so that every run
+  // draws alike.
+  kvo::setClockForTest(std::time_t{1700000000});
   char folder[] = "/tmp/plan_buildings.XXXXXX";
   if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  // Three models in each folder of the roadside objects.
+  for (const char* letter : {"a", "t", "g"})
+    for (const char* group : {"20", "30", "40"}) {
+      const std::string dir = std::string("_kvo_data/bbi/d/") + letter + "/" + group + "/";
+      if (!kvo::makeDirs(dir)) std::abort();
+      for (const char* model : {"001.ive", "002.ive", "003.ive"})
+        if (!kvo::writeFileAtomic(dir + model, "x")) std::abort();
+    }
   const std::unique_ptr<Town> small = town(23), large = town(45);
+  for (Town* built : {small.get(), large.get()}) {
+    built->built = std::make_unique<PlanTables>(built->t);
+    Kvo2ParmClass parm2;
+    kvo::srand15(kSeed);
+    if (!PLautoMakeBld(*built->built, built->parm, parm2, nullptr)) std::abort();
+  }
   double worst = 0;
   for (auto _ : state) {
     for (const Key& key : kKeys) {
@@ -165,6 +217,7 @@ void BM_PlanBuildings(benchmark::State& state) {
     }
   }
   TukSysClass::setPresenter(nullptr);
+  kvo::setClockForTest(std::nullopt);
   state.counters["segments_small"] = small->t.l_st;
   state.counters["segments_large"] = large->t.l_st;
   state.counters["ratio_4000_vs_1000"] = worst;

@@ -2,6 +2,7 @@
 // The building table: corners of a placement line, the building file, the
 // markers in the plan, and the stop file with its stop codes.
 #include <string>
+#include <vector>
 
 #include <osg/Geode>
 #include <osg/Group>
@@ -22,6 +23,28 @@ bool plGetBldCorns(char cmod, char tpov, double bldLen, double bldWid, double st
 // The same for entry k of the table, with its kind's sizes and the
 // working margins.
 bool plGetBldCorns(const PlanTables& t, const Kvo1ParmClass& parm, char cmod, int k, double c[8]);
+
+// How the trees along buildings and the roadside objects find the
+// buildings beside a segment: through BldBySegment, made when a run
+// starts (the editor's), or by scanning the whole table each time (the
+// reference; both give the same result in the same order).
+enum class BldSearch { BySegment, Full };
+
+// The entries of the table that are not deleted, listed by the segment
+// (1..l_st) they stand beside, each segment's in table order. Made from
+// the table as it is; an edit of the table afterwards is not seen.
+class BldBySegment {
+ public:
+  explicit BldBySegment(const PlanTables& t);
+  // Segment s's entries: [begin(s), end(s)); empty outside 1..l_st.
+  const int* begin(int s) const { return ids_.data() + start_[index(s)]; }
+  const int* end(int s) const { return ids_.data() + start_[index(s) + 1]; }
+
+ private:
+  std::size_t index(int s) const { return s >= 1 && s < static_cast<int>(start_.size()) - 1 ? s : 0; }
+  std::vector<int> start_;  // start_[0] and start_[1] are 0: the empty list
+  std::vector<int> ids_;
+};
 
 std::string makeBldFile(const PlanTables& t);
 // Writes the building file whole, queues the reload of the buildings and

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
 
 class Kvo1ParmClass;
@@ -61,8 +62,9 @@ bool plPrintBbi(PlanTables& t, int type);
 // its arbld1), single continuing segments (class 1) and junctions of two
 // or three other segments (class 2); the zones' blk1/blk2 mark the sides
 // linked. Then the dump of type 1. Nothing without zones or buildings;
-// false when a full table stopped it.
-bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm);
+// false when a full table stopped it. search: how the buildings beside a
+// segment the links reach are found.
+bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm, BldSearch search = BldSearch::BySegment);
 // A class 1 or 2 link (t.abbid) from (x, y) to the far corner of side
 // jkon of building jbld; refused with message 55 for class 0.
 BbiPut plPutDopBbi(PlanTables& t, const Kvo1ParmClass& parm, int jbld, int jkon, double x, double y);

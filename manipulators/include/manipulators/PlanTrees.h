@@ -14,6 +14,7 @@
 #include <osg/Group>
 #include <osg/ref_ptr>
 
+#include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
 
 class Kvo1ParmClass;
@@ -95,9 +96,10 @@ struct TreeZone {
 // neighbouring nearest corners, an unknown orientation) is left out, with
 // one message per fault and run. False when the table is empty (both
 // files then hold their tag alone) or a file could not be written (its
-// message shown, the old file kept).
+// message shown, the old file kept). search: how each building's
+// neighbours are found.
 bool PLbldTrees(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup,
-                const std::function<void(PlanTables&)>& atZones = {});
+                const std::function<void(PlanTables&)>& atZones = {}, BldSearch search = BldSearch::BySegment);
 
 // Body corners X[1..4], Y[1..4] of building i and their squared distances
 // to the ends of segment n (d1 to its start, d2 to its end). False (after
@@ -116,8 +118,9 @@ int plDepthCorner(int n1, int n2);
 void plAllocArbld(PlanTables& t);
 void plFreeArbld(PlanTables& t);
 // Fills arbld1/arbld2: each building's nearest neighbour on its side of its
-// segment towards the segment's start and towards its end.
-void plFindBldNeighbours(PlanTables& t);
+// segment towards the segment's start and towards its end (the first in
+// table order of those equally near).
+void plFindBldNeighbours(PlanTables& t, BldSearch search = BldSearch::BySegment);
 // Trims the facing side zones (and front zones) of neighbours that come
 // closer than 1.0. A pair whose lines do not cross is left as it is, with
 // one message per run.

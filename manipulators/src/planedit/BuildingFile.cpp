@@ -2,13 +2,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <osg/Geometry>
+#include <osgDB/FileUtils>
+#include <osgText/Font>
 #include <osgText/Text>
 
 #include <kvo/bytes.h>
+#include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildings.h>
@@ -37,7 +41,46 @@ void addLine(osg::Geode* g, double ax, double ay, double bx, double by, const os
   g->addDrawable(plMakeLineGeode(ax, ay, bx, by, colour.r(), colour.g(), colour.b())->getDrawable(0));
 }
 
+// The markers' label font, looked up and read once rather than for every
+// marker (a town has thousands; the lookup alone asks the system's font
+// configuration). The name resolves against the working folder and the
+// data path, so a change of either looks it up again; a file that appears
+// in the same folder later is not seen.
+struct BldLabelFont {
+  bool looked = false;
+  std::string folder;
+  osgDB::FilePathList dataPath;
+  osg::ref_ptr<osgText::Font> font;  // null: not found, the text's default
+};
+
+osg::ref_ptr<osgText::Font> labelFont() {
+  BldLabelFont& cached = kvo::World::current().slot<BldLabelFont>();
+  std::error_code ec;
+  const std::string folder = std::filesystem::current_path(ec).string();
+  const osgDB::FilePathList& dataPath = osgDB::getDataFilePathList();
+  if (!cached.looked || cached.folder != folder || cached.dataPath != dataPath) {
+    cached.looked = true;
+    cached.folder = folder;
+    cached.dataPath = dataPath;
+    cached.font = osgText::readRefFontFile("fonts/academy.ttf");
+  }
+  return cached.font;
+}
+
 }  // namespace
+
+BldBySegment::BldBySegment(const PlanTables& t) {
+  const int segments = std::max(t.l_st, 0);
+  start_.assign(static_cast<std::size_t>(segments) + 2, 0);
+  const auto listed = [&](const BuildingEntry& b) { return b.bblk != kDeleted && b.bstn >= 1 && b.bstn <= segments; };
+  for (int k = 0; k <= t.l_bld; ++k)
+    if (listed(t.bld[k])) ++start_[t.bld[k].bstn + 1];
+  for (int s = 1; s <= segments; ++s) start_[s + 1] += start_[s];
+  ids_.resize(start_[segments + 1]);
+  std::vector<int> next(start_.begin(), start_.end() - 1);
+  for (int k = 0; k <= t.l_bld; ++k)
+    if (listed(t.bld[k])) ids_[next[t.bld[k].bstn]++] = k;
+}
 
 bool plGetBldCorns(char cmod, char tpov, double bldLen, double bldWid, double staLen, double staWid, double x1,
                    double y1, double x2, double y2, double c[8]) {
@@ -162,7 +205,7 @@ osg::ref_ptr<osg::Geode> plMakeBldHud(int k, const double b[8], const double z[8
       addLine(g.get(), c[2 * e], c[2 * e + 1], c[2 * f], c[2 * f + 1], c == b ? blue : yellow);
     }
   osg::ref_ptr<osgText::Text> label = new osgText::Text;
-  label->setFont("fonts/academy.ttf");
+  label->setFont(labelFont());
   label->setAlignment(osgText::Text::CENTER_CENTER);
   label->setCharacterSize(labelSize);
   label->setPosition(osg::Vec3(static_cast<float>((b[0] + b[2] + b[4] + b[6]) / 4),

@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <osg/Geometry>
 
@@ -192,11 +194,20 @@ void plFreeArbld(PlanTables& t) {
   t.arbldAllocated = false;
 }
 
-void plFindBldNeighbours(PlanTables& t) {
+void plFindBldNeighbours(PlanTables& t, BldSearch search) {
   const auto mid = [&](int k, double& x, double& y) {
     x = (t.bld[k].xb + t.bld[k].xe) / 2.0;
     y = (t.bld[k].yb + t.bld[k].ye) / 2.0;
   };
+  // The full scan's candidates are those the list holds, in the same order.
+  std::vector<int> all;
+  std::unique_ptr<BldBySegment> bySegment;
+  if (search == BldSearch::Full) {
+    all.resize(static_cast<std::size_t>(t.l_bld + 1));
+    for (int j = 0; j <= t.l_bld; ++j) all[j] = j;
+  } else {
+    bySegment = std::make_unique<BldBySegment>(t);
+  }
   for (int i = 0; i <= t.l_bld; ++i) {
     const BuildingEntry& b = t.bld[i];
     if (!live(b, t)) continue;
@@ -209,7 +220,10 @@ void plFindBldNeighbours(PlanTables& t) {
     const double px = mx + (y2 - y1), py = my + (x1 - x2);
     const int endSide = sideOf(mx, my, px, py, x1, y1);
     double best1 = 0, best2 = 0;
-    for (int j = 0; j <= t.l_bld; ++j) {
+    const int* first = bySegment ? bySegment->begin(n) : all.data();
+    const int* last = bySegment ? bySegment->end(n) : all.data() + all.size();
+    for (const int* at = first; at != last; ++at) {
+      const int j = *at;
       const BuildingEntry& o = t.bld[j];
       if (j == i || o.bblk == kDeleted || o.bstn != b.bstn) continue;
       double jx, jy;
@@ -298,7 +312,7 @@ void plPrintArbld(const PlanTables& t) {
 }
 
 bool PLbldTrees(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup,
-                const std::function<void(PlanTables&)>& atZones) {
+                const std::function<void(PlanTables&)>& atZones, BldSearch search) {
   kvo::srand15(0);
   RunMessages messages;
   TreeFile trees{"Scene000.t01", {}, false};
@@ -319,7 +333,7 @@ bool PLbldTrees(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup,
   if (t.l_bld < 0) return finish(false);
 
   plAllocArbld(t);
-  plFindBldNeighbours(t);
+  plFindBldNeighbours(t, search);
   for (int i = 0; i <= t.l_bld; ++i) {
     const BuildingEntry& b = t.bld[i];
     if (!live(b, t)) continue;

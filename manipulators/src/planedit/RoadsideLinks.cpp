@@ -4,6 +4,7 @@
 #include <manipulators/PlanRoadside.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <kvo/clock.h>
@@ -73,11 +74,37 @@ int bbiEndListing(const PlanTables& t, int a, int st) {
 
 void bbiMarkSide(PlanTables::BuildingZones& z, int kon) { (kon == 1 ? z.blk1 : z.blk2) = 1; }
 
+// plFindSmegBld over the buildings of segment i_st, from the list when
+// given (the same buildings in the same order as the scan of the table).
+int findSmegBld(PlanTables& t, const Kvo1ParmClass& parm, const BldBySegment* bySegment, int i, int n_st, int i_st,
+                int kon, int ndop, double px, double py) {
+  const auto candidate = [&](int j) {
+    const BuildingEntry& b = t.bld[j];
+    if (j == i || b.bblk == kDeleted || b.bstn != i_st) return false;
+    if (j >= static_cast<int>(t.arbld.size()) || (kon == 1 ? t.arbld[j].arbld1 : t.arbld[j].arbld2) != -1)
+      return false;
+    BbiCorners c{};
+    if (!bbiCorners(t, parm, j, c)) return false;
+    const BbiPt p{px, py}, k = kon == 1 ? c.f1 : c.f2;
+    if (bbiCrosses(t, p, k, n_st) || bbiCrosses(t, p, k, i_st)) return false;
+    return !(ndop > 0 && bbiSegmentOk(t, ndop) && bbiCrosses(t, p, k, ndop));
+  };
+  if (bySegment && bbiSegmentOk(t, i_st)) {
+    for (const int* j = bySegment->begin(i_st); j != bySegment->end(i_st); ++j)
+      if (candidate(*j)) return *j;
+    return -1;
+  }
+  for (int j = 0; j <= t.l_bld; ++j)
+    if (candidate(j)) return j;
+  return -1;
+}
+
 // One layout run: the faults shown once, the stop on a full table.
 struct BbiLayout {
   PlanTables& t;
   const Kvo1ParmClass& parm;
   std::vector<PlanTables::BuildingZones>& z;
+  const BldBySegment* bySegment;  // null: the scans of the whole table
   bool full = false;
 
   void put(BbiPut r) {
@@ -94,7 +121,7 @@ struct BbiLayout {
       const int m = -ref;
       if (!bbiSegmentOk(t, m)) return;
       const int kon = t.c1st[m] == -st ? 1 : 2;
-      const int j = plFindSmegBld(t, parm, i, st, m, kon, 0, f.x, f.y);
+      const int j = findSmegBld(t, parm, bySegment, i, st, m, kon, 0, f.x, f.y);
       if (j < 0) return;
       t.abbid = 1;
       put(plPutDopBbi(t, parm, j, kon, f.x, f.y));
@@ -114,7 +141,7 @@ struct BbiLayout {
         bbiFault(t, -1, std::string("plman04(plFillBbi: kon_ist=0 for isec-") + char('0' + side) + (k ? 'b' : 'a'));
         return;
       }
-      const int j = plFindSmegBld(t, parm, i, st, s, kon, other, f.x, f.y);
+      const int j = findSmegBld(t, parm, bySegment, i, st, s, kon, other, f.x, f.y);
       if (j < 0) continue;
       t.abbid = 2;
       put(plPutDopBbi(t, parm, j, kon, f.x, f.y));
@@ -185,7 +212,7 @@ struct BbiLayout {
 
 }  // namespace
 
-bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm) {
+bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm, BldSearch search) {
   if (!t.arbldAllocated || t.l_bld < 0 || t.arbld.size() < static_cast<std::size_t>(t.l_bld) + 1) return true;
   t.bbiLayoutRun = true;
   t.bbiShown.clear();
@@ -199,7 +226,9 @@ bool plFillBbi(PlanTables& t, const Kvo1ParmClass& parm) {
   // The objects differ from run to run; the tree rows reseed afterwards.
   kvo::srand15(static_cast<unsigned>(kvo::clockNow()));
   t.l_bbi = -1;
-  BbiLayout layout{t, parm, t.arbld};
+  std::unique_ptr<BldBySegment> bySegment;
+  if (search == BldSearch::BySegment) bySegment = std::make_unique<BldBySegment>(t);
+  BbiLayout layout{t, parm, t.arbld, bySegment.get()};
   layout.run();
   t.bbiLayoutRun = false;
   plPrintBbi(t, 1);
@@ -335,18 +364,7 @@ bool plFindUzelPair(PlanTables& t, int kon, int n_st, int* a, int* b) {
 
 int plFindSmegBld(PlanTables& t, const Kvo1ParmClass& parm, int i, int n_st, int i_st, int kon, int ndop, double px,
                   double py) {
-  for (int j = 0; j <= t.l_bld; ++j) {
-    const BuildingEntry& b = t.bld[j];
-    if (j == i || b.bblk == kDeleted || b.bstn != i_st) continue;
-    if (j >= static_cast<int>(t.arbld.size()) || (kon == 1 ? t.arbld[j].arbld1 : t.arbld[j].arbld2) != -1) continue;
-    BbiCorners c{};
-    if (!bbiCorners(t, parm, j, c)) continue;
-    const BbiPt p{px, py}, k = kon == 1 ? c.f1 : c.f2;
-    if (bbiCrosses(t, p, k, n_st) || bbiCrosses(t, p, k, i_st)) continue;
-    if (ndop > 0 && bbiSegmentOk(t, ndop) && bbiCrosses(t, p, k, ndop)) continue;
-    return j;
-  }
-  return -1;
+  return findSmegBld(t, parm, nullptr, i, n_st, i_st, kon, ndop, px, py);
 }
 
 bool plSegmentsCross(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,

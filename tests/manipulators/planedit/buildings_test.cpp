@@ -6,6 +6,7 @@
 #include <osgText/Text>
 
 #include <kvo/bytes.h>
+#include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 
 #include "planedit_fixture.h"
@@ -184,6 +185,45 @@ TEST_F(PlanBuildings, MarkersAreFoundByWholeNamesAndRedrawnForPresentEntriesOnly
   auto* firstLabel = dynamic_cast<osgText::Text*>(first->getDrawable(8));
   EXPECT_EQ(firstLabel->getCharacterHeight(), 4.0f);
   EXPECT_EQ(firstLabel->getColor(), osg::Vec4(0, 1, 1, 1)) << "entry 0 stands beside none";
+}
+
+// The label font is read once for the markers of a working folder, and
+// looked up again in another one.
+TEST_F(PlanBuildings, MarkersShareTheLabelFontOfTheirWorkingFolder) {
+  add(1, 'l', 0, 0, 10, 0);
+  add(1, 'l', 20, 0, 30, 0);
+  const auto fonts = [&] {
+    PLredrawAllBldHud(t, parm, plan.get());
+    std::vector<const osgText::Font*> out;
+    for (unsigned i = 0; i < plan->getNumChildren(); ++i) {
+      auto* geode = dynamic_cast<osg::Geode*>(plan->getChild(i));
+      auto* label = geode ? dynamic_cast<osgText::Text*>(geode->getDrawable(8)) : nullptr;
+      out.push_back(label ? label->getFont() : nullptr);
+    }
+    return out;
+  };
+  const auto fromFolder = [](const osgText::Font* f) {
+    const std::string suffix = "fonts/academy.ttf";
+    const std::string name = f ? f->getFileName() : "";
+    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  EXPECT_FALSE(fromFolder(fonts()[0])) << "no font file yet: the default";
+  const std::string system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!kvo::fileExists(system)) GTEST_SKIP() << "no font file to copy";
+  // Another folder, holding the file, is looked up again.
+  kvotest::WorkFolder other;
+  ASSERT_TRUE(kvo::makeDirs(other / "fonts"));
+  ASSERT_TRUE(kvo::copyFile(system, other / "fonts/academy.ttf"));
+  ASSERT_TRUE(other.enter());
+  const std::vector<const osgText::Font*> shared = fonts();
+  ASSERT_EQ(shared.size(), 2u);
+  EXPECT_TRUE(fromFolder(shared[0]));
+  EXPECT_EQ(shared[1], shared[0]) << "one font for every marker";
+  kvotest::WorkFolder bare;
+  ASSERT_TRUE(bare.enter());
+  EXPECT_FALSE(fromFolder(fonts()[0])) << "a folder without the file: the default again";
+  ASSERT_TRUE(bare.leave());
+  ASSERT_TRUE(other.leave());
 }
 
 class PlanStops : public PlanTest {
