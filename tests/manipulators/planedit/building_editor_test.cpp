@@ -15,6 +15,7 @@
 #include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
+#include <scene/Kvo1MakeClass.h>
 
 #include "editor_fixture.h"
 #include "libparm/LibraryParm.h"
@@ -565,6 +566,24 @@ TEST_F(PlanBuildingSession, DeleteThenAClickEmptiesTheTable) {
   EXPECT_EQ(t.l_bld, -1);
   EXPECT_EQ(readText("_figdrxy.txt"), "0\n");
   EXPECT_FALSE(ed().bldPickEnabled);
+}
+
+// The training area placed in the editor stands where the scene model
+// reads it (whole units), and goes with its deletion.
+TEST_F(PlanBuildingSession, TheSceneModelFindsTheTrainingAreaWhereItWasPlaced) {
+  open(0);
+  library("255");
+  key(GA::KEY_F6);
+  key(GA::KEY_F7);
+  click(300, 200);
+  ASSERT_EQ(t.l_bld, 0);
+  Kvo1MakeClass model;
+  ASSERT_TRUE(model.KVOxyFD());
+  EXPECT_EQ(model.xFD, std::trunc(centreX(0)));
+  EXPECT_EQ(model.yFD, std::trunc(centreY(0)));
+  click(300, 200, osgGA::GUIEventAdapter::RIGHT_MOUSE_BUTTON);  // deleted
+  Kvo1MakeClass after;
+  EXPECT_FALSE(after.KVOxyFD());
 }
 
 // F2 sets the building classes up again from the parameters; in a new

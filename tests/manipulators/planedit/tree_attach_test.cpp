@@ -1,6 +1,7 @@
 // The tree files the plan editor writes, read back by the scene model's
 // readers into its grid: every lawn record a lawn with the same corners,
 // every tree point a tree of the row's kind.
+#include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
 
@@ -125,6 +126,27 @@ TEST_F(TreeFilesRead, FreeTreeLines) {
   const int n = points(treetest::fileBytes("Scene000.t03"));
   ASSERT_GT(n, 20);
   EXPECT_EQ(trees(), (std::vector<int>{0, n, 0, 0}));
+}
+
+// The strips of the roadside objects' junction links: a lawn and a tree
+// row per link.
+TEST_F(TreeFilesRead, RoadsideStrips) {
+  t.l_bbi = -1;
+  t.abbi[++t.l_bbi] = PlanTables::BbiEntry{'g', 2, 20, 1, 0, 0, 30, 40};
+  t.abbi[++t.l_bbi] = PlanTables::BbiEntry{'g', 2, 20, 1, 100, 0, 100, -50};
+  ASSERT_TRUE(PLwriteBBI(t));
+  model_.KVOattachG00(2);
+  model_.KVOattachT00(2);
+  auto want = written(treetest::fileBytes("Scene000.g02").substr(4), false);
+  auto got = lawns();
+  ASSERT_EQ(want.size(), 2u);
+  sortCorners(want);
+  sortCorners(got);
+  EXPECT_EQ(got, want);
+  const int n = points(treetest::fileBytes("Scene000.t02").substr(4));
+  ASSERT_GT(n, 20);
+  const std::vector<int> planted = trees();
+  EXPECT_EQ(planted[0] + planted[1] + planted[2] + planted[3], n);
 }
 
 }  // namespace treeattach
