@@ -120,6 +120,15 @@ TEST_F(SignLanes, TheCheckRefusesWhatTheSideCannotTake) {
     else
       expectBox(c.box, c.text, c.what);
   }
+  // Four lanes take no extra lane in any form, on either side.
+  t.clearNetwork();
+  const int s = straight(4);
+  for (int kind = kKindTransitionFirst; kind <= kKindPlainLane; ++kind) {
+    for (int side : {-1, 1}) {
+      EXPECT_FALSE(ZNchkDopPolosaCorrect(t, s, kind, side, znLaneLasts(t, s), 3.5)) << kind;
+      expectBox(211, four, std::to_string(kind));
+    }
+  }
 }
 
 TEST_F(SignLanes, ElementsBecomeCodesByTheSidesLastCodes) {
