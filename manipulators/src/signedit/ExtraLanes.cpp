@@ -54,7 +54,7 @@ double medianWidth(int kind) {
   return kind >= 1 && kind <= 8 ? Kvo2ParmClass().KVO2widthCP(kind) : 0.0;
 }
 
-// Signs on the line through O across the segment A-B: A and B on
+// The line through O across the segment A-B: A and B on
 // different sides means O lies along the segment.
 bool alongSegment(double ax, double ay, double bx, double by, double ox, double oy) {
   const double dx = bx - ax, dy = by - ay;
