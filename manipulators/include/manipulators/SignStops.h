@@ -26,8 +26,9 @@ struct TasPlacing {
 
 // Appends the stop p describes and answers its marker group "tastop_n"
 // (two markers for a pair). Kind 13 answers an empty group and appends
-// nothing. A kind without a model, a missing model or a full table (99
-// entries) shows message 55 and answers null; the table stays as it was.
+// nothing. A street off the network, a kind without a model, a missing
+// model or a full table (99 entries) shows message 55 and answers null;
+// the table stays as it was.
 osg::ref_ptr<osg::Group> znPutTASmark(planedit::PlanTables& t, const TasPlacing& p);
 
 // The group "tastop_d" marking entry selected (both places of a pair);

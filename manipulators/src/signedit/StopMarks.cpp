@@ -89,6 +89,11 @@ osg::ref_ptr<osg::Group> znPutTASmark(PlanTables& t, const TasPlacing& p) {
     none->setName("tastop_n");
     return none;
   }
+  // A stop off the network would fail every later save of the stop file.
+  if (!validStreet(t, p.tasPlaceStreet)) {
+    wrongStreet("znPutTASmark");
+    return nullptr;
+  }
   const char* file = modelFile(p.tasPlaceTip);
   osg::ref_ptr<osg::Node> model = file ? kvo::readNodeFile(kvo::nativePath(file)) : nullptr;
   // Nothing placed: the editor goes on with its unsaved tables.

@@ -85,6 +85,8 @@ TEST_F(SignStops, PlacingAppendsTheStopAndAnswersItsMarkers) {
        {4, 1, 3, 60, 193, 64, 207}},
       {"courtyard entrance", {20, 0, 5, 505, 10, 500, 10}, {{{505, 10, 0}, "tadvor"}}, {20, 0, 5, 505, 10, 0, 0}},
       {"kind without a model", {7, 0, 1, 1, 1, 0, 0}, {}, {}},
+      {"street off the network", {1, 0, 6, 1, 1, 0, 0}, {}, {}},
+      {"no street", {1, 0, 0, 1, 1, 0, 0}, {}, {}},
   };
   for (const Case& c : cases) {
     const int before = t.l_tas;
