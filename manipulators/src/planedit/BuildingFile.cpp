@@ -18,6 +18,7 @@
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanGraph.h>
+#include <manipulators/SignStops.h>
 #include <scene/BuildingCorners.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
@@ -294,6 +295,7 @@ void znReadTAS(PlanTables& t) {
   for (std::size_t k = 0; k < n; ++k) t.tas[k] = read[k];
   t.l_tas = static_cast<int>(n) - 1;
   if (last >= 0 && n < static_cast<std::size_t>(last) + 1) refuseFile(5, "Scene000.tas");
+  signedit::znPrintTAS(t, 2);
 }
 
 std::string makeTasFile(const PlanTables& t) {
@@ -314,6 +316,7 @@ std::string makeTasFile(const PlanTables& t) {
 }
 
 bool znWriteTAS(PlanTables& t) {
+  signedit::znPrintTAS(t, 1);
   // The codes change only once the file is written.
   const std::vector<std::int16_t> t4st = t.t4st, wtip = t.wtip, stip = t.stip;
   const int lStip = t.l_stip;
