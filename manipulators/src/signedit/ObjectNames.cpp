@@ -138,8 +138,9 @@ void znDumpStreetNames(const PlanTables& t) {
   out += "\n";
   const int chars = std::min(t.max_stnm, static_cast<int>(t.stnm.size()) - 1);
   for (int i = 0; i <= chars; ++i) {
-    std::snprintf(line, sizeof line, "%5d) %c\n", i, t.stnm[i]);
-    out += line;
+    // A NUL in the pool is written as the byte it is.
+    const int n = std::snprintf(line, sizeof line, "%5d) %c\n", i, t.stnm[i]);
+    out.append(line, static_cast<std::size_t>(n));
   }
   if (kvo::writeDump(kFile, out) == kvo::DumpWrite::Written)
     TukSysClass::tukBox0("Debugging file <-_-stnm.txt> is written.");

@@ -153,6 +153,7 @@ TEST_F(SignNames, NextNumberIsAboveTheHighestLiveOne) {
 
 TEST_F(SignNames, StreetNameDumpIsWrittenOnlyWhenAsked) {
   t.stnm.replace(0, 5, "AbCde");
+  t.stnm[3] = '\0';
   t.max_stnm = 4;
   t.stn1[0] = 0;
   t.stn2[0] = 2;
@@ -170,7 +171,7 @@ TEST_F(SignNames, StreetNameDumpIsWrittenOnlyWhenAsked) {
             "    0) (start otr):stn1[]=    0  (len stnm[]):stn2[]= 2\n"
             "    1) (start otr):stn1[]=    2  (len stnm[]):stn2[]= 3\n"
             "\n"
-            "    0) A\n    1) b\n    2) C\n    3) d\n    4) e\n");
+            "    0) A\n    1) b\n    2) C\n    3) " + std::string(1, '\0') + "\n    4) e\n");
   EXPECT_EQ(takeBoxes(), std::vector<int>{-1});
   EXPECT_EQ(lastBoxText(), "Debugging file <-_-stnm.txt> is written.");
 }
