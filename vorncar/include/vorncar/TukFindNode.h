@@ -47,3 +47,34 @@ osg::Node* findNamedNode(osg::Node* node, const std::string& name);
 // Removes the first node of that name found below group when it is a direct
 // child of group; a deeper first match leaves the group as it is.
 void removeNamedNode(osg::Group* group, const std::string& name);
+
+// Lists the scene-object nodes of one kind: prefix is "v~" and a kind of
+// three letters ("v~ZNS"); a node is listed when its name is longer than
+// four characters and begins with the prefix. A prefix that is no
+// scene-object kind lists nothing. Every node's children are searched.
+class TukFindAllByPref : public osg::NodeVisitor {
+ public:
+  explicit TukFindAllByPref(const std::string& prefix);
+  void apply(osg::Node& node) override;
+
+  std::string name;
+  std::vector<osg::ref_ptr<osg::Node>> found;
+};
+
+// Lists the nodes of a name (not the named nodes inside a match) and keeps
+// the one whose bounding-sphere centre lies nearest in the plan to
+// (refX, refY): a match nearer than bestDist becomes `nearest`, its centre
+// stored beside it, and lowers bestDist. The caller sets the reference point
+// (and bestDist, 1e12 when fresh) before the traversal.
+class TukFindNodeXY : public osg::NodeVisitor {
+ public:
+  explicit TukFindNodeXY(const std::string& name);
+  void apply(osg::Node& node) override;
+
+  std::string name;
+  std::vector<osg::ref_ptr<osg::Node>> found;
+  double refX = 0, refY = 0;
+  double bestDist = 1e12;
+  osg::ref_ptr<osg::Node> nearest;
+  double nearestX = 0, nearestY = 0;
+};

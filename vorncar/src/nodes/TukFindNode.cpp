@@ -1,5 +1,7 @@
 #include <vorncar/TukFindNode.h>
 
+#include <cmath>
+
 TukFindNode::TukFindNode(const std::string& n)
     : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(n) {}
 
@@ -40,4 +42,45 @@ void removeNamedNode(osg::Group* group, const std::string& name) {
   TukFindNode finder(name);
   group->accept(finder);
   if (!finder.found.empty()) group->removeChild(finder.found.front().get());
+}
+
+namespace {
+// The ten scene-object kinds a name carries after "v~".
+const char* const kObjectPrefixes[] = {"v~NOB", "v~ZNS", "v~ZNA", "v~ZNP", "v~TAS",
+                                       "v~TAP", "v~RAC", "v~CMS", "v~ZNC", "v~IDN"};
+}  // namespace
+
+TukFindAllByPref::TukFindAllByPref(const std::string& prefix)
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(prefix) {}
+
+void TukFindAllByPref::apply(osg::Node& node) {
+  const std::string& n = node.getName();
+  if (n.size() > 4 && n.compare(0, 2, "v~") == 0) {
+    for (const char* prefix : kObjectPrefixes) {
+      if (name == prefix && n.compare(0, 5, prefix) == 0) {
+        found.emplace_back(&node);
+        break;
+      }
+    }
+  }
+  traverse(node);
+}
+
+TukFindNodeXY::TukFindNodeXY(const std::string& n)
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(n) {}
+
+void TukFindNodeXY::apply(osg::Node& node) {
+  if (node.getName() != name) {
+    traverse(node);
+    return;
+  }
+  const osg::Vec3 c = node.getBound().center();
+  const double d = std::hypot(c.x() - refX, c.y() - refY);
+  if (d < bestDist) {
+    nearest = &node;
+    nearestX = c.x();
+    nearestY = c.y();
+    bestDist = d;
+  }
+  found.emplace_back(&node);
 }
