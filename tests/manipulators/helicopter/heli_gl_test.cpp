@@ -16,7 +16,7 @@ using K = osgGA::GUIEventAdapter::KeySymbol;
 
 namespace {
 
-constexpr int kW = 320, kH = 240;
+constexpr int kHeliW = 320, kHeliH = 240;
 
 // The blur images: 5 and 6 a wide disc over the cabin, 7 and 8 a board
 // behind the body, each in its own colour.
@@ -39,8 +39,8 @@ void dressBlur(HeliScene& scene) {
 // How many pixels show each blur image.
 std::map<int, int> blurPixels(const osg::Image& img) {
   std::map<int, int> n;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
+  for (int y = 0; y < kHeliH; ++y)
+    for (int x = 0; x < kHeliW; ++x) {
       const osg::Vec4ub p = kvotest::Offscreen::pixel(img, x, y);
       for (int k = 0; k < 4; ++k) {
         const osg::Vec4 c = kBlurColour[k];
@@ -56,10 +56,10 @@ class HeliPicture : public HeliTest {};
 
 TEST_F(HeliPicture, BlurPairsAlternateInTheCockpitAndOutside) {
   dressBlur(scene);
-  kvotest::Offscreen* screen = kvotest::Offscreen::get(kW, kH);
+  kvotest::Offscreen* screen = kvotest::Offscreen::get(kHeliW, kHeliH);
   if (!screen) KVO_NO_GL("no graphics context");
   osg::Camera* cam = screen->camera();
-  cam->setProjectionMatrixAsPerspective(70.0, double(kW) / kH, 0.1, 1000.0);
+  cam->setProjectionMatrixAsPerspective(70.0, double(kHeliW) / kHeliH, 0.1, 1000.0);
 
   start();
   press('/');

@@ -22,7 +22,7 @@ using E = osgGA::GUIEventAdapter;
 
 namespace {
 
-constexpr int kW = 700, kH = 525;
+constexpr int kPlaneW = 700, kPlaneH = 525;
 
 class TownFromAbove : public RoadTest {};
 
@@ -40,7 +40,7 @@ TEST_F(TownFromAbove, HomeShowsTheTownAndPanMovesIt) {
   huds->setName("huds");
   root->addChild(huds.get());
 
-  kvotest::Offscreen* screen = kvotest::Offscreen::get(kW, kH);
+  kvotest::Offscreen* screen = kvotest::Offscreen::get(kPlaneW, kPlaneH);
   if (!screen) KVO_NO_GL("no graphics context");
   osg::Camera* cam = screen->camera();
   auto* view = dynamic_cast<osgViewer::View*>(cam->getView());
@@ -61,22 +61,22 @@ TEST_F(TownFromAbove, HomeShowsTheTownAndPanMovesIt) {
   // of other colours on it.
   std::set<int> colours;
   int ground = 0, clear = 0;
-  for (int y = 0; y < kH; y += 5)
-    for (int x = 0; x < kW; x += 5) {
+  for (int y = 0; y < kPlaneH; y += 5)
+    for (int x = 0; x < kPlaneW; x += 5) {
       const osg::Vec4ub c = kvotest::Offscreen::pixel(*home, x, y);
       colours.insert(colourKey(c));
       if (roadpicture::isAsphalt(c)) ++ground;
       if (c.r() == 0 && c.g() == 0 && c.b() == 255) ++clear;
     }
   EXPECT_GT(colours.size(), 3u);
-  EXPECT_GT(ground, (kW / 5) * (kH / 5) / 4);
-  EXPECT_LT(clear, (kW / 5) * (kH / 5) / 4);
+  EXPECT_GT(ground, (kPlaneW / 5) * (kPlaneH / 5) / 4);
+  EXPECT_LT(clear, (kPlaneW / 5) * (kPlaneH / 5) / 4);
   // The picture spans the home extents around the eye: the ground ends at
   // y = +-500 (the clear colour beyond), a block's inside is bare ground.
   const osg::Vec3d eye = man->getEye();
   auto at = [&](double x, double y) {
-    return kvotest::Offscreen::pixel(*home, static_cast<int>((x - eye.x() + 700) / 1400 * kW),
-                                     static_cast<int>((y - eye.y() + 525) / 1050 * kH));
+    return kvotest::Offscreen::pixel(*home, static_cast<int>((x - eye.x() + 700) / 1400 * kPlaneW),
+                                     static_cast<int>((y - eye.y() + 525) / 1050 * kPlaneH));
   };
   const auto isClear = [](const osg::Vec4ub& c) { return c.r() == 0 && c.g() == 0 && c.b() == 255; };
   EXPECT_TRUE(isClear(at(0, 515))) << roadpicture::show(at(0, 515));
@@ -93,8 +93,8 @@ TEST_F(TownFromAbove, HomeShowsTheTownAndPanMovesIt) {
   cam->setViewMatrix(man->getInverseMatrix());
   osg::ref_ptr<osg::Image> panned = screen->render(root.get());
   int same = 0, compared = 0;
-  for (int y = 10; y < kH; y += 25)
-    for (int x = 0; x + 35 < kW; x += 3, ++compared)
+  for (int y = 10; y < kPlaneH; y += 25)
+    for (int x = 0; x + 35 < kPlaneW; x += 3, ++compared)
       if (colourKey(kvotest::Offscreen::pixel(*panned, x, y)) ==
           colourKey(kvotest::Offscreen::pixel(*home, x + 35, y)))
         ++same;

@@ -19,17 +19,17 @@ using namespace mantest;
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
+constexpr int kTrackW = 640, kTrackH = 480;
 
 class TrackballPicture : public ManTest {
  protected:
   // Renders root through the trackball's view matrix; null without a
   // graphics context.
   osg::ref_ptr<osg::Image> render(osg::Node* root, const KVO_tb_MAN& tb) {
-    kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
+    kvotest::Offscreen* view = kvotest::Offscreen::get(kTrackW, kTrackH);
     if (!view) return nullptr;
     osg::Camera* cam = view->camera();
-    cam->setProjectionMatrixAsPerspective(45.0, double(kW) / kH, 1.0, 5000.0);
+    cam->setProjectionMatrixAsPerspective(45.0, double(kTrackW) / kTrackH, 1.0, 5000.0);
     cam->setViewMatrix(tb.getInverseMatrix());
     return view->render(root);
   }
@@ -38,8 +38,8 @@ class TrackballPicture : public ManTest {
   }
   static int differing(const osg::Image& a, const osg::Image& b) {
     int n = 0;
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y < kTrackH; ++y) {
+      for (int x = 0; x < kTrackW; ++x) {
         if (kvotest::Offscreen::pixel(a, x, y) != kvotest::Offscreen::pixel(b, x, y)) ++n;
       }
     }
@@ -75,10 +75,10 @@ TEST_F(TrackballPicture, DemoTownWithATestPole) {
   // Not an empty picture: the ground, roads and lawns differ.
   int different = 0;
   const osg::Vec4ub first = kvotest::Offscreen::pixel(*bare, 0, 0);
-  for (int y = 0; y < kH; y += 4) {
-    for (int x = 0; x < kW; x += 4) different += kvotest::Offscreen::pixel(*bare, x, y) != first;
+  for (int y = 0; y < kTrackH; y += 4) {
+    for (int x = 0; x < kTrackW; x += 4) different += kvotest::Offscreen::pixel(*bare, x, y) != first;
   }
-  EXPECT_GT(different, kW * kH / 16 / 10);
+  EXPECT_GT(different, kTrackW * kTrackH / 16 / 10);
 
   // A red pole at the town centre stands in the middle of the picture.
   ground->addChild(kvo01man::makeTestPole(0.0f, 0.0f, 255, 0, 0));
