@@ -1,0 +1,101 @@
+#pragma once
+// The sign editor's working state and the prompts of its edit modes.
+//
+// One SignEditorState belongs to the sign manipulator that builds it; its
+// construction calls znResetState, so a second editor starts afresh. Every
+// sign-editor operation reads and writes the fields directly.
+//
+// ZNmsgMode draws the prompt of the current mode on the editor's head-up
+// display: the title line "znakmode" (10, 750) and the advice line "sovet"
+// (10, 730). The frame event calls it whenever znMode differs from
+// znLastMode and then sets znLastMode to znMode.
+#include <osg/Node>
+#include <osg/Vec4f>
+#include <osg/observer_ptr>
+
+#include <string>
+
+class VornHUD;
+
+namespace signedit {
+
+struct SignEditorState {
+  int znMode = 0;       // current edit mode 0..113; 0 is idle
+  int znLastMode = -1;  // mode whose prompt was shown last
+  int znEditExisting = 0;
+  int znFreePlacement = 0;
+  unsigned char znFreePlacementAllowed = 1;
+  unsigned char znRouteShowOn = 0;    // set: tram routes (2001..2099), clear: bus (1001..1099)
+  unsigned char znStreetNameSel = 0;  // every street segment has a name
+  unsigned char znUseKwm06 = 1;
+  unsigned char znMode89Kind = 0;  // 1, 2, 3, 4 or 20
+  unsigned char znMode94Hint = 1;
+  unsigned char znAdviceShown = 0;
+  std::string znMessageText;  // advice of modes 24, 25, 28, 29
+  double znDistEnd1 = 0.0, znDistEnd2 = 0.0;  // shown once by mode 83
+  double znDistMeasured = 0.0;                // shown once by mode 100
+  std::string znCurSignName;                  // up to 10 characters
+  float znCurSignScale = 0.0f;
+  signed char znPendingPoleKind = 0;
+  unsigned char znPlateNodesRead = 0;
+  double znPostBaseZ = -0.5;
+  double znSignZ = 3.5;
+  double znSign2Z = 2.65, znSign3Z = 1.8;
+  double znSignGap = 0.05;
+  double znPickRefX = -1e12, znPickRefY = -1e12;
+  double znPickBestDist = 1e12;
+  osg::observer_ptr<osg::Node> znPickNearestNode;
+  double znPickNearestX = 0.0, znPickNearestY = 0.0;
+
+  // Street-name label parameters until the label dialog replaces them.
+  float znLabelSize = 5.0f;
+  float znLabelStep = 30.0f;
+  unsigned char znLabelChoiceA = 1, znLabelChoiceB = 0;  // exclusive pair
+  unsigned char znLabelFlag = 1;
+  short znLabelCount = 2;
+  double znLabelSpacing = 30.0;
+
+  // Direction-plate defaults.
+  double znPlateDefaults[7] = {25.0, 10.0, 25.0, 19.0, 1.5, 0.85, 1.25};
+  unsigned char znPlateFlag = 1;
+
+  // Values the event handler reads.
+  double znHandlerA = 1.5, znHandlerB = 0.8;
+  unsigned char znHandlerFlags[3] = {1, 1, 1};
+
+  // Last indices of the bus-stop table and of the building and billboard
+  // pick marks (-1: empty).
+  int znLastStop = -1;
+  int znLastBuildingMark = -1;
+  int znLastBillboardMark = -1;
+
+  // Saved copies of the four heights, taken on the first frame.
+  double znSavedPostBaseZ = 0.0, znSavedSignZ = 0.0, znSavedSign2Z = 0.0, znSavedSign3Z = 0.0;
+};
+
+// Every field back to its starting value; editExisting is 1 when an
+// existing scene is edited, 0 for a new one.
+void znResetState(SignEditorState& s, int editExisting);
+
+// One prompt line as a mode shows it.
+struct PromptLine {
+  bool shown = false;  // false: the line is left as it is
+  std::string text;
+  osg::Vec4f colour;
+  double size = 0.0;
+};
+struct Prompt {
+  PromptLine title, advice;
+};
+
+// The lines mode s.znMode shows (neither shown for modes without a
+// prompt). Reads the state only.
+Prompt znPromptFor(const SignEditorState& s);
+
+// Draws the prompt of s.znMode on hud and does the mode's extra step
+// (modes 0, 83 and 100 clear the distances they show, 10 sets
+// znAdviceShown, 20 removes the "st_select" nodes below root). A mode
+// without a prompt draws nothing. hud and root may be null.
+void ZNmsgMode(SignEditorState& s, VornHUD* hud, osg::Node* root);
+
+}  // namespace signedit
