@@ -48,19 +48,26 @@ struct SignEditorState {
   double znPickNearestX = 0.0, znPickNearestY = 0.0;
 
   // Street-name label parameters until the label dialog replaces them.
-  float znLabelSize = 5.0f;
-  float znLabelStep = 30.0f;
-  unsigned char znLabelChoiceA = 1, znLabelChoiceB = 0;  // exclusive pair
-  unsigned char znLabelFlag = 1;
-  short znLabelCount = 2;
-  double znLabelSpacing = 30.0;
+  float znLabelMinSize = 5.0f;
+  float znLabelMaxSize = 30.0f;
+  unsigned char znLabelEverySegment = 1, znLabelAlternate = 0;  // exclusive pair
+  unsigned char znLabelLimitByWidth = 1;
+  short znLabelColourScheme = 2;
+  double znLabelLengthMargin = 30.0;  // taken off a segment's length before sizing
 
-  // Direction-plate defaults.
-  double znPlateDefaults[7] = {25.0, 10.0, 25.0, 19.0, 1.5, 0.85, 1.25};
+  // Direction and street-name plates.
+  double znPlateSuspendedDist = 25.0;
+  double znPlateStretchMargin = 10.0;
+  double znPlateNameSuspendedDist = 25.0;
+  double znPlateJointMargin = 19.0;
+  double znPlatePostOffset = 1.5;
+  double znPlateShortNameOffset = 0.85;
+  double znPlateLongNameOffset = 1.25;
   unsigned char znPlateFlag = 1;
 
   // Values the event handler reads.
-  double znHandlerA = 1.5, znHandlerB = 0.8;
+  double znMarkerBarWidth = 1.5;
+  double znHandlerValue = 0.8;
   unsigned char znHandlerFlags[3] = {1, 1, 1};
 
   // Last indices of the bus-stop table and of the building and billboard

@@ -238,6 +238,8 @@ TEST_F(SignStateTest, ResetStartsAfreshWhateverCameBefore) {
   st_.znPickBestDist = 1;
   st_.znPickNearestNode = root_.get();
   st_.znLastStop = 7;
+  st_.znLabelColourScheme = 5;
+  st_.znPlatePostOffset = 0;
   znResetState(st_, 1);
   EXPECT_EQ(st_.znMode, 0);
   EXPECT_EQ(st_.znLastMode, -1);
@@ -258,6 +260,8 @@ TEST_F(SignStateTest, ResetStartsAfreshWhateverCameBefore) {
   EXPECT_EQ(st_.znLastStop, -1);
   EXPECT_EQ(st_.znLastBuildingMark, -1);
   EXPECT_EQ(st_.znLastBillboardMark, -1);
+  EXPECT_EQ(st_.znLabelColourScheme, 2);
+  EXPECT_EQ(st_.znPlatePostOffset, 1.5);
   znResetState(st_, 0);
   EXPECT_EQ(st_.znEditExisting, 0);
 }
