@@ -5,26 +5,14 @@
 #include <cstdlib>
 
 #include <kvo01sys/TukSysClass.h>
+#include "planedit/CodeChain.h"
 
 namespace planedit {
 
 namespace {
 
-bool validSeg(const PlanTables& t, int seg) { return seg >= 1 && seg <= t.l_st && seg <= kMaxSegments; }
-
-// Calls visit(entry) for each entry of seg's chain in order; stops when
-// visit answers false.
-template <class Visit>
-void walk(const PlanTables& t, int seg, Visit visit) {
-  if (!validSeg(t, seg)) return;
-  int k = t.t4st[seg];
-  for (int steps = 0; k >= 0 && k < kCodeEntries && steps < kCodeEntries; ++steps) {
-    if (!visit(k)) return;
-    const int next = t.wtip[k];
-    if (next <= 0) return;
-    k = next;
-  }
-}
+using planedit::chain::validSeg;
+using planedit::chain::walk;
 
 bool within(std::int16_t code, std::int16_t lo, std::int16_t hi) {
   return hi == -1 ? code == lo : code >= lo && code <= hi;

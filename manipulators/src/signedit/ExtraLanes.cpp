@@ -8,6 +8,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
 #include <params/Kvo2ParmClass.h>
+#include "planedit/CodeChain.h"
 
 namespace signedit {
 
@@ -17,21 +18,8 @@ using planedit::znFindStreetCode;
 
 namespace {
 
-bool validSeg(const PlanTables& t, int seg) { return seg >= 1 && seg <= t.l_st && seg <= planedit::kMaxSegments; }
-
-// The entries of seg's chain in order; bounded by the pool's size, so a
-// cyclic chain from a damaged file still ends.
-template <class Visit>
-void walk(const PlanTables& t, int seg, Visit visit) {
-  if (!validSeg(t, seg)) return;
-  int k = t.t4st[seg];
-  for (int steps = 0; k >= 0 && k < kCodeEntries && steps < kCodeEntries; ++steps) {
-    if (!visit(k)) return;
-    const int next = t.wtip[k];
-    if (next <= 0) return;
-    k = next;
-  }
-}
+using planedit::chain::validSeg;
+using planedit::chain::walk;
 
 bool box(int number, const char* text) {
   TukSysClass::tukBox(number, 0, 1, text);
