@@ -212,12 +212,14 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   // The turn keeps clear of the finish line, so only from here does the car
   // stand between pushes with the hand brake on: the judge takes a car that
   // stands on the line for four seconds as finished, and on a loaded
-  // machine finding where the car stands may take longer than that. Once on
-  // the line the car stands braked until the judge has taken it, before a
-  // further push lets the brake go.
+  // machine finding where the car stands may take longer than that. After
+  // every push the car stands braked until the judge would have taken it
+  // (the line is reached by the car's front, well before its middle
+  // crosses it), before a further push lets the brake go: a release within
+  // the judge's four seconds has it take a car without the brake.
   for (int i = 0; i < 40 && p.x > -3.0; ++i) {
     p = nudge(p, p.x > -0.5 ? 1.2 : 0.5, i > 0, true);
-    if (p.x < -2.0) sleepFor(5);
+    sleepFor(5);
   }
   EXPECT_LT(p.x, -2.0);
   EXPECT_GT(p.x, -6.0);
