@@ -1,12 +1,13 @@
 #pragma once
 // The crossing record as the crossing maker fills it (the record and its
-// field offsets: CrossingRecord.h), and the record of a crossing the road
-// builder leaves to the sign layer.
+// field offsets: CrossingRecord.h); the record of a crossing the road
+// builder leaves to the sign layer is in AuxCrossing.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <scene/AuxCrossing.h>
 #include <scene/CrossingRecord.h>
 
 namespace kvo1make {
@@ -31,18 +32,5 @@ class ZeboutRecord : public CrossingRecord {
   }
   void u8(std::size_t at, std::uint8_t v) { setU8(at, v); }
 };
-
-// "aux_file.x01": 28 little-endian bytes a crossing, the segment (int32)
-// and six float32: the crossing line's two points and the road's two half
-// widths. The road builder writes them; the signs group makes the
-// crossings of the sign layer from them.
-struct AuxCrossing {
-  static constexpr std::size_t kSize = 28;
-  std::int32_t segment = 0;
-  double values[6] = {};  // stored as float32
-};
-std::string auxCrossingBytes(const AuxCrossing& r);
-// The record of the first kSize bytes (zeros where they are fewer).
-AuxCrossing readAuxCrossing(std::string_view bytes);
 
 }  // namespace kvo1make
