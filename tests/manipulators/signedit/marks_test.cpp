@@ -15,6 +15,7 @@
 #include <osg/MatrixTransform>
 #include <osg/PositionAttitudeTransform>
 #include <osg/ShapeDrawable>
+#include <osg/Switch>
 #include <osgDB/WriteFile>
 #include <osgGA/CameraManipulator>
 
@@ -347,6 +348,31 @@ TEST_F(SignMarks, SignsAreMarkedByTheirKindByteAndPlatesByTheirAngle) {
     EXPECT_NEAR((osg::Vec3d(1, 0, 0) * nts - osg::Vec3d(5, 0, 0)).y(), 1.0, 1e-6) << "turned by 90 degrees";
     EXPECT_EQ(plates[1]->asTransform()->asMatrixTransform()->getMatrix().getTrans(), osg::Vec3d(0, 9, 0));
   }
+}
+
+TEST_F(SignMarks, ARefreshLeavesTheScenesOwnNodesInOrder) {
+  const auto node = [](const char* name) {
+    osg::ref_ptr<osg::Group> g = new osg::Group;
+    g->setName(name);
+    return g;
+  };
+  osg::ref_ptr<osg::Switch> sw = new osg::Switch;
+  sw->addChild(node("^~"), true);
+  sw->addChild(node("c"), false);
+  sw->addChild(node("<~"), true);
+  sw->addChild(node("d"), true);
+  for (osg::ref_ptr<osg::Group> child : {node("a"), node("^~"), node("b"), node("<~")}) root->addChild(child.get());
+  root->addChild(sw.get());
+  root->addChild(node("^~"));
+  t.l_znak1 = t.l_nts = t.l_pts = t.l_zpodv = -1;
+  ZNrefreshMarks(c);
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < root->getNumChildren(); ++i) names.push_back(root->getChild(i)->getName());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", ""}));
+  ASSERT_EQ(sw->getNumChildren(), 2u);
+  EXPECT_EQ(sw->getChild(0)->getName(), "c");
+  EXPECT_FALSE(sw->getValue(0)) << "a switch's children keep their values";
+  EXPECT_TRUE(sw->getValue(1));
 }
 
 TEST_F(SignMarks, TwoClicksPlaceASignAndPoseTheView) {
