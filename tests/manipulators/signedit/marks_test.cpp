@@ -455,6 +455,9 @@ TEST_F(SignMarks, TheObliqueViewLooksAcrossTheSegmentFromEitherSide) {
   EXPECT_NEAR(f.length(), 30, 1e-9);
   EXPECT_NEAR(f * osg::Vec3d(1, 1, 0), 0, 1e-9);
   EXPECT_NEAR((f + b).length(), 0, 1e-9);
+  // The far side's view is the near side's turned by half a turn.
+  EXPECT_TRUE(near(osg::Matrixd(back.getRotate()),
+                   osg::Matrixd(front.getRotate()) * osg::Matrixd::rotate(kPi, osg::Vec3d(0, 0, 1))));
   // Both look down at 18 degrees, towards the segment.
   for (const osg::Matrixd& m : {front, back}) {
     const osg::Vec3d look = osg::Vec3d(0, 0, -1) * osg::Matrixd(m.getRotate());
