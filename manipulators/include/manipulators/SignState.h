@@ -76,6 +76,17 @@ struct SignEditorState {
   int znLastBuildingMark = -1;
   int znLastBillboardMark = -1;
 
+  // The sign being placed or built automatically.
+  int znSignKind = 0;  // 1 one point and a direction point, 2 two points, 0 none
+  int znCurSignGroup = 0, znCurSignIndex = 0;  // catalogue group 1..8 and index
+  double znSignX = 0.0, znSignY = 0.0;
+  double znSignDirX = 0.0, znSignDirY = 0.0;
+  double znSignAngle = 0.0;  // degrees
+  int znSignSegment = 0;     // 1-based
+  unsigned char znSignPlaced = 0;
+  short znLastAutoNumber = 0;
+  std::string znLastAutoName;
+
   // Saved copies of the four heights, taken on the first frame.
   double znSavedPostBaseZ = 0.0, znSavedSignZ = 0.0, znSavedSign2Z = 0.0, znSavedSign3Z = 0.0;
 };

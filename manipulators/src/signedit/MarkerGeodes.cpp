@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include <osg/BlendFunc>
 #include <osg/Geometry>
+#include <osg/LOD>
 #include <osg/MatrixTransform>
+#include <osg/Sequence>
 #include <osg/StateSet>
 
 #include <kvo/files.h>
@@ -74,15 +77,38 @@ std::vector<osg::ref_ptr<osg::Node>> findAll(osg::Node* start, const std::string
   return std::move(finder.found);
 }
 
-void detach(osg::Node* node) {
-  // Copy the parent list: removing a child shortens it.
-  const osg::Node::ParentList parents = node->getParents();
-  for (osg::Group* parent : parents) parent->removeChild(node);
+// Takes every node of the list from all its parents. A parent's child list
+// is rebuilt once without them: removing them one by one would scan the
+// list for each and cost the square of a crowded root's children. Parents
+// that keep a value per child (switches, levels of detail, sequences) lose
+// them one by one so that the values stay with their children.
+void detachAll(const std::vector<osg::ref_ptr<osg::Node>>& nodes) {
+  std::unordered_set<const osg::Node*> gone;
+  std::vector<osg::Group*> parents;
+  std::unordered_set<const osg::Group*> seen;
+  for (const auto& node : nodes) {
+    gone.insert(node.get());
+    for (osg::Group* parent : node->getParents())
+      if (seen.insert(parent).second) parents.push_back(parent);
+  }
+  for (osg::Group* parent : parents) {
+    if (dynamic_cast<osg::Switch*>(parent) || dynamic_cast<osg::LOD*>(parent) ||
+        dynamic_cast<osg::Sequence*>(parent)) {
+      for (const auto& node : nodes)
+        while (parent->containsNode(node.get())) parent->removeChild(node.get());
+      continue;
+    }
+    std::vector<osg::ref_ptr<osg::Node>> keep;
+    keep.reserve(parent->getNumChildren());
+    for (unsigned i = 0; i < parent->getNumChildren(); ++i)
+      if (!gone.count(parent->getChild(i))) keep.push_back(parent->getChild(i));
+    if (keep.size() == parent->getNumChildren()) continue;
+    parent->removeChildren(0, parent->getNumChildren());
+    for (const auto& child : keep) parent->addChild(child.get());
+  }
 }
 
-void removeAll(osg::Node* start, const std::string& name) {
-  for (const auto& node : findAll(start, name)) detach(node.get());
-}
+void removeAll(osg::Node* start, const std::string& name) { detachAll(findAll(start, name)); }
 
 // The crossing's coordinate along the dominant axis of (x1, y1)-(x2, y2)
 // lies between its ends, ends included.
@@ -177,14 +203,16 @@ void ZNdelAllNodesByNode(osg::Node* root, const std::string& name, bool& lampMar
 
 void ZNdelAllNodesByNameRect4(osg::Node* modelsChild, const float xs[4], const float ys[4],
                               const std::string& name) {
+  std::vector<osg::ref_ptr<osg::Node>> inside;
   for (const auto& node : findAll(modelsChild, name)) {
     const osg::Vec3 c = node->getBound().center();
     const auto side = [&](int i, int j) {
       const double s = c.x() * (ys[i] - ys[j]) + c.y() * (xs[j] - xs[i]) + (double(xs[i]) * ys[j] - double(ys[i]) * xs[j]);
       return s >= 0;
     };
-    if (side(0, 1) != side(3, 2) && side(1, 2) != side(0, 3)) detach(node.get());
+    if (side(0, 1) != side(3, 2) && side(1, 2) != side(0, 3)) inside.push_back(node);
   }
+  detachAll(inside);
 }
 
 bool ZNgeodeSetColor(osg::Node* root, unsigned char r, unsigned char g, unsigned char b, const std::string& name) {
