@@ -343,6 +343,9 @@ void ZNputAllPtsMarks(SignMarkContext& c) {
 void ZNrefreshMarks(SignMarkContext& c) {
   ZNdelAllNodesByName2(c.sceneRootGroup, "^~");
   ZNdelAllNodesByName2(c.sceneRootGroup, "<~");
+  // The sign marks bring the wire bars back: the old ones go too, or every
+  // refresh would add a set.
+  ZNdelAllNodesByName2(c.sceneRootGroup, ">~");
   ZNputAllZnMarks(c);
   ZNputAllNtsMarks(c);
   ZNputAllPtsMarks(c);

@@ -332,9 +332,10 @@ TEST_F(SignMarks, SignsAreMarkedByTheirKindByteAndPlatesByTheirAngle) {
   t.pts[++t.l_pts] = PlateEntry{};
   t.pts[t.l_pts].ist = 1;
   t.pts[t.l_pts].y = 9;
-  t.l_zpodv = -1;
+  t.zpodv[0] = {1, 0, 0, 10, 0};
+  t.l_zpodv = 0;
 
-  // Refreshing twice leaves one set.
+  // Refreshing twice leaves one set, the wire bars too.
   for (int pass = 0; pass < 2; ++pass) {
     ZNrefreshMarks(c);
     std::vector<std::pair<float, int>> marks;
@@ -347,6 +348,7 @@ TEST_F(SignMarks, SignsAreMarkedByTheirKindByteAndPlatesByTheirAngle) {
     const osg::Matrixd nts = plates[0]->asTransform()->asMatrixTransform()->getMatrix();
     EXPECT_NEAR((osg::Vec3d(1, 0, 0) * nts - osg::Vec3d(5, 0, 0)).y(), 1.0, 1e-6) << "turned by 90 degrees";
     EXPECT_EQ(plates[1]->asTransform()->asMatrixTransform()->getMatrix().getTrans(), osg::Vec3d(0, 9, 0));
+    EXPECT_EQ(named(root.get(), ">~").size(), 1u) << pass;
   }
 }
 
