@@ -28,10 +28,15 @@ bool refuse(int box, const std::string& text) {
   return false;
 }
 
-// The whole lamp file, trailing bytes included (the rewrite keeps them).
-bool readLampFile(std::string& bytes) {
+// The lamp file: as far as the most lamps reach for reading, whole (with
+// any bytes after the records) for the rewrite, which keeps them.
+bool readLampFile(std::string& bytes, bool whole) {
+  const std::string path = kvo::nativePath(kLampFile);
   kvo::ReadFault fault = kvo::ReadFault::None;
-  if (kvo::readFile(kvo::nativePath(kLampFile), bytes, kvo::kReadLimit, &fault)) return true;
+  const std::size_t most = kHeaderSize + std::size_t{kMaxLamps} * kLampRecordSize;
+  const bool read = whole ? kvo::readFile(path, bytes, kvo::kReadLimit, &fault)
+                          : kvo::readFileHead(path, bytes, most, &fault);
+  if (read) return true;
   if (kvo::refused(fault)) return refuse(5, std::string(kLampFile) + " (" + kvo::readFaultText(fault) + ")");
   return refuse(1, kLampFile);
 }
@@ -56,7 +61,7 @@ int checkedCount(const std::string& bytes) {
 
 bool readFinari(LampState& s) {
   std::string bytes;
-  if (!readLampFile(bytes)) return false;
+  if (!readLampFile(bytes, false)) return false;
   const int count = checkedCount(bytes);
   if (count <= 0) return false;
   LampState next;
@@ -80,7 +85,7 @@ bool readFinari(LampState& s) {
 
 bool reWriteFonari(LampState& s, int lamp, float x, float y) {
   std::string bytes;
-  if (!readLampFile(bytes)) return false;
+  if (!readLampFile(bytes, true)) return false;
   const int count = checkedCount(bytes);
   if (count <= 0) return false;
   if (lamp < 0 || lamp >= count)
@@ -115,6 +120,7 @@ osg::ref_ptr<osg::MatrixTransform> ZNcylMarker(int colour) {
   osg::ref_ptr<osg::ShapeDrawable> cylinder = new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(0, 0, 0), 0.5f, 1.0f));
   cylinder->setColor(osg::Vec4(c[0], c[1], c[2], 1));
   osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+  geode->setName("zncyl");
   geode->addDrawable(cylinder);
   osg::ref_ptr<osg::MatrixTransform> marker = new osg::MatrixTransform;
   marker->addChild(geode);
