@@ -87,9 +87,5 @@ void ZNrefreshMarks(SignMarkContext& c);
 // modelsChild; a segment off the network draws nothing.
 void ZN_highlight_st(SignMarkContext& c, int segment, int colourKind);
 
-// A cylinder of radius 0.5 and height 1 in colour 1..7 (red, yellow, green,
-// cyan, blue, magenta, white), named "zncyl": stands in for the lamp
-// editor's marker until the sign editor's lamp work replaces it.
-osg::ref_ptr<osg::Geode> znCylMarkerStandIn(int colour);
 
 }  // namespace signedit

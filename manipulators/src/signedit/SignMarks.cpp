@@ -3,6 +3,8 @@
 // marks and the segment highlight.
 #include <manipulators/SignMarks.h>
 
+#include <manipulators/SignLamps.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -93,17 +95,6 @@ void putPlateMark(osg::Group* root, const planedit::PlateEntry& e, int type, dou
 }
 
 }  // namespace
-
-osg::ref_ptr<osg::Geode> znCylMarkerStandIn(int colour) {
-  static const osg::Vec4 kColours[7] = {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 1, 1},
-                                        {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
-  osg::ref_ptr<osg::ShapeDrawable> cyl = new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(), 0.5f, 1.0f));
-  cyl->setColor(colour >= 1 && colour <= 7 ? kColours[colour - 1] : osg::Vec4(1, 1, 1, 1));
-  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-  geode->setName("zncyl");
-  geode->addDrawable(cyl.get());
-  return geode;
-}
 
 void setZnakMarker1(SignMarkContext& c, double x, double y) {
   if (!c.modelsChild) return;
@@ -312,7 +303,7 @@ void ZNputAllZnMarks(SignMarkContext& c) {
     c.s.znSignY = e.y;
     osg::ref_ptr<osg::MatrixTransform> mark = new osg::MatrixTransform(osg::Matrixd::translate(e.x, e.y, 0));
     mark->setName("^~");
-    mark->addChild(znCylMarkerStandIn(type).get());
+    mark->addChild(ZNcylMarker(type).get());
     c.sceneRootGroup->addChild(mark.get());
   }
   ZNputZpodvMarkers(t, c.sceneRootGroup);

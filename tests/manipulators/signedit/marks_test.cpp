@@ -85,7 +85,7 @@ void writeCrossings(const char* file, const std::vector<CrossingRecord>& records
   std::fclose(f);
 }
 
-std::vector<osg::ref_ptr<osg::Node>> named(osg::Node* root, const std::string& name) {
+std::vector<osg::ref_ptr<osg::Node>> marksNamed(osg::Node* root, const std::string& name) {
   TukFindNode finder(name);
   root->accept(finder);
   return finder.found;
@@ -296,7 +296,8 @@ TEST_F(SignMarks, AFullTableOrAMissingModelAddsNoNodeAndStopsTheRun) {
 int markType(const osg::Node* mark) {
   const auto* m = dynamic_cast<const osg::MatrixTransform*>(mark);
   if (!m || m->getNumChildren() != 1) return 0;
-  const auto* g = m->getChild(0)->asGeode();
+  const auto* marker = dynamic_cast<const osg::MatrixTransform*>(m->getChild(0));
+  const auto* g = marker && marker->getNumChildren() == 1 ? marker->getChild(0)->asGeode() : nullptr;
   const auto* d = g ? dynamic_cast<const osg::ShapeDrawable*>(g->getDrawable(0)) : nullptr;
   if (!d) return 0;
   const osg::Vec4 colours[7] = {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 1, 1},
@@ -339,16 +340,16 @@ TEST_F(SignMarks, SignsAreMarkedByTheirKindByteAndPlatesByTheirAngle) {
   for (int pass = 0; pass < 2; ++pass) {
     ZNrefreshMarks(c);
     std::vector<std::pair<float, int>> marks;
-    for (const auto& n : named(root.get(), "^~"))
+    for (const auto& n : marksNamed(root.get(), "^~"))
       marks.push_back({static_cast<float>(n->asTransform()->asMatrixTransform()->getMatrix().getTrans().x()),
                        markType(n.get())});
     EXPECT_EQ(marks, (std::vector<std::pair<float, int>>{{10, 5}, {20, 3}, {30, 2}, {40, 6}})) << pass;
-    const auto plates = named(root.get(), "<~");
+    const auto plates = marksNamed(root.get(), "<~");
     ASSERT_EQ(plates.size(), 2u) << pass;
     const osg::Matrixd nts = plates[0]->asTransform()->asMatrixTransform()->getMatrix();
     EXPECT_NEAR((osg::Vec3d(1, 0, 0) * nts - osg::Vec3d(5, 0, 0)).y(), 1.0, 1e-6) << "turned by 90 degrees";
     EXPECT_EQ(plates[1]->asTransform()->asMatrixTransform()->getMatrix().getTrans(), osg::Vec3d(0, 9, 0));
-    EXPECT_EQ(named(root.get(), ">~").size(), 1u) << pass;
+    EXPECT_EQ(marksNamed(root.get(), ">~").size(), 1u) << pass;
   }
 }
 
