@@ -61,6 +61,7 @@ TEST_F(NameChainTest, AStreetGoesOnThroughAJunctionOnlyNearlyStraight) {
     double bend;    // degrees off straight of the continuing segment
     bool reversed;  // the start segment runs towards the junction from its end 1
     bool goesOn;
+    bool oppositeNamed = false;  // four-way: the straight-on segment has a name
   } cases[] = {
       {"three-way, 15 degrees", false, 15, false, true},
       {"three-way, 25 degrees", false, 25, false, false},
@@ -69,6 +70,7 @@ TEST_F(NameChainTest, AStreetGoesOnThroughAJunctionOnlyNearlyStraight) {
       {"four-way, 8 degrees", true, 8, false, false},
       {"four-way, 3 degrees, met at end 1", true, 3, true, true},
       {"four-way, 8 degrees, met at end 1", true, 8, true, false},
+      {"four-way, straight on already named: into the right-hand side street", true, 0, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,10 +85,15 @@ TEST_F(NameChainTest, AStreetGoesOnThroughAJunctionOnlyNearlyStraight) {
     const int down = arm(100, 0, -90, 100);
     if (c.fourWay) arm(100, 0, 90, 100);
     ASSERT_TRUE(plMakeUref(t));
+    if (c.oppositeNamed) t.stid[on] = 0;
     EXPECT_FALSE(search(start));
-    const std::vector<int> expected = c.goesOn ? std::vector<int>{start, on, further} : std::vector<int>{start};
+    const std::vector<int> expected = c.goesOn          ? std::vector<int>{start, on, further}
+                                      : c.oppositeNamed ? std::vector<int>{start, down}
+                                                        : std::vector<int>{start};
     EXPECT_EQ(marked(), expected);
-    EXPECT_EQ(t.stid[down], -1);
+    if (!c.oppositeNamed) {
+      EXPECT_EQ(t.stid[down], -1);
+    }
     // The chain's end is where the first direction ended: the start's free
     // end 1, or when the start meets the junction with its end 1, the far
     // segment's free end 2 (the start itself when the street stops there).
@@ -106,7 +113,20 @@ TEST_F(NameChainTest, ARingIsNamedWholeAndANamedSegmentIsLeftAlone) {
   EXPECT_EQ(t.stn1[0], b);
   EXPECT_TRUE(chains.joints.empty());
 
-  for (int s = a; s <= d; ++s) t.stid[s] = 0;
+  // The same ring closing at a junction on its side: the whole search
+  // stops where the street meets its own start, the side street stays out.
+  t.clearNetwork();
+  t.clearNames();
+  const int r1 = addSegment(0, 0, 50, 0), r2 = addSegment(50, 0, 100, 0), r3 = addSegment(100, 0, 100, 100),
+            r4 = addSegment(100, 100, 0, 100), r5 = addSegment(0, 100, 0, 0), side = addSegment(50, 0, 50, -100);
+  ASSERT_TRUE(plMakeUref(t));
+  EXPECT_FALSE(search(r1));
+  EXPECT_EQ(marked(), (std::vector<int>{r1, r2, r3, r4, r5}));
+  EXPECT_EQ(t.stid[side], -1);
+  EXPECT_EQ(t.stn1[0], r2);
+  EXPECT_TRUE(chains.joints.empty());
+
+  for (int s = 1; s <= t.l_st; ++s) t.stid[s] = 0;
   t.stid[c] = -1;
   t.stn1[1] = 77;
   EXPECT_FALSE(search(a));
