@@ -2,6 +2,8 @@
 // roadside objects with their labels and the object table's dump.
 #include <manipulators/SignPicks.h>
 
+#include <manipulators/SignNameChains.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,27 +40,6 @@ void bbiPlace(const PlanTables::BbiEntry& e, double& x, double& y) {
     x = e.x;
     y = e.y;
   }
-}
-
-// A text label: a transform named `name` (turned by angleDeg about z, then
-// placed at (x, y, z)) holding a geode with the text centred at its origin.
-osg::ref_ptr<osg::MatrixTransform> textLabel(float r, float g, float b, float size, float angleDeg, double x,
-                                             double y, double z, const std::string& text, const std::string& name) {
-  osg::ref_ptr<osgText::Text> label = new osgText::Text;
-  label->setFont("_kvo_font/arialcyr.ttf");
-  label->setAlignment(osgText::Text::CENTER_CENTER);
-  label->setColor(osg::Vec4(r, g, b, 1));
-  label->setCharacterSize(size);
-  label->setPosition(osg::Vec3(0, 0, 0));
-  label->setText(text);
-  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-  geode->addDrawable(label);
-  osg::ref_ptr<osg::MatrixTransform> at = new osg::MatrixTransform(
-      osg::Matrix::rotate(osg::DegreesToRadians(static_cast<double>(angleDeg)), 0, 0, 1) *
-      osg::Matrix::translate(x, y, z));
-  at->setName(name);
-  at->addChild(geode);
-  return at;
 }
 
 osg::ref_ptr<osg::Node> markModel(const char* file) { return kvo::readNodeFile(kvo::nativePath(file)); }
@@ -137,7 +118,7 @@ osg::ref_ptr<osg::MatrixTransform> znMakeBbiClickMark(const PlanTables& t, const
   bbiPlace(t.abbi[p.bbiSelected], x, y);
   osg::ref_ptr<osg::MatrixTransform> mark = new osg::MatrixTransform;
   mark->setName("bbiclick");
-  mark->addChild(textLabel(1, 1, 1, 20, 0, x, y, 50, "X", "bbiclick"));
+  mark->addChild(znMakeTextLabel(1, 1, 1, 20, 0, x, y, 50, "X", "bbiclick"));
   return mark;
 }
 
@@ -159,7 +140,7 @@ osg::ref_ptr<osg::Group> znShowBbi(const PlanTables& t) {
     const std::string text = std::string(1, e.c) + std::to_string(e.t);
     if (e.d == 2) {
       group->addChild(znMakeLineGeode(2, 0.9, e.x, e.y, e.a, e.s).get());
-      group->addChild(textLabel(0, 1, 1, 14, 0, (static_cast<double>(e.x) + e.a) / 2,
+      group->addChild(znMakeTextLabel(0, 1, 1, 14, 0, (static_cast<double>(e.x) + e.a) / 2,
                                 (static_cast<double>(e.y) + e.s) / 2, 5, text, "bbimark"));
       continue;
     }
@@ -178,9 +159,9 @@ osg::ref_ptr<osg::Group> znShowBbi(const PlanTables& t) {
     at->addChild(models[size]);
     group->addChild(at);
     if (e.d == 1)
-      group->addChild(textLabel(0.87f, 0.67f, 0.63f, 14, 0, e.x, e.y, 5, text, "bbimark"));
+      group->addChild(znMakeTextLabel(0.87f, 0.67f, 0.63f, 14, 0, e.x, e.y, 5, text, "bbimark"));
     else
-      group->addChild(textLabel(1, 1, 0, 14, 0, e.x, e.y, 5, text, "bbimark"));
+      group->addChild(znMakeTextLabel(1, 1, 0, 14, 0, e.x, e.y, 5, text, "bbimark"));
   }
   return group;
 }

@@ -27,7 +27,7 @@ namespace {
 using namespace planedit;
 using namespace signedit;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kChainTestPi = 3.141592653589793;
 
 class NameChainTest : public plantest::PlanTest {
  protected:
@@ -47,7 +47,7 @@ class NameChainTest : public plantest::PlanTest {
   // A segment leaving (x, y) in direction deg for len metres; reversed
   // runs towards (x, y) instead.
   int arm(double x, double y, double deg, double len, bool reversed = false) {
-    const double ex = x + len * std::cos(deg * kPi / 180), ey = y + len * std::sin(deg * kPi / 180);
+    const double ex = x + len * std::cos(deg * kChainTestPi / 180), ey = y + len * std::sin(deg * kChainTestPi / 180);
     return reversed ? addSegment(ex, ey, x, y) : addSegment(x, y, ex, ey);
   }
 
@@ -80,7 +80,7 @@ TEST_F(NameChainTest, AStreetGoesOnThroughAJunctionOnlyNearlyStraight) {
     // street's far end at segment 2 runs on into segment 3.
     const int start = c.reversed ? addSegment(100, 0, 0, 0) : addSegment(0, 0, 100, 0);
     const int on = arm(100, 0, c.bend, 100);
-    const double ox = 100 + 100 * std::cos(c.bend * kPi / 180), oy = 100 * std::sin(c.bend * kPi / 180);
+    const double ox = 100 + 100 * std::cos(c.bend * kChainTestPi / 180), oy = 100 * std::sin(c.bend * kChainTestPi / 180);
     const int further = arm(ox, oy, c.bend, 100);
     const int down = arm(100, 0, -90, 100);
     if (c.fourWay) arm(100, 0, 90, 100);
@@ -351,7 +351,7 @@ TEST_F(NameLabelTest, CorrectionsGoIntoTheChosenSetAndTheTextIsTheNameInUtf8) {
   EXPECT_NEAR(m.getTrans().z(), 100, 1e-4);
   // The text's x axis turned by 100 degrees.
   const osg::Vec3d xAxis = osg::Matrix::transform3x3(osg::Vec3d(1, 0, 0), m);
-  EXPECT_NEAR(std::atan2(xAxis.y(), xAxis.x()) * 180 / kPi, 100, 1e-3);
+  EXPECT_NEAR(std::atan2(xAxis.y(), xAxis.x()) * 180 / kChainTestPi, 100, 1e-3);
   const osgText::Text* text = textOf(label());
   EXPECT_EQ(text->getText().createUTF8EncodedString(), "Фрунзенска");
   EXPECT_EQ(text->getColor(), osg::Vec4(1, 0.5f, 0, 1));
