@@ -149,6 +149,34 @@ TEST_F(SignPlates, TheJunctionChoosesNamesAndArrowsAtTAndFourWayNodes) {
   }
 }
 
+TEST_F(SignPlates, SideSignsNeedEveryMemberAtTheJunction) {
+  junction({"Mira", "Gorkogo"});  // 2 on the right, 3 on the left
+  struct Case {
+    int end, m1, m2, m3;
+    const char* fault;
+    int s1, s2, s3;
+  } cases[] = {
+      {1, 3, 2, 0, nullptr, 1, -1, 0},
+      {2, 3, 2, 0, nullptr, 0, 0, 0},  // a free end has no sides
+      {1, 0, 2, 0, "ZNanalizLR: n1<=0", 0, 0, 0},
+      {1, 3, 0, 0, "ZNanalizLR: n2<=0", 0, 0, 0},
+      {1, 9, 2, 0, "ZNanalizLR: kon1=0", 0, 0, 0},
+      {1, 3, 9, 0, "ZNanalizLR: kon2=0", 0, 0, 0},
+      {1, 3, 2, 9, "ZNanalizLR: kon0=0", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.end << ": " << c.m1 << ", " << c.m2 << ", " << c.m3);
+    int s1 = 7, s2 = 7, s3 = 7;
+    const bool ok = ZNanalizLR(t, c.end, 1, c.m1, c.m2, c.m3, &s1, &s2, &s3);
+    EXPECT_EQ(ok, c.fault == nullptr);
+    if (c.fault) {
+      EXPECT_TRUE(endsWith(lastBoxText(), c.fault)) << lastBoxText();
+    } else {
+      EXPECT_EQ((std::array<int, 3>{s1, s2, s3}), (std::array<int, 3>{c.s1, c.s2, c.s3}));
+    }
+  }
+}
+
 TEST_F(SignPlates, FourDifferentNamesGetOnlyStreetNamePlates) {
   junction({"Mira", "Gorkogo", "Sadovaya"});
   ASSERT_TRUE(put(0, 1));
@@ -435,6 +463,11 @@ TEST_F(SignPlatesPlacement, PlacedPlatesAreSavedReadBackAndBuiltByTheScene) {
   joints.push_back({static_cast<std::int16_t>(beyond), 1, 4, 2});
   writeCrossings({1, 2, 3, 4, beyond});
   writePlateModels();
+  for (const char* mark : {"_kvo_data/tsmark17.ive", "_kvo_data/tsmark25.ive"}) {
+    osg::ref_ptr<osg::Geode> g = new osg::Geode;
+    g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 1.0f)));
+    ASSERT_TRUE(osgDB::writeNodeFile(*g, mark));
+  }
   Kvo1MakeClass editorModel;
   editorModel.KVOreadTSnodes();
   place(&editorModel);
@@ -444,6 +477,7 @@ TEST_F(SignPlatesPlacement, PlacedPlatesAreSavedReadBackAndBuiltByTheScene) {
   ASSERT_GT(hung, 0);
   EXPECT_EQ(countPlateNodes(stab.tAll.get(), "v~TAS"), static_cast<std::size_t>(normal));
   EXPECT_EQ(countPlateNodes(stab.tAll.get(), "v~TAP"), static_cast<std::size_t>(hung));
+  EXPECT_EQ(stab.mAll->getNumChildren(), static_cast<unsigned>(normal)) << "a plan mark per plate on a post";
 
   // The plan editor's file, read by the simulator's street-name reader.
   PlSnameTables names;
