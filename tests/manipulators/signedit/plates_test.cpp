@@ -145,7 +145,7 @@ TEST_F(SignPlates, TheJunctionChoosesNamesAndArrowsAtTAndFourWayNodes) {
     const bool ok = put(0, 1);
     const std::vector<int> shown = takeBoxes();
     checkDirection(c, t, ok, ok ? "" : lastBoxText(), [this](int n) { return nameOf(n); });
-    if (!c.fault) EXPECT_TRUE(shown.empty());
+    if (!c.fault) { EXPECT_TRUE(shown.empty()); }
   }
 }
 
