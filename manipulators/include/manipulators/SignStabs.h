@@ -14,6 +14,9 @@
 
 #include <manipulators/PlanTables.h>
 #include <manipulators/SignGeodes.h>
+#include <manipulators/SignState.h>
+
+class Kvo1MakeClass;
 
 namespace signedit {
 
@@ -32,27 +35,25 @@ struct StreetJoint {
 struct StabState {
   osg::ref_ptr<osg::MatrixTransform> tAll;  // "t_all", under the models switch
   osg::ref_ptr<osg::MatrixTransform> mAll;  // "m_all", under the root switch
-  osg::ref_ptr<osg::Node> plate17, plate25;  // the two plate models
-  int placedPlates = 0;                      // raised by the plate placer
-  int placerCalls = 0;                       // calls of the stand-in placer
+  osg::ref_ptr<osg::Node> plate17, plate25;  // the two plate marks
+  int placedPlates = 0;                      // plates written; the last plate's number
 };
 
-// Until the direction and street-name plates are built, the placer only
-// counts its calls; the plate builder replaces it with its own
-// ZNputOneTS of the same arguments.
-void znPutOneTSStandIn(StabState& s, int mode, int seg, int end, int crossSeg, bool flag, double x1, double y1,
-                       double x2, double y2);
-
-// Places the street-name plates at every crossing of "aux_file.x01" whose
-// segment has lanes and a street name, and at the joints of those
-// segments. A second call after a placement only shows message 56. A
-// missing file (message 3) or one without a whole record (message 5) is
-// refused before anything changes; otherwise both plate tables are emptied
-// first. No plate placed: message 52, the stabs count as not placed.
-// Placed: the switches go under modelsChild and root, shown, and message
-// 51 gives the count. rebuildPlateMarks (may be empty) then redraws the
-// plates' marks.
-void ZNputAllStab(StabState& s, BackgroundState& bg, planedit::PlanTables& t, const std::vector<StreetJoint>& joints,
-                  osg::Group* root, osg::Group* modelsChild, const std::function<void()>& rebuildPlateMarks);
+// Places the direction and street-name plates of every crossing of
+// "aux_file.x01" whose segment has lanes and a street name, and at the
+// joints of those segments (ZNputOneTS, with the editor's plate distances
+// and the scene's lane width). A second call after a placement only shows
+// message 56. A missing file (message 3) or one without a whole record
+// (message 5) is refused before anything changes; otherwise both plate
+// tables are emptied first. An inconsistency met on the way stops the
+// placement after its message with the plate tables and the view given back
+// as they were. No plate placed: message 52, the stabs count as not placed.
+// Placed: the switches go under modelsChild and root, shown, and message 51
+// gives the count. rebuildPlateMarks (may be empty) then redraws the plates'
+// marks. model (its plate parts loaded) builds the plate models; null
+// places the plates in the tables only.
+void ZNputAllStab(StabState& s, BackgroundState& bg, planedit::PlanTables& t, const SignEditorState& st,
+                  Kvo1MakeClass* model, const std::vector<StreetJoint>& joints, osg::Group* root,
+                  osg::Group* modelsChild, const std::function<void()>& rebuildPlateMarks);
 
 }  // namespace signedit

@@ -1,6 +1,6 @@
 // Street-name plates at every recorded crossing: what a missing or empty
-// crossing file leaves untouched, which crossings and joints reach the
-// plate placer, and a second placement.
+// crossing file leaves untouched, a file of stretches too short for any
+// plate, and a second placement.
 #include <manipulators/SignStabs.h>
 
 #include <cstdio>
@@ -52,13 +52,13 @@ class SignStabs : public PlanTest {
   }
 
   void place() {
-    ZNputAllStab(stab, bg, t, joints, root.get(), models.get(), [this] { ++rebuilds; });
+    ZNputAllStab(stab, bg, t, st, nullptr, joints, root.get(), models.get(), [this] { ++rebuilds; });
   }
 
   void expectUntouched() {
     EXPECT_EQ(t.l_nts, 0);
     EXPECT_EQ(t.l_pts, 1);
-    EXPECT_EQ(stab.placerCalls, 0);
+    EXPECT_EQ(stab.placedPlates, 0);
     EXPECT_EQ(rebuilds, 0);
     EXPECT_EQ(count("1^"), 1u);
     EXPECT_EQ(count("2^"), 1u);
@@ -67,6 +67,7 @@ class SignStabs : public PlanTest {
 
   osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
   StabState stab;
+  SignEditorState st;
   BackgroundState bg;
   std::vector<StreetJoint> joints{{2, 1, 1, 2}};
   int rebuilds = 0;
@@ -102,12 +103,12 @@ TEST_F(SignStabs, EveryNamedCrossingAndItsJointsReachThePlacer) {
   std::string bytes = record(1) + record(3) + record(2) + record(4) + record(99) + record(2);
   ASSERT_TRUE(kvo::writeFileAtomic("aux_file.x01", bytes + record(1).substr(0, 20)));
   place();
-  // Each crossing of 1 or 2: its own plates and the two of the joint.
-  EXPECT_EQ(stab.placerCalls, 3 * 3);
+  // Stretches of 3 m are too short for any plate.
+  EXPECT_EQ(stab.placedPlates, 0);
   EXPECT_EQ(t.l_nts, -1);
   EXPECT_EQ(t.l_pts, -1);
   EXPECT_EQ(count("1^") + count("2^"), 0u) << "the drawn crossing lines make way";
-  // The stand-in places nothing: nothing counts as placed.
+  // Nothing placed: nothing counts as placed.
   EXPECT_EQ(takeBoxes(), std::vector<int>{52});
   EXPECT_FALSE(bg.stabPlaced);
   EXPECT_EQ(root->getNumChildren(), 1u);
