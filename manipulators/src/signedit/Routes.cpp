@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <osg/NodeVisitor>
 
 #include <kvo/files.h>
 #include <kvo/paths.h>
@@ -253,7 +257,33 @@ void ZN_show_one_route(const PlanTables& t, bool tram, osg::Group* modelsChild, 
 
 void znRemoveRouteLines(osg::Group* modelsChild) {
   if (!modelsChild) return;
-  for (char k = '0'; k <= '9'; ++k) ZNdelAllNodesByName(modelsChild, std::string(1, k) + "^");
+  // One traversal, and each parent's children rebuilt once: a large scene
+  // draws a line per segment, and removing them one by one from a group
+  // costs a search of its children each.
+  struct Collect : osg::NodeVisitor {
+    Collect() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    std::vector<osg::Node*> found;
+    void apply(osg::Node& n) override {
+      const std::string& name = n.getName();
+      if (name.size() == 2 && name[1] == '^' && name[0] >= '0' && name[0] <= '9') {
+        found.push_back(&n);
+        return;
+      }
+      traverse(n);
+    }
+  } collect;
+  for (unsigned i = 0; i < modelsChild->getNumChildren(); ++i) modelsChild->getChild(i)->accept(collect);
+  std::unordered_map<osg::Group*, std::unordered_set<osg::Node*>> byParent;
+  for (osg::Node* n : collect.found)
+    for (osg::Group* parent : n->getParents()) byParent[parent].insert(n);
+  for (auto& [parent, gone] : byParent) {
+    std::vector<osg::ref_ptr<osg::Node>> kept;
+    kept.reserve(parent->getNumChildren());
+    for (unsigned i = 0; i < parent->getNumChildren(); ++i)
+      if (!gone.count(parent->getChild(i))) kept.emplace_back(parent->getChild(i));
+    parent->removeChildren(0, parent->getNumChildren());
+    for (const auto& n : kept) parent->addChild(n.get());
+  }
 }
 
 void ZN_show_all_routes(const PlanTables& t, bool tram, osg::Group* modelsChild) {

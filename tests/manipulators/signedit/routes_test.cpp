@@ -189,22 +189,23 @@ TEST_F(Routes, AddingPutsTheCodeOnTheWholeChain) {
   EXPECT_EQ(znGetSegmentRoutes(t, false, 1), 3);
 }
 
-// End references that do not agree (a ring of continuations that never
-// leads back to the start) end the walk after its step limit.
+// End references that do not agree: from segment 1 the continuations run
+// 2, 3, 4 and back to 2 for ever, never to 1. The walk ends at its step
+// limit and every segment gets the code once.
 TEST_F(Routes, ChainWalkOnInconsistentLinksEnds) {
-  t.c1st[1] = -2;
-  t.c2st[1] = 0;
-  t.c1st[2] = -3;
-  t.c2st[2] = -1;
-  t.c1st[3] = -2;
-  t.c2st[3] = -2;
+  const int links[][2] = {{-2, 0}, {-3, -1}, {-4, -2}, {-2, -3}};
+  for (int s = 1; s <= 4; ++s) {
+    t.c1st[s] = static_cast<std::int16_t>(links[s - 1][0]);
+    t.c2st[s] = static_cast<std::int16_t>(links[s - 1][1]);
+  }
   const std::vector<int> chain = znRouteChain(t, 1);
-  EXPECT_LE(chain.size(), static_cast<std::size_t>(kRouteWalkSteps));
-  EXPECT_GE(chain.size(), 2u);
+  ASSERT_EQ(chain.size(), static_cast<std::size_t>(kRouteWalkSteps));
+  EXPECT_EQ(std::vector<int>(chain.begin(), chain.begin() + 5), (std::vector<int>{2, 3, 4, 2, 3}));
   RouteState rs;
   rs.current = 1;
   EXPECT_TRUE(ZN_add_route_segment(t, rs, models.get(), 1));
-  EXPECT_EQ(codes(3), std::vector<std::int16_t>{1001});
+  for (int s = 1; s <= t.l_st; ++s)
+    EXPECT_EQ(codes(s), s <= 4 ? std::vector<std::int16_t>{1001} : std::vector<std::int16_t>{}) << s;
 }
 
 TEST_F(Routes, SharedSegmentsAndTheOverview) {
