@@ -341,7 +341,8 @@ TEST_F(Kiosks, SetbacksAtANode) {
       EXPECT_NEAR(t.nob[1].x, R * c.factor + 2, 1e-3) << c.phi;
       EXPECT_NEAR(t.nob[1].y, h + 1, 1e-3) << c.phi;
     } else {
-      EXPECT_FALSE(t.l_nob >= 1 && std::fabs(t.nob[1].y - (h + 1)) < 1e-3 && t.nob[1].x < 150) << c.phi;
+      for (int i = 0; i <= t.l_nob; ++i)
+        EXPECT_FALSE(std::fabs(t.nob[i].y - (h + 1)) < 1e-3 && t.nob[i].x > 0 && t.nob[i].x < 150) << c.phi;
     }
     for (int i = 0; i <= t.l_nob; ++i) {
       EXPECT_EQ(t.nob[i].d, 1);
