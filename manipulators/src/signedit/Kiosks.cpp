@@ -117,7 +117,7 @@ bool kioMeasureModel(const std::string& path, float& length, float& width) {
 // Measures up to count models of dir in listing order (the second listing
 // is bounded by the first, so a folder that changed cannot overrun).
 bool kioMeasureFolder(const std::string& dir, int count, const char* kind, std::vector<float>& len,
-                   std::vector<float>& wid) {
+                      std::vector<float>& wid) {
   if (!kvo::isDirectory(dir)) {
     char text[600];
     std::snprintf(text, sizeof text, "prepKioAfs: cannot open-2 %s folder <%s>", kind, dir.c_str());
@@ -143,7 +143,7 @@ void kioClearPlans(KioskState& k) {
 // A flat quad of the object's kioFootprint (length along the lane, width
 // across it) turned by the lane's angle about its centre.
 osg::ref_ptr<osg::MatrixTransform> kioFootprint(double length, double width, double angle, double x, double y,
-                                             unsigned char r, unsigned char g, unsigned char b) {
+                                                unsigned char r, unsigned char g, unsigned char b) {
   const double h = length / 2;
   osg::ref_ptr<osg::MatrixTransform> tr = new osg::MatrixTransform;
   tr->setMatrix(osg::Matrixd::translate(0, -width / 2, 0) *
@@ -171,7 +171,7 @@ void kioTraceLine(std::string& trace, const char* format, int a, int b, double c
 
 // Whole-scene placement at the node of segment w's end (1 start, 2 end).
 void kioPlaceAtNode(KioskState& k, KioskScene& scene, const KioAfsParams& p, double laneW, double edgeW, int w,
-                 int end, std::string& trace) {
+                    int end, std::string& trace) {
   PlanTables& t = scene.t;
   const int node = end == 1 ? t.c1st[w] : t.c2st[w];
   if (node < 1 || node > t.l_uref || node >= static_cast<int>(t.ubeg.size())) return;
@@ -184,7 +184,9 @@ void kioPlaceAtNode(KioskState& k, KioskScene& scene, const KioAfsParams& p, dou
 
   double smallest[2] = {360.0, 360.0};  // 0: the negative side, 1: the other
   int counts[2] = {0, 0};
-  double setback = 0;
+  // The node lists name the other segments at an end: W's own width
+  // counts all the same.
+  double setback = t.t1st[w] * laneW + edgeW;
   for (int i = std::max<int>(t.ubeg[node], 0); i <= t.uend[node] && i < static_cast<int>(t.uzel.size()); ++i) {
     const int j = t.uzel[i];
     if (j < 1 || j > t.l_st) continue;
@@ -192,14 +194,10 @@ void kioPlaceAtNode(KioskState& k, KioskScene& scene, const KioAfsParams& p, dou
     const int side = kioSideOf(sx, sy, ex, ey, mx, my) < 0 ? 0 : 1;
     const double a = Kvo1MakeClass::KVOangle1(fx, fy, jx, jy, t.x1st[j], t.y1st[j], t.x2st[j], t.y2st[j]);
     kioTraceLine(trace, side == 0 ? "n2=%d _jstep=%d _anguzel=%f\n" : "n2=%d jstep=%d anguzel=%f\n", j,
-              counts[side]++, a);
+                 counts[side]++, a);
     smallest[side] = std::min(smallest[side], a);
     setback = std::max(setback, t.t1st[j] * laneW + edgeW);
   }
-  if (w >= 1 && std::none_of(t.uzel.begin() + std::max<int>(t.ubeg[node], 0),
-                             t.uzel.begin() + std::min<int>(t.uend[node] + 1, static_cast<int>(t.uzel.size())),
-                             [&](std::int16_t j) { return j == w; }))
-    setback = std::max(setback, t.t1st[w] * laneW + edgeW);
   setback += k.maxLen;
   const double h = t.t1st[w] * laneW + edgeW;
   const double a = std::atan2(sy - ey, ex - sx);
