@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <manipulators/PlanCodes.h>
+#include <manipulators/PlanNetwork.h>
+#include <roadnet/VornStreetManager.h>
+#include <scene/Kvo1MakeClass.h>
 
 #include "planedit_fixture.h"
 #include "things/ThingFiles.h"
@@ -283,6 +286,40 @@ TEST_F(DrawnLines, TheLineKindDialogsAnswer) {
       expectBox(c.box, c.boxText, c.what);
     }
   }
+}
+
+// The road network marks a segment of code 1101 as a bus lane once the
+// scene has an ".ld2" file: the one the editor writes will do.
+TEST_F(DrawnLines, TheRoadNetworkTakesTheBusLanesWithTheEditorsFile) {
+  addSegment(0, 0, 100, 0);
+  addSegment(100, 0, 200, 0);
+  ASSERT_TRUE(plMakeUref(t));
+  ASSERT_TRUE(znAddStreetCode(t, 1, 1101));
+  ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
+  Kvo1MakeClass model;
+  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  const Kvo1MakeClass saved = model;
+
+  struct EmptyNetwork : zelvutils::VornStreetManager {};
+  zelvutils::VornStreetManager& net = *zelvutils::VornStreetManager::instance();
+  net = EmptyNetwork();
+  net.init(&model);
+  net.initBusLanes(&model);
+  ASSERT_NE(net.getSegmentById(1), nullptr);
+  EXPECT_FALSE(net.getSegmentById(1)->hasBusLane()) << "no drawn lines yet";
+
+  DrawnLineState s = polyline(true, 9, {{0, 5}, {100, 5}});
+  ASSERT_TRUE(znAppendDrawnLine(s, nullptr));
+  net.initBusLanes(&model);
+  EXPECT_TRUE(net.getSegmentById(1)->hasBusLane());
+  EXPECT_FALSE(net.getSegmentById(2)->hasBusLane());
+
+  net = EmptyNetwork();
+  model = saved;
+  model.KVOfreeSt();
 }
 
 class BusLaneMarks : public DrawnLines {
