@@ -41,7 +41,8 @@ void addCross(osg::Group* group, int colour, double width, double x, double y, d
 }
 
 bool busLaneSegment(const planedit::PlanTables& t, int seg) {
-  return seg >= 1 && seg <= t.l_st && seg <= planedit::kMaxSegments && planedit::znFindStreetCode(t, seg, 1101, -1) == 1101;
+  return seg >= 1 && seg <= t.l_st && seg <= planedit::kMaxSegments &&
+         planedit::znFindStreetCode(t, seg, 1101, -1) == 1101;
 }
 
 // Below this a segment has no direction to measure along.

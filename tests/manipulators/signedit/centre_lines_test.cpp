@@ -251,7 +251,8 @@ TEST_F(CentreLines, AStretchOverSeveralSegments) {
     EXPECT_EQ((std::vector<int>{t.t2st[1], t.t2st[9], t.t2st[2], t.t2st[10], t.t2st[3]}),
               (std::vector<int>{0, k, k, k, 0}))
         << kind;
-    const std::vector<std::int16_t> mark = kind == kMark999 ? std::vector<std::int16_t>{999} : std::vector<std::int16_t>{};
+    const std::vector<std::int16_t> mark =
+        kind == kMark999 ? std::vector<std::int16_t>{999} : std::vector<std::int16_t>{};
     auto with = [&](std::vector<std::int16_t> v) {
       v.insert(v.end(), mark.begin(), mark.end());
       return v;
