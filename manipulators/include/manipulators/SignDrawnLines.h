@@ -51,6 +51,14 @@ struct DrawnLineState {
   float drwX[kMaxDrawnPoints + 1] = {}, drwY[kMaxDrawnPoints + 1] = {};
 };
 
+// Reads the answer of the ".ld1" line-kind dialog (by default "kwb14.out";
+// the caller has run the dialog): its first line of at most 9 characters
+// becomes drwKind and the lines go to ".ld1". A missing file is a cancel
+// (false, no box); a missing line shows box 55 "Error fgets on file
+// <kwb14.out>", a kind outside 1..6 box 55 "Error value in <kwb14.out>";
+// the state stays as it was on every false.
+bool znReadKwb14Result(DrawnLineState& s, const std::string& answerFile = "kwb14.out");
+
 // Reads the answer of the ".ld2" line-kind dialog (by default "kwb16.out"
 // in the working folder; the caller has run the dialog): six lines of at
 // most 9 characters, kind and par1..par5. A missing file is a cancel

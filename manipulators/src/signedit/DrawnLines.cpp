@@ -85,6 +85,29 @@ std::vector<DrawnLineRecord> decodeDrawnLines(bool ld2, const std::string& bytes
   return out;
 }
 
+bool znReadKwb14Result(DrawnLineState& s, const std::string& answerFile) {
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFile(kvo::nativePath(answerFile), text, kvo::kTextFileLimit, &fault)) {
+    if (fault != kvo::ReadFault::Missing) drwBox(5, answerFile);
+    return false;
+  }
+  kvo::LineReader lines(text);
+  std::string line;
+  if (!lines.next(10, line)) {
+    drwBox(55, "Error fgets on file <" + answerFile + ">");
+    return false;
+  }
+  int kind = 0;
+  if (kvo::parseInt(line, 1, 6, kind) != kvo::NumberParse::Ok) {
+    drwBox(55, "Error value in <" + answerFile + ">");
+    return false;
+  }
+  s.drwKind = static_cast<std::int16_t>(kind);
+  s.drwToLd2 = 0;
+  return true;
+}
+
 bool znReadKwb16Result(short* kind, short* par1, short* par2, short* par3, short* par4, short* par5,
                        const std::string& answerFile) {
   std::string text;

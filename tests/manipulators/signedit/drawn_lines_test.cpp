@@ -288,6 +288,41 @@ TEST_F(DrawnLines, TheLineKindDialogsAnswer) {
   }
 }
 
+TEST_F(DrawnLines, TheFirstLineKindDialogChoosesASolidOrDashedLine) {
+  struct Case {
+    const char* what;
+    const char* text;  // nullptr: no answer file
+    int kind;          // 0: refused, the state kept
+    int box;
+    const char* boxText;
+  } cases[] = {
+      {"kind 6", "6\n", 6, 0, ""},
+      {"kind 1 without a line end", "1", 1, 0, ""},
+      {"cancelled", nullptr, 0, 0, ""},
+      {"empty", "", 0, 55, "Error fgets on file <kwb14.out>"},
+      {"kind 7 is a band", "7\n", 0, 55, "Error value in <kwb14.out>"},
+      {"kind 0", "0\n", 0, 55, "Error value in <kwb14.out>"},
+      {"no number", "solid\n", 0, 55, "Error value in <kwb14.out>"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("kwb14.out");
+    if (c.text) {
+      ASSERT_TRUE(folder.write("kwb14.out", c.text));
+    }
+    DrawnLineState s;
+    s.drwKind = 9;
+    s.drwToLd2 = 1;
+    EXPECT_EQ(znReadKwb14Result(s), c.kind != 0) << c.what;
+    EXPECT_EQ(s.drwKind, c.kind != 0 ? c.kind : 9) << c.what;
+    EXPECT_EQ(s.drwToLd2, c.kind != 0 ? 0 : 1) << c.what;
+    if (c.box == 0) {
+      EXPECT_TRUE(takeBoxes().empty()) << c.what;
+    } else {
+      expectBox(c.box, c.boxText, c.what);
+    }
+  }
+}
+
 // The road network marks a segment of code 1101 as a bus lane once the
 // scene has an ".ld2" file: the one the editor writes will do.
 TEST_F(DrawnLines, TheRoadNetworkTakesTheBusLanesWithTheEditorsFile) {
