@@ -3,7 +3,8 @@
 // check and preview of the stretch, and the change, which cuts the end
 // segments at the picks (new segments are appended, so no segment number
 // changes), re-links the ends and node lists, and copies the codes and
-// roadside objects onto the new pieces.
+// roadside objects onto the new pieces. A cut piece keeps its street's
+// name; a name chain that ended at the end a piece takes now ends there.
 //
 // The change is checked whole before anything is touched: a refusal
 // leaves the tables as they were.

@@ -2,6 +2,7 @@
 // and the cuts that give a stretch its own segments.
 #include <manipulators/SignCentreLines.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <tuple>
@@ -162,6 +163,14 @@ void relink(PlanTables& t, int S, int T, int link, const CenlinPoint& p) {
   }
 }
 
+// A name whose chain ended at S's end far now ends at T's (same number).
+void moveNameEnds(PlanTables& t, int S, int T, int far) {
+  const int last = std::min(t.l_stn, static_cast<int>(t.stn1.size()) - 1);
+  const int from = far == 1 ? S : -S;
+  for (int k = 0; k <= last; ++k)
+    if (t.stn1[k] == from) t.stn1[k] = static_cast<std::int16_t>(far == 1 ? T : -T);
+}
+
 void cenlinSetEnd(PlanTables& t, int seg, int end, const CenlinPoint& p) {
   (end == 1 ? t.x1st : t.x2st)[seg] = static_cast<float>(p.x);
   (end == 1 ? t.y1st : t.y2st)[seg] = static_cast<float>(p.y);
@@ -188,6 +197,7 @@ int cutAt(PlanTables& t, int S, const CenlinPoint& c, int far) {
   t.stid[T] = t.stid[S];
   t.mn[T] = t.mw[T] = planedit::LabelPlace{};
   relink(t, S, T, link, f);
+  moveNameEnds(t, S, T, far);
   ZNw4ForDopST(t, S, T);
   return T;
 }
@@ -219,6 +229,7 @@ void cutOutMiddle(PlanTables& t, int S, const CenlinPoint& p1, const CenlinPoint
   }
   giveKind(t, M, kind);
   relink(t, S, N, link2, e2);
+  moveNameEnds(t, S, N, 2);
   ZNw4ForDopST(t, S, M);
   ZNw4ForDopST(t, S, N);
   if (kind == kMark999) ZNput999tip(t, M);

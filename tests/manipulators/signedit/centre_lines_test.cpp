@@ -337,6 +337,35 @@ TEST_F(CentreLines, RefusalsLeaveTheTablesAsTheyWere) {
   }
 }
 
+TEST_F(CentreLines, ACutPieceKeepsTheStreetsName) {
+  // Name 0 runs from segment 1's end 1 to segment 3's end 2.
+  t.l_stn = 0;
+  t.stn1[0] = 1;
+  for (int s : {1, 2, 3}) t.stid[s] = 0;
+  const PlanTables start = t;
+  struct Case {
+    const char* what;
+    int mode;
+    CentreStretch s;
+    std::int16_t chainEnd;
+  } cases[] = {
+      {"the far piece of the chain's end", 3, stretch(1, 1, 100, 0, 1, 1, 0, 0), 9},
+      {"the near piece", 3, stretch(1, 1, 100, 0, 1, 2, 0, 0), 1},
+      {"the middle cut out", 0, stretch(1, 1, 50, 0, 1, 2, 150, 0), 1},
+  };
+  for (const Case& c : cases) {
+    t = start;
+    ASSERT_EQ(ZNmodCenlin(t, c.mode, c.s, 1), 0) << c.what;
+    for (int s = 9; s <= t.l_st; ++s) EXPECT_EQ(t.stid[s], 0) << c.what << ": segment " << s;
+    EXPECT_EQ(t.stn1[0], c.chainEnd) << c.what;
+  }
+  // A chain ending at end 2 follows the piece that takes end 2.
+  t = start;
+  t.stn1[0] = -3;
+  ASSERT_EQ(ZNmodCenlin(t, 0, stretch(3, 1, 450, 0, 3, 2, 550, 0), 1), 0);
+  EXPECT_EQ(t.stn1[0], -10);
+}
+
 TEST_F(CentreLines, TheLineShownAloneOrHeld) {
   osg::ref_ptr<osg::Group> root = new osg::Group;
   osg::ref_ptr<osg::MatrixTransform> held = ZNshowLine(root.get(), 1, 3, 0.5, 0, 0, 10, 0);
