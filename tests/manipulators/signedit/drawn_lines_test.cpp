@@ -42,9 +42,9 @@ std::string bytesOf(bool ld2, const std::vector<DrawnLineRecord>& lines) {
 }
 
 // Name and plan position (to the centimetre) of each child.
-using Placed = std::tuple<std::string, double, double>;
-std::vector<Placed> placed(const osg::Group* g) {
-  std::vector<Placed> out;
+using DrawnPlaced = std::tuple<std::string, double, double>;
+std::vector<DrawnPlaced> placed(const osg::Group* g) {
+  std::vector<DrawnPlaced> out;
   for (unsigned i = 0; i < g->getNumChildren(); ++i) {
     const osg::Node* n = g->getChild(i);
     const osg::Vec3 c = n->getBound().center();
@@ -84,7 +84,7 @@ TEST_F(DrawnLines, AppendedPiecesAreWhatTheSceneBuilderReads) {
   DrawnLineState band = polyline(true, 7, {{0, 0}, {10, 0}, {10, 20.5f}});
   ASSERT_TRUE(znAppendDrawnLine(band, root.get()));
   EXPECT_EQ(band.drwCount, -1);
-  EXPECT_EQ(placed(root.get()), (std::vector<Placed>{{"9^", 5, 0}, {"9^", 10, 10.25}}));
+  EXPECT_EQ(placed(root.get()), (std::vector<DrawnPlaced>{{"9^", 5, 0}, {"9^", 10, 10.25}}));
 
   DrawnLineState solid = polyline(false, 5, {{-3, 4}, {30, 40}, {30, 80}});
   ASSERT_TRUE(znAppendDrawnLine(solid, nullptr));
@@ -233,7 +233,7 @@ TEST_F(DrawnLines, TheBandsShownAndTheirColours) {
                                                         })));
   osg::ref_ptr<osg::Group> models = new osg::Group;
   EXPECT_EQ(ZNshowLD2(models.get(), 1, 0, 0, 0), 5);
-  EXPECT_EQ(placed(models.get()), (std::vector<Placed>{{"0^", 5, 10}, {"2^", 5, 20}, {"4^", 5, 30}, {"2^", 5, 40},
+  EXPECT_EQ(placed(models.get()), (std::vector<DrawnPlaced>{{"0^", 5, 10}, {"2^", 5, 20}, {"4^", 5, 30}, {"2^", 5, 40},
                                                        {"1^", 5, 60}}));
   // Each band as wide as its kind says.
   EXPECT_NEAR(models->getChild(2)->getBound().radius(), std::hypot(5.0, 0.5), 0.01);
@@ -379,7 +379,7 @@ TEST_F(BusLaneMarks, EachStopBreaksTheSolidLine) {
   for (const StopEntry& s : stops) t.tas[++t.l_tas] = s;
   osg::ref_ptr<osg::Group> models = new osg::Group;
   ZNshowVP(t, models.get());
-  EXPECT_EQ(placed(models.get()), (std::vector<Placed>{
+  EXPECT_EQ(placed(models.get()), (std::vector<DrawnPlaced>{
                                       {"2^", 50, 0},                                  // the lane
                                       {"1^", 40, 0}, {"6^", 32, 0}, {"6^", 48, 0},    // the stop, 8 m either side
                                       {"1^", 60, 0}, {"6^", 52, 0}, {"6^", 68, 0},
@@ -392,7 +392,7 @@ TEST_F(BusLaneMarks, TheThreeMarksBeforeAJunction) {
   struct Case {
     double x, y;
     int seg, end;
-    std::vector<Placed> marks;
+    std::vector<DrawnPlaced> marks;
   } cases[] = {
       {0, 0, 1, 1, {{"vp_mark_line", 15, 0}, {"vp_mark_line", 30, 0}, {"vp_mark_line", 20, 0}}},
       {100, 0, 1, 2, {{"vp_mark_line", 85, 0}, {"vp_mark_line", 70, 0}, {"vp_mark_line", 80, 0}}},

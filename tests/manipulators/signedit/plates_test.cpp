@@ -39,7 +39,7 @@ using Flags = std::array<int, 7>;  // fl, tl, tr, ml, mr, bl, br
 Flags flagsOf(const PlateEntry& e) { return {e.fl, e.tl, e.tr, e.ml, e.mr, e.bl, e.br}; }
 
 // A message's text ends with the caller's own words.
-bool endsWith(const std::string& s, const std::string& tail) {
+bool platesEndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -104,7 +104,7 @@ void checkDirection(const DirCase& c, const PlanTables& t, bool ok, const std::s
                     const std::function<std::string(int)>& nameOf) {
   if (c.fault) {
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(endsWith(fault, c.fault)) << fault;
+    EXPECT_TRUE(platesEndsWith(fault, c.fault)) << fault;
     return;
   }
   ASSERT_TRUE(ok);
@@ -170,7 +170,7 @@ TEST_F(SignPlates, SideSignsNeedEveryMemberAtTheJunction) {
     const bool ok = ZNanalizLR(t, c.end, 1, c.m1, c.m2, c.m3, &s1, &s2, &s3);
     EXPECT_EQ(ok, c.fault == nullptr);
     if (c.fault) {
-      EXPECT_TRUE(endsWith(lastBoxText(), c.fault)) << lastBoxText();
+      EXPECT_TRUE(platesEndsWith(lastBoxText(), c.fault)) << lastBoxText();
     } else {
       EXPECT_EQ((std::array<int, 3>{s1, s2, s3}), (std::array<int, 3>{c.s1, c.s2, c.s3}));
     }
@@ -348,10 +348,10 @@ TEST_F(SignPlates, TableWritersRefuseTextsThatAreNotTheirNamesAndAFullTable) {
     const bool ok = znFillNormTS(t, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, c.nt1, -1, c.text1, "");
     EXPECT_EQ(ok, c.fault == nullptr);
     EXPECT_EQ(t.l_nts, before + (ok ? 1 : 0));
-    if (c.fault) { EXPECT_TRUE(endsWith(lastBoxText(), c.fault)) << lastBoxText(); }
+    if (c.fault) { EXPECT_TRUE(platesEndsWith(lastBoxText(), c.fault)) << lastBoxText(); }
   }
   EXPECT_FALSE(znFillPodvTS(t, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, -1, 0, "Lenina", "", "Mira"));
-  EXPECT_TRUE(endsWith(lastBoxText(), "znFillPodvTS: text3 != check")) << lastBoxText();
+  EXPECT_TRUE(platesEndsWith(lastBoxText(), "znFillPodvTS: text3 != check")) << lastBoxText();
   takeBoxes();
   t.l_pts = 20000;
   EXPECT_FALSE(znFillPodvTS(t, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, "Lenina", "", ""));
@@ -362,7 +362,7 @@ TEST_F(SignPlates, TableWritersRefuseTextsThatAreNotTheirNamesAndAFullTable) {
   name(1, std::string(72, 'x'));
   char buf[72];
   EXPECT_FALSE(znGetSname(t, 1, buf));
-  EXPECT_TRUE(endsWith(lastBoxText(), "Error-2 in znGetSname(): j>70")) << lastBoxText();
+  EXPECT_TRUE(platesEndsWith(lastBoxText(), "Error-2 in znGetSname(): j>70")) << lastBoxText();
 }
 
 // The whole placement from the crossing file.
@@ -400,7 +400,7 @@ TEST_F(SignPlatesPlacement, AnInconsistencyStopsThePlacementWithTheTablesGivenBa
   writeCrossings({4, 1});
   place();
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
-  EXPECT_TRUE(endsWith(lastBoxText(), "ZNputAllStab: kolsame>1")) << lastBoxText();
+  EXPECT_TRUE(platesEndsWith(lastBoxText(), "ZNputAllStab: kolsame>1")) << lastBoxText();
   EXPECT_EQ(t.l_nts, 0);
   EXPECT_EQ(t.nts[0].nom, 7);
   EXPECT_EQ(t.nts[1].nom, 0);
@@ -419,7 +419,7 @@ TEST_F(SignPlatesPlacement, AnInconsistencyStopsThePlacementWithTheTablesGivenBa
   name(3, "Gorkogo");
   place();
   EXPECT_EQ(takeBoxes(), std::vector<int>{51});
-  EXPECT_TRUE(endsWith(lastBoxText(), std::to_string(stab.placedPlates))) << lastBoxText();
+  EXPECT_TRUE(platesEndsWith(lastBoxText(), std::to_string(stab.placedPlates))) << lastBoxText();
   EXPECT_TRUE(bg.stabPlaced);
   EXPECT_EQ(t.l_nts + t.l_pts + 2, stab.placedPlates);
   EXPECT_EQ(rebuilds, 1);
