@@ -198,6 +198,8 @@ TEST_F(SignTreeZones, RefusalsLeaveBothFilesAsTheyWere) {
     EXPECT_EQ(fileBytes("Scene000.g03"), g);
     EXPECT_EQ(fileBytes("Scene000.t03"), r);
     EXPECT_TRUE(present);
+    // No half-made file is left (a blocking folder stays).
+    EXPECT_FALSE(kvo::isRegularFile("Scene000.gw3") || kvo::isRegularFile("Scene000.tw3"));
   }
   std::filesystem::remove_all("Scene000.gw3");
   std::filesystem::remove_all("Scene000.tw3");
