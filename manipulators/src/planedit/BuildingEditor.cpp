@@ -204,10 +204,8 @@ void BuildingEditor::openLibrary(Context& c) {
     TukSysClass::tukBox(1, 0, 1, " bld_library.chm");
     return;
   }
-  std::remove(kvo::nativePath(kLibraryAnswer).c_str());
-  // The working folder's library, not one of the same name on the path.
-  if (path.find('/') == std::string::npos) path = "./" + path;
-  if (kvo::runProcess(path, {}) < 0) std::cout << "PLman: " << kLibrary << " did not start" << std::endl;
+  if (kvo::runDialog(kLibrary, {}, kLibraryAnswer).outcome != kvo::DialogRun::Ran)
+    std::cout << "PLman: " << kLibrary << " did not start" << std::endl;
   if (!kvo::isRegularFile(kvo::nativePath(kLibraryAnswer))) return;
   band(c, false);
   prompt(c, kPromptPlace);

@@ -107,17 +107,11 @@ double snapTo(double v, double step, double& remainder) {
   return m * step;
 }
 
-// An outside dialog program of the working folder, started directly (no
-// shell) and waited for.
-void runDialog(const char* program) {
-  std::string path = kvo::nativePath(program);
-  if (!kvo::isRegularFile(path)) {
+// An outside dialog program of the working folder, waited for; its answer
+// file, when it has one, is removed first.
+void runDialog(const char* program, const char* answerFile = "") {
+  if (kvo::runDialog(program, {}, answerFile).outcome == kvo::DialogRun::Missing)
     std::cout << "PLman: " << program << " not found" << std::endl;
-    return;
-  }
-  // The working folder's program, not one of the same name on the path.
-  if (path.find('/') == std::string::npos) path = "./" + path;
-  kvo::runProcess(path, {});
 }
 
 }  // namespace
@@ -514,7 +508,7 @@ void KVO_pl_MAN::runParameterDialog() {
 }
 
 void KVO_pl_MAN::runProfileDialog() {
-  runDialog("kwb10.exe");
+  runDialog("kwb10.exe", "kwb10.out");
   specCP = 0;
   std::string line;
   if (kvo::readFileHead(kvo::nativePath("kwb10.out"), line, 79)) {

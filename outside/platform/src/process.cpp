@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
+
+#include <kvo/paths.h>
 
 extern char** environ;
 
@@ -79,6 +83,49 @@ int runProcess(const std::string& program, const std::vector<std::string>& args,
                const ProcessOptions& opts) {
   const pid_t pid = startProcess(program, args, opts);
   return pid < 0 ? -1 : waitProcess(pid);
+}
+
+namespace {
+
+bool runnable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The working folder's program of that name, as a path with a folder (so
+// nothing searches the path for it); empty when there is none.
+std::string dialogProgram(const std::string& name) {
+  const std::string ext = ".exe";
+  std::vector<std::string> tries{name};
+  if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+    tries.push_back(name.substr(0, name.size() - ext.size()));
+  for (const std::string& n : tries) {
+    const std::string path = nativePath("./" + n);
+    if (runnable(path)) return path;
+  }
+  return "";
+}
+
+}  // namespace
+
+DialogRun runDialog(const std::string& name, const std::vector<std::string>& args, const std::string& answerFile) {
+  if (!answerFile.empty()) std::remove(nativePath(answerFile).c_str());
+  DialogRun run;
+  // The path layer would take a backslash or a drive letter for a folder.
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos) {
+    run.outcome = DialogRun::BadName;
+    return run;
+  }
+  const std::string program = dialogProgram(name);
+  if (program.empty()) {
+    run.outcome = DialogRun::Missing;
+    return run;
+  }
+  const pid_t pid = startProcess(program, args);
+  if (pid < 0) return run;
+  run.outcome = DialogRun::Ran;
+  run.status = waitProcess(pid);
+  return run;
 }
 
 }  // namespace kvo

@@ -40,9 +40,7 @@ void removeFile(const char* name) { std::remove(kvo::nativePath(name).c_str()); 
 }  // namespace
 
 void choiceProgram() {
-  // An answer left by an earlier run must never count as this one's.
-  removeFile("_vibor.out");
-  if (!runDialog("vibor.exe")) quitRun();
+  if (!runDialog("vibor.exe", "_vibor.out")) quitRun();
   const auto answer = readTextLines("_vibor.out", 5, 1);
   // A missing answer file is a malformed answer, never a read of nothing.
   const char c = answer ? firstChar(*answer, 0) : '\0';
@@ -51,14 +49,12 @@ void choiceProgram() {
     TukSysClass::fatal0("Ошибка в структуре файла <_vibor.out>.\nДальшнейшая работа невозможна...");
 }
 
-bool runDialog(const char* name) {
-  std::string program = findExecutable(".", name);
-  if (program.empty()) program = "./" + std::string(name);
-  const int status = kvo::runProcess(program, {});
-  if (status == 0) return true;
-  const std::string why = status < 0 ? std::string("cannot run ") + name
-                                     : std::string(name) + " ended with status " +
-                                           std::to_string(status);
+bool runDialog(const char* name, const char* answerFile) {
+  const kvo::DialogRun run = kvo::runDialog(name, {}, answerFile ? answerFile : "");
+  if (run.ok()) return true;
+  const std::string why = run.outcome != kvo::DialogRun::Ran
+                              ? std::string("cannot run ") + name
+                              : std::string(name) + " ended with status " + std::to_string(run.status);
   std::fprintf(stderr, "%s\n", why.c_str());
   TukSysClass::log(why);
   return false;

@@ -95,5 +95,6 @@ void takeRunResult(StartState& s, const VornCluster& cluster);
 void startSlaveProcesses(StartState& s);
 
 // Runs a dialog program of the working folder and waits for it: true when
-// it ended with status 0; otherwise the failure is reported.
-bool runDialog(const char* name);
+// it ended with status 0; otherwise the failure is reported. answerFile,
+// when given, is removed first: an earlier run's answer never counts.
+bool runDialog(const char* name, const char* answerFile = nullptr);

@@ -305,6 +305,64 @@ TEST(Process, ABoundedWaitStopsAChildThatOutlastsIt) {
   EXPECT_EQ(kvo::waitProcessFor(slow, 0.1), -1);
 }
 
+// Dialog programs of the working folder: found there by name alone, run
+// without a shell, and never answered by a file an earlier run left.
+TEST(Process, ADialogRunsFromTheWorkingFolderOnlyAndAnswersAfresh) {
+  WorkFolder dir;
+  ASSERT_TRUE(dir.enter());
+  // Writes its arguments as its answer, and fails when an old answer is
+  // still there when it starts.
+  const std::string script = "#!/bin/sh\n[ -e kwb99.out ] && exit 9\nprintf '%s|' \"$@\" > kwb99.out\n";
+  writeText(dir / "kwb99.exe", script);
+  writeText(dir / "kwb98", script);  // installed without the extension
+  writeText(dir / "kwb97.exe", script);  // not executable
+  ::chmod((dir / "kwb99.exe").c_str(), 0755);
+  ::chmod((dir / "kwb98").c_str(), 0755);
+  writeText(dir / "fails.exe", "#!/bin/sh\nexit 3\n");
+  ::chmod((dir / "fails.exe").c_str(), 0755);
+  kvo::makeDirs(dir / "sub");
+  writeText(dir / "sub/kwb99.exe", script);
+  ::chmod((dir / "sub/kwb99.exe").c_str(), 0755);
+  using R = kvo::DialogRun;
+  const struct {
+    const char* name;
+    R::Outcome outcome;
+    int status;
+    bool answered;
+  } cases[] = {
+      {"kwb99.exe", R::Ran, 0, true},
+      {"KWB99.EXE", R::Ran, 0, true},  // names as Windows compares them
+      {"kwb98.exe", R::Ran, 0, true},
+      {"fails.exe", R::Ran, 3, false},
+      {"kwb97.exe", R::Missing, -1, false},
+      {"kwb96.exe", R::Missing, -1, false},
+      {"sh", R::Missing, -1, false},  // the search path is never looked at
+      {"sub/kwb99.exe", R::BadName, -1, false},
+      {"sub\\kwb99.exe", R::BadName, -1, false},
+      {"./kwb99.exe", R::BadName, -1, false},
+      {"/bin/sh", R::BadName, -1, false},
+      {"d:kwb99.exe", R::BadName, -1, false},
+      {"..", R::BadName, -1, false},
+      {"", R::BadName, -1, false},
+  };
+  for (const auto& c : cases) {
+    writeText(dir / "kwb99.out", "old answer");
+    const R run = kvo::runDialog(c.name, {"a b", "$(touch pwned)", "*;exit 7"}, "kwb99.out");
+    EXPECT_EQ(run.outcome, c.outcome) << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.ok(), c.outcome == R::Ran && c.status == 0) << c.name;
+    // The old answer is gone whatever came of the run.
+    EXPECT_EQ(readText(dir / "kwb99.out"), c.answered ? "a b|$(touch pwned)|*;exit 7|" : "") << c.name;
+    std::remove((dir / "kwb99.out").c_str());
+  }
+  EXPECT_FALSE(kvo::fileExists(dir / "pwned"));
+  // Without an answer file nothing is removed.
+  writeText(dir / "keep.out", "x");
+  EXPECT_TRUE(kvo::runDialog("fails.exe").outcome == R::Ran);
+  EXPECT_TRUE(kvo::fileExists(dir / "keep.out"));
+  ASSERT_TRUE(dir.leave());
+}
+
 TEST(Clock, TestsCanFixTheClock) {
   kvo::setClockForTest(std::time_t{86400 * 365});
   EXPECT_EQ(kvo::clockNow(), std::time_t{86400 * 365});

@@ -32,4 +32,28 @@ int waitProcessFor(pid_t pid, double seconds);
 int runProcess(const std::string& program, const std::vector<std::string>& args,
                const ProcessOptions& opts = {});
 
+// What came of running a dialog program.
+struct DialogRun {
+  enum Outcome {
+    Ran,         // it ran to its end: status is its exit code
+    BadName,     // the name is no bare file name: nothing was looked for
+    Missing,     // no such program in the working folder
+    NotStarted,  // found but could not be started
+  };
+  Outcome outcome = NotStarted;
+  int status = -1;  // as waitProcess answers, once it ran
+  bool ok() const { return outcome == Ran && status == 0; }
+};
+
+// The one way the simulator and the editors run an outside dialog program
+// and wait for it. name is a bare file name (no '/', '\\' or ':', not "."
+// or ".."), looked up case-insensitively in the working folder, as given or
+// without ".exe", where it must be a regular file that may be executed;
+// the search path is never looked at. It is started directly with args,
+// never through a shell. answerFile, when given, is removed before anything
+// else, whatever comes of the run, so the answer of an earlier run never
+// stands in for this one's.
+DialogRun runDialog(const std::string& name, const std::vector<std::string>& args = {},
+                    const std::string& answerFile = {});
+
 }  // namespace kvo
