@@ -21,10 +21,16 @@ namespace {
 
 using GA = osgGA::GUIEventAdapter;
 
-// Makes child the only enabled child of its parent switch.
-void showAlone(osg::Node* child) {
-  if (!child || child->getNumParents() == 0) return;
-  if (auto* sw = dynamic_cast<osg::Switch*>(child->getParent(0))) sw->setSingleChildOn(sw->getChildIndex(child));
+// Makes child the only enabled child of its parent switch (the first one,
+// or the one of that name).
+void showAlone(osg::Node* child, const char* parentName = nullptr) {
+  if (!child) return;
+  for (unsigned i = 0; i < child->getNumParents(); ++i) {
+    auto* sw = dynamic_cast<osg::Switch*>(child->getParent(i));
+    if (!sw || (parentName && sw->getName() != parentName)) continue;
+    sw->setSingleChildOn(sw->getChildIndex(child));
+    return;
+  }
 }
 
 // Whether the view's key switch holds a plan editor: the sign editor then
@@ -143,7 +149,8 @@ void KVO_zn_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
     if (camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar))
       orthoHalfSize = osg::Vec2f(static_cast<float>(right), static_cast<float>(top));
   }
-  showAlone(modelsChild.get());
+  // The scene may hang under other groups too (the main view's).
+  showAlone(modelsChild.get(), "models");
   showAlone(editorHud.get());
   computePosition(eye, osg::Vec3d(eye.x(), eye.y(), 0.0), osg::Vec3d(0, 1, 0));
   aa.requestContinuousUpdate(false);

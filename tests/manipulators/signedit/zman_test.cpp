@@ -205,11 +205,18 @@ TEST_F(SignEditor, InitKeepsThePlanEditorsZoomAndShowsItsOwnChildren) {
     view->setCameraManipulator(keys.get(), false);
     // The author zoomed the plan in.
     view->getCamera()->setProjectionMatrixAsOrtho(-250, 250, -200, 200, -100, 1000);
+    // The scene hangs under another switch first; "models" is its second parent.
+    osg::ref_ptr<osg::Switch> other = new osg::Switch;
+    other->addChild(planeviewtest::makeScene(0, 0, 1, false).get(), true);
+    models->removeChild(scene.get());
+    other->addChild(scene.get(), true);
+    models->addChild(scene.get());
     models->setAllChildrenOn();
     editor->init(*planeviewtest::frame(1), *view);
     EXPECT_EQ(withPlanEditor ? osg::Vec2f(250, 200) : osg::Vec2f(400, 300), editor->getHalfSize());
     EXPECT_FALSE(models->getValue(0));
     EXPECT_TRUE(models->getValue(1));
+    EXPECT_TRUE(other->getValue(0) && other->getValue(1));
     // Looking straight down, north up.
     const osg::Vec3d down = editor->getRotation() * osg::Vec3d(0, 0, -1);
     const osg::Vec3d up = editor->getRotation() * osg::Vec3d(0, 1, 0);
