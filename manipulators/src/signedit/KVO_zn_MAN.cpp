@@ -7,6 +7,7 @@
 #include <osgViewer/View>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -146,7 +147,9 @@ void KVO_zn_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
   takeCamera(aa);
   if (camera.valid() && viewHasPlanEditor(aa)) {
     double left, right, bottom, top, zNear, zFar;
-    if (camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar))
+    // Only a box with an area; a camera without one leaves the editor's.
+    if (camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) && right > 0 && top > 0 &&
+        std::isfinite(right) && std::isfinite(top))
       orthoHalfSize = osg::Vec2f(static_cast<float>(right), static_cast<float>(top));
   }
   // The scene may hang under other groups too (the main view's).

@@ -196,15 +196,24 @@ TEST_F(SignEditor, HomeLooksDownOnTheSceneAtTheCamerasWidth) {
 }
 
 TEST_F(SignEditor, InitKeepsThePlanEditorsZoomAndShowsItsOwnChildren) {
-  for (bool withPlanEditor : {false, true}) {
-    SCOPED_TRACE(withPlanEditor);
+  struct Case {
+    bool withPlanEditor, perspective;
+    osg::Vec2f halfSize;
+  };
+  for (const Case& c : {Case{false, false, {400, 300}}, Case{true, false, {250, 200}},
+                        Case{true, true, {400, 300}}}) {
+    SCOPED_TRACE(std::to_string(c.withPlanEditor) + std::to_string(c.perspective));
+    const bool withPlanEditor = c.withPlanEditor;
     open();
     osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keys = new osgGA::KeySwitchMatrixManipulator;
     if (withPlanEditor) keys->addMatrixManipulator('1', "PlanMode", new KVO_pl_MAN(false, 0));
     keys->addMatrixManipulator('2', "ZnakMode", editor.get());
     view->setCameraManipulator(keys.get(), false);
     // The author zoomed the plan in.
-    view->getCamera()->setProjectionMatrixAsOrtho(-250, 250, -200, 200, -100, 1000);
+    if (c.perspective)
+      view->getCamera()->setProjectionMatrixAsPerspective(30, 1.25, 1, 1000);
+    else
+      view->getCamera()->setProjectionMatrixAsOrtho(-250, 250, -200, 200, -100, 1000);
     // The scene hangs under another switch first; "models" is its second parent.
     osg::ref_ptr<osg::Switch> other = new osg::Switch;
     other->addChild(planeviewtest::makeScene(0, 0, 1, false).get(), true);
@@ -213,7 +222,7 @@ TEST_F(SignEditor, InitKeepsThePlanEditorsZoomAndShowsItsOwnChildren) {
     models->addChild(scene.get());
     models->setAllChildrenOn();
     editor->init(*planeviewtest::frame(1), *view);
-    EXPECT_EQ(withPlanEditor ? osg::Vec2f(250, 200) : osg::Vec2f(400, 300), editor->getHalfSize());
+    EXPECT_EQ(c.halfSize, editor->getHalfSize());
     EXPECT_FALSE(models->getValue(0));
     EXPECT_TRUE(models->getValue(1));
     EXPECT_TRUE(other->getValue(0) && other->getValue(1));
