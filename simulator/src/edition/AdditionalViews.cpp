@@ -2,7 +2,6 @@
 
 #include <osgViewer/ViewerEventHandlers>
 
-#include <cstdio>
 
 #include <hud/VornHUD.h>
 #include <manipulators/KVO_fl_MAN.h>
@@ -66,10 +65,4 @@ void readAddConfig(osgViewer::CompositeViewer& viewer, const StartState& s, osg:
     viewer.addView(view.get());
     w.followViews.push_back(f);
   }
-}
-
-void editionEditorViewStandIn(const StartState& s) {
-  const std::string line = std::string(s.edition->logWord) + ": the editor view is not built yet";
-  std::fprintf(stderr, "%s\n", line.c_str());
-  TukSysClass::log(line);
 }

@@ -32,7 +32,3 @@ std::vector<AdditionalView> readAdditionalViews(const std::string& path);
 // whose car creation gives them the user car.
 void readAddConfig(osgViewer::CompositeViewer& viewer, const StartState& s, osg::Group* modelNode,
                    WorldState& w);
-
-// Stands where an edition's editing run opens its editor view, which is
-// not built yet: it says so and adds nothing.
-void editionEditorViewStandIn(const StartState& s);

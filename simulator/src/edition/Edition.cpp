@@ -37,8 +37,6 @@ const Edition& islandEdition() {
     i.helicopter = true;
     i.soundOnEveryMaster = true;
     i.fixedPlanesOnlyForTruck = true;
-    // The editions' editor view is not built yet.
-    i.hasEditorView = false;
     i.editingProjectionFile = false;
     i.newSceneRemovesWorkFiles = false;
     i.additionalViews = true;

@@ -23,6 +23,7 @@
 #include <manipulators/KVO_pl_MAN.h>
 #include <manipulators/KVO_tb_MAN.h>
 #include <manipulators/KVO_up_MAN.h>
+#include <manipulators/KVO_zn_MAN.h>
 
 #include "startup/ScreenConfig.h"
 #include "startup/SimGlobals.h"
@@ -188,8 +189,15 @@ void setEditorProjection(osg::Camera& camera, float x, float y, double width, do
   camera.setProjectionMatrixAsOrtho(-halfW, halfW, -halfH, halfH, -100, 2000);
 }
 
-void createEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot, const StartState& s,
-                      const float sceneSize[2], int runMode) {
+namespace {
+
+// The editor view that the city and the editions share: the scene under
+// "models" with its ground plane, both off until an editor shows them, the
+// empty "huds", and the editors on the digit keys. The view is laid out on
+// the given screen by the view mode but not yet added to the viewer.
+osg::ref_ptr<osgViewer::View> buildEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot,
+                                              const StartState& s, const float sceneSize[2], int runMode,
+                                              int screen) {
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
   osg::ref_ptr<osg::Group> root = new osg::Group;
   osg::ref_ptr<osg::Switch> models = new osg::Switch;
@@ -201,23 +209,52 @@ void createEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot,
   huds->setName("huds");
   root->addChild(huds.get());
   view->setSceneData(root.get());
-  // Key 2 is the sign editor's, which joins with its issue. The plan editor
-  // edits the scene of the parameters in run mode 3 and starts a new one in 5.
+  // Run mode 3 edits the scene of the parameters, 5 starts a new one.
+  const int editExisting = runMode == 3 ? 1 : 0;
+  osg::ref_ptr<KVO_zn_MAN> signEditor = new KVO_zn_MAN(editExisting);
+  signEditor->setMake(&kvo1Make);
+  osg::ref_ptr<osgGA::GUIEventAdapter> event = new osgGA::GUIEventAdapter;
+  signEditor->home(*event, *view);
   osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keys = new osgGA::KeySwitchMatrixManipulator;
-  keys->addMatrixManipulator(kKey1, "PlanMode", new KVO_pl_MAN(false, runMode == 3 ? 1 : 0));
+  if (runMode == 3 || runMode == 5) keys->addMatrixManipulator(kKey1, "PlanMode", new KVO_pl_MAN(false, editExisting));
+  keys->addMatrixManipulator('2', "ZnakMode", signEditor.get());
   keys->addMatrixManipulator('3', "ViewMode", new KVO_vm_MAN(2));
   keys->addMatrixManipulator('4', "Trackball", new KVO_tb_MAN);
   const VornCluster* cluster = VornCluster::instance();
   keys->addMatrixManipulator('5', "DriveMode",
                              new KVO_dr_MAN(cluster->isPrimaryMaster() || cluster->isSingleMaster(), s.fixed_scene));
+  // Taking the key switch sends the plan editor home, which writes a box
+  // from the camera's own; a camera without one (the editions') keeps its
+  // projection.
+  const osg::Matrixd projection = view->getCamera()->getProjectionMatrix();
+  double l, r, b, t, n, f;
+  const bool hadBox = view->getCamera()->getProjectionMatrixAsOrtho(l, r, b, t, n, f);
   view->setCameraManipulator(keys.get());
+  if (!hadBox) view->getCamera()->setProjectionMatrix(projection);
   view->addEventHandler(new osgViewer::WindowSizeHandler);
   view->addEventHandler(new ExitHandler(&viewer, {}));
-  layOut(*view, s, s.info_screen);
+  layOut(*view, s, screen);
+  return view;
+}
+
+}  // namespace
+
+void createEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot, const StartState& s,
+                      const float sceneSize[2], int runMode) {
+  osg::ref_ptr<osgViewer::View> view = buildEditorView(viewer, sceneRoot, s, sceneSize, runMode, s.info_screen);
+  // The city shows the whole scene in a fixed box and starts there.
   osg::Camera& camera = *view->getCamera();
   const osg::Viewport* vp = camera.getViewport();
   setEditorProjection(camera, sceneSize[0], sceneSize[1], vp ? vp->width() : 0, vp ? vp->height() : 0);
-  if (osgGA::CameraManipulator* current = keys->getCurrentMatrixManipulator()) current->home(0.0);
+  if (auto* keys = dynamic_cast<osgGA::KeySwitchMatrixManipulator*>(view->getCameraManipulator()))
+    if (osgGA::CameraManipulator* current = keys->getCurrentMatrixManipulator()) current->home(0.0);
+  viewer.addView(view.get());
+}
+
+void createEditionEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot, const StartState& s,
+                             const float sceneSize[2], int runMode) {
+  // The editions keep the projection their window set-up gives.
+  osg::ref_ptr<osgViewer::View> view = buildEditorView(viewer, sceneRoot, s, sceneSize, runMode, s.iscreen_num);
   viewer.addView(view.get());
 }
 

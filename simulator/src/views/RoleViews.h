@@ -58,9 +58,17 @@ void createSecondaryView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRo
 osg::ref_ptr<osg::Group> createScenePlane(float halfX, float halfY);
 // An orthographic box over the scene for a viewport of width x height.
 void setEditorProjection(osg::Camera& camera, float halfX, float halfY, double width, double height);
-// The editor view of an editing run, added to the viewer.
+// The editor view of an editing run (run mode 3 edits the scene, 5 starts
+// a new one), added to the viewer: the plan editor on '1', the sign editor
+// on '2', the free view, the trackball and the driving camera on '3' to
+// '5'. The city's view lies on the information-panel screen and shows the
+// whole scene in a fixed orthographic box.
 void createEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot, const StartState& s,
                       const float sceneSize[2], int runMode);
+// The editions' form: the same view on the main screen, keeping the
+// projection its window set-up gives.
+void createEditionEditorView(osgViewer::CompositeViewer& viewer, osg::Group* sceneRoot, const StartState& s,
+                             const float sceneSize[2], int runMode);
 
 // The instrument panel's view, its display and its two needles.
 struct PanelView {

@@ -79,7 +79,7 @@ void addRoleViews(WorldState& w, SceneState& scene, const StartState& s, const V
   if (w.runMode == 1 && cluster.isSecondaryMaster() && s.edition->secondaryView) createSecondaryView(*scene.viewer, scene.sceneRoot.get(), s);
   if ((w.runMode == 3 || w.runMode == 5) && editor) {
     if (s.edition->editionEditorView)
-      editionEditorViewStandIn(s);
+      createEditionEditorView(*scene.viewer, scene.sceneRoot.get(), s, w.sceneSize, w.runMode);
     else
       createEditorView(*scene.viewer, scene.sceneRoot.get(), s, w.sceneSize, w.runMode);
   }

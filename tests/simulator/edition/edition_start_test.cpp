@@ -235,17 +235,24 @@ TEST_F(IslandEdition, ReliefMarkerNoConditionsNoLogNoRouteRemoval) {
   EXPECT_FALSE(has("db3c.out"));
 }
 
-TEST_F(IslandEdition, MasterRunsTheRunModeItsParametersHoldButCannotEditYet) {
+TEST_F(IslandEdition, MasterRunsTheRunModeItsParametersHold) {
   s.is_master = true;
   s.view_mode = 2;
+  // An edition without an editor view drives instead of editing.
+  Edition noEditor = islandEdition();
+  noEditor.hasEditorView = false;
   struct Case {
+    const Edition* e;
     bool menu;
     int preset, before, after;
     bool said;
-  } cases[] = {{false, 0, 1, 1, false}, {false, 5, 1, 1, true}, {false, 3, 1, 1, true},
-               {true, 5, 1, 1, false}, {true, 0, 3, 1, true}};
+  } cases[] = {{&islandEdition(), false, 0, 1, 1, false}, {&islandEdition(), false, 5, 1, 5, false},
+               {&islandEdition(), false, 3, 1, 3, false}, {&islandEdition(), true, 5, 1, 1, false},
+               {&islandEdition(), true, 0, 3, 3, false},  {&noEditor, false, 5, 1, 1, true},
+               {&noEditor, false, 3, 1, 1, true},         {&noEditor, true, 0, 3, 1, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.preset) + " " + std::to_string(c.before));
+    SCOPED_TRACE(std::to_string(c.preset) + " " + std::to_string(c.before) + (c.e == &noEditor ? " no editor" : ""));
+    s.edition = c.e;
     kvo1Parm.menuFlag = c.menu;
     kvo1Parm.presetMode = c.preset;
     kvo1Parm.runMode = c.before;

@@ -19,6 +19,9 @@
 #include <cluster/CompositeClusterViewer.h>
 #include <hud/VornHUD.h>
 #include <manipulators/CameraHandler.h>
+#include <manipulators/KVO_pl_MAN.h>
+#include <manipulators/KVO_zn_MAN.h>
+#include <osgGA/KeySwitchMatrixManipulator>
 #include <osgViewer/ViewerEventHandlers>
 
 #include <params/Kvo2ParmClass.h>
@@ -29,6 +32,7 @@
 #include "world/WorldState.h"
 
 #include "views/RoleViews.h"
+#include "startup/SimGlobals.h"
 
 namespace {
 
@@ -219,6 +223,58 @@ TEST(EditorView, StartsWithItsModelsSwitchedOff) {
   EXPECT_FALSE(models->getValue(0));
   EXPECT_FALSE(models->getValue(1));
   EXPECT_EQ("huds", root->getChild(1)->getName());
+}
+
+class EditorViews : public simtest::WorkFolder {};
+
+TEST_F(EditorViews, TheCityAndTheEditionsShareTheEditorsOnlyTheCityFixesTheBox) {
+  typedef void (*Builder)(osgViewer::CompositeViewer&, osg::Group*, const StartState&, const float[2], int);
+  struct Case {
+    const char* name;
+    Builder build;
+    int runMode;
+    int editExisting;
+    bool cityBox;
+  };
+  const Keys keys = {{'1', "PlanMode"}, {'2', "ZnakMode"}, {'3', "ViewMode"}, {'4', "Trackball"}, {'5', "DriveMode"}};
+  for (const Case& c : {Case{"city, edit the scene", &createEditorView, 3, 1, true},
+                        Case{"city, new scene", &createEditorView, 5, 0, true},
+                        Case{"edition, new scene", &createEditionEditorView, 5, 0, false},
+                        Case{"edition, edit the scene", &createEditionEditorView, 3, 1, false}}) {
+    SCOPED_TRACE(c.name);
+    put("routshow.txt", "1001\n");
+    osg::ref_ptr<osgViewer::CompositeViewer> viewer = new osgViewer::CompositeViewer;
+    StartState s;
+    s.view_mode = 3;
+    osg::ref_ptr<osg::Group> sceneRoot = new osg::Group;
+    const float size[2] = {600, 400};
+    c.build(*viewer, sceneRoot.get(), s, size, c.runMode);
+    ASSERT_EQ(1u, viewer->getNumViews());
+    osgViewer::View* view = viewer->getView(0);
+    auto* switcher = dynamic_cast<osgGA::KeySwitchMatrixManipulator*>(view->getCameraManipulator());
+    ASSERT_NE(nullptr, switcher);
+    Keys got;
+    for (const auto& e : switcher->getKeyManipMap()) got.emplace_back(static_cast<int>(e.first), e.second.first);
+    EXPECT_EQ(keys, got);
+    EXPECT_NE(nullptr, dynamic_cast<KVO_pl_MAN*>(switcher->getMatrixManipulatorWithKey('1')));
+    auto* signs = dynamic_cast<KVO_zn_MAN*>(switcher->getMatrixManipulatorWithKey('2'));
+    ASSERT_NE(nullptr, signs);
+    EXPECT_EQ(c.editExisting, signs->state().znEditExisting);
+    EXPECT_EQ(&kvo1Make, signs->getMake());
+    EXPECT_EQ(view->getCamera(), signs->getCamera()) << "sent home once on the view";
+    EXPECT_FALSE(has("routshow.txt"));
+    // Only the city's camera gets the fixed box over the whole scene.
+    osg::Camera* camera = view->getCamera();
+    double l, r, b, t, n, f;
+    const bool ortho = camera->getProjectionMatrixAsOrtho(l, r, b, t, n, f);
+    EXPECT_EQ(c.cityBox, ortho && f == 2000.0);
+    EXPECT_EQ(c.cityBox, camera->getComputeNearFarMode() == osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+    if (!c.cityBox) {
+      // Without a window set-up (view mode 3) that is the projection of a new view.
+      osg::ref_ptr<osgViewer::View> fresh = new osgViewer::View;
+      EXPECT_EQ(fresh->getCamera()->getProjectionMatrix(), camera->getProjectionMatrix());
+    }
+  }
 }
 
 double angleAboutX(const osg::Quat& q) {

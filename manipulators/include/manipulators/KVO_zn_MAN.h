@@ -1,0 +1,100 @@
+#pragma once
+// The sign editor: a top-down orthographic view of the scene in which the
+// author places signs, marks and routes. It pans and zooms like the plan
+// editor and keeps its working state in one SignEditorState, which every
+// construction starts afresh. The tables it edits are the plan editor's
+// (planedit::PlanTables::shared()); it never saves them itself.
+#include <cstdint>
+
+#include <osg/Camera>
+#include <osg/Group>
+#include <osg/Vec2f>
+#include <osg/Vec3f>
+
+#include <manipulators/PlaneViewCore.h>
+#include <manipulators/SignCatalogue.h>
+#include <manipulators/SignState.h>
+
+class VornHUD;
+class Kvo1MakeClass;
+
+class KVO_zn_MAN : public PlaneViewCore {
+ public:
+  // Half extents below this are not reached by zooming: the projection
+  // must keep an area, and the editor divides by the half height.
+  static constexpr float kMinHalfExtent = 0.5f;
+
+  // The key-held flags, in the order the move keys set them.
+  enum MoveFlag { PanNorth = 0, PanSouth, PanEast, PanWest, ZoomIn, ZoomOut, kMoveFlags };
+
+  // editExisting 1 edits the scene of the parameters, 0 starts a new one.
+  explicit KVO_zn_MAN(int editExisting);
+  KVO_zn_MAN(const KVO_zn_MAN& other, const osg::CopyOp& op = osg::CopyOp::SHALLOW_COPY);
+
+  const char* className() const override { return "Znak"; }
+
+  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  void setNode(osg::Node* node) override;
+  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  using osgGA::CameraManipulator::home;
+  void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  // Home 100 above the scene's centre looking down; home and current half
+  // sizes from the camera's orthographic box (height 3/4 of the width).
+  virtual void computeHomePosition();
+  bool calcMovement() override;
+
+  // The camera's orthographic box (-w, w, -h, h, -100, 1000) when a camera
+  // is held; a box without area is not set.
+  void setOrthoScreenSize(const osg::Vec2f& halfSize);
+  // Levels 1 and 2 show 300 and 100 to each side, any other 1000; the
+  // height follows the viewport.
+  void switchZoomLevel(int level);
+
+  // The scene model the editor reads and builds plates with (not owned).
+  void setMake(Kvo1MakeClass* make) { sceneModel = make; }
+  Kvo1MakeClass* getMake() const { return sceneModel; }
+
+  // Copies the catalogue entry of groupDigit ('1'..'8') and index into the
+  // current sign; an empty place gives an empty name, another digit
+  // changes nothing.
+  void chooseSign(char groupDigit, int index);
+
+  signedit::SignEditorState& state() { return znState; }
+  const signedit::SignEditorState& state() const { return znState; }
+
+  void setMoveFlag(MoveFlag flag, bool on) { moveFlags[flag] = on ? 1 : 0; }
+  bool getMoveFlag(MoveFlag flag) const { return moveFlags[flag] != 0; }
+
+  osg::Group* getModelsChild() const { return modelsChild.get(); }
+  VornHUD* getHUD() const { return editorHud.get(); }
+  osg::Camera* getCamera() const { return camera.get(); }
+  const osg::Vec2f& getHalfSize() const { return orthoHalfSize; }
+  const osg::Vec2f& getHomeHalfSize() const { return homeHalfSize; }
+  const osg::Vec2f& getPrevHalfSize() const { return prevHalfSize; }
+  const osg::Vec3f& getSavedCentre() const { return savedCentre; }
+  const osg::Vec3f& getCentreCopy() const { return centreCopy; }
+  int getZoomLevel() const { return zoomLevel; }
+  int getPlacedMarkCount() const { return placedMarkCount; }
+
+ protected:
+  ~KVO_zn_MAN() override;
+
+ private:
+  void takeCamera(osgGA::GUIActionAdapter& aa);
+  bool moveKey(int key, bool down);
+
+  signedit::SignEditorState znState;
+  std::uint8_t moveFlags[kMoveFlags] = {};
+  osg::ref_ptr<VornHUD> editorHud;
+  osg::Vec3f savedCentre, centreCopy;
+  bool zoomWindow = false;
+  osg::ref_ptr<osg::Camera> camera;
+  osg::Vec2f orthoHalfSize, homeHalfSize, prevHalfSize;
+  int zoomLevel = 0;
+  osg::ref_ptr<osg::Group> modelsChild;
+  double bandAnchorX = 0.0, bandAnchorY = 0.0;
+  bool bandShown = false;
+  int placedMarkCount = 0;
+  Kvo1MakeClass* sceneModel = nullptr;
+  bool crossingRect = false;
+};

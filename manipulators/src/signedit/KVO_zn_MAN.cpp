@@ -1,0 +1,239 @@
+// The sign editor's life cycle and view: construction, the scene's
+// furniture, home, the editor start, movement and zoom levels.
+#include <manipulators/KVO_zn_MAN.h>
+
+#include <osg/Switch>
+#include <osgGA/KeySwitchMatrixManipulator>
+#include <osgViewer/View>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include <hud/VornHUD.h>
+#include <kvo/paths.h>
+#include <manipulators/KVO_pl_MAN.h>
+#include <manipulators/PlanTables.h>
+#include <manipulators/VornKeySwitchMatrixManipulator.h>
+#include <vorncar/TukFindNode.h>
+
+namespace {
+
+using GA = osgGA::GUIEventAdapter;
+
+// Makes child the only enabled child of its parent switch (the first one,
+// or the one of that name).
+void showAlone(osg::Node* child, const char* parentName = nullptr) {
+  if (!child) return;
+  for (unsigned i = 0; i < child->getNumParents(); ++i) {
+    auto* sw = dynamic_cast<osg::Switch*>(child->getParent(i));
+    if (!sw || (parentName && sw->getName() != parentName)) continue;
+    sw->setSingleChildOn(sw->getChildIndex(child));
+    return;
+  }
+}
+
+// Whether the view's key switch holds a plan editor: the sign editor then
+// continues at the zoom the author left the plan at.
+bool viewHasPlanEditor(osgGA::GUIActionAdapter& aa) {
+  auto* view = dynamic_cast<osgViewer::View*>(&aa);
+  osgGA::CameraManipulator* cm = view ? view->getCameraManipulator() : nullptr;
+  if (auto* keys = dynamic_cast<osgGA::KeySwitchMatrixManipulator*>(cm)) {
+    for (unsigned i = 0; i < keys->getNumMatrixManipulators(); ++i)
+      if (dynamic_cast<KVO_pl_MAN*>(keys->getMatrixManipulatorWithIndex(i))) return true;
+  } else if (auto* vkeys = dynamic_cast<VornKeySwitchMatrixManipulator*>(cm)) {
+    for (const auto& e : vkeys->getKeyManipMap())
+      if (dynamic_cast<KVO_pl_MAN*>(e.second.second.get())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+KVO_zn_MAN::KVO_zn_MAN(int editExisting) {
+  // The route display of an earlier run would show routes of another scene.
+  std::remove(kvo::nativePath("routshow.txt").c_str());
+  signedit::znResetState(znState, editExisting);
+  // Courtyard entrances found on their building are counted afresh.
+  planedit::PlanTables::shared().dvorOnBld = 0;
+}
+
+KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
+    : osg::Object(o, op), osg::Callback(o, op), PlaneViewCore(o, op),
+      znState(o.znState),
+      editorHud(o.editorHud),
+      savedCentre(o.savedCentre), centreCopy(o.centreCopy),
+      zoomWindow(o.zoomWindow),
+      camera(o.camera),
+      orthoHalfSize(o.orthoHalfSize), homeHalfSize(o.homeHalfSize), prevHalfSize(o.prevHalfSize),
+      zoomLevel(o.zoomLevel),
+      modelsChild(o.modelsChild),
+      bandAnchorX(o.bandAnchorX), bandAnchorY(o.bandAnchorY), bandShown(o.bandShown),
+      placedMarkCount(o.placedMarkCount),
+      sceneModel(o.sceneModel),
+      crossingRect(o.crossingRect) {
+  std::copy(o.moveFlags, o.moveFlags + kMoveFlags, moveFlags);
+}
+
+KVO_zn_MAN::~KVO_zn_MAN() = default;
+
+void KVO_zn_MAN::chooseSign(char groupDigit, int index) {
+  if (groupDigit < '1' || groupDigit > '8') return;
+  const signedit::CatalogueEntry* e = signedit::znCatalogueEntry(groupDigit - '0', index);
+  znState.znCurSignName = e ? e->name : "";
+  znState.znCurSignScale = e ? e->scale : 0.0f;
+}
+
+void KVO_zn_MAN::setNode(osg::Node* n) {
+  if (n != node.get()) node = n;
+  if (!node.valid()) return;
+  modelScale = node->getBound().radius();
+  if (!modelsChild.valid()) {
+    TukFindNode finder("models");
+    node->accept(finder);
+    auto* models = finder.found.empty() ? nullptr : dynamic_cast<osg::Switch*>(finder.found.front().get());
+    osg::Group* child = models && models->getNumChildren() > 1 ? models->getChild(1)->asGroup() : nullptr;
+    if (!child) {
+      std::cout << "ModelSwitch is not found" << std::endl;
+      return;
+    }
+    modelsChild = child;
+  }
+  if (!editorHud.valid()) {
+    TukFindNode finder("huds");
+    node->accept(finder);
+    auto* huds = finder.found.empty() ? nullptr : dynamic_cast<osg::Switch*>(finder.found.front().get());
+    if (!huds) {
+      std::cout << "Not vornHUD" << std::endl;
+      return;
+    }
+    editorHud = new VornHUD;
+    huds->addChild(editorHud.get());
+    huds->setSingleChildOn(huds->getChildIndex(editorHud.get()));
+  }
+}
+
+void KVO_zn_MAN::takeCamera(osgGA::GUIActionAdapter& aa) {
+  if (camera.valid()) return;
+  if (auto* view = dynamic_cast<osgViewer::View*>(&aa)) camera = view->getCamera();
+}
+
+void KVO_zn_MAN::computeHomePosition() {
+  if (!node.valid()) return;
+  const osg::Vec3d c = node->getBound().center();
+  setHomePosition(c + osg::Vec3d(0, 0, 100), c, osg::Vec3d(0, 1, 0), false);
+  if (!camera.valid()) return;
+  double left, right, bottom, top, zNear, zFar;
+  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar)) return;
+  homeHalfSize = orthoHalfSize = osg::Vec2f(static_cast<float>(right), static_cast<float>(right) * 0.75f);
+}
+
+void KVO_zn_MAN::home(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
+  takeCamera(aa);
+  if (getAutoComputeHomePosition()) computeHomePosition();
+  computePosition(_homeEye, _homeCenter, _homeUp);
+  aa.requestRedraw();
+  aa.requestContinuousUpdate(false);
+  flushMouseEventStack();
+  savedCentre = centreCopy;
+  centreCopy = osg::Vec3f(eye);
+  prevHalfSize = orthoHalfSize;
+  orthoHalfSize = homeHalfSize;
+  setOrthoScreenSize(orthoHalfSize);
+}
+
+void KVO_zn_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
+  takeCamera(aa);
+  if (camera.valid() && viewHasPlanEditor(aa)) {
+    double left, right, bottom, top, zNear, zFar;
+    // Only a box with an area; a camera without one leaves the editor's.
+    if (camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) && right > 0 && top > 0 &&
+        std::isfinite(right) && std::isfinite(top))
+      orthoHalfSize = osg::Vec2f(static_cast<float>(right), static_cast<float>(top));
+  }
+  // The scene may hang under other groups too (the main view's).
+  showAlone(modelsChild.get(), "models");
+  showAlone(editorHud.get());
+  computePosition(eye, osg::Vec3d(eye.x(), eye.y(), 0.0), osg::Vec3d(0, 1, 0));
+  aa.requestContinuousUpdate(false);
+  flushMouseEventStack();
+}
+
+bool KVO_zn_MAN::calcMovement() {
+  if (!previousEvent.valid() || !latestEvent.valid()) return false;
+  const double dt = latestEvent->getTime() - previousEvent->getTime();
+  const double step = 0.3 * orthoHalfSize.x() * dt;
+  double dx = 0.0, dy = 0.0;
+  if (moveFlags[PanNorth]) dy += step;
+  if (moveFlags[PanSouth]) dy -= step;
+  if (moveFlags[PanEast]) dx += step;
+  if (moveFlags[PanWest]) dx -= step;
+  if (moveFlags[PanNorth] || moveFlags[PanSouth] || moveFlags[PanEast] || moveFlags[PanWest]) {
+    eye.x() += static_cast<float>(dx);
+    eye.y() += static_cast<float>(dy);
+  }
+  const float w = static_cast<float>(100.0 * dt), h = static_cast<float>(75.0 * dt);
+  if (moveFlags[ZoomIn]) {
+    // A long frame would take the box to nothing or inside out: zooming in
+    // stops at the smallest half extent, keeping 4:3.
+    if (orthoHalfSize.x() - w >= kMinHalfExtent && orthoHalfSize.y() - h >= kMinHalfExtent) {
+      orthoHalfSize -= osg::Vec2f(w, h);
+    } else {
+      const float ratio = orthoHalfSize.y() > 0.f ? orthoHalfSize.x() / orthoHalfSize.y() : 4.f / 3.f;
+      orthoHalfSize.y() = std::max(kMinHalfExtent, std::min(orthoHalfSize.y(), kMinHalfExtent));
+      orthoHalfSize.x() = std::max(kMinHalfExtent, orthoHalfSize.y() * ratio);
+    }
+  } else if (moveFlags[ZoomOut]) {
+    orthoHalfSize += osg::Vec2f(w, h);
+  }
+  setOrthoScreenSize(orthoHalfSize);
+  return true;
+}
+
+void KVO_zn_MAN::setOrthoScreenSize(const osg::Vec2f& s) {
+  // A box without area would turn the view into nothing.
+  if (!camera.valid() || !(s.x() > 0.f) || !(s.y() > 0.f)) return;
+  camera->setProjectionMatrixAsOrtho(-s.x(), s.x(), -s.y(), s.y(), -100, 1000);
+}
+
+void KVO_zn_MAN::switchZoomLevel(int level) {
+  zoomLevel = level;
+  const float w = level == 1 ? 300.f : level == 2 ? 100.f : 1000.f;
+  const osg::Viewport* vp = camera.valid() ? camera->getViewport() : nullptr;
+  // Without a viewport the box keeps the editor's 4:3.
+  const float h = vp && vp->width() > 0 ? static_cast<float>(w * vp->height() / vp->width()) : w * 0.75f;
+  orthoHalfSize = osg::Vec2f(w, h);
+  setOrthoScreenSize(orthoHalfSize);
+}
+
+bool KVO_zn_MAN::moveKey(int key, bool down) {
+  MoveFlag f;
+  switch (key) {
+    case GA::KEY_Up: case GA::KEY_KP_Up: f = PanNorth; break;
+    case GA::KEY_Down: case GA::KEY_KP_Down: f = PanSouth; break;
+    case GA::KEY_Right: case GA::KEY_KP_Right: f = PanEast; break;
+    case GA::KEY_Left: case GA::KEY_KP_Left: f = PanWest; break;
+    case GA::KEY_Page_Up: case GA::KEY_KP_Page_Up: f = ZoomIn; break;
+    case GA::KEY_Page_Down: case GA::KEY_KP_Page_Down: f = ZoomOut; break;
+    default: return false;
+  }
+  setMoveFlag(f, down);
+  return true;
+}
+
+bool KVO_zn_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  // Only moving the view so far; the editing events come with the
+  // editor's handler.
+  switch (ea.getEventType()) {
+    case GA::FRAME:
+      frameStep(ea, aa);
+      return false;
+    case GA::KEYDOWN:
+      return moveKey(ea.getKey(), true);
+    case GA::KEYUP:
+      return moveKey(ea.getKey(), false);
+    default:
+      return false;
+  }
+}
