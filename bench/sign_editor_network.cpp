@@ -1,0 +1,281 @@
+// bench-libs: _kvo01man kvoSceneGen _kvo1make _kvo1make_internal kvoPlatform _kvo1parm _kvo01sys
+// The sign editor on generated street lattices of 300 and 4800 segments:
+// drawing every bus route, and placing the direction and street-name
+// plates of every crossing the road builder recorded (with their models
+// and plan marks). Every street between two junctions is two segments
+// joined straight; streets are named, a share of them changing its name at
+// such a joint (the continuation list then names the joint), a share of
+// them carries one or two bus routes, and every segment has its crossing
+// record. ratio_4800_vs_300 is the cost per segment of both steps at 4800
+// against that at 300 (linear: about 1).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <osg/Geode>
+#include <osg/Group>
+#include <osg/ShapeDrawable>
+#include <osgDB/WriteFile>
+
+#include <kvo/files.h>
+#include <kvo/world.h>
+#include <kvo01sys/TukSysClass.h>
+#include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanTables.h>
+#include <manipulators/SignGeodes.h>
+#include <manipulators/SignRoutes.h>
+#include <manipulators/SignStabs.h>
+#include <manipulators/SignState.h>
+#include <scene/AuxCrossing.h>
+#include <scene/Kvo1MakeClass.h>
+#include "SceneGen.h"
+#include "plates/Plates.h"
+
+namespace {
+
+using namespace planedit;
+using namespace signedit;
+
+constexpr float kSpacing = 160;  // between junctions: stretches long enough for suspended plates
+constexpr int kSplit = 2;
+
+// One lattice in the editor's tables with what the two steps read and draw.
+struct Town {
+  std::unique_ptr<PlanTables> t = std::make_unique<PlanTables>();
+  std::vector<StreetJoint> joints;
+  std::string crossings;  // the lattice's "aux_file.x01"
+  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
+  int routeSegments = 0;
+};
+
+void addName(PlanTables& t, const std::string& text) {
+  for (char c : text) t.stnm[++t.max_stnm] = c;
+  t.stn2[++t.l_stn] = static_cast<std::int16_t>(t.max_stnm);
+}
+
+// The lattice of n segments read through the editor's network reader from
+// a file in the working folder.
+std::unique_ptr<Town> town(int n) {
+  auto out = std::make_unique<Town>();
+  Town& town = *out;
+  PlanTables& t = *town.t;
+  scenegen::Network net = scenegen::gridNetwork(n, kSpacing, kSplit);
+  for (scenegen::Segment& s : net.segs) s.lanes = 2;
+  const std::string file = "net" + std::to_string(n) + ".kvo1";
+  if (!net.write(file) || PLreadST(t, 1, file) != 0 || t.l_st != n) std::abort();
+  ::unlink(file.c_str());
+
+  // Streets by their line: rows (along x) and columns (along y), the
+  // blocks between junctions counted along them.
+  float lo = 1e30f;
+  for (int s = 1; s <= t.l_st; ++s) lo = std::min({lo, t.x1st[s], t.y1st[s]});
+  const auto cell = [&](float v) { return static_cast<int>(std::floor((v - lo) / kSpacing + 1e-3f)); };
+  // Every fourth column is left unnamed; rows change their name at the
+  // middle of every fourth block, starting with the second.
+  const int cells = static_cast<int>(std::lround(std::sqrt(n))) + 2;
+  std::vector<int> columnName(cells, -1);
+  std::vector<std::vector<int>> rowParts(cells);
+  for (int s = 1; s <= t.l_st; ++s) {
+    const bool row = t.y1st[s] == t.y2st[s];
+    const float along = row ? std::min(t.x1st[s], t.x2st[s]) : std::min(t.y1st[s], t.y2st[s]);
+    const int line = cell(row ? t.y1st[s] : t.x1st[s]);
+    const int block = cell(along);
+    const bool secondHalf = along - (lo + block * kSpacing) > 1;
+    if (line >= cells) std::abort();
+    if (!row) {
+      if (line % 4 == 3) continue;
+      if (columnName[line] < 0) {
+        addName(t, "Column " + std::to_string(line));
+        columnName[line] = t.l_stn;
+      }
+      t.stid[s] = static_cast<std::int16_t>(columnName[line]);
+      continue;
+    }
+    const int part = (block + 2) / 4 + (block % 4 == 1 && secondHalf ? 1 : 0);
+    std::vector<int>& parts = rowParts[line];
+    if (static_cast<int>(parts.size()) <= part) parts.resize(part + 1, -1);
+    if (parts[part] < 0) {
+      addName(t, "Row " + std::to_string(line) + " part " + std::to_string(part));
+      parts[part] = t.l_stn;
+    }
+    t.stid[s] = static_cast<std::int16_t>(parts[part]);
+    // The second half of a block that changes the name: the joint with
+    // the first half (the segment added before it, along +x).
+    if (block % 4 == 1 && secondHalf && s > 1 && t.stid[s - 1] >= 0 && t.y1st[s - 1] == t.y1st[s] &&
+        t.x2st[s - 1] == t.x1st[s])
+      town.joints.push_back({static_cast<std::int16_t>(s), 1, static_cast<std::int16_t>(s - 1), 2});
+  }
+
+  // Bus routes: every third row one route, every sixth a second one over
+  // it, every fifth column its own.
+  for (int s = 1; s <= t.l_st; ++s) {
+    const bool row = t.y1st[s] == t.y2st[s];
+    const int line = cell(row ? t.y1st[s] : t.x1st[s]);
+    std::vector<int> routes;
+    if (row && line % 3 == 0) routes.push_back(1 + line / 3 % 30);
+    if (row && line % 6 == 0) routes.push_back(40 + line / 6 % 20);
+    if (!row && line % 5 == 0) routes.push_back(70 + line / 5 % 25);
+    for (int r : routes)
+      if (!v_fill_qw5s(t, s, static_cast<std::int16_t>(routeBase(false) + r))) std::abort();
+    town.routeSegments += !routes.empty();
+  }
+
+  // A crossing record for every segment: its stretch and half widths.
+  for (int s = 1; s <= t.l_st; ++s) {
+    const double half = t.t1st[s] * 3.5;
+    town.crossings += kvo1make::auxCrossingBytes({s, {t.x1st[s], t.y1st[s], t.x2st[s], t.y2st[s], half, half}});
+  }
+  town.root->addChild(town.models.get());
+  return out;
+}
+
+double threadNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
+
+std::vector<int> shownBoxes;
+
+struct Cost {
+  double routesNs = 0, stabNs = 0;  // per segment
+  int lines = 0, plates = 0;
+};
+
+// Both steps once on a town, each timed; the plates' switches taken out
+// again afterwards so the next run meets the same view.
+Cost runOnce(Town& town, Kvo1MakeClass& model) {
+  Cost c;
+  PlanTables& t = *town.t;
+  if (!kvo::writeFileAtomic(kvo1make::kAuxCrossingFile, town.crossings)) std::abort();
+  double t0 = threadNs();
+  ZN_show_all_routes(t, false, town.models.get());
+  c.routesNs = threadNs() - t0;
+  c.lines = static_cast<int>(town.models->getNumChildren());
+
+  StabState stab;
+  BackgroundState bg;
+  SignEditorState st;
+  shownBoxes.clear();
+  t0 = threadNs();
+  ZNputAllStab(stab, bg, t, st, &model, town.joints, town.root.get(), town.models.get(), {});
+  c.stabNs = threadNs() - t0;
+  if (shownBoxes != std::vector<int>{51} || !bg.stabPlaced) {
+    std::fprintf(stderr, "sign_editor_network: the plates were not placed\n");
+    std::abort();
+  }
+  c.plates = stab.placedPlates;
+  town.models->removeChild(bg.stabModels.get());
+  town.root->removeChild(bg.stabRoot.get());
+  c.routesNs /= t.l_st;
+  c.stabNs /= t.l_st;
+  return c;
+}
+
+// The mean of runs enough to cover as many segments as one run on the
+// large town (the best of many against one alone would favour the small).
+Cost meanOf(Town& town, Kvo1MakeClass& model, int segmentsLarge) {
+  const int runs = std::max(1, segmentsLarge / town.t->l_st);
+  Cost sum;
+  for (int r = 0; r < runs; ++r) {
+    const Cost c = runOnce(town, model);
+    sum.routesNs += c.routesNs / runs;
+    sum.stabNs += c.stabNs / runs;
+    sum.lines = c.lines;
+    sum.plates = c.plates;
+  }
+  return sum;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Plate part models and the two plan marks as small boxes, and the font.
+void writeModels() {
+  if (!kvo::makeDirs("_kvo_data")) std::abort();
+  std::vector<std::string> files{"tsmark17.ive", "tsmark25.ive"};
+  for (const kvo1make::PlateSlotInfo& s : kvo1make::kPlateSlotInfo) files.push_back(s.file);
+  for (const std::string& f : files) {
+    osg::ref_ptr<osg::Geode> g = new osg::Geode;
+    g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0.05f, 1.1f), 1.0f, 0.05f, 0.5f)));
+    if (!osgDB::writeNodeFile(*g, "_kvo_data/" + f)) std::abort();
+  }
+  // The plates' font, as an installation has it: without it every text
+  // searches the system's fonts.
+  if (!kvo::makeDirs("_kvo_font")) std::abort();
+  for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+    if (kvo::copyFile(font, "_kvo_font/courbd.ttf")) break;
+}
+
+void BM_SignEditorNetwork(benchmark::State& state) {
+  kvo::World world;
+  TukSysClass::setPresenter([](const TukSysClass::Box& b) -> int {
+    shownBoxes.push_back(b.number);
+    if (b.number != 51) {
+      std::fprintf(stderr, "sign_editor_network: message %d: %s\n", b.number, b.text.c_str());
+      std::abort();
+    }
+    return 1;
+  });
+  char folder[] = "/tmp/sign_editor_network.XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  writeModels();
+  Kvo1MakeClass model;
+  model.KVOreadTSnodes();
+  const std::unique_ptr<Town> small = town(300), large = town(4800);
+  const int segmentsLarge = large->t->l_st;
+  // One of each first: the allocator's pages are in use by both sizes.
+  meanOf(*small, model, segmentsLarge);
+  meanOf(*large, model, segmentsLarge);
+  std::vector<double> ratios, routeRatios, stabRatios, routesSmall, routesLarge, stabSmall, stabLarge;
+  Cost a, b;
+  for (auto _ : state) {
+    a = meanOf(*small, model, segmentsLarge);
+    b = meanOf(*large, model, segmentsLarge);
+    routesSmall.push_back(a.routesNs);
+    routesLarge.push_back(b.routesNs);
+    stabSmall.push_back(a.stabNs);
+    stabLarge.push_back(b.stabNs);
+    routeRatios.push_back(b.routesNs / a.routesNs);
+    stabRatios.push_back(b.stabNs / a.stabNs);
+    ratios.push_back((b.routesNs + b.stabNs) / (a.routesNs + a.stabNs));
+  }
+  TukSysClass::setPresenter(nullptr);
+  if (::chdir("/") == 0) std::filesystem::remove_all(folder);
+  state.counters["segments_small"] = small->t->l_st;
+  state.counters["segments_large"] = segmentsLarge;
+  state.counters["joints_small"] = static_cast<double>(small->joints.size());
+  state.counters["joints_large"] = static_cast<double>(large->joints.size());
+  state.counters["route_segments_large"] = large->routeSegments;
+  state.counters["route_lines_large"] = b.lines;
+  state.counters["plates_small"] = a.plates;
+  state.counters["plates_large"] = b.plates;
+  state.counters["routes_ns_per_segment_300"] = median(routesSmall);
+  state.counters["routes_ns_per_segment_4800"] = median(routesLarge);
+  state.counters["plates_ns_per_segment_300"] = median(stabSmall);
+  state.counters["plates_ns_per_segment_4800"] = median(stabLarge);
+  state.counters["routes_ratio"] = median(routeRatios);
+  state.counters["plates_ratio"] = median(stabRatios);
+  // Of the pairs measured back to back: a busy spell slows both alike.
+  state.counters["ratio_4800_vs_300"] = median(ratios);
+  // The same per plate: the large lattice has fewer rim segments, so more
+  // plates a segment.
+  const double platesPerSegment = (b.plates / double(segmentsLarge)) / (a.plates / double(small->t->l_st));
+  state.counters["ratio_per_plate"] = median(ratios) / platesPerSegment;
+}
+BENCHMARK(BM_SignEditorNetwork)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+}  // namespace
