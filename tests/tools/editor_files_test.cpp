@@ -42,7 +42,24 @@ TEST(EditorFiles, TheTownsFilesHoldWhatTheGeneratorsHold) {
   names.second = {1};
   names.stid.assign(net.count(), 1);
   names.stid[0] = 0;
-  scenegen::townPlates(names);
+  // A plate on a post with an arrow, and a gantry over the first segment.
+  scenegen::PlateRecord plate;
+  plate.mod = 2;
+  plate.seg = 1;
+  plate.x = -316;
+  plate.y = -17;
+  plate.a = -90;
+  plate.nom = 1;
+  plate.flags[0] = 1;
+  plate.nt[0] = 0;
+  plate.nt[1] = 1;
+  names.standalone.push_back(plate);
+  scenegen::PlateRecord gantry = plate;
+  gantry.brev = 1;
+  gantry.y = 0;
+  gantry.flags[6] = 1;
+  gantry.nt[2] = 0;
+  names.overhead.push_back(gantry);
   EXPECT_EQ(demo::editorSnameFile(names, net.count()), scenegen::snameFile(names, net.count()));
 
   std::vector<scenegen::Building> houses(3);
