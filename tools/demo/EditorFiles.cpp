@@ -145,7 +145,8 @@ std::string editorStreetPlates(std::vector<std::string>& messages) {
     signedit::StabState stab;
     signedit::BackgroundState background;
     auto state = std::make_unique<signedit::SignEditorState>();
-    // No street of the town runs into itself: no joints to name.
+    // The town's names are given, not found by the editor's naming run,
+    // so there is no list of joints where a street ran into itself.
     signedit::ZNputAllStab(stab, background, *t, *state, nullptr, {}, nullptr, nullptr, {});
     if (background.stabPlaced) bytes = makeStnmFile(*t);
   }
