@@ -1,18 +1,28 @@
 // What the sign editor loads from the demo installation: the sign post,
 // every catalogue sign, the back of the crossing pair, the plates it
-// places at all crossings and the texture of its placement poles.
+// places at all crossings, the texture of its placement poles, the marks
+// of its picks and the kiosk and poster models it lines streets with.
 #include <gtest/gtest.h>
 
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Image>
+#include <osg/MatrixTransform>
 #include <osgDB/ReadFile>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <kvo/files.h>
+#include <kvo/paths.h>
+#include <manipulators/PlanTables.h>
 #include <manipulators/SignCatalogue.h>
+#include <manipulators/SignKiosks.h>
+#include <manipulators/SignPicks.h>
 #include "demo_install.h"
+#include "test_util.h"
 
 namespace {
 
@@ -27,10 +37,12 @@ osg::BoundingBox boundsOf(const std::string& path) {
 TEST(SignEditorDemo, EveryModelTheEditorLoadsIsThere) {
   const std::string demo = kvotest::demoInstallation();
   ASSERT_FALSE(demo.empty());
-  std::vector<std::string> names{"zn_stolb", "zn_5_192", "tsmark17", "tsmark25"};
+  std::vector<std::string> names{"zn_stolb",        "zn_5_192",       "tsmark17",       "tsmark25",
+                                 "markbld_nonauto", "markbld_auto_L", "markbld_auto_W", "markbld_auto_0",
+                                 "mark20bbi",       "mark30bbi",      "mark40bbi"};
   for (int g = 1; g <= signedit::kCatalogueGroups; ++g)
     for (int i = 1; i <= signedit::znCatalogueCount(g); ++i) names.push_back(signedit::znCatalogueEntry(g, i)->name);
-  ASSERT_EQ(names.size(), 4u + 48u);
+  ASSERT_EQ(names.size(), 11u + 48u);
   for (const std::string& name : names) {
     const osg::BoundingBox box = boundsOf(demo + "/_kvo_data/" + name + ".ive");
     EXPECT_TRUE(box.valid() && box.radius() > 0.1f) << name << " is missing or empty";
@@ -60,6 +72,85 @@ TEST(SignEditorDemo, PoleTextureIsBandedAlongThePole) {
   }
   EXPECT_EQ(colours.size(), 2u);
   EXPECT_GE(changes, 3);
+}
+
+// The demo installation copied and entered, the path roots following it.
+class SignEditorDemoCopy : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kvotest::copyDemoInstallation(dir.path()));
+    ASSERT_TRUE(dir.enter());
+    kvo::resetPathRoots();
+  }
+  void TearDown() override {
+    dir.leave();
+    kvo::resetPathRoots();
+  }
+  kvotest::WorkFolder dir;
+};
+
+// The roadside groups' marks as the editor shows them: each as long as its
+// group, centred on the group's midpoint; the building marks one for each
+// way a building was placed, told apart.
+TEST_F(SignEditorDemoCopy, PickMarksFitWhatTheyMark) {
+  auto t = std::make_unique<planedit::PlanTables>();
+  const int lengths[3] = {20, 30, 40};
+  for (int k = 0; k < 3; ++k) {
+    planedit::PlanTables::BbiEntry& e = t->abbi[k];
+    e.g = static_cast<std::int8_t>(lengths[k]);
+    e.x = 100.0f * k;
+    e.y = 50;
+    e.s = 1;
+  }
+  t->l_bbi = 2;
+  osg::ref_ptr<osg::Group> marks = signedit::znShowBbi(*t);
+  ASSERT_TRUE(marks);
+  int k = 0;
+  for (unsigned i = 0; i < marks->getNumChildren(); ++i) {
+    auto* at = dynamic_cast<osg::MatrixTransform*>(marks->getChild(i));
+    if (!at || at->getNumChildren() == 0 || at->getName() == "bbimark") continue;
+    ASSERT_LT(k, 3);
+    osg::ComputeBoundsVisitor bounds;
+    at->accept(bounds);
+    const osg::BoundingBox& b = bounds.getBoundingBox();
+    EXPECT_NEAR(b.xMax() - b.xMin(), lengths[k], 0.05) << lengths[k];
+    EXPECT_NEAR((b.xMax() + b.xMin()) / 2, 100.0f * k, 0.05) << lengths[k];
+    EXPECT_LT(b.yMax() - b.yMin(), 5) << lengths[k];
+    ++k;
+  }
+  EXPECT_EQ(k, 3);
+
+  t->bld[0] = planedit::BuildingEntry{1, 0, 'l', 1, 0, 0, 10, 0};
+  t->l_bld = 0;
+  signedit::PickState pick;
+  pick.bldSelected = 0;
+  std::set<std::string> files;
+  for (const auto& [bstn, bpov] : std::vector<std::pair<int, char>>{{0, 'l'}, {3, 'l'}, {3, 'w'}, {3, 'x'}}) {
+    t->bld[0].bstn = static_cast<std::uint16_t>(bstn);
+    t->bld[0].bpov = bpov;
+    EXPECT_TRUE(signedit::znPutBldMark(*t, pick, 0)) << bstn << bpov;
+  }
+  for (const char* n : {"markbld_nonauto", "markbld_auto_L", "markbld_auto_W", "markbld_auto_0"})
+    files.insert(dir.read(std::string("_kvo_data/") + n + ".ive"));
+  EXPECT_EQ(files.size(), 4u) << "two building marks alike";
+}
+
+// The kiosk and poster folders the sign editor reaches through
+// "_p_nob01.txt" and "_p_nob02.txt" hold the demo's three kiosks and four
+// poster stands, measured as they lie.
+TEST_F(SignEditorDemoCopy, KioskAndPosterModelsAreFound) {
+  signedit::KioskState k;
+  ASSERT_EQ(signedit::prepKioAfs(k), 0);
+  EXPECT_EQ(k.l_kio, 2);
+  EXPECT_EQ(k.l_afs, 3);
+  std::vector<float> lengths = k.kioLen;
+  std::sort(lengths.begin(), lengths.end());
+  ASSERT_EQ(lengths.size(), 3u);
+  EXPECT_NEAR(lengths[0], 2.4f, 0.01f);
+  EXPECT_NEAR(lengths[2], 3.6f, 0.01f);
+  EXPECT_NEAR(k.afsLen, 2.5f, 0.01f);
+  EXPECT_NEAR(k.afsWid, 0.4f, 0.01f);
+  signedit::znFreeKioAfsBuffers(k);
 }
 
 }  // namespace

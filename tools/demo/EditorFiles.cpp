@@ -14,6 +14,10 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
+#include <manipulators/SignDrawnLines.h>
+#include <manipulators/SignGeodes.h>
+#include <manipulators/SignStabs.h>
+#include <manipulators/SignState.h>
 
 namespace demo {
 
@@ -59,6 +63,14 @@ std::unique_ptr<PlanTables> networkTables(const scenegen::Network& net) {
   for (int i = 1; i <= net.count(); ++i)
     for (std::int16_t code : net.codesOf(i)) znAddStreetCode(*t, i, code);
   return t;
+}
+
+// The editor's numbered messages, kept instead of shown.
+void collectMessages(std::vector<std::string>& messages) {
+  TukSysClass::setPresenter([&messages](const TukSysClass::Box& b) {
+    messages.push_back("message " + std::to_string(b.number) + ": " + b.text);
+    return 0;
+  });
 }
 
 }  // namespace
@@ -119,6 +131,52 @@ bool editorTreesAndObjects(std::vector<std::string>& messages) {
     ok = PLwriteBBI(*t) && ok;
   }
   kvo::setClockForTest(std::nullopt);
+  TukSysClass::setPresenter({});
+  return ok;
+}
+
+std::string editorStreetPlates(std::vector<std::string>& messages) {
+  collectMessages(messages);
+  auto t = tables();
+  t->clearNetwork();
+  std::string bytes;
+  if (PLreadST(*t, 1, "Scene000.kvo1") == 0 && t->l_st > 0 && plSplitST(*t) && plMakeUref(*t) &&
+      PLreadStnm(*t, 1, "Scene000.kvo5") == 0) {
+    signedit::StabState stab;
+    signedit::BackgroundState background;
+    auto state = std::make_unique<signedit::SignEditorState>();
+    // The town's names are given, not found by the editor's naming run,
+    // so there is no list of joints where a street ran into itself.
+    signedit::ZNputAllStab(stab, background, *t, *state, nullptr, {}, nullptr, nullptr, {});
+    if (background.stabPlaced) bytes = makeStnmFile(*t);
+  }
+  TukSysClass::setPresenter({});
+  return bytes;
+}
+
+bool editorAppendDrawnLines(const std::vector<scenegen::DrawnLine>& lines, bool second,
+                            std::vector<std::string>& messages) {
+  collectMessages(messages);
+  bool ok = true;
+  auto s = std::make_unique<signedit::DrawnLineState>();
+  for (const scenegen::DrawnLine& l : lines) {
+    s->drwToLd2 = second ? 1 : 0;
+    s->drwKind = l.type;
+    s->drwPar1 = l.a;
+    s->drwPar2 = l.b;
+    s->drwPar3 = l.c;
+    s->drwPar4 = l.d;
+    s->drwPar5 = l.e;
+    s->drwCount = 1;
+    s->drwX[1] = l.x1;
+    s->drwY[1] = l.y1;
+    s->drwX[2] = l.x2;
+    s->drwY[2] = l.y2;
+    if (!signedit::znAppendDrawnLine(*s, nullptr)) {
+      ok = false;
+      break;
+    }
+  }
   TukSysClass::setPresenter({});
   return ok;
 }

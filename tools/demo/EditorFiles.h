@@ -39,4 +39,19 @@ std::vector<scenegen::Segment> editorCutSegments(const scenegen::Network& net);
 // messages go to messages; false when a file did not read or write.
 bool editorTreesAndObjects(std::vector<std::string>& messages);
 
+// What the sign editor's bulk placement makes of the town in the working
+// folder: opens "Scene000.kvo1" and "Scene000.kvo5" as the editor does,
+// places the direction and street-name plates at every crossing the road
+// builder left in "aux_file.x01" and answers the ".kvo5" bytes the plan
+// editor saves, names and labels as they were read. Empty when a file did
+// not read or the placement refused or placed nothing; the editor's
+// messages go to messages either way.
+std::string editorStreetPlates(std::vector<std::string>& messages);
+
+// Appends each line to "Scene000.ld2" (second) or "Scene000.ld1" in the
+// working folder as the sign editor appends a drawn polyline of one piece.
+// The editor's messages go to messages; false when an append was refused.
+bool editorAppendDrawnLines(const std::vector<scenegen::DrawnLine>& lines, bool second,
+                            std::vector<std::string>& messages);
+
 }  // namespace demo

@@ -1,7 +1,10 @@
 // What the sign editor loads beyond the sign models: the striped texture
-// of its placement poles, and the two street-name plates it shows at every
-// crossing when it places them all at once, one for each plate width.
-// Plates face -y like the scene's own plates, posts behind the face.
+// of its placement poles, the two street-name plates it shows at every
+// crossing when it places them all at once, one for each plate width, and
+// the marks of its picks: a flag on the chosen building, coloured by how
+// the building was placed, and a frame around each roadside group, one
+// for each group length. Plates face -y like the scene's own plates, posts
+// behind the face.
 #include <osg/Geode>
 #include <osg/Image>
 #include <osg/ShapeDrawable>
@@ -52,11 +55,43 @@ osg::ref_ptr<osg::Node> namePlate(float half, std::initializer_list<float> postX
   return g;
 }
 
+// A flag on a pole standing on a square of its colour: the square shows
+// the mark in the editor's view from above, the flag in any other.
+osg::ref_ptr<osg::Node> buildingFlag(const osg::Vec4& colour) {
+  constexpr float kPole = 8.0f, kCloth = 2.0f;
+  osg::ref_ptr<osg::Geode> g = new osg::Geode;
+  box(g.get(), 0, 0, 0.05f, 4.0f, 4.0f, 0.1f, colour);
+  box(g.get(), 0, 0, kPole / 2, 0.15f, 0.15f, kPole, kPost);
+  box(g.get(), 1.6f, 0, kPole - kCloth / 2, 3.0f, 0.05f, kCloth, colour);
+  return g;
+}
+
+// A frame as long as a roadside group (centred on its midpoint, along x,
+// as the group's models lie) with a tick on its street side (-y).
+osg::ref_ptr<osg::Node> groupFrame(float length, const osg::Vec4& colour) {
+  constexpr float kDepth = 2.0f, kBar = 0.3f, kHigh = 0.4f;
+  osg::ref_ptr<osg::Geode> g = new osg::Geode;
+  for (float y : {-kDepth / 2, kDepth / 2}) box(g.get(), 0, y, kHigh / 2, length, kBar, kHigh, colour);
+  for (float x : {-length / 2 + kBar / 2, length / 2 - kBar / 2})
+    box(g.get(), x, 0, kHigh / 2, kBar, kDepth, kHigh, colour);
+  box(g.get(), 0, -kDepth / 2 - 0.6f, kHigh / 2, kBar, 1.2f, kHigh, colour);
+  return g;
+}
+
 void writeSignEditorModels(demo::DemoWriter& w) {
   w.image("_kvo_texu/znakmarker.bmp", *poleStripes());
   // The two widths of the scene's plates: 1.5 m on one post, 2.3 m on two.
   w.model("_kvo_data/tsmark17.ive", namePlate(0.75f, {0}).get());
   w.model("_kvo_data/tsmark25.ive", namePlate(1.15f, {-0.9f, 0.9f}).get());
+  // A building placed by hand, and the automatic ones by the way they lie
+  // along their street: length along it, width along it, neither.
+  w.model("_kvo_data/markbld_nonauto.ive", buildingFlag({0.85f, 0.12f, 0.10f, 1}).get());
+  w.model("_kvo_data/markbld_auto_L.ive", buildingFlag({0.12f, 0.35f, 0.85f, 1}).get());
+  w.model("_kvo_data/markbld_auto_W.ive", buildingFlag({0.15f, 0.65f, 0.20f, 1}).get());
+  w.model("_kvo_data/markbld_auto_0.ive", buildingFlag({0.95f, 0.80f, 0.10f, 1}).get());
+  w.model("_kvo_data/mark20bbi.ive", groupFrame(20, {0.10f, 0.80f, 0.85f, 1}).get());
+  w.model("_kvo_data/mark30bbi.ive", groupFrame(30, {0.85f, 0.20f, 0.75f, 1}).get());
+  w.model("_kvo_data/mark40bbi.ive", groupFrame(40, {0.95f, 0.50f, 0.10f, 1}).get());
 }
 
 const bool signEditorRegistered = demo::registerStep("sign editor", 27, &writeSignEditorModels);

@@ -1,7 +1,10 @@
 // Street names of the demo town: "Scene000.kvo5" (names in Windows-1251,
-// the name each segment shows, the street-name plates and the gantry). The
-// buildings come with buildings_demo, the plate models with plates_demo.
+// the name each segment shows), and the direction and street-name plates
+// the sign editor places at the crossings once the road builder has
+// recorded them. The buildings come with buildings_demo, the plate models
+// with plates_demo.
 #include <string>
+#include <vector>
 
 #include <kvo/cp1251.h>
 #include "DemoWriter.h"
@@ -31,11 +34,26 @@ void writeStreets(demo::DemoWriter& w) {
     else k = 8;
     names.stid[i - 1] = static_cast<std::int16_t>(k);
   }
-  scenegen::townPlates(names);
   w.binary("Scene000.kvo5", demo::editorSnameFile(names, net.count()));
+}
 
+// The plates as the sign editor places them all at once and the plan
+// editor saves them, beside the names.
+void writePlates(demo::DemoWriter& w) {
+  demo::InFolder here(w.root());
+  if (!here.ok()) return w.fail(w.root());
+  std::vector<std::string> messages;
+  const std::string bytes = demo::editorStreetPlates(messages);
+  if (bytes.empty()) {
+    std::string why;
+    for (const std::string& m : messages) why += "; " + m;
+    return w.fail("Scene000.kvo5 (the sign editor placed no plate" + why + ")");
+  }
+  w.binary("Scene000.kvo5", bytes);
 }
 
 const bool streetsRegistered = demo::registerStep("streets", 25, &writeStreets);
+// The crossings are the road builder's, recorded by the crossings step.
+const bool platesPlacedRegistered = demo::registerStep("street-name plates", 46, &writePlates);
 
 }  // namespace

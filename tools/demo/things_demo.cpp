@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <kvo/files.h>
 #include "DemoWriter.h"
 #include "EditorFiles.h"
 #include "SceneGen.h"
@@ -255,6 +256,10 @@ void writeModels(demo::DemoWriter& w) {
     std::snprintf(name, sizeof name, "kvo_nob02/%05d_stand.ive", n);
     w.model(nob + name, demo::boxModel(2.5f, 0.4f, 2.4f, {0.3f, 0.3f, 0.3f, 1}).get());
   }
+  // The sign editor finds both folders through their folder files: the
+  // first character is the drive the library lies on (D: here, above).
+  w.text("_p_nob01.txt", "D\n");
+  w.text("_p_nob02.txt", "D\n");
   // Other objects: an advertising column, a telephone booth, a flower bed.
   osg::ref_ptr<osg::Group> column = new osg::Group;
   column->addChild(cylinder(0.6f, 0.3f, 0, 0, 0, {0.25f, 0.25f, 0.27f, 1}));
@@ -330,9 +335,26 @@ void writeObjects(demo::DemoWriter& w) {
   w.binary("Scene000.kvo6", demo::editorObjectFile(o));
 }
 
+// The lines as the sign editor appends them, one drawn piece each, to
+// files that start empty.
+void appendDrawnLines(demo::DemoWriter& w, const std::vector<scenegen::DrawnLine>& lines, bool second) {
+  const char* name = second ? "Scene000.ld2" : "Scene000.ld1";
+  demo::InFolder here(w.root());
+  if (!here.ok()) return w.fail(w.root());
+  std::remove(name);
+  std::vector<std::string> messages;
+  std::string bytes;
+  if (!demo::editorAppendDrawnLines(lines, second, messages) || !kvo::readFile(name, bytes)) {
+    std::string why;
+    for (const std::string& m : messages) why += "; " + m;
+    return w.fail(name + why);
+  }
+  w.binary(name, bytes);
+}
+
 void writeDrawnLines(demo::DemoWriter& w) {
   // A double solid line into the junction at the street's north end.
-  w.binary("Scene000.ld1", scenegen::drawnLineFile({scenegen::drawnLine(5, 0, 372, 0, 390)}, false));
+  appendDrawnLines(w, {scenegen::drawnLine(5, 0, 372, 0, 390)}, false);
   // A small square in the corner west of the street's north end, between
   // the houses: a lawn strip fenced on both long sides, a row of benches
   // facing it, a row of lamps and a fountain.
@@ -343,7 +365,7 @@ void writeDrawnLines(demo::DemoWriter& w) {
   l.push_back(scenegen::drawnLine(9, -21, 363, -38, 363, 3, 5, 2, 300));   // benches every 3.5 m
   l.push_back(scenegen::drawnLine(9, -18, 362, -18, 383, 7, 0, 1, 400));   // lamps every 7 m
   l.push_back(scenegen::drawnLine(9, -28, 379.5f, -32, 379.5f, 0, 0, 3, 500));  // the fountain
-  w.binary("Scene000.ld2", scenegen::drawnLineFile(l, true));
+  appendDrawnLines(w, l, true);
 }
 
 void writeThings(demo::DemoWriter& w) {

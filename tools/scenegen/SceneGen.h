@@ -192,10 +192,6 @@ struct StreetNames {
   bool writeSecondLabels = true;
 };
 std::string snameFile(const StreetNames& names, int segments);
-// Appends the demo town's street-name plates (at the avenue's junctions and
-// on the cross street where the user car starts) and one gantry over the
-// avenue; they name the town's nine streets in streets_demo.cpp's order.
-void townPlates(StreetNames& names);
 
 // Building file (".kvo2"): margins, then one 24-byte record per building
 // that is not deleted (state 13), in table order.
