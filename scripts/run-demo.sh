@@ -40,8 +40,9 @@
 # at both ends, puts the car's start beside it, prepares it with F12, lines
 # it with houses (F10 inside a zone dragged round it) and plants their
 # trees and roadside objects (F8), saves with F11 and F9
-# (screenshot-edit.png the plan, screenshot-edit-town.png the town rebuilt)
-# and ends it with Esc Esc; then it presets run mode 1 in that copy and
+# (screenshot-edit.png the plan, screenshot-edit-town.png the town rebuilt),
+# switches to the sign editor with '2' (screenshot-sign-editor.png) and
+# ends it with Esc Esc; then it presets run mode 1 in that copy and
 # drives there, from the new street (screenshot-edit-drive.png). The
 # installation itself stays as generated.
 # --night runs the town (or the exam ground) at night with its street lamps lit.
@@ -141,11 +142,12 @@ if [[ $edit == 1 ]]; then
   shotEdit=$demo/screenshot-edit.png
   shotDrive=$demo/screenshot-edit-drive.png
   shotTown=$demo/screenshot-edit-town.png
+  shotSign=$demo/screenshot-sign-editor.png
   export LIBGL_ALWAYS_SOFTWARE=1
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     source "$1"
-    sim=$2 shotEdit=$3 shotTown=$4
+    sim=$2 shotEdit=$3 shotTown=$4 shotSign=$5
     # The run mode comes from the parameter file with a command-line switch.
     edit_sim() { exec "$sim" 1; }
     # The editor'"'"'s window covers the main one, whose picture stays black:
@@ -227,9 +229,17 @@ if [[ $edit == 1 ]]; then
       town=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort -n | head -n 1)
       xdotool windowraise "$town" 2>/dev/null || true
       demo_wait_picture "$town" "$shotTown"
+      # Key 2: the sign editor, over the saved town at the plan'"'"'s zoom. Keys
+      # go to the view under the pointer, and the focus goes back to the
+      # editor'"'"'s window with a key that does nothing.
+      xdotool windowraise "$win" 2>/dev/null || true
+      xdotool mousemove --window "$win" 300 200 2>/dev/null || true
+      demo_key comma; sleep 1
+      demo_key 2; sleep 3
+      demo_shot "$shotSign"
     fi
     demo_end "the plan editor"
-  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotEdit" "$shotTown" || status=$?
+  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotEdit" "$shotTown" "$shotSign" || status=$?
   echo "run-demo: the plan editor ended with exit code $status; its output is in $editDir/simulator.out"
   "$build/bin/kvo_run_mode" 1
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '

@@ -13,6 +13,7 @@
 
 #include <manipulators/PlaneViewCore.h>
 #include <manipulators/SignCatalogue.h>
+#include <manipulators/SignMarks.h>
 #include <manipulators/SignState.h>
 
 class VornHUD;
@@ -59,6 +60,22 @@ class KVO_zn_MAN : public PlaneViewCore {
   // changes nothing.
   void chooseSign(char groupDigit, int index);
 
+  // --- signs and marks -------------------------------------------------
+  // One click of sign placement (view0: the main view's manipulator, which
+  // the second click poses onto the new sign).
+  void setZnak(double x, double y, osgGA::CameraManipulator* view0);
+  void setZnakMarker1(double x, double y);
+  void setZnakMarker2(double x1, double y1, double x2, double y2);
+  bool setEditView(bool flag, float distance, float height, double x1, double y1, double x2, double y2,
+                   osgGA::CameraManipulator* view0);
+  int ZNputAllAutoZnak();
+  bool ZNputOneAutoZnak();
+  void ZNputAllZnMarks();
+  void ZNputAllNtsMarks();
+  void ZNputAllPtsMarks();
+  void ZNrefreshMarks();
+  void ZN_highlight_st(int segment, int colourKind);
+
   signedit::SignEditorState& state() { return znState; }
   const signedit::SignEditorState& state() const { return znState; }
 
@@ -81,6 +98,8 @@ class KVO_zn_MAN : public PlaneViewCore {
 
  private:
   void takeCamera(osgGA::GUIActionAdapter& aa);
+  // The tables, groups and rubber band the sign operations work on.
+  signedit::SignMarkContext markContext();
   bool moveKey(int key, bool down);
 
   signedit::SignEditorState znState;

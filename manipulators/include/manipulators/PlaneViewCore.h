@@ -57,6 +57,10 @@ class PlaneViewCore : public MouseViewCore {
   // The plan point of the scene under the window point; false on no hit.
   bool getObjectCoord(float x, float y, double& worldX, double& worldY, osgViewer::View* view) const;
 
+  // The radius of the whole scene held, switched-off parts included: the
+  // extent a view from above starts with when its camera gives none.
+  double sceneRadius() const;
+
   const osg::Vec3d& getEye() const { return eye; }
   const osg::Quat& getRotation() const { return rotation; }
 

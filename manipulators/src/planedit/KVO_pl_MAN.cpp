@@ -333,7 +333,11 @@ void KVO_pl_MAN::computeHomePosition() {
   viewEye = c + osg::Vec3d(0, 0, 100);
   if (!camera.valid()) return;
   double left, right, bottom, top, zNear, zFar;
-  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar)) return;
+  // A camera without an orthographic box (the editions' editor view keeps
+  // its window's projection) is given one over the whole scene.
+  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) || !(right > 0))
+    right = sceneRadius();
+  if (!(right > 0)) return;
   homeHalfWidth = orthoHalfWidth = static_cast<float>(right);
   homeHalfHeight = orthoHalfHeight = static_cast<float>(right) * 3.0f / 4.0f;
   if (const osg::Viewport* vp = camera->getViewport())

@@ -3,6 +3,7 @@
 
 #include <kvo/world.h>
 
+#include <osg/ComputeBoundsVisitor>
 #include <osg/GraphicsContext>
 #include <osgUtil/LineSegmentIntersector>
 #include <osgViewer/View>
@@ -48,6 +49,15 @@ bool orthoExtents(const osgViewer::View* view, double& left, double& right, doub
 }
 
 }  // namespace
+
+double PlaneViewCore::sceneRadius() const {
+  osg::Node* scene = const_cast<PlaneViewCore*>(this)->getNode();
+  if (!scene) return 0.0;
+  osg::ComputeBoundsVisitor bounds(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+  scene->accept(bounds);
+  const osg::BoundingBox& box = bounds.getBoundingBox();
+  return box.valid() ? box.radius() : 0.0;
+}
 
 bool PlaneViewCore::getWorldCoord(float x, float y, double& worldX, double& worldY, osgViewer::View* view) const {
   double left, right, bottom, top;

@@ -125,7 +125,11 @@ void KVO_zn_MAN::computeHomePosition() {
   setHomePosition(c + osg::Vec3d(0, 0, 100), c, osg::Vec3d(0, 1, 0), false);
   if (!camera.valid()) return;
   double left, right, bottom, top, zNear, zFar;
-  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar)) return;
+  // A camera without an orthographic box (the editions' editor view keeps
+  // its window's projection) is given one over the whole scene.
+  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) || !(right > 0))
+    right = sceneRadius();
+  if (!(right > 0)) return;
   homeHalfSize = orthoHalfSize = osg::Vec2f(static_cast<float>(right), static_cast<float>(right) * 0.75f);
 }
 
@@ -236,4 +240,71 @@ bool KVO_zn_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
     default:
       return false;
   }
+}
+
+signedit::SignMarkContext KVO_zn_MAN::markContext() {
+  signedit::SignMarkContext c{znState, planedit::PlanTables::shared()};
+  c.modelsChild = modelsChild.get();
+  c.sceneRootGroup = node.valid() ? node->asGroup() : nullptr;
+  c.hud = editorHud.get();
+  c.placedMarkCount = &placedMarkCount;
+  c.anchorX = &bandAnchorX;
+  c.anchorY = &bandAnchorY;
+  c.rubberBand = &bandShown;
+  return c;
+}
+
+void KVO_zn_MAN::setZnak(double x, double y, osgGA::CameraManipulator* view0) {
+  signedit::SignMarkContext c = markContext();
+  signedit::setZnak(c, x, y, view0);
+}
+
+void KVO_zn_MAN::setZnakMarker1(double x, double y) {
+  signedit::SignMarkContext c = markContext();
+  signedit::setZnakMarker1(c, x, y);
+}
+
+void KVO_zn_MAN::setZnakMarker2(double x1, double y1, double x2, double y2) {
+  signedit::SignMarkContext c = markContext();
+  signedit::setZnakMarker2(c, x1, y1, x2, y2);
+}
+
+bool KVO_zn_MAN::setEditView(bool flag, float distance, float height, double x1, double y1, double x2, double y2,
+                             osgGA::CameraManipulator* view0) {
+  return signedit::setEditView(flag, distance, height, x1, y1, x2, y2, view0);
+}
+
+int KVO_zn_MAN::ZNputAllAutoZnak() {
+  signedit::SignMarkContext c = markContext();
+  return signedit::ZNputAllAutoZnak(c);
+}
+
+bool KVO_zn_MAN::ZNputOneAutoZnak() {
+  signedit::SignMarkContext c = markContext();
+  return signedit::ZNputOneAutoZnak(c);
+}
+
+void KVO_zn_MAN::ZNputAllZnMarks() {
+  signedit::SignMarkContext c = markContext();
+  signedit::ZNputAllZnMarks(c);
+}
+
+void KVO_zn_MAN::ZNputAllNtsMarks() {
+  signedit::SignMarkContext c = markContext();
+  signedit::ZNputAllNtsMarks(c);
+}
+
+void KVO_zn_MAN::ZNputAllPtsMarks() {
+  signedit::SignMarkContext c = markContext();
+  signedit::ZNputAllPtsMarks(c);
+}
+
+void KVO_zn_MAN::ZNrefreshMarks() {
+  signedit::SignMarkContext c = markContext();
+  signedit::ZNrefreshMarks(c);
+}
+
+void KVO_zn_MAN::ZN_highlight_st(int segment, int colourKind) {
+  signedit::SignMarkContext c = markContext();
+  signedit::ZN_highlight_st(c, segment, colourKind);
 }

@@ -9,6 +9,10 @@ struct StartState {
   // The edition this program is.
   const Edition* edition = &cityEdition();
 
+  // The run mode the parameter file asked for (menu off) when the edition
+  // removes that file at start; 0: none.
+  int requestedRunMode = 0;
+
   // Roles that the role file lists (all true when there is none).
   bool isit_m = false, isit_r = false, isit_l = false, isit_f = false;
   bool net_read = false;  // the role file was found and read

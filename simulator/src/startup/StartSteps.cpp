@@ -82,7 +82,15 @@ void takeRunResult(StartState& s, const VornCluster& cluster) {
 void readRoles(StartState& s, const std::string& argv0) {
   tukGetNetSettings(s, systemDrive());
   kvo2Parm.putPelgan(s.edition->island);
-  if (s.edition->removesParmFile) removeFile("kvo01parm.bin");
+  if (s.edition->removesParmFile) {
+    // An edition that runs the run mode of its parameters would never edit
+    // once the file is gone: its request is taken first, for this start only.
+    if (s.edition->runModeFromParm) {
+      Kvo1ParmClass requested;
+      if (requested.KVOreadParm(0) == 0 && !requested.menuFlag) s.requestedRunMode = requested.presetMode;
+    }
+    removeFile("kvo01parm.bin");
+  }
   kvo2Parm.KVO2setSceneType(s.edition->sceneType);
   s.config_dir = roleConfigDir(argv0);
   if (s.config_dir.empty() && s.edition->monitorSetup) tukMonCfg(s, [] { return kvo2Parm.KVO2monX(); });
@@ -264,6 +272,8 @@ void heldRunModeParameterStep(StartState& s) {
     kvo1Parm.KVOreadParm(1);
   } else if (kvo1Parm.presetMode > 0) {
     kvo1Parm.runMode = kvo1Parm.presetMode;
+  } else if (s.requestedRunMode > 0) {
+    kvo1Parm.runMode = s.requestedRunMode;
   }
   const int mode = kvo1Parm.runMode;
   if ((mode == 3 || mode == 5) && !s.edition->hasEditorView) {

@@ -185,14 +185,18 @@ TEST_F(SignEditor, HomeLooksDownOnTheSceneAtTheCamerasWidth) {
   EXPECT_EQ(osg::Vec3f(editor->getEye()), editor->getSavedCentre());
   EXPECT_EQ(osg::Vec2f(400, 300), editor->getPrevHalfSize());
 
-  // A camera without an orthographic box keeps its projection.
+  // A camera without an orthographic box is given one over the whole
+  // scene, switched-off parts included.
   osg::ref_ptr<osgViewer::View> perspective = new osgViewer::View;
   perspective->getCamera()->setProjectionMatrixAsPerspective(30, 1.25, 1, 1000);
-  const osg::Matrixd before = perspective->getCamera()->getProjectionMatrix();
   osg::ref_ptr<KVO_zn_MAN> zn = new KVO_zn_MAN(0);
   zn->setNode(root.get());
   zn->home(*planeviewtest::frame(0), *perspective);
-  EXPECT_EQ(before, perspective->getCamera()->getProjectionMatrix());
+  const float radius = static_cast<float>(zn->sceneRadius());
+  EXPECT_GT(radius, 0.0f);
+  EXPECT_EQ(osg::Vec2f(radius, radius * 0.75f), zn->getHalfSize());
+  ASSERT_TRUE(perspective->getCamera()->getProjectionMatrixAsOrtho(l, r, b, top, n, f));
+  EXPECT_NEAR(radius, r, 1e-3);
 }
 
 TEST_F(SignEditor, InitKeepsThePlanEditorsZoomAndShowsItsOwnChildren) {

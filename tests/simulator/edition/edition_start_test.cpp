@@ -215,6 +215,29 @@ TEST_F(IslandEdition, RolesSceneTypeAndIslandFlag) {
   EXPECT_FALSE(kvo2Parm.chkPelgan());
 }
 
+// The parameter file goes at start, but the run mode it asks for (menu
+// off) is run by this start, and only by this one.
+TEST_F(IslandEdition, TheRequestedRunModeOutlivesTheParameterFile) {
+  s.is_master = true;
+  s.view_mode = 2;
+  for (const int preset : {5, 3, 0}) {
+    SCOPED_TRACE(preset);
+    Kvo1ParmClass file;
+    file.KVOdefaParm(0);
+    file.presetMode = preset;
+    ASSERT_EQ(file.KVOwriteParm(0), 0);
+    s.requestedRunMode = 0;
+    readRoles(s, "./pelgan01.exe");
+    EXPECT_FALSE(has("kvo01parm.bin"));
+    kvo1Parm.KVOdefaParm(0);
+    EXPECT_EQ(kvo1Parm.KVOreadParm(0), 1) << "no file to read";
+    kvo1Parm.runMode = 1;
+    parameterStep(s);
+    EXPECT_EQ(kvo1Parm.runMode, preset ? preset : 1);
+  }
+  kvo1Parm.runMode = 1;
+}
+
 TEST_F(IslandEdition, ReliefMarkerNoConditionsNoLogNoRouteRemoval) {
   put("_perak0.txt", "");
   put("routshow.txt", "x");

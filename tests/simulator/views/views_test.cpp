@@ -263,6 +263,20 @@ TEST_F(EditorViews, TheCityAndTheEditionsShareTheEditorsOnlyTheCityFixesTheBox) 
     EXPECT_EQ(&kvo1Make, signs->getMake());
     EXPECT_EQ(view->getCamera(), signs->getCamera()) << "sent home once on the view";
     EXPECT_FALSE(has("routshow.txt"));
+    // Both editors start over the whole scene, also where the camera holds
+    // no orthographic box of its own.
+    auto* plan = dynamic_cast<KVO_pl_MAN*>(switcher->getMatrixManipulatorWithKey('1'));
+    EXPECT_GE(plan->getHalfWidth(), 600.0f);
+    EXPECT_GE(signs->getHalfSize().x(), 600.0f);
+    // '2' makes the sign editor current, looking straight down.
+    osg::ref_ptr<osgGA::GUIEventAdapter> two = new osgGA::GUIEventAdapter;
+    two->setEventType(osgGA::GUIEventAdapter::KEYDOWN);
+    two->setKey('2');
+    switcher->handle(*two, *view);
+    ASSERT_NE(nullptr, switcher->getCurrentMatrixManipulator());
+    EXPECT_STREQ("Znak", switcher->getCurrentMatrixManipulator()->className());
+    const osg::Vec3d look = osg::Matrixd::transform3x3(osg::Vec3d(0, 0, -1), signs->getMatrix());
+    EXPECT_NEAR(look.z(), -1.0, 1e-9) << look.x() << " " << look.y();
     // Only the city's camera gets the fixed box over the whole scene.
     osg::Camera* camera = view->getCamera();
     double l, r, b, t, n, f;
