@@ -254,7 +254,7 @@ if [[ $edit == 1 ]]; then
     demo_end "the simulator"
   ' bash "$root/scripts/demo-session.sh" "$sim" "$shotDrive" || status=$?
   echo "run-demo: the drive in $editDir ended with exit code $status; its output is in $editDir/simulator.out"
-  echo "run-demo: screenshots: $shotEdit (the plan editor), $shotTown (the town rebuilt), $shotDrive (driving in the edited copy)"
+  echo "run-demo: screenshots: $shotEdit (the plan editor), $shotTown (the town rebuilt), $shotSign (the sign editor over it), $shotDrive (driving in the edited copy)"
   exit $status
 fi
 
