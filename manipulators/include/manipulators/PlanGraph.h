@@ -11,6 +11,7 @@
 #include <osg/MatrixTransform>
 #include <osg/NodeVisitor>
 #include <osg/ref_ptr>
+#include <osgText/Font>
 
 #include <manipulators/PlanTables.h>
 
@@ -49,6 +50,14 @@ osg::ref_ptr<osg::Geode> getMouseGeode(double x1, double y1, double x2, double y
 
 // A plan line (x1, y1, 1)-(x2, y2, 1) in colour (r, g, b, 1).
 osg::ref_ptr<osg::Geode> plMakeLineGeode(double x1, double y1, double x2, double y2, double r, double g, double b);
+
+// The editors' label font of file, looked up and read once rather than for
+// every label (a town has thousands; the lookup alone asks the system's
+// font configuration). The name resolves against the working folder and
+// the data path, so a change of either looks it up again; a file that
+// appears in the same folder later is not seen. Null: not found (the
+// text's default font).
+osg::ref_ptr<osgText::Font> plLabelFont(const std::string& file);
 
 // A test pole: an identity transform holding the geode "tuk_test_stolbik",
 // a cylinder centred at (x, y, 0), 20 high, of radius poleRadius when that

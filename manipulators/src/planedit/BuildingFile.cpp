@@ -42,31 +42,6 @@ void addLine(osg::Geode* g, double ax, double ay, double bx, double by, const os
   g->addDrawable(plMakeLineGeode(ax, ay, bx, by, colour.r(), colour.g(), colour.b())->getDrawable(0));
 }
 
-// The markers' label font, looked up and read once rather than for every
-// marker (a town has thousands; the lookup alone asks the system's font
-// configuration). The name resolves against the working folder and the
-// data path, so a change of either looks it up again; a file that appears
-// in the same folder later is not seen.
-struct BldLabelFont {
-  bool looked = false;
-  std::string folder;
-  osgDB::FilePathList dataPath;
-  osg::ref_ptr<osgText::Font> font;  // null: not found, the text's default
-};
-
-osg::ref_ptr<osgText::Font> labelFont() {
-  BldLabelFont& cached = kvo::World::current().slot<BldLabelFont>();
-  std::error_code ec;
-  const std::string folder = std::filesystem::current_path(ec).string();
-  const osgDB::FilePathList& dataPath = osgDB::getDataFilePathList();
-  if (!cached.looked || cached.folder != folder || cached.dataPath != dataPath) {
-    cached.looked = true;
-    cached.folder = folder;
-    cached.dataPath = dataPath;
-    cached.font = osgText::readRefFontFile("fonts/academy.ttf");
-  }
-  return cached.font;
-}
 
 }  // namespace
 
@@ -206,7 +181,7 @@ osg::ref_ptr<osg::Geode> plMakeBldHud(int k, const double b[8], const double z[8
       addLine(g.get(), c[2 * e], c[2 * e + 1], c[2 * f], c[2 * f + 1], c == b ? blue : yellow);
     }
   osg::ref_ptr<osgText::Text> label = new osgText::Text;
-  label->setFont(labelFont());
+  label->setFont(plLabelFont("fonts/academy.ttf"));
   label->setAlignment(osgText::Text::CENTER_CENTER);
   label->setCharacterSize(labelSize);
   label->setPosition(osg::Vec3(static_cast<float>((b[0] + b[2] + b[4] + b[6]) / 4),

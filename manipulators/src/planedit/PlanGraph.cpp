@@ -4,14 +4,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
 #include <osg/Shape>
 #include <osg/ShapeDrawable>
+#include <osgDB/FileUtils>
 #include <osgText/Text>
 
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include <kvo/scenefiles.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
@@ -140,6 +144,34 @@ void PLdrawText(osg::Group* group, float r, float g, float b, float size, float 
 
 osg::ref_ptr<osg::Geode> getMouseGeode(double x1, double y1, double x2, double y2) {
   return lineGeode(x1, y1, x2, y2, osg::Vec4(1, 0, 0, 1));
+}
+
+namespace {
+
+struct LabelFont {
+  bool looked = false;
+  std::string folder;
+  osgDB::FilePathList dataPath;
+  osg::ref_ptr<osgText::Font> font;
+};
+struct LabelFonts {
+  std::map<std::string, LabelFont> byFile;
+};
+
+}  // namespace
+
+osg::ref_ptr<osgText::Font> plLabelFont(const std::string& file) {
+  LabelFont& cached = kvo::World::current().slot<LabelFonts>().byFile[file];
+  std::error_code ec;
+  const std::string folder = std::filesystem::current_path(ec).string();
+  const osgDB::FilePathList& dataPath = osgDB::getDataFilePathList();
+  if (!cached.looked || cached.folder != folder || cached.dataPath != dataPath) {
+    cached.looked = true;
+    cached.folder = folder;
+    cached.dataPath = dataPath;
+    cached.font = osgText::readRefFontFile(file);
+  }
+  return cached.font;
 }
 
 osg::ref_ptr<osg::Geode> plMakeLineGeode(double x1, double y1, double x2, double y2, double r, double g, double b) {

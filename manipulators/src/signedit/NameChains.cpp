@@ -112,28 +112,6 @@ std::string chainNameBytes(const PlanTables& t, int n) {
   return t.stnm.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
 }
 
-// The label font, read once per working folder and data path rather than
-// for every label.
-struct NameLabelFont {
-  bool looked = false;
-  std::string folder;
-  osgDB::FilePathList dataPath;
-  osg::ref_ptr<osgText::Font> font;  // null: not found, the text's default
-};
-
-osg::ref_ptr<osgText::Font> nameLabelFont() {
-  NameLabelFont& cached = kvo::World::current().slot<NameLabelFont>();
-  std::error_code ec;
-  const std::string folder = std::filesystem::current_path(ec).string();
-  const osgDB::FilePathList& dataPath = osgDB::getDataFilePathList();
-  if (!cached.looked || cached.folder != folder || cached.dataPath != dataPath) {
-    cached.looked = true;
-    cached.folder = folder;
-    cached.dataPath = dataPath;
-    cached.font = osgText::readRefFontFile("_kvo_font/arialcyr.ttf");
-  }
-  return cached.font;
-}
 
 // One walk of the chain search, from its start segment out through one
 // of its ends.
@@ -328,7 +306,7 @@ osg::ref_ptr<osg::MatrixTransform> znMakeTextLabel(float r, float g, float b, fl
                                                    double y, double z, const std::string& text,
                                                    const std::string& name) {
   osg::ref_ptr<osgText::Text> label = new osgText::Text;
-  if (osg::ref_ptr<osgText::Font> font = nameLabelFont()) label->setFont(font);
+  if (osg::ref_ptr<osgText::Font> font = planedit::plLabelFont("_kvo_font/arialcyr.ttf")) label->setFont(font);
   label->setAlignment(osgText::Text::CENTER_CENTER);
   label->setColor(osg::Vec4(r, g, b, 1.0f));
   label->setCharacterSize(size);
