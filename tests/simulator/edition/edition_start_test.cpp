@@ -218,6 +218,7 @@ TEST_F(IslandEdition, RolesSceneTypeAndIslandFlag) {
 // The parameter file goes at start, but the run mode it asks for (menu
 // off) is run by this start, and only by this one.
 TEST_F(IslandEdition, TheRequestedRunModeOutlivesTheParameterFile) {
+  put("__monitor.txt", "1\n0\n0\n");
   s.is_master = true;
   s.view_mode = 2;
   for (const int preset : {5, 3, 0}) {
