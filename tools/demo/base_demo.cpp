@@ -53,6 +53,10 @@ void writeStandIns(demo::DemoWriter& w) {
   const std::string standin = demo::programDir() + "/kvo_standin";
   for (const char* name : {"kwb01.exe", "kwb02.exe", "kwb03.exe", "vibor.exe"})
     w.executable(name, standin);
+  // The sign editor's dialogs: one program acting by the name it runs under.
+  const std::string dialogs = demo::programDir() + "/kvo_dialogs";
+  for (const char* name : {"kwb04.exe", "kwb08.exe", "kwb11.exe", "kwb12.exe"})
+    w.executable(name, dialogs);
 }
 
 // Calibration of the cabin controls, as the calibration programs leave it.
