@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
+#include <QComboBox>
 #include <QTimer>
 
 #include <cstdlib>
@@ -132,6 +132,27 @@ TEST(Dialogs, AnswerTextsAreWhatTheEditorReads) {
   for (const Case& c : cases) EXPECT_EQ(c.files, c.expected);
 }
 
+// The sign fields offer the catalogue's entries only, the first field
+// without the empty choice.
+TEST(Dialogs, SignFieldsOfferTheCatalogueOnly) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  char name[] = "dialogs";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  dialogs::Dialog dialog(dialogs::Kind::Signs);
+  const QList<QComboBox*> fields = dialog.findChildren<QComboBox*>();
+  ASSERT_EQ(fields.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fields[i]->count(), 48 + (i > 0 ? 1 : 0)) << i;
+    EXPECT_EQ(fields[i]->findText(QString::fromUtf8("—")) >= 0, i > 0) << i;
+    for (const char* absent : {"2-10 ", "6-1 ", "7-1 ", "4-18 ", "1-0 "})
+      EXPECT_LT(fields[i]->findText(absent, Qt::MatchStartsWith), 0) << i << " " << absent;
+    for (const char* present : {"1-1 zn_1_111", "4-17 zn_4_83", "8-3 zn_8_13_R"})
+      EXPECT_GE(fields[i]->findText(present), 0) << i << " " << present;
+  }
+}
+
 // OK writes exactly the kind's files, Cancel none; an earlier answer stays
 // on Cancel.
 TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
@@ -142,21 +163,25 @@ TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
   QApplication app(argc, argv);
   struct Case {
     dialogs::Kind kind;
-    std::vector<const char*> signs;  // typed into the sign fields
+    std::vector<dialogs::Sign> signs;  // chosen in the sign fields; {0, 0}: none
     bool ok;
     bool earlier;  // an earlier "kwb11.out" lies in the folder
     std::map<std::string, std::string> after;
   };
   const Case cases[] = {
       {dialogs::Kind::Signs, {}, true, false, {{"zntemp00.txt", "1\n"}, {"zntemp01.txt", "1-1;\n"}}},
+      // An empty field between two signs is left out.
       {dialogs::Kind::Signs,
-       {"2-5", "", " 3-16 "},
+       {{2, 5}, {0, 0}, {4, 17}},
        true,
        false,
-       {{"zntemp00.txt", "2\n"}, {"zntemp01.txt", "2-5;\n3-16;\n"}}},
-      // Fields that name no sign are left out; none at all answers nothing.
-      {dialogs::Kind::Signs, {"9-1", "2-x", "4-0"}, true, false, {}},
-      {dialogs::Kind::Signs, {"2-5"}, false, false, {}},
+       {{"zntemp00.txt", "2\n"}, {"zntemp01.txt", "2-5;\n4-17;\n"}}},
+      {dialogs::Kind::Signs,
+       {{8, 3}, {3, 11}, {1, 2}},
+       true,
+       false,
+       {{"zntemp00.txt", "3\n"}, {"zntemp01.txt", "8-3;\n3-11;\n1-2;\n"}}},
+      {dialogs::Kind::Signs, {{2, 5}}, false, false, {}},
       {dialogs::Kind::Object, {}, true, false,
        {{"kwb08par.out", "0\n\n0\n1\n0\n0\n0\n\n0\n0\n0\n"}, {"kwb08res.out", "1\n"}}},
       {dialogs::Kind::Object, {}, false, false, {}},
@@ -174,9 +199,15 @@ TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
     }
     dialogs::Dialog dialog(c.kind);
     if (!c.signs.empty()) {
-      const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+      const QList<QComboBox*> fields = dialog.findChildren<QComboBox*>();
       ASSERT_EQ(fields.size(), 3) << what;
-      for (int i = 0; i < 3; ++i) fields[i]->setText(i < static_cast<int>(c.signs.size()) ? c.signs[i] : "");
+      for (size_t i = 0; i < c.signs.size(); ++i) {
+        const QString shown =
+            c.signs[i].group ? QString("%1-%2 ").arg(c.signs[i].group).arg(c.signs[i].index) : QString::fromUtf8("—");
+        const int at = fields[static_cast<int>(i)]->findText(shown, Qt::MatchStartsWith);
+        ASSERT_GE(at, 0) << what << " sign " << i;
+        fields[static_cast<int>(i)]->setCurrentIndex(at);
+      }
     }
     if (c.ok)
       QTimer::singleShot(0, &dialog, &QDialog::accept);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 #include <kvo/files.h>
+#include <manipulators/SignCatalogue.h>
 
 namespace dialogs {
 namespace {
@@ -24,15 +26,8 @@ std::string decimal(double v) {
   return text;
 }
 
-// "g-n" with g 1 .. 8 and n from 1; surrounding blanks allowed.
-bool dialogsParseSign(const QString& text, Sign& sign) {
-  const QStringList parts = text.trimmed().split('-');
-  if (parts.size() != 2) return false;
-  bool okGroup = false, okIndex = false;
-  sign.group = parts[0].trimmed().toInt(&okGroup);
-  sign.index = parts[1].trimmed().toInt(&okIndex);
-  return okGroup && okIndex && sign.group >= 1 && sign.group <= 8 && sign.index >= 1;
-}
+// A combo box item's data: group and index in one.
+constexpr int kDialogsGroupStep = 1000;
 
 QDoubleSpinBox* dialogsNumber(QWidget* parent, double lo, double hi, double value, int decimals) {
   auto* box = new QDoubleSpinBox(parent);
@@ -116,12 +111,16 @@ Dialog::Dialog(Kind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
   switch (kind) {
     case Kind::Signs:
       setWindowTitle(QString::fromUtf8("Выбор знаков"));
+      // Only catalogue entries are offered: the editor refuses others.
       for (int i = 0; i < 3; ++i) {
-        signs_[i] = new QLineEdit(this);
-        signs_[i]->setPlaceholderText(QString::fromUtf8("группа-номер"));
+        signs_[i] = new QComboBox(this);
+        if (i > 0) signs_[i]->addItem(QString::fromUtf8("—"), 0);
+        for (int g = 1; g <= signedit::kCatalogueGroups; ++g)
+          for (int n = 1; n <= signedit::znCatalogueCount(g); ++n)
+            signs_[i]->addItem(QString("%1-%2 %3").arg(g).arg(n).arg(signedit::znCatalogueEntry(g, n)->name),
+                               g * kDialogsGroupStep + n);
         form->addRow(QString::fromUtf8("Знак %1:").arg(i + 1), signs_[i]);
       }
-      signs_[0]->setText("1-1");
       break;
     case Kind::Object:
       setWindowTitle(QString::fromUtf8("Объект библиотеки"));
@@ -173,10 +172,11 @@ Files Dialog::answer() const {
   switch (kind_) {
     case Kind::Signs: {
       std::vector<Sign> signs;
-      Sign s{};
-      for (QLineEdit* e : signs_)
-        if (dialogsParseSign(e->text(), s)) signs.push_back(s);
-      return signs.empty() ? Files{} : signsAnswer(signs);
+      for (QComboBox* box : signs_) {
+        const int v = box->currentData().toInt();
+        if (v > 0) signs.push_back({v / kDialogsGroupStep, v % kDialogsGroupStep});
+      }
+      return signsAnswer(signs);
     }
     case Kind::Object: {
       ObjectParams p;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
@@ -61,13 +62,13 @@ class Dialog : public QDialog {
  public:
   explicit Dialog(Kind kind, QWidget* parent = nullptr);
   Kind kind() const { return kind_; }
-  // The answer the fields hold; empty when they hold none (no sign).
+  // The answer the fields hold.
   Files answer() const;
 
  private:
   Kind kind_;
-  // Signs: "group-index" each, the first required.
-  QLineEdit* signs_[3] = {};
+  // Signs: catalogue entries; the second and third may be left empty.
+  QComboBox* signs_[3] = {};
   // Object.
   QSpinBox* library_ = nullptr;
   QLineEdit* file_ = nullptr;
