@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cstdlib>
@@ -167,6 +168,7 @@ TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
     bool ok;
     bool earlier;  // an earlier "kwb11.out" lies in the folder
     std::map<std::string, std::string> after;
+    const char* file = nullptr;  // typed as the object's model file; null: "bench.ive"
   };
   const Case cases[] = {
       {dialogs::Kind::Signs, {}, true, false, {{"zntemp00.txt", "1\n"}, {"zntemp01.txt", "1-1;\n"}}},
@@ -183,8 +185,14 @@ TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
        {{"zntemp00.txt", "3\n"}, {"zntemp01.txt", "8-3;\n3-11;\n1-2;\n"}}},
       {dialogs::Kind::Signs, {{2, 5}}, false, false, {}},
       {dialogs::Kind::Object, {}, true, false,
-       {{"kwb08par.out", "0\n\n0\n1\n0\n0\n0\n\n0\n0\n0\n"}, {"kwb08res.out", "1\n"}}},
+       {{"kwb08par.out", "0\nbench.ive\n0\n1\n0\n0\n0\n\n0\n0\n0\n"}, {"kwb08res.out", "1\n"}}},
       {dialogs::Kind::Object, {}, false, false, {}},
+      // A model file name the editor would refuse is no answer.
+      {dialogs::Kind::Object, {}, true, false, {}, ""},
+      {dialogs::Kind::Object, {}, true, false, {}, "../x.ive"},
+      {dialogs::Kind::Object, {}, true, false, {}, "sub/x.ive"},
+      {dialogs::Kind::Object, {}, true, false, {}, "C:\\x.ive"},
+      {dialogs::Kind::Object, {}, true, false, {}, ".."},
       {dialogs::Kind::Suspended, {}, true, true, {{"kwb11.out", "1\n0\n1\n"}}},
       {dialogs::Kind::Suspended, {}, false, true, {{"kwb11.out", "old\n"}}},
       {dialogs::Kind::Rac, {}, true, false, {{"kwb12.out", "1\n0\n1\n"}}},
@@ -198,6 +206,11 @@ TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
       ASSERT_TRUE(dir.write("kwb11.out", "old\n"));
     }
     dialogs::Dialog dialog(c.kind);
+    if (c.kind == dialogs::Kind::Object) {
+      auto* file = dialog.findChild<QLineEdit*>("file");
+      ASSERT_NE(file, nullptr) << what;
+      file->setText(c.file ? c.file : "bench.ive");
+    }
     if (!c.signs.empty()) {
       const QList<QComboBox*> fields = dialog.findChildren<QComboBox*>();
       ASSERT_EQ(fields.size(), 3) << what;

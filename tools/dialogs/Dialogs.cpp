@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -35,6 +36,12 @@ QDoubleSpinBox* dialogsNumber(QWidget* parent, double lo, double hi, double valu
   box->setDecimals(decimals);
   box->setValue(value);
   return box;
+}
+
+// A model file name the editor takes inside the library folder: no folder
+// part, not absolute, not "." or "..".
+bool dialogsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
 int dialogsWriteOrComplain(const char* name, const Files& files) {
@@ -128,6 +135,8 @@ Dialog::Dialog(Kind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
       library_->setRange(0, 99);
       form->addRow(QString::fromUtf8("Библиотека:"), library_);
       file_ = new QLineEdit(this);
+      file_->setObjectName("file");
+      file_->setPlaceholderText(QString::fromUtf8("имя файла в папке библиотеки"));
       form->addRow(QString::fromUtf8("Файл модели:"), file_);
       angle_ = dialogsNumber(this, -360, 360, 0, 1);
       form->addRow(QString::fromUtf8("Угол, °:"), angle_);
@@ -166,6 +175,12 @@ Dialog::Dialog(Kind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  if (file_) {
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    connect(file_, &QLineEdit::textChanged, ok,
+            [ok](const QString& text) { ok->setEnabled(dialogsPlainName(text.toStdString())); });
+  }
 }
 
 Files Dialog::answer() const {
@@ -179,6 +194,7 @@ Files Dialog::answer() const {
       return signsAnswer(signs);
     }
     case Kind::Object: {
+      if (!dialogsPlainName(file_->text().toStdString())) return {};
       ObjectParams p;
       p.libraryIndex = library_->value();
       p.file = file_->text().toStdString();
@@ -199,7 +215,10 @@ Files Dialog::answer() const {
 
 int answerFromDialog(Dialog& dialog) {
   if (dialog.exec() != QDialog::Accepted) return 0;
-  return dialogsWriteOrComplain(nameOf(dialog.kind()), dialog.answer());
+  const Files files = dialog.answer();
+  // No answer to give: the editor sees a cancel.
+  if (files.empty()) return 0;
+  return dialogsWriteOrComplain(nameOf(dialog.kind()), files);
 }
 
 int answerFromScript(Kind kind, const std::string& folder) {

@@ -62,7 +62,8 @@ class Dialog : public QDialog {
  public:
   explicit Dialog(Kind kind, QWidget* parent = nullptr);
   Kind kind() const { return kind_; }
-  // The answer the fields hold.
+  // The answer the fields hold; none while the object's model file is no
+  // plain file name.
   Files answer() const;
 
  private:
@@ -87,8 +88,8 @@ class Dialog : public QDialog {
   QSpinBox* type_ = nullptr;
 };
 
-// Shows the dialog; OK writes its answer. 0 when cancelled or written, 2
-// when a file cannot be written.
+// Shows the dialog; OK writes its answer (none given: nothing, as a cancel).
+// 0 when cancelled or written, 2 when a file cannot be written.
 int answerFromDialog(Dialog& dialog);
 
 // Writes the kind's answer files found in the folder; none found is a
