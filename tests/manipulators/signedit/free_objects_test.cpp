@@ -15,7 +15,10 @@
 #include <osgDB/WriteFile>
 
 #include <kvo/paths.h>
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/SignNames.h>
 #include <manipulators/SignState.h>
+#include "things/ThingFiles.h"
 
 #include "planedit_fixture.h"
 
@@ -221,6 +224,42 @@ TEST_F(FreeObjectStep, CancelChangesNothing) {
   EXPECT_EQ(ZNputFreeObject(sc), 0);
   EXPECT_TRUE(takeBoxes().empty());
   expectUnchanged("cancel");
+}
+
+TEST_F(FreeObjectStep, StoredObjectReadBack) {
+  // The last folder the table's byte holds.
+  ASSERT_TRUE(folder.write("_p_nob127.txt", "D\n"));
+  std::filesystem::create_directories(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob127");
+  nobWriteModel(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob127/tree.ive");
+  ASSERT_TRUE(folder.write("kwb08par.out", nobAnswer(0, std::to_string(kNobLastFolder))));
+  FreeObjectScene sc = scene();
+  ASSERT_EQ(ZNputFreeObject(sc), 0);
+  ASSERT_EQ(s.znMode, 6);
+  planedit::ObjectEntry row;
+  row.b = 1;
+  row.d = static_cast<std::uint8_t>(params.i_nob_ind);
+  row.x = static_cast<float>(markX);
+  row.y = static_cast<float>(markY);
+  row.z = params.f_nob_z;
+  row.a = params.f_nob_angle;
+  row.s = params.f_nob_scale;
+  row.l = params.f_nob_lod;
+  row.nom = static_cast<std::int16_t>(findMaxNom(t, "NOB"));
+  const int k = ++t.l_nob;
+  if (t.nob.size() <= static_cast<std::size_t>(k)) t.nob.resize(k + 1);
+  t.nob[k] = row;
+
+  const kvo1make::ObjectFile f = kvo1make::parseObjectFile(planedit::makeNobFile(t));
+  ASSERT_EQ(f.last, t.l_nob);
+  const kvo1make::ObjectRecord& r = f.records[k];
+  EXPECT_EQ(r.folder, kNobLastFolder);
+  EXPECT_EQ(r.x, 7.0f);
+  EXPECT_EQ(r.y, 8.0f);
+  EXPECT_EQ(r.z, 0.5f);
+  EXPECT_EQ(r.heading, 90.0f);
+  EXPECT_EQ(r.scale, 2.0f);
+  EXPECT_EQ(r.range, 150.0f);
+  EXPECT_EQ(r.object, row.nom);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <osg/Geometry>
 #include <osgDB/WriteFile>
 
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/SignNames.h>
 #include <manipulators/SignState.h>
+#include "signs/SignFile.h"
 
 #include "planedit_fixture.h"
 
@@ -171,7 +174,7 @@ class SignChoiceStep : public PlanTest {
     s.znSavedSign3Z = 1.8;
     models->addChild(new osg::Group);  // the sign point's marker
     std::filesystem::create_directories(folder / "_kvo_data");
-    for (const char* m : {"zn_stolb", "zn_2_1", "zn_2_31"}) signWriteModel(folder / (std::string("_kvo_data/") + m + ".ive"));
+    for (const char* m : {"zn_stolb", "zn_2_1", "zn_2_31", "zn_3_255", "zn_4_83"}) signWriteModel(folder / (std::string("_kvo_data/") + m + ".ive"));
   }
   void answer(const std::string& count, const std::string& signs) {
     ASSERT_TRUE(folder.write("zntemp00.txt", count));
@@ -253,6 +256,47 @@ TEST_F(SignChoiceStep, MissingModelRefused) {
   EXPECT_EQ(models->getNumChildren(), 1u);
   EXPECT_EQ(marks, 1);
   EXPECT_NEAR(s.znSignZ, 3.5, 1e-9);
+}
+
+TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
+  answer("3\n", "4-17;\n3-11;\n2-1;\n");
+  SignChoiceScene sc = scene();
+  ZNchooseSign(sc);
+  ASSERT_EQ(s.znMode, 6);
+  SignChoice choice;
+  std::string error;
+  ASSERT_TRUE(znParseSignLines("4-17;\n3-11;\n2-1;\n", 3, choice, error));
+  // The row the pending sign becomes.
+  planedit::SignEntry row;
+  row.x = static_cast<float>(sc.x);
+  row.y = static_cast<float>(sc.y);
+  row.a = static_cast<float>(s.znSignAngle);
+  row.s = s.znSignSegment;
+  row.k = 3;
+  row.g1 = choice.group[0], row.n1 = choice.index[0];
+  row.g2 = choice.group[1], row.n2 = choice.index[1];
+  row.g3 = choice.group[2], row.n3 = choice.index[2];
+  row.b = 1;
+  row.nom = static_cast<std::int16_t>(findMaxNom(t, "ZNS"));
+  const int k = ++t.l_znak1;
+  if (t.znak1.size() <= static_cast<std::size_t>(k)) t.znak1.resize(k + 1);
+  t.znak1[k] = row;
+
+  kvo1make::SignFile signs;
+  ASSERT_EQ(kvo1make::parseSignFile(planedit::makeSignFile(t), t.l_st, signs), kvo1make::SignFile::Ok);
+  ASSERT_FALSE(signs.posts.empty());
+  const kvo1make::SignPost& p = signs.posts.back();
+  EXPECT_EQ(p.x, row.x);
+  EXPECT_EQ(p.a, row.a);
+  EXPECT_EQ(p.seg, segment);
+  EXPECT_EQ(p.count, 3);
+  EXPECT_EQ(p.g1, 4);
+  EXPECT_EQ(p.n1, 17);
+  EXPECT_EQ(p.g2, 3);
+  EXPECT_EQ(p.n2, 11);
+  EXPECT_EQ(p.g3, 2);
+  EXPECT_EQ(p.n3, 1);
+  EXPECT_EQ(p.number, row.nom);
 }
 
 }  // namespace
