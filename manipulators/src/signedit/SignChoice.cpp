@@ -249,7 +249,9 @@ void ZNchooseSign(SignChoiceScene& sc) {
     sc.s.znMode = 3;
     return;
   }
-  kvo::runDialog("kwb04.exe");
+  // An answer left from an earlier run must not stand in for a cancel.
+  std::remove(kvo::nativePath("zntemp00.txt").c_str());
+  kvo::runDialog("kwb04.exe", {}, "zntemp01.txt");
   if (!kvo::fileExists(kvo::nativePath("zntemp01.txt")) || !kvo::fileExists(kvo::nativePath("zntemp00.txt")))
     return;
   std::string countText, signText, error;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osgDB/WriteFile>
@@ -176,9 +178,12 @@ class SignChoiceStep : public PlanTest {
     std::filesystem::create_directories(folder / "_kvo_data");
     for (const char* m : {"zn_stolb", "zn_2_1", "zn_2_31", "zn_3_255", "zn_4_83"}) signWriteModel(folder / (std::string("_kvo_data/") + m + ".ive"));
   }
+  // The dialog writes the answers given; without them it writes none.
   void answer(const std::string& count, const std::string& signs) {
-    ASSERT_TRUE(folder.write("zntemp00.txt", count));
-    ASSERT_TRUE(folder.write("zntemp01.txt", signs));
+    ASSERT_TRUE(folder.write("answer00", count));
+    ASSERT_TRUE(folder.write("answer01", signs));
+    ASSERT_TRUE(folder.write("kwb04.exe", "#!/bin/sh\n[ -f answer00 ] && cp answer00 zntemp00.txt && cp answer01 zntemp01.txt\nexit 0\n"));
+    ::chmod((folder / "kwb04.exe").c_str(), 0755);
   }
   SignChoiceScene scene() {
     SignChoiceScene sc{s, t, root.get(), models.get(), &marks, &current};
@@ -215,6 +220,28 @@ TEST_F(SignChoiceStep, MalformedAnswersChangeNothing) {
     std::vector<int> shown = takeBoxes();
     EXPECT_EQ(static_cast<int>(shown.size()), c.boxes) << c.count << c.signs;
   }
+}
+
+TEST_F(SignChoiceStep, CancelAndMissedStreet) {
+  // Answers left from an earlier run are no answer.
+  answer("1\n", "2-1;\n");
+  std::filesystem::remove(folder / "answer00");
+  ASSERT_TRUE(folder.write("zntemp00.txt", "1\n"));
+  ASSERT_TRUE(folder.write("zntemp01.txt", "2-1;\n"));
+  SignChoiceScene sc = scene();
+  ZNchooseSign(sc);
+  EXPECT_EQ(s.znMode, 5);
+  EXPECT_EQ(models->getNumChildren(), 1u);
+  EXPECT_TRUE(takeBoxes().empty());
+
+  // A line that crosses no street: the marker goes, back to mode 3.
+  answer("1\n", "2-1;\n");
+  sc.x2 = 3;
+  ZNchooseSign(sc);
+  EXPECT_EQ(s.znMode, 3);
+  EXPECT_EQ(marks, 0);
+  EXPECT_EQ(models->getNumChildren(), 0u);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{18});
 }
 
 TEST_F(SignChoiceStep, TwoSignsStackedAndTurned) {
