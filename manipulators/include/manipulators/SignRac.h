@@ -1,0 +1,80 @@
+#pragma once
+// Roadside RAC objects laid on one lane of a street segment, and the models
+// of signs hung on a wire over a lane: the answers of their two dialogs
+// ("kwb12.out" for RAC objects, "kwb11.out" for suspended signs), the check
+// that the dialogs' flag stays the same for the editor's lifetime, the lane
+// position and angle of a RAC object and its table record.
+//
+// A refusal shows its numbered message and leaves tables and state as they
+// were.
+#include <cstdint>
+#include <string>
+
+#include <manipulators/PlanTables.h>
+
+class Kvo2ParmClass;
+
+namespace signedit {
+
+using planedit::PlanTables;
+
+// One dialog answer: lane counted from the kerb (0..9), flag, model type
+// (0..9).
+struct SignAnswer {
+  std::int16_t lane = 0;
+  std::uint8_t flag = 0;
+  std::int16_t model = 0;
+};
+
+enum class SignAnswerRead { Done, Missing, Refused };
+
+// Parses the three answer lines. On failure badLine is the line (1..3) that
+// is missing or does not start with a digit, and out is untouched.
+bool znParseSignAnswer(const std::string& text, SignAnswer& out, int& badLine);
+
+// Reads and then removes the answer file. Missing: nothing shown (the
+// dialog was cancelled). A short file or a line not starting with a digit:
+// message 5 naming the file and line, the file is left and out untouched.
+SignAnswerRead znReadSignAnswer(const std::string& answerFile, SignAnswer& out);
+
+// The flag of every RAC and suspended-sign answer must match the first
+// one's: word 0 takes 1 (flag set) or 2 (clear); a mismatch asks message 163
+// and a no answers false. The word is never reset.
+bool znCheckSignFlag(std::int16_t& flagWord, std::uint8_t flag);
+
+// The end of seg a RAC object goes to: end codes on exactly one end choose
+// that end, otherwise end stays.
+int znRacEnd(const PlanTables& t, int seg, int end);
+
+// The extra lanes at end (1 or 2) of seg, from its extra-lane codes; end 1
+// counts only the plain and the second transition form.
+int znRacExtraLanes(const PlanTables& t, int seg, int end);
+
+struct RacPlace {
+  float x = 0, y = 0, a = 0;        // position, rotation (radians)
+  double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;  // the lane line
+};
+
+// Position and angle of a RAC object on lane lane of seg towards end, where
+// the pick line (px1, py1)-(px2, py2) crosses that lane. False with a plain
+// message when the lines do not cross.
+bool znRacPlace(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int end, int lane, double laneWidth,
+                double px1, double py1, double px2, double py2, RacPlace& out);
+
+// One more than the largest live RAC number, 0 for an empty table.
+std::int16_t znNextRacNumber(const PlanTables& t);
+
+// Model files: type 1..8 of RAC objects, 1..5 of suspended signs; empty
+// outside.
+std::string znRacModelFile(int type);
+std::string znSuspendedModelFile(int type);
+
+// Appends a RAC record (message 55 on a full table, a bad end or segment).
+bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const RacPlace& p, const SignAnswer& answer);
+
+// Whether the sign point at distance d from the wire's first point fits lane
+// lane (within half a lane); otherwise asks message 162 and a no answers
+// false.
+bool znCheckSuspendedLane(double d, int lane, double laneWidth);
+
+}  // namespace signedit
