@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include <osg/Group>
+#include <osg/ref_ptr>
+
 #include <manipulators/PlanTables.h>
 
 class Kvo2ParmClass;
@@ -61,13 +64,29 @@ struct RacPlace {
 bool znRacPlace(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int end, int lane, double laneWidth,
                 double px1, double py1, double px2, double py2, RacPlace& out);
 
-// One more than the largest live RAC number, 0 for an empty table.
-std::int16_t znNextRacNumber(const PlanTables& t);
-
 // Model files: type 1..8 of RAC objects, 1..5 of suspended signs; empty
 // outside.
 std::string znRacModelFile(int type);
 std::string znSuspendedModelFile(int type);
+
+// Where a RAC object goes: how 0 is the preview of a new object (the blue
+// lane line "tmp_polosa" and the named object under root and modelsChild),
+// how 1 and 2 place into group (how 2 as a lane marker: lane byte 0, model
+// 6, which answer then holds). False, with its message, when the lines do
+// not cross or the model does not load (message 55).
+struct RacScene {
+  osg::Group* root = nullptr;
+  osg::Group* modelsChild = nullptr;
+  osg::Group* group = nullptr;
+};
+struct RacPut {
+  RacPlace place;
+  std::int16_t number = -1;  // how 0: the new object's number
+  std::string name;          // how 0: "v~RAC%05d"
+  osg::ref_ptr<osg::Node> node;
+};
+bool znPutOneRac(const PlanTables& t, Kvo2ParmClass& parm2, int how, int seg, int end, SignAnswer& answer,
+                 double laneWidth, double px1, double py1, double px2, double py2, const RacScene& scene, RacPut& out);
 
 // Appends a RAC record (message 55 on a full table, a bad end or segment).
 bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const RacPlace& p, const SignAnswer& answer);

@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include <osg/MatrixTransform>
+
 #include <kvo/files.h>
+#include <kvo/scenefiles.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
+#include <manipulators/SignGeodes.h>
 #include <manipulators/SignLanes.h>
+#include <manipulators/SignNames.h>
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
 
@@ -154,19 +159,54 @@ bool znRacPlace(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int end, int
   return true;
 }
 
-std::int16_t znNextRacNumber(const PlanTables& t) {
-  int best = -1;
-  for (int i = 0; i <= t.l_rac && i < static_cast<int>(t.rac.size()); ++i)
-    if (t.rac[i].b != 13) best = std::max(best, static_cast<int>(t.rac[i].n));
-  return static_cast<std::int16_t>(best + 1);
-}
-
 std::string znRacModelFile(int type) {
   return type >= 1 && type <= 8 ? "_kvo_data/rac" + std::to_string(type) + ".ive" : std::string();
 }
 
 std::string znSuspendedModelFile(int type) {
   return type >= 1 && type <= 5 ? "_kvo_data/zn_5_82" + std::to_string(type) + ".ive" : std::string();
+}
+
+bool znPutOneRac(const PlanTables& t, Kvo2ParmClass& parm2, int how, int seg, int end, SignAnswer& answer,
+                 double laneWidth, double px1, double py1, double px2, double py2, const RacScene& scene, RacPut& out) {
+  if (how == 2) {
+    answer.lane = 0;
+    answer.model = 6;
+  }
+  RacPlace p;
+  // The crossing is taken first so that a refusal leaves no preview behind.
+  if (!znRacPlace(t, parm2, seg, end, answer.lane, laneWidth, px1, py1, px2, py2, p)) return false;
+  osg::ref_ptr<osg::Node> model = new osg::Group;
+  const std::string file = znRacModelFile(answer.model);
+  if (!file.empty()) {
+    model = kvo::readNodeFile(kvo::nativePath(file));
+    if (!model) return racBox55("ZNMAN02: bad zpdv_node for RAC");
+  }
+  if (how == 0 && scene.root) {
+    osg::ref_ptr<osg::MatrixTransform> lane = new osg::MatrixTransform;
+    lane->setName("tmp_polosa");
+    lane->addChild(znMakeLineGeode(5, 0.05, p.lx1, p.ly1, p.lx2, p.ly2));
+    scene.root->addChild(lane);
+  }
+  osg::ref_ptr<osg::MatrixTransform> at = new osg::MatrixTransform(
+      osg::Matrixd::rotate(p.a, osg::Vec3d(0, 0, 1)) * osg::Matrixd::translate(p.x, p.y, 0.01));
+  at->addChild(model);
+  RacPut put;
+  put.place = p;
+  if (how == 0) {
+    put.number = static_cast<std::int16_t>(findMaxNom(t, "RAC"));
+    char name[16];
+    std::snprintf(name, sizeof name, "v~RAC%05d", static_cast<int>(put.number));
+    put.name = name;
+    at->setName(put.name);
+    if (scene.root) scene.root->addChild(at);
+    if (scene.modelsChild) scene.modelsChild->addChild(at);
+  } else if (scene.group) {
+    scene.group->addChild(at);
+  }
+  put.node = at;
+  out = put;
+  return true;
 }
 
 bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const RacPlace& p, const SignAnswer& answer) {

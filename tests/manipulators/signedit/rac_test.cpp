@@ -12,6 +12,7 @@
 #include <kvo/files.h>
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanSceneFiles.h>
+#include <manipulators/SignNames.h>
 #include <params/Kvo2ParmClass.h>
 
 #include "marks/MarkFiles.h"
@@ -177,11 +178,11 @@ TEST_F(Rac, PlaceOnTheLaneWhereThePickLineCrossesAndRecordReadsBack) {
   a.lane = 2;
   a.flag = 1;
   a.model = 3;
-  EXPECT_EQ(znNextRacNumber(t), 0);
-  ASSERT_TRUE(znAppendRac(t, seg, 1, znNextRacNumber(t), p, a));
+  EXPECT_EQ(findMaxNom(t, "RAC"), 0);
+  ASSERT_TRUE(znAppendRac(t, seg, 1, findMaxNom(t, "RAC"), p, a));
   a.flag = 0;
   a.model = 9;
-  ASSERT_TRUE(znAppendRac(t, seg, 2, znNextRacNumber(t), p, a));
+  ASSERT_TRUE(znAppendRac(t, seg, 2, findMaxNom(t, "RAC"), p, a));
   ASSERT_EQ(t.l_rac, 1);
   EXPECT_EQ(t.rac[0].b, 102);
   EXPECT_EQ(znRacModelFile(3), "_kvo_data/rac3.ive");
@@ -206,7 +207,7 @@ TEST_F(Rac, PlaceOnTheLaneWhereThePickLineCrossesAndRecordReadsBack) {
 
   t.rac[1].b = 13;  // deleted entries give no number
   t.rac[0].n = 4;
-  EXPECT_EQ(znNextRacNumber(t), 5);
+  EXPECT_EQ(findMaxNom(t, "RAC"), 5);
 }
 
 TEST_F(Rac, RefusalsLeaveTheTableAsItWas) {
@@ -234,6 +235,52 @@ TEST_F(Rac, RefusalsLeaveTheTableAsItWas) {
     EXPECT_NE(lastBoxText().find(c.text), std::string::npos) << lastBoxText();
     EXPECT_EQ(t.l_rac, c.lastRac);
   }
+}
+
+std::vector<std::string> racChildNames(const osg::Group& g) {
+  std::vector<std::string> out;
+  for (unsigned i = 0; i < g.getNumChildren(); ++i) out.push_back(g.getChild(i)->getName());
+  return out;
+}
+
+TEST_F(Rac, PreviewNamesTheNewObjectAndPlacementsGoIntoTheGroup) {
+  const int seg = addSegment(0, 0, 100, 0, 2);
+  t.rac[0].n = 6;
+  t.l_rac = 0;
+  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group, group = new osg::Group;
+  const RacScene scene{root.get(), models.get(), group.get()};
+
+  SignAnswer a;
+  a.lane = 2;
+  a.model = 9;  // no such model: the empty node is placed
+  RacPut put;
+  ASSERT_TRUE(znPutOneRac(t, parm2, 0, seg, 1, a, kRacLaneW, 30, -20, 30, 20, scene, put));
+  EXPECT_EQ(put.number, 7);
+  EXPECT_EQ(put.name, "v~RAC00007");
+  EXPECT_EQ(racChildNames(*root), (std::vector<std::string>{"tmp_polosa", "v~RAC00007"}));
+  EXPECT_EQ(racChildNames(*models), std::vector<std::string>{"v~RAC00007"});
+  EXPECT_EQ(group->getNumChildren(), 0u);
+  const osg::Vec3d at = put.node->asTransform()->asMatrixTransform()->getMatrix().getTrans();
+  EXPECT_NEAR(at.x(), 30, 1e-4);
+  EXPECT_NEAR(at.y(), 0.5 * kRacLaneW, 1e-4);
+  EXPECT_NEAR(at.z(), 0.01, 1e-6);
+
+  ASSERT_TRUE(znPutOneRac(t, parm2, 1, seg, 2, a, kRacLaneW, 30, -20, 30, 20, scene, put));
+  EXPECT_EQ(group->getNumChildren(), 1u);
+  EXPECT_EQ(root->getNumChildren(), 2u);
+
+  // A lane marker takes model 6, which this folder lacks; a parallel line
+  // leaves nothing either.
+  takeBoxes();
+  EXPECT_FALSE(znPutOneRac(t, parm2, 2, seg, 1, a, kRacLaneW, 30, -20, 30, 20, scene, put));
+  EXPECT_EQ(a.lane, 0);
+  EXPECT_EQ(a.model, 6);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{55});
+  EXPECT_NE(lastBoxText().find("bad zpdv_node for RAC"), std::string::npos);
+  a.model = 0;
+  EXPECT_FALSE(znPutOneRac(t, parm2, 0, seg, 1, a, kRacLaneW, 10, 5, 90, 5, scene, put));
+  EXPECT_EQ(root->getNumChildren(), 2u);
+  EXPECT_EQ(group->getNumChildren(), 1u);
 }
 
 TEST_F(Rac, SuspendedSignOffTheLaneAsksAndModelsByType) {
