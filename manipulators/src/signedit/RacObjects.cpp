@@ -232,4 +232,23 @@ bool znCheckSuspendedLane(double d, int lane, double laneWidth) {
   return TukSysClass::tukBox(162, 1, 3, "") == 1;
 }
 
+osg::ref_ptr<osg::Node> znPutSuspendedModel(int type, double wireAngle, double x, double y, double height,
+                                            osg::Group* group) {
+  osg::ref_ptr<osg::Node> model = new osg::Group;
+  const std::string file = znSuspendedModelFile(type);
+  if (!file.empty()) {
+    model = kvo::readNodeFile(kvo::nativePath(file));
+    if (!model) {
+      racBox55("ZNMAN02: bad zpdv_node for znak-podves");
+      return nullptr;
+    }
+  }
+  // Just under the wire, which hangs at the sign height.
+  osg::ref_ptr<osg::MatrixTransform> at = new osg::MatrixTransform(
+      osg::Matrixd::rotate(wireAngle, osg::Vec3d(0, 0, 1)) * osg::Matrixd::translate(x, y, height - 0.02));
+  at->addChild(model);
+  if (group) group->addChild(at);
+  return at;
+}
+
 }  // namespace signedit

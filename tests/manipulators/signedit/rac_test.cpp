@@ -296,6 +296,20 @@ TEST_F(Rac, SuspendedSignOffTheLaneAsksAndModelsByType) {
   EXPECT_EQ(znSuspendedModelFile(1), "_kvo_data/zn_5_821.ive");
   EXPECT_EQ(znSuspendedModelFile(5), "_kvo_data/zn_5_825.ive");
   EXPECT_EQ(znSuspendedModelFile(6), "");
+
+  osg::ref_ptr<osg::Group> group = new osg::Group;
+  osg::ref_ptr<osg::Node> hung = znPutSuspendedModel(0, 0.5, 12, 34, 4.0, group.get());
+  ASSERT_TRUE(hung);
+  ASSERT_EQ(group->getNumChildren(), 1u);
+  const osg::Matrixd m = hung->asTransform()->asMatrixTransform()->getMatrix();
+  EXPECT_NEAR(m.getTrans().z(), 3.98, 1e-6);
+  EXPECT_NEAR(m.getTrans().x(), 12, 1e-6);
+  const osg::Vec3d xAxis = osg::Vec3d(1, 0, 0) * m - m.getTrans();
+  EXPECT_NEAR(std::atan2(xAxis.y(), xAxis.x()), 0.5, 1e-6);
+  takeBoxes();
+  EXPECT_FALSE(znPutSuspendedModel(3, 0, 0, 0, 4.0, group.get()));  // not in this folder
+  EXPECT_EQ(takeBoxes(), std::vector<int>{55});
+  EXPECT_EQ(group->getNumChildren(), 1u);
 }
 
 }  // namespace
