@@ -88,6 +88,15 @@ struct RacPut {
 bool znPutOneRac(const PlanTables& t, Kvo2ParmClass& parm2, int how, int seg, int end, SignAnswer& answer,
                  double laneWidth, double px1, double py1, double px2, double py2, const RacScene& scene, RacPut& out);
 
+// F5 of a RAC placement on seg: end corrected by the end codes, the answer
+// read from answerFile and its flag checked, then the preview. The mode to
+// go to: 49 previewed, 0 when it could not be placed, -1 when the mode stays
+// (dialog cancelled, answer refused or flag not confirmed; answer is then
+// untouched).
+int znRacAnswerStep(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int& end, std::int16_t& flagWord,
+                    const std::string& answerFile, double laneWidth, double px1, double py1, double px2,
+                    double py2, const RacScene& scene, SignAnswer& answer, RacPut& out);
+
 // Appends a RAC record (message 55 on a full table, a bad end or segment).
 bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const RacPlace& p, const SignAnswer& answer);
 

@@ -209,6 +209,17 @@ bool znPutOneRac(const PlanTables& t, Kvo2ParmClass& parm2, int how, int seg, in
   return true;
 }
 
+int znRacAnswerStep(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int& end, std::int16_t& flagWord,
+                    const std::string& answerFile, double laneWidth, double px1, double py1, double px2,
+                    double py2, const RacScene& scene, SignAnswer& answer, RacPut& out) {
+  end = znRacEnd(t, seg, end);
+  SignAnswer read;
+  if (znReadSignAnswer(answerFile, read) != SignAnswerRead::Done) return -1;
+  if (!znCheckSignFlag(flagWord, read.flag)) return -1;
+  answer = read;
+  return znPutOneRac(t, parm2, 0, seg, end, answer, laneWidth, px1, py1, px2, py2, scene, out) ? 49 : 0;
+}
+
 bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const RacPlace& p, const SignAnswer& answer) {
   if (t.l_rac >= kRacLast || t.l_rac + 1 >= static_cast<int>(t.rac.size())) return racBox55("l_rac > LZNAK1");
   if (end != 1 && end != 2) return racBox55("k_rac!=1 && !=2");

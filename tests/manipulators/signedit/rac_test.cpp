@@ -283,6 +283,47 @@ TEST_F(Rac, PreviewNamesTheNewObjectAndPlacementsGoIntoTheGroup) {
   EXPECT_EQ(group->getNumChildren(), 1u);
 }
 
+TEST_F(Rac, AnswerStepGivesTheNextModeAndTheRecordOfTheAnswer) {
+  const int seg = addSegment(0, 0, 100, 0, 2);
+  t.c1st[seg] = 3;  // an end code at end 1 only
+  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
+  const RacScene scene{root.get(), models.get(), nullptr};
+  const std::string file = answerPath("kwb12.out");
+  std::int16_t word = 2;
+  SignAnswer a;
+  RacPut put;
+  struct Case {
+    const char* text;  // null: no answer file
+    int answerNo, px1, wantMode, wantBoxes;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, 1, 30, -1, 0},
+                                        {"2\n1\n", 1, 30, -1, 5},
+                                        {"2\n1\n3\n", 0, 30, -1, 163},
+                                        {"2\n0\n9\n", 1, 10, 0, 0},
+                                        {"2\n1\n9\n", 1, 30, 49, 163}}) {
+    SCOPED_TRACE(c.text ? c.text : "(none)");
+    if (c.text) ASSERT_TRUE(folder.write("kwb12.out", c.text));
+    answer = c.answerNo;
+    int end = 2;
+    takeBoxes();
+    // The parallel pick line (10, 5)-(90, 5) has no crossing.
+    const int mode = znRacAnswerStep(t, parm2, seg, end, word, file, kRacLaneW, c.px1, c.px1 == 10 ? 5 : -20, 90,
+                                     c.px1 == 10 ? 5 : 20, scene, a, put);
+    EXPECT_EQ(mode, c.wantMode);
+    EXPECT_EQ(end, 1);
+    const std::vector<int> boxes = takeBoxes();
+    if (c.wantBoxes)
+      EXPECT_EQ(boxes, std::vector<int>{c.wantBoxes});
+    if (mode == -1) EXPECT_EQ(a.model, 0);  // untouched
+  }
+  ASSERT_EQ(a.model, 9);
+  EXPECT_EQ(word, 2);
+  ASSERT_TRUE(znAppendRac(t, seg, 1, put.number, put.place, a));
+  EXPECT_EQ(t.rac[t.l_rac].b, 102);
+  EXPECT_EQ(t.rac[t.l_rac].t, 9);
+  EXPECT_NEAR(t.rac[t.l_rac].y, 0.5 * kRacLaneW, 1e-4);
+}
+
 TEST_F(Rac, SuspendedSignOffTheLaneAsksAndModelsByType) {
   takeBoxes();
   EXPECT_TRUE(znCheckSuspendedLane(7.0, 2, kRacLaneW));
