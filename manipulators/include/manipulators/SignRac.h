@@ -111,4 +111,14 @@ bool znCheckSuspendedLane(double d, int lane, double laneWidth);
 osg::ref_ptr<osg::Node> znPutSuspendedModel(int type, double wireAngle, double x, double y, double height,
                                             osg::Group* group);
 
+// F5 of a suspended sign whose sign point lies d from the first point of
+// the drawn line: the answer read from answerFile, the lane and the flag
+// checked, then the model hung into group. The mode to go to: 43 hung, 41
+// when a question was answered no (the caller drops the old preview and the
+// drawn line), 0 when the model does not load, -1 when the mode stays
+// (dialog cancelled or answer refused). answer is set only when read whole.
+int znSuspendedAnswerStep(double d, double laneWidth, std::int16_t& flagWord, const std::string& answerFile,
+                          double wireAngle, double x, double y, double height, osg::Group* group,
+                          SignAnswer& answer, osg::ref_ptr<osg::Node>& hung);
+
 }  // namespace signedit

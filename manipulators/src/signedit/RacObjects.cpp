@@ -262,4 +262,16 @@ osg::ref_ptr<osg::Node> znPutSuspendedModel(int type, double wireAngle, double x
   return at;
 }
 
+int znSuspendedAnswerStep(double d, double laneWidth, std::int16_t& flagWord, const std::string& answerFile,
+                          double wireAngle, double x, double y, double height, osg::Group* group,
+                          SignAnswer& answer, osg::ref_ptr<osg::Node>& hung) {
+  SignAnswer read;
+  if (znReadSignAnswer(answerFile, read) != SignAnswerRead::Done) return -1;
+  answer = read;
+  if (!znCheckSuspendedLane(d, read.lane, laneWidth)) return 41;
+  if (!znCheckSignFlag(flagWord, read.flag)) return 41;
+  hung = znPutSuspendedModel(read.model, wireAngle, x, y, height, group);
+  return hung ? 43 : 0;
+}
+
 }  // namespace signedit

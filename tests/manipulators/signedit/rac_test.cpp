@@ -353,4 +353,36 @@ TEST_F(Rac, SuspendedSignOffTheLaneAsksAndModelsByType) {
   EXPECT_EQ(group->getNumChildren(), 1u);
 }
 
+TEST_F(Rac, SuspendedAnswerStepChecksLaneAndFlagBeforeHanging) {
+  osg::ref_ptr<osg::Group> group = new osg::Group;
+  const std::string file = answerPath("kwb11.out");
+  std::int16_t word = 1;
+  struct Case {
+    const char* text;  // null: no answer file
+    double d;
+    int answerNo, wantMode;
+    std::vector<int> wantBoxes;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, 7.0, 1, -1, {}},
+      {"x\n1\n0\n", 7.0, 1, -1, {5}},
+      {"2\n1\n0\n", 10.0, 0, 41, {162}},       // off the lane, not confirmed
+      {"2\n0\n0\n", 7.0, 0, 41, {163}},        // the other flag, not confirmed
+      {"2\n1\n4\n", 7.0, 1, 0, {55}},          // no such model here
+      {"2\n0\n0\n", 10.0, 1, 43, {162, 163}},  // both confirmed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(none)");
+    if (c.text) ASSERT_TRUE(folder.write("kwb11.out", c.text));
+    answer = c.answerNo;
+    takeBoxes();
+    SignAnswer a;
+    osg::ref_ptr<osg::Node> hung;
+    EXPECT_EQ(znSuspendedAnswerStep(c.d, kRacLaneW, word, file, 0.0, 1, 2, 4.0, group.get(), a, hung), c.wantMode);
+    EXPECT_EQ(takeBoxes(), c.wantBoxes);
+    EXPECT_EQ(group->getNumChildren(), c.wantMode == 43 ? 1u : 0u);
+  }
+  EXPECT_EQ(word, 1);
+}
+
 }  // namespace
