@@ -152,7 +152,7 @@ TEST_F(Kiosks, WhatTheModelTablesRefuse) {
     EXPECT_EQ(s.l_afs, c.l_afs) << c.what;
     EXPECT_EQ(s.allocated, c.result == 0 && (c.l_kio >= 0 || c.l_afs >= 0)) << c.what;
     EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
-    if (*c.lastText) EXPECT_EQ(lastBoxText(), c.lastText) << c.what;
+    if (*c.lastText) { EXPECT_EQ(lastBoxText(), c.lastText) << c.what; }
   }
 }
 
@@ -465,11 +465,11 @@ TEST_F(Kiosks, DialogParametersRewritten) {
   a.dHeight = -0.5;
   for (const auto& c : cases) {
     std::filesystem::remove(folder / "kwb08par.out");
-    if (c.text != "-") ASSERT_TRUE(folder.write("kwb08par.out", c.text));
+    if (c.text != "-") { ASSERT_TRUE(folder.write("kwb08par.out", c.text)); }
     takeBoxes();
     EXPECT_EQ(znNobParamsFile(a), c.boxes == std::vector<int>{95}) << c.what;
     EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
-    if (*c.lastText) EXPECT_NE(lastBoxText().find(c.lastText), std::string::npos) << c.what;
+    if (*c.lastText) { EXPECT_NE(lastBoxText().find(c.lastText), std::string::npos) << c.what; }
     if (c.after == "-")
       EXPECT_FALSE(folder.has("kwb08par.out")) << c.what;
     else

@@ -302,7 +302,7 @@ TEST_F(Rac, AnswerStepGivesTheNextModeAndTheRecordOfTheAnswer) {
                                         {"2\n0\n9\n", 1, 10, 0, 0},
                                         {"2\n1\n9\n", 1, 30, 49, 163}}) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
-    if (c.text) ASSERT_TRUE(folder.write("kwb12.out", c.text));
+    if (c.text) { ASSERT_TRUE(folder.write("kwb12.out", c.text)); }
     answer = c.answerNo;
     int end = 2;
     takeBoxes();
@@ -312,9 +312,12 @@ TEST_F(Rac, AnswerStepGivesTheNextModeAndTheRecordOfTheAnswer) {
     EXPECT_EQ(mode, c.wantMode);
     EXPECT_EQ(end, 1);
     const std::vector<int> boxes = takeBoxes();
-    if (c.wantBoxes)
+    if (c.wantBoxes) {
       EXPECT_EQ(boxes, std::vector<int>{c.wantBoxes});
-    if (mode == -1) EXPECT_EQ(a.model, 0);  // untouched
+    }
+    if (mode == -1) {
+      EXPECT_EQ(a.model, 0);  // untouched
+    }
   }
   ASSERT_EQ(a.model, 9);
   EXPECT_EQ(word, 2);
@@ -373,7 +376,7 @@ TEST_F(Rac, SuspendedAnswerStepChecksLaneAndFlagBeforeHanging) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
-    if (c.text) ASSERT_TRUE(folder.write("kwb11.out", c.text));
+    if (c.text) { ASSERT_TRUE(folder.write("kwb11.out", c.text)); }
     answer = c.answerNo;
     takeBoxes();
     SignAnswer a;
