@@ -25,7 +25,6 @@
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
-#include <kvo1parm/Kvo1ParmClass.h>
 
 #include "program_util.h"
 
@@ -63,21 +62,6 @@ double distanceTo(const Segment& s, double x, double y) {
 class PlanEditRun : public simtest::WindowDrive {
  protected:
   PlanEditRun() : WindowDrive(true, "1280x1024") {}
-
-  // Run mode `mode` in parameter set 0 of the installation, as the
-  // start-up's menu leaves it.
-  void presetRunMode(int mode) {
-    char here[4096];
-    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(::chdir(demo().c_str()), 0);
-    Kvo1ParmClass parm;
-    parm.KVOreadParm(0);
-    parm.menuFlag = 0;
-    parm.presetMode = mode;
-    const int written = parm.KVOwriteParm(0);
-    ASSERT_EQ(::chdir(here), 0);
-    ASSERT_EQ(written, 0);
-  }
 
   // The view's plan-to-pixel mapping (window pixels, y down).
   struct Mapping {

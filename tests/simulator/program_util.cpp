@@ -17,6 +17,7 @@
 
 #include <kvo/files.h>
 #include <kvo/process.h>
+#include <kvo1parm/Kvo1ParmClass.h>
 
 namespace simtest {
 
@@ -85,6 +86,19 @@ bool WindowDrive::launch(const std::string& program, const std::string& output,
   o.workDir = demo();
   pid = kvo::startProcess(binDir() + "/" + program, args, o);
   return pid > 0;
+}
+
+void DemoInstall::presetRunMode(int mode) {
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(demo_.c_str()), 0);
+  Kvo1ParmClass parm;
+  parm.KVOreadParm(0);
+  parm.menuFlag = 0;
+  parm.presetMode = mode;
+  const int written = parm.KVOwriteParm(0);
+  ASSERT_EQ(::chdir(here), 0);
+  ASSERT_EQ(written, 0);
 }
 
 bool WindowDrive::findWindow() { return window.find(program_, runEvidence()); }

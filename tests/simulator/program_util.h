@@ -25,6 +25,9 @@ class DemoInstall : public ::testing::Test {
   // error are kept (stdoutText, stderrText).
   int run(const std::string& folder = "", const std::vector<std::string>& args = {},
           const std::string& program = "_kvo01con", const kvotest::Limits& limits = {});
+  // Presets run mode `mode` in parameter set 0 of the installation, menu
+  // off, as `kvo_run_mode` does: the next start with a switch runs in it.
+  void presetRunMode(int mode);
   // The files that show a run's progress: its log, output and errors.
   std::vector<std::string> evidence() const;
   std::string log() const { return tmp_.path() + "/sim.log"; }

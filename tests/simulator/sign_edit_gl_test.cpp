@@ -5,13 +5,10 @@
 // and tool bars; Esc twice ends the run with code 0.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
 #include <kvo/files.h>
-#include <kvo1parm/Kvo1ParmClass.h>
 
 #include "program_util.h"
 
@@ -22,19 +19,6 @@ using kvotest::sleepFor;
 class SignEditRun : public simtest::WindowDrive {
  protected:
   SignEditRun() : WindowDrive(true, "1024x768") {}
-
-  void presetRunMode(int mode) {
-    char here[4096];
-    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(::chdir(demo().c_str()), 0);
-    Kvo1ParmClass parm;
-    parm.KVOreadParm(0);
-    parm.menuFlag = 0;
-    parm.presetMode = mode;
-    const int written = parm.KVOwriteParm(0);
-    ASSERT_EQ(::chdir(here), 0);
-    ASSERT_EQ(written, 0);
-  }
 
   // The editor's window once it shows more than its backdrop.
   void waitForEditor(const std::string& program, const std::string& picture) {
