@@ -15,6 +15,7 @@
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignMarks.h>
 #include <manipulators/SignState.h>
+#include <manipulators/SignWork.h>
 
 class VornHUD;
 class Kvo1MakeClass;
@@ -78,6 +79,8 @@ class KVO_zn_MAN : public PlaneViewCore {
 
   signedit::SignEditorState& state() { return znState; }
   const signedit::SignEditorState& state() const { return znState; }
+  signedit::SignWork& work() { return znWork; }
+  const signedit::SignWork& work() const { return znWork; }
 
   void setMoveFlag(MoveFlag flag, bool on) { moveFlags[flag] = on ? 1 : 0; }
   bool getMoveFlag(MoveFlag flag) const { return moveFlags[flag] != 0; }
@@ -101,8 +104,11 @@ class KVO_zn_MAN : public PlaneViewCore {
   // The tables, groups and rubber band the sign operations work on.
   signedit::SignMarkContext markContext();
   bool moveKey(int key, bool down);
+  // The key-down commands (dispatch in SignKeys.cpp).
+  bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
 
   signedit::SignEditorState znState;
+  signedit::SignWork znWork;
   std::uint8_t moveFlags[kMoveFlags] = {};
   osg::ref_ptr<VornHUD> editorHud;
   osg::Vec3f savedCentre, centreCopy;

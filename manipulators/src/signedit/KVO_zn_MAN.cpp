@@ -62,6 +62,7 @@ KVO_zn_MAN::KVO_zn_MAN(int editExisting) {
 KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
     : osg::Object(o, op), osg::Callback(o, op), PlaneViewCore(o, op),
       znState(o.znState),
+      znWork(o.znWork),
       editorHud(o.editorHud),
       savedCentre(o.savedCentre), centreCopy(o.centreCopy),
       zoomWindow(o.zoomWindow),
@@ -234,7 +235,7 @@ bool KVO_zn_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
       frameStep(ea, aa);
       return false;
     case GA::KEYDOWN:
-      return moveKey(ea.getKey(), true);
+      return keyDown(ea, aa);
     case GA::KEYUP:
       return moveKey(ea.getKey(), false);
     default:

@@ -1,0 +1,150 @@
+#pragma once
+// The sign editor's working values beside its mode state: the line the
+// author picks with two clicks, the object being built, the suspended
+// sign's wire, the reference marks, the label being moved, the previewed
+// free object and the state of the dialogs answered so far. One SignWork
+// belongs to one sign manipulator and starts empty with it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <osg/MatrixTransform>
+#include <osg/ref_ptr>
+
+#include <manipulators/PlanTables.h>
+#include <manipulators/SignDrawnLines.h>
+#include <manipulators/SignGeodes.h>
+#include <manipulators/SignLamps.h>
+#include <manipulators/SignMarks.h>
+#include <manipulators/SignNameChains.h>
+#include <manipulators/SignObjects.h>
+#include <manipulators/SignPicks.h>
+#include <manipulators/SignRac.h>
+#include <manipulators/SignState.h>
+
+class Kvo1MakeClass;
+class Kvo2ParmClass;
+
+namespace signedit {
+
+// Every mode change goes through here: the old mode becomes the last one,
+// so the next frame shows the new mode's prompt.
+inline void znSetMode(SignEditorState& s, int mode) {
+  s.znLastMode = s.znMode;
+  s.znMode = mode;
+}
+
+// The two clicks of a line pick and what they selected.
+struct LinePick {
+  bool firstPoint = false;  // the first point is taken
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int seg = 0;              // selected segment (1-based), 0 none
+  int end = 0;              // its selected end: 1 start, 2 end
+  double cx = 0, cy = 0;    // where the line crosses it
+  int seg2 = 0, end2 = 0;   // the second selection
+  double refX = 0, refY = 0;
+  double distStart = 0, distEnd = 0;  // from the crossing to each end
+};
+
+// A sign hung on a wire between two lamp posts.
+struct WireWork {
+  double post1X = 0, post1Y = 0, post2X = 0, post2Y = 0;
+  double wireAngle = 0;  // radians
+  int lineState = 0;     // 0 no point, 1 first point taken, 2 done
+  double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
+  double signX = 0, signY = 0;
+  int selectedPost = -1;  // the post being moved (modes 37 to 39)
+};
+
+// Numbered marks the author clicks onto the plan.
+struct ReferenceMarks {
+  static constexpr int kLastIndex = 998;
+  std::vector<float> x = std::vector<float>(kLastIndex + 1), y = std::vector<float>(kLastIndex + 1);
+  std::vector<std::uint8_t> state = std::vector<std::uint8_t>(kLastIndex + 1);  // 0 shown, 1 deleted
+  int last = -1;
+  int returnMode = 0;
+};
+
+// A street-name label picked, moved or adjusted.
+struct LabelWork {
+  int segment = 0;  // the selected street-name segment
+  int slotFlag = 0;  // 0 slot 1 (mn), 1 slot 2 (mw)
+  planedit::LabelPlace backup;
+  bool picked = false;
+  float dSize = 0, dx = 0, dy = 0, dAngle = 0;
+  osg::ref_ptr<osg::Node> node;  // the label drawn last
+};
+
+// The free object being previewed and adjusted before Return stores it.
+struct ObjectPreview {
+  int flag = 0;  // 1: the keys adjust it
+  osg::ref_ptr<osg::MatrixTransform> node;
+  double baseX = 0, baseY = 0, baseZ = 0;
+  float dx = 0, dy = 0, dz = 0;
+  float baseAngle = 0, dAngle = 0;  // degrees
+  float baseScale = 1, dScale = 0;
+};
+
+struct SignWork {
+  LinePick line;
+  int distReturnMode = 0;  // the mode 'd' returns to
+
+  // The object being edited: its name ("Nothing" when none), the second
+  // name of a two-part edit, its number and transform.
+  std::string curObjectName = "Nothing", curObjectName2 = "Nothing";
+  std::int16_t curObjectNumber = -1;
+  osg::ref_ptr<osg::MatrixTransform> curObject;
+  osg::ref_ptr<osg::MatrixTransform> curMarker;  // the marker shown last
+  osg::ref_ptr<osg::MatrixTransform> groupSigns;  // "v~ZNC%05d" of the pending sign group
+  osg::ref_ptr<osg::MatrixTransform> groupSignMark;  // "tmp_cms_znak"
+  float bumpAngle = 0;  // radians, of the pending speed bump
+
+  WireWork wire;
+  ReferenceMarks marks;
+  LabelWork label;
+  ObjectPreview preview;
+
+  LampState lamps;
+  DrawnLineState drawn;
+  int drawnFile = 1;  // the drawn-line kind in use
+  osg::ref_ptr<osg::MatrixTransform> drawnGroup;  // "tmp_drwln"
+  PickState picks;
+  bool bbiClicked = false;  // a billboard was chosen by click
+  int treeMarked = 0;       // the tree zone marked by a click
+  NameChainState names;
+  BackgroundState background;
+
+  // The object dialog's answer and the model it names.
+  NobParams nob;
+  std::string nobModelFile;
+
+  // RAC and suspended-sign dialogs: the flag word kept for the editor's
+  // lifetime, the answer in force, the lane and model type of the object
+  // being placed and whether an answer is awaited.
+  std::int16_t racFlagWord = 0;
+  SignAnswer racAnswer;
+  int racLane = 0;
+  int racModel = 0;
+  std::uint8_t racAnswerWanted = 0;
+
+  // The first frame's once-only steps.
+  bool firstFrameDone = false;
+  bool tsNodesRead = false;
+  bool marksPut = false;
+  // The free view's pick mark.
+  osg::ref_ptr<osg::MatrixTransform> pickMark;
+};
+
+// What a click step works on: the marks' context (state, tables, groups,
+// rubber band, parameters), the working values, the scene model, the
+// second parameter set and the main view's manipulator for the oblique
+// views.
+struct SignClickContext {
+  SignMarkContext& m;
+  SignWork& w;
+  Kvo1MakeClass* make = nullptr;
+  Kvo2ParmClass* parm2 = nullptr;
+  osgGA::CameraManipulator* view0 = nullptr;
+};
+
+}  // namespace signedit
