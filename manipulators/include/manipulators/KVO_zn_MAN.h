@@ -5,6 +5,7 @@
 // construction starts afresh. The tables it edits are the plan editor's
 // (planedit::PlanTables::shared()); it never saves them itself.
 #include <cstdint>
+#include <memory>
 
 #include <osg/Camera>
 #include <osg/Group>
@@ -80,6 +81,11 @@ class KVO_zn_MAN : public PlaneViewCore {
   signedit::SignEditorState& state() { return znState; }
   const signedit::SignEditorState& state() const { return znState; }
   signedit::SignWork& work() { return znWork; }
+  // The tables, groups and rubber band the sign operations work on, and
+  // the click steps' context over it (m must outlive the answer; view0:
+  // the main view's manipulator for the oblique views).
+  signedit::SignMarkContext markContext();
+  signedit::SignClickContext clickContext(signedit::SignMarkContext& m, osgGA::CameraManipulator* view0 = nullptr);
   const signedit::SignWork& work() const { return znWork; }
 
   void setMoveFlag(MoveFlag flag, bool on) { moveFlags[flag] = on ? 1 : 0; }
@@ -101,8 +107,6 @@ class KVO_zn_MAN : public PlaneViewCore {
 
  private:
   void takeCamera(osgGA::GUIActionAdapter& aa);
-  // The tables, groups and rubber band the sign operations work on.
-  signedit::SignMarkContext markContext();
   bool moveKey(int key, bool down);
   // The key-down commands (dispatch in SignKeys.cpp).
   bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
@@ -121,5 +125,6 @@ class KVO_zn_MAN : public PlaneViewCore {
   bool bandShown = false;
   int placedMarkCount = 0;
   Kvo1MakeClass* sceneModel = nullptr;
+  std::shared_ptr<Kvo2ParmClass> znParm2;
   bool crossingRect = false;
 };

@@ -16,6 +16,7 @@
 #include <manipulators/KVO_pl_MAN.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/VornKeySwitchMatrixManipulator.h>
+#include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
 
 namespace {
@@ -51,7 +52,7 @@ bool viewHasPlanEditor(osgGA::GUIActionAdapter& aa) {
 
 }  // namespace
 
-KVO_zn_MAN::KVO_zn_MAN(int editExisting) {
+KVO_zn_MAN::KVO_zn_MAN(int editExisting) : znParm2(std::make_shared<Kvo2ParmClass>()) {
   // The route display of an earlier run would show routes of another scene.
   std::remove(kvo::nativePath("routshow.txt").c_str());
   signedit::znResetState(znState, editExisting);
@@ -73,6 +74,7 @@ KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
       bandAnchorX(o.bandAnchorX), bandAnchorY(o.bandAnchorY), bandShown(o.bandShown),
       placedMarkCount(o.placedMarkCount),
       sceneModel(o.sceneModel),
+      znParm2(o.znParm2),
       crossingRect(o.crossingRect) {
   std::copy(o.moveFlags, o.moveFlags + kMoveFlags, moveFlags);
 }
@@ -252,6 +254,14 @@ signedit::SignMarkContext KVO_zn_MAN::markContext() {
   c.anchorX = &bandAnchorX;
   c.anchorY = &bandAnchorY;
   c.rubberBand = &bandShown;
+  return c;
+}
+
+signedit::SignClickContext KVO_zn_MAN::clickContext(signedit::SignMarkContext& m, osgGA::CameraManipulator* view0) {
+  signedit::SignClickContext c{m, znWork};
+  c.make = sceneModel;
+  c.parm2 = znParm2.get();
+  c.view0 = view0;
   return c;
 }
 
