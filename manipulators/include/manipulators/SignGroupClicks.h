@@ -7,6 +7,13 @@
 
 namespace signedit {
 
+// The two road-edge points of segment seg (1-based) at offset o to its
+// left (+) and right (-), where each edge meets the line across seg through
+// (cx, cy). Answers 0 when both were found, else 1 or 2: the edge whose
+// intersection failed (seg off the network counts as 1).
+int znRoadEdgePoints(const planedit::PlanTables& t, int seg, double cx, double cy, double o, double& plusX,
+                     double& plusY, double& minusX, double& minusY);
+
 // Mode 57: the speed bump at the road edge on the click's side of the
 // segment picked in mode 56 (c.w.line); mode 58, or 0 when refused.
 void znClickBump(SignClickContext& c, double px, double py);
