@@ -237,9 +237,8 @@ bool znClickGroup(SignClickContext& c) {
   for (int k = 1; k <= 2 * lanes; ++k) {
     SignAnswer lane = c.w.racAnswer;
     lane.lane = static_cast<std::int16_t>(k);
-    lane.model = 6;
     RacPut put;
-    if (!znPutOneRac(t, parm2, 1, s, end, lane, laneWidth, c.w.line.x1, c.w.line.y1, c.w.line.x2, c.w.line.y2,
+    if (!znPutOneRac(t, parm2, 2, s, end, lane, laneWidth, c.w.line.x1, c.w.line.y1, c.w.line.x2, c.w.line.y2,
                      scene, put)) {
       znSetMode(c.m.s, 0);
       return true;

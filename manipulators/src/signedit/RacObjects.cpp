@@ -169,13 +169,13 @@ std::string znSuspendedModelFile(int type) {
 
 bool znPutOneRac(const PlanTables& t, Kvo2ParmClass& parm2, int how, int seg, int end, SignAnswer& answer,
                  double laneWidth, double px1, double py1, double px2, double py2, const RacScene& scene, RacPut& out) {
-  if (how == 2) {
-    answer.lane = 0;
-    answer.model = 6;
-  }
+  // A lane marker sits on the lane it is given; only its record's lane
+  // byte is 0.
+  if (how == 2) answer.model = 6;
   RacPlace p;
   // The crossing is taken first so that a refusal leaves no preview behind.
   if (!znRacPlace(t, parm2, seg, end, answer.lane, laneWidth, px1, py1, px2, py2, p)) return false;
+  if (how == 2) answer.lane = 0;
   osg::ref_ptr<osg::Node> model = new osg::Group;
   const std::string file = znRacModelFile(answer.model);
   if (!file.empty()) {
