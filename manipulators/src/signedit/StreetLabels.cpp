@@ -218,8 +218,10 @@ class StLabelsRun {
         x = slot1->x;
         y = slot1->y;
       }
-      draw(static_cast<float>(size), static_cast<float>(angle), static_cast<float>(x), static_cast<float>(y));
-      if (slot1) *slot1 = {static_cast<float>(size), static_cast<float>(angle), static_cast<float>(x), static_cast<float>(y)};
+      const planedit::LabelPlace drawn{static_cast<float>(size), static_cast<float>(angle), static_cast<float>(x),
+                                       static_cast<float>(y)};
+      draw(drawn.f, drawn.a, drawn.x, drawn.y);
+      if (slot1) *slot1 = drawn;
       labelled_[j] = 1;
       labelledInChain_ = true;
       if (alternate) force_ = false;

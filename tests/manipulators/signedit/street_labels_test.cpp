@@ -29,7 +29,7 @@ namespace {
 using namespace planedit;
 using namespace signedit;
 
-struct DrawnLabel {
+struct StLabelsDrawn {
   float size, x, y, angle;
   osg::Vec4 colour;
 };
@@ -80,8 +80,8 @@ class StreetLabels : public plantest::PlanTest {
   }
 
   // The street-name labels under the root, west to east.
-  std::vector<DrawnLabel> labels() const {
-    std::vector<DrawnLabel> out;
+  std::vector<StLabelsDrawn> labels() const {
+    std::vector<StLabelsDrawn> out;
     for (unsigned i = 0; i < root->getNumChildren(); ++i) {
       auto* mt = dynamic_cast<osg::MatrixTransform*>(root->getChild(i));
       if (!mt || mt->getName() != "_st_name") continue;
@@ -91,13 +91,13 @@ class StreetLabels : public plantest::PlanTest {
                      static_cast<float>(mt->getMatrix().getTrans().y()),
                      static_cast<float>(std::atan2(x.y(), x.x()) * 180 / 3.141592653589793), text->getColor()});
     }
-    std::sort(out.begin(), out.end(), [](const DrawnLabel& a, const DrawnLabel& b) { return a.x < b.x; });
+    std::sort(out.begin(), out.end(), [](const StLabelsDrawn& a, const StLabelsDrawn& b) { return a.x < b.x; });
     return out;
   }
   // The label centres' x, west to east.
   std::vector<float> labelXs() const {
     std::vector<float> out;
-    for (const DrawnLabel& l : labels()) out.push_back(l.x);
+    for (const StLabelsDrawn& l : labels()) out.push_back(l.x);
     return out;
   }
 
@@ -116,8 +116,9 @@ class StreetLabels : public plantest::PlanTest {
   SignClickContext c{m, w};
 };
 
-// "Lenina": six characters, 3.84 m of size a metre.
-constexpr float kSize100 = (100.0f - 30.0f) / 3.84f;
+// The label size on a 100 m segment: "Lenina" is six characters, 3.84 m of
+// street a metre of size, after the 30 m margin.
+constexpr float kStL100 = (100.0f - 30.0f) / 3.84f;
 
 TEST_F(StreetLabels, F6StartsNamingFromTheFirstUnnamedSegment) {
   struct Case {
@@ -261,17 +262,17 @@ TEST_F(StreetLabels, TheLabelRuleAlongOneStreet) {
     int keptSlot1 = 0;             // segment whose slot 1 holds a hand-moved label
     bool limitToWidth = false;
   } cases[] = {
-      {"every segment", {100, 100, 100}, true, false, {1, 2, 3}, {kSize100, kSize100, kSize100}},
-      {"alternate segments: every second one", {100, 100, 100, 100}, false, true, {1, 3}, {kSize100, kSize100}},
-      {"alternate, odd count: the last one too", {100, 100, 100}, false, true, {1, 3}, {kSize100, kSize100}},
-      {"neither: the chain's first and last segments", {100, 100, 100}, false, false, {1, 3}, {kSize100, kSize100}},
+      {"every segment", {100, 100, 100}, true, false, {1, 2, 3}, {kStL100, kStL100, kStL100}},
+      {"alternate segments: every second one", {100, 100, 100, 100}, false, true, {1, 3}, {kStL100, kStL100}},
+      {"alternate, odd count: the last one too", {100, 100, 100}, false, true, {1, 3}, {kStL100, kStL100}},
+      {"neither: the chain's first and last segments", {100, 100, 100}, false, false, {1, 3}, {kStL100, kStL100}},
       {"one segment too short for its name: the minimum and a red bar", {40}, true, false, {1}, {5}, 1},
-      {"a short segment inside the street is passed over", {100, 40, 100}, true, false, {1, 3}, {kSize100, kSize100}},
+      {"a short segment inside the street is passed over", {100, 40, 100}, true, false, {1, 3}, {kStL100, kStL100}},
       {"a short segment at a joint: sized without the margin",
-       {100, 40, 100}, true, false, {1, 2, 3}, {kSize100, 40 / 3.84f, kSize100}, 0, 0, 2},
-      {"slot 1 at -2 suppresses that label", {100, 100, 100}, true, false, {1, 3}, {kSize100, kSize100}, 0, 2},
+       {100, 40, 100}, true, false, {1, 2, 3}, {kStL100, 40 / 3.84f, kStL100}, 0, 0, 2},
+      {"slot 1 at -2 suppresses that label", {100, 100, 100}, true, false, {1, 3}, {kStL100, kStL100}, 0, 2},
       {"a hand-moved slot-1 label is drawn where it was", {100, 100, 100}, true, false, {1, 2, 3},
-       {kSize100, 12, kSize100}, 0, 0, 0, 2},
+       {kStL100, 12, kStL100}, 0, 0, 0, 2},
       {"limited to the street's width, 2 x 2 x 3 + 2", {100}, true, false, {1}, {14}, 0, 0, 0, 0, true},
       {"long segments: at most the largest size", {300, 300}, true, false, {1, 2}, {30, 30}},
   };
@@ -299,7 +300,7 @@ TEST_F(StreetLabels, TheLabelRuleAlongOneStreet) {
       expectedXs.push_back((t.x1st[seg] + t.x2st[seg]) / 2);
     }
     EXPECT_EQ(labelXs(), expectedXs);
-    const std::vector<DrawnLabel> drawn = labels();
+    const std::vector<StLabelsDrawn> drawn = labels();
     for (std::size_t i = 0; i < drawn.size() && i < k.sizes.size(); ++i) {
       EXPECT_FLOAT_EQ(drawn[i].size, k.sizes[i]) << "label " << i;
       EXPECT_NEAR(drawn[i].angle, 0, 1e-3);
@@ -312,7 +313,7 @@ TEST_F(StreetLabels, TheLabelRuleAlongOneStreet) {
     if (k.suppressed) {
       EXPECT_EQ(t.mn[segs[k.suppressed - 1]].f, -2);
     }
-    for (const DrawnLabel& l : drawn) EXPECT_EQ(l.y, k.keptSlot1 && l.x == 150 ? 7 : 0);
+    for (const StLabelsDrawn& l : drawn) EXPECT_EQ(l.y, k.keptSlot1 && l.x == 150 ? 7 : 0);
     EXPECT_TRUE(takeBoxes().empty());
   }
 }
@@ -348,9 +349,9 @@ TEST_F(StreetLabels, TheWalkGoesThroughCrossingsAndStopsWhereFiveMeet) {
   nameChain(addName("Lenina"), {west, east});
   t.stn1[0] = static_cast<std::int16_t>(-west);
   znMapLabels(c);
-  const std::vector<DrawnLabel> drawn = labels();
+  const std::vector<StLabelsDrawn> drawn = labels();
   ASSERT_EQ(drawn.size(), 2u);
-  for (const DrawnLabel& l : drawn) EXPECT_NEAR(std::remainder(l.angle, 360.0), 0, 1e-3);
+  for (const StLabelsDrawn& l : drawn) EXPECT_NEAR(std::remainder(l.angle, 360.0), 0, 1e-3);
 }
 
 TEST_F(StreetLabels, AContradictoryNodeEndsOnlyItsChain) {
