@@ -1,0 +1,264 @@
+// bench-libs: _kvo01man kvoSceneGen _kvo1make _kvo1make_internal kvoPlatform _kvo1parm _kvo01sys
+// The sign editor's first frame and its street-name labels on generated
+// street lattices of 300 and 4800 segments: the plate models read, the
+// automatic signs of the crossing records built, the sign and plate marks
+// put, and then the labels of every named street written along it (F10).
+// Every street between two junctions is two segments joined straight;
+// every straight line of streets is one name, found by the naming search
+// as an author would; an eighth of the segments has a crossing record
+// with a sign pair, a quarter a stand-alone plate, an eighth an overhead
+// one. ratio_4800_vs_300 is the cost per segment of the whole at 4800
+// against that at 300 (linear: about 1).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <osg/Geode>
+#include <osg/Group>
+#include <osg/ShapeDrawable>
+#include <osgDB/WriteFile>
+
+#include <kvo/files.h>
+#include <kvo/world.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanTables.h>
+#include <manipulators/SignCatalogue.h>
+#include <manipulators/SignMarks.h>
+#include <manipulators/SignNameChains.h>
+#include <manipulators/SignStreetLabels.h>
+#include <manipulators/SignWork.h>
+#include <scene/CrossingRecord.h>
+#include <scene/Kvo1MakeClass.h>
+#include "SceneGen.h"
+#include "plates/Plates.h"
+
+namespace {
+
+using namespace planedit;
+using namespace signedit;
+
+constexpr float kSpacing = 160;
+constexpr int kSplit = 2;
+
+struct Town {
+  std::unique_ptr<PlanTables> t = std::make_unique<PlanTables>();
+  std::vector<StreetJoint> joints;
+  std::string crossings;  // the lattice's "Scene000.x02"
+  int chains = 0;
+};
+
+void addName(PlanTables& t, const std::string& text) {
+  for (char c : text) t.stnm[++t.max_stnm] = c;
+  t.stn2[++t.l_stn] = static_cast<std::int16_t>(t.max_stnm);
+}
+
+std::unique_ptr<Town> town(int n) {
+  auto out = std::make_unique<Town>();
+  PlanTables& t = *out->t;
+  scenegen::Network net = scenegen::gridNetwork(n, kSpacing, kSplit);
+  for (scenegen::Segment& s : net.segs) s.lanes = 2;
+  const std::string file = "net" + std::to_string(n) + ".kvo1";
+  if (!net.write(file) || PLreadST(t, 1, file) != 0 || t.l_st != n) std::abort();
+  ::unlink(file.c_str());
+
+  // The names as the naming steps give them: each search from the first
+  // unnamed segment marks its street, which then takes the new name.
+  NameChainState names;
+  for (int s = 1; s <= t.l_st; ++s) {
+    if (t.stid[s] != -1) continue;
+    addName(t, "Street " + std::to_string(t.l_stn + 1));
+    ZNselfCross(t, names, s);
+    for (int m = 1; m <= t.l_st; ++m)
+      if (t.stid[m] == -2) t.stid[m] = static_cast<std::int16_t>(t.l_stn);
+  }
+  out->joints = names.joints;
+  out->chains = t.l_stn + 1;
+
+  for (int s = 1; s <= t.l_st; ++s) {
+    if (s % 8 == 0) {
+      kvo1make::CrossingRecord r;
+      namespace zo = kvo1make::zebout;
+      r.setI32(zo::kSegment, s);
+      r.setU8(zo::kSigns, 1);
+      const float mx = (t.x1st[s] + t.x2st[s]) / 2, my = (t.y1st[s] + t.y2st[s]) / 2;
+      r.setF32(zo::kSign1, mx + 5);
+      r.setF32(zo::kSign1 + 4, my + 5);
+      r.setF32(zo::kSign2, mx - 5);
+      r.setF32(zo::kSign2 + 4, my - 5);
+      out->crossings.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    }
+    PlateEntry p;
+    p.ist = static_cast<std::int16_t>(s);
+    p.x = t.x1st[s];
+    p.y = t.y1st[s];
+    if (s % 4 == 0) t.nts[++t.l_nts] = p;
+    if (s % 8 == 4) t.pts[++t.l_pts] = p;
+  }
+  return out;
+}
+
+double threadNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
+
+struct Cost {
+  double readNs = 0, autoNs = 0, marksNs = 0, labelsNs = 0;  // per segment
+  int signs = 0, labels = 0;
+  double total() const { return readNs + autoNs + marksNs + labelsNs; }
+  double segmentWork() const { return autoNs + marksNs + labelsNs; }
+};
+
+int countNamed(osg::Group* g, const std::string& name) {
+  int n = 0;
+  for (unsigned i = 0; i < g->getNumChildren(); ++i) n += g->getChild(i)->getName() == name;
+  return n;
+}
+
+// The first frame and F10 once, each step timed, on a fresh view of the
+// town's tables.
+Cost runOnce(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm) {
+  Cost c;
+  PlanTables& t = *town.t;
+  t.l_znak1 = -1;
+  for (int s = 1; s <= t.l_st; ++s) t.mn[s] = LabelPlace{};
+  if (!kvo::writeFileAtomic("Scene000.x02", town.crossings)) std::abort();
+  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
+  root->addChild(models.get());
+  SignEditorState s;
+  znResetState(s, 0);
+  SignWork w;
+  w.names.joints = town.joints;
+  SignMarkContext m{s, t, models.get(), root.get()};
+  m.parm = &parm;
+  SignClickContext cc{m, w};
+
+  double t0 = threadNs();
+  model.KVOreadTSnodes();
+  double t1 = threadNs();
+  c.readNs = t1 - t0;
+  c.signs = ZNputAllAutoZnak(m);
+  double t2 = threadNs();
+  c.autoNs = t2 - t1;
+  ZNputAllZnMarks(m);
+  ZNputAllNtsMarks(m);
+  ZNputAllPtsMarks(m);
+  double t3 = threadNs();
+  c.marksNs = t3 - t2;
+  s.znMode = 9;
+  znMapLabels(cc);
+  c.labelsNs = threadNs() - t3;
+  c.labels = countNamed(root.get(), "_st_name");
+  if (s.znMode != 10 || c.signs != 2 * (t.l_st / 8) || c.labels < t.l_st / 2) {
+    std::fprintf(stderr, "sign_editor_frame: %d signs, %d labels on %d segments\n", c.signs, c.labels, t.l_st);
+    std::abort();
+  }
+  c.readNs /= t.l_st;
+  c.autoNs /= t.l_st;
+  c.marksNs /= t.l_st;
+  c.labelsNs /= t.l_st;
+  return c;
+}
+
+// The mean of runs enough to cover as many segments as one run on the
+// large town.
+Cost meanOf(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm, int segmentsLarge) {
+  const int runs = std::max(1, segmentsLarge / town.t->l_st);
+  Cost sum;
+  for (int r = 0; r < runs; ++r) {
+    const Cost c = runOnce(town, model, parm);
+    sum.readNs += c.readNs / runs;
+    sum.autoNs += c.autoNs / runs;
+    sum.marksNs += c.marksNs / runs;
+    sum.labelsNs += c.labelsNs / runs;
+    sum.signs = c.signs;
+    sum.labels = c.labels;
+  }
+  return sum;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void writeModels() {
+  if (!kvo::makeDirs("_kvo_data")) std::abort();
+  std::vector<std::string> files{"zn_stolb.ive", "zn_5_191.ive", "zn_5_192.ive", "X-zero.ive"};
+  for (const kvo1make::PlateSlotInfo& s : kvo1make::kPlateSlotInfo) files.push_back(s.file);
+  for (const std::string& f : files) {
+    osg::ref_ptr<osg::Geode> g = new osg::Geode;
+    g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0.05f, 1.1f), 1.0f, 0.05f, 0.5f)));
+    if (!osgDB::writeNodeFile(*g, "_kvo_data/" + f)) std::abort();
+  }
+  // The labels' font, as an installation has it.
+  if (!kvo::makeDirs("_kvo_font")) std::abort();
+  kvo::copyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "_kvo_font/arialcyr.ttf");
+}
+
+void BM_SignEditorFrame(benchmark::State& state) {
+  kvo::World world;
+  TukSysClass::setPresenter([](const TukSysClass::Box& b) -> int {
+    if (b.number != 105) {
+      std::fprintf(stderr, "sign_editor_frame: message %d: %s\n", b.number, b.text.c_str());
+      std::abort();
+    }
+    return 1;
+  });
+  char folder[] = "/tmp/sign_editor_frame.XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  writeModels();
+  Kvo1MakeClass model;
+  Kvo1ParmClass parm;
+  parm.KVOflagParm();
+  const std::unique_ptr<Town> small = town(300), large = town(4800);
+  const int segmentsLarge = large->t->l_st;
+  meanOf(*small, model, parm, segmentsLarge);
+  meanOf(*large, model, parm, segmentsLarge);
+  std::vector<double> ratios, segmentRatios, autoRatios, marksRatios, labelRatios, smallNs, largeNs;
+  Cost a, b;
+  for (auto _ : state) {
+    a = meanOf(*small, model, parm, segmentsLarge);
+    b = meanOf(*large, model, parm, segmentsLarge);
+    smallNs.push_back(a.total());
+    largeNs.push_back(b.total());
+    ratios.push_back(b.total() / a.total());
+    segmentRatios.push_back(b.segmentWork() / a.segmentWork());
+    autoRatios.push_back(b.autoNs / a.autoNs);
+    marksRatios.push_back(b.marksNs / a.marksNs);
+    labelRatios.push_back(b.labelsNs / a.labelsNs);
+  }
+  TukSysClass::setPresenter(nullptr);
+  if (::chdir("/") == 0) std::filesystem::remove_all(folder);
+  state.counters["segments_small"] = small->t->l_st;
+  state.counters["segments_large"] = segmentsLarge;
+  state.counters["chains_small"] = small->chains;
+  state.counters["chains_large"] = large->chains;
+  state.counters["signs_large"] = b.signs;
+  state.counters["labels_small"] = a.labels;
+  state.counters["labels_large"] = b.labels;
+  state.counters["ns_per_segment_300"] = median(smallNs);
+  state.counters["ns_per_segment_4800"] = median(largeNs);
+  state.counters["ts_nodes_ns_per_segment_300"] = a.readNs;
+  state.counters["auto_signs_ratio"] = median(autoRatios);
+  state.counters["marks_ratio"] = median(marksRatios);
+  state.counters["labels_ratio"] = median(labelRatios);
+  // Without the plate models' read, which costs the same on any town.
+  state.counters["ratio_without_ts_nodes"] = median(segmentRatios);
+  state.counters["ratio_4800_vs_300"] = median(ratios);
+}
+BENCHMARK(BM_SignEditorFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
