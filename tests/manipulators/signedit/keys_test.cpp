@@ -278,6 +278,20 @@ TEST_F(SignKeys, PGoesBackToTheWindowBeforeHome) {
   EXPECT_NEAR(225, top, 1e-6);
 }
 
+TEST_F(SignKeys, HomeLooksDownOnTheWholeSceneAgain) {
+  const osg::Vec3d first = editor->getEye();
+  EXPECT_TRUE(press('g'));
+  EXPECT_TRUE(press(GA::KEY_KP_Right));
+  editor->handle(*planeviewtest::frame(5), *view);
+  editor->handle(*planeviewtest::frame(6), *view);
+  editor->handle(*planeviewtest::key(GA::KEYUP, GA::KEY_KP_Right), *view);
+  ASSERT_GT(editor->getEye().x(), first.x() + 10);
+  EXPECT_TRUE(press(GA::KEY_Home));
+  EXPECT_EQ(first, editor->getEye());
+  EXPECT_EQ(osg::Vec2f(400, 300), editor->getHalfSize());
+  EXPECT_EQ(osg::Vec2f(300, 225), editor->getPrevHalfSize()) << "'p' goes back to the zoomed window";
+}
+
 TEST_F(SignKeys, DMeasuresAndRemembersTheModeToReturnTo) {
   signedit::SignEditorState& s = editor->state();
   s.znMode = 27;
