@@ -15,10 +15,12 @@
 
 #include <kvo/files.h>
 #include <manipulators/PlanGraph.h>
+#include <manipulators/PlanSceneFiles.h>
 #include <manipulators/SignNames.h>
 #include <vorncar/TukFindNode.h>
 
 #include "planedit_fixture.h"
+#include "signs/SignFile.h"
 
 namespace {
 
@@ -375,6 +377,29 @@ TEST_F(PointClicks, SecondPostHangsTheWireOverTheStreetItCrosses) {
     EXPECT_NEAR(w.wire.wireAngle, std::atan2(10.0, -20.0) + 1.5707963265, 1e-9);
     EXPECT_EQ(w.wire.lineState, 0);
   }
+}
+
+TEST_F(PointClicks, SuspendedSignRowReadsBackFromTheSignFile) {
+  addSegment(0, 0, 200, 0);
+  SignEntry& sign = t.znak1[0];
+  sign.x = 50, sign.y = 8, sign.s = 1, sign.k = 1, sign.g1 = 1, sign.n1 = 1, sign.b = 1, sign.nom = 2;
+  t.l_znak1 = 0;
+  setLamps({{100, -10}, {110, 10}});
+  setMode(36);
+  znClickFirstPost(c, 100, -10);
+  znClickSecondPost(c, 110, 10);
+  ASSERT_EQ(s.znMode, 41);
+  ASSERT_TRUE(plFillZref(t));
+  kvo1make::SignFile file;
+  ASSERT_EQ(kvo1make::parseSignFile(makeSignFile(t), t.l_st, file), kvo1make::SignFile::Ok);
+  ASSERT_EQ(file.beams.size(), 1u);
+  const kvo1make::SignBeam& b = file.beams[0];
+  EXPECT_EQ(b.number, 3);
+  EXPECT_EQ(b.number, t.zpodv[0].n);
+  EXPECT_EQ(b.x1, 100);
+  EXPECT_EQ(b.y1, -10);
+  EXPECT_EQ(b.x2, 110);
+  EXPECT_EQ(b.y2, 10);
 }
 
 TEST_F(PointClicks, WireLineGivesTheSignPointOrStartsAgain) {
