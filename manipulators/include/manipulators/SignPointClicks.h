@@ -25,6 +25,9 @@ void znClickSecondPost(SignClickContext& c, double qx, double qy);
 void znClickWireLine(SignClickContext& c, double px, double py);
 void znClickPostSelect(SignClickContext& c, double px, double py);
 void znClickPostMove(SignClickContext& c, double px, double py);
+// The new place of the post being moved: where mode 38 put the current
+// marker. False when no post is selected or no marker is shown.
+bool znPostMoveTarget(const SignWork& w, double& x, double& y);
 
 // Street-name labels: pick one to move (mode 11), pick one to adjust
 // (mode 12), a segment's own label (mode 14).
