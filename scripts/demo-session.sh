@@ -58,6 +58,46 @@ demo_hold() {
 }
 demo_down() { if [[ -n "$win" ]]; then xdotool windowfocus --sync "$win" keydown "$1" 2>/dev/null || true; fi; }
 demo_up() { if [[ -n "$win" ]]; then xdotool windowfocus --sync "$win" keyup "$1" 2>/dev/null || true; fi; }
+# demo_frame: the number of the last frame the program drew, from its
+# frame log ("<log>.frame" of $KVO_TEST_VIEW_LOG, exported before
+# demo_start); 0 while there is none.
+demo_frame() {
+  local f=
+  [[ -n "${KVO_TEST_VIEW_LOG:-}" ]] && f=$(cat "$KVO_TEST_VIEW_LOG.frame" 2>/dev/null)
+  if [[ $f =~ ^[0-9]+$ ]]; then echo "$f"; else echo 0; fi
+}
+# demo_frames N: waits (while the program runs, four minutes at most) until
+# it has drawn N frames more than when called. Without a frame log it
+# returns at once.
+demo_frames() {
+  [[ -n "${KVO_TEST_VIEW_LOG:-}" ]] || return 0
+  local from
+  from=$(demo_frame)
+  for _ in $(seq 1 2400); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    (( $(demo_frame) >= from + $1 )) && return 0
+    sleep 0.1
+  done
+}
+# demo_hold_frames KEY SECONDS: holds a key down for SECONDS and for two
+# frames at least, then lets go and waits for two frames more. Views that
+# move while a key is held move by the time between their frames, and only
+# in a frame: the time sets how far, the frames that the move was made and
+# that the next picture shows where it came to rest.
+demo_hold_frames() {
+  [[ -n "$win" ]] || return 0
+  local from
+  from=$(demo_frame)
+  demo_down "$1"
+  sleep "$2"
+  for _ in $(seq 1 2400); do
+    kill -0 "$pid" 2>/dev/null || break
+    [[ -z "${KVO_TEST_VIEW_LOG:-}" ]] || (( $(demo_frame) >= from + 2 )) && break
+    sleep 0.1
+  done
+  demo_up "$1"
+  demo_frames 2
+}
 demo_shot() { demo_shot_of "$win" "$1" "${DEMO_SCREEN:-}" || true; }
 
 # demo_end NAME: two Esc presses, then waits for the program's own end (or

@@ -41,8 +41,9 @@
 # it with houses (F10 inside a zone dragged round it) and plants their
 # trees and roadside objects (F8), saves with F11 and F9
 # (screenshot-edit.png the plan, screenshot-edit-town.png the town rebuilt),
-# switches to the sign editor with '2' (screenshot-sign-editor.png) and
-# ends it with Esc Esc; then it presets run mode 1 in that copy and
+# switches to the sign editor with '2', moves its view east and north with
+# the arrow keys and zooms it with Page Up and Page Down
+# (screenshot-sign-editor.png) and ends it with Esc Esc; then it presets run mode 1 in that copy and
 # drives there, from the new street (screenshot-edit-drive.png). The
 # installation itself stays as generated.
 # --night runs the town (or the exam ground) at night with its street lamps lit.
@@ -150,6 +151,8 @@ if [[ $edit == 1 ]]; then
     sim=$2 shotEdit=$3 shotTown=$4 shotSign=$5
     # The run mode comes from the parameter file with a command-line switch.
     edit_sim() { exec "$sim" 1; }
+    # Its frame log: the sign editor'"'"'s keys are waited on by frames drawn.
+    export KVO_TEST_VIEW_LOG=$PWD/edit-views.txt
     # The editor'"'"'s window covers the main one, whose picture stays black:
     # the wait for a picture is the editor'"'"'s, below.
     DEMO_WAIT_SHOTS=1 demo_start edit_sim "$shotEdit"
@@ -235,7 +238,14 @@ if [[ $edit == 1 ]]; then
       xdotool windowraise "$win" 2>/dev/null || true
       xdotool mousemove --window "$win" 300 200 2>/dev/null || true
       demo_key comma; sleep 1
-      demo_key 2; sleep 3
+      demo_key 2
+      demo_frames 5
+      # Its view keys, each held a moment: east and north (arrows), nearer
+      # (Page Up) and back out a little (Page Down).
+      demo_hold_frames Right 0.6
+      demo_hold_frames Up 0.4
+      demo_hold_frames Page_Up 1.5
+      demo_hold_frames Page_Down 0.4
       demo_shot "$shotSign"
     fi
     demo_end "the plan editor"

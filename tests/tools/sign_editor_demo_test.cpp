@@ -1,7 +1,8 @@
 // What the sign editor loads from the demo installation: the sign post,
 // every catalogue sign, the back of the crossing pair, the plates it
 // places at all crossings, the texture of its placement poles, the marks
-// of its picks and the kiosk and poster models it lines streets with.
+// of its picks, the kiosk and poster models it lines streets with, and the
+// marks, markings and signs its clicks place.
 #include <gtest/gtest.h>
 
 #include <osg/ComputeBoundsVisitor>
@@ -21,6 +22,7 @@
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignKiosks.h>
 #include <manipulators/SignPicks.h>
+#include <manipulators/SignRac.h>
 #include "demo_install.h"
 #include "test_util.h"
 
@@ -53,6 +55,59 @@ TEST(SignEditorDemo, EveryModelTheEditorLoadsIsThere) {
   EXPECT_GT(wide.xMax() - wide.xMin(), narrow.xMax() - narrow.xMin() + 0.5f);
   EXPECT_NEAR(narrow.zMin(), 0, 1e-4);
   EXPECT_NEAR(wide.zMin(), 0, 1e-4);
+}
+
+// What the editor's clicks load: the marks of picks, placed signs and
+// reference points, the bumps and their sign, the sign group's sign, the
+// temporary pole, the origin marker, the eight lane markings and the five
+// suspended signs, each named as the editor names it.
+TEST(SignEditorDemo, EveryModelTheClicksLoadIsThere) {
+  const std::string demo = kvotest::demoInstallation();
+  ASSERT_FALSE(demo.empty());
+  const std::vector<std::string> marks{"_kvo_data/edtmetka.ive", "_kvo_data/zn1mark1.ive", "_kvo_data/zn1metka.ive"};
+  std::vector<std::string> racs;
+  for (int t = 1; t <= 8; ++t) racs.push_back(signedit::znRacModelFile(t));
+  std::vector<std::string> files = marks;
+  files.insert(files.end(), racs.begin(), racs.end());
+  for (const char* f : {"_kvo_data/idn_tip1.ive", "_kvo_data/idn_tip2.ive", "_kvo_data/idn_znak.ive",
+                        "_kvo_data/cms_znak.ive", "_kvo_data/X-zero.ive", "_kvo_data/tmpstolb.ive"})
+    files.push_back(f);
+  for (int t = 1; t <= 5; ++t) files.push_back(signedit::znSuspendedModelFile(t));
+  for (const std::string& f : files) {
+    ASSERT_FALSE(f.empty());
+    const osg::BoundingBox box = boundsOf(demo + "/" + f);
+    EXPECT_TRUE(box.valid() && box.radius() > 0.1f) << f << " is missing or empty";
+  }
+  // The marks stand on the point they mark and show from above at the
+  // plan's zoom; no two alike.
+  std::set<std::string> kinds;
+  for (const std::string& f : marks) {
+    const osg::BoundingBox box = boundsOf(demo + "/" + f);
+    EXPECT_NEAR(box.zMin(), 0, 0.01) << f;
+    EXPECT_GE(box.xMax() - box.xMin(), 2.5f) << f;
+    EXPECT_GE(box.yMax() - box.yMin(), 2.5f) << f;
+    std::string bytes;
+    EXPECT_TRUE(kvo::readFile(demo + "/" + f, bytes)) << f;
+    kinds.insert(bytes);
+  }
+  EXPECT_EQ(kinds.size(), marks.size()) << "two marks alike";
+  // Lane markings are paint: flat on the road, longer along the lane (+x,
+  // the way the editor turns them) than across it; every type its own.
+  kinds.clear();
+  for (const std::string& f : racs) {
+    const osg::BoundingBox box = boundsOf(demo + "/" + f);
+    EXPECT_LT(box.zMax() - box.zMin(), 0.1f) << f;
+    EXPECT_LT(box.zMax(), 0.1f) << f;
+    EXPECT_GT(box.xMax() - box.xMin(), box.yMax() - box.yMin()) << f;
+    std::string bytes;
+    EXPECT_TRUE(kvo::readFile(demo + "/" + f, bytes)) << f;
+    kinds.insert(bytes);
+  }
+  EXPECT_EQ(kinds.size(), racs.size()) << "two lane markings alike";
+  // The bump of two lanes a side is the longer one.
+  const osg::BoundingBox one = boundsOf(demo + "/_kvo_data/idn_tip1.ive");
+  const osg::BoundingBox two = boundsOf(demo + "/_kvo_data/idn_tip2.ive");
+  EXPECT_GT(two.xMax() - two.xMin(), one.xMax() - one.xMin() + 2.0f);
 }
 
 TEST(SignEditorDemo, PoleTextureIsBandedAlongThePole) {
