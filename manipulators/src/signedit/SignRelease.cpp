@@ -461,18 +461,20 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   const bool right = ea.getButton() == GA::RIGHT_MOUSE_BUTTON;
   const int mode = znState.znMode;
 
+  const bool fastPath = signedit::znReleaseFastPath(mode);
+  if (fastPath && right && mode == 109) {
+    signedit::znClickTreeRow(c);
+    return true;
+  }
+  if (fastPath && right && mode == 86) {
+    signedit::ZNdelAllNodesByName(modelsChild.get(), "vp_mark_line");
+    if (editorHud.valid()) editorHud->setRubberBand(false);
+    znSetMode(znState, 87);
+    return true;
+  }
   double px = 0, py = 0;
-  if (signedit::znReleaseFastPath(mode) && getWorldCoord(ea.getX(), ea.getY(), px, py, view)) {
-    if (right && mode == 109) {
-      signedit::znClickTreeRow(c);
-      return true;
-    }
-    if (right && mode == 86) {
-      signedit::ZNdelAllNodesByName(modelsChild.get(), "vp_mark_line");
-      if (editorHud.valid()) editorHud->setRubberBand(false);
-      znSetMode(znState, 87);
-      return true;
-    }
+  // A view without a plan projection takes no click points.
+  if (fastPath && getWorldCoord(ea.getX(), ea.getY(), px, py, view)) {
     planedit::PlanTables& t = m.t;
     // Single clicks.
     if (left && mode == 106) {

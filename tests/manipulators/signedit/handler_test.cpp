@@ -13,6 +13,7 @@
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
 #include <manipulators/KVO_zn_MAN.h>
 #include <manipulators/SignCrossingRect.h>
 #include <manipulators/ViewPickState.h>
@@ -630,6 +631,106 @@ TEST_F(Handler, RightButtonCancelsATwoPointSign) {
   EXPECT_FALSE(editor->getHUD()->isRubberBand());
   EXPECT_FALSE(editor->getTwoPointSignStarted());
   EXPECT_EQ(3, mode());
+}
+
+TEST_F(Handler, RouteClicksByMode) {
+  const int a = addSegment(0, 0, 100, 0);
+  const int b = addSegment(0, 200, 100, 200);
+  ASSERT_TRUE(signedit::v_fill_qw5s(t, a, 1003));
+  open();
+  settle();
+  takeBoxes();
+  signedit::RouteState& rs = editor->handlerWork().route;
+  osg::Node* mc = models->getChild(1);
+
+  // Far from every segment: nothing.
+  setMode(24);
+  EXPECT_TRUE(click(50, 600));
+  EXPECT_EQ(24, mode());
+
+  setMode(24);
+  rs.current = 5;
+  click(50, 195);
+  EXPECT_EQ(25, mode());
+  EXPECT_EQ(b, rs.selected);
+  EXPECT_GE(countNamed(mc, "7^"), 1);
+
+  setMode(27);
+  click(50, 5);
+  EXPECT_EQ(28, mode());
+  EXPECT_EQ(3, rs.current);
+  EXPECT_EQ(std::string(TukSysClass::text(135)) + "3", editor->state().znMessageText);
+
+  signedit::ZNdelAllNodesByName(mc, "7^");
+  setMode(28);
+  click(50, 5);
+  EXPECT_EQ(29, mode());
+  EXPECT_EQ(1, countNamed(mc, "7^"));
+  EXPECT_TRUE(takeBoxes().empty());
+  setMode(28);
+  click(50, 195);
+  EXPECT_EQ(29, mode());
+  EXPECT_EQ(std::vector<int>{137}, takeBoxes());
+}
+
+TEST_F(Handler, KioskDeletionAreaTakesThreeClicks) {
+  open();
+  settle();
+  setMode(34);
+  osg::Node* mc = models->getChild(1);
+  click(0, 0);
+  EXPECT_EQ(34, mode());
+  EXPECT_TRUE(editor->getHUD()->isRubberBand());
+  click(100, 0);
+  EXPECT_NEAR(100, editor->getBandAnchorX(), 1e-3);
+  click(100, 50);
+  EXPECT_EQ(35, mode());
+  EXPECT_FALSE(editor->getHUD()->isRubberBand());
+  EXPECT_EQ(1, countNamed(mc, "^del^kioafs"));
+  const signedit::SignHandlerWork& h = editor->handlerWork();
+  EXPECT_NEAR(0, h.delD[0], 1e-3);
+  EXPECT_NEAR(50, h.delD[1], 1e-3);
+}
+
+TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
+  open();
+  settle();
+  for (int m : {91, 95, 101, 104}) {
+    SCOPED_TRACE(m);
+    setMode(m);
+    const int children = models->getChild(1)->asGroup()->getNumChildren();
+    EXPECT_TRUE(click(10, 10));
+    EXPECT_EQ(m, mode());
+    EXPECT_EQ(children, static_cast<int>(models->getChild(1)->asGroup()->getNumChildren()));
+  }
+  // No tree zones to mark.
+  setMode(110);
+  click(10, 10);
+  EXPECT_EQ(110, mode());
+  EXPECT_EQ(0, editor->work().treeMarked);
+}
+
+TEST_F(Handler, RightButtonEndsTheBusLaneMarksAndNoStreetUnmarksTheBuilding) {
+  open();
+  settle();
+  osg::Group* mc = models->getChild(1)->asGroup();
+  osg::ref_ptr<osg::Group> marks = new osg::Group;
+  marks->setName("vp_mark_line");
+  mc->addChild(marks.get());
+  setMode(86);
+  editor->getHUD()->setRubberBand(true);
+  EXPECT_TRUE(click(10, 10, GA::RIGHT_MOUSE_BUTTON));
+  EXPECT_EQ(87, mode());
+  EXPECT_EQ(0, countNamed(mc, "vp_mark_line"));
+  EXPECT_FALSE(editor->getHUD()->isRubberBand());
+
+  osg::ref_ptr<osg::Group> bld = new osg::Group;
+  bld->setName("bldmark");
+  mc->addChild(bld.get());
+  firstPointAt(98, 0, 0);
+  click(10, 10);
+  EXPECT_EQ(95, mode());
+  EXPECT_EQ(0, countNamed(mc, "bldmark"));
 }
 
 }  // namespace handler_test
