@@ -3,18 +3,23 @@
 // pick mark, the rectangles and the clicks that take the two points of a
 // line.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <osg/NodeVisitor>
+#include <osg/Shape>
+#include <osg/ShapeDrawable>
+#include <osgDB/WriteFile>
 #include <osg/Switch>
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/KVO_zn_MAN.h>
+#include <manipulators/SignCatalogue.h>
 #include <manipulators/SignCrossingRect.h>
 #include <manipulators/ViewPickState.h>
 #include <roadnet/TrafficLightModels.h>
@@ -731,6 +736,57 @@ TEST_F(Handler, RightButtonEndsTheBusLaneMarksAndNoStreetUnmarksTheBuilding) {
   click(10, 10);
   EXPECT_EQ(95, mode());
   EXPECT_EQ(0, countNamed(mc, "bldmark"));
+}
+
+TEST_F(Handler, FirstFrameBuildsAutomaticSignsOnlyForAnEmptySignTable) {
+  std::filesystem::create_directory("_kvo_data");
+  for (const std::string& stem : {std::string("zn_stolb"), std::string(signedit::znCatalogueEntry(4, 4)->name)}) {
+    osg::ref_ptr<osg::Geode> model = new osg::Geode;
+    model->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 1.f)));
+    ASSERT_TRUE(osgDB::writeNodeFile(*model, "_kvo_data/" + stem + ".ive")) << stem;
+  }
+  // One crossing with a third sign of kind 1 on segment 1.
+  kvo1make::CrossingRecord r;
+  r.setI32(kvo1make::zebout::kSegment, 1);
+  r.setU8(kvo1make::zebout::kPriority, 1);
+  r.setF32(kvo1make::zebout::kPriorityPos, 3);
+  r.setF32(kvo1make::zebout::kPriorityPos + 4, 20);
+  kvotest::writeText("Scene000.x02", std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()));
+  for (bool empty : {true, false}) {
+    SCOPED_TRACE(empty);
+    t = planedit::PlanTables();
+    addSegment(0, 0, 100, 0);
+    if (!empty) {
+      t.znak1[0].r = 255;
+      t.l_znak1 = 0;
+    }
+    open();
+    send(planeviewtest::frame(++time));
+    EXPECT_EQ(0, t.l_znak1);
+    EXPECT_EQ(empty ? 1 : 0, countNamed(models->getChild(1), "v~ZNA00000"));
+    EXPECT_EQ(empty ? 254 : 255, t.znak1[0].r);
+  }
+}
+
+TEST_F(Handler, FramesDragTheRectangleAndTheRubberBand) {
+  open();
+  settle();
+  editor->setZoomRectangle(true);
+  send(mouseAt(GA::PUSH, {100, 100}));
+  send(planeviewtest::frame(++time, 400, 300));
+  EXPECT_EQ(osg::Vec2f(100, 100), editor->getHUD()->getStartRect());
+  EXPECT_EQ(osg::Vec2f(400, 300), editor->getHUD()->getEndRect());
+  editor->setZoomRectangle(false);
+  editor->getHUD()->resetRectangle();
+  // The rubber band's far end follows the cursor; the rectangle stays put.
+  setMode(47);
+  editor->work().line.firstPoint = false;
+  click(0, 0);
+  ASSERT_TRUE(editor->getHUD()->isRubberBand());
+  const osg::Vec2f p = win(50, 20);
+  EXPECT_FALSE(send(planeviewtest::frame(++time, p.x(), p.y())));
+  EXPECT_EQ(osg::Vec2f(0, 0), editor->getHUD()->getEndRect());
+  EXPECT_EQ(47, mode());
 }
 
 }  // namespace handler_test
