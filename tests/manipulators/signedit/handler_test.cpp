@@ -789,4 +789,46 @@ TEST_F(Handler, FramesDragTheRectangleAndTheRubberBand) {
   EXPECT_EQ(47, mode());
 }
 
+TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
+  const int a = addSegment(0, 0, 100, 0);
+  const int b = addSegment(0, 100, 100, 100);
+  ASSERT_TRUE(signedit::v_fill_qw5s(t, b, 910));  // an extra lane
+  open();
+  settle();
+  takeBoxes();
+  osg::Node* mc = models->getChild(1);
+  editor->state().znMode89Kind = 2;
+  firstPointAt(89, 30, -10);
+  click(30, 10);
+  EXPECT_EQ(90, mode());
+  const signedit::TasPlacing& p = editor->handlerWork().tasPlace;
+  EXPECT_EQ(a, p.tasPlaceStreet);
+  EXPECT_EQ(2, p.tasPlaceTip);
+  EXPECT_NEAR(30, p.tasPlaceX, 1e-3);
+  EXPECT_NEAR(-10, p.tasPlaceY, 1e-3);
+  EXPECT_NEAR(30, p.tasAxisX, 1e-3);
+  EXPECT_NEAR(0, p.tasAxisY, 1e-3);
+  EXPECT_TRUE(takeBoxes().empty());
+
+  // A live stop on the street refuses the next one: the line goes.
+  t.tas[0].nst = static_cast<std::int16_t>(a);
+  t.tas[0].tip = 2;
+  t.l_tas = 0;
+  signedit::ZNdelAllNodesByName(mc, "tmp_perp");
+  firstPointAt(89, 30, -10);
+  click(30, 10);
+  EXPECT_EQ(88, mode());
+  EXPECT_EQ(std::vector<int>{239}, takeBoxes());
+  EXPECT_EQ(0, countNamed(mc, "tmp_perp"));
+  EXPECT_EQ(0, countNamed(root.get(), "st_select"));
+  EXPECT_FALSE(editor->work().line.firstPoint);
+
+  // No sign group over extra lanes.
+  firstPointAt(53, 30, 90);
+  click(30, 110);
+  EXPECT_EQ(0, mode());
+  EXPECT_EQ(std::vector<int>{244}, takeBoxes());
+  EXPECT_EQ(0, countNamed(mc, "tmp_perp"));
+}
+
 }  // namespace handler_test
