@@ -14,12 +14,57 @@
 
 #include <manipulators/PlaneViewCore.h>
 #include <manipulators/SignCatalogue.h>
+#include <manipulators/SignKiosks.h>
 #include <manipulators/SignMarks.h>
+#include <manipulators/SignRoutes.h>
 #include <manipulators/SignState.h>
+#include <manipulators/SignStops.h>
 #include <manipulators/SignWork.h>
 
 class VornHUD;
 class Kvo1MakeClass;
+
+namespace signedit {
+
+// What the release steps keep beside SignWork: the route being made, the
+// kiosk lane and deletion-area clicks, the stop being placed or blocked and
+// the bus-lane display's junction pick.
+struct SignHandlerWork {
+  RouteState route;
+  KioskState kiosk;
+  int kioClicks = 0;                       // lane clicks of mode 31 taken
+  float kioA[2] = {}, kioB[2] = {}, kioC[2] = {};
+  int delClicks = 0;                       // area clicks of mode 34 taken
+  float delA[2] = {}, delB[2] = {}, delC[2] = {}, delD[2] = {};
+  TasPlacing tasPlace;
+  int tasSelected = -1;  // the stop the last click in mode 91 found
+  // The junction pick of the bus-lane display: both pick flags, its kind,
+  // the picked segment and end, and the cuts shown so far.
+  bool vpPick1 = false, vpPick2 = false;
+  int vpPickKind = 0, vpPickSeg = 0, vpPickEnd = 0, vpCutCount = 0;
+};
+
+// Whether a release in mode runs the click steps before the rectangle
+// (every other mode goes straight to it).
+bool znReleaseFastPath(int mode);
+
+// The first point of a line in mode: (x1, y1) = p, the rubber band from p,
+// the first-point flag; modes 112 and 110 instead go on to 113 or mark a
+// tree zone (111). Modes 107, 85 and 86 go on as their steps say.
+void znFirstPoint(SignClickContext& c, SignHandlerWork& h, double px, double py);
+// The second point of a line (left button, the first point taken) at q.
+void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy);
+// A route click at p in the modes 24, 26, 27 and 28.
+void znRouteClick(SignClickContext& c, SignHandlerWork& h, double px, double py);
+// The lane clicks of mode 31 and the deletion-area clicks of mode 34.
+void znKioskClick(SignClickContext& c, SignHandlerWork& h, double px, double py);
+
+// The half sizes a zoom rectangle of plan extent w x h gives at aspect
+// (half width over half height): the rectangle's longer side fills the
+// view, the aspect kept.
+osg::Vec2f znZoomRectHalfSize(double w, double h, double aspect);
+
+}  // namespace signedit
 
 class KVO_zn_MAN : public PlaneViewCore {
  public:
@@ -87,6 +132,17 @@ class KVO_zn_MAN : public PlaneViewCore {
   signedit::SignMarkContext markContext();
   signedit::SignClickContext clickContext(signedit::SignMarkContext& m, osgGA::CameraManipulator* view0 = nullptr);
   const signedit::SignWork& work() const { return znWork; }
+  signedit::SignHandlerWork& handlerWork() { return znHandler; }
+
+  // The rectangle flags the keys set: 'z' the zoom rectangle, the crossing
+  // rectangle of the junction edit.
+  void setZoomRectangle(bool on) { zoomWindow = on; }
+  void setCrossingRectangle(bool on) { crossingRect = on; }
+  bool getZoomRectangle() const { return zoomWindow; }
+  bool getCrossingRectangle() const { return crossingRect; }
+  double getBandAnchorX() const { return bandAnchorX; }
+  double getBandAnchorY() const { return bandAnchorY; }
+  bool getTwoPointSignStarted() const { return bandShown; }
 
   void setMoveFlag(MoveFlag flag, bool on) { moveFlags[flag] = on ? 1 : 0; }
   bool getMoveFlag(MoveFlag flag) const { return moveFlags[flag] != 0; }
@@ -108,6 +164,15 @@ class KVO_zn_MAN : public PlaneViewCore {
  private:
   void takeCamera(osgGA::GUIActionAdapter& aa);
   bool moveKey(int key, bool down);
+  // The branches of handle(): frame (first frame, prompt, mode 113, rubber
+  // band, pick mark), mouse motion and the release (SignRelease.cpp).
+  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  void firstFrame();
+  void moveMarkerTo113();
+  void pickMarkStep();
+  bool mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  void rectangleRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   // The key-down commands (dispatch in SignKeys.cpp).
   bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
 
@@ -127,4 +192,5 @@ class KVO_zn_MAN : public PlaneViewCore {
   Kvo1MakeClass* sceneModel = nullptr;
   std::shared_ptr<Kvo2ParmClass> znParm2;
   bool crossingRect = false;
+  signedit::SignHandlerWork znHandler;
 };

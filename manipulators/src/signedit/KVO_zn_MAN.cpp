@@ -2,6 +2,7 @@
 // furniture, home, the editor start, movement and zoom levels.
 #include <manipulators/KVO_zn_MAN.h>
 
+#include <osg/MatrixTransform>
 #include <osg/Switch>
 #include <osgGA/KeySwitchMatrixManipulator>
 #include <osgViewer/View>
@@ -12,7 +13,15 @@
 #include <iostream>
 
 #include <hud/VornHUD.h>
+#include <kvo/files.h>
 #include <kvo/paths.h>
+#include <kvo/scenefiles.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/SignGeodes.h>
+#include <manipulators/SignNames.h>
+#include <manipulators/ViewPickState.h>
+#include <scene/Kvo1MakeClass.h>
 #include <manipulators/KVO_pl_MAN.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/VornKeySwitchMatrixManipulator.h>
@@ -75,7 +84,8 @@ KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
       placedMarkCount(o.placedMarkCount),
       sceneModel(o.sceneModel),
       znParm2(o.znParm2),
-      crossingRect(o.crossingRect) {
+      crossingRect(o.crossingRect),
+      znHandler(o.znHandler) {
   std::copy(o.moveFlags, o.moveFlags + kMoveFlags, moveFlags);
 }
 
@@ -230,12 +240,28 @@ bool KVO_zn_MAN::moveKey(int key, bool down) {
 }
 
 bool KVO_zn_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  // Only moving the view so far; the editing events come with the
-  // editor's handler.
-  switch (ea.getEventType()) {
-    case GA::FRAME:
-      frameStep(ea, aa);
-      return false;
+  const GA::EventType type = ea.getEventType();
+  if (type == GA::FRAME) return frameEvent(ea, aa);
+  if (type == GA::RESIZE) {
+    init(ea, aa);
+    aa.requestRedraw();
+    return true;
+  }
+  if (ea.getHandled()) return false;
+  switch (type) {
+    case GA::PUSH:
+      if ((zoomWindow || crossingRect) && editorHud.valid()) {
+        auto* view = dynamic_cast<osgViewer::View*>(&aa);
+        const osg::GraphicsContext* gc = view && view->getCamera() ? view->getCamera()->getGraphicsContext() : nullptr;
+        if (gc && gc->getTraits()) editorHud->setWindowSize(gc->getTraits()->width, gc->getTraits()->height);
+        editorHud->setStartRect(ea.getX(), ea.getY());
+      }
+      return mouseMotion(ea, aa);
+    case GA::RELEASE:
+      return release(ea, aa);
+    case GA::DRAG:
+    case GA::MOVE:
+      return mouseMotion(ea, aa);
     case GA::KEYDOWN:
       return keyDown(ea, aa);
     case GA::KEYUP:
@@ -243,6 +269,166 @@ bool KVO_zn_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapte
     default:
       return false;
   }
+}
+
+bool KVO_zn_MAN::mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  addMouseEvent(ea);
+  aa.requestContinuousUpdate(true);
+  if (calcMovement()) aa.requestRedraw();
+  return true;
+}
+
+void KVO_zn_MAN::firstFrame() {
+  signedit::SignEditorState& s = znState;
+  planedit::PlanTables& t = planedit::PlanTables::shared();
+  s.znSavedPostBaseZ = s.znPostBaseZ;
+  s.znSavedSignZ = s.znSignZ;
+  s.znSavedSign2Z = s.znSign2Z;
+  s.znSavedSign3Z = s.znSign3Z;
+  signedit::SignMarkContext m = markContext();
+  if (s.znEditExisting == 0) {
+    if (m.parm) m.parm->KVOflagParm();
+    // A new scene starts without street names.
+    for (int i = 1; i <= t.l_st; ++i) {
+      if (i < static_cast<int>(t.mn.size())) t.mn[i] = planedit::LabelPlace{};
+      if (i < static_cast<int>(t.mw.size())) t.mw[i] = planedit::LabelPlace{};
+      if (i < static_cast<int>(t.stid.size())) t.stid[i] = -1;
+    }
+    std::fill(t.stn1.begin(), t.stn1.end(), std::int16_t{-1});
+    std::fill(t.stn2.begin(), t.stn2.end(), std::int16_t{-1});
+    std::fill(t.stnm.begin(), t.stnm.end(), '\0');
+    t.l_stn = t.max_stnm = -1;
+  }
+  znWork.background.halfX = znWork.background.halfY = 100000.0f;
+  znWork.firstFrameDone = true;
+  if (!znWork.tsNodesRead && sceneModel) {
+    sceneModel->KVOreadTSnodes();
+    znWork.tsNodesRead = true;
+  }
+  if (t.l_znak1 == -1) signedit::ZNputAllAutoZnak(m);
+  if (!znWork.marksPut) {
+    signedit::ZNputAllZnMarks(m);
+    signedit::ZNputAllNtsMarks(m);
+    signedit::ZNputAllPtsMarks(m);
+    znWork.marksPut = true;
+  }
+}
+
+void KVO_zn_MAN::moveMarkerTo113() {
+  planedit::PlanTables& t = planedit::PlanTables::shared();
+  signedit::SignMarkContext m = markContext();
+  const ViewPickState& pick = ViewPickState::instance();
+  int kind = 0, number = 0;
+  if (signedit::znParseObjectName(0, pick.pickedObjectName.c_str(), &kind, &number)) {
+    const float x = static_cast<float>(znWork.line.x1), y = static_cast<float>(znWork.line.y1);
+    // A marker without its row is reported and left where it is; the
+    // editing goes on.
+    if (kind >= 2 && kind <= 4) {
+      const int i = signedit::ZNgetZn1Number(t, number);
+      if (i < 0) {
+        TukSysClass::tukBox(55, 0, 1, "i_zn1<0");
+      } else {
+        t.znak1[i].x = x;
+        t.znak1[i].y = y;
+        signedit::ZNputAllZnMarks(m);
+      }
+    } else if (kind == 5) {
+      const int i = signedit::ZNgetNtsNumber(t, number);
+      if (i < 0) {
+        TukSysClass::tukBox(55, 0, 1, "i_nts<0");
+      } else {
+        t.nts[i].x = x;
+        t.nts[i].y = y;
+        signedit::ZNputAllNtsMarks(m);
+      }
+    } else if (kind == 6) {
+      const int i = signedit::ZNgetPtsNumber(t, number);
+      if (i < 0) {
+        TukSysClass::tukBox(55, 0, 1, "i_pts<0");
+      } else {
+        t.pts[i].x = x;
+        t.pts[i].y = y;
+        signedit::ZNputAllPtsMarks(m);
+      }
+    }
+    signedit::ZNrefreshMarks(m);
+  }
+  znState.znLastMode = 113;
+  znState.znMode = 19;
+}
+
+void KVO_zn_MAN::pickMarkStep() {
+  // The free view's exchange: requested = objectPickEnabled, picked =
+  // pickAvailable, mark shown = selectionShown, released = selectionCancel.
+  ViewPickState& pick = ViewPickState::instance();
+  osg::Group* root = node.valid() ? node->asGroup() : nullptr;
+  if (pick.objectPickEnabled && pick.pickAvailable && !pick.selectionCancel) {
+    osg::ref_ptr<osg::Node> mark = kvo::readNodeFile(kvo::nativePath("_kvo_data/edtmetka.ive"));
+    if (mark.valid()) {
+      znWork.pickMark = new osg::MatrixTransform(osg::Matrixd::translate(pick.pickedPoint));
+      znWork.pickMark->addChild(mark.get());
+      if (modelsChild.valid()) modelsChild->addChild(znWork.pickMark.get());
+      if (root) root->addChild(znWork.pickMark.get());
+    }
+    pick.selectionShown = true;
+    pick.objectPickEnabled = false;
+    pick.pickAvailable = false;
+    znState.znLastMode = znState.znMode;
+    int kind = 0, number = 0;
+    signedit::znParseObjectName(1, pick.pickedObjectName.c_str(), &kind, &number);
+    znState.znMode = 19;
+  }
+  if (pick.selectionShown && pick.selectionCancel) {
+    if (znWork.pickMark.valid()) {
+      if (modelsChild.valid()) modelsChild->removeChild(znWork.pickMark.get());
+      if (root) root->removeChild(znWork.pickMark.get());
+      znWork.pickMark = nullptr;
+    }
+    pick.selectionShown = false;
+    pick.selectionCancel = false;
+    pick.pickAvailable = false;
+    pick.objectPickEnabled = true;
+  }
+}
+
+bool KVO_zn_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (!znWork.firstFrameDone) firstFrame();
+  osg::Group* root = node.valid() ? node->asGroup() : nullptr;
+  if (znState.znMode != znState.znLastMode) {
+    if (znState.znMode == 0) {
+      znState.znRouteShowOn = 0;
+      znWork.curObjectName = znWork.curObjectName2 = "Nothing";
+      znWork.curObjectNumber = -1;
+      signedit::ZNdelAllNodesByName2(root, "st_select");
+      signedit::ZNdelAllNodesByNode(root, "^fnr", znWork.lamps.lampMarksShown);
+    }
+    // Area clicks start afresh in their modes.
+    if (znState.znMode == 31) znHandler.kioClicks = 0;
+    if (znState.znMode == 34) znHandler.delClicks = 0;
+    signedit::ZNmsgMode(znState, editorHud.get(), root);
+    znState.znLastMode = znState.znMode;
+    return true;
+  }
+  if (znState.znMode == 113) {
+    moveMarkerTo113();
+    return true;
+  }
+  auto* view = dynamic_cast<osgViewer::View*>(&aa);
+  if (editorHud.valid()) {
+    if (zoomWindow || crossingRect) {
+      editorHud->setEndRect(ea.getX(), ea.getY());
+    } else if (editorHud->isRubberBand()) {
+      double ax = 0, ay = 0, px = 0, py = 0, bx = 0, by = 0;
+      if (getScreenCoord(bandAnchorX, bandAnchorY, ax, ay, view) &&
+          getObjectCoord(ea.getX(), ea.getY(), px, py, view) && getScreenCoord(px, py, bx, by, view))
+        editorHud->showRubberBand(osg::Vec2f(static_cast<float>(ax), static_cast<float>(ay)),
+                                  osg::Vec2f(static_cast<float>(bx), static_cast<float>(by)));
+    }
+  }
+  pickMarkStep();
+  addMouseEvent(ea);
+  if (calcMovement()) aa.requestRedraw();
+  return false;
 }
 
 signedit::SignMarkContext KVO_zn_MAN::markContext() {

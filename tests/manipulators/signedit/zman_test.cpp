@@ -261,6 +261,7 @@ TEST_F(SignEditor, HeldKeysPanAndZoomByTheTimeBetweenFrames) {
     SCOPED_TRACE(c.name);
     open();
     EXPECT_FALSE(editor->calcMovement()) << "no events yet";
+    send(planeviewtest::frame(4.0));  // the first prompt takes the first frame
     for (int k : c.keys) EXPECT_TRUE(send(planeviewtest::key(GA::KEYDOWN, k)));
     send(planeviewtest::frame(5.0));
     const osg::Vec3d eye0 = editor->getEye();
