@@ -387,7 +387,9 @@ TEST_F(Handler, CrossingRectangleFlagsEndsStrictlyInside) {
     for (std::size_t i = 0; i < recs.size(); ++i) {
       EXPECT_EQ(c.flagged[i], flagsSet(recs[i])) << i;
       EXPECT_EQ(7, recs[i].u8(100));
-      if (!c.flagged[i]) EXPECT_EQ(0, recs[i].u8(18));
+      if (!c.flagged[i]) {
+        EXPECT_EQ(0, recs[i].u8(18));
+      }
     }
   }
 }
@@ -509,7 +511,9 @@ TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
     // The crossing is nearer the start; mode 56 keeps the end it had.
     EXPECT_EQ(c.mode == 56 ? 2 : 1, l.end);
     EXPECT_EQ(1, countNamed(models->getChild(1), "tmp_perp"));
-    if (c.mode == 62) EXPECT_EQ(seg, l.seg2);
+    if (c.mode == 62) {
+      EXPECT_EQ(seg, l.seg2);
+    }
     if (c.mode == 74) {
       EXPECT_EQ(2, l.end2);
       EXPECT_NEAR(100, l.refX, 1e-3) << "the junction end";

@@ -281,6 +281,8 @@ TEST_F(SignKeys, PGoesBackToTheWindowBeforeHome) {
 TEST_F(SignKeys, HomeLooksDownOnTheWholeSceneAgain) {
   const osg::Vec3d first = editor->getEye();
   EXPECT_TRUE(press('g'));
+  // The first frame shows the idle prompt and moves nothing.
+  editor->handle(*planeviewtest::frame(4), *view);
   EXPECT_TRUE(press(GA::KEY_KP_Right));
   editor->handle(*planeviewtest::frame(5), *view);
   editor->handle(*planeviewtest::frame(6), *view);
