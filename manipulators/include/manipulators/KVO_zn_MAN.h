@@ -14,35 +14,14 @@
 
 #include <manipulators/PlaneViewCore.h>
 #include <manipulators/SignCatalogue.h>
-#include <manipulators/SignKiosks.h>
 #include <manipulators/SignMarks.h>
-#include <manipulators/SignRoutes.h>
 #include <manipulators/SignState.h>
-#include <manipulators/SignStops.h>
 #include <manipulators/SignWork.h>
 
 class VornHUD;
 class Kvo1MakeClass;
 
 namespace signedit {
-
-// What the release steps keep beside SignWork: the route being made, the
-// kiosk lane and deletion-area clicks, the stop being placed or blocked and
-// the bus-lane display's junction pick.
-struct SignHandlerWork {
-  RouteState route;
-  KioskState kiosk;
-  int kioClicks = 0;                       // lane clicks of mode 31 taken
-  float kioA[2] = {}, kioB[2] = {}, kioC[2] = {};
-  int delClicks = 0;                       // area clicks of mode 34 taken
-  float delA[2] = {}, delB[2] = {}, delC[2] = {}, delD[2] = {};
-  TasPlacing tasPlace;
-  int tasSelected = -1;  // the stop the last click in mode 91 found
-  // The junction pick of the bus-lane display: both pick flags, its kind,
-  // the picked segment and end, and the cuts shown so far.
-  bool vpPick1 = false, vpPick2 = false;
-  int vpPickKind = 0, vpPickSeg = 0, vpPickEnd = 0, vpCutCount = 0;
-};
 
 // Whether a release in mode runs the click steps before the rectangle
 // (every other mode goes straight to it).
@@ -132,7 +111,7 @@ class KVO_zn_MAN : public PlaneViewCore {
   signedit::SignMarkContext markContext();
   signedit::SignClickContext clickContext(signedit::SignMarkContext& m, osgGA::CameraManipulator* view0 = nullptr);
   const signedit::SignWork& work() const { return znWork; }
-  signedit::SignHandlerWork& handlerWork() { return znHandler; }
+  signedit::SignHandlerWork& handlerWork() { return znWork.handler; }
 
   // The rectangle flags the keys set: 'z' the zoom rectangle, the crossing
   // rectangle of the junction edit.
@@ -192,5 +171,4 @@ class KVO_zn_MAN : public PlaneViewCore {
   Kvo1MakeClass* sceneModel = nullptr;
   std::shared_ptr<Kvo2ParmClass> znParm2;
   bool crossingRect = false;
-  signedit::SignHandlerWork znHandler;
 };

@@ -14,13 +14,16 @@
 #include <manipulators/PlanTables.h>
 #include <manipulators/SignDrawnLines.h>
 #include <manipulators/SignGeodes.h>
+#include <manipulators/SignKiosks.h>
 #include <manipulators/SignLamps.h>
 #include <manipulators/SignMarks.h>
 #include <manipulators/SignNameChains.h>
 #include <manipulators/SignObjects.h>
 #include <manipulators/SignPicks.h>
 #include <manipulators/SignRac.h>
+#include <manipulators/SignRoutes.h>
 #include <manipulators/SignState.h>
+#include <manipulators/SignStops.h>
 
 class Kvo1MakeClass;
 class Kvo2ParmClass;
@@ -85,6 +88,24 @@ struct ObjectPreview {
   float baseScale = 1, dScale = 0;
 };
 
+// What the release steps keep: the route being made, the kiosk lane and
+// deletion-area clicks, the stop being placed or blocked and the bus-lane
+// display's junction pick.
+struct SignHandlerWork {
+  RouteState route;
+  KioskState kiosk;
+  int kioClicks = 0;                       // lane clicks of mode 31 taken
+  float kioA[2] = {}, kioB[2] = {}, kioC[2] = {};
+  int delClicks = 0;                       // area clicks of mode 34 taken
+  float delA[2] = {}, delB[2] = {}, delC[2] = {}, delD[2] = {};
+  TasPlacing tasPlace;
+  int tasSelected = -1;  // the stop the last click in mode 91 found
+  // The junction pick of the bus-lane display: both pick flags, its kind,
+  // the picked segment and end, and the cuts shown so far.
+  bool vpPick1 = false, vpPick2 = false;
+  int vpPickKind = 0, vpPickSeg = 0, vpPickEnd = 0, vpCutCount = 0;
+};
+
 struct SignWork {
   LinePick line;
   int distReturnMode = 0;  // the mode 'd' returns to
@@ -133,6 +154,15 @@ struct SignWork {
   bool marksPut = false;
   // The free view's pick mark.
   osg::ref_ptr<osg::MatrixTransform> pickMark;
+  SignHandlerWork handler;
+
+  // What the function keys keep.
+
+  // What Return keeps.
+
+  // What F2, F3 and F4 keep.
+
+  // What Delete, Insert, Tab and BackSpace keep.
 };
 
 // What a click step works on: the marks' context (state, tables, groups,

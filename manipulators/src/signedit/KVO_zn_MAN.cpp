@@ -84,8 +84,7 @@ KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
       placedMarkCount(o.placedMarkCount),
       sceneModel(o.sceneModel),
       znParm2(o.znParm2),
-      crossingRect(o.crossingRect),
-      znHandler(o.znHandler) {
+      crossingRect(o.crossingRect) {
   std::copy(o.moveFlags, o.moveFlags + kMoveFlags, moveFlags);
 }
 
@@ -403,8 +402,8 @@ bool KVO_zn_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
       signedit::ZNdelAllNodesByNode(root, "^fnr", znWork.lamps.lampMarksShown);
     }
     // Area clicks start afresh in their modes.
-    if (znState.znMode == 31) znHandler.kioClicks = 0;
-    if (znState.znMode == 34) znHandler.delClicks = 0;
+    if (znState.znMode == 31) znWork.handler.kioClicks = 0;
+    if (znState.znMode == 34) znWork.handler.delClicks = 0;
     signedit::ZNmsgMode(znState, editorHud.get(), root);
     znState.znLastMode = znState.znMode;
     return true;

@@ -455,7 +455,7 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   auto* view = dynamic_cast<osgViewer::View*>(&aa);
   signedit::SignMarkContext m = markContext();
   signedit::SignClickContext c = clickContext(m, releaseMainView(view));
-  signedit::SignHandlerWork& h = znHandler;
+  signedit::SignHandlerWork& h = znWork.handler;
   signedit::LinePick& line = znWork.line;
   const bool left = ea.getButton() == GA::LEFT_MOUSE_BUTTON;
   const bool right = ea.getButton() == GA::RIGHT_MOUSE_BUTTON;

@@ -1,0 +1,235 @@
+// The sign editor driven as an author drives it, over the demo town: the
+// viewer's own event queue carries the keys and clicks to the editor
+// between frames. The first frame builds the automatic signs and marks;
+// arrows pan, Page keys zoom, 'z' and a dragged rectangle zoom to it, 'd'
+// and two clicks measure a distance, and in mode 56 a line across a street
+// and a click beside it place a speed bump.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osg/Switch>
+#include <osgDB/WriteFile>
+#include <osgGA/EventQueue>
+#include <osgGA/GUIEventAdapter>
+#include <osgViewer/View>
+
+#include <hud/VornHUD.h>
+#include <manipulators/KVO_zn_MAN.h>
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/PlanTables.h>
+#include <vorncar/TukFindNode.h>
+
+#include "demo_install.h"
+#include "offscreen.h"
+#include "test_util.h"
+
+namespace {
+
+constexpr int kDriveW = 800, kDriveH = 600;
+using DriveGA = osgGA::GUIEventAdapter;
+
+// A light ground under the demo town, so that picks hit something.
+osg::ref_ptr<osg::Geode> driveGround() {
+  osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
+  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+  for (const osg::Vec3& p : {osg::Vec3(-900, -700, -0.1f), osg::Vec3(900, -700, -0.1f), osg::Vec3(900, 700, -0.1f),
+                             osg::Vec3(-900, 700, -0.1f)})
+    v->push_back(p);
+  quad->setVertexArray(v.get());
+  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
+  c->push_back(osg::Vec4(0.9f, 0.9f, 0.88f, 1));
+  quad->setColorArray(c.get(), osg::Array::BIND_OVERALL);
+  quad->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+  osg::ref_ptr<osg::Geode> g = new osg::Geode;
+  g->addDrawable(quad.get());
+  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+  return g;
+}
+
+// The editor view's furniture: the scene under child 1 of "models" and the
+// display under "huds".
+struct DriveRoot {
+  osg::ref_ptr<osg::Group> root = new osg::Group;
+  osg::ref_ptr<osg::Switch> models = new osg::Switch;
+  osg::ref_ptr<osg::Switch> huds = new osg::Switch;
+  DriveRoot() {
+    models->setName("models");
+    models->addChild(new osg::Group, false);
+    osg::ref_ptr<osg::Group> scene = new osg::Group;
+    scene->addChild(driveGround().get());
+    models->addChild(scene.get(), false);
+    root->addChild(models.get());
+    huds->setName("huds");
+    root->addChild(huds.get());
+  }
+};
+
+class SignDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(::getcwd(here_, sizeof here_), nullptr);
+    ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    if (view_) view_->setCameraManipulator(nullptr, false);
+    ASSERT_EQ(::chdir(here_), 0);
+  }
+
+  // The editor as the viewer's manipulator over the demo town.
+  bool start() {
+    screen_ = kvotest::Offscreen::get(kDriveW, kDriveH);
+    if (!screen_) return false;
+    view_ = dynamic_cast<osgViewer::View*>(screen_->camera()->getView());
+    if (!view_) return false;
+    view_->getCamera()->setProjectionMatrixAsOrtho(-700, 700, -525, 525, -100, 1000);
+    editor_ = new KVO_zn_MAN(1);
+    editor_->setNode(furniture_.root.get());
+    view_->setCameraManipulator(editor_.get(), true);
+    osgGA::EventQueue* q = view_->getEventQueue();
+    q->getCurrentEventState()->setInputRange(0, 0, kDriveW, kDriveH);
+    q->getCurrentEventState()->setMouseYOrientation(DriveGA::Y_INCREASING_UPWARDS);
+    return true;
+  }
+
+  // A few frames: the events queued so far reach the editor.
+  osg::ref_ptr<osg::Image> frames(int n = 1) {
+    osg::ref_ptr<osg::Image> img;
+    for (int i = 0; i < n; ++i) img = screen_->render(furniture_.root.get());
+    return img;
+  }
+  void key(int k) {
+    view_->getEventQueue()->keyPress(k);
+    frames();
+    view_->getEventQueue()->keyRelease(k);
+    frames();
+  }
+  // Holds k down for some frames.
+  void hold(int k, int n) {
+    view_->getEventQueue()->keyPress(k);
+    frames(n);
+    view_->getEventQueue()->keyRelease(k);
+    frames();
+  }
+  // Window point of plan point (x, y) in the view as it is now.
+  osg::Vec2d windowOf(double x, double y) {
+    const osg::Vec3d ndc =
+        osg::Vec3d(x, y, 0) * view_->getCamera()->getViewMatrix() * view_->getCamera()->getProjectionMatrix();
+    return osg::Vec2d((ndc.x() + 1) * 0.5 * kDriveW, (ndc.y() + 1) * 0.5 * kDriveH);
+  }
+  void click(const osg::Vec2d& w, int button = DriveGA::LEFT_MOUSE_BUTTON) {
+    osgGA::EventQueue* q = view_->getEventQueue();
+    q->mouseMotion(w.x(), w.y());
+    q->mouseButtonPress(w.x(), w.y(), button);
+    frames();
+    q->mouseButtonRelease(w.x(), w.y(), button);
+    frames(2);
+  }
+  void clickAt(double x, double y) { click(windowOf(x, y)); }
+  std::string hudText(const std::string& name) {
+    TukFindNode finder(name);
+    editor_->getHUD()->accept(finder);
+    return finder.found.empty() ? std::string() : finder.found.front()->getName();
+  }
+  osg::Vec3d eye() { return editor_->getMatrix().getTrans(); }
+  void shot(const osg::Image& img, const std::string& name) {
+    osgDB::writeImageFile(img, std::string(KVO_ARTIFACT_DIR) + "/" + name + ".png");
+    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) osgDB::writeImageFile(img, std::string(dir) + "/" + name + ".png");
+  }
+
+  kvotest::WorkFolder dir_;
+  char here_[4096] = {};
+  DriveRoot furniture_;
+  kvotest::Offscreen* screen_ = nullptr;
+  osgViewer::View* view_ = nullptr;
+  osg::ref_ptr<KVO_zn_MAN> editor_;
+};
+
+}  // namespace
+
+TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
+  planedit::PlanTables& t = planedit::PlanTables::shared();
+  ASSERT_EQ(planedit::PLreadST(t, 1, "Scene000.kvo1"), 0);
+  ASSERT_GT(t.l_st, 1);
+  t.l_znak1 = -1;
+  if (!start()) KVO_NO_GL("no graphics context");
+
+  // The first frame builds the automatic signs of the crossing file and
+  // shows the idle prompt.
+  frames(3);
+  EXPECT_GE(t.l_znak1, 0) << "no automatic sign on the first frame";
+  EXPECT_EQ(editor_->state().znMode, 0);
+  EXPECT_EQ(editor_->state().znLastMode, 0);
+
+  // Arrows pan, Page keys zoom.
+  const osg::Vec3d e0 = eye();
+  hold(DriveGA::KEY_Up, 6);
+  EXPECT_GT(eye().y(), e0.y()) << "Up did not pan north";
+  const osg::Vec3d e1 = eye();
+  hold(DriveGA::KEY_Right, 6);
+  EXPECT_GT(eye().x(), e1.x()) << "Right did not pan east";
+  EXPECT_FALSE(editor_->getMoveFlag(KVO_zn_MAN::PanNorth));
+  const float w0 = editor_->getHalfSize().x();
+  hold(DriveGA::KEY_Page_Up, 6);
+  const float w1 = editor_->getHalfSize().x();
+  EXPECT_LT(w1, w0) << "Page Up did not zoom in";
+  hold(DriveGA::KEY_Page_Down, 3);
+  EXPECT_GT(editor_->getHalfSize().x(), w1) << "Page Down did not zoom out";
+
+  // 'z' and a dragged rectangle: the window becomes the rectangle, wider
+  // than tall, so its width decides and the aspect stays.
+  key('z');
+  const osg::Vec2f before = editor_->getHalfSize();
+  osgGA::EventQueue* q = view_->getEventQueue();
+  q->mouseMotion(200, 200);
+  q->mouseButtonPress(200, 200, DriveGA::LEFT_MOUSE_BUTTON);
+  frames();
+  q->mouseMotion(400, 280);
+  frames();
+  q->mouseButtonRelease(400, 280, DriveGA::LEFT_MOUSE_BUTTON);
+  frames(2);
+  const osg::Vec2f after = editor_->getHalfSize();
+  EXPECT_NEAR(after.x(), before.x() * 200.0 / kDriveW, before.x() * 0.02) << "the rectangle set no window";
+  EXPECT_NEAR(after.x() / after.y(), before.x() / before.y(), 0.01);
+  osg::ref_ptr<osg::Image> zoomed = frames(2);
+  ASSERT_TRUE(zoomed);
+  key(DriveGA::KEY_Home);
+
+  // 'd' and two clicks: the distance between them, on the prompt.
+  key('d');
+  EXPECT_EQ(editor_->state().znMode, 99);
+  const double cx = (t.x1st[1] + t.x2st[1]) / 2, cy = (t.y1st[1] + t.y2st[1]) / 2;
+  clickAt(cx, cy);
+  clickAt(cx + 30, cy + 40);
+  EXPECT_EQ(editor_->state().znMode, 100);
+  EXPECT_NEAR(editor_->state().znDistMeasured, 50.0, 2.0);
+
+  // Mode 56: a line across the first street, then a click beside it puts
+  // a speed bump there.
+  editor_->state().znMode = 56;
+  frames(2);
+  const double dx = t.x2st[1] - t.x1st[1], dy = t.y2st[1] - t.y1st[1];
+  const double len = std::hypot(dx, dy);
+  ASSERT_GT(len, 1.0);
+  const double nx = -dy / len, ny = dx / len;
+  // Close in on the street so that the clicks land within a metre.
+  editor_->setOrthoScreenSize(osg::Vec2f(40, 30));
+  editor_->computePosition(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0), osg::Vec3d(0, 1, 0));
+  frames(2);
+  clickAt(cx + nx * 15, cy + ny * 15);
+  clickAt(cx - nx * 15, cy - ny * 15);
+  EXPECT_EQ(editor_->state().znMode, 57) << "the line crossed no street";
+  clickAt(cx + nx * 3, cy + ny * 3);
+  EXPECT_EQ(editor_->state().znMode, 58) << "no speed bump";
+  EXPECT_EQ(editor_->work().curObjectName.rfind("v~IDN", 0), 0u) << editor_->work().curObjectName;
+  osg::ref_ptr<osg::Image> bump = frames(2);
+  ASSERT_TRUE(bump);
+  shot(*bump, "sign-editor-bump");
+}
