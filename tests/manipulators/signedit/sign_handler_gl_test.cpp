@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -24,7 +25,6 @@
 #include <manipulators/KVO_zn_MAN.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
-#include <vorncar/TukFindNode.h>
 
 #include "demo_install.h"
 #include "offscreen.h"
@@ -51,6 +51,30 @@ osg::ref_ptr<osg::Geode> driveGround() {
   g->addDrawable(quad.get());
   g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return g;
+}
+
+// The streets of the plan as dark strips, two lanes of 3.5 m per lane
+// each way, so that the pictures show where the clicks went.
+osg::ref_ptr<osg::Geode> driveStreets(const planedit::PlanTables& t) {
+  osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+  for (int s = 1; s <= t.l_st; ++s) {
+    const osg::Vec3 a(t.x1st[s], t.y1st[s], 0), b(t.x2st[s], t.y2st[s], 0);
+    osg::Vec3 d = b - a;
+    if (d.length() < 0.01f) continue;
+    d.normalize();
+    const osg::Vec3 n = osg::Vec3(-d.y(), d.x(), 0) * (3.5f * std::max<int>(1, t.t1st[s]));
+    for (const osg::Vec3& p : {a - n, b - n, b + n, a + n}) v->push_back(p);
+  }
+  g->setVertexArray(v.get());
+  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
+  c->push_back(osg::Vec4(0.35f, 0.35f, 0.37f, 1));
+  g->setColorArray(c.get(), osg::Array::BIND_OVERALL);
+  g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, static_cast<int>(v->size())));
+  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+  geode->addDrawable(g.get());
+  geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+  return geode;
 }
 
 // The editor view's furniture: the scene under child 1 of "models" and the
@@ -91,11 +115,13 @@ class SignDrive : public ::testing::Test {
     if (!view_) return false;
     view_->getCamera()->setProjectionMatrixAsOrtho(-700, 700, -525, 525, -100, 1000);
     editor_ = new KVO_zn_MAN(1);
+    furniture_.models->getChild(1)->asGroup()->addChild(driveStreets(planedit::PlanTables::shared()).get());
     editor_->setNode(furniture_.root.get());
     view_->setCameraManipulator(editor_.get(), true);
-    osgGA::EventQueue* q = view_->getEventQueue();
-    q->getCurrentEventState()->setInputRange(0, 0, kDriveW, kDriveH);
-    q->getCurrentEventState()->setMouseYOrientation(DriveGA::Y_INCREASING_UPWARDS);
+    editor_->init(*event(DriveGA::FRAME), *view_);
+    osgGA::GUIEventAdapter* es = view_->getEventQueue()->getCurrentEventState();
+    es->setInputRange(0, 0, kDriveW, kDriveH);
+    es->setMouseYOrientation(DriveGA::Y_INCREASING_UPWARDS);
     return true;
   }
 
@@ -105,17 +131,36 @@ class SignDrive : public ::testing::Test {
     for (int i = 0; i < n; ++i) img = screen_->render(furniture_.root.get());
     return img;
   }
+  // An event as the window system gives it, straight to the editor: the
+  // frames between come from the viewer itself.
+  osg::ref_ptr<DriveGA> event(DriveGA::EventType type) {
+    osg::ref_ptr<DriveGA> ea = view_->getEventQueue()->createEvent();
+    ea->setEventType(type);
+    ea->setTime(view_->getFrameStamp()->getReferenceTime());
+    return ea;
+  }
+  bool send(DriveGA::EventType type, int keyOrButton = 0, double x = 0, double y = 0) {
+    osg::ref_ptr<DriveGA> ea = event(type);
+    if (type == DriveGA::KEYDOWN || type == DriveGA::KEYUP) ea->setKey(keyOrButton);
+    if (type == DriveGA::PUSH || type == DriveGA::RELEASE) {
+      ea->setButton(keyOrButton);
+      ea->setButtonMask(type == DriveGA::PUSH ? keyOrButton : 0);
+    }
+    ea->setX(x);
+    ea->setY(y);
+    return editor_->handle(*ea, *view_);
+  }
   void key(int k) {
-    view_->getEventQueue()->keyPress(k);
+    send(DriveGA::KEYDOWN, k);
     frames();
-    view_->getEventQueue()->keyRelease(k);
+    send(DriveGA::KEYUP, k);
     frames();
   }
   // Holds k down for some frames.
   void hold(int k, int n) {
-    view_->getEventQueue()->keyPress(k);
+    send(DriveGA::KEYDOWN, k);
     frames(n);
-    view_->getEventQueue()->keyRelease(k);
+    send(DriveGA::KEYUP, k);
     frames();
   }
   // Window point of plan point (x, y) in the view as it is now.
@@ -125,18 +170,16 @@ class SignDrive : public ::testing::Test {
     return osg::Vec2d((ndc.x() + 1) * 0.5 * kDriveW, (ndc.y() + 1) * 0.5 * kDriveH);
   }
   void click(const osg::Vec2d& w, int button = DriveGA::LEFT_MOUSE_BUTTON) {
-    osgGA::EventQueue* q = view_->getEventQueue();
-    q->mouseMotion(w.x(), w.y());
-    q->mouseButtonPress(w.x(), w.y(), button);
+    send(DriveGA::MOVE, 0, w.x(), w.y());
+    send(DriveGA::PUSH, button, w.x(), w.y());
     frames();
-    q->mouseButtonRelease(w.x(), w.y(), button);
+    send(DriveGA::RELEASE, button, w.x(), w.y());
     frames(2);
   }
   void clickAt(double x, double y) { click(windowOf(x, y)); }
   std::string hudText(const std::string& name) {
-    TukFindNode finder(name);
-    editor_->getHUD()->accept(finder);
-    return finder.found.empty() ? std::string() : finder.found.front()->getName();
+    osgText::Text* text = editor_->getHUD()->getText(name);
+    return text ? text->getText().createUTF8EncodedString() : std::string();
   }
   osg::Vec3d eye() { return editor_->getMatrix().getTrans(); }
   void shot(const osg::Image& img, const std::string& name) {
@@ -187,13 +230,12 @@ TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
   // than tall, so its width decides and the aspect stays.
   key('z');
   const osg::Vec2f before = editor_->getHalfSize();
-  osgGA::EventQueue* q = view_->getEventQueue();
-  q->mouseMotion(200, 200);
-  q->mouseButtonPress(200, 200, DriveGA::LEFT_MOUSE_BUTTON);
+  send(DriveGA::MOVE, 0, 200, 200);
+  send(DriveGA::PUSH, DriveGA::LEFT_MOUSE_BUTTON, 200, 200);
   frames();
-  q->mouseMotion(400, 280);
+  send(DriveGA::DRAG, 0, 400, 280);
   frames();
-  q->mouseButtonRelease(400, 280, DriveGA::LEFT_MOUSE_BUTTON);
+  send(DriveGA::RELEASE, DriveGA::LEFT_MOUSE_BUTTON, 400, 280);
   frames(2);
   const osg::Vec2f after = editor_->getHalfSize();
   EXPECT_NEAR(after.x(), before.x() * 200.0 / kDriveW, before.x() * 0.02) << "the rectangle set no window";
@@ -209,7 +251,11 @@ TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
   clickAt(cx, cy);
   clickAt(cx + 30, cy + 40);
   EXPECT_EQ(editor_->state().znMode, 100);
-  EXPECT_NEAR(editor_->state().znDistMeasured, 50.0, 2.0);
+  // The prompt shows the distance, once.
+  const std::string prompt = hudText("znakmode");
+  const std::size_t at = prompt.find_last_of(' ');
+  ASSERT_NE(at, std::string::npos) << prompt;
+  EXPECT_NEAR(std::atof(prompt.c_str() + at + 1), 50.0, 2.0) << prompt;
 
   // Mode 56: a line across the first street, then a click beside it puts
   // a speed bump there.
@@ -219,8 +265,11 @@ TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
   const double len = std::hypot(dx, dy);
   ASSERT_GT(len, 1.0);
   const double nx = -dy / len, ny = dx / len;
-  // Close in on the street so that the clicks land within a metre.
-  editor_->setOrthoScreenSize(osg::Vec2f(40, 30));
+  // Close in on the street ('g' twice: 100 m each way) so that the clicks
+  // land within a metre.
+  key('g');
+  key('g');
+  ASSERT_EQ(editor_->getZoomLevel(), 2);
   editor_->computePosition(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0), osg::Vec3d(0, 1, 0));
   frames(2);
   clickAt(cx + nx * 15, cy + ny * 15);
