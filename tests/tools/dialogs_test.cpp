@@ -529,6 +529,27 @@ TEST(Dialogs, OffscreenNewerDialogsWriteTheirFilesOnOkAndNoneOnCancel) {
   }
 }
 
+// A file to edit that is there but cannot be read is never written over.
+TEST(Dialogs, TextEditorLeavesAFileItCannotRead) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  char name[] = "dialogs";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  WorkFolder dir;
+  ASSERT_TRUE(dir.enter());
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "_kioafs.out"));
+  ASSERT_TRUE(dir.write("_kioafs.out/keep", "x"));
+  dialogs::Dialog dialog(dialogs::Kind::TextEditor);
+  dialog.findChild<QPlainTextEdit*>("text")->setPlainText("1\n");
+  EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+  QTimer::singleShot(0, &dialog, &QDialog::accept);
+  EXPECT_EQ(dialogs::answerFromDialog(dialog), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "_kioafs.out"));
+  EXPECT_EQ(dir.read("_kioafs.out/keep"), "x");
+  dir.leave();
+}
+
 // The editor starts the text editor by its bare name in the working folder,
 // with the file to edit.
 TEST(Dialogs, TextEditorRunsAsTheEditorStartsIt) {

@@ -524,9 +524,16 @@ void Dialog::buildTextEditor(QVBoxLayout* layout, const std::string& edited) {
   setWindowTitle(QString::fromStdString(edited));
   auto* text = new QPlainTextEdit(this);
   text->setObjectName("text");
-  text->setPlainText(QString::fromStdString(kvo::cp1251ToUtf8(dialogsInput(edited))));
+  std::string bytes;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  // A file that is there but cannot be read is not written over.
+  const bool readable = kvo::readFile(edited, bytes, kvo::kTextFileLimit, &fault) || fault == kvo::ReadFault::Missing;
+  text->setPlainText(QString::fromStdString(kvo::cp1251ToUtf8(readable ? bytes : std::string())));
+  text->setReadOnly(!readable);
   layout->addWidget(text);
-  make_ = [text, edited] { return textAnswer(edited, text->toPlainText().toStdString()); };
+  make_ = [text, edited, readable] {
+    return readable ? textAnswer(edited, text->toPlainText().toStdString()) : Files{};
+  };
 }
 
 Files Dialog::answer() const {

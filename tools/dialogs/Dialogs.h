@@ -146,7 +146,8 @@ class Dialog : public QDialog {
   Kind kind() const { return kind_; }
   // The answer the fields hold; none while they hold no acceptable answer
   // (a model file that is no plain file name, a street name that does not
-  // fit, a billboard type without pictures).
+  // fit, a billboard type without pictures, a file to edit that is there
+  // but cannot be read).
   Files answer() const;
 
  private:
