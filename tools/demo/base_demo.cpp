@@ -55,8 +55,11 @@ void writeStandIns(demo::DemoWriter& w) {
     w.executable(name, standin);
   // The sign editor's dialogs: one program acting by the name it runs under.
   const std::string dialogs = demo::programDir() + "/kvo_dialogs";
-  for (const char* name : {"kwb04.exe", "kwb08.exe", "kwb11.exe", "kwb12.exe"})
+  for (const char* name : {"kwb04.exe", "kwb06.exe", "kwm06.exe", "kwb07.exe", "kwb08.exe", "kwb11.exe", "kwb12.exe",
+                           "kwb13.exe", "kwb14.exe", "kwb15.exe", "kwb16.exe", "kwb17.exe"})
     w.executable(name, dialogs);
+  // The text editor of the kiosk placement file, started by its bare name.
+  w.executable("notepad", dialogs);
 }
 
 // Calibration of the cabin controls, as the calibration programs leave it.
