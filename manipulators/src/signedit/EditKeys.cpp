@@ -10,6 +10,7 @@
 
 #include <osg/Group>
 #include <osg/Matrixd>
+#include <osgGA/GUIEventAdapter>
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
@@ -39,6 +40,12 @@ using planedit::PlanTables;
 using signedit::SignClickContext;
 using signedit::SignEditorState;
 using signedit::znSetMode;
+
+static_assert(signedit::kKeyDelete == osgGA::GUIEventAdapter::KEY_Delete &&
+                  signedit::kKeyInsert == osgGA::GUIEventAdapter::KEY_Insert &&
+                  signedit::kKeyTab == osgGA::GUIEventAdapter::KEY_Tab &&
+                  signedit::kKeyBackSpace == osgGA::GUIEventAdapter::KEY_BackSpace,
+              "the editing keys are the event adapter's");
 
 constexpr double kEditKeysPi = 3.141592653589793;
 constexpr std::size_t kEditKeysTextLimit = 64 * 1024;
