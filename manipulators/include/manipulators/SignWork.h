@@ -163,6 +163,15 @@ struct SignWork {
   // What F2, F3 and F4 keep.
 
   // What Delete, Insert, Tab and BackSpace keep.
+  // The turn signs of the speed-bump, sign-group and suspended-sign
+  // previews, each flipped by Tab.
+  float bumpTurn = 1, cmsTurn = 1, podvTurn = 1;
+  // The pending sign turned by 180 degrees, and how many signs its pole
+  // carries (0: not known yet, the sign dialog's answer tells).
+  bool signTurned = false;
+  int poleSignCount = 0;
+  // Heights of a temporary pole: its base and the first to third sign.
+  double tmpPostBaseZ = 0, tmpSignZ = 2.5, tmpSign2Z = 1.65, tmpSign3Z = 0.8;
 };
 
 // What a click step works on: the marks' context (state, tables, groups,
