@@ -15,6 +15,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/KVO_zn_MAN.h>
+#include <manipulators/SignEditKeys.h>
 #include <manipulators/SignGeodes.h>
 #include <manipulators/SignPicks.h>
 #include <manipulators/SignStreetLabels.h>
@@ -267,6 +268,7 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     case GA::KEY_Insert:
     case GA::KEY_Tab:
     case GA::KEY_BackSpace:
+      return znEditKey(c, key);
     case GA::KEY_Return:
     case kKeyF2:
     case kKeyF3:
