@@ -21,6 +21,8 @@
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanSceneFiles.h>
+#include <manipulators/SignDrawnLines.h>
+#include <manipulators/SignGeodes.h>
 #include <manipulators/SignLamps.h>
 #include <manipulators/SignNames.h>
 
@@ -95,6 +97,93 @@ TEST_F(ReturnKey, AModeWithoutAConfirmationIsHandledAndChangesNothing) {
     EXPECT_EQ(t.l_nob, -1);
     EXPECT_TRUE(takeBoxes().empty());
   }
+}
+
+// --- trees, drawn lines, object groups, wires, kiosks -----------------------
+
+TEST_F(ReturnKey, TheOtherModesCommitWhatTheyPrepared) {
+  // Tree rows: appended with the current tree set, full at 200.
+  w.line.x1 = 1, w.line.y1 = 2, w.line.x2 = 3, w.line.y2 = 4;
+  t.ftCur[5] = 7;
+  s.znMode = 109;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 107);
+  ASSERT_EQ(t.l_ft, 0);
+  EXPECT_EQ(t.ftTable[0].x2, 3.0f);
+  EXPECT_EQ(t.ftTable[0].r[5], 7);
+  t.l_ft = 199;
+  s.znMode = 109;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 0);
+  EXPECT_EQ(t.l_ft, 199);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{55});
+
+  // Drawn lines: the polyline's pieces appended to ".ld1", the list emptied.
+  w.drawn.drwKind = 2;
+  w.drawn.drwCount = 2;
+  w.drawn.drwX[1] = 0, w.drawn.drwY[1] = 0;
+  w.drawn.drwX[2] = 10, w.drawn.drwY[2] = 0;
+  w.drawn.drwX[3] = 10, w.drawn.drwY[3] = 10;
+  w.line.firstPoint = true;
+  s.znMode = 87;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 0);
+  EXPECT_EQ(w.drawn.drwCount, -1);
+  EXPECT_FALSE(w.line.firstPoint);
+  std::string ld1;
+  ASSERT_TRUE(kvo::readFile("Scene000.ld1", ld1));
+  const std::vector<DrawnLineRecord> lines = decodeDrawnLines(false, ld1);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].x2, 10.0f);
+  EXPECT_EQ(lines[1].y2, 10.0f);
+  EXPECT_EQ(lines[1].kind, 2);
+
+  // The drawn line picked for deletion goes from its file.
+  w.drawnFile = 1;
+  w.drawnDelChoice = 1;
+  s.znMode = 105;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 0);
+  EXPECT_EQ(w.drawnDelChoice, 0);
+  ASSERT_TRUE(kvo::readFile("Scene000.ld1", ld1));
+  EXPECT_EQ(decodeDrawnLines(false, ld1).size(), 1u);
+
+  // The object group left: the chosen object forgotten.
+  w.curObjectName = "v~CMS00003";
+  s.znMode = 50;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 47);
+  EXPECT_EQ(w.curObjectName, "Nothing");
+
+  // A suspended sign's wire: a node named after the object on the root.
+  w.curObjectName = "v~ZNP00002";
+  w.wire.post1X = 0, w.wire.post2X = 20;
+  s.znMode = 44;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 20);
+  EXPECT_EQ(rkCountNamed(root.get(), "v~ZNP00002"), 1);
+
+  // Kiosks: the marked area's placed footprints go, the rest stay.
+  for (float x : {5.0f, 50.0f}) {
+    osg::ref_ptr<osg::MatrixTransform> put = new osg::MatrixTransform(osg::Matrixd::translate(x, 5, 0));
+    put->setName("^put^kioafs");
+    put->addChild(znMakeMarkGeode(1, 1, 1).get());
+    models->addChild(put.get());
+  }
+  SignHandlerWork& h = w.handler;
+  h.delA[0] = 0, h.delA[1] = 0, h.delB[0] = 10, h.delB[1] = 0;
+  h.delC[0] = 10, h.delC[1] = 10, h.delD[0] = 0, h.delD[1] = 10;
+  h.delClicks = 4;
+  s.znMode = 35;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 30);
+  EXPECT_EQ(rkCountNamed(models.get(), "^put^kioafs"), 1);
+  EXPECT_EQ(h.delClicks, 0);
+  EXPECT_EQ(h.delC[0], 0.0f);
+  s.znMode = 33;
+  ASSERT_TRUE(press());
+  EXPECT_EQ(s.znMode, 0);
+  EXPECT_TRUE(takeBoxes().empty());
 }
 
 // --- lane and centre-line codes --------------------------------------------
