@@ -16,6 +16,7 @@
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/KVO_zn_MAN.h>
 #include <manipulators/SignEditKeys.h>
+#include <manipulators/SignReturnKey.h>
 #include <manipulators/SignGeodes.h>
 #include <manipulators/SignPicks.h>
 #include <manipulators/SignStreetLabels.h>
@@ -270,6 +271,7 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     case GA::KEY_BackSpace:
       return znEditKey(c, key);
     case GA::KEY_Return:
+      return znReturnKey(c);
     case kKeyF2:
     case kKeyF3:
     case kKeyF4:
