@@ -621,7 +621,7 @@ void stepF3(SignClickContext& c) {
   switch (mode) {
     case 19: {
       int kind = 0, number = 0;
-      if (stepPickHeld(w) && znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number) &&
+      if (!w.stepPickedName.empty() && znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number) &&
           (kind < 2 || kind > 6)) {
         TukSysClass::tukBox(273, 0, 1, "nts, pts");
         znSetMode(s, 19);

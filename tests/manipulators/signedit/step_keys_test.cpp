@@ -685,3 +685,57 @@ TEST_F(StepKeys, F3InMode94ShowsTheBillboardsOnlyWhenThereAreAny) {
 }
 
 }  // namespace step_keys_test
+
+namespace step_keys_test {
+
+TEST_F(StepKeys, BuildingStreetMarkIsSetClearedOrDrawnFromTheBuilding) {
+  t.l_bld = 0;
+  t.bld[0] = BuildingEntry{};
+  t.bld[0].bblk = 1;
+  w.picks.bldSelected = 0;
+  w.picks.bldMarkX = 10;
+  w.picks.bldMarkY = 20;
+  // Without a street mark the user draws the line from the building.
+  EXPECT_TRUE(press(96, kKeyF2));
+  EXPECT_EQ(s.znMode, 98);
+  EXPECT_TRUE(w.line.firstPoint);
+  EXPECT_EQ(std::vector<double>({ax, ay}), std::vector<double>({10, 20}));
+  EXPECT_TRUE(band);
+  // F2 in 97 gives it the selected segment, and a second time clears it.
+  w.line.seg = 3;
+  EXPECT_TRUE(press(97, kKeyF2));
+  EXPECT_EQ(s.znMode, 95);
+  EXPECT_EQ(t.bld[0].bstn, 3);
+  EXPECT_EQ(w.picks.bldSelected, -1);
+  EXPECT_FALSE(w.line.firstPoint);
+  w.picks.bldSelected = 0;
+  EXPECT_TRUE(press(97, kKeyF2));
+  EXPECT_EQ(t.bld[0].bstn, 0);
+  // With a street mark F2 in 96 shows it.
+  t.bld[0].bstn = 3;
+  w.picks.bldSelected = 0;
+  EXPECT_TRUE(press(96, kKeyF2));
+  EXPECT_EQ(s.znMode, 97);
+}
+
+TEST_F(StepKeys, NewRoutesStopAtNinetyFive) {
+  addSegment(0, 0, 300, 0);
+  EXPECT_TRUE(press(23, kKeyF3));
+  EXPECT_EQ(s.znMode, 24);
+  EXPECT_EQ(w.handler.route.current, 1);
+  EXPECT_TRUE(shownWith(s.znMessageText, "1"));
+  for (int n = 1; n <= 95; ++n) ASSERT_TRUE(znAddStreetCode(t, 1, static_cast<std::int16_t>(1000 + n)));
+  takeBoxes();
+  EXPECT_TRUE(press(23, kKeyF3));
+  EXPECT_EQ(s.znMode, 23);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{140});
+}
+
+TEST_F(StepKeys, TreeTypeDialogSetsTheCurrentTreeSettings) {
+  answering("kwb17.exe", "kwb17.out", "5\n6\n7\n");
+  EXPECT_TRUE(press(107, kKeyF2));
+  EXPECT_EQ(s.znMode, 107);
+  EXPECT_EQ(std::vector<int>({t.ftCur[0], t.ftCur[1], t.ftCur[2]}), std::vector<int>({5, 6, 7}));
+}
+
+}  // namespace step_keys_test
