@@ -739,3 +739,38 @@ TEST_F(StepKeys, TreeTypeDialogSetsTheCurrentTreeSettings) {
 }
 
 }  // namespace step_keys_test
+
+namespace step_keys_test {
+
+TEST_F(StepKeys, ThePickedObjectIsListedByF2AndJudgedByF3InMode19) {
+  t.l_znak1 = 4;
+  t.l_rac = 2;
+  w.stepPickedName = "v~ZNS00012";
+  // Only a pick shown and not yet released is listed.
+  takeBoxes();
+  EXPECT_TRUE(press(19, kKeyF2));
+  EXPECT_TRUE(takeBoxes().empty());
+  w.stepPickShown = true;
+  EXPECT_TRUE(press(19, kKeyF2));
+  EXPECT_EQ(takeBoxes(), std::vector<int>{-1});
+  EXPECT_EQ(lastBoxText().rfind("Name=<v~ZNS00012>\nl_znak1=4\nl_zpodv=", 0), 0u) << lastBoxText();
+  EXPECT_NE(lastBoxText().find("\nl_rac=2\n"), std::string::npos);
+  EXPECT_EQ(s.znMode, 19);
+  // F3 goes on with signs and plates only.
+  struct Case {
+    const char* name;
+    int modeAfter;
+    std::vector<int> boxes;
+  } cases[] = {{"v~RAC00001", 19, {273}}, {"v~ZNS00001", 112, {}}, {"v~TAP00003", 112, {}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    w.stepPickedName = k.name;
+    w.lamps.lampMarksShown = true;  // no lamp file is read again
+    takeBoxes();
+    EXPECT_TRUE(press(19, kKeyF3));
+    EXPECT_EQ(s.znMode, k.modeAfter);
+    EXPECT_EQ(takeBoxes(), k.boxes);
+  }
+}
+
+}  // namespace step_keys_test
