@@ -173,6 +173,25 @@ struct SignWork {
   bool streetsNamed = false;  // a name was given in this run
 
   // What F2, F3 and F4 keep.
+  // The lane dialog's answer, which Return writes to the segment: code
+  // letter (1 after F2), lawn byte and lawn code (-1 none), and the last
+  // extra-lane and median-line codes of the segment on either side.
+  int laneCodeLetter = 0;
+  int laneLawnByte = -1, laneLawnCode = -1;
+  int laneLastM939 = -1, laneLastM949 = -1, laneLastP939 = -1, laneLastP949 = -1;
+  // Last indexes remembered before a placement: RAC table (F2 52, F3 45,
+  // F2 49), sign and suspended-sign tables (F4 20).
+  int stepRacLast = -1, stepSignLast = -1, stepZpodvLast = -1;
+  std::int16_t stepVariant = 0;  // the F5 variant, reset by F2 52 and F4 20
+  bool drawnStyleRead = false;   // a ".ld2" style was read by F3 84
+  // The manipulator's values F2 and F3 read, which it copies in before the
+  // key: the zoom-window flag and the pick exchange.
+  bool stepZoomWindow = false;
+  bool stepPickShown = false, stepPickReleased = false;
+  std::string stepPickedName;
+  // F2 in mode 21: the next dragged rectangle selects crossings; the
+  // manipulator takes the request over into its crossing flag.
+  bool crossingRectRequested = false;
 
   // What Delete, Insert, Tab and BackSpace keep.
   // The turn signs of the speed-bump, sign-group and suspended-sign
