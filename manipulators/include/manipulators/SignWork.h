@@ -159,16 +159,6 @@ struct SignWork {
   // What the function keys keep.
 
   // What Return keeps.
-  // The lane dialog's answer Return commits in the lane and centre-line
-  // modes: the code letter (-1 none), the lawn code (-1 none, else
-  // 951..989), the lawn byte (-1 none) and the last codes of the selected
-  // segment's sides (-939..-910, 910..939, -949..-940, 940..949; -1 none).
-  struct ReturnLineCode {
-    int letter = -1;
-    std::int16_t lawnCode = -1;
-    std::int8_t lawnByte = -1;
-    std::int16_t minusLast = -1, plusLast = -1, minus940Last = -1, plus940Last = -1;
-  } lineCode;
   int drawnDelChoice = 0;     // the drawn line picked for deletion (mode 105), 0 none
   bool streetsNamed = false;  // a name was given in this run
 

@@ -128,7 +128,11 @@ void returnKeyDrawnLines(SignClickContext& c) {
 void returnKeyLineCodes(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   PlanTables& t = c.m.t;
-  const SignWork::ReturnLineCode& a = c.w.lineCode;
+  // The lane dialog's answer, as F2 and F3 left it.
+  struct {
+    int letter, lawnCode, lawnByte, minusLast, plusLast, minus940Last, plus940Last;
+  } const a{c.w.laneCodeLetter, c.w.laneLawnCode, c.w.laneLawnByte, c.w.laneLastM939,
+            c.w.laneLastP939,   c.w.laneLastM949, c.w.laneLastP949};
   const int mode = s.znMode;
   const int seg = c.w.line.seg;
   const int letter = a.letter;

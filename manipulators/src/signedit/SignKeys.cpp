@@ -17,6 +17,8 @@
 #include <manipulators/KVO_zn_MAN.h>
 #include <manipulators/SignEditKeys.h>
 #include <manipulators/SignReturnKey.h>
+#include <manipulators/SignStepKeys.h>
+#include <manipulators/ViewPickState.h>
 #include <manipulators/SignGeodes.h>
 #include <manipulators/SignPicks.h>
 #include <manipulators/SignStreetLabels.h>
@@ -274,9 +276,21 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
       return znReturnKey(c);
     case kKeyF2:
     case kKeyF3:
-    case kKeyF4:
-      // Their mode steps come with Sign editor IV.
-      return znModeKeyStandIn(c, key);
+    case kKeyF4: {
+      // The steps read the zoom window and the free view's pick; F2 in
+      // mode 21 asks for the crossing rectangle.
+      const ViewPickState& pick = ViewPickState::instance();
+      znWork.stepZoomWindow = zoomWindow;
+      znWork.stepPickShown = pick.selectionShown;
+      znWork.stepPickReleased = pick.selectionCancel;
+      znWork.stepPickedName = pick.pickedObjectName;
+      const bool handled = znStepKey(c, key);
+      if (znWork.crossingRectRequested) {
+        crossingRect = true;
+        znWork.crossingRectRequested = false;
+      }
+      return handled;
+    }
     default:
       break;
   }

@@ -129,7 +129,7 @@ TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
       {"F12", 5, signedit::kKeyF12, 0, true, 5, 0, 0, 0, 0, 0, 0},
       {"Return", 6, GA::KEY_Return, 1, true, 6, 0, 0, 0, 0, 0, 0},
       {"F2", 5, signedit::kKeyF2, 0, true, 5, 0, 0, 0, 0, 0, 0},
-      {"F3", 5, signedit::kKeyF3, 0, true, 5, 0, 0, 0, 0, 0, 0},
+      {"F3", 101, signedit::kKeyF3, 0, true, 103, 0, 0, 0, 0, 0, 0},
       {"F4", 5, signedit::kKeyF4, 0, true, 5, 0, 0, 0, 0, 0, 0},
       {"Delete", 8, GA::KEY_Delete, 0, true, 8, 0, 0, 0, 0, 0, 0},
       {"Insert", 8, GA::KEY_Insert, 0, true, 8, 0, 0, 0, 0, 0, 0},

@@ -229,8 +229,8 @@ TEST_F(ReturnKey, LaneModesPutTheLettersCodesOrRefuseThem) {
     w.line.x1 = k.px;
     w.line.y1 = k.py;
     w.line.firstPoint = true;
-    w.lineCode = SignWork::ReturnLineCode{};
-    w.lineCode.letter = k.letter;
+    w.laneCodeLetter = -1, w.laneLawnCode = -1, w.laneLawnByte = -1;
+    w.laneCodeLetter = k.letter;
     s.znMode = k.mode;
     EXPECT_TRUE(press());
     EXPECT_EQ(s.znMode, k.after);
@@ -265,9 +265,9 @@ TEST_F(ReturnKey, TheLawnGoesOnTheSegmentExceptItsCodeBesideACut) {
     const std::uint8_t t3Before = t.t3st[seg];
     w.line = LinePick{};
     w.line.seg = seg;
-    w.lineCode = SignWork::ReturnLineCode{};
-    w.lineCode.lawnCode = k.lawnCode;
-    w.lineCode.lawnByte = k.lawnByte;
+    w.laneCodeLetter = -1, w.laneLawnCode = -1, w.laneLawnByte = -1;
+    w.laneLawnCode = k.lawnCode;
+    w.laneLawnByte = k.lawnByte;
     s.znMode = k.mode;
     EXPECT_TRUE(press());
     EXPECT_EQ(s.znMode, 0);
@@ -299,8 +299,8 @@ TEST_F(ReturnKey, TheCentreLineChangeAnswerChoosesTheNextMode) {
     w.line.end2 = 2;
     w.line.cx = k.ax;
     w.line.refX = k.bx;
-    w.lineCode = SignWork::ReturnLineCode{};
-    w.lineCode.letter = 1;
+    w.laneCodeLetter = -1, w.laneLawnCode = -1, w.laneLawnByte = -1;
+    w.laneCodeLetter = 1;
     auto preview = new osg::MatrixTransform;
     preview->setName("tmp_cenlin");
     root->addChild(preview);

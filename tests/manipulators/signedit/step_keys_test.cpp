@@ -230,7 +230,9 @@ TEST_F(StepKeys, F2InMode102ChecksEverythingBeforeTheBillboardChanges) {
     if (k.box) {
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.front(), k.box);
-      if (*k.text) EXPECT_TRUE(shownWith(boxTexts[boxTexts.size() - boxes.size()], k.text));
+      if (*k.text) {
+        EXPECT_TRUE(shownWith(boxTexts[boxTexts.size() - boxes.size()], k.text));
+      }
     }
     // The request file never stays; a refused size group or state starts
     // no dialog at all.
@@ -406,7 +408,9 @@ TEST_F(StepKeys, F3InTheLaneModesFollowsTheAnswer) {
     EXPECT_EQ(s.znMode, k.modeAfter);
     EXPECT_EQ(codes(1), k.after);
     EXPECT_EQ(takeBoxes(), k.boxes);
-    if (*k.text) EXPECT_TRUE(shownWith(lastBoxText(), k.text));
+    if (*k.text) {
+      EXPECT_TRUE(shownWith(lastBoxText(), k.text));
+    }
     EXPECT_EQ(w.laneCodeLetter, k.letter);
     EXPECT_FALSE(kvo::fileExists("kwb13obn.out"));
   }
@@ -567,7 +571,9 @@ TEST_F(StepKeys, F2CommitsTheSuspendedSignBumpAndGroup) {
     EXPECT_EQ(s.znMode, taken ? 0 : 55);
     EXPECT_EQ(t.l_cms, taken ? 7 : 6);
     EXPECT_EQ(takeBoxes(), taken ? std::vector<int>{} : std::vector<int>{177});
-    if (taken) EXPECT_EQ(std::vector<int>({t.cms[7].s, t.cms[7].n, t.cms[7].b}), std::vector<int>({1, 12, 0}));
+    if (taken) {
+      EXPECT_EQ(std::vector<int>({t.cms[7].s, t.cms[7].n, t.cms[7].b}), std::vector<int>({1, 12, 0}));
+    }
   }
 }
 
@@ -614,7 +620,9 @@ TEST_F(StepKeys, EachKeyTakesEachModeToItsNextStep) {
     w.curObjectName = "v~RAC00001";
     EXPECT_TRUE(press(k.mode, k.key));
     EXPECT_EQ(s.znMode, k.modeAfter);
-    if (k.modeAfter != k.mode) EXPECT_EQ(s.znLastMode, k.mode);
+    if (k.modeAfter != k.mode) {
+      EXPECT_EQ(s.znLastMode, k.mode);
+    }
   }
   EXPECT_FALSE(znStepKey(c, kKeyF5));
   EXPECT_FALSE(znStepKey(c, 'a'));
