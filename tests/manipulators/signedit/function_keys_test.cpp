@@ -20,6 +20,7 @@
 #include <osg/Switch>
 #include <osgDB/WriteFile>
 
+#include <hud/VornHUD.h>
 #include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
@@ -122,6 +123,10 @@ class FunctionKeys : public PlanTest {
     s.znMode = s.znLastMode = mode;
     m.modelsChild = models.get();
     m.sceneRootGroup = root.get();
+    hud = new VornHUD;
+    hud->setRubberBand(true);
+    hud->addText("znakmode", 10, 750, "title", osg::Vec4f(1, 1, 1, 1), 20);
+    m.hud = hud.get();
     band = true;
     marks = 3;
     w.curObjectName = "v~RAC00007";
@@ -171,6 +176,7 @@ class FunctionKeys : public PlanTest {
   SignWork w;
   Kvo2ParmClass parm2;
   osg::ref_ptr<osg::Group> root, models;
+  osg::ref_ptr<VornHUD> hud;
   bool band = true;
   int marks = 3;
   SignMarkContext m{s, t, nullptr, nullptr, nullptr, &marks, nullptr, nullptr, &band};
@@ -213,6 +219,7 @@ TEST_F(FunctionKeys, EveryFunctionKeyIsTakenInEveryModeAndChangesNothingInModesI
       EXPECT_TRUE(gone().empty());
       EXPECT_TRUE(w.line.firstPoint);
       EXPECT_EQ(t.l_rac, 5);
+      EXPECT_TRUE(hud->isRubberBand());
       if (key == F1) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].number, -1);
@@ -326,7 +333,13 @@ TEST_F(FunctionKeys, F5ConfirmsOrTakesTheNextStep) {
                  EXPECT_EQ(s.znFreePlacement, 0);
                  EXPECT_EQ(marks, 3);
                }},
-              {3, 3, {}, {}, false, [&] { s.znFreePlacement = 0; }},
+              // Mode 3 of an ordinary sign is no free placement.
+              {3, 3, {}, {}, false, [&] { s.znFreePlacement = 0; },
+               [&] {
+                 EXPECT_EQ(s.znFreePlacement, 0);
+                 EXPECT_EQ(s.znSignKind, 0);
+                 EXPECT_EQ(marks, 3);
+               }},
               {5, 5, {}, {}, false, [&] { s.znFreePlacement = 1; }},
           });
 }
@@ -596,7 +609,10 @@ TEST_F(FunctionKeys, F7StepsBack) {
   };
   run(F7, {
               {94, 94, {"tastop_n", "tastop_d", "^~", "<~", ">~"}, {}, false, {},
-               [&] { EXPECT_EQ(s.znMode94Hint, 0); }},
+               [&] {
+                 EXPECT_EQ(s.znMode94Hint, 0);
+                 EXPECT_EQ(hud->getText("znakmode")->getText().createUTF8EncodedString(), "");
+               }},
               {88, 91, kLineMarks, {}, true},
               {73, 78, {}, {}, true},
               {37, 0, {"^fnr"}, {}, false, withMarker, markerGone},
@@ -708,19 +724,22 @@ TEST_F(FunctionKeys, F12CancelsTheStepAndGivesBackTheSavedLastIndexes) {
     EXPECT_TRUE(pick.objectPickEnabled);
     EXPECT_EQ(marker->getNumParents(), 0u);
   };
+  const auto bandOff = [&] { EXPECT_FALSE(hud->isRubberBand()); };
   std::vector<Row> rows;
-  for (int mode = 107; mode <= 111; ++mode) rows.push_back({mode, 94, {"1^", "2^", "3^", "4^", "6^", "7^"}, {}, true});
+  for (int mode = 107; mode <= 111; ++mode)
+    rows.push_back({mode, 94, {"1^", "2^", "3^", "4^", "6^", "7^"}, {}, true, {}, bandOff});
   for (int mode : {104, 105})
     rows.push_back({mode, 0, drawnMarks, {}, true, [&] { w.drawnFile = 2; }, [&] { EXPECT_EQ(w.drawnFile, 0); }});
-  rows.push_back({103, 101, {}, {}, true});
+  rows.push_back({103, 101, {}, {}, true, {}, bandOff});
   rows.push_back({102, 101, {"bbiclick"}, {}, false});
   rows.push_back({101, 94, {"bbimark", "bbiclick"}, {}, false});
-  for (int mode : {99, 100}) rows.push_back({mode, 73, {}, {}, true, [&] { w.distReturnMode = 73; }});
+  for (int mode : {99, 100}) rows.push_back({mode, 73, {}, {}, true, [&] { w.distReturnMode = 73; }, bandOff});
   for (int mode = 93; mode <= 98; ++mode)
     rows.push_back({mode, 0, {"bldmark", "st_select", "tmp_perp"}, {}, true, [&] { w.picks.bldSelected = 4; },
                     [&] {
                       EXPECT_EQ(w.picks.bldSelected, -1);
                       EXPECT_FALSE(band);
+                      bandOff();
                     }});
   rows.push_back({92, 88, {"tastop_d"}, {}, false, [&] { w.handler.tasSelected = 3; },
                   [&] { EXPECT_EQ(w.handler.tasSelected, -1); }});
@@ -728,7 +747,10 @@ TEST_F(FunctionKeys, F12CancelsTheStepAndGivesBackTheSavedLastIndexes) {
   rows.push_back({88, 22, fkJoin(fkJoin(kRouteMarks, kLineMarks), {"^fnr"}), {}, true});
   for (int mode : {84, 85, 86, 87, 106})
     rows.push_back({mode, 0, {"vp_mark_line", "tmp_drwln"}, {}, true, [&] { w.drawn.drwCount = 4; },
-                    [&] { EXPECT_EQ(w.drawn.drwCount, -1); }});
+                    [&] {
+                      EXPECT_EQ(w.drawn.drwCount, -1);
+                      bandOff();
+                    }});
   for (int mode = 61; mode <= 83; ++mode)
     rows.push_back({mode, 0, {"st_select", "tmp_perp", "tmp_cenlin"}, {}, true});
   for (int mode = 56; mode <= 60; ++mode) rows.push_back({mode, 0, {"v~RAC00007", "st_select", "tmp_perp"}, {}, true});
