@@ -767,3 +767,22 @@ TEST_F(FunctionKeys, F12CancelsTheStepAndGivesBackTheSavedLastIndexes) {
 }
 
 }  // namespace function_keys_test
+
+namespace function_keys_test {
+
+TEST_F(FunctionKeys, ADialogProgramIsFoundAsTheRunnerFindsIt) {
+  // Any case, with or without ".exe"; a file that may not be run is none.
+  ASSERT_TRUE(folder.write("KWB04", "#!/bin/sh\n"));
+  ::chmod((folder / "KWB04").c_str(), 0755);
+  ASSERT_TRUE(folder.write("kwb08.exe", "#!/bin/sh\n"));
+  ::chmod((folder / "kwb08.exe").c_str(), 0644);
+  std::filesystem::create_directory("kwb12.exe");
+  EXPECT_TRUE(znDialogPresent("kwb04.exe"));
+  EXPECT_TRUE(takeBoxes().empty());
+  EXPECT_FALSE(znDialogPresent("kwb08.exe"));
+  EXPECT_FALSE(znDialogPresent("kwb12.exe"));
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{1, 1}));
+  EXPECT_NE(lastBoxText().find("kwb12.exe"), std::string::npos);
+}
+
+}  // namespace function_keys_test
