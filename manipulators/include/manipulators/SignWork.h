@@ -157,6 +157,19 @@ struct SignWork {
   SignHandlerWork handler;
 
   // What the function keys keep.
+  // The last indexes of the RAC, sign and suspended-sign tables taken when
+  // those workflows start, for F12 to give back; -2 while none was taken.
+  int fkSavedRacLast = -2;
+  int fkSavedZn1Last = -2, fkSavedZpodvLast = -2;
+  RacPut fkRacPut;  // the RAC object F5 previewed, for its commit
+  osg::ref_ptr<osg::Node> fkSuspendedPreview;  // the suspended sign F5 hung
+  bool fkNobToggle = false;  // F9 between modes 6 and 17
+  // The scene switches "@sw005", "@sw006", "@sw008", "@sw009" that F5 in
+  // mode 15 flips: the switch found last, whether it was found, whether on.
+  osg::ref_ptr<osg::Switch> fkSwitch[4];
+  bool fkSwitchFound[4] = {true, true, true, true};
+  bool fkSwitchOn[4] = {true, true, true, true};
+  StabState fkStabs;  // the plates F8 puts at every crossing
 
   // What Return keeps.
   int drawnDelChoice = 0;     // the drawn line picked for deletion (mode 105), 0 none
