@@ -25,16 +25,6 @@ constexpr int kKeyF12 = 65481;
 // Whether key is F1 or one of F5..F12: the keys tested before all others.
 inline bool znIsFunctionKey(int key) { return key == kKeyF1 || (key >= kKeyF5 && key <= kKeyF12); }
 
-// F1 and F5..F12. Only the street-naming steps act so far: F6 in mode 0
-// starts naming, F6 in mode 8 resets the names, F10 in mode 9 writes the
-// map labels. True for every one of these keys, false for any other.
-// Stand-in: Sign editor IV's function-key table replaces it.
-bool znFunctionKeyStandIn(SignClickContext& c, int key);
-
-// Return, F2, F3, F4, Delete, Insert, Tab and BackSpace: true, nothing
-// changed. Stand-in: Sign editor IV's steps of these keys replace it.
-bool znModeKeyStandIn(SignClickContext& c, int key);
-
 // Debugging labels of segments 1..lastSeg under root, all named
 // "_tmp_node": "*" at both ends, the number at the middle, "1" and "2"
 // half-way from the middle to the first and second end. The arrays are

@@ -182,9 +182,8 @@ struct SignWork {
   int laneCodeLetter = 0;
   int laneLawnByte = -1, laneLawnCode = -1;
   int laneLastM939 = -1, laneLastM949 = -1, laneLastP939 = -1, laneLastP949 = -1;
-  // Last indexes remembered before a placement: RAC table (F2 52, F3 45,
-  // F2 49), sign and suspended-sign tables (F4 20).
-  int stepRacLast = -1, stepSignLast = -1, stepZpodvLast = -1;
+  // F2 52, F3 45 and F2 49 remember the RAC table's last index, F4 20 the
+  // sign and suspended-sign tables' (fkSaved*Last above), for F12.
   std::int16_t stepVariant = 0;  // the F5 variant, reset by F2 52 and F4 20
   bool drawnStyleRead = false;   // a ".ld2" style was read by F3 84
   // The manipulator's values F2 and F3 read, which it copies in before the

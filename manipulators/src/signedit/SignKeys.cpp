@@ -16,6 +16,7 @@
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/KVO_zn_MAN.h>
 #include <manipulators/SignEditKeys.h>
+#include <manipulators/SignFunctionKeys.h>
 #include <manipulators/SignReturnKey.h>
 #include <manipulators/SignStepKeys.h>
 #include <manipulators/ViewPickState.h>
@@ -45,23 +46,6 @@ bool signKeysIsArrow(int key) {
 }  // namespace
 
 namespace signedit {
-
-// Stand-in: only the street-naming steps are wired; Sign editor IV's
-// function-key table replaces it.
-bool znFunctionKeyStandIn(SignClickContext& c, int key) {
-  if (!znIsFunctionKey(key)) return false;
-  const int mode = c.m.s.znMode;
-  if (key == kKeyF6 && mode == 0)
-    znNamingStart(c);
-  else if (key == kKeyF6 && mode == 8)
-    znNamingReset(c);
-  else if (key == kKeyF10 && mode == 9)
-    znMapLabels(c);
-  return true;
-}
-
-// Stand-in: Sign editor IV's confirmations and mode steps replace it.
-bool znModeKeyStandIn(SignClickContext&, int) { return true; }
 
 int znLabelSegments(osg::Group* root, int lastSeg, const float* x1, const float* y1, const float* x2,
                     const float* y2) {
@@ -172,7 +156,7 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   SignMarkContext m = markContext();
   SignClickContext c = clickContext(m);
   // The function keys come before every other key.
-  if (znIsFunctionKey(key)) return znFunctionKeyStandIn(c, key);
+  if (znIsFunctionKey(key)) return znFunctionKey(c, key);
 
   osg::Group* root = node.valid() ? node->asGroup() : nullptr;
   ObjectPreview& preview = znWork.preview;

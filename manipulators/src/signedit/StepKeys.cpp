@@ -379,7 +379,10 @@ osg::MatrixTransform* stepPreview(SignClickContext& c) {
 void stepCommitRac(SignClickContext& c) {
   PlanTables& t = c.m.t;
   RacPlace p;
-  if (osg::MatrixTransform* m = stepPreview(c)) {
+  // The place F5 computed, else the preview's own.
+  if (c.w.fkRacPut.number == c.w.curObjectNumber && c.w.fkRacPut.node) {
+    p = c.w.fkRacPut.place;
+  } else if (osg::MatrixTransform* m = stepPreview(c)) {
     const osg::Matrixd& mx = m->getMatrix();
     p.x = static_cast<float>(mx.getTrans().x());
     p.y = static_cast<float>(mx.getTrans().y());
@@ -389,7 +392,7 @@ void stepCommitRac(SignClickContext& c) {
     znSetMode(c.m.s, 0);
     return;
   }
-  c.w.stepRacLast = t.l_rac;
+  c.w.fkSavedRacLast = t.l_rac;
   stepRemove(c, "tmp_polosa");
   znSetMode(c.m.s, 50);
 }
@@ -549,7 +552,7 @@ void stepF2(SignClickContext& c) {
       stepCommitGroup(c);
       break;
     case 52:
-      w.stepRacLast = t.l_rac;
+      w.fkSavedRacLast = t.l_rac;
       w.curObjectName = "Nothing";
       stepRemove(c, "tmp_perp");
       stepRemove(c, "st_select");
@@ -668,7 +671,7 @@ void stepF3(SignClickContext& c) {
       znSetMode(s, 47);
       break;
     case 45:
-      w.stepRacLast = t.l_rac;
+      w.fkSavedRacLast = t.l_rac;
       znSetMode(s, 46);
       break;
     case 32: {
@@ -802,8 +805,8 @@ void stepF4(SignClickContext& c) {
         break;
       }
       stepLampMarkers(c);
-      w.stepSignLast = t.l_znak1;
-      w.stepZpodvLast = t.l_zpodv;
+      w.fkSavedZn1Last = t.l_znak1;
+      w.fkSavedZpodvLast = t.l_zpodv;
       w.stepVariant = 0;
       znSetMode(s, 36);
       break;

@@ -434,7 +434,9 @@ TEST_F(FunctionKeys, F5InMode48PreviewsTheRacObjectOfTheDialogsAnswer) {
     EXPECT_EQ(s.znMode, k.after);
     EXPECT_EQ(takeBoxes(), k.boxes);
     EXPECT_EQ(w.racFlagWord, k.flagWordAfter);
-    if (!k.answer) EXPECT_NE(lastBoxText().find("kwb12.exe"), std::string::npos);
+    if (!k.answer) {
+      EXPECT_NE(lastBoxText().find("kwb12.exe"), std::string::npos);
+    }
     if (k.after == 49) {
       EXPECT_EQ(w.curObjectName, "v~RAC00000");
       EXPECT_EQ(w.fkRacPut.number, 0);

@@ -507,7 +507,7 @@ TEST_F(StepKeys, F2CommitsThePendingRacObject) {
       EXPECT_NEAR(r.a, 0.5, 1e-6);
       EXPECT_EQ(r.t, 5);
       EXPECT_EQ(r.b, 103);
-      EXPECT_EQ(w.stepRacLast, t.l_rac);
+      EXPECT_EQ(w.fkSavedRacLast, t.l_rac);
       EXPECT_EQ(countNamed(root.get(), "tmp_polosa"), 0);
       EXPECT_TRUE(takeBoxes().empty());
     } else {
@@ -649,7 +649,7 @@ TEST_F(StepKeys, ChoicesKeepTheirValues) {
   // RAC and sign placements remember where the tables ended.
   t.l_rac = 8;
   EXPECT_TRUE(press(45, kKeyF3));
-  EXPECT_EQ(w.stepRacLast, 8);
+  EXPECT_EQ(w.fkSavedRacLast, 8);
   t.l_idn = 199;
   takeBoxes();
   EXPECT_TRUE(press(45, kKeyF4));
@@ -667,8 +667,8 @@ TEST_F(StepKeys, ChoicesKeepTheirValues) {
   w.stepVariant = 3;
   EXPECT_TRUE(press(20, kKeyF4));
   EXPECT_EQ(s.znMode, 36);
-  EXPECT_EQ(w.stepSignLast, 4);
-  EXPECT_EQ(w.stepZpodvLast, 2);
+  EXPECT_EQ(w.fkSavedZn1Last, 4);
+  EXPECT_EQ(w.fkSavedZpodvLast, 2);
   EXPECT_EQ(w.stepVariant, 0);
   // F3 where no step is listed: message 20 unless a sign is pending.
   takeBoxes();
