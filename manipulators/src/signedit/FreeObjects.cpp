@@ -135,7 +135,13 @@ bool znPlaceFreeObject(FreeObjectScene& sc, const NobParams& p, const std::strin
 
 int ZNputFreeObject(FreeObjectScene& sc) {
   if (sc.params) *sc.params = NobParams();
-  kvo::runDialog("kwb08.exe", {}, "kwb08res.out");
+  // A program that is not there or does not start is said, not taken for
+  // a cancel.
+  const kvo::DialogRun run = kvo::runDialog("kwb08.exe", {}, "kwb08res.out");
+  if (run.outcome != kvo::DialogRun::Ran) {
+    TukSysClass::tukBox(1, 0, 1, "kwb08.exe");
+    return 0;
+  }
   const std::string accepted = kvo::nativePath("kwb08res.out");
   if (!kvo::fileExists(accepted)) return 0;
   std::remove(accepted.c_str());

@@ -251,7 +251,13 @@ void ZNchooseSign(SignChoiceScene& sc) {
   }
   // An answer left from an earlier run must not stand in for a cancel.
   std::remove(kvo::nativePath("zntemp00.txt").c_str());
-  kvo::runDialog("kwb04.exe", {}, "zntemp01.txt");
+  // A program that is not there or does not start is said, not taken for
+  // a cancel.
+  const kvo::DialogRun run = kvo::runDialog("kwb04.exe", {}, "zntemp01.txt");
+  if (run.outcome != kvo::DialogRun::Ran) {
+    TukSysClass::tukBox(1, 0, 1, "kwb04.exe");
+    return;
+  }
   if (!kvo::fileExists(kvo::nativePath("zntemp01.txt")) || !kvo::fileExists(kvo::nativePath("zntemp00.txt")))
     return;
   std::string countText, signText, error;
