@@ -27,9 +27,4 @@ std::string znFunctionKeyHelpText();
 // for any other key.
 bool znFunctionKey(SignClickContext& c, int key);
 
-// Whether the working folder holds the dialog program name (as given or
-// without ".exe", the case of letters aside) as a file that may be run;
-// message 1 with the name when it does not.
-bool znDialogPresent(const std::string& name);
-
 }  // namespace signedit

@@ -61,25 +61,6 @@ std::string znFunctionKeyHelpText() {
   return text;
 }
 
-bool znDialogPresent(const std::string& name) {
-  const auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    return s;
-  };
-  std::string want = lower(name), bare = want;
-  if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".exe") == 0) bare.resize(bare.size() - 4);
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(std::filesystem::current_path(ec), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string file = lower(it->path().filename().string());
-    if (file != want && file != bare) continue;
-    std::error_code ec2;
-    if (it->is_regular_file(ec2) && ::access(it->path().c_str(), X_OK) == 0) return true;
-  }
-  TukSysClass::tukBox(1, 0, 1, name.c_str());
-  return false;
-}
-
 }  // namespace signedit
 
 namespace {
@@ -210,7 +191,6 @@ void fkSuspendedAnswer(SignClickContext& c) {
 // F5 in mode 5 without free placement: the sign-choice dialog.
 void fkChooseSign(SignClickContext& c) {
   SignEditorState& s = c.m.s;
-  if (!znDialogPresent("kwb04.exe")) return;
   SignChoiceScene sc{s, c.m.t, c.m.sceneRootGroup, c.m.modelsChild, c.m.placedMarkCount, &c.w.curObject};
   sc.x = s.znSignX;
   sc.y = s.znSignY;
@@ -222,7 +202,6 @@ void fkChooseSign(SignClickContext& c) {
 // F8 in mode 5 with free placement: the object dialog.
 void fkFreeObject(SignClickContext& c) {
   SignEditorState& s = c.m.s;
-  if (!znDialogPresent("kwb08.exe")) return;
   c.w.fkNobToggle = false;
   FreeObjectScene sc{s,
                      c.m.t,

@@ -514,15 +514,19 @@ TEST_F(FunctionKeys, F5InMode42HangsTheSuspendedSignOnItsLane) {
 }
 
 TEST_F(FunctionKeys, TheSignAndObjectDialogsNeedTheirProgram) {
-  // Sign choice: no program, then a line that crosses no street.
+  // Sign choice: no program for a line across a street, then a line that
+  // crosses no street.
   fresh(5);
+  addSegment(0, 0, 100, 0);
+  s.znSignX = 50, s.znSignY = -5;
+  s.znSignDirX = 50, s.znSignDirY = 5;
   EXPECT_TRUE(press(F5));
   EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
   EXPECT_NE(lastBoxText().find("kwb04.exe"), std::string::npos);
   script("kwb04.exe", "zntemp01.txt", "");
-  s.znSignX = s.znSignY = 0;
-  s.znSignDirX = s.znSignDirY = 1;
+  s.znSignX = 200, s.znSignY = 5;
+  s.znSignDirX = 201, s.znSignDirY = 6;
   EXPECT_TRUE(press(F5));
   EXPECT_EQ(s.znMode, 3);
   EXPECT_EQ(s.znLastMode, 5);
@@ -766,25 +770,6 @@ TEST_F(FunctionKeys, F12CancelsTheStepAndGivesBackTheSavedLastIndexes) {
   for (int mode : {18, 20, 21}) rows.push_back({mode, 0, {}, {}, false});
   rows.push_back({10, 12, {"1^"}, {}, false});
   run(F12, rows);
-}
-
-}  // namespace function_keys_test
-
-namespace function_keys_test {
-
-TEST_F(FunctionKeys, ADialogProgramIsFoundAsTheRunnerFindsIt) {
-  // Any case, with or without ".exe"; a file that may not be run is none.
-  ASSERT_TRUE(folder.write("KWB04", "#!/bin/sh\n"));
-  ::chmod((folder / "KWB04").c_str(), 0755);
-  ASSERT_TRUE(folder.write("kwb08.exe", "#!/bin/sh\n"));
-  ::chmod((folder / "kwb08.exe").c_str(), 0644);
-  std::filesystem::create_directory("kwb12.exe");
-  EXPECT_TRUE(znDialogPresent("kwb04.exe"));
-  EXPECT_TRUE(takeBoxes().empty());
-  EXPECT_FALSE(znDialogPresent("kwb08.exe"));
-  EXPECT_FALSE(znDialogPresent("kwb12.exe"));
-  EXPECT_EQ(takeBoxes(), (std::vector<int>{1, 1}));
-  EXPECT_NE(lastBoxText().find("kwb12.exe"), std::string::npos);
 }
 
 }  // namespace function_keys_test
