@@ -20,6 +20,7 @@
 
 class VornHUD;
 class Kvo1MakeClass;
+class Kvo1ParmClass;
 
 namespace signedit {
 
@@ -169,6 +170,8 @@ class KVO_zn_MAN : public PlaneViewCore {
   bool bandShown = false;
   int placedMarkCount = 0;
   Kvo1MakeClass* sceneModel = nullptr;
+  // The scene parameters the editor sizes lanes and labels by.
+  std::shared_ptr<Kvo1ParmClass> znParm;
   std::shared_ptr<Kvo2ParmClass> znParm2;
   bool crossingRect = false;
 };

@@ -61,7 +61,8 @@ bool viewHasPlanEditor(osgGA::GUIActionAdapter& aa) {
 
 }  // namespace
 
-KVO_zn_MAN::KVO_zn_MAN(int editExisting) : znParm2(std::make_shared<Kvo2ParmClass>()) {
+KVO_zn_MAN::KVO_zn_MAN(int editExisting)
+    : znParm(std::make_shared<Kvo1ParmClass>()), znParm2(std::make_shared<Kvo2ParmClass>()) {
   // The route display of an earlier run would show routes of another scene.
   std::remove(kvo::nativePath("routshow.txt").c_str());
   signedit::znResetState(znState, editExisting);
@@ -83,6 +84,7 @@ KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
       bandAnchorX(o.bandAnchorX), bandAnchorY(o.bandAnchorY), bandShown(o.bandShown),
       placedMarkCount(o.placedMarkCount),
       sceneModel(o.sceneModel),
+      znParm(o.znParm),
       znParm2(o.znParm2),
       crossingRect(o.crossingRect) {
   std::copy(o.moveFlags, o.moveFlags + kMoveFlags, moveFlags);
@@ -439,6 +441,7 @@ signedit::SignMarkContext KVO_zn_MAN::markContext() {
   c.anchorX = &bandAnchorX;
   c.anchorY = &bandAnchorY;
   c.rubberBand = &bandShown;
+  c.parm = znParm.get();
   return c;
 }
 
