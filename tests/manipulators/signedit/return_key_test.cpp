@@ -25,10 +25,12 @@
 #include <manipulators/SignGeodes.h>
 #include <manipulators/SignLamps.h>
 #include <manipulators/SignNames.h>
+#include <manipulators/SignPointClicks.h>
 
 #include "planedit_fixture.h"
 #include "signs/SignFile.h"
 #include "streets/PlanFiles.h"
+#include "things/ThingFiles.h"
 
 namespace {
 
@@ -757,3 +759,28 @@ TEST(ReturnKeyParse, TheNameFileKeepsItsFirstLineWithoutItsLineEnd) {
 }
 
 }  // namespace
+
+// A line clicked out point by point in modes 85 and 86 and stored by
+// Return in mode 87: its pieces, read by the scene builder's reader, are
+// the clicked points in order.
+TEST_F(ReturnKey, AClickedDrawnLineIsWrittenAsItsPiecesAndReadBack) {
+  w.drawn.drwKind = 5;
+  w.drawn.drwToLd2 = 0;
+  s.znMode = 85;
+  for (const auto& p : {std::pair<double, double>{-3, 4}, {30, 40}, {30, 80}}) znClickDrawnPoint(c, p.first, p.second);
+  EXPECT_EQ(s.znMode, 86);
+  znSetMode(s, 87);
+  EXPECT_TRUE(press());
+  EXPECT_EQ(s.znMode, 0);
+  EXPECT_EQ(w.drawn.drwCount, -1);
+  const auto pieces = kvo1make::parseDrawnLines(folder.read("Scene000.ld1"), false);
+  ASSERT_EQ(pieces.size(), 2u);
+  const float expected[2][4] = {{-3, 4, 30, 40}, {30, 40, 30, 80}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(pieces[i].type, 5);
+    EXPECT_EQ(pieces[i].x1, expected[i][0]);
+    EXPECT_EQ(pieces[i].y1, expected[i][1]);
+    EXPECT_EQ(pieces[i].x2, expected[i][2]);
+    EXPECT_EQ(pieces[i].y2, expected[i][3]);
+  }
+}
