@@ -33,6 +33,21 @@ demo_wait_picture() {
   done
 }
 
+# demo_editor_window SHOT: in an editing run the editor view has a window
+# of its own beside the main one, the newest: sets win to it, raises it
+# and waits until it shows a picture.
+demo_editor_window() {
+  for _ in $(seq 1 120); do
+    [[ $(xdotool search --onlyvisible --name "." 2>/dev/null | wc -l) -ge 2 ]] && break
+    sleep 0.5
+  done
+  win=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort -n | tail -n 1)
+  if [[ -n "$win" ]]; then
+    xdotool windowraise "$win" 2>/dev/null || true
+    demo_wait_picture "$win" "$1"
+  fi
+}
+
 # demo_window SCREEN: the first visible window on that screen.
 demo_window() { xdotool search --screen "$1" --onlyvisible --name "." 2>/dev/null | head -n 1; }
 

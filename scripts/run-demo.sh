@@ -8,7 +8,7 @@
 # the key x switches to, and the trackball view that the code "qbzt" and
 # the key 3 switch to (it starts where the chase view stood).
 #
-#   scripts/run-demo.sh [exam|island|cluster|edit] [rain] [cabin] [stops] [--night]
+#   scripts/run-demo.sh [exam|island|cluster|edit|signs] [rain] [cabin] [stops] [--night]
 #
 # exam runs the exam-ground edition perak_1 on the demo's exam ground
 # instead (screenshot: the exam ground beside the training car).
@@ -46,6 +46,14 @@
 # (screenshot-sign-editor.png) and ends it with Esc Esc; then it presets run mode 1 in that copy and
 # drives there, from the new street (screenshot-edit-drive.png). The
 # installation itself stays as generated.
+# signs places a sign in another copy (build/demo-signs): in the editor
+# view '2' (the sign editor), 'g' (300 m each way about the town's
+# middle), F3, F3, a click at the sign's place on the avenue's kerb ahead
+# of the user car's start and one across the avenue, F5 (the sign-choice
+# dialog, answered from a script folder: a stop sign), Return (stored on
+# its post; screenshot-sign-editor-placed.png), then '1' (the plan
+# editor) with F12, F11 and F9 to save; a driving run from the start then
+# shows the sign ahead (screenshot-sign-placed.png).
 # --night runs the town (or the exam ground) at night with its street lamps lit.
 set -euo pipefail
 night=0
@@ -56,6 +64,7 @@ cabin=0
 stops=0
 cluster=0
 edit=0
+signs=0
 for arg in "$@"; do
   case $arg in
     --night) night=1 ;;
@@ -66,7 +75,8 @@ for arg in "$@"; do
     stops) stops=1 ;;
     cluster) cluster=1 ;;
     edit) edit=1 ;;
-    *) echo "usage: $0 [exam|island|cluster|edit] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
+    signs) signs=1 ;;
+    *) echo "usage: $0 [exam|island|cluster|edit|signs] [rain] [cabin] [stops] [--night]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -125,15 +135,20 @@ if [[ ! -x "$sim" ]]; then
   exit 0
 fi
 
+# edit_copy DIR: a copy of the installation to edit, made the working
+# folder: large files are hard links (the programs replace files whole),
+# the rest copies that a run may change in place.
+edit_copy() {
+  rm -rf "$1"
+  cp -al "$demo" "$1"
+  find "$1" -type f -size -1024k -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv "$f.copy" "$f"; done' sh {} +
+  export KVO_HOME=$1
+  cd "$1"
+}
+
 if [[ $edit == 1 ]]; then
-  # A copy to edit: large files are hard links (the programs replace files
-  # whole), the rest copies that a run may change in place.
   editDir=$build/demo-edit
-  rm -rf "$editDir"
-  cp -al "$demo" "$editDir"
-  find "$editDir" -type f -size -1024k -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv "$f.copy" "$f"; done' sh {} +
-  export KVO_HOME=$editDir
-  cd "$editDir"
+  edit_copy "$editDir"
   "$build/bin/kvo_run_mode" 3
   if [[ -n "${DISPLAY:-}" ]]; then
     "$sim" 1 || true
@@ -156,15 +171,8 @@ if [[ $edit == 1 ]]; then
     # The editor'"'"'s window covers the main one, whose picture stays black:
     # the wait for a picture is the editor'"'"'s, below.
     DEMO_WAIT_SHOTS=1 demo_start edit_sim "$shotEdit"
-    # The editor has a window of its own beside the main one: the newest.
-    for _ in $(seq 1 120); do
-      [[ $(xdotool search --onlyvisible --name "." 2>/dev/null | wc -l) -ge 2 ]] && break
-      sleep 0.5
-    done
-    win=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort -n | tail -n 1)
+    demo_editor_window "$shotEdit"
     if [[ -n "$win" ]]; then
-      xdotool windowraise "$win" 2>/dev/null || true
-      demo_wait_picture "$win" "$shotEdit"
       eval "$(xdotool getwindowgeometry --shell "$win")"
       # A plan point to window pixels: first guessed from the scene size
       # (700 x 500 each way; the home view spans 525 x the aspect across half
@@ -265,6 +273,86 @@ if [[ $edit == 1 ]]; then
   ' bash "$root/scripts/demo-session.sh" "$sim" "$shotDrive" || status=$?
   echo "run-demo: the drive in $editDir ended with exit code $status; its output is in $editDir/simulator.out"
   echo "run-demo: screenshots: $shotEdit (the plan editor), $shotTown (the town rebuilt), $shotSign (the sign editor over it), $shotDrive (driving in the edited copy)"
+  exit $status
+fi
+
+if [[ $signs == 1 ]]; then
+  signsDir=$build/demo-signs
+  edit_copy "$signsDir"
+  "$build/bin/kvo_run_mode" 3
+  # The sign-choice dialog's answers: one sign, group 2 entry 7 (stop).
+  mkdir -p dialog-answers
+  printf '1\n' > dialog-answers/zntemp00.txt
+  printf '2-7;\n' > dialog-answers/zntemp01.txt
+  export KVO_DIALOG_SCRIPT=$signsDir/dialog-answers
+  if [[ -n "${DISPLAY:-}" ]]; then
+    unset KVO_DIALOG_SCRIPT
+    "$sim" 1 || true
+    "$build/bin/kvo_run_mode" 1
+    exec "$sim" 1
+  fi
+  shotSigns=$demo/screenshot-sign-editor-placed.png
+  shotPlaced=$demo/screenshot-sign-placed.png
+  export LIBGL_ALWAYS_SOFTWARE=1
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    source "$1"
+    sim=$2 shotSigns=$3
+    signs_sim() { exec "$sim" 1; }
+    export KVO_TEST_VIEW_LOG=$PWD/signs-views.txt
+    DEMO_WAIT_SHOTS=1 demo_start signs_sim "$shotSigns"
+    demo_editor_window "$shotSigns"
+    if [[ -n "$win" ]]; then
+      eval "$(xdotool getwindowgeometry --shell "$win")"
+      # Keys go to the view under the pointer; one that does nothing first.
+      xdotool mousemove --window "$win" 300 200 2>/dev/null || true
+      demo_key comma; sleep 1
+      demo_key 2
+      demo_frames 5
+      # g: 300 m each way across, about the view'"'"'s centre, the town'"'"'s
+      # middle; a plan point to window pixels.
+      demo_key g; demo_frames 2
+      px() { awk -v x="$1" -v w="$WIDTH" "BEGIN { printf \"%d\", (x / 300 + 1) * w / 2 + 0.5 }"; }
+      py() { awk -v y="$1" -v w="$WIDTH" -v h="$HEIGHT" "BEGIN { printf \"%d\", (1 - y / (300 * h / w)) * h / 2 + 0.5 }"; }
+      click() { xdotool mousemove --window "$win" "$1" "$2" click 1 2>/dev/null || true; demo_frames 3; }
+      # F3, F3: an ordinary sign. Its place on the south kerb 30 m ahead of
+      # the car, then a point across the avenue; F5 chooses it, Return
+      # stores it on its post.
+      demo_key F3; demo_frames 2
+      demo_key F3; demo_frames 2
+      click "$(px -121)" "$(py -14)"
+      click "$(px -121)" "$(py 17)"
+      demo_key F5; demo_frames 5
+      demo_key Return; demo_frames 5
+      demo_shot "$shotSigns"
+      # The plan editor saves: F12 prepares the network, F11 writes it, F9
+      # the scene (the signs into Scene000.kvo4).
+      before=$(md5sum < Scene000.kvo4)
+      demo_key 1; demo_frames 5
+      demo_key F12; demo_frames 3
+      demo_key F11; demo_frames 3
+      demo_key F9
+      for _ in $(seq 1 240); do [[ $(md5sum < Scene000.kvo4) != "$before" ]] && break; sleep 0.5; done
+      demo_frames 5
+    fi
+    demo_end "the editor"
+  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotSigns" || status=$?
+  echo "run-demo: the editing run ended with exit code $status; its output is in $signsDir/simulator.out"
+  "$build/bin/kvo_run_mode" 1
+  unset KVO_DIALOG_SCRIPT
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    source "$1"
+    sim=$2 shotPlaced=$3
+    signs_sim() { exec "$sim" 1; }
+    demo_start signs_sim "$shotPlaced"
+    # The cabin: the new sign on the kerb ahead.
+    demo_key comma; sleep 1; demo_key 2
+    sleep 4
+    demo_shot "$shotPlaced"
+    demo_end "the simulator"
+  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotPlaced" || status=$?
+  echo "run-demo: the drive in $signsDir ended with exit code $status; its output is in $signsDir/simulator.out"
+  echo "run-demo: screenshots: $shotSigns (the sign placed in the sign editor), $shotPlaced (driving past it)"
   exit $status
 fi
 

@@ -1,35 +1,15 @@
-// What the trackball's author keys load in the demo installation: the signs
-// the crossing test poles carry (a plate on a post, coloured by kind), the
-// marker model and the starry night sky.
-#include <osg/Group>
-#include <osg/MatrixTransform>
-
+// What the trackball's author keys load in the demo installation besides
+// the sign plates (the town's own, which the crossing test poles carry too):
+// the marker model and the starry night sky.
 #include <string>
 
 #include "DemoWriter.h"
 
 namespace {
 
-const osg::Vec4 kPoleColour(0.55f, 0.55f, 0.55f, 1.f);
-const osg::Vec4 kPoleBlue(0.1f, 0.3f, 0.8f, 1.f), kPoleRed(0.85f, 0.1f, 0.1f, 1.f), kPoleYellow(1.f, 0.8f, 0.1f, 1.f);
-const osg::Vec4 kPoleWhite(0.95f, 0.95f, 0.95f, 1.f);
-
-osg::ref_ptr<osg::Node> sign(const osg::Vec4& plate) {
-  osg::ref_ptr<osg::Group> g = new osg::Group;
-  g->addChild(demo::boxModel(0.06f, 0.06f, 2.2f, kPoleColour).get());
-  osg::ref_ptr<osg::MatrixTransform> up = new osg::MatrixTransform(osg::Matrix::translate(0, 0, 2.0));
-  up->addChild(demo::boxModel(0.6f, 0.04f, 0.6f, plate).get());
-  g->addChild(up.get());
-  return g;
-}
+const osg::Vec4 kPoleRed(0.85f, 0.1f, 0.1f, 1.f);
 
 void writeTrackballModels(demo::DemoWriter& w) {
-  for (const char* name : {"zn_4_14", "zn_4_15", "zn_4_16", "zn_5_191", "zn_5_192"})
-    w.model(std::string("_kvo_data/") + name + ".ive", sign(kPoleBlue).get());
-  w.model("_kvo_data/zn_2_5.ive", sign(kPoleRed).get());
-  w.model("_kvo_data/zn_2_4.ive", sign(kPoleWhite).get());
-  for (const char* name : {"zn_2_31", "zn_2_32", "zn_2_33"})
-    w.model(std::string("_kvo_data/") + name + ".ive", sign(kPoleYellow).get());
   w.model("_kvo_data/kvo01mark.ive", demo::boxModel(0.5f, 0.5f, 3.f, kPoleRed).get());
 
   // Stars: scattered bright pixels on a dark blue sky, the same every time.
