@@ -489,7 +489,10 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     }
     if (left && mode == 104) {
       double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (signedit::znFindDrwlnDel(znWork.drawnFile, px, py, &x1, &y1, &x2, &y2) > 0) {
+      const int picked = signedit::znFindDrwlnDel(znWork.drawnFile, px, py, &x1, &y1, &x2, &y2);
+      if (picked > 0) {
+        // Return in mode 105 removes this record.
+        znWork.drawnDelChoice = picked;
         if (modelsChild.valid())
           modelsChild->addChild(
               signedit::znMakeCutLineGeode(znWork.drawnFile == 1 ? 5 : 1, 3, x1, y1, x2, y2, "deldrwln").get());

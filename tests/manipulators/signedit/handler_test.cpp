@@ -21,12 +21,14 @@
 #include <manipulators/KVO_zn_MAN.h>
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignCrossingRect.h>
+#include <manipulators/SignDrawnLines.h>
 #include <manipulators/ViewPickState.h>
 #include <roadnet/TrafficLightModels.h>
 
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
 #include "test_util.h"
+#include "things/ThingFiles.h"
 
 namespace handler_test {
 
@@ -717,6 +719,33 @@ TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
   click(10, 10);
   EXPECT_EQ(110, mode());
   EXPECT_EQ(0, editor->work().treeMarked);
+}
+
+// The drawn line picked by a click in mode 104 is the one Return in mode
+// 105 removes; the others stay.
+TEST_F(Handler, ADrawnLinePickedIn104IsTheOneReturnRemoves) {
+  open();
+  settle();
+  signedit::DrawnLineState line;
+  line.drwKind = 5;
+  line.drwToLd2 = 0;
+  line.drwCount = 2;
+  const float xs[] = {0, 20, 20}, ys[] = {0, 0, 40};
+  for (int i = 0; i < 3; ++i) {
+    line.drwX[i + 1] = xs[i];
+    line.drwY[i + 1] = ys[i];
+  }
+  ASSERT_TRUE(signedit::znAppendDrawnLine(line, nullptr));
+  editor->work().drawnFile = 1;
+  setMode(104);
+  EXPECT_TRUE(click(20, 20));  // the second piece's midpoint
+  EXPECT_EQ(105, mode());
+  send(planeviewtest::key(GA::KEYDOWN, GA::KEY_Return, ++time));
+  EXPECT_EQ(0, mode());
+  const auto pieces = kvo1make::parseDrawnLines(folder.read("Scene000.ld1"), false);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].x2, 20.0f);
+  EXPECT_EQ(pieces[0].y2, 0.0f);
 }
 
 TEST_F(Handler, RightButtonEndsTheBusLaneMarksAndNoStreetUnmarksTheBuilding) {
