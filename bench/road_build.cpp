@@ -17,8 +17,11 @@
 #include <kvo/files.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "bench_timing.h"
 
 namespace {
+
+using benchtiming::threadNs;
 
 // A lattice of joined streets (junctions, bends, joints) with a few codes,
 // written once per size into a private working folder.
@@ -78,14 +81,6 @@ void setUp() {
   done = true;
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, -1);
-}
-
-// CPU time of this thread in nanoseconds: the other processes of a busy
-// machine do not count.
-double threadNs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e9 + t.tv_nsec;
 }
 
 struct Loaded {

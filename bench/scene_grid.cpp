@@ -27,8 +27,11 @@
 #include "grid/StreetLamp.h"
 #include "grid/Trotuar.h"
 #include "grid/VornTrees.h"
+#include "bench_timing.h"
 
 namespace {
+
+using benchtiming::threadNs;
 
 void setUp() {
   static bool done = false;
@@ -96,14 +99,6 @@ osg::ref_ptr<SceneGrid> buildGrid(int segments, long* prims) {
   *prims = fillSegments(*g, segments, half);
   g->finishInit();
   return g;
-}
-
-// CPU time of this thread in nanoseconds: the other processes of a busy
-// machine do not count.
-double threadNs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e9 + t.tv_nsec;
 }
 
 // Per-primitive cost of builds of the given size, over builds enough to

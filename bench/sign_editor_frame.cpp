@@ -42,8 +42,12 @@
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
 #include "plates/Plates.h"
+#include "bench_timing.h"
 
 namespace {
+
+using benchtiming::threadNs;
+using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
@@ -106,12 +110,6 @@ std::unique_ptr<Town> town(int n) {
     if (s % 8 == 4) t.pts[++t.l_pts] = p;
   }
   return out;
-}
-
-double threadNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e9 + ts.tv_nsec;
 }
 
 struct Cost {
@@ -187,11 +185,6 @@ Cost meanOf(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm, int segmentsL
     sum.labels = c.labels;
   }
   return sum;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void writeModels() {

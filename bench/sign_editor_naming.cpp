@@ -51,8 +51,12 @@
 #include <manipulators/SignReturnKey.h>
 #include <manipulators/SignWork.h>
 #include "SceneGen.h"
+#include "bench_timing.h"
 
 namespace {
+
+using benchtiming::threadNs;
+using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
@@ -93,12 +97,6 @@ std::unique_ptr<Town> town(int n) {
   out->streets = copy.l_stn + 1;
   out->expectedStid.assign(copy.stid.begin(), copy.stid.begin() + copy.l_st + 1);
   return out;
-}
-
-double threadNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e9 + ts.tv_nsec;
 }
 
 double wallNs() {
@@ -206,11 +204,6 @@ Cost meanOf(Town& town, Kvo1ParmClass& parm, int segmentsLarge) {
     sum.labels = c.labels;
   }
   return sum;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // What F10 reads: the origin's model and the labels' font, as an

@@ -40,8 +40,12 @@
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
 #include "plates/Plates.h"
+#include "bench_timing.h"
 
 namespace {
+
+using benchtiming::threadNs;
+using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
@@ -139,12 +143,6 @@ std::unique_ptr<Town> town(int n) {
   return out;
 }
 
-double threadNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
-
 std::vector<int> shownBoxes;
 
 struct Cost {
@@ -195,11 +193,6 @@ Cost meanOf(Town& town, Kvo1MakeClass& model, int segmentsLarge) {
     sum.plates = c.plates;
   }
   return sum;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Plate part models and the two plan marks as small boxes, and the font.

@@ -23,8 +23,12 @@
 #include <manipulators/SignGeodes.h>
 #include <manipulators/SignMarks.h>
 #include <manipulators/SignState.h>
+#include "bench_timing.h"
 
 namespace {
+
+using benchtiming::threadNs;
+using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
@@ -106,13 +110,6 @@ std::unique_ptr<Scene> scene(int n) {
   return out;
 }
 
-// CPU time of this thread in nanoseconds.
-double threadNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
-
 // Nanoseconds per scene node of one refresh of the marks, over refreshes
 // enough to visit as many nodes as one refresh of a 16000-node scene.
 double nsPerNodeRefresh(Scene& sc) {
@@ -133,11 +130,6 @@ double nsPerNodeRemoval(Scene& sc) {
     ZNrefreshMarks(*sc.c);
   }
   return ns / runs / sc.nodes;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void BM_SignEditorNodes(benchmark::State& state) {
