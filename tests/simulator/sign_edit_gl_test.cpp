@@ -134,7 +134,8 @@ TEST_F(SignEditRun, ASignPlacedAndSavedStandsOnItsPostInTheNextDrive) {
   ::setenv("KVO_DIALOG_SCRIPT", file("answers").c_str(), 1);
   ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
   const std::string signsBefore = kvotest::readText(file("Scene000.kvo4"));
-  kvo::ByteReader network(kvotest::readText(file("Scene000.kvo1")));
+  const std::string networkBytes = kvotest::readText(file("Scene000.kvo1"));
+  kvo::ByteReader network(networkBytes);
   network.skip(24);
   const int segments = network.i32();
   ASSERT_GT(segments, 0);
