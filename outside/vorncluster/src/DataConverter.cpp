@@ -30,7 +30,8 @@ U loadLe(const char* p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::memcpy(&v, p, sizeof v);
 #else
-  for (size_t i = 0; i < sizeof(U); ++i) v |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i));
+  for (size_t i = 0; i < sizeof(U); ++i)
+    v |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i));
 #endif
   return v;
 }

@@ -22,7 +22,8 @@ vorn::FramePayload sample() {
 
 std::string fromHex(const char* hex) {
   std::string out;
-  for (const char* p = hex; p[0] && p[1]; p += 2) out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+  for (const char* p = hex; p[0] && p[1]; p += 2)
+    out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
   return out;
 }
 

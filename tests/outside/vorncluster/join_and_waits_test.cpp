@@ -61,7 +61,8 @@ struct PlainSubscriber {
     zmq_msg_t m;
     zmq_msg_init(&m);
     std::string out;
-    if (zmq_msg_recv(&m, sock, 0) >= 0) out.assign(static_cast<const char*>(zmq_msg_data(&m)), zmq_msg_size(&m));
+    if (zmq_msg_recv(&m, sock, 0) >= 0)
+      out.assign(static_cast<const char*>(zmq_msg_data(&m)), zmq_msg_size(&m));
     zmq_msg_close(&m);
     return out;
   }
@@ -168,7 +169,8 @@ TEST(ClusterWire, ThePrimarySendsTheEncodedFrame) {
   while (got.size() < 6 && std::chrono::steady_clock::now() < deadline) {
     const std::uint64_t f = master.frameNumber() + 1;
     const std::string payload = "frame " + std::to_string(f);
-    master.addAction(ClusterAction(static_cast<int>(f % 30), payload.data(), static_cast<int>(payload.size())));
+    master.addAction(
+        ClusterAction(static_cast<int>(f % 30), payload.data(), static_cast<int>(payload.size())));
     if (f % 2 == 0) master.addAction(ClusterAction(-4, nullptr, 0));
     master.runActions(nullptr);
     for (std::uint64_t i = 0; i < f % 3; ++i) master.dataConverter.write8(f * 1.5 + i);
