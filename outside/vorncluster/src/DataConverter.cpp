@@ -13,6 +13,52 @@ void report(const std::string& line) {
 }
 }  // namespace
 
+namespace {
+// Little-endian values into and out of raw bytes: one value as one block.
+// On a little-endian machine a value's own bytes are its wire bytes.
+template <typename U>
+void storeLe(char* p, U v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(p, &v, sizeof v);
+#else
+  for (size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<char>(v >> (8 * i));
+#endif
+}
+template <typename U>
+U loadLe(const char* p) {
+  U v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(&v, p, sizeof v);
+#else
+  for (size_t i = 0; i < sizeof(U); ++i)
+    v |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i));
+#endif
+  return v;
+}
+void storeF32(char* p, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  storeLe(p, u);
+}
+void storeF64(char* p, double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, 8);
+  storeLe(p, u);
+}
+float loadF32(const char* p) {
+  const std::uint32_t u = loadLe<std::uint32_t>(p);
+  float v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+double loadF64(const char* p) {
+  const std::uint64_t u = loadLe<std::uint64_t>(p);
+  double v;
+  std::memcpy(&v, &u, 8);
+  return v;
+}
+}  // namespace
+
 void DataConverter::reset() {
   buf_.clear();
   pos_ = 0;
@@ -20,7 +66,10 @@ void DataConverter::reset() {
 }
 
 void DataConverter::load(const void* data, size_t size) {
-  buf_.assign(static_cast<const char*>(data), size);
+  if (size == 0)
+    buf_.clear();
+  else
+    buf_.assign(static_cast<const char*>(data), size);
   pos_ = 0;
   overrun_ = false;
 }
@@ -33,6 +82,13 @@ bool DataConverter::room(size_t size, const char* what) {
            " bytes dropped");
   }
   return false;
+}
+
+inline void DataConverter::put(const char* bytes, size_t size, const char* what) {
+  if (buf_.size() + size <= kMaxSize)
+    buf_.append(bytes, size);
+  else
+    room(size, what);
 }
 
 kvo::ByteReader DataConverter::next(size_t size, const char* what) {
@@ -50,88 +106,122 @@ kvo::ByteReader DataConverter::next(size_t size, const char* what) {
   return r;
 }
 
+inline const char* DataConverter::take(size_t size, const char* what) {
+  if (size > remaining()) {
+    next(size, what);  // reports
+    return nullptr;
+  }
+  const char* p = buf_.data() + pos_;
+  pos_ += size;
+  return p;
+}
+
 void DataConverter::write1(std::uint8_t v) {
-  if (room(1, "write1")) kvo::ByteWriter(buf_).u8(v);
+  const char b = static_cast<char>(v);
+  put(&b, 1, "write1");
 }
 void DataConverter::write2(std::int16_t v) {
-  if (room(2, "write2")) kvo::ByteWriter(buf_).i16(v);
+  char b[2];
+  storeLe(b, static_cast<std::uint16_t>(v));
+  put(b, 2, "write2");
 }
 void DataConverter::write4(std::int32_t v) {
-  if (room(4, "write4")) kvo::ByteWriter(buf_).i32(v);
+  char b[4];
+  storeLe(b, static_cast<std::uint32_t>(v));
+  put(b, 4, "write4");
 }
 void DataConverter::write4(std::uint32_t v) {
-  if (room(4, "write4")) kvo::ByteWriter(buf_).u32(v);
+  char b[4];
+  storeLe(b, v);
+  put(b, 4, "write4");
 }
 void DataConverter::write4(float v) {
-  if (room(4, "write4")) kvo::ByteWriter(buf_).f32(v);
+  char b[4];
+  storeF32(b, v);
+  put(b, 4, "write4");
 }
 void DataConverter::write8(double v) {
-  if (room(8, "write8")) kvo::ByteWriter(buf_).f64(v);
+  char b[8];
+  storeF64(b, v);
+  put(b, 8, "write8");
 }
 
 void DataConverter::write(const osg::Vec3f& v) {
-  if (!room(12, "write vec")) return;
-  kvo::ByteWriter w(buf_);
-  for (int i = 0; i < 3; ++i) w.f32(v[i]);
+  char b[12];
+  for (int i = 0; i < 3; ++i) storeF32(b + 4 * i, v[i]);
+  put(b, sizeof b, "write vec");
 }
 
 void DataConverter::write(const osg::Quat& q) {
-  if (!room(32, "write quat")) return;
-  kvo::ByteWriter w(buf_);
-  for (double d : {q.x(), q.y(), q.z(), q.w()}) w.f64(d);
+  char b[32];
+  for (int i = 0; i < 4; ++i) storeF64(b + 8 * i, q[i]);
+  put(b, sizeof b, "write quat");
 }
 
 void DataConverter::write(const osg::Matrixd& m) {
-  if (!room(128, "write matrix")) return;
-  kvo::ByteWriter w(buf_);
-  for (int i = 0; i < 16; ++i) w.f64(m.ptr()[i]);
+  char b[128];
+  for (int i = 0; i < 16; ++i) storeF64(b + 8 * i, m.ptr()[i]);
+  put(b, sizeof b, "write matrix");
 }
 
 void DataConverter::writeBytes(const void* data, size_t size) {
-  if (size > 0 && room(size, "write bytes")) kvo::ByteWriter(buf_).bytes(data, size);
+  if (size > 0) put(static_cast<const char*>(data), size, "write bytes");
 }
 
-std::uint8_t DataConverter::read1() { return next(1, "read1").u8(); }
-std::int16_t DataConverter::read2() { return next(2, "read2").i16(); }
-std::int32_t DataConverter::read4() { return next(4, "read4").i32(); }
-float DataConverter::read4f() { return next(4, "read4").f32(); }
-double DataConverter::read8() { return next(8, "read8").f64(); }
+std::uint8_t DataConverter::read1() {
+  const char* p = take(1, "read1");
+  return p ? static_cast<std::uint8_t>(*p) : 0;
+}
+std::int16_t DataConverter::read2() {
+  const char* p = take(2, "read2");
+  return p ? static_cast<std::int16_t>(loadLe<std::uint16_t>(p)) : 0;
+}
+std::int32_t DataConverter::read4() {
+  const char* p = take(4, "read4");
+  return p ? static_cast<std::int32_t>(loadLe<std::uint32_t>(p)) : 0;
+}
+float DataConverter::read4f() {
+  const char* p = take(4, "read4");
+  return p ? loadF32(p) : 0.0f;
+}
+double DataConverter::read8() {
+  const char* p = take(8, "read8");
+  return p ? loadF64(p) : 0.0;
+}
 
 bool DataConverter::read4(std::int32_t& out) {
-  kvo::ByteReader r = next(4, "read4");
-  out = r.i32();
-  return r.ok();
+  const char* p = take(4, "read4");
+  out = p ? static_cast<std::int32_t>(loadLe<std::uint32_t>(p)) : 0;
+  return p != nullptr;
 }
 bool DataConverter::read4(float& out) {
-  kvo::ByteReader r = next(4, "read4");
-  out = r.f32();
-  return r.ok();
+  const char* p = take(4, "read4");
+  out = p ? loadF32(p) : 0.0f;
+  return p != nullptr;
 }
 bool DataConverter::read8(double& out) {
-  kvo::ByteReader r = next(8, "read8");
-  out = r.f64();
-  return r.ok();
+  const char* p = take(8, "read8");
+  out = p ? loadF64(p) : 0.0;
+  return p != nullptr;
 }
 
 osg::Vec3f DataConverter::readVec3() {
-  kvo::ByteReader r = next(12, "read vec");
-  const float x = r.f32(), y = r.f32(), z = r.f32();
-  return osg::Vec3f(x, y, z);
+  const char* p = take(12, "read vec");
+  if (!p) return osg::Vec3f(0, 0, 0);
+  return osg::Vec3f(loadF32(p), loadF32(p + 4), loadF32(p + 8));
 }
 
 osg::Quat DataConverter::readQuat() {
-  kvo::ByteReader r = next(32, "read quat");
-  double d[4];
-  for (double& v : d) v = r.f64();
-  if (!r.ok()) return osg::Quat();
-  return osg::Quat(d[0], d[1], d[2], d[3]);
+  const char* p = take(32, "read quat");
+  if (!p) return osg::Quat();
+  return osg::Quat(loadF64(p), loadF64(p + 8), loadF64(p + 16), loadF64(p + 24));
 }
 
 osg::Matrixd DataConverter::readMatrix() {
-  kvo::ByteReader r = next(128, "read matrix");
+  const char* p = take(128, "read matrix");
+  if (!p) return osg::Matrixd::identity();
   double d[16];
-  for (double& v : d) v = r.f64();
-  if (!r.ok()) return osg::Matrixd::identity();
+  for (int i = 0; i < 16; ++i) d[i] = loadF64(p + 8 * i);
   return osg::Matrixd(d);
 }
 

@@ -350,31 +350,23 @@ void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
   // Every master writes its objects each frame, so a writer behaves the
   // same with or without listeners; only the primary sends the bytes.
   const bool send = isPrimaryMaster() && transport_;
-  vorn::FramePayload f;
-  f.kind = vorn::FrameKind::Frame;
-  f.time = time;
   for (auto& e : objects_) {
     e->converter.reset();
     e->object->write(&e->converter);
-    if (send) f.objects.push_back(e->converter.bytes());
   }
   if (send) {
-    for (const osg::ref_ptr<ClusterAction>& a : sent_) {
-      vorn::FrameAction fa;
-      fa.id = a->id;
-      fa.data.assign(a->data ? a->data : "", static_cast<size_t>(a->size));
-      f.actions.push_back(std::move(fa));
-    }
-    f.panel = dataConverter.bytes();
-    if (view) {
-      f.hasView = true;
-      std::memcpy(f.view, view->ptr(), sizeof f.view);
-    }
+    vorn::FrameWriter w(wire_, vorn::FrameKind::Frame, frame_ + 1, time);
+    w.actions(static_cast<std::uint32_t>(sent_.size()));
+    for (const osg::ref_ptr<ClusterAction>& a : sent_)
+      w.action(a->id, a->data, a->data ? static_cast<size_t>(a->size) : 0);
+    w.objects(static_cast<std::uint32_t>(objects_.size()));
+    for (const auto& e : objects_) w.object(e->converter.bytes().data(), e->converter.size());
+    w.panel(dataConverter.bytes().data(), dataConverter.size());
+    w.view(view ? view->ptr() : nullptr);
   }
   sent_.clear();
   dataConverter.reset();
   ++frame_;
-  f.frame = frame_;
   if (!send) return;
 
   Transport& t = *transport_;
@@ -396,10 +388,9 @@ void VornCluster::publishFrame(double time, const osg::Matrixd* view) {
       if (t.reported.insert(a).second) report("refused a peer at " + a + ": not configured");
     t.refused.clear();
   }
-  const std::string bytes = vorn::encodeFrame(f);
   // Never blocks: a slave that is gone or too slow only loses frames.
   try {
-    t.pub->send(zmq::buffer(bytes), zmq::send_flags::dontwait);
+    t.pub->send(zmq::buffer(wire_), zmq::send_flags::dontwait);
   } catch (const zmq::error_t&) {
   }
 }
@@ -447,7 +438,8 @@ VornCluster::Receive VornCluster::receiveFrame(osgViewer::CompositeViewer* viewe
     if (items[0].revents & ZMQ_POLLIN) {
       zmq::message_t m;
       if (!t.sub->recv(m, zmq::recv_flags::dontwait)) continue;
-      vorn::FramePayload f;
+      // The streams stay in the message while the frame is applied.
+      vorn::FrameView& f = received_;
       std::string why;
       if (!vorn::decodeFrame(m.data(), m.size(), f, &why)) {
         report("bad frame from the master: " + why);
@@ -480,8 +472,8 @@ VornCluster::Receive VornCluster::receiveFrame(osgViewer::CompositeViewer* viewe
   }
 }
 
-void VornCluster::applyFrame(osgViewer::CompositeViewer* viewer, vorn::FramePayload& f) {
-  for (const vorn::FrameAction& fa : f.actions) {
+void VornCluster::applyFrame(osgViewer::CompositeViewer* viewer, const vorn::FrameView& f) {
+  for (const vorn::FrameView::Action& fa : f.actions) {
     osg::ref_ptr<ClusterAction> a =
         new ClusterAction(fa.id, fa.data.data(), static_cast<int>(fa.data.size()));
     if (handler_.valid()) handler_->handleAction(viewer, a.get());
@@ -492,11 +484,11 @@ void VornCluster::applyFrame(osgViewer::CompositeViewer* viewer, vorn::FramePayl
     report("the master sends " + std::to_string(f.objects.size()) + " active objects, " +
            std::to_string(objects_.size()) + " are registered here");
   }
-  static const std::string empty;
   for (size_t i = 0; i < objects_.size(); ++i) {
     Entry& e = *objects_[i];
-    e.converter.load(i < f.objects.size() ? f.objects[i] : empty);
+    const std::string_view bytes = i < f.objects.size() ? f.objects[i] : std::string_view();
+    e.converter.load(bytes.data(), bytes.size());
     e.object->read(&e.converter);
   }
-  dataConverter.load(f.panel);
+  dataConverter.load(f.panel.data(), f.panel.size());
 }

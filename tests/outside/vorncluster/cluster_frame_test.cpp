@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <cluster/ClusterFrame.h>
 
@@ -16,6 +18,13 @@ vorn::FramePayload sample() {
   f.hasView = true;
   for (int i = 0; i < 16; ++i) f.view[i] = i * 0.5;
   return f;
+}
+
+std::string fromHex(const char* hex) {
+  std::string out;
+  for (const char* p = hex; p[0] && p[1]; p += 2)
+    out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+  return out;
 }
 
 TEST(ClusterFrame, RoundTrip) {
@@ -36,6 +45,38 @@ TEST(ClusterFrame, RoundTrip) {
   EXPECT_TRUE(g.hasView);
   EXPECT_EQ(std::memcmp(g.view, f.view, sizeof f.view), 0);
   EXPECT_EQ(vorn::encodeFrame(g), bytes);
+}
+
+// The wire form spelled out byte by byte: what every process of a run
+// reads, whatever writes it.
+TEST(ClusterFrame, BytesOnTheWire) {
+  vorn::FramePayload f;
+  f.frame = 7;
+  f.time = 0.5;
+  f.actions = {{-3, "ab"}, {26, ""}};
+  f.objects = {"xyz", ""};
+  f.panel = "p";
+  f.hasView = true;
+  for (int i = 0; i < 16; ++i) f.view[i] = i * 0.25;
+  std::string want = fromHex(
+      "4b564346" "01" "01" "0000"                 // magic, version, kind, reserved
+      "0700000000000000" "000000000000e03f"       // frame 7, time 0.5
+      "02000000"                                  // two actions
+      "fdffffff" "02000000" "6162"                // -3, "ab"
+      "1a000000" "00000000"                       // 26, empty
+      "02000000"                                  // two objects
+      "03000000" "78797a" "00000000"              // "xyz", empty
+      "01000000" "70"                             // panel "p"
+      "01");                                      // a view follows
+  for (int i = 0; i < 16; ++i) {
+    const double v = i * 0.25;
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    for (int k = 0; k < 8; ++k) want += static_cast<char>(u >> (8 * k));
+  }
+  EXPECT_EQ(vorn::encodeFrame(f), want);
+  f.hasView = false;
+  EXPECT_EQ(vorn::encodeFrame(f), want.substr(0, want.size() - 129) + '\0');
 }
 
 TEST(ClusterFrame, EveryCutAndEveryTrailingByteIsRefused) {

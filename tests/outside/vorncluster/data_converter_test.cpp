@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cluster/DataConverter.h>
+#include <kvo/bytes.h>
 
 namespace {
 
@@ -42,6 +43,49 @@ TEST(DataConverter, LittleEndianOnTheWire) {
   w.write4(std::int32_t(0x01020304));
   w.write2(0x0506);
   EXPECT_EQ(w.bytes(), std::string("\x04\x03\x02\x01\x06\x05", 6));
+}
+
+// Every form's bytes, spelled value by value with the byte writer: a Vec3
+// as three float32, a quaternion x y z w and a matrix row by row as float64.
+TEST(DataConverter, EveryFormHasTheBytesOfItsValues) {
+  const osg::Vec3f v(1.5f, -2.25f, 1e-3f);
+  const osg::Quat q(0.1, -0.2, 0.3, 0.9);
+  const osg::Matrixd m = osg::Matrixd::rotate(0.5, 0, 0, 1) * osg::Matrixd::translate(4, 5, 6);
+  const osg::Matrixf mf(m);
+  DataConverter w;
+  w.write1(0xfe);
+  w.write2(-3);
+  w.write4(std::int32_t(-7));
+  w.write4(std::uint32_t(0x89abcdefu));
+  w.write4(-0.75f);
+  w.write8(1.0 / 3);
+  w.write(v);
+  w.write(q);
+  w.write(m);
+  w.write(mf);
+  w.writeMatrix(m);
+  w.writeBytes("\0\1\2", 3);
+
+  std::string want;
+  kvo::ByteWriter b(want);
+  b.u8(0xfe);
+  b.i16(-3);
+  b.i32(-7);
+  b.u32(0x89abcdefu);
+  b.f32(-0.75f);
+  b.f64(1.0 / 3);
+  for (int i = 0; i < 3; ++i) b.f32(v[i]);
+  for (int i = 0; i < 4; ++i) b.f64(q[i]);
+  for (int i = 0; i < 16; ++i) b.f64(m.ptr()[i]);
+  for (int i = 0; i < 16; ++i) b.f64(static_cast<double>(mf.ptr()[i]));
+  for (int i = 0; i < 16; ++i) b.f64(m.ptr()[i]);
+  b.bytes("\0\1\2", 3);
+  EXPECT_EQ(w.bytes(), want);
+  // A second stream after reset: the same bytes again.
+  w.reset();
+  w.write(v);
+  w.write(q);
+  EXPECT_EQ(w.bytes(), want.substr(1 + 2 + 4 + 4 + 4 + 8, 12 + 32));
 }
 
 TEST(DataConverter, ReadingPastTheEndAnswersZeroAndIsReported) {

@@ -4,12 +4,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <cluster/ClusterFrame.h>
 #include <cluster/VornCluster.h>
+#include <kvo/bytes.h>
 #include <kvo/clock.h>
 
 namespace {
@@ -50,6 +55,16 @@ struct PlainSubscriber {
   bool receives(int ms) {
     zmq_pollitem_t item{sock, 0, ZMQ_POLLIN, 0};
     return zmq_poll(&item, 1, ms) == 1;
+  }
+  // The next message's bytes once receives() said one is there.
+  std::string take() {
+    zmq_msg_t m;
+    zmq_msg_init(&m);
+    std::string out;
+    if (zmq_msg_recv(&m, sock, 0) >= 0)
+      out.assign(static_cast<const char*>(zmq_msg_data(&m)), zmq_msg_size(&m));
+    zmq_msg_close(&m);
+    return out;
   }
 };
 
@@ -108,6 +123,95 @@ TEST(ClusterJoin, EachProcessCountsOnce) {
   b.close();
   c.close();
   again.close();
+}
+
+// Object k's stream in frame f, spelled with the byte writer: its number,
+// then k + f % 4 bytes (some frames none).
+std::string wireObject(std::uint64_t f, int k) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(static_cast<std::int32_t>(f * 10 + k));
+  for (std::uint64_t i = 0; i < k + f % 4; ++i) w.u8(static_cast<std::uint8_t>(f + i));
+  return out;
+}
+
+class WireObject : public ISerializable {
+ public:
+  WireObject(const VornCluster* c, int k) : c_(c), k_(k) {}
+  void write(DataConverter* c) override {
+    const std::uint64_t f = c_->frameNumber() + 1;
+    c->write4(static_cast<std::int32_t>(f * 10 + k_));
+    for (std::uint64_t i = 0; i < k_ + f % 4; ++i) c->write1(static_cast<std::uint8_t>(f + i));
+  }
+  void read(DataConverter*) override {}
+
+ private:
+  const VornCluster* c_;
+  int k_;
+};
+
+// What the primary sends is the encoder's form of its frame, byte for
+// byte, frame after frame through the same publisher: actions, objects of
+// changing lengths, the panel stream and a view in every other frame.
+TEST(ClusterWire, ThePrimarySendsTheEncodedFrame) {
+  VornCluster master;
+  ASSERT_TRUE(master.configure(primarySettings(0))) << master.lastReport();
+  PlainSubscriber sub(master.settings().port);
+  std::vector<std::unique_ptr<WireObject>> objects;
+  for (int k = 0; k < 3; ++k) {
+    objects.push_back(std::make_unique<WireObject>(&master, k));
+    master.addActiveObject(objects.back().get());
+  }
+  const osg::Matrixd view = osg::Matrixd::lookAt(osg::Vec3d(1, 2, 3), osg::Vec3d(), osg::Vec3d(0, 0, 1));
+  std::vector<std::string> got;
+  // Frames go out until the subscriber has joined and taken six.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (got.size() < 6 && std::chrono::steady_clock::now() < deadline) {
+    const std::uint64_t f = master.frameNumber() + 1;
+    const std::string payload = "frame " + std::to_string(f);
+    master.addAction(
+        ClusterAction(static_cast<int>(f % 30), payload.data(), static_cast<int>(payload.size())));
+    if (f % 2 == 0) master.addAction(ClusterAction(-4, nullptr, 0));
+    master.runActions(nullptr);
+    for (std::uint64_t i = 0; i < f % 3; ++i) master.dataConverter.write8(f * 1.5 + i);
+    master.publishFrame(f * 0.25, f % 2 ? &view : nullptr);
+    if (sub.receives(got.empty() ? 20 : 5000)) got.push_back(sub.take());
+  }
+  ASSERT_GE(got.size(), 6u);
+  master.endRun();
+  // What is still on its way, then the end.
+  while (got.back().size() < 6 || got.back()[5] != static_cast<char>(vorn::FrameKind::End)) {
+    ASSERT_TRUE(sub.receives(5000)) << "no end of the run";
+    got.push_back(sub.take());
+  }
+  std::uint64_t last = 0;
+  for (const std::string& bytes : got) {
+    vorn::FramePayload g;
+    std::string why;
+    ASSERT_TRUE(vorn::decodeFrame(bytes.data(), bytes.size(), g, &why)) << why;
+    const std::uint64_t f = g.frame;
+    if (last != 0) {
+      EXPECT_EQ(f, last + 1);
+    }
+    last = f;
+    vorn::FramePayload want;
+    want.kind = g.kind;
+    want.frame = f;
+    if (&bytes == &got.back()) {
+      EXPECT_EQ(g.kind, vorn::FrameKind::End);
+    } else {
+      want.time = f * 0.25;
+      want.actions.push_back({static_cast<std::int32_t>(f % 30), "frame " + std::to_string(f)});
+      if (f % 2 == 0) want.actions.push_back({-4, ""});
+      for (int k = 0; k < 3; ++k) want.objects.push_back(wireObject(f, k));
+      kvo::ByteWriter panel(want.panel);
+      for (std::uint64_t i = 0; i < f % 3; ++i) panel.f64(f * 1.5 + i);
+      want.hasView = f % 2 == 1;
+      if (want.hasView) std::memcpy(want.view, view.ptr(), sizeof want.view);
+    }
+    EXPECT_EQ(bytes, vorn::encodeFrame(want)) << "frame " << f;
+  }
+  master.close();
 }
 
 class TimeScale : public ::testing::Test {

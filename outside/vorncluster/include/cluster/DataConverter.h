@@ -72,8 +72,13 @@ class DataConverter {
  private:
   // The next size bytes, or an empty reader (reported once) when fewer are left.
   kvo::ByteReader next(size_t size, const char* what);
+  // The next size bytes to decode in place, or nullptr (reported once) when
+  // fewer are left.
+  const char* take(size_t size, const char* what);
   // Whether size more bytes stay within kMaxSize (reported once when not).
   bool room(size_t size, const char* what);
+  // Appends a value's bytes in one block, or drops them past kMaxSize.
+  void put(const char* bytes, size_t size, const char* what);
 
   std::string name_;
   std::string buf_;

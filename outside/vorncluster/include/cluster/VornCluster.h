@@ -20,14 +20,12 @@
 #include <string>
 #include <vector>
 
+#include <cluster/ClusterFrame.h>
 #include <cluster/ClusterSettings.h>
 #include <cluster/DataConverter.h>
 
 namespace osgViewer {
 class CompositeViewer;
-}
-namespace vorn {
-struct FramePayload;
 }
 
 // An object whose state the master sends every frame. Slot 0 write,
@@ -178,7 +176,7 @@ class VornCluster {
     DataConverter converter;
     bool reported = false;
   };
-  void applyFrame(osgViewer::CompositeViewer* viewer, vorn::FramePayload& frame);
+  void applyFrame(osgViewer::CompositeViewer* viewer, const vorn::FrameView& frame);
 
   vorn::ClusterSettings settings_;
   std::vector<osg::ref_ptr<ClusterAction>> queue_;
@@ -186,6 +184,10 @@ class VornCluster {
   osg::ref_ptr<ClusterActionHandler> handler_;
   std::vector<osg::ref_ptr<ClusterAction>> sent_;  // this frame's actions
   std::unique_ptr<Transport> transport_;
+  // Kept from frame to frame so that neither side allocates per frame:
+  // the primary's wire bytes, a receiver's decoded frame.
+  std::string wire_;
+  vorn::FrameView received_;
   std::uint64_t frame_ = 0;
   bool ended_ = false;
   bool joined_ = false;
