@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -48,7 +49,7 @@ void BM_RecordTenMinutesOf200Cars(benchmark::State& state) {
     r->stopManualRecord();
     double kept = 0.0, written = 0.0;
     for (const auto& frame : r->getManualFrames()) {
-      kept += double(frame->data.capacity()) + sizeof(FrameState);
+      kept += double(frame->keptBytes()) + sizeof(FrameState);
       written += frame->written;
     }
     const double seconds = r->getManualRecordLength();
@@ -58,6 +59,8 @@ void BM_RecordTenMinutesOf200Cars(benchmark::State& state) {
     state.counters["whole_buffer_bytes_per_s"] = double(FrameState::kRecordSize) * kFps;
     state.counters["kept_vs_whole_buffers"] = (kept / seconds) / (double(FrameState::kRecordSize) * kFps);
   }
+  // Stopping the recording wrote it (about 0.9 GB).
+  std::remove("recordf2.b");
   if (::chdir("/") == 0) ::rmdir(tmpl);
 }
 BENCHMARK(BM_RecordTenMinutesOf200Cars)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   libopenal-dev libsndfile1-dev libzmq3-dev cppzmq-dev libsdl2-dev
   qt6-base-dev libqt6sql6-sqlite sqlite3 espeak-ng sox
-  gdb
+  gdb libzstd-dev
 )
 
 missing=()

@@ -13,12 +13,19 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 class VornHUD;
 
+class FramePacker;
+
 // One recorded frame.
+//
+// A closed frame of a recording is kept packed (compressed, see FramePacker)
+// and unpacked into data only while a replay reads it; its bytes are the
+// same either way.
 class FrameState : public osg::Referenced {
  public:
   // Size of the buffer a frame being recorded gets.
@@ -32,6 +39,8 @@ class FrameState : public osg::Referenced {
   FrameState(double time, const void* bytes, size_t size);
 
   double time = 0.0;
+  // The frame being recorded, or the written bytes and kSpare zeros of a
+  // closed frame; empty while a packed frame is not read.
   std::vector<std::uint8_t> data;
   std::int32_t position = 0;  // write position, or read position in a replay
   // Bytes of recorded data: set when the frame is closed or loaded. A
@@ -42,11 +51,68 @@ class FrameState : public osg::Referenced {
   // never grows again, so the rest of the recording buffer is let go.
   void shrinkToWritten();
 
+  // The last key frame unpacked, for reading a recording in order.
+  struct KeyCache {
+    osg::ref_ptr<const FrameState> key;
+    std::vector<std::uint8_t> bytes;
+  };
+  // The written bytes, unpacked if the frame is packed.
+  std::vector<std::uint8_t> bytes() const;
+  void unpack(std::vector<std::uint8_t>& out, KeyCache* cache = nullptr) const;
+  // Memory the frame's bytes take: its buffer and its packed form.
+  size_t keptBytes() const;
+  bool isPacked() const { return packed_; }
+  // A packed frame lets go of its unpacked bytes (a replay moved past it);
+  // the next read unpacks them again.
+  void unload();
+
+  // A read of a packed frame unpacks it first.
   bool put(const void* bytes, size_t size, const char* failLine);
   bool get(void* bytes, size_t size, const char* failLine);
 
  protected:
   ~FrameState() override = default;
+
+ private:
+  friend class FramePacker;
+  bool packed_ = false;
+  std::vector<std::uint8_t> packedBytes_;
+  // Set when the packed bytes are the difference to this key frame's.
+  osg::ref_ptr<const FrameState> key_;
+};
+
+// Packs the closed frames of one recording, in order. A key frame is stored
+// compressed as it is; the frames after it, up to kKeyEvery of them and
+// while their size stays the same, store the compressed difference (xor) to
+// it, which is mostly zeros: what stands still is zero, what moves changes
+// only its low bytes. Any frame unpacks with at most its key frame, which it
+// holds, so a continuous recording can drop its oldest frames freely.
+class FramePacker {
+ public:
+  static constexpr int kKeyEvery = 60;
+
+  FramePacker();
+  FramePacker(const FramePacker& other);
+  FramePacker& operator=(const FramePacker& other);
+  ~FramePacker();
+
+  // Closes a recorded frame (written = position) and packs it.
+  void pack(FrameState& frame);
+  // Loads a frame from recorded bytes, packed.
+  osg::ref_ptr<FrameState> packed(double time, const void* bytes, size_t size);
+  // The next frame starts a new key (a new recording).
+  void reset();
+
+ private:
+  struct Context;
+  // False (nothing packed) when the compressor fails.
+  bool packBytes(FrameState& frame, const std::uint8_t* bytes, size_t size);
+
+  std::unique_ptr<Context> context;
+  osg::ref_ptr<const FrameState> key;
+  std::vector<std::uint8_t> keyBytes;
+  int sinceKey = 0;
+  std::vector<std::uint8_t> delta;
 };
 
 // A sound event of a recording (32 bytes in a record file).
@@ -153,6 +219,8 @@ class StateRecorder : public osg::Referenced {
   void setStarted(bool v) { started = v; }
   bool getStarted() const { return started; }
   void setKeyboardEnabled(bool v) { keyboardEnabled = v; }
+  // Closed frames are packed; off keeps them plain (tests compare the two).
+  void setPackFrames(bool v) { packFrames = v; }
   bool getKeyboardEnabled() const { return keyboardEnabled; }
 
   // ---- read-only views (tests, benchmarks, the demo generator) ----
@@ -184,6 +252,8 @@ class StateRecorder : public osg::Referenced {
 
  private:
   void writeValue(const void* bytes, size_t size, const char* failLine);
+  void closeFrame(FrameState& frame, FramePacker& packer);
+  void setReplayFrames(FrameState* prev, FrameState* next);
   bool replayFramesMissing(const char* failLine) const;
   double replayTime() const;
   double replayWeight() const;
@@ -228,4 +298,7 @@ class StateRecorder : public osg::Referenced {
   std::vector<std::string> carTypes;
   std::vector<RecordedStaticCar> staticCars;
   std::int32_t numBipeds = 0;
+  bool packFrames = true;
+  FramePacker manualPacker;
+  FramePacker continuousPacker;
 };

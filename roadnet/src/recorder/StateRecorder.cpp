@@ -6,6 +6,9 @@
 #include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 
+#include <zstd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -68,6 +71,52 @@ void FrameState::shrinkToWritten() {
   data.swap(smaller);
 }
 
+void FrameState::unpack(std::vector<std::uint8_t>& out, KeyCache* cache) const {
+  const size_t size = static_cast<size_t>(written);
+  if (!packed_) {
+    out.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(size, data.size())));
+    return;
+  }
+  out.resize(size);
+  if (size > 0) {
+    const size_t n = ZSTD_decompress(out.data(), size, packedBytes_.data(), packedBytes_.size());
+    // Packed here from exactly these bytes: anything else is a broken build.
+    if (ZSTD_isError(n) || n != size) {
+      std::cerr << "ERROR: recorded frame cannot be unpacked: " << ZSTD_getErrorName(n) << std::endl;
+      std::fill(out.begin(), out.end(), std::uint8_t(0));
+      return;
+    }
+  }
+  if (!key_) return;
+  std::vector<std::uint8_t> own;
+  const std::vector<std::uint8_t>* keyBytes = &own;
+  if (cache && cache->key == key_) {
+    keyBytes = &cache->bytes;
+  } else if (cache) {
+    key_->unpack(cache->bytes);
+    cache->key = key_;
+    keyBytes = &cache->bytes;
+  } else {
+    key_->unpack(own);
+  }
+  const size_t n = std::min(size, keyBytes->size());
+  const std::uint8_t* k = keyBytes->data();
+  std::uint8_t* o = out.data();
+  for (size_t i = 0; i < n; ++i) o[i] ^= k[i];
+}
+
+std::vector<std::uint8_t> FrameState::bytes() const {
+  std::vector<std::uint8_t> out;
+  unpack(out);
+  return out;
+}
+
+size_t FrameState::keptBytes() const { return data.capacity() + packedBytes_.capacity(); }
+
+void FrameState::unload() {
+  if (packed_) std::vector<std::uint8_t>().swap(data);
+}
+
 bool FrameState::put(const void* bytes, size_t size, const char* failLine) {
   if (position < 0 || static_cast<size_t>(position) + size > data.size()) {
     std::cerr << failLine << std::endl;
@@ -79,12 +128,88 @@ bool FrameState::put(const void* bytes, size_t size, const char* failLine) {
 }
 
 bool FrameState::get(void* bytes, size_t size, const char* failLine) {
+  if (packed_ && data.empty()) {
+    unpack(data);
+    data.resize(static_cast<size_t>(written) + kSpare, 0);
+  }
   if (position < 0 || static_cast<size_t>(position) + size > data.size()) {
     std::cerr << failLine << std::endl;
     return false;
   }
   std::memcpy(bytes, data.data() + position, size);
   position += static_cast<std::int32_t>(size);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// FramePacker
+
+struct FramePacker::Context {
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  std::vector<std::uint8_t> out;
+  Context() { ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 1); }
+  ~Context() { ZSTD_freeCCtx(cctx); }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+};
+
+FramePacker::FramePacker() : context(new Context) {}
+FramePacker::FramePacker(const FramePacker& o)
+    : context(new Context), key(o.key), keyBytes(o.keyBytes), sinceKey(o.sinceKey) {}
+FramePacker& FramePacker::operator=(const FramePacker& o) {
+  key = o.key;
+  keyBytes = o.keyBytes;
+  sinceKey = o.sinceKey;
+  return *this;
+}
+FramePacker::~FramePacker() = default;
+
+void FramePacker::reset() {
+  key = nullptr;
+  std::vector<std::uint8_t>().swap(keyBytes);
+  sinceKey = 0;
+}
+
+void FramePacker::pack(FrameState& frame) {
+  frame.written = frame.position;
+  if (packBytes(frame, frame.data.data(), static_cast<size_t>(frame.written)))
+    std::vector<std::uint8_t>().swap(frame.data);
+  else
+    frame.shrinkToWritten();
+}
+
+osg::ref_ptr<FrameState> FramePacker::packed(double time, const void* bytes, size_t size) {
+  osg::ref_ptr<FrameState> frame = new FrameState(time, bytes, size);
+  if (packBytes(*frame, frame->data.data(), size)) std::vector<std::uint8_t>().swap(frame->data);
+  return frame;
+}
+
+bool FramePacker::packBytes(FrameState& frame, const std::uint8_t* bytes, size_t size) {
+  const bool difference = key && keyBytes.size() == size && sinceKey < kKeyEvery;
+  const std::uint8_t* source = bytes;
+  if (difference) {
+    delta.resize(size);
+    for (size_t i = 0; i < size; ++i) delta[i] = bytes[i] ^ keyBytes[i];
+    source = delta.data();
+  }
+  std::vector<std::uint8_t>& out = context->out;
+  out.resize(ZSTD_compressBound(size));
+  const size_t n = ZSTD_compress2(context->cctx, out.data(), out.size(), source, size);
+  if (ZSTD_isError(n)) {
+    // Not expected with a bound-sized buffer; the frame then stays plain.
+    std::cerr << "ERROR: recorded frame cannot be packed: " << ZSTD_getErrorName(n) << std::endl;
+    return false;
+  }
+  frame.packedBytes_.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+  frame.packed_ = true;
+  if (difference) {
+    frame.key_ = key;
+    ++sinceKey;
+  } else {
+    keyBytes.assign(bytes, bytes + size);
+    key = &frame;
+    sinceKey = 0;
+  }
   return true;
 }
 
@@ -149,6 +274,9 @@ StateRecorder& StateRecorder::operator=(const StateRecorder& o) {
   carTypes = o.carTypes;
   staticCars = o.staticCars;
   numBipeds = o.numBipeds;
+  packFrames = o.packFrames;
+  manualPacker = o.manualPacker;
+  continuousPacker = o.continuousPacker;
   return *this;
 }
 
@@ -195,10 +323,22 @@ void StateRecorder::selectReplayFrames(const FrameList& frames, double r) {
     if (f->time <= r) prev = f.get();
     if (!next && f->time >= r) next = f.get();
   }
-  if (prev && next) {
-    prevFrame = prev;
-    nextFrame = next;
-  }
+  if (prev && next) setReplayFrames(prev, next);
+}
+
+void StateRecorder::setReplayFrames(FrameState* prev, FrameState* next) {
+  // Only the two frames a replay reads stay unpacked.
+  for (FrameState* old : {prevFrame.get(), nextFrame.get()})
+    if (old && old != prev && old != next) old->unload();
+  prevFrame = prev;
+  nextFrame = next;
+}
+
+void StateRecorder::closeFrame(FrameState& frame, FramePacker& packer) {
+  if (packFrames)
+    packer.pack(frame);
+  else
+    frame.shrinkToWritten();
 }
 
 void StateRecorder::handOutSound(std::vector<RecordedSound>& sounds, double r) {
@@ -218,7 +358,7 @@ void StateRecorder::startFrame(double t) {
 
   if (manualRecording) {
     if (manualFrame && !ignoreFrame && started) {
-      manualFrame->shrinkToWritten();
+      closeFrame(*manualFrame, manualPacker);
       manualFrames.push_back(manualFrame);
     }
     manualFrame = new FrameState(now - manualRecordStart);
@@ -237,7 +377,7 @@ void StateRecorder::startFrame(double t) {
 
   if (continuousRecording) {
     if (continuousFrame && !ignoreFrame && started) {
-      continuousFrame->shrinkToWritten();
+      closeFrame(*continuousFrame, continuousPacker);
       continuousFrames.push_back(continuousFrame);
       const double cut = now - kContinuousWindow;
       while (!continuousFrames.empty() && continuousFrames.front()->time < cut) continuousFrames.pop_front();
@@ -431,6 +571,7 @@ void StateRecorder::startManualRecord() {
   manualRecordStart = now;
   manualRecording = true;
   manualFrames.clear();
+  manualPacker.reset();
   manualFrame = new FrameState(0.0);
   manualSounds.clear();
   justStartRecord = true;
@@ -464,7 +605,7 @@ void StateRecorder::startManualReplay() {
   manualReplayStart = now;
   manualReplaying = true;
   endMessageShown = false;
-  prevFrame = nextFrame = manualFrames.front();
+  setReplayFrames(manualFrames.front().get(), manualFrames.front().get());
   prevFrame->position = 0;
   for (RecordedSound& s : manualSounds) s.played = 0;
   if (!manualSaved) manualSaved = writeToFile(kManualFile, manualFrames);
@@ -495,6 +636,7 @@ void StateRecorder::startContinuousRecording() {
   clearReplayText();
   if (continuousRecording || continuousFromFile) return;
   continuousRecording = true;
+  continuousPacker.reset();
   continuousFrame = new FrameState(now);
 }
 
@@ -523,7 +665,7 @@ void StateRecorder::startContinuousReplaying() {
   continuousReplayStart = now;
   continuousReplaying = true;
   endMessageShown = false;
-  prevFrame = nextFrame = continuousFrames.front();
+  setReplayFrames(continuousFrames.front().get(), continuousFrames.front().get());
   prevFrame->position = 0;
   for (RecordedSound& s : continuousSounds) s.played = 0;
   if (!continuousSaved && !continuousFromFile) continuousSaved = writeToFile(kRecordFile, continuousFrames);
@@ -583,12 +725,16 @@ std::string StateRecorder::serialize(const FrameList& frames) const {
   }
   w.i32(kFramesMarker);
   w.i32(static_cast<std::int32_t>(frames.size()));
+  FrameState::KeyCache cache;
+  std::vector<std::uint8_t> bytes;
   for (const osg::ref_ptr<FrameState>& f : frames) {
     w.i32(kFrameMarker);
     w.f64(f->time);
     const std::int32_t size = f->written;
     w.i32(size);
-    if (size > 0) w.bytes(f->data.data(), static_cast<size_t>(size));
+    if (size <= 0) continue;
+    f->unpack(bytes, &cache);
+    w.bytes(bytes.data(), static_cast<size_t>(size));
   }
   return out;
 }
@@ -678,6 +824,7 @@ bool StateRecorder::parse(const std::string& bytes, const std::string& name, Fra
   const std::int32_t f = c.i32();
   std::cout << "Record file: " << f << " frames read" << std::endl;
   if (!countFits(c, f, kFrameHeadBytes, name, "frame count")) return true;
+  FramePacker packer;
   for (std::int32_t i = 0; i < f; ++i) {
     if (c.i32() != kFrameMarker) std::cerr << "ERROR: Wrong single frame marker in record file" << std::endl;
     const double time = c.f64();
@@ -690,7 +837,10 @@ bool StateRecorder::parse(const std::string& bytes, const std::string& name, Fra
       return true;
     }
     const std::string_view data = c.view(static_cast<size_t>(size));
-    frames.push_back(new FrameState(time, data.data(), data.size()));
+    if (packFrames)
+      frames.push_back(packer.packed(time, data.data(), data.size()));
+    else
+      frames.push_back(new FrameState(time, data.data(), data.size()));
   }
   return true;
 }

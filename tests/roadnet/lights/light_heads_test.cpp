@@ -28,7 +28,8 @@ bool lit(osg::Switch* s) { return s->getValue(0) && !s->getValue(1); }
 bool dark(osg::Switch* s) { return !s->getValue(0) && s->getValue(1); }
 
 std::vector<std::int32_t> frameInts(const FrameState* f) {
-  return recordedInts(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
+  const std::vector<std::uint8_t> bytes = f->bytes();
+  return recordedInts(std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace

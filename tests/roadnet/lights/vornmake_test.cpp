@@ -216,8 +216,8 @@ TEST_F(VornMakeTest, HeadsFollowTheJunctionsLightAndItsStreams) {
   r->startFrame(1);
   r->stopManualRecord();
   const FrameState* f = r->getManualFrames().front().get();
-  std::vector<std::int32_t> rec =
-      recordedInts(std::string(reinterpret_cast<const char*>(f->data.data()), size_t(f->position)));
+  const std::vector<std::uint8_t> bytes = f->bytes();
+  std::vector<std::int32_t> rec = recordedInts(std::string(bytes.begin(), bytes.end()));
   ASSERT_GE(rec.size(), 2u);
   EXPECT_EQ(0x12121212, rec[0]);
   EXPECT_EQ(std::int32_t(corners.size()), rec[1]);

@@ -125,8 +125,9 @@ TEST_F(RecorderTest, RecordFilesRoundTripByteExactly) {
   ASSERT_TRUE(loaded->getStaticCarData(0, p, q, type));
   EXPECT_EQ(osg::Vec3f(1, 2, 3), p);
   EXPECT_EQ(4, type);
-  // A loaded frame: the recorded bytes and 100 spare zeros.
-  EXPECT_EQ(12u + FrameState::kSpare, loaded->getManualFrames().front()->data.size());
+  // A loaded frame: the recorded bytes, kept packed.
+  EXPECT_EQ(12u, loaded->getManualFrames().front()->bytes().size());
+  EXPECT_TRUE(loaded->getManualFrames().front()->isPacked());
   // The loaded record replays like the one in memory.
   loaded->startFrame(0.0);
   loaded->startManualReplay();

@@ -42,7 +42,9 @@ TEST_F(RecorderTest, ValuesAreStoredLittleEndianWithVectorsReversed) {
   const FrameState* f = r->getManualFrames().front().get();
   EXPECT_DOUBLE_EQ(0.0, f->time);
   ASSERT_EQ(4 + 8 + 24 + 32, f->position);
-  const std::uint8_t* d = f->data.data();
+  const std::vector<std::uint8_t> bytes = f->bytes();
+  ASSERT_EQ(size_t(f->position), bytes.size());
+  const std::uint8_t* d = bytes.data();
   EXPECT_EQ(0x04, d[0]);
   EXPECT_EQ(0x01, d[3]);
   double v[8];
@@ -71,8 +73,9 @@ TEST_F(RecorderTest, ClosedFramesKeepOnlyTheirWrittenBytes) {
     ASSERT_EQ(3u, list->size());
     for (const auto& f : *list) {
       EXPECT_EQ(40, f->position);
-      EXPECT_EQ(40u + FrameState::kSpare, f->data.size());
-      EXPECT_LE(f->data.capacity(), 40u + FrameState::kSpare);
+      EXPECT_EQ(40, f->written);
+      EXPECT_EQ(40u, f->bytes().size());
+      EXPECT_LE(f->keptBytes(), 40u + FrameState::kSpare);
     }
   }
 }

@@ -99,14 +99,15 @@ TEST_F(RecorderTest, CarModelRecordRoundTripsAndRunsTheCollisionCheck) {
     // Rotation (w, z, y, x), the state's nine values, position (z, y, x),
     // three angles, backward flag.
     ASSERT_EQ(32 + 44 + 24 + 24 + 4, f->written);
+    const std::vector<std::uint8_t> bytes = f->bytes();
     double d[4];
-    std::memcpy(d, f->data.data(), sizeof d);
+    std::memcpy(d, bytes.data(), sizeof d);
     EXPECT_EQ(v.rot.w(), d[0]);
     EXPECT_EQ(v.rot.x(), d[3]);
-    std::memcpy(d, f->data.data() + 32 + 44, 3 * sizeof(double));
+    std::memcpy(d, bytes.data() + 32 + 44, 3 * sizeof(double));
     EXPECT_EQ(static_cast<double>(v.pos.z()), d[0]);
     EXPECT_EQ(static_cast<double>(v.pos.x()), d[2]);
-    std::memcpy(d, f->data.data() + 32 + 44 + 24, 3 * sizeof(double));
+    std::memcpy(d, bytes.data() + 32 + 44 + 24, 3 * sizeof(double));
     EXPECT_EQ(12.345678901234567, d[0]);
     EXPECT_EQ(-0.123456789, d[1]);
     EXPECT_EQ(2.2, d[2]);

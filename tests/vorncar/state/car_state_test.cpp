@@ -476,20 +476,20 @@ TEST(CarState, ShortClusterStreamReadsZerosWithoutRunningOff) {
 namespace {
 
 struct RecordReader {
-  explicit RecordReader(const FrameState* f) : f(f) {}
+  explicit RecordReader(const FrameState* f) : bytes(f->bytes()) {}
   std::int32_t i() {
     std::int32_t v;
-    std::memcpy(&v, f->data.data() + pos, 4);
+    std::memcpy(&v, bytes.data() + pos, 4);
     pos += 4;
     return v;
   }
   double d() {
     double v;
-    std::memcpy(&v, f->data.data() + pos, 8);
+    std::memcpy(&v, bytes.data() + pos, 8);
     pos += 8;
     return v;
   }
-  const FrameState* f;
+  std::vector<std::uint8_t> bytes;
   size_t pos = 0;
 };
 
