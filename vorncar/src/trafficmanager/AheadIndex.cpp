@@ -13,11 +13,20 @@ const double kReach = 200.0;
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;
 
-std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
+AheadIndex::AheadIndex(std::shared_ptr<const zelvutils::LaneChains> c) : chains(std::move(c)) {
+  baseCount = chains ? chains->size() : 0;
+  nodes.resize(baseCount);
+  for (std::uint32_t i = 0; i < baseCount; ++i) {
+    nodes[i].road = chains->element(i);
+    nodes[i].length = chains->length(i);
+  }
+}
+
+std::uint32_t AheadIndex::foreignId(RoadElement* e, bool make) const {
   auto home = [](RoadElement* key, std::size_t mask) {
     return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
   };
-  if (2 * (nodes.size() + 1) > ids.size()) {
+  if (make && 2 * (nodes.size() - baseCount + 1) > ids.size()) {
     std::vector<std::pair<RoadElement*, std::uint32_t>> grown(std::max<std::size_t>(1024, 2 * ids.size()),
                                                               std::make_pair(nullptr, 0u));
     const std::size_t mask = grown.size() - 1;
@@ -29,12 +38,14 @@ std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
       }
     ids.swap(grown);
   }
+  if (ids.empty()) return kNoEdge;
   const std::size_t mask = ids.size() - 1;
   std::size_t i = home(e, mask);
   while (ids[i].first) {
     if (ids[i].first == e) return ids[i].second;
     i = (i + 1) & mask;
   }
+  if (!make) return kNoEdge;
   const std::uint32_t id = static_cast<std::uint32_t>(nodes.size());
   ids[i] = std::make_pair(e, id);
   nodes.emplace_back();
@@ -42,18 +53,44 @@ std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
   return id;
 }
 
-AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
-  Element& s = elements[e];
-  if (!s.element) {
-    s.element = e;
-    s.id = nodeId(e);
-    nodes[s.id].element = &s;
+std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
+  if (chains) {
+    const std::uint32_t i = chains->find(e);
+    if (i != zelvutils::LaneChains::kNone) return i;
   }
+  return foreignId(e, true);
+}
+
+std::uint32_t AheadIndex::findId(RoadElement* e) const {
+  if (chains) {
+    const std::uint32_t i = chains->find(e);
+    if (i != zelvutils::LaneChains::kNone) return i;
+  }
+  return foreignId(e, false);
+}
+
+AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
+  const std::uint32_t id = nodeId(e);
+  if (Element* s = nodes[id].element) return *s;
+  elements.emplace_back();
+  Element& s = elements.back();
+  s.element = e;
+  s.id = id;
+  nodes[id].element = &s;
   return s;
+}
+
+AheadIndex::Element* AheadIndex::existing(RoadElement* e) const {
+  const std::uint32_t id = findId(e);
+  return id == kNoEdge ? nullptr : nodes[id].element;
 }
 
 void AheadIndex::link(std::uint32_t id) const {
   if (nodes[id].linked) return;
+  if (id < baseCount) {
+    nodes[id].linked = true;
+    return;
+  }
   RoadElement* e = nodes[id].road;
   const std::uint32_t begin = static_cast<std::uint32_t>(nextIds.size());
   for (unsigned i = 0; i < e->nextSize(); ++i)
@@ -139,16 +176,20 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     }
     ++walkedInEra;
     if (o.distance > careOf(u)) continue;
-    for (std::uint32_t k = u.prevHead; k != kNoEdge; k = prevEdges[k].next) {
-      const std::uint32_t pid = prevEdges[k].from;
+    // Only elements some search has passed can lead a frontier here.
+    auto walk = [&](std::uint32_t pid) {
       Node& p = nodes[pid];
+      if (!p.linked) return;
       const double d = o.distance + p.length;
-      if (p.mark == search && p.markDistance <= d) continue;
+      if (p.mark == search && p.markDistance <= d) return;
       p.mark = search;
       p.markDistance = d;
       open.push_back(Open{d, pid});
       std::push_heap(open.begin(), open.end());
-    }
+    };
+    if (o.id < baseCount)
+      for (const std::uint32_t* k = chains->prevBegin(o.id), *end = chains->prevEnd(o.id); k != end; ++k) walk(*k);
+    for (std::uint32_t k = u.prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
   }
 }
 
@@ -260,9 +301,8 @@ void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bo
 AheadIndex::Hit AheadIndex::ahead(RoadElement* x, double t0, double range) const {
   Hit hit;
   if (range < 0 || !x) return hit;
-  auto own = elements.find(x);
-  if (own != elements.end()) {
-    const Entry* first = firstAfter(own->second.ahead, t0);
+  if (const Element* own = existing(x)) {
+    const Entry* first = firstAfter(own->ahead, t0);
     if (first && first->t < t0 + range) {
       hit.position = first->position;
       hit.gap = first->t - t0;
@@ -355,8 +395,8 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
       continue;
     }
     const double d = o.distance + n.length;
-    for (std::uint32_t k = n.nextBegin; k < n.nextBegin + n.nextCount; ++k) {
-      const std::uint32_t mid = nextIds[k];
+    for (const std::uint32_t *k = nextBegin(o.id), *end = nextEnd(o.id); k != end; ++k) {
+      const std::uint32_t mid = *k;
       Node& m = nodes[mid];
       if (m.mark == search && m.markDistance <= d) continue;
       m.mark = search;
@@ -410,11 +450,7 @@ AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range) const {
 AheadIndex::Hit AheadIndex::back(RoadElement* x, double d) const {
   Hit result;
   // Walks first predecessors through the junction; each element once.
-  struct Step {
-    RoadElement* x;
-    double d;
-  };
-  std::vector<Step> chain;
+  chain.clear();
   for (RoadElement* e = x; e;) {
     if (std::any_of(chain.begin(), chain.end(), [e](const Step& s) { return s.x == e; })) break;
     chain.push_back(Step{e, d});
@@ -428,9 +464,8 @@ AheadIndex::Hit AheadIndex::back(RoadElement* x, double d) const {
   for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
     const double length = step->x->getLength();
     Hit here;
-    auto own = elements.find(step->x);
-    if (own != elements.end()) {
-      const Entry* first = firstAfter(own->second.filed, length - step->d);
+    if (const Element* own = existing(step->x)) {
+      const Entry* first = firstAfter(own->filed, length - step->d);
       if (first) {
         here.position = first->position;
         here.gap = length - first->t;
