@@ -13,10 +13,10 @@ namespace zelvutils {
 
 class LaneChains {
  public:
-  static const std::uint32_t kNone = 0xffffffffu;
+  static constexpr std::uint32_t kNone = 0xffffffffu;
 
-  // Numbers the elements in the order given (each element remembers its
-  // number).
+  // Numbers the elements (each element remembers its number) in an order
+  // of its own.
   explicit LaneChains(const std::vector<RoadElement*>& elements);
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(elements_.size()); }

@@ -16,9 +16,26 @@ using zelvutils::RoadElementPosition;
 AheadIndex::AheadIndex(std::shared_ptr<const zelvutils::LaneChains> c) : chains(std::move(c)) {
   baseCount = chains ? chains->size() : 0;
   nodes.resize(baseCount);
+  cold.resize(baseCount);
   for (std::uint32_t i = 0; i < baseCount; ++i) {
-    nodes[i].road = chains->element(i);
+    cold[i].road = chains->element(i);
     nodes[i].length = chains->length(i);
+  }
+}
+
+std::uint32_t AheadIndex::newSearch() const {
+  if (++searches == 0) {
+    for (Node& n : nodes) n.mark = 0;
+    searches = 1;
+  }
+  return searches;
+}
+
+void AheadIndex::newEra() const {
+  if (++era == 0) {
+    for (Node& n : nodes) n.knownIn = 0;
+    for (Cold& c : cold) c.careIn = 0;
+    era = 1;
   }
 }
 
@@ -49,7 +66,8 @@ std::uint32_t AheadIndex::foreignId(RoadElement* e, bool make) const {
   const std::uint32_t id = static_cast<std::uint32_t>(nodes.size());
   ids[i] = std::make_pair(e, id);
   nodes.emplace_back();
-  nodes.back().road = e;
+  cold.emplace_back();
+  cold.back().road = e;
   return id;
 }
 
@@ -71,18 +89,18 @@ std::uint32_t AheadIndex::findId(RoadElement* e) const {
 
 AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
   const std::uint32_t id = nodeId(e);
-  if (Element* s = nodes[id].element) return *s;
+  if (Element* s = cold[id].element) return *s;
   elements.emplace_back();
   Element& s = elements.back();
   s.element = e;
   s.id = id;
-  nodes[id].element = &s;
+  cold[id].element = &s;
   return s;
 }
 
 AheadIndex::Element* AheadIndex::existing(RoadElement* e) const {
   const std::uint32_t id = findId(e);
-  return id == kNoEdge ? nullptr : nodes[id].element;
+  return id == kNoEdge ? nullptr : cold[id].element;
 }
 
 void AheadIndex::link(std::uint32_t id) const {
@@ -91,20 +109,19 @@ void AheadIndex::link(std::uint32_t id) const {
     nodes[id].linked = true;
     return;
   }
-  RoadElement* e = nodes[id].road;
+  RoadElement* e = cold[id].road;
   const std::uint32_t begin = static_cast<std::uint32_t>(nextIds.size());
   for (unsigned i = 0; i < e->nextSize(); ++i)
     if (RoadElement* next = e->next(i)) {
       const std::uint32_t n = nodeId(next);
       nextIds.push_back(n);
-      prevEdges.push_back(PrevEdge{id, nodes[n].prevHead});
-      nodes[n].prevHead = static_cast<std::uint32_t>(prevEdges.size() - 1);
+      prevEdges.push_back(PrevEdge{id, cold[n].prevHead});
+      cold[n].prevHead = static_cast<std::uint32_t>(prevEdges.size() - 1);
     }
-  Node& node = nodes[id];
-  node.linked = true;
-  node.length = e->getLength();
-  node.nextBegin = begin;
-  node.nextCount = static_cast<std::uint32_t>(nextIds.size()) - begin;
+  nodes[id].linked = true;
+  nodes[id].length = e->getLength();
+  cold[id].nextBegin = begin;
+  cold[id].nextCount = static_cast<std::uint32_t>(nextIds.size()) - begin;
 }
 
 const AheadIndex::Entry* AheadIndex::firstAfter(const std::set<Entry>& set, double t) {
@@ -120,7 +137,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
   nodes[changed.id].knownIn = 0;
   if (!nodes[changed.id].linked) return;  // no search has reached it
   if (walkedInEra > 4 * searchedInEra + 4096) {
-    ++era;
+    newEra();
     walkedInEra = searchedInEra = 0;
     return;
   }
@@ -133,7 +150,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
   const double length = nodes[changed.id].length;
   // Shortest ways back, through free elements only: a way through an
   // occupied element ends beyond that element's bound.
-  const std::uint64_t search = ++searches;
+  const std::uint32_t search = newSearch();
   open.clear();
   nodes[changed.id].mark = search;
   nodes[changed.id].markDistance = 0.0;
@@ -147,7 +164,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     if (o.distance > reach) break;
     if (o.id != changed.id) {
       if (known(u)) {
-        Element& f = *u.element;
+        Element& f = *cold[o.id].element;
         switch (mode) {
           case kJoin:
             if (o.distance < f.budget && o.distance < f.bound) {
@@ -175,7 +192,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
       if (u.occupied) continue;
     }
     ++walkedInEra;
-    if (o.distance > careOf(u)) continue;
+    if (o.distance > careOf(o.id)) continue;
     // Only elements some search has passed can lead a frontier here.
     auto walk = [&](std::uint32_t pid) {
       Node& p = nodes[pid];
@@ -189,7 +206,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     };
     if (o.id < baseCount)
       for (const std::uint32_t* k = chains->prevBegin(o.id), *end = chains->prevEnd(o.id); k != end; ++k) walk(*k);
-    for (std::uint32_t k = u.prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
+    for (std::uint32_t k = cold[o.id].prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
   }
 }
 
@@ -350,7 +367,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   // Shortest ways from s's start, nearest first, ending at occupied
   // elements and at elements with a remembered frontier; a ring back
   // onto the way is never shorter, so it cannot change the answer.
-  const std::uint64_t search = ++searches;
+  const std::uint32_t search = newSearch();
   found.clear();
   open.clear();
   popped.clear();
@@ -375,8 +392,8 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     // element's start; elements starting beyond that bound cannot win.
     if (o.distance >= budget || o.distance >= bound) break;
     popped.push_back(o);
-    if (o.id != e.id && known(nodes[o.id]) && budget - o.distance <= nodes[o.id].element->budget) {
-      for (const Front& f : nodes[o.id].element->front) {
+    if (o.id != e.id && known(nodes[o.id]) && budget - o.distance <= cold[o.id].element->budget) {
+      for (const Front& f : cold[o.id].element->front) {
         const double d = o.distance + f.distance;
         if (d >= budget) continue;
         add(f.element, d);
@@ -389,8 +406,9 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     if (n.occupied) {
       // A position past the end stops the search there only while it is
       // in range: no frontier stands for every range.
-      if (firstAfter(n.element->ahead, 0.0)->t > n.length) return nullptr;
-      add(n.element, o.distance);
+      Element* here = cold[o.id].element;
+      if (firstAfter(here->ahead, 0.0)->t > n.length) return nullptr;
+      add(here, o.distance);
       bound = std::min(bound, o.distance + n.length);
       continue;
     }
@@ -411,7 +429,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   e.bound = bound;
   const double limit = std::min(budget, bound);
   for (const Open& o : popped) {
-    Node& n = nodes[o.id];
+    Cold& n = cold[o.id];
     n.care = n.careIn == era ? std::max(n.care, limit - o.distance) : limit - o.distance;
     n.careIn = era;
   }

@@ -94,26 +94,28 @@ class AheadIndex {
     std::uint32_t from;
     std::uint32_t next;
   };
-  // What the searches touch of an element, packed: its length and
-  // successors (outside the graph taken when a search first passes it),
-  // and the marks of the last search that reached it.
+  // What every step of a search touches of an element, in 32 bytes: its
+  // length, the marks of the last search that reached it and its state.
   struct Node {
     double length = 0.0;
     double markDistance = 0.0;
-    std::uint64_t mark = 0;
-    std::uint32_t nextBegin = 0;  // outside the graph: its successors in `nextIds`
-    std::uint32_t nextCount = 0;
-    bool linked = false;  // some search has passed it
-    bool occupied = false;  // a counting position with t > 0
-    std::uint64_t knownIn = 0;  // the era in which its frontier was found; 0 when void
+    std::uint32_t mark = 0;
+    std::uint32_t knownIn = 0;  // the era in which its frontier was found; 0 when void
+    bool linked = false;        // some search has passed it
+    bool occupied = false;      // a counting position with t > 0
+  };
+  // The rest of it, touched less often.
+  struct Cold {
     // How far beyond this element's start some remembered frontier that
     // passed it may still care about a change: the walk back from a change
     // goes no farther than that. Only ever raised within an era.
     double care = -1.0;
-    std::uint64_t careIn = 0;
+    std::uint32_t careIn = 0;
+    std::uint32_t prevHead = kNoEdge;  // the first of its links from outside the graph in `prevEdges`
+    std::uint32_t nextBegin = 0;       // outside the graph: its successors in `nextIds`
+    std::uint32_t nextCount = 0;
     zelvutils::RoadElement* road = nullptr;
     Element* element = nullptr;  // null while no position or frontier needs one
-    std::uint32_t prevHead = kNoEdge;  // the first of its links from outside the graph in `prevEdges`
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -145,10 +147,10 @@ class AheadIndex {
   // length and successors then.
   void link(std::uint32_t id) const;
   const std::uint32_t* nextBegin(std::uint32_t id) const {
-    return id < baseCount ? chains->nextBegin(id) : nextIds.data() + nodes[id].nextBegin;
+    return id < baseCount ? chains->nextBegin(id) : nextIds.data() + cold[id].nextBegin;
   }
   const std::uint32_t* nextEnd(std::uint32_t id) const {
-    return id < baseCount ? chains->nextEnd(id) : nextIds.data() + nodes[id].nextBegin + nodes[id].nextCount;
+    return id < baseCount ? chains->nextEnd(id) : nextIds.data() + cold[id].nextBegin + cold[id].nextCount;
   }
   void insert(zelvutils::RoadElement* e, const Entry& entry);
   void erase(zelvutils::RoadElement* e, const Entry& entry);
@@ -175,6 +177,7 @@ class AheadIndex {
   // records point at them.
   mutable std::deque<Element> elements;
   mutable std::vector<Node> nodes;
+  mutable std::vector<Cold> cold;  // by the same number
   // Of the elements outside the graph: their successors, and the links
   // from them into any element.
   mutable std::vector<std::uint32_t> nextIds;
@@ -183,16 +186,19 @@ class AheadIndex {
   mutable std::vector<std::pair<zelvutils::RoadElement*, std::uint32_t>> ids;
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
-  mutable std::uint64_t searches = 0;
+  mutable std::uint32_t searches = 0;
+  // The next search's mark (every mark cleared when the count runs over).
+  std::uint32_t newSearch() const;
   mutable double reach = 0.0;  // the largest budget of any frontier
   // The care of an element outlives the frontiers that raised it, so the
   // walks back grow; when they cost well more than the searches, a new era
   // voids every frontier and care together.
-  mutable std::uint64_t era = 1;
+  mutable std::uint32_t era = 1;
+  void newEra() const;
   mutable std::uint64_t walkedInEra = 0;
   mutable std::uint64_t searchedInEra = 0;
   bool known(const Node& n) const { return n.knownIn == era; }
-  double careOf(const Node& n) const { return n.careIn == era ? n.care : -1.0; }
+  double careOf(std::uint32_t id) const { return cold[id].careIn == era ? cold[id].care : -1.0; }
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
     double distance;
