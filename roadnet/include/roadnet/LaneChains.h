@@ -15,8 +15,8 @@ class LaneChains {
  public:
   static constexpr std::uint32_t kNone = 0xffffffffu;
 
-  // Numbers the elements (each element remembers its number) in an order
-  // of its own.
+  // Numbers the elements in the order given (each element remembers its
+  // number).
   explicit LaneChains(const std::vector<RoadElement*>& elements);
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(elements_.size()); }

@@ -36,8 +36,9 @@ class RoadElementManager : public osg::Referenced {
   const std::vector<osg::ref_ptr<RoadElement>>& getElements() const { return elements; }
   const std::vector<osg::ref_ptr<RoadElement>>& getTramElements() const { return tramElements; }
   // The links of the car and tram elements as plain indices (the car
-  // elements first); null until built.
-  const std::shared_ptr<const LaneChains>& getChains() const { return chains_; }
+  // elements first), made when first asked for; null until the graph is
+  // built.
+  const std::shared_ptr<const LaneChains>& getChains() const;
 
   // The first element built for (segment, order, lane) that is no junction
   // element and is a line (line true) or an arc (line false); lane 100
@@ -77,7 +78,7 @@ class RoadElementManager : public osg::Referenced {
   std::vector<osg::ref_ptr<RoadElement>> elements;
   std::vector<osg::ref_ptr<RoadElement>> tramElements;
   std::shared_ptr<Index> index_;
-  std::shared_ptr<const LaneChains> chains_;
+  mutable std::shared_ptr<const LaneChains> chains_;
 };
 
 }  // namespace zelvutils

@@ -139,12 +139,18 @@ void RoadElementManager::init() {
   if (initialized) return;
   initElements();
   initTramElements();
-  std::vector<RoadElement*> all;
-  all.reserve(elements.size() + tramElements.size());
-  for (const auto& e : elements) all.push_back(e.get());
-  for (const auto& e : tramElements) all.push_back(e.get());
-  chains_ = std::make_shared<const LaneChains>(all);
   initialized = true;
+}
+
+const std::shared_ptr<const LaneChains>& RoadElementManager::getChains() const {
+  if (!chains_ && initialized) {
+    std::vector<RoadElement*> all;
+    all.reserve(elements.size() + tramElements.size());
+    for (const auto& e : elements) all.push_back(e.get());
+    for (const auto& e : tramElements) all.push_back(e.get());
+    chains_ = std::make_shared<const LaneChains>(all);
+  }
+  return chains_;
 }
 
 RoadElement* RoadElementManager::findElement(const VornStreetSegment* segment, bool order, int lane,
