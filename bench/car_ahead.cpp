@@ -52,6 +52,7 @@ const std::vector<RoadElement*>& lattice() {
     }
     graph = new Graph;
     graph->init();
+    *zelvutils::RoadElementManager::instance() = *graph;
     for (const auto& e : graph->getElements()) elements.push_back(e.get());
   }
   return elements;

@@ -11,6 +11,7 @@
 #include <osg/Vec3f>
 #include <osg/observer_ptr>
 
+#include <cstdint>
 #include <vector>
 
 #include <roadnet/VornStreetCorner.h>
@@ -64,6 +65,11 @@ class RoadElement : public osg::Referenced {
   // Serial of the next element; never reset during a run.
   static int _count;
 
+  // The element's number in the index of the lane graph that built it
+  // (LaneChains), which checks it; none until then.
+  std::uint32_t chainIndex() const { return chainIndex_; }
+  void setChainIndex(std::uint32_t i) { chainIndex_ = i; }
+
  protected:
   ~RoadElement() override;
 
@@ -81,6 +87,7 @@ class RoadElement : public osg::Referenced {
   std::vector<osg::observer_ptr<RoadElement>> prev_;
   osg::Vec3f startPoint_;
   osg::Vec3f endPoint_;
+  std::uint32_t chainIndex_ = 0xffffffffu;
 };
 
 class LineRoadElement : public RoadElement {

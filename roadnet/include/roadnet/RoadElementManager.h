@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include <roadnet/LaneChains.h>
 #include <roadnet/RoadElement.h>
 
 namespace zelvutils {
@@ -34,6 +35,10 @@ class RoadElementManager : public osg::Referenced {
   bool isInitialized() const { return initialized; }
   const std::vector<osg::ref_ptr<RoadElement>>& getElements() const { return elements; }
   const std::vector<osg::ref_ptr<RoadElement>>& getTramElements() const { return tramElements; }
+  // The links of the car and tram elements as plain indices (the car
+  // elements first), made when first asked for; null until the graph is
+  // built.
+  const std::shared_ptr<const LaneChains>& getChains() const;
 
   // The first element built for (segment, order, lane) that is no junction
   // element and is a line (line true) or an arc (line false); lane 100
@@ -73,6 +78,7 @@ class RoadElementManager : public osg::Referenced {
   std::vector<osg::ref_ptr<RoadElement>> elements;
   std::vector<osg::ref_ptr<RoadElement>> tramElements;
   std::shared_ptr<Index> index_;
+  mutable std::shared_ptr<const LaneChains> chains_;
 };
 
 }  // namespace zelvutils

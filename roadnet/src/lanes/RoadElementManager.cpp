@@ -121,7 +121,8 @@ RoadElementManager::RoadElementManager(const RoadElementManager& other)
       initialized(other.initialized),
       elements(other.elements),
       tramElements(other.tramElements),
-      index_(std::make_shared<Index>(*other.index_)) {}
+      index_(std::make_shared<Index>(*other.index_)),
+      chains_(other.chains_) {}
 
 RoadElementManager& RoadElementManager::operator=(const RoadElementManager& other) {
   if (this != &other) {
@@ -129,6 +130,7 @@ RoadElementManager& RoadElementManager::operator=(const RoadElementManager& othe
     elements = other.elements;
     tramElements = other.tramElements;
     index_ = std::make_shared<Index>(*other.index_);
+    chains_ = other.chains_;
   }
   return *this;
 }
@@ -138,6 +140,17 @@ void RoadElementManager::init() {
   initElements();
   initTramElements();
   initialized = true;
+}
+
+const std::shared_ptr<const LaneChains>& RoadElementManager::getChains() const {
+  if (!chains_ && initialized) {
+    std::vector<RoadElement*> all;
+    all.reserve(elements.size() + tramElements.size());
+    for (const auto& e : elements) all.push_back(e.get());
+    for (const auto& e : tramElements) all.push_back(e.get());
+    chains_ = std::make_shared<const LaneChains>(all);
+  }
+  return chains_;
 }
 
 RoadElement* RoadElementManager::findElement(const VornStreetSegment* segment, bool order, int lane,

@@ -1,9 +1,14 @@
 // The lane-graph builder on generated street networks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <kvo/rand15.h>
+#include <roadnet/LaneChains.h>
 #include <roadnet/RoadElementPosition.h>
 #include <roadnet/VornStreetRecords.h>
 #include <roadnet/VornStreetSegment.h>
@@ -592,4 +597,47 @@ TEST_F(LaneGraphTest, ParkedCarsPassTouchesOnlyStreetLines) {
     EXPECT_FALSE(line->hasIndent()) << e->id();
   }
   EXPECT_FALSE(g->findElement(seg(1), false, 0, true)->toLine()->hasIndent());
+}
+
+// ---- links as indices -------------------------------------------------------------
+
+// The index lists every car and tram element once, with the successors of
+// its links in their order and as predecessors every element linking to it;
+// an element of another graph or made by hand is none of its own.
+TEST_F(LaneGraphTest, ChainsHoldTheLinksOfEveryElement) {
+  scenegen::Network net = scenegen::gridNetwork(12, 40);
+  net.code(1, 2001);
+  net.code(2, 2001);
+  ASSERT_TRUE(load(net));
+  osg::ref_ptr<Graph> g = build();
+  ASSERT_TRUE(g->getChains());
+  const LaneChains& chains = *g->getChains();
+  std::vector<RoadElement*> all;
+  for (const auto& e : g->getElements()) all.push_back(e.get());
+  for (const auto& e : g->getTramElements()) all.push_back(e.get());
+  ASSERT_GT(g->getTramElements().size(), 0u);
+  ASSERT_EQ(chains.size(), all.size());
+  std::multiset<std::pair<std::uint32_t, std::uint32_t>> links, reversed;
+  for (RoadElement* e : all) {
+    const std::uint32_t i = chains.find(e);
+    ASSERT_NE(i, LaneChains::kNone);
+    EXPECT_EQ(chains.element(i), e);
+    EXPECT_DOUBLE_EQ(chains.length(i), e->getLength());
+    std::vector<std::uint32_t> next;
+    for (unsigned k = 0; k < e->nextSize(); ++k) next.push_back(chains.find(e->next(k)));
+    EXPECT_EQ(std::vector<std::uint32_t>(chains.nextBegin(i), chains.nextEnd(i)), next);
+    for (std::uint32_t j : next) links.insert({i, j});
+    for (const std::uint32_t* p = chains.prevBegin(i); p != chains.prevEnd(i); ++p) reversed.insert({*p, i});
+  }
+  EXPECT_EQ(reversed, links);
+
+  osg::ref_ptr<Graph> other = build();
+  EXPECT_EQ(chains.find(other->getElements().front().get()), LaneChains::kNone);
+  osg::ref_ptr<LineRoadElement> loose =
+      new LineRoadElement(nullptr, true, 0.0, 0, false, TurnStraight, osg::Vec3f(0, 0, 0), osg::Vec3f(5, 0, 0));
+  EXPECT_EQ(chains.find(loose.get()), LaneChains::kNone);
+  // A graph copied keeps the same index.
+  osg::ref_ptr<Graph> copy = new Graph;
+  *copy = *g;
+  EXPECT_EQ(copy->getChains().get(), &chains);
 }

@@ -79,14 +79,14 @@ class TrafficManager : public osg::Referenced {
     zelvutils::RoadElementPosition* position = nullptr;
     double gap = 0.0;
   };
-  struct Searches {
-    std::function<Hit(zelvutils::RoadElement*, double t, double range)> ahead;
-    std::function<Hit(zelvutils::RoadElement*, double d)> back;
-  };
+  // The searches findCarAheadWith asks: ahead(x, t, range), back(x, d).
+  struct Linear;
+  struct Indexed;
 
   static void refile(zelvutils::RoadElementPosition* p, zelvutils::RoadElement* e,
                      std::map<zelvutils::RoadElement*, PositionList>& lists,
                      std::map<zelvutils::RoadElementPosition*, zelvutils::RoadElement*>& filed);
+  template <class Searches>
   int findCarAheadWith(const Searches& s, zelvutils::RoadElementPosition* position, double& distance,
                        double& speed) const;
   // fromStart: x was entered at its beginning from the element before it.

@@ -13,11 +13,37 @@ const double kReach = 200.0;
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;
 
-std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
+AheadIndex::AheadIndex(std::shared_ptr<const zelvutils::LaneChains> c) : chains(std::move(c)) {
+  baseCount = chains ? chains->size() : 0;
+  nodes.resize(baseCount);
+  cold.resize(baseCount);
+  for (std::uint32_t i = 0; i < baseCount; ++i) {
+    cold[i].road = chains->element(i);
+    nodes[i].length = chains->length(i);
+  }
+}
+
+std::uint32_t AheadIndex::newSearch() const {
+  if (++searches == 0) {
+    for (Node& n : nodes) n.mark = 0;
+    searches = 1;
+  }
+  return searches;
+}
+
+void AheadIndex::newEra() const {
+  if (++era == 0) {
+    for (Node& n : nodes) n.knownIn = 0;
+    for (Cold& c : cold) c.careIn = 0;
+    era = 1;
+  }
+}
+
+std::uint32_t AheadIndex::foreignId(RoadElement* e, bool make) const {
   auto home = [](RoadElement* key, std::size_t mask) {
     return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
   };
-  if (2 * (nodes.size() + 1) > ids.size()) {
+  if (make && 2 * (nodes.size() - baseCount + 1) > ids.size()) {
     std::vector<std::pair<RoadElement*, std::uint32_t>> grown(std::max<std::size_t>(1024, 2 * ids.size()),
                                                               std::make_pair(nullptr, 0u));
     const std::size_t mask = grown.size() - 1;
@@ -29,45 +55,73 @@ std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
       }
     ids.swap(grown);
   }
+  if (ids.empty()) return kNoEdge;
   const std::size_t mask = ids.size() - 1;
   std::size_t i = home(e, mask);
   while (ids[i].first) {
     if (ids[i].first == e) return ids[i].second;
     i = (i + 1) & mask;
   }
+  if (!make) return kNoEdge;
   const std::uint32_t id = static_cast<std::uint32_t>(nodes.size());
   ids[i] = std::make_pair(e, id);
   nodes.emplace_back();
-  nodes.back().road = e;
+  cold.emplace_back();
+  cold.back().road = e;
   return id;
 }
 
-AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
-  Element& s = elements[e];
-  if (!s.element) {
-    s.element = e;
-    s.id = nodeId(e);
-    nodes[s.id].element = &s;
+std::uint32_t AheadIndex::nodeId(RoadElement* e) const {
+  if (chains) {
+    const std::uint32_t i = chains->find(e);
+    if (i != zelvutils::LaneChains::kNone) return i;
   }
+  return foreignId(e, true);
+}
+
+std::uint32_t AheadIndex::findId(RoadElement* e) const {
+  if (chains) {
+    const std::uint32_t i = chains->find(e);
+    if (i != zelvutils::LaneChains::kNone) return i;
+  }
+  return foreignId(e, false);
+}
+
+AheadIndex::Element& AheadIndex::slot(RoadElement* e) const {
+  const std::uint32_t id = nodeId(e);
+  if (Element* s = cold[id].element) return *s;
+  elements.emplace_back();
+  Element& s = elements.back();
+  s.element = e;
+  s.id = id;
+  cold[id].element = &s;
   return s;
+}
+
+AheadIndex::Element* AheadIndex::existing(RoadElement* e) const {
+  const std::uint32_t id = findId(e);
+  return id == kNoEdge ? nullptr : cold[id].element;
 }
 
 void AheadIndex::link(std::uint32_t id) const {
   if (nodes[id].linked) return;
-  RoadElement* e = nodes[id].road;
+  if (id < baseCount) {
+    nodes[id].linked = true;
+    return;
+  }
+  RoadElement* e = cold[id].road;
   const std::uint32_t begin = static_cast<std::uint32_t>(nextIds.size());
   for (unsigned i = 0; i < e->nextSize(); ++i)
     if (RoadElement* next = e->next(i)) {
       const std::uint32_t n = nodeId(next);
       nextIds.push_back(n);
-      prevEdges.push_back(PrevEdge{id, nodes[n].prevHead});
-      nodes[n].prevHead = static_cast<std::uint32_t>(prevEdges.size() - 1);
+      prevEdges.push_back(PrevEdge{id, cold[n].prevHead});
+      cold[n].prevHead = static_cast<std::uint32_t>(prevEdges.size() - 1);
     }
-  Node& node = nodes[id];
-  node.linked = true;
-  node.length = e->getLength();
-  node.nextBegin = begin;
-  node.nextCount = static_cast<std::uint32_t>(nextIds.size()) - begin;
+  nodes[id].linked = true;
+  nodes[id].length = e->getLength();
+  cold[id].nextBegin = begin;
+  cold[id].nextCount = static_cast<std::uint32_t>(nextIds.size()) - begin;
 }
 
 const AheadIndex::Entry* AheadIndex::firstAfter(const std::set<Entry>& set, double t) {
@@ -83,7 +137,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
   nodes[changed.id].knownIn = 0;
   if (!nodes[changed.id].linked) return;  // no search has reached it
   if (walkedInEra > 4 * searchedInEra + 4096) {
-    ++era;
+    newEra();
     walkedInEra = searchedInEra = 0;
     return;
   }
@@ -96,7 +150,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
   const double length = nodes[changed.id].length;
   // Shortest ways back, through free elements only: a way through an
   // occupied element ends beyond that element's bound.
-  const std::uint64_t search = ++searches;
+  const std::uint32_t search = newSearch();
   open.clear();
   nodes[changed.id].mark = search;
   nodes[changed.id].markDistance = 0.0;
@@ -110,7 +164,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     if (o.distance > reach) break;
     if (o.id != changed.id) {
       if (known(u)) {
-        Element& f = *u.element;
+        Element& f = *cold[o.id].element;
         switch (mode) {
           case kJoin:
             if (o.distance < f.budget && o.distance < f.bound) {
@@ -138,17 +192,21 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
       if (u.occupied) continue;
     }
     ++walkedInEra;
-    if (o.distance > careOf(u)) continue;
-    for (std::uint32_t k = u.prevHead; k != kNoEdge; k = prevEdges[k].next) {
-      const std::uint32_t pid = prevEdges[k].from;
+    if (o.distance > careOf(o.id)) continue;
+    // Only elements some search has passed can lead a frontier here.
+    auto walk = [&](std::uint32_t pid) {
       Node& p = nodes[pid];
+      if (!p.linked) return;
       const double d = o.distance + p.length;
-      if (p.mark == search && p.markDistance <= d) continue;
+      if (p.mark == search && p.markDistance <= d) return;
       p.mark = search;
       p.markDistance = d;
       open.push_back(Open{d, pid});
       std::push_heap(open.begin(), open.end());
-    }
+    };
+    if (o.id < baseCount)
+      for (const std::uint32_t* k = chains->prevBegin(o.id), *end = chains->prevEnd(o.id); k != end; ++k) walk(*k);
+    for (std::uint32_t k = cold[o.id].prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
   }
 }
 
@@ -260,9 +318,8 @@ void AheadIndex::file(RoadElementPosition* p, RoadElement* element, double t, bo
 AheadIndex::Hit AheadIndex::ahead(RoadElement* x, double t0, double range) const {
   Hit hit;
   if (range < 0 || !x) return hit;
-  auto own = elements.find(x);
-  if (own != elements.end()) {
-    const Entry* first = firstAfter(own->second.ahead, t0);
+  if (const Element* own = existing(x)) {
+    const Entry* first = firstAfter(own->ahead, t0);
     if (first && first->t < t0 + range) {
       hit.position = first->position;
       hit.gap = first->t - t0;
@@ -310,7 +367,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   // Shortest ways from s's start, nearest first, ending at occupied
   // elements and at elements with a remembered frontier; a ring back
   // onto the way is never shorter, so it cannot change the answer.
-  const std::uint64_t search = ++searches;
+  const std::uint32_t search = newSearch();
   found.clear();
   open.clear();
   popped.clear();
@@ -335,8 +392,8 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     // element's start; elements starting beyond that bound cannot win.
     if (o.distance >= budget || o.distance >= bound) break;
     popped.push_back(o);
-    if (o.id != e.id && known(nodes[o.id]) && budget - o.distance <= nodes[o.id].element->budget) {
-      for (const Front& f : nodes[o.id].element->front) {
+    if (o.id != e.id && known(nodes[o.id]) && budget - o.distance <= cold[o.id].element->budget) {
+      for (const Front& f : cold[o.id].element->front) {
         const double d = o.distance + f.distance;
         if (d >= budget) continue;
         add(f.element, d);
@@ -349,14 +406,15 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
     if (n.occupied) {
       // A position past the end stops the search there only while it is
       // in range: no frontier stands for every range.
-      if (firstAfter(n.element->ahead, 0.0)->t > n.length) return nullptr;
-      add(n.element, o.distance);
+      Element* here = cold[o.id].element;
+      if (firstAfter(here->ahead, 0.0)->t > n.length) return nullptr;
+      add(here, o.distance);
       bound = std::min(bound, o.distance + n.length);
       continue;
     }
     const double d = o.distance + n.length;
-    for (std::uint32_t k = n.nextBegin; k < n.nextBegin + n.nextCount; ++k) {
-      const std::uint32_t mid = nextIds[k];
+    for (const std::uint32_t *k = nextBegin(o.id), *end = nextEnd(o.id); k != end; ++k) {
+      const std::uint32_t mid = *k;
       Node& m = nodes[mid];
       if (m.mark == search && m.markDistance <= d) continue;
       m.mark = search;
@@ -371,7 +429,7 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   e.bound = bound;
   const double limit = std::min(budget, bound);
   for (const Open& o : popped) {
-    Node& n = nodes[o.id];
+    Cold& n = cold[o.id];
     n.care = n.careIn == era ? std::max(n.care, limit - o.distance) : limit - o.distance;
     n.careIn = era;
   }
@@ -410,11 +468,7 @@ AheadIndex::Hit AheadIndex::direct(RoadElement* s, double range) const {
 AheadIndex::Hit AheadIndex::back(RoadElement* x, double d) const {
   Hit result;
   // Walks first predecessors through the junction; each element once.
-  struct Step {
-    RoadElement* x;
-    double d;
-  };
-  std::vector<Step> chain;
+  chain.clear();
   for (RoadElement* e = x; e;) {
     if (std::any_of(chain.begin(), chain.end(), [e](const Step& s) { return s.x == e; })) break;
     chain.push_back(Step{e, d});
@@ -428,9 +482,8 @@ AheadIndex::Hit AheadIndex::back(RoadElement* x, double d) const {
   for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
     const double length = step->x->getLength();
     Hit here;
-    auto own = elements.find(step->x);
-    if (own != elements.end()) {
-      const Entry* first = firstAfter(own->second.filed, length - step->d);
+    if (const Element* own = existing(step->x)) {
+      const Entry* first = firstAfter(own->filed, length - step->d);
       if (first) {
         here.position = first->position;
         here.gap = length - first->t;

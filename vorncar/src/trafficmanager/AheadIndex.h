@@ -13,15 +13,28 @@
 //
 // The positions are taken as last filed: the drivers file after every
 // move, before anyone asks.
+//
+// The search records of the lane graph's elements are made with the index,
+// numbered as the graph's LaneChains, whose successor lists the searches
+// walk. Elements outside that graph (made by hand) get records when first
+// met, numbered after the graph's.
 #include <vorncar/TrafficManager.h>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
+#include <roadnet/LaneChains.h>
+
 class AheadIndex {
  public:
+  // chains: the lane graph's links (may be null: every element is then
+  // met as one outside it).
+  explicit AheadIndex(std::shared_ptr<const zelvutils::LaneChains> chains);
+
   struct Hit {
     zelvutils::RoadElementPosition* position = nullptr;
     double gap = 0.0;
@@ -81,26 +94,28 @@ class AheadIndex {
     std::uint32_t from;
     std::uint32_t next;
   };
-  // What the searches touch of an element, packed: its length and
-  // successors (taken when a search first passes it), and the marks of the
-  // last search that reached it.
+  // What every step of a search touches of an element, in 32 bytes: its
+  // length, the marks of the last search that reached it and its state.
   struct Node {
     double length = 0.0;
     double markDistance = 0.0;
-    std::uint64_t mark = 0;
-    std::uint32_t nextBegin = 0;  // its successors in `nextIds`
-    std::uint32_t nextCount = 0;
-    bool linked = false;
-    bool occupied = false;  // a counting position with t > 0
-    std::uint64_t knownIn = 0;  // the era in which its frontier was found; 0 when void
+    std::uint32_t mark = 0;
+    std::uint32_t knownIn = 0;  // the era in which its frontier was found; 0 when void
+    bool linked = false;        // some search has passed it
+    bool occupied = false;      // a counting position with t > 0
+  };
+  // The rest of it, touched less often.
+  struct Cold {
     // How far beyond this element's start some remembered frontier that
     // passed it may still care about a change: the walk back from a change
     // goes no farther than that. Only ever raised within an era.
     double care = -1.0;
-    std::uint64_t careIn = 0;
+    std::uint32_t careIn = 0;
+    std::uint32_t prevHead = kNoEdge;  // the first of its links from outside the graph in `prevEdges`
+    std::uint32_t nextBegin = 0;       // outside the graph: its successors in `nextIds`
+    std::uint32_t nextCount = 0;
     zelvutils::RoadElement* road = nullptr;
     Element* element = nullptr;  // null while no position or frontier needs one
-    std::uint32_t prevHead = kNoEdge;  // the first of its entries in `prevEdges`
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -120,9 +135,23 @@ class AheadIndex {
   void retimeCounting(Element& e, const Entry& old, double t);
 
   Element& slot(zelvutils::RoadElement* e) const;
-  // The element's search record, made when first asked for.
+  // The element's positions, or null when none was ever filed or searched.
+  Element* existing(zelvutils::RoadElement* e) const;
+  // The element's search record (one outside the graph's made when first
+  // asked for).
   std::uint32_t nodeId(zelvutils::RoadElement* e) const;
+  // The same, without making one: kNoEdge when there is none.
+  std::uint32_t findId(zelvutils::RoadElement* e) const;
+  std::uint32_t foreignId(zelvutils::RoadElement* e, bool make) const;
+  // Marks the record passed by a search; one outside the graph takes its
+  // length and successors then.
   void link(std::uint32_t id) const;
+  const std::uint32_t* nextBegin(std::uint32_t id) const {
+    return id < baseCount ? chains->nextBegin(id) : nextIds.data() + cold[id].nextBegin;
+  }
+  const std::uint32_t* nextEnd(std::uint32_t id) const {
+    return id < baseCount ? chains->nextEnd(id) : nextIds.data() + cold[id].nextBegin + cold[id].nextCount;
+  }
   void insert(zelvutils::RoadElement* e, const Entry& entry);
   void erase(zelvutils::RoadElement* e, const Entry& entry);
   // Whether the frontiers through e would change: occupied from its start,
@@ -142,25 +171,34 @@ class AheadIndex {
   static Hit nearest(const Frontier& f, double range);
   static const Entry* firstAfter(const std::set<Entry>& set, double t);
 
-  mutable std::unordered_map<zelvutils::RoadElement*, Element> elements;
+  std::shared_ptr<const zelvutils::LaneChains> chains;
+  std::uint32_t baseCount = 0;  // records of the graph's elements, first in `nodes`
+  // The elements' positions and frontiers, made when first needed; their
+  // records point at them.
+  mutable std::deque<Element> elements;
   mutable std::vector<Node> nodes;
+  mutable std::vector<Cold> cold;  // by the same number
+  // Of the elements outside the graph: their successors, and the links
+  // from them into any element.
   mutable std::vector<std::uint32_t> nextIds;
   mutable std::vector<PrevEdge> prevEdges;
-  // Element -> record, open addressing (the searches reach many elements
-  // once; a node per entry would cost an allocation each).
+  // Element outside the graph -> record, open addressing.
   mutable std::vector<std::pair<zelvutils::RoadElement*, std::uint32_t>> ids;
   std::unordered_map<zelvutils::RoadElementPosition*, Record> records;
   std::uint64_t nextSeq = 1;
-  mutable std::uint64_t searches = 0;
+  mutable std::uint32_t searches = 0;
+  // The next search's mark (every mark cleared when the count runs over).
+  std::uint32_t newSearch() const;
   mutable double reach = 0.0;  // the largest budget of any frontier
   // The care of an element outlives the frontiers that raised it, so the
   // walks back grow; when they cost well more than the searches, a new era
   // voids every frontier and care together.
-  mutable std::uint64_t era = 1;
+  mutable std::uint32_t era = 1;
+  void newEra() const;
   mutable std::uint64_t walkedInEra = 0;
   mutable std::uint64_t searchedInEra = 0;
   bool known(const Node& n) const { return n.knownIn == era; }
-  double careOf(const Node& n) const { return n.careIn == era ? n.care : -1.0; }
+  double careOf(std::uint32_t id) const { return cold[id].careIn == era ? cold[id].care : -1.0; }
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
     double distance;
@@ -170,4 +208,10 @@ class AheadIndex {
   mutable std::vector<Open> open;
   mutable Frontier found;
   mutable std::vector<Open> popped;
+  // Scratch of back().
+  struct Step {
+    zelvutils::RoadElement* x;
+    double d;
+  };
+  mutable std::vector<Step> chain;
 };

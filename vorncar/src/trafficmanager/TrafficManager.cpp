@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include <kvo/world.h>
+#include <roadnet/RoadElementManager.h>
 #include <roadnet/VornStreetManager.h>
 #include "trafficmanager/AheadIndex.h"
 #include "trafficmanager/IntersectionControllers.h"
@@ -128,7 +129,8 @@ void TrafficManager::updatePosition(RoadElementPosition* position) {
   osg::ref_ptr<RoadElementPosition> hold = position;
   RoadElement* e = position->getRoadElement();
   RoadElement* parallel = position->getParallelElement();
-  if (!aheadIndex) aheadIndex.reset(new AheadIndex);
+  // Numbered as the process's lane graph, which the cars move on.
+  if (!aheadIndex) aheadIndex.reset(new AheadIndex(zelvutils::RoadElementManager::instance()->getChains()));
   const bool newMain = appendedTo(positionElements, position, e);
   const bool newParallel = appendedTo(positionParallels, position, parallel);
   aheadIndex->file(position, e, position->getT(), countsOnOwnElement(position), newMain, parallel, newParallel);
@@ -258,17 +260,33 @@ TrafficManager::Hit TrafficManager::backLinear(RoadElement* x, double d, std::ve
   return hit;
 }
 
+// The two ways of searching, as findCarAheadWith asks them.
+struct TrafficManager::Linear {
+  const TrafficManager& m;
+  Hit ahead(RoadElement* x, double t, double range) const {
+    std::vector<RoadElement*> path;
+    return m.aheadLinear(x, t, range, false, path);
+  }
+  Hit back(RoadElement* x, double d) const {
+    std::vector<RoadElement*> path;
+    return m.backLinear(x, d, path);
+  }
+};
+
+struct TrafficManager::Indexed {
+  const AheadIndex& index;
+  Hit ahead(RoadElement* x, double t, double range) const {
+    const AheadIndex::Hit h = index.ahead(x, t, range);
+    return Hit{h.position, h.gap};
+  }
+  Hit back(RoadElement* x, double d) const {
+    const AheadIndex::Hit h = index.back(x, d);
+    return Hit{h.position, h.gap};
+  }
+};
+
 int TrafficManager::findCarAheadLinear(RoadElementPosition* position, double& distance, double& speed) const {
-  Searches s;
-  s.ahead = [this](RoadElement* x, double t, double range) {
-    std::vector<RoadElement*> path;
-    return aheadLinear(x, t, range, false, path);
-  };
-  s.back = [this](RoadElement* x, double d) {
-    std::vector<RoadElement*> path;
-    return backLinear(x, d, path);
-  };
-  return findCarAheadWith(s, position, distance, speed);
+  return findCarAheadWith(Linear{*this}, position, distance, speed);
 }
 
 int TrafficManager::findCarAhead(RoadElementPosition* position, double& distance, double& speed) const {
@@ -277,19 +295,10 @@ int TrafficManager::findCarAhead(RoadElementPosition* position, double& distance
     distance = FLT_MAX;
     return -1;
   }
-  const AheadIndex& index = *aheadIndex;
-  Searches s;
-  s.ahead = [&index](RoadElement* x, double t, double range) {
-    const AheadIndex::Hit h = index.ahead(x, t, range);
-    return Hit{h.position, h.gap};
-  };
-  s.back = [&index](RoadElement* x, double d) {
-    const AheadIndex::Hit h = index.back(x, d);
-    return Hit{h.position, h.gap};
-  };
-  return findCarAheadWith(s, position, distance, speed);
+  return findCarAheadWith(Indexed{*aheadIndex}, position, distance, speed);
 }
 
+template <class Searches>
 int TrafficManager::findCarAheadWith(const Searches& s, RoadElementPosition* position, double& distance,
                                      double& speed) const {
   distance = FLT_MAX;
