@@ -3,8 +3,11 @@
 // the nearest-segment search and the segment search through the grid
 // against the scan over every segment. Both must give the same answers
 // (the program aborts if not); the counters give the time per point of
-// each and the speed-up of the grid. The reference scan of the segment
-// search is slow by nature: at 16000 segments it takes several minutes.
+// each and the speed-up of the grid. The grids are built once per network,
+// on its first search: that build is timed apart (index_build_ms), so the
+// searches' counters are the cost of a query alone. The reference scan of
+// the segment search is slow by nature: at 16000 segments it takes several
+// minutes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -100,6 +103,10 @@ void BM_Locate(benchmark::State& state) {
   const std::vector<osg::Vec2f> pts = points(lo, hi);
   VornStreetManager* m = VornStreetManager::instance();
   std::vector<Answer> a, b, c, d;
+  const auto t0 = std::chrono::steady_clock::now();
+  m->getIndexToken();  // builds the grids
+  state.counters["index_build_ms"] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
   double nearGrid = 0, nearScan = 0, findGrid = 0, findScan = 0;
   for (auto _ : state) {
     nearGrid = timed(pts, a, [&](osg::Vec2f p, bool& x) { return m->findNearestSegment(p, x); });

@@ -40,7 +40,6 @@ struct HalfPlane {
 
 StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments) : segs_(segments) {
   const int n = static_cast<int>(segs_.size());
-  seen_.assign(segs_.size(), 0);
   double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0, maxW = 0, maxAbs = 0;
   std::vector<bool> usable(segs_.size(), false);
   for (int i = 0; i < n; ++i) {
@@ -100,8 +99,20 @@ StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments) : segs
   }
   std::sort(always_.begin(), always_.end());
   always_.erase(std::unique(always_.begin(), always_.end()), always_.end());
-  packCells(lines, lineStart_, lineItems_);
+  std::vector<std::int32_t> lineItems;
+  packCells(lines, lineStart_, lineItems);
+  lines_.reserve(lineItems.size());
+  for (std::int32_t i : lineItems) lines_.push_back(lineOf(i));
   packCells(zones, zoneStart_, zoneItems_);
+}
+
+StreetIndex::Line StreetIndex::lineOf(int seg) const {
+  const VornStreetSegment* s = segs_[seg];
+  const osg::Vec2f b = s->getBeginPoint(true), d = s->getDir(true), n = s->getNorm(true);
+  const double length = s->getLength();
+  float len = static_cast<float>(length);
+  if (static_cast<double>(len) < length) len = std::nextafter(len, std::numeric_limits<float>::infinity());
+  return {b.x(), b.y(), d.x(), d.y(), n.x(), n.y(), len, seg};
 }
 
 void packCells(const std::vector<std::vector<std::int32_t>>& cells, std::vector<std::uint32_t>& start,
@@ -278,20 +289,13 @@ VornStreetSegment* StreetIndex::locate(osg::Vec2f p, bool& dir) const {
 }
 
 VornStreetSegment* StreetIndex::nearest(osg::Vec2f p, bool& dir) const {
+  // The least deviation wins, the earlier segment on equal ones: the
+  // answer of the scan in list order. Considering a segment twice (it is
+  // listed in every cell its axis crosses) changes nothing.
   double best = 1e10;
   int kept = -1;
   bool keptDir = false;
-  if (++stamp_ == 0) {
-    std::fill(seen_.begin(), seen_.end(), 0);
-    stamp_ = 1;
-  }
-  auto consider = [&](int i) {
-    if (seen_[i] == stamp_) return;
-    seen_[i] = stamp_;
-    const VornStreetSegment* s = segs_[i];
-    const double d = s->getDistance(p, true);
-    if (!(0 < d && d < s->getLength())) return;
-    const double e = s->getDeviation(p, true);
+  auto keep = [&](int i, double e) {
     const double ae = std::fabs(e);
     if (ae < best || (ae == best && i < kept)) {
       best = ae;
@@ -299,18 +303,36 @@ VornStreetSegment* StreetIndex::nearest(osg::Vec2f p, bool& dir) const {
       keptDir = e < 0;
     }
   };
-  for (int i : always_) consider(i);
+  for (int i : always_) {
+    const VornStreetSegment* s = segs_[i];
+    const double d = s->getDistance(p, true);
+    if (!(0 < d && d < s->getLength())) continue;
+    keep(i, s->getDeviation(p, true));
+  }
   if (nx_ > 0 && finite(p)) {
     const int cx = cellX(p.x()), cy = cellY(p.y());
     const double tol = eps_ * 4;
+    // Entries a..b of the packed cells, measured as the segment measures
+    // (getDistance, getDeviation: float products).
+    auto scan = [&](std::uint32_t a, std::uint32_t b) {
+      for (const Line *l = lines_.data() + a, *le = lines_.data() + b; l != le; ++l) {
+        const osg::Vec2f v = p - osg::Vec2f(l->bx, l->by);
+        const float d = v * osg::Vec2f(l->dx, l->dy);
+        if (!(0 < d && d < l->len)) continue;
+        keep(l->seg, static_cast<double>(v * osg::Vec2f(l->nx, l->ny)));
+      }
+    };
     for (int k = 0;; ++k) {
       const int xa = cx - k, xb = cx + k, ya = cy - k, yb = cy + k;
+      const int c0 = std::max(0, xa), c1 = std::min(nx_ - 1, xb);
       for (int y = std::max(0, ya); y <= std::min(ny_ - 1, yb); ++y) {
-        const bool edgeRow = y == ya || y == yb;
-        for (int x = std::max(0, xa); x <= std::min(nx_ - 1, xb); ++x) {
-          if (!edgeRow && x != xa && x != xb) continue;
-          const std::size_t c = static_cast<std::size_t>(y) * nx_ + x;
-          for (std::uint32_t j = lineStart_[c]; j < lineStart_[c + 1]; ++j) consider(lineItems_[j]);
+        const std::size_t row = static_cast<std::size_t>(y) * nx_;
+        if (y == ya || y == yb) {
+          // A whole row of the ring: its cells' entries lie end to end.
+          if (c0 <= c1) scan(lineStart_[row + c0], lineStart_[row + c1 + 1]);
+        } else {
+          if (xa >= 0) scan(lineStart_[row + xa], lineStart_[row + xa + 1]);
+          if (xb < nx_) scan(lineStart_[row + xb], lineStart_[row + xb + 1]);
         }
       }
       if (xa <= 0 && ya <= 0 && xb >= nx_ - 1 && yb >= ny_ - 1) break;

@@ -4,7 +4,9 @@
 //
 // Line grid: each segment is listed in the cells its axis crosses; the
 // nearest-segment search visits rings of cells around the point until no
-// unseen segment can be nearer than the best one found.
+// unseen segment can be nearer than the best one found. Each cell entry
+// carries a copy of its segment's axis, so the search reads the cells'
+// entries end to end instead of reaching into scattered segment objects.
 //
 // Zone grid: each segment is listed in every cell where its point test
 // (checkPointEverywhere with side -1, either direction) may hold: its
@@ -40,6 +42,14 @@ class StreetIndex {
   using Poly = std::vector<osg::Vec2d>;
 
   using Cells = std::vector<std::vector<std::int32_t>>;
+  // A segment's axis as the nearest-segment search measures it: start,
+  // direction, normal, and the least float not below its length (a float
+  // is below that bound exactly when it is below the length).
+  struct Line {
+    float bx, by, dx, dy, nx, ny, len;
+    std::int32_t seg;
+  };
+  Line lineOf(int seg) const;
   // Lists seg in every cell the polygon may touch; answers whether the
   // polygon reaches beyond the grid.
   bool addPolygon(Poly poly, int seg, Cells& cells) const;
@@ -52,11 +62,10 @@ class StreetIndex {
   int nx_ = 0, ny_ = 0;
   double eps_ = 0.01;
   std::vector<std::uint32_t> lineStart_, zoneStart_;
-  std::vector<std::int32_t> lineItems_, zoneItems_;
+  std::vector<Line> lines_;
+  std::vector<std::int32_t> zoneItems_;
   std::vector<std::int32_t> always_;  // checked on every search, in list order
   std::vector<std::int32_t> beyond_;  // zones reaching past the grid, in list order
-  mutable std::vector<std::uint32_t> seen_;
-  mutable std::uint32_t stamp_ = 0;
 };
 
 }  // namespace zelvutils

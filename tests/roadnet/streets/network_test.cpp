@@ -279,6 +279,62 @@ TEST_F(NetworkTest, GridAnswersEqualTheScan) {
   EXPECT_GT(found, 300);
 }
 
+// Scattered segments of every direction and length, some repeated as they
+// are or reversed (equal distances: the earlier segment must win), dense
+// and sparse, with points inside, on the axes and far outside the grid.
+TEST_F(NetworkTest, NearestAnswersEqualTheScanOnScatteredLayouts) {
+  struct Layout {
+    int segments;
+    float extent, longest;
+  } layouts[] = {{40, 60, 30}, {400, 800, 60}, {300, 3000, 900}, {900, 500, 12}};
+  kvo::srand15(11);
+  auto unit = [] { return kvo::rand15() / 32767.0f; };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.segments);
+    scenegen::Network net;
+    net.sx = net.sy = 2 * (l.extent + l.longest);
+    while (net.count() < l.segments) {
+      const int pick = kvo::rand15() % 10;
+      if (pick == 0 && net.count() > 0) {  // the same axis again, either way
+        const scenegen::Segment s = net.at(1 + kvo::rand15() % net.count());
+        if (kvo::rand15() % 2)
+          net.add(s.x1, s.y1, s.x2, s.y2, s.lanes);
+        else
+          net.add(s.x2, s.y2, s.x1, s.y1, s.lanes);
+        continue;
+      }
+      const float x = l.extent * unit(), y = l.extent * unit();
+      const float a = 6.2832f * unit(), len = 0.5f + l.longest * unit() * unit();
+      // Some along the axes, where distances repeat exactly.
+      const float dx = pick < 3 ? len : len * std::cos(a), dy = pick < 3 ? 0 : len * std::sin(a);
+      net.add(x, y, x + dx, y + dy, 1 + kvo::rand15() % 3);
+    }
+    net.link();
+    build(net);
+    ASSERT_EQ(static_cast<int>(m().getSegments().size()), l.segments);
+    int found = 0;
+    for (int k = 0; k < 3000; ++k) {
+      osg::Vec2f p;
+      if (k % 3 == 0) {  // on or beside an axis
+        const VornStreetSegment* s = m().getSegments()[kvo::rand15() % l.segments];
+        const float t = (kvo::rand15() % 5) / 4.0f, off = static_cast<float>(kvo::rand15() % 7) - 3;
+        p = s->getBeginPoint(true) * (1 - t) + s->getEndPoint(true) * t + s->getNorm(true) * off;
+      } else {
+        const float span = k % 3 == 1 ? l.extent : 3 * l.extent;
+        p.set(span * (unit() - 0.5f) + l.extent / 2, span * (unit() - 0.5f) + l.extent / 2);
+      }
+      bool d1 = false, d2 = false;
+      const VornStreetSegment* a = m().findNearestSegment(p, d1);
+      ASSERT_EQ(a, m().findNearestSegmentLinear(p, d2)) << p.x() << "," << p.y();
+      if (a) {
+        ASSERT_EQ(d1, d2) << p.x() << "," << p.y();
+        ++found;
+      }
+    }
+    EXPECT_GT(found, 1000);
+  }
+}
+
 TEST_F(NetworkTest, LinesCross) {
   build(scenegen::fourArms());
   double t1 = -7, t2 = -7;
