@@ -182,11 +182,17 @@ class Town {
     const int width = parm_.KVO2monX(), height = parm_.KVO2monY();
     backdrop_ = createSreenAlignedQuad(width, height + 200, osg::Vec4f(0, 0, 0, 1));
     hud_->addNode(backdrop_.get());
-    // As the start-up sets them for a driving run of the whole town.
-    model_.lodScene = model_.sceneFlag1 = true;
-    model_.lawnsOn = model_.buildingGroupFlag = model_.objectGroupFlag = true;
+    // As a master's start-up sets them for a driving run of the town.
     sceneParm_.KVOflagParm();
     parm_.KVO2flagParm();
+    model_.lodScene = parm_.lodOn;
+    model_.sceneFlag1 = parm_.bldOpt1;
+    vornMake_.setUseLod(parm_.lodOn);
+    model_.lawnsOn = model_.buildingGroupFlag = model_.objectGroupFlag = true;
+    for (int set : {0, 1}) {
+      sceneParm_.KVOdefaParm(set);
+      sceneParm_.KVOreadParm(set);
+    }
     w_.sceneModel = &model_;
     w_.sceneParm = &sceneParm_;
     w_.parm = &parm_;
@@ -227,6 +233,8 @@ class Town {
       camera->setProjectionMatrixAsFrustum(left * k, right * k, bottom * k, top * k, 0.1, kFarPlane);
     }
 
+    // The traffic stays where the run places it: every run draws the same.
+    GlobalCarSimState::instance()->setPauseTraffic(true);
     setupMainViewManipulators(w_, *view_);
     sendStartupActions(w_);
     for (int i = 0; i < 60 && hud_->containsNode(backdrop_.get()); ++i) frame();
@@ -234,7 +242,6 @@ class Town {
       error_ = "the run did not come up";
       return;
     }
-    // The traffic stays where the run placed it: every run draws the same.
     GlobalCarSimState::instance()->setPauseTraffic(true);
     view_->getEventQueue()->keyPress('2');
     view_->getEventQueue()->keyRelease('2');
