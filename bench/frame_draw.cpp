@@ -2,8 +2,10 @@
 // What the cabin view draws per frame in the demo town: the run built by
 // the start-up actions in a window (traffic of the demo's level, the
 // user car's mirrors), then the user car put on five fixed places of the
-// town's longest streets and the cabin's frame drawn from each. The
-// traffic is held where the run placed it, so every run draws the same.
+// town (its start and four places in the lanes of the avenue and the
+// cross streets) and the cabin's frame drawn from each. The traffic is
+// held where the run places it, so every run draws nearly the same (the
+// pedestrians, the trams and the frame-rate figure move).
 //
 // Counters, per cabin frame (the main view and the mirrors' cameras):
 // primitives_per_frame and drawables_per_frame as the cull left them to
