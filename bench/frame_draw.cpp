@@ -55,6 +55,8 @@
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarModel.h>
 
+#include <simulator/Edition.h>
+#include "startup/StartSteps.h"
 #include "views/RoleViews.h"
 #include "world/ActionHandler.h"
 #include "world/StartupActions.h"
@@ -127,6 +129,11 @@ class Town {
     ::setenv("KVO_NO_AUDIO", "1", 1);
     kvo::resetPathRoots();
     Kvo2ParmClass().KVO2setSceneType(1);
+    // The scene-graph library's defaults as the program sets them
+    // (multisampling among them).
+    StartState start;
+    start.edition = &cityEdition();
+    prepareSceneGraph(start);
     build();
   }
   ~Town() {
