@@ -3,9 +3,9 @@
 // the start-up actions in a window (traffic of the demo's level, the
 // user car's mirrors), then the user car put on five fixed places of the
 // town (its start and four places in the lanes of the avenue and the
-// cross streets) and the cabin's frame drawn from each. The traffic is
-// held where the run places it, so every run draws nearly the same (the
-// pedestrians, the trams and the frame-rate figure move).
+// cross streets) and the cabin's frame drawn from each. The traffic
+// stands where the run places it, which differs a little from run to run;
+// the pedestrians, the trams, the clouds and the frame-rate figure move.
 //
 // Counters, per cabin frame (the main view and the mirrors' cameras):
 // primitives_per_frame and drawables_per_frame as the cull left them to
@@ -242,7 +242,7 @@ class Town {
       camera->setProjectionMatrixAsFrustum(left * k, right * k, bottom * k, top * k, 0.1, kFarPlane);
     }
 
-    // The traffic stays where the run places it: every run draws the same.
+    // The traffic stands where the run places it: the frames compare.
     GlobalCarSimState::instance()->setPauseTraffic(true);
     setupMainViewManipulators(w_, *view_);
     sendStartupActions(w_);
