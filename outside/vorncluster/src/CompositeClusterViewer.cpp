@@ -15,6 +15,10 @@ CompositeClusterViewer::CompositeClusterViewer(osg::ArgumentParser& arguments, V
   // The base class declares its own first-frame flag and leaves it unset;
   // the frames below rely on it to initialise the views once.
   _firstFrame = true;
+  // The library would pin the frame loop, and the rasteriser threads a
+  // software GL starts from it, to the first core, which the other
+  // processes of a loaded computer share.
+  setUseConfigureAffinity(false);
 }
 
 void CompositeClusterViewer::setClusterHandler(ClusterActionHandler* handler) {

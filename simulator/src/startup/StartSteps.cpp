@@ -2,6 +2,7 @@
 
 #include <osg/DisplaySettings>
 #include <osg/Notify>
+#include <osgUtil/RenderBin>
 #include <vorncar/GlobalCarSimState.h>
 
 #include <clocale>
@@ -180,6 +181,10 @@ void prepareSceneGraph(StartState& s) {
   osg::setNotifyLevel(osg::FATAL);
   osg::DisplaySettings::instance()->setNumMultiSamples(4);
   osg::DisplaySettings::instance()->setSplitStereoAutoAdjustAspectRatio(false);
+  // Opaque geometry nearest first within each state: the depth test then
+  // spares the rasteriser what lies behind. The transparent bin keeps its
+  // own back-to-front order.
+  osgUtil::RenderBin::setDefaultRenderBinSortMode(osgUtil::RenderBin::SORT_BY_STATE_THEN_FRONT_TO_BACK);
 }
 
 void readViewConfig(StartState& s, const VornCluster& cluster) {
