@@ -24,9 +24,7 @@ void putLe(std::string& out, U v) {
 }
 
 void putF64(std::string& out, double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, 8);
-  putLe(out, u);
+  putLe(out, kvo::bitCast<std::uint64_t>(v));
 }
 
 // A size and its bytes.
@@ -72,8 +70,7 @@ void FrameWriter::view(const double* matrix) {
   char b[1 + 16 * 8];
   b[0] = 1;
   for (int k = 0; k < 16; ++k) {
-    std::uint64_t u;
-    std::memcpy(&u, &matrix[k], 8);
+    const std::uint64_t u = kvo::bitCast<std::uint64_t>(matrix[k]);
     for (int i = 0; i < 8; ++i) b[1 + 8 * k + i] = static_cast<char>(u >> (8 * i));
   }
   out_.append(b, sizeof b);

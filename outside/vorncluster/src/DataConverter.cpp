@@ -26,36 +26,23 @@ void storeLe(char* p, U v) {
 }
 template <typename U>
 U loadLe(const char* p) {
+  // The compiler makes one load of the byte loop on a little-endian machine.
   U v = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(&v, p, sizeof v);
-#else
   for (size_t i = 0; i < sizeof(U); ++i)
     v |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i));
-#endif
   return v;
 }
 void storeF32(char* p, float v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, 4);
-  storeLe(p, u);
+  storeLe(p, kvo::bitCast<std::uint32_t>(v));
 }
 void storeF64(char* p, double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, 8);
-  storeLe(p, u);
+  storeLe(p, kvo::bitCast<std::uint64_t>(v));
 }
 float loadF32(const char* p) {
-  const std::uint32_t u = loadLe<std::uint32_t>(p);
-  float v;
-  std::memcpy(&v, &u, 4);
-  return v;
+  return kvo::bitCast<float>(loadLe<std::uint32_t>(p));
 }
 double loadF64(const char* p) {
-  const std::uint64_t u = loadLe<std::uint64_t>(p);
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
+  return kvo::bitCast<double>(loadLe<std::uint64_t>(p));
 }
 }  // namespace
 

@@ -8,10 +8,22 @@
 // block) before they commit what they read.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace kvo {
+
+// The bits of a value as another type of the same size (a float as its
+// uint32, a double as its uint64, and back): how the writers and readers
+// put floating-point values on the wire.
+template <typename To, typename From>
+To bitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From), "bitCast between types of one size");
+  To to;
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof to);
+  return to;
+}
 
 class ByteReader {
  public:
