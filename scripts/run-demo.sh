@@ -146,6 +146,22 @@ edit_copy() {
   cd "$1"
 }
 
+# edit_drive SHOT: run mode 1 in the edited copy, the cabin view from the
+# car's start, a screenshot; answers the run's exit code.
+edit_drive() {
+  "$build/bin/kvo_run_mode" 1
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    source "$1"
+    sim=$2 shot=$3
+    drive_sim() { exec "$sim" 1; }
+    demo_start drive_sim "$shot"
+    demo_key comma; sleep 1; demo_key 2
+    sleep 4
+    demo_shot "$shot"
+    demo_end "the simulator"
+  ' bash "$root/scripts/demo-session.sh" "$sim" "$1"
+}
+
 if [[ $edit == 1 ]]; then
   editDir=$build/demo-edit
   edit_copy "$editDir"
@@ -259,18 +275,8 @@ if [[ $edit == 1 ]]; then
     demo_end "the plan editor"
   ' bash "$root/scripts/demo-session.sh" "$sim" "$shotEdit" "$shotTown" "$shotSign" || status=$?
   echo "run-demo: the plan editor ended with exit code $status; its output is in $editDir/simulator.out"
-  "$build/bin/kvo_run_mode" 1
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
-    source "$1"
-    sim=$2 shotDrive=$3
-    edit_sim() { exec "$sim" 1; }
-    demo_start edit_sim "$shotDrive"
-    # From the cabin, down the new street between its houses and trees.
-    demo_key comma; sleep 1; demo_key 2
-    sleep 4
-    demo_shot "$shotDrive"
-    demo_end "the simulator"
-  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotDrive" || status=$?
+  # From the cabin, down the new street between its houses and trees.
+  edit_drive "$shotDrive" || status=$?
   echo "run-demo: the drive in $editDir ended with exit code $status; its output is in $editDir/simulator.out"
   echo "run-demo: screenshots: $shotEdit (the plan editor), $shotTown (the town rebuilt), $shotSign (the sign editor over it), $shotDrive (driving in the edited copy)"
   exit $status
@@ -338,19 +344,9 @@ if [[ $signs == 1 ]]; then
     demo_end "the editor"
   ' bash "$root/scripts/demo-session.sh" "$sim" "$shotSigns" || status=$?
   echo "run-demo: the editing run ended with exit code $status; its output is in $signsDir/simulator.out"
-  "$build/bin/kvo_run_mode" 1
   unset KVO_DIALOG_SCRIPT
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
-    source "$1"
-    sim=$2 shotPlaced=$3
-    signs_sim() { exec "$sim" 1; }
-    demo_start signs_sim "$shotPlaced"
-    # The cabin: the new sign on the kerb ahead.
-    demo_key comma; sleep 1; demo_key 2
-    sleep 4
-    demo_shot "$shotPlaced"
-    demo_end "the simulator"
-  ' bash "$root/scripts/demo-session.sh" "$sim" "$shotPlaced" || status=$?
+  # The cabin: the new sign on the kerb ahead.
+  edit_drive "$shotPlaced" || status=$?
   echo "run-demo: the drive in $signsDir ended with exit code $status; its output is in $signsDir/simulator.out"
   echo "run-demo: screenshots: $shotSigns (the sign placed in the sign editor), $shotPlaced (driving past it)"
   exit $status
