@@ -28,30 +28,13 @@
 
 #include "demo_install.h"
 #include "offscreen.h"
+#include "sign_view_fixture.h"
 #include "test_util.h"
 
 namespace {
 
 constexpr int kDriveW = 800, kDriveH = 600;
 using DriveGA = osgGA::GUIEventAdapter;
-
-// A light ground under the demo town, so that picks hit something.
-osg::ref_ptr<osg::Geode> driveGround() {
-  osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
-  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-  for (const osg::Vec3& p : {osg::Vec3(-900, -700, -0.1f), osg::Vec3(900, -700, -0.1f), osg::Vec3(900, 700, -0.1f),
-                             osg::Vec3(-900, 700, -0.1f)})
-    v->push_back(p);
-  quad->setVertexArray(v.get());
-  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
-  c->push_back(osg::Vec4(0.9f, 0.9f, 0.88f, 1));
-  quad->setColorArray(c.get(), osg::Array::BIND_OVERALL);
-  quad->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-  osg::ref_ptr<osg::Geode> g = new osg::Geode;
-  g->addDrawable(quad.get());
-  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-  return g;
-}
 
 // The streets of the plan as dark strips, two lanes of 3.5 m per lane
 // each way, so that the pictures show where the clicks went.
@@ -76,24 +59,6 @@ osg::ref_ptr<osg::Geode> driveStreets(const planedit::PlanTables& t) {
   geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
   return geode;
 }
-
-// The editor view's furniture: the scene under child 1 of "models" and the
-// display under "huds".
-struct DriveRoot {
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  osg::ref_ptr<osg::Switch> models = new osg::Switch;
-  osg::ref_ptr<osg::Switch> huds = new osg::Switch;
-  DriveRoot() {
-    models->setName("models");
-    models->addChild(new osg::Group, false);
-    osg::ref_ptr<osg::Group> scene = new osg::Group;
-    scene->addChild(driveGround().get());
-    models->addChild(scene.get(), false);
-    root->addChild(models.get());
-    huds->setName("huds");
-    root->addChild(huds.get());
-  }
-};
 
 class SignDrive : public ::testing::Test {
  protected:
@@ -189,7 +154,8 @@ class SignDrive : public ::testing::Test {
 
   kvotest::WorkFolder dir_;
   char here_[4096] = {};
-  DriveRoot furniture_;
+  // A light ground under the demo town.
+  signviewtest::Furniture furniture_{signviewtest::ground(900, 700, osg::Vec4(0.9f, 0.9f, 0.88f, 1)).get()};
   kvotest::Offscreen* screen_ = nullptr;
   osgViewer::View* view_ = nullptr;
   osg::ref_ptr<KVO_zn_MAN> editor_;

@@ -36,47 +36,17 @@
 
 #include "demo_install.h"
 #include "offscreen.h"
+#include "sign_view_fixture.h"
 #include "test_util.h"
 
 namespace {
 
 constexpr int kSignViewW = 800, kSignViewH = 600;
 
-// A light-grey ground under the whole demo town.
-osg::ref_ptr<osg::Geode> signViewGround() {
-  osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
-  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-  for (const osg::Vec3& p : {osg::Vec3(-800, -600, -0.1f), osg::Vec3(800, -600, -0.1f), osg::Vec3(800, 600, -0.1f),
-                             osg::Vec3(-800, 600, -0.1f)})
-    v->push_back(p);
-  quad->setVertexArray(v.get());
-  osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
-  c->push_back(osg::Vec4(0.94f, 0.94f, 0.94f, 1));
-  quad->setColorArray(c.get(), osg::Array::BIND_OVERALL);
-  quad->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-  osg::ref_ptr<osg::Geode> g = new osg::Geode;
-  g->addDrawable(quad.get());
-  g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-  return g;
+// The editor view over a light-grey ground under the whole demo town.
+signviewtest::Furniture signViewFurniture() {
+  return signviewtest::Furniture(signviewtest::ground(800, 600, osg::Vec4(0.94f, 0.94f, 0.94f, 1)).get());
 }
-
-// The editor view's furniture: the scene under child 1 of "models", the
-// display under "huds".
-struct SignViewRoot {
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  osg::ref_ptr<osg::Switch> models = new osg::Switch;
-  osg::ref_ptr<osg::Switch> huds = new osg::Switch;
-  SignViewRoot() {
-    models->setName("models");
-    models->addChild(new osg::Group, false);
-    osg::ref_ptr<osg::Group> scene = new osg::Group;
-    scene->addChild(signViewGround().get());
-    models->addChild(scene.get(), false);
-    root->addChild(models.get());
-    huds->setName("huds");
-    root->addChild(huds.get());
-  }
-};
 
 // The pixels where two pictures of the same size differ.
 int signViewDiffering(const osg::Image& a, const osg::Image& b) {
@@ -109,7 +79,7 @@ TEST_F(SignView, AutomaticSignsAndTheirMarksShowFromAbove) {
   ASSERT_EQ(planedit::PLreadST(t, 1, "Scene000.kvo1"), 0);
   t.l_znak1 = -1;
 
-  SignViewRoot furniture;
+  signviewtest::Furniture furniture = signViewFurniture();
   osg::ref_ptr<osg::Group> root = furniture.root;
   osg::ref_ptr<osg::Switch> models = furniture.models;
 
@@ -207,7 +177,7 @@ TEST_F(SignView, NetworkLayersShowOverTheTown) {
   t.l_znak1 = -1;
   planedit::PLreadStnm(t, 1, "Scene000.kvo5");
 
-  SignViewRoot furniture;
+  signviewtest::Furniture furniture = signViewFurniture();
   kvotest::Offscreen* screen = kvotest::Offscreen::get(kSignViewW, kSignViewH);
   if (!screen) KVO_NO_GL("no graphics context");
   osg::Camera* cam = screen->camera();
