@@ -165,7 +165,9 @@ TEST_F(Log, AResultFileThatCannotBeWrittenTakesBackTheClosingRecord) {
     struct stat st;
     const bool db4File = ::stat("db4.out", &st) == 0 && S_ISREG(st.st_mode);
     EXPECT_EQ(db4File, c.db4Written);
-    if (db4File) EXPECT_EQ(read("db4.out"), "01:10\n");
+    if (db4File) {
+      EXPECT_EQ(read("db4.out"), "01:10\n");
+    }
   }
 }
 
