@@ -279,6 +279,11 @@ double SoundManager::now() const {
 
 void SoundManager::setClockForTest(std::function<double()> clock) { clock_ = std::move(clock); }
 
+void SoundManager::forgetSamplesForTest() {
+  samples_.clear();
+  reported_.clear();
+}
+
 int SoundManager::acquireVoice(SoundState* state) {
   for (std::size_t i = 0; i < voices_.size(); ++i) {
     Voice& v = voices_[i];

@@ -115,6 +115,7 @@ class RulesManagerTest : public ::testing::Test {
     ::setenv("KVO_NO_AUDIO", "1", 1);
     osgAudio::SoundManager* sm = osgAudio::SoundManager::instance();
     sm->init(32);
+    sm->forgetSamplesForTest();  // other suites cache their own sounds under the same names
     sm->setClockForTest([this] { return t_; });
 
     global_ = new GlobalCarSimState;

@@ -115,6 +115,9 @@ class SoundManager : public osg::Referenced {
   // Seconds on the manager's clock; tests can replace the clock.
   double now() const;
   void setClockForTest(std::function<double()> clock);
+  // Samples are cached by the path asked for; a test that gives the same
+  // relative names to other files in another folder starts afresh.
+  void forgetSamplesForTest();
 
  protected:
   SoundManager();
