@@ -3,6 +3,7 @@
 // the time per segment of each, and their ratio (the build is linear when
 // it stays near 1).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <kvo/files.h>
 #include <roadnet/RoadElementManager.h>
@@ -50,7 +52,20 @@ Kvo1MakeClass* sceneOf(int segments) {
   return model.get();
 }
 
+// Freed memory stays with the process, so that every build reuses the
+// pages the builds before it had whatever its size (glibc would hand a big
+// graph's memory back to the system as it is torn down, and the next build
+// would fault it in again, while a small graph's stays).
+void keepFreedMemory() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, -1);
+}
+
 void loadStreets(int segments) {
+  keepFreedMemory();
   Kvo1MakeClass* scene = sceneOf(segments);
   zelvutils::VornStreetManager* m = zelvutils::VornStreetManager::instance();
   m->init(scene);
@@ -72,30 +87,50 @@ double secondsToBuild(std::size_t* elements = nullptr) {
   return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// Touches far more memory than the caches hold, so that the next build
+// finds neither its street network nor the allocator's pages there, as the
+// program's one build at start-up does.
+void evictCaches() {
+  static std::vector<unsigned char> sweep(std::size_t(256) << 20, 1);
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < sweep.size(); i += 64) sum += sweep[i]++;
+  benchmark::DoNotOptimize(sum);
+}
+
 // Per-segment cost of each size; the larger size also reports its ratio to
 // the smaller one, and the same per element (the larger lattice has more
 // four-way junctions, hence more turn elements, per segment). Each size
-// loads its street network once and builds the graph over and over.
+// loads its street network once and builds the graph over and over: warm
+// (the second argument 0), where the small network and graph stay in the
+// caches between builds and the large ones do not, and cold (1), every
+// build after the caches were emptied, untimed.
 void BM_BuildLaneGraph(benchmark::State& state) {
-  static std::map<int, std::pair<double, double>> costs;  // per segment, per element
+  static std::map<std::pair<int, bool>, std::pair<double, double>> costs;  // per segment, per element
   const int segments = static_cast<int>(state.range(0));
+  const bool cold = state.range(1) != 0;
   loadStreets(segments);
   std::size_t elements = 0;
   secondsToBuild(&elements);  // warm the allocator
   double total = 0;
-  for (auto _ : state) total += secondsToBuild();
+  for (auto _ : state) {
+    if (cold) evictCaches();
+    total += secondsToBuild();
+  }
   const double ns = total * 1e9 / static_cast<double>(state.iterations());
   const double perSegment = ns / segments, perElement = ns / static_cast<double>(elements);
-  costs[segments] = {perSegment, perElement};
+  costs[{segments, cold}] = {perSegment, perElement};
   state.counters["ns_per_segment"] = perSegment;
   state.counters["ns_per_element"] = perElement;
   state.counters["elements_per_segment"] = static_cast<double>(elements) / segments;
-  const auto small = costs.find(1000);
+  const auto small = costs.find({1000, cold});
   if (segments == 16000 && small != costs.end() && small->second.first > 0) {
     state.counters["ratio_16000_to_1000"] = perSegment / small->second.first;
     state.counters["element_ratio_16000_to_1000"] = perElement / small->second.second;
   }
+  state.SetLabel(cold ? "cold" : "warm");
 }
-BENCHMARK(BM_BuildLaneGraph)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLaneGraph)->Args({1000, 0})->Args({16000, 0})->Unit(benchmark::kMillisecond);
+// The sweeps take far longer than the builds: a fixed count of builds.
+BENCHMARK(BM_BuildLaneGraph)->Args({1000, 1})->Args({16000, 1})->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

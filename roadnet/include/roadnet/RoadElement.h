@@ -9,10 +9,8 @@
 // them, and a link to a destroyed element reads as null.
 #include <osg/Referenced>
 #include <osg/Vec3f>
-#include <osg/observer_ptr>
 
 #include <cstdint>
-#include <vector>
 
 #include <roadnet/VornStreetCorner.h>
 
@@ -40,12 +38,12 @@ class RoadElement : public osg::Referenced {
   const osg::Vec3f& startPoint() const { return startPoint_; }
   const osg::Vec3f& endPoint() const { return endPoint_; }
 
-  unsigned nextSize() const { return static_cast<unsigned>(next_.size()); }
-  unsigned prevSize() const { return static_cast<unsigned>(prev_.size()); }
+  unsigned nextSize() const { return next_.size(); }
+  unsigned prevSize() const { return prev_.size(); }
   // The i-th link (i below the size); null once the element is gone.
-  RoadElement* next(unsigned i) const { return next_[i].get(); }
-  RoadElement* prev(unsigned i) const { return prev_[i].get(); }
-  bool isDeadEnd() const { return next_.empty(); }
+  RoadElement* next(unsigned i) const { return next_.get(i); }
+  RoadElement* prev(unsigned i) const { return prev_.get(i); }
+  bool isDeadEnd() const { return next_.size() == 0; }
   // The segment's end corner in this direction is a junction.
   bool hasConnection() const;
 
@@ -73,8 +71,8 @@ class RoadElement : public osg::Referenced {
  protected:
   ~RoadElement() override;
 
-  void appendNext(RoadElement* e) { next_.emplace_back(e); }
-  void appendPrev(RoadElement* e) { prev_.emplace_back(e); }
+  void appendNext(RoadElement* e) { link(next_, e); }
+  void appendPrev(RoadElement* e) { link(prev_, e); }
 
   int id_;
   const VornStreetSegment* segment_;
@@ -83,11 +81,56 @@ class RoadElement : public osg::Referenced {
   int lane_;
   bool isIntersection_;
   TurnType intersectionTurnType_;
-  std::vector<osg::observer_ptr<RoadElement>> next_;
-  std::vector<osg::observer_ptr<RoadElement>> prev_;
   osg::Vec3f startPoint_;
   osg::Vec3f endPoint_;
   std::uint32_t chainIndex_ = 0xffffffffu;
+
+ private:
+  // A link to an element; the links to one element form a chain that
+  // starts at the element, which clears them when it goes. Links are made
+  // and dropped on one thread, as the graph is built and torn down.
+  struct Link {
+    RoadElement* target;
+    Link* nextToTarget;
+  };
+  // An element's links in the order made. A lane has at most three turns
+  // at a junction, and a junction lane three lanes feeding it, so three
+  // stand in the element; more go to the heap. The graph's build thus
+  // allocates per element, not per link.
+  class Links {
+   public:
+    Links() : inline_{} {}
+    Links(const Links&) = delete;
+    Links& operator=(const Links&) = delete;
+    ~Links() {
+      if (capacity_ != kInline) delete[] heap_;
+    }
+    unsigned size() const { return size_; }
+    RoadElement* get(unsigned i) const { return data()[i].target; }
+    Link* data() { return capacity_ == kInline ? inline_ : heap_; }
+    const Link* data() const { return capacity_ == kInline ? inline_ : heap_; }
+    // Room for one more at the end (links moved to the heap are rechained).
+    Link& append();
+    void clear() { size_ = 0; }
+
+   private:
+    static constexpr std::uint32_t kInline = 3;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = kInline;
+    union {
+      Link inline_[kInline];
+      Link* heap_;
+    };
+  };
+
+  static void link(Links& list, RoadElement* target);
+  static void unlink(Links& list);
+  // The chain slot that points at l (l is in its target's chain).
+  static Link** chainSlot(const Link* l);
+
+  Link* incoming_ = nullptr;  // the chain of links to this element
+  Links next_;
+  Links prev_;
 };
 
 class LineRoadElement : public RoadElement {

@@ -49,8 +49,9 @@ class RoadElementManager : public osg::Referenced {
   RoadElementManager();
   ~RoadElementManager() override;
 
-  void initElements();
-  void initTramElements();
+  struct TramPlaces;
+  void initElements(TramPlaces& trams);
+  void initTramElements(const TramPlaces& trams);
   void initIntersection(const VornStreetSegment* inSegment, bool inOrder, int inLane,
                         const VornStreetSegment* outSegment, bool outOrder, int outLane,
                         TurnType turnType);

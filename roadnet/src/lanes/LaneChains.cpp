@@ -3,7 +3,7 @@
 namespace zelvutils {
 
 // Every array is sized once: the links are read from the elements in one
-// pass (each read goes through the link's observer) and the predecessors
+// pass (each read follows the link) and the predecessors
 // taken from the successor lists.
 LaneChains::LaneChains(const std::vector<RoadElement*>& elements) : elements_(elements) {
   const std::size_t n = elements_.size();

@@ -35,9 +35,92 @@ RoadElement::RoadElement(const VornStreetSegment* segment, bool order, double d,
       isIntersection_(isIntersection),
       intersectionTurnType_(turnType) {}
 
-RoadElement::RoadElement(const RoadElement& other) = default;
-RoadElement& RoadElement::operator=(const RoadElement& other) = default;
-RoadElement::~RoadElement() = default;
+// A copy is another element: it links to what the original links to,
+// while links to the original stay with it.
+RoadElement::RoadElement(const RoadElement& other)
+    : osg::Referenced(other),
+      id_(other.id_),
+      segment_(other.segment_),
+      order_(other.order_),
+      d_(other.d_),
+      lane_(other.lane_),
+      isIntersection_(other.isIntersection_),
+      intersectionTurnType_(other.intersectionTurnType_),
+      startPoint_(other.startPoint_),
+      endPoint_(other.endPoint_),
+      chainIndex_(other.chainIndex_) {
+  for (unsigned i = 0; i < other.next_.size(); ++i) link(next_, other.next_.get(i));
+  for (unsigned i = 0; i < other.prev_.size(); ++i) link(prev_, other.prev_.get(i));
+}
+
+RoadElement& RoadElement::operator=(const RoadElement& other) {
+  if (this == &other) return *this;
+  osg::Referenced::operator=(other);
+  id_ = other.id_;
+  segment_ = other.segment_;
+  order_ = other.order_;
+  d_ = other.d_;
+  lane_ = other.lane_;
+  isIntersection_ = other.isIntersection_;
+  intersectionTurnType_ = other.intersectionTurnType_;
+  startPoint_ = other.startPoint_;
+  endPoint_ = other.endPoint_;
+  chainIndex_ = other.chainIndex_;
+  unlink(next_);
+  unlink(prev_);
+  for (unsigned i = 0; i < other.next_.size(); ++i) link(next_, other.next_.get(i));
+  for (unsigned i = 0; i < other.prev_.size(); ++i) link(prev_, other.prev_.get(i));
+  return *this;
+}
+
+RoadElement::~RoadElement() {
+  // Links to this element read null from now on (a link of its own to
+  // itself among them)...
+  for (Link* l = incoming_; l; l = l->nextToTarget) l->target = nullptr;
+  // ...and its own links leave the chains of the elements still there.
+  unlink(next_);
+  unlink(prev_);
+}
+
+// ---- links -----------------------------------------------------------------
+
+RoadElement::Link** RoadElement::chainSlot(const Link* l) {
+  Link** at = &l->target->incoming_;
+  while (*at != l) at = &(*at)->nextToTarget;
+  return at;
+}
+
+RoadElement::Link& RoadElement::Links::append() {
+  if (size_ == capacity_) {
+    Link* grown = new Link[capacity_ * 2];
+    Link* from = data();
+    for (std::uint32_t i = 0; i < size_; ++i) {
+      grown[i] = from[i];
+      if (from[i].target) *chainSlot(&from[i]) = &grown[i];
+    }
+    if (capacity_ != kInline) delete[] heap_;
+    heap_ = grown;
+    capacity_ *= 2;
+  }
+  return data()[size_++];
+}
+
+void RoadElement::link(Links& list, RoadElement* target) {
+  Link& l = list.append();
+  l.target = target;
+  l.nextToTarget = nullptr;
+  if (target) {
+    l.nextToTarget = target->incoming_;
+    target->incoming_ = &l;
+  }
+}
+
+void RoadElement::unlink(Links& list) {
+  Link* at = list.data();
+  for (unsigned i = 0; i < list.size(); ++i)
+    if (at[i].target) *chainSlot(&at[i]) = at[i].nextToTarget;
+  list.clear();
+}
 
 bool RoadElement::hasConnection() const {
   if (!segment_) return false;

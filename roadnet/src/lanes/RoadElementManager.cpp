@@ -58,17 +58,20 @@ bool kindForbids(int kind, TurnType turn, bool roadside) {
 const int kAllKinds[] = {1, 2, 3, 4, 5, 6};
 }  // namespace
 
-// Elements by segment: a slot per segment number holding the few lane
-// entries of that segment, so a look-up touches one small array. A segment
-// whose number is taken by another segment object (or out of range) goes to
-// a hash map instead.
+// Elements by segment: a slot per segment number heading the chain of that
+// segment's few lane entries in one flat list, so the index grows by
+// appending and a look-up touches one short chain. A segment whose number
+// is taken by another segment object (or out of range) goes to a hash map
+// instead.
 class RoadElementManager::Index {
  public:
   RoadElement* find(const Key& k) const {
     const int id = k.segment ? k.segment->getId() : -1;
     if (id >= 0 && id < static_cast<int>(slots_.size()) && slots_[id].segment == k.segment) {
-      for (const Entry& e : slots_[id].entries)
+      for (std::int32_t i = slots_[id].first; i >= 0; i = entries_[i].next) {
+        const Entry& e = entries_[i];
         if (e.lane == k.lane && e.order == k.order && e.line == k.line) return e.element;
+      }
       return nullptr;
     }
     if (overflow_.empty()) return nullptr;
@@ -85,12 +88,15 @@ class RoadElementManager::Index {
       Slot& slot = slots_[id];
       if (!slot.segment) slot.segment = k.segment;
       if (slot.segment == k.segment) {
-        slot.entries.push_back(Entry{k.lane, k.order, k.line, e});
+        // Keys within a chain are distinct, so its order does not matter.
+        entries_.push_back(Entry{k.lane, k.order, k.line, slot.first, e});
+        slot.first = static_cast<std::int32_t>(entries_.size() - 1);
         return;
       }
     }
     overflow_.emplace(k, e);
   }
+  void reserve(std::size_t segments) { slots_.reserve(segments); }
 
  private:
   static constexpr int kMaxSlots = 1 << 20;
@@ -98,14 +104,24 @@ class RoadElementManager::Index {
     int lane;
     bool order;
     bool line;
+    std::int32_t next;  // the chain's next entry, or -1
     RoadElement* element;
   };
   struct Slot {
     const VornStreetSegment* segment = nullptr;
-    std::vector<Entry> entries;
+    std::int32_t first = -1;
   };
   std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
   std::unordered_map<Key, RoadElement*, KeyHash> overflow_;
+};
+
+// The segments with tram routes and the junctions they reach, noted by the
+// car pass as it touches each segment and corner, so the tram pass goes
+// over those alone instead of over the whole network again.
+struct RoadElementManager::TramPlaces {
+  std::vector<VornStreetSegment*> segments;
+  std::vector<VornStreetCorner*> corners;
 };
 
 RoadElementManager* RoadElementManager::instance() {
@@ -137,8 +153,9 @@ RoadElementManager& RoadElementManager::operator=(const RoadElementManager& othe
 
 void RoadElementManager::init() {
   if (initialized) return;
-  initElements();
-  initTramElements();
+  TramPlaces trams;
+  initElements(trams);
+  initTramElements(trams);
   initialized = true;
 }
 
@@ -176,12 +193,15 @@ void RoadElementManager::addTramElement(RoadElement* e) {
 
 // ---- car lanes and bends ---------------------------------------------------
 
-void RoadElementManager::initElements() {
+void RoadElementManager::initElements(TramPlaces& trams) {
   VornStreetManager* net = VornStreetManager::instance();
   Kvo2ParmClass parm;
   const double r = parm.GetTrapRatio();
+  index_->reserve(net->getSegments().size() + 1);
 
+  std::vector<LineRoadElement*> parked;
   for (VornStreetSegment* seg : net->getSegments()) {
+    if (seg && seg->getNumTramRoutes() > 0) trams.segments.push_back(seg);
     if (!seg || seg->isBadSegment()) continue;
     for (bool order : {false, true}) {
       if (seg->isOneWay() && order != seg->getOneWayOrder()) continue;
@@ -198,6 +218,7 @@ void RoadElementManager::initElements() {
             new LineRoadElement(seg, order, d, L, false, TurnStraight, startIndent, endIndent);
         addElement(line);
         linkBends(line, seg, order, d, L, false);
+        if (seg->isObstacles(order) && L == seg->getRightLaneNumber(order)) parked.push_back(line);
       }
     }
   }
@@ -205,7 +226,9 @@ void RoadElementManager::initElements() {
   // Junction turns.
   for (VornStreetCorner* corner : net->getCorners()) {
     if (!corner || !corner->isCross()) continue;
+    bool tram = false;
     for (VornStreetSegment* s : corner->getSegments()) {
+      tram = tram || s->getNumTramRoutes() > 0;
       const bool h = !corner->getOutOrder(s);
       if (s->isBadSegment() || (s->isOneWay() && s->getOneWayOrder() != h)) continue;
       for (int L = s->getLeftLaneNumber(h); L <= s->getRightLaneNumber(h); ++L) {
@@ -239,13 +262,12 @@ void RoadElementManager::initElements() {
         }
       }
     }
+    if (tram) trams.corners.push_back(corner);
   }
 
-  // Parked cars along the lanes.
-  for (const osg::ref_ptr<RoadElement>& e : elements) {
-    if (e->isIntersection()) continue;
-    if (LineRoadElement* l = e->toLine()) l->initStaticCarsIndent();
-  }
+  // Parked cars along the lanes (the rightmost lane of a side with parked
+  // cars), once the bends have set the lanes' ends.
+  for (LineRoadElement* l : parked) l->initStaticCarsIndent();
 }
 
 void RoadElementManager::linkBends(LineRoadElement* line, const VornStreetSegment* seg, bool order,
@@ -397,10 +419,9 @@ void RoadElementManager::buildTurn(const VornStreetSegment* inSegment, bool inOr
 
 // ---- trams -----------------------------------------------------------------
 
-void RoadElementManager::initTramElements() {
+void RoadElementManager::initTramElements(const TramPlaces& trams) {
   VornStreetManager* net = VornStreetManager::instance();
-  for (VornStreetSegment* seg : net->getSegments()) {
-    if (!seg || seg->getNumTramRoutes() <= 0) continue;
+  for (VornStreetSegment* seg : trams.segments) {
     for (bool order : {false, true}) {
       LineRoadElement* line =
           new LineRoadElement(seg, order, kTramTrackOffset, kTramLane, false, TurnStraight, 0.0, 0.0);
@@ -410,9 +431,9 @@ void RoadElementManager::initTramElements() {
   }
 
   const int maxRoutes = static_cast<int>(net->getMaxTramRoutes());
-  for (VornStreetCorner* corner : net->getCorners()) {
-    if (!corner || !corner->isCross()) continue;
+  for (VornStreetCorner* corner : trams.corners) {
     for (VornStreetSegment* s : corner->getSegments()) {
+      if (s->getNumTramRoutes() <= 0) continue;  // no route to share
       const bool h = !corner->getOutOrder(s);
       for (TurnType turn : {TurnStraight, TurnLeft, TurnRight}) {
         const VornStreetSegment* t = corner->getSegment(s, turn);

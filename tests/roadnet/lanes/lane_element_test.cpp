@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include <roadnet/RoadElement.h>
 #include <roadnet/VornStreetSegment.h>
@@ -176,6 +177,61 @@ TEST(LaneElement, LinkToDestroyedElementReadsNull) {
   EXPECT_EQ(a->next(0), nullptr);
   EXPECT_EQ(a->prev(0), nullptr);
   EXPECT_FALSE(a->isDeadEnd());
+}
+
+// Links beyond those kept in the element, several links to one element, a
+// link to itself, copies and elements going in any order: every link reads
+// its element while it lives and null after, and nothing is left pointing
+// at an element or a link that is gone (run under valgrind to see that).
+TEST(LaneElement, ManyLinksFollowTheirElementsThroughCopiesAndDeaths) {
+  osg::ref_ptr<LineRoadElement> hub = line(osg::Vec3f(), osg::Vec3f(10, 0, 0));
+  std::vector<osg::ref_ptr<LineRoadElement>> others;
+  for (int i = 0; i < 7; ++i) others.push_back(line(osg::Vec3f(10, 0, 0), osg::Vec3f(20, float(i), 0)));
+  // Links 0..6 to the others, then a second link to others[1] and one to
+  // the hub itself; the others link back.
+  for (auto& o : others) {
+    hub->addNextConnection(o.get());
+    o->addPrevConnection(hub.get());
+  }
+  hub->addNextConnection(others[1].get());
+  hub->addNextConnection(hub.get());
+  hub->addPrevConnection(others[6].get());
+  ASSERT_EQ(hub->nextSize(), 9u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(hub->next(i), others[i].get()) << i;
+  EXPECT_EQ(hub->next(7), others[1].get());
+  EXPECT_EQ(hub->next(8), hub.get());
+
+  osg::ref_ptr<LineRoadElement> copy = new LineRoadElement(*hub);
+  ASSERT_EQ(copy->nextSize(), 9u);
+  EXPECT_EQ(copy->next(8), hub.get());  // the copy links to what the original links to
+  ASSERT_EQ(copy->prevSize(), 1u);
+
+  others[1] = nullptr;
+  others[6] = nullptr;
+  for (const LineRoadElement* e : {hub.get(), copy.get()}) {
+    EXPECT_EQ(e->next(1), nullptr);
+    EXPECT_EQ(e->next(7), nullptr);
+    EXPECT_EQ(e->next(6), nullptr);
+    EXPECT_EQ(e->next(2), others[2].get());
+    EXPECT_EQ(e->prev(0), nullptr);
+  }
+
+  // An assigned element drops its old links and takes the new ones.
+  osg::ref_ptr<LineRoadElement> assigned = line(osg::Vec3f(), osg::Vec3f(1, 0, 0));
+  assigned->addNextConnection(others[0].get());
+  *assigned = *others[3];
+  ASSERT_EQ(assigned->prevSize(), 1u);
+  EXPECT_EQ(assigned->prev(0), hub.get());
+  EXPECT_EQ(assigned->nextSize(), 0u);
+
+  hub = nullptr;
+  EXPECT_EQ(copy->next(8), nullptr);
+  EXPECT_EQ(copy->next(0), others[0].get());
+  EXPECT_EQ(others[0]->prev(0), nullptr);
+  EXPECT_EQ(assigned->prev(0), nullptr);
+  copy = nullptr;
+  others.clear();
+  EXPECT_EQ(assigned->prev(0), nullptr);
 }
 
 // ---- elements on a street segment -------------------------------------------

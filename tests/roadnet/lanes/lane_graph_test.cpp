@@ -1,6 +1,7 @@
 // The lane-graph builder on generated street networks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -640,4 +641,86 @@ TEST_F(LaneGraphTest, ChainsHoldTheLinksOfEveryElement) {
   osg::ref_ptr<Graph> copy = new Graph;
   *copy = *g;
   EXPECT_EQ(copy->getChains().get(), &chains);
+}
+
+// ---- the whole graph ----------------------------------------------------------------
+
+namespace {
+
+// FNV-1a over the graph as its consumers see it: every element in list
+// order with its kind, serial (counted from the first), place, lane, turn,
+// length and end points (to a thousandth) and its successors and
+// predecessors in link order, by their place in the lists.
+struct GraphSum {
+  std::uint64_t h = 1469598103934665603ull;
+  void add(std::int64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  void add(double v) { add(static_cast<std::int64_t>(std::llround(v * 1000.0))); }
+};
+
+std::uint64_t graphSum(const Graph& g) {
+  std::vector<RoadElement*> all;
+  for (const auto& e : g.getElements()) all.push_back(e.get());
+  for (const auto& e : g.getTramElements()) all.push_back(e.get());
+  std::map<const RoadElement*, std::int64_t> place;
+  for (std::size_t i = 0; i < all.size(); ++i) place[all[i]] = static_cast<std::int64_t>(i);
+  auto at = [&](const RoadElement* e) -> std::int64_t {
+    const auto it = place.find(e);
+    return it == place.end() ? -1 : it->second;
+  };
+  GraphSum s;
+  s.add(static_cast<std::int64_t>(g.getElements().size()));
+  s.add(static_cast<std::int64_t>(g.getTramElements().size()));
+  const int first = all.empty() ? 0 : all.front()->id();
+  for (RoadElement* e : all) {
+    s.add(static_cast<std::int64_t>(e->toLine() ? 1 : e->toArc() ? 2 : 0));
+    s.add(static_cast<std::int64_t>(e->id() - first));
+    s.add(static_cast<std::int64_t>(e->segment() ? e->segment()->getId() : -1));
+    s.add(static_cast<std::int64_t>(e->order()));
+    s.add(static_cast<std::int64_t>(e->lane()));
+    s.add(e->d());
+    s.add(static_cast<std::int64_t>(e->isIntersection()));
+    s.add(static_cast<std::int64_t>(e->intersectionTurnType()));
+    s.add(e->getLength());
+    for (const osg::Vec3f& p : {e->startPoint(), e->endPoint()}) {
+      s.add(static_cast<double>(p.x()));
+      s.add(static_cast<double>(p.y()));
+    }
+    s.add(static_cast<std::int64_t>(e->nextSize()));
+    for (unsigned k = 0; k < e->nextSize(); ++k) s.add(at(e->next(k)));
+    s.add(static_cast<std::int64_t>(e->prevSize()));
+    for (unsigned k = 0; k < e->prevSize(); ++k) s.add(at(e->prev(k)));
+  }
+  return s.h;
+}
+
+}  // namespace
+
+// The graph built on the benchmark's lattice (tram routes on every seventh
+// street) and on the demo town stays the same, element for element and link
+// for link, as the build is made faster.
+TEST_F(LaneGraphTest, GraphUnchangedOnLatticeAndTown) {
+  struct Case {
+    const char* name;
+    scenegen::Network net;
+    std::size_t cars, trams;
+    std::uint64_t sum;
+  };
+  scenegen::Network lattice = scenegen::gridNetwork(1000, 60, 3);
+  for (int i = 2; i <= lattice.count(); i += 7) lattice.code(i, 2001);
+  Case cases[] = {{"lattice", lattice, 6628, 286, 2586402304403828012ull},
+                   {"town", scenegen::town(), 326, 20, 388625621120711355ull}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvo::World world;
+    ASSERT_TRUE(load(c.net));
+    osg::ref_ptr<Graph> g = build();
+    EXPECT_EQ(g->getElements().size(), c.cars);
+    EXPECT_EQ(g->getTramElements().size(), c.trams);
+    EXPECT_EQ(graphSum(*g), c.sum);
+  }
 }
