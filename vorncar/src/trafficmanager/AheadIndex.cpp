@@ -133,8 +133,35 @@ bool AheadIndex::occupied(const Element& e) { return !e.ahead.empty() && e.ahead
 
 int AheadIndex::shape(const Element& e) { return (occupied(e) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
 
+void AheadIndex::hold(std::uint32_t at, std::uint32_t x) const {
+  Cold& c = cold[at];
+  // Dead notes are swept out as they pile up.
+  if (c.holders.size() >= 2 * static_cast<std::size_t>(c.holdersKept) + 8) {
+    c.holders.erase(std::remove_if(c.holders.begin(), c.holders.end(),
+                                   [this](const Holder& h) { return !known(nodes[h.owner]) || nodes[h.owner].gen != h.gen; }),
+                    c.holders.end());
+    c.holdersKept = static_cast<std::uint32_t>(c.holders.size());
+  }
+  c.holders.push_back(Holder{x, nodes[x].gen});
+}
+
 void AheadIndex::reshaped(Element& changed, int before, int after) const {
   nodes[changed.id].knownIn = 0;
+  if (before == 1 && after == 0) {
+    // Freed: the frontiers holding it are dropped, whichever way they
+    // reach it; none holds it any more.
+    Cold& c = cold[changed.id];
+    for (const Holder& h : c.holders) {
+      Node& n = nodes[h.owner];
+      if (!known(n) || n.gen != h.gen) continue;
+      const Frontier& front = cold[h.owner].element->front;
+      if (std::any_of(front.begin(), front.end(), [&changed](const Front& x) { return x.element == &changed; }))
+        n.knownIn = 0;
+    }
+    c.holders.clear();
+    c.holdersKept = 0;
+    return;
+  }
   if (!nodes[changed.id].linked) return;  // no search has reached it
   if (walkedInEra > 4 * searchedInEra + 4096) {
     newEra();
@@ -142,11 +169,10 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     return;
   }
   // A newly occupied element joins the frontiers that reach it nearer than
-  // their bound; a freed one drops those it was on; a position past the
-  // end drops every frontier within reach.
-  enum { kJoin, kLeave, kDrop } mode = kDrop;
+  // their bound; a position past the end drops every frontier within
+  // reach.
+  enum { kJoin, kDrop } mode = kDrop;
   if (before == 0 && after == 1) mode = kJoin;
-  if (before == 1 && after == 0) mode = kLeave;
   const double length = nodes[changed.id].length;
   // Shortest ways back, through free elements only: a way through an
   // occupied element ends beyond that element's bound.
@@ -169,6 +195,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
           case kJoin:
             if (o.distance < f.budget && o.distance < f.bound) {
               f.front.push_back(Front{&changed, o.distance});
+              hold(changed.id, o.id);
               f.bound = std::min(f.bound, o.distance + length);
               const double bound = f.bound;
               f.front.erase(std::remove_if(f.front.begin(), f.front.end(),
@@ -176,13 +203,6 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
                             f.front.end());
               if (f.bound <= f.budget) f.budget = std::numeric_limits<double>::infinity();
             }
-            break;
-          case kLeave:
-            for (const Front& x : f.front)
-              if (x.element == &changed) {
-                u.knownIn = 0;
-                break;
-              }
             break;
           case kDrop:
             if (o.distance <= f.budget && o.distance <= f.bound) u.knownIn = 0;
@@ -438,6 +458,8 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
   reach = std::max(reach, budget);
   nodes[e.id].knownIn = era;
+  ++nodes[e.id].gen;
+  for (const Front& f : e.front) hold(f.element->id, e.id);
   return &e.front;
 }
 

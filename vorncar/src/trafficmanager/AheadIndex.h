@@ -7,7 +7,8 @@
 // elements leave the frontiers standing. When an element becomes occupied
 // it joins the frontiers that reach it, found by walking back from it as
 // far as some frontier may care; when it becomes free the frontiers it was
-// on are dropped and searched anew when next asked for. A query then costs
+// on, which it keeps a note of, are dropped and searched anew when next
+// asked for. A query then costs
 // a lookup on its own element and a short frontier per successor, however
 // many cars are filed and however the lanes branch or ring ahead.
 //
@@ -101,8 +102,13 @@ class AheadIndex {
     double markDistance = 0.0;
     std::uint32_t mark = 0;
     std::uint32_t knownIn = 0;  // the era in which its frontier was found; 0 when void
+    std::uint32_t gen = 0;      // raised whenever its frontier is searched
     bool linked = false;        // some search has passed it
     bool occupied = false;      // a counting position with t > 0
+  };
+  struct Holder {
+    std::uint32_t owner;
+    std::uint32_t gen;
   };
   // The rest of it, touched less often.
   struct Cold {
@@ -116,6 +122,9 @@ class AheadIndex {
     std::uint32_t nextCount = 0;
     zelvutils::RoadElement* road = nullptr;
     Element* element = nullptr;  // null while no position or frontier needs one
+    // The frontiers that took it in (while known in the generation noted).
+    std::vector<Holder> holders;
+    std::uint32_t holdersKept = 0;  // how many were left after the last sweep of dead ones
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -198,6 +207,8 @@ class AheadIndex {
   mutable std::uint64_t walkedInEra = 0;
   mutable std::uint64_t searchedInEra = 0;
   bool known(const Node& n) const { return n.knownIn == era; }
+  // Notes that x's frontier holds element `at`.
+  void hold(std::uint32_t at, std::uint32_t x) const;
   double careOf(std::uint32_t id) const { return cold[id].careIn == era ? cold[id].care : -1.0; }
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
