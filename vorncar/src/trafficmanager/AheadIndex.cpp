@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -17,6 +18,7 @@ AheadIndex::AheadIndex(std::shared_ptr<const zelvutils::LaneChains> c) : chains(
   baseCount = chains ? chains->size() : 0;
   nodes.resize(baseCount);
   cold.resize(baseCount);
+  cares.resize(baseCount);
   for (std::uint32_t i = 0; i < baseCount; ++i) {
     cold[i].road = chains->element(i);
     nodes[i].length = chains->length(i);
@@ -34,7 +36,7 @@ std::uint32_t AheadIndex::newSearch() const {
 void AheadIndex::newEra() const {
   if (++era == 0) {
     for (Node& n : nodes) n.knownIn = 0;
-    for (Cold& c : cold) c.careIn = 0;
+    for (Care& c : cares) c.in = 0;
     era = 1;
   }
 }
@@ -67,6 +69,7 @@ std::uint32_t AheadIndex::foreignId(RoadElement* e, bool make) const {
   ids[i] = std::make_pair(e, id);
   nodes.emplace_back();
   cold.emplace_back();
+  cares.emplace_back();
   cold.back().road = e;
   return id;
 }
@@ -138,11 +141,11 @@ void AheadIndex::hold(std::uint32_t at, std::uint32_t x) const {
   // Dead notes are swept out as they pile up.
   if (c.holders.size() >= 2 * static_cast<std::size_t>(c.holdersKept) + 8) {
     c.holders.erase(std::remove_if(c.holders.begin(), c.holders.end(),
-                                   [this](const Holder& h) { return !known(nodes[h.owner]) || nodes[h.owner].gen != h.gen; }),
+                                   [this](const Holder& h) { return !known(nodes[h.owner]) || cold[h.owner].gen != h.gen; }),
                     c.holders.end());
     c.holdersKept = static_cast<std::uint32_t>(c.holders.size());
   }
-  c.holders.push_back(Holder{x, nodes[x].gen});
+  c.holders.push_back(Holder{x, cold[x].gen});
 }
 
 void AheadIndex::reshaped(Element& changed, int before, int after) const {
@@ -153,7 +156,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     Cold& c = cold[changed.id];
     for (const Holder& h : c.holders) {
       Node& n = nodes[h.owner];
-      if (!known(n) || n.gen != h.gen) continue;
+      if (!known(n) || cold[h.owner].gen != h.gen) continue;
       const Frontier& front = cold[h.owner].element->front;
       if (std::any_of(front.begin(), front.end(), [&changed](const Front& x) { return x.element == &changed; }))
         n.knownIn = 0;
@@ -226,7 +229,8 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     };
     if (o.id < baseCount)
       for (const std::uint32_t* k = chains->prevBegin(o.id), *end = chains->prevEnd(o.id); k != end; ++k) walk(*k);
-    for (std::uint32_t k = cold[o.id].prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
+    if (!prevEdges.empty())
+      for (std::uint32_t k = cold[o.id].prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
   }
 }
 
@@ -449,16 +453,19 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   e.bound = bound;
   const double limit = std::min(budget, bound);
   for (const Open& o : popped) {
-    Cold& n = cold[o.id];
-    n.care = n.careIn == era ? std::max(n.care, limit - o.distance) : limit - o.distance;
-    n.careIn = era;
+    Care& n = cares[o.id];
+    const double care = limit - o.distance;
+    float up = static_cast<float>(care);
+    if (up < care) up = std::nextafter(up, std::numeric_limits<float>::infinity());
+    n.care = n.in == era ? std::max(n.care, up) : up;
+    n.in = era;
   }
   searchedInEra += popped.size();
   // Nothing beyond the bound matters, whatever the range.
   e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
   reach = std::max(reach, budget);
   nodes[e.id].knownIn = era;
-  ++nodes[e.id].gen;
+  ++cold[e.id].gen;
   for (const Front& f : e.front) hold(f.element->id, e.id);
   return &e.front;
 }

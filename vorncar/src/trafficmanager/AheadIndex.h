@@ -102,7 +102,6 @@ class AheadIndex {
     double markDistance = 0.0;
     std::uint32_t mark = 0;
     std::uint32_t knownIn = 0;  // the era in which its frontier was found; 0 when void
-    std::uint32_t gen = 0;      // raised whenever its frontier is searched
     bool linked = false;        // some search has passed it
     bool occupied = false;      // a counting position with t > 0
   };
@@ -112,16 +111,12 @@ class AheadIndex {
   };
   // The rest of it, touched less often.
   struct Cold {
-    // How far beyond this element's start some remembered frontier that
-    // passed it may still care about a change: the walk back from a change
-    // goes no farther than that. Only ever raised within an era.
-    double care = -1.0;
-    std::uint32_t careIn = 0;
     std::uint32_t prevHead = kNoEdge;  // the first of its links from outside the graph in `prevEdges`
     std::uint32_t nextBegin = 0;       // outside the graph: its successors in `nextIds`
     std::uint32_t nextCount = 0;
     zelvutils::RoadElement* road = nullptr;
     Element* element = nullptr;  // null while no position or frontier needs one
+    std::uint32_t gen = 0;       // raised whenever its frontier is searched
     // The frontiers that took it in (while known in the generation noted).
     std::vector<Holder> holders;
     std::uint32_t holdersKept = 0;  // how many were left after the last sweep of dead ones
@@ -187,6 +182,15 @@ class AheadIndex {
   mutable std::deque<Element> elements;
   mutable std::vector<Node> nodes;
   mutable std::vector<Cold> cold;  // by the same number
+  // How far beyond an element's start some remembered frontier that passed
+  // it may still care about a change (rounded up): the walk back from a
+  // change goes no farther than that. Only ever raised within an era. By
+  // the same number, apart from the rest for the walk's sake.
+  struct Care {
+    float care = -1.f;
+    std::uint32_t in = 0;
+  };
+  mutable std::vector<Care> cares;
   // Of the elements outside the graph: their successors, and the links
   // from them into any element.
   mutable std::vector<std::uint32_t> nextIds;
@@ -209,7 +213,7 @@ class AheadIndex {
   bool known(const Node& n) const { return n.knownIn == era; }
   // Notes that x's frontier holds element `at`.
   void hold(std::uint32_t at, std::uint32_t x) const;
-  double careOf(std::uint32_t id) const { return cold[id].careIn == era ? cold[id].care : -1.0; }
+  double careOf(std::uint32_t id) const { return cares[id].in == era ? cares[id].care : -1.0; }
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
     double distance;
