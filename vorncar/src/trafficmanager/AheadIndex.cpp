@@ -106,8 +106,7 @@ AheadIndex::Element* AheadIndex::existing(RoadElement* e) const {
   return id == kNoEdge ? nullptr : cold[id].element;
 }
 
-void AheadIndex::link(std::uint32_t id) const {
-  if (nodes[id].linked) return;
+void AheadIndex::linkFirst(std::uint32_t id) const {
   if (id < baseCount) {
     nodes[id].linked = true;
     return;

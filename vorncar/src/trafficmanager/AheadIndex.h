@@ -149,7 +149,10 @@ class AheadIndex {
   std::uint32_t foreignId(zelvutils::RoadElement* e, bool make) const;
   // Marks the record passed by a search; one outside the graph takes its
   // length and successors then.
-  void link(std::uint32_t id) const;
+  void link(std::uint32_t id) const {
+    if (!nodes[id].linked) linkFirst(id);
+  }
+  void linkFirst(std::uint32_t id) const;
   const std::uint32_t* nextBegin(std::uint32_t id) const {
     return id < baseCount ? chains->nextBegin(id) : nextIds.data() + cold[id].nextBegin;
   }
