@@ -139,9 +139,8 @@ void AheadIndex::hold(std::uint32_t at, std::uint32_t x) const {
   Cold& c = cold[at];
   // Dead notes are swept out as they pile up.
   if (c.holders.size() >= 2 * static_cast<std::size_t>(c.holdersKept) + 8) {
-    c.holders.erase(std::remove_if(c.holders.begin(), c.holders.end(),
-                                   [this](const Holder& h) { return !known(nodes[h.owner]) || cold[h.owner].gen != h.gen; }),
-                    c.holders.end());
+    const auto dead = [this](const Holder& h) { return !known(nodes[h.owner]) || cold[h.owner].gen != h.gen; };
+    c.holders.erase(std::remove_if(c.holders.begin(), c.holders.end(), dead), c.holders.end());
     c.holdersKept = static_cast<std::uint32_t>(c.holders.size());
   }
   c.holders.push_back(Holder{x, cold[x].gen});
