@@ -8,9 +8,9 @@
 // it joins the frontiers that reach it, found by walking back from it as
 // far as some frontier may care; when it becomes free the frontiers it was
 // on, which it keeps a note of, are dropped and searched anew when next
-// asked for. A query then costs
-// a lookup on its own element and a short frontier per successor, however
-// many cars are filed and however the lanes branch or ring ahead.
+// asked for. A query then costs a lookup on its own element and a short
+// frontier per successor, however many cars are filed and however the
+// lanes branch or ring ahead.
 //
 // The positions are taken as last filed: the drivers file after every
 // move, before anyone asks.
