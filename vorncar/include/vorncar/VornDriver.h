@@ -10,6 +10,9 @@ namespace zelvutils {
 class VornStreetSegment;
 }
 
+class VornBaseCompDriver;
+class VornTrafficBaseCompDriver;
+
 class VornDriver : public osg::Referenced {
  public:
   VornDriver() = default;
@@ -19,6 +22,11 @@ class VornDriver : public osg::Referenced {
   virtual const zelvutils::VornStreetSegment* getCurrentSegment() const = 0;
   virtual bool getCurrentOrder() const = 0;
   virtual int getCurrentLane() const = 0;
+  // The driver as a computer driver, else null: the swarm asks this of
+  // every car every frame, where a dynamic_cast would cost more than the
+  // rest of its checks.
+  virtual VornBaseCompDriver* asCompDriver() { return nullptr; }
+  virtual const VornBaseCompDriver* asCompDriver() const { return nullptr; }
 
  protected:
   ~VornDriver() override = default;
@@ -35,6 +43,12 @@ class VornBaseCompDriver : public VornDriver {
   virtual void setCrashed(bool crashed) = 0;
   virtual bool isDeadEnd() const = 0;
   virtual void setStartPosition(zelvutils::VornStreetSegment* segment, bool order, int lane, double offset) = 0;
+  VornBaseCompDriver* asCompDriver() override { return this; }
+  const VornBaseCompDriver* asCompDriver() const override { return this; }
+  // As asCompDriver(): the driver as a traffic driver, else null, and
+  // whether it is a tram's.
+  virtual const VornTrafficBaseCompDriver* asTrafficDriver() const { return nullptr; }
+  virtual bool isTramway() const { return false; }
 
  protected:
   ~VornBaseCompDriver() override = default;

@@ -24,6 +24,7 @@ class VornTrafficBaseCompDriver : public VornBaseCompDriver {
  public:
   explicit VornTrafficBaseCompDriver(VornCarModel* model);
 
+  const VornTrafficBaseCompDriver* asTrafficDriver() const override { return this; }
   void update(const osg::FrameStamp* stamp) override;
   const zelvutils::VornStreetSegment* getCurrentSegment() const override;
   bool getCurrentOrder() const override;

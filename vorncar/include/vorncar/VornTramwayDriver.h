@@ -16,6 +16,7 @@ class VornTramwayDriver : public VornTrafficBaseCompDriver {
 
   explicit VornTramwayDriver(VornCarModel* model);
 
+  bool isTramway() const override { return true; }
   void update(const osg::FrameStamp* stamp) override;
   // Parking the driving car of a pair parks its front car too.
   void setInit(bool flag) override;

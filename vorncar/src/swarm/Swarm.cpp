@@ -72,7 +72,8 @@ Swarm::Radii Swarm::radiiFor(std::size_t carCount) {
 
 VornBaseCompDriver* Swarm::takingPart(const VornCarEntity* car) {
   if (!car || !car->getPhysics()) return nullptr;
-  VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(car->getDriver());
+  VornDriver* any = car->getDriver();
+  VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
   if (!driver) return nullptr;
   const VornCarShell* shell = car->getShell();
   if (shell && !shell->isEnabled()) return nullptr;
@@ -82,7 +83,9 @@ VornBaseCompDriver* Swarm::takingPart(const VornCarEntity* car) {
 // A tram is a car its tram driver runs (the car manager gives one to every
 // car of the tram type).
 bool Swarm::isTram(const VornCarEntity* car) {
-  return car && dynamic_cast<const VornTramwayDriver*>(car->getDriver()) != nullptr;
+  const VornDriver* any = car ? car->getDriver() : nullptr;
+  const VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
+  return driver && driver->isTramway();
 }
 
 // ---- placement helpers ------------------------------------------------------

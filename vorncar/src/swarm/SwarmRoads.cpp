@@ -128,11 +128,12 @@ const zelvutils::RoadElement* across(const zelvutils::RoadElement* e, bool forwa
 }  // namespace swarm_roads_detail
 
 int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
-  const VornBaseCompDriver* driver = car ? dynamic_cast<const VornBaseCompDriver*>(car->getDriver()) : nullptr;
+  const VornDriver* any = car ? car->getDriver() : nullptr;
+  const VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
   if (!driver || !driver->isInit() || !car->getPhysics() || !driver->getCurrentSegment()) return 0;
   int count = 0;
   keys[count++] = LaneKey{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
-  const VornTrafficBaseCompDriver* traffic = dynamic_cast<const VornTrafficBaseCompDriver*>(driver);
+  const VornTrafficBaseCompDriver* traffic = driver->asTrafficDriver();
   const zelvutils::RoadElementPosition* position = traffic ? traffic->getRoadPosition() : nullptr;
   const zelvutils::RoadElement* e = position ? position->getRoadElement() : nullptr;
   if (!e) return count;

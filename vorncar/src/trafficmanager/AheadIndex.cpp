@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -17,6 +18,7 @@ AheadIndex::AheadIndex(std::shared_ptr<const zelvutils::LaneChains> c) : chains(
   baseCount = chains ? chains->size() : 0;
   nodes.resize(baseCount);
   cold.resize(baseCount);
+  cares.resize(baseCount);
   for (std::uint32_t i = 0; i < baseCount; ++i) {
     cold[i].road = chains->element(i);
     nodes[i].length = chains->length(i);
@@ -34,7 +36,7 @@ std::uint32_t AheadIndex::newSearch() const {
 void AheadIndex::newEra() const {
   if (++era == 0) {
     for (Node& n : nodes) n.knownIn = 0;
-    for (Cold& c : cold) c.careIn = 0;
+    for (Care& c : cares) c.in = 0;
     era = 1;
   }
 }
@@ -67,6 +69,7 @@ std::uint32_t AheadIndex::foreignId(RoadElement* e, bool make) const {
   ids[i] = std::make_pair(e, id);
   nodes.emplace_back();
   cold.emplace_back();
+  cares.emplace_back();
   cold.back().road = e;
   return id;
 }
@@ -103,8 +106,7 @@ AheadIndex::Element* AheadIndex::existing(RoadElement* e) const {
   return id == kNoEdge ? nullptr : cold[id].element;
 }
 
-void AheadIndex::link(std::uint32_t id) const {
-  if (nodes[id].linked) return;
+void AheadIndex::linkFirst(std::uint32_t id) const {
   if (id < baseCount) {
     nodes[id].linked = true;
     return;
@@ -133,8 +135,34 @@ bool AheadIndex::occupied(const Element& e) { return !e.ahead.empty() && e.ahead
 
 int AheadIndex::shape(const Element& e) { return (occupied(e) ? 1 : 0) | (e.beyondEnd > 0 ? 2 : 0); }
 
+void AheadIndex::hold(std::uint32_t at, std::uint32_t x) const {
+  Cold& c = cold[at];
+  // Dead notes are swept out as they pile up.
+  if (c.holders.size() >= 2 * static_cast<std::size_t>(c.holdersKept) + 8) {
+    const auto dead = [this](const Holder& h) { return !known(nodes[h.owner]) || cold[h.owner].gen != h.gen; };
+    c.holders.erase(std::remove_if(c.holders.begin(), c.holders.end(), dead), c.holders.end());
+    c.holdersKept = static_cast<std::uint32_t>(c.holders.size());
+  }
+  c.holders.push_back(Holder{x, cold[x].gen});
+}
+
 void AheadIndex::reshaped(Element& changed, int before, int after) const {
   nodes[changed.id].knownIn = 0;
+  if (before == 1 && after == 0) {
+    // Freed: the frontiers holding it are dropped, whichever way they
+    // reach it; none holds it any more.
+    Cold& c = cold[changed.id];
+    for (const Holder& h : c.holders) {
+      Node& n = nodes[h.owner];
+      if (!known(n) || cold[h.owner].gen != h.gen) continue;
+      const Frontier& front = cold[h.owner].element->front;
+      if (std::any_of(front.begin(), front.end(), [&changed](const Front& x) { return x.element == &changed; }))
+        n.knownIn = 0;
+    }
+    c.holders.clear();
+    c.holdersKept = 0;
+    return;
+  }
   if (!nodes[changed.id].linked) return;  // no search has reached it
   if (walkedInEra > 4 * searchedInEra + 4096) {
     newEra();
@@ -142,11 +170,10 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     return;
   }
   // A newly occupied element joins the frontiers that reach it nearer than
-  // their bound; a freed one drops those it was on; a position past the
-  // end drops every frontier within reach.
-  enum { kJoin, kLeave, kDrop } mode = kDrop;
+  // their bound; a position past the end drops every frontier within
+  // reach.
+  enum { kJoin, kDrop } mode = kDrop;
   if (before == 0 && after == 1) mode = kJoin;
-  if (before == 1 && after == 0) mode = kLeave;
   const double length = nodes[changed.id].length;
   // Shortest ways back, through free elements only: a way through an
   // occupied element ends beyond that element's bound.
@@ -169,6 +196,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
           case kJoin:
             if (o.distance < f.budget && o.distance < f.bound) {
               f.front.push_back(Front{&changed, o.distance});
+              hold(changed.id, o.id);
               f.bound = std::min(f.bound, o.distance + length);
               const double bound = f.bound;
               f.front.erase(std::remove_if(f.front.begin(), f.front.end(),
@@ -176,13 +204,6 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
                             f.front.end());
               if (f.bound <= f.budget) f.budget = std::numeric_limits<double>::infinity();
             }
-            break;
-          case kLeave:
-            for (const Front& x : f.front)
-              if (x.element == &changed) {
-                u.knownIn = 0;
-                break;
-              }
             break;
           case kDrop:
             if (o.distance <= f.budget && o.distance <= f.bound) u.knownIn = 0;
@@ -206,7 +227,8 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     };
     if (o.id < baseCount)
       for (const std::uint32_t* k = chains->prevBegin(o.id), *end = chains->prevEnd(o.id); k != end; ++k) walk(*k);
-    for (std::uint32_t k = cold[o.id].prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
+    if (!prevEdges.empty())
+      for (std::uint32_t k = cold[o.id].prevHead; k != kNoEdge; k = prevEdges[k].next) walk(prevEdges[k].from);
   }
 }
 
@@ -429,15 +451,20 @@ const AheadIndex::Frontier* AheadIndex::frontier(RoadElement* s, double range) c
   e.bound = bound;
   const double limit = std::min(budget, bound);
   for (const Open& o : popped) {
-    Cold& n = cold[o.id];
-    n.care = n.careIn == era ? std::max(n.care, limit - o.distance) : limit - o.distance;
-    n.careIn = era;
+    Care& n = cares[o.id];
+    const double care = limit - o.distance;
+    float up = static_cast<float>(care);
+    if (up < care) up = std::nextafter(up, std::numeric_limits<float>::infinity());
+    n.care = n.in == era ? std::max(n.care, up) : up;
+    n.in = era;
   }
   searchedInEra += popped.size();
   // Nothing beyond the bound matters, whatever the range.
   e.budget = bound <= budget ? std::numeric_limits<double>::infinity() : budget;
   reach = std::max(reach, budget);
   nodes[e.id].knownIn = era;
+  ++cold[e.id].gen;
+  for (const Front& f : e.front) hold(f.element->id, e.id);
   return &e.front;
 }
 

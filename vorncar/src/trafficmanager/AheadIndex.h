@@ -7,9 +7,10 @@
 // elements leave the frontiers standing. When an element becomes occupied
 // it joins the frontiers that reach it, found by walking back from it as
 // far as some frontier may care; when it becomes free the frontiers it was
-// on are dropped and searched anew when next asked for. A query then costs
-// a lookup on its own element and a short frontier per successor, however
-// many cars are filed and however the lanes branch or ring ahead.
+// on, which it keeps a note of, are dropped and searched anew when next
+// asked for. A query then costs a lookup on its own element and a short
+// frontier per successor, however many cars are filed and however the
+// lanes branch or ring ahead.
 //
 // The positions are taken as last filed: the drivers file after every
 // move, before anyone asks.
@@ -104,18 +105,21 @@ class AheadIndex {
     bool linked = false;        // some search has passed it
     bool occupied = false;      // a counting position with t > 0
   };
+  struct Holder {
+    std::uint32_t owner;
+    std::uint32_t gen;
+  };
   // The rest of it, touched less often.
   struct Cold {
-    // How far beyond this element's start some remembered frontier that
-    // passed it may still care about a change: the walk back from a change
-    // goes no farther than that. Only ever raised within an era.
-    double care = -1.0;
-    std::uint32_t careIn = 0;
     std::uint32_t prevHead = kNoEdge;  // the first of its links from outside the graph in `prevEdges`
     std::uint32_t nextBegin = 0;       // outside the graph: its successors in `nextIds`
     std::uint32_t nextCount = 0;
     zelvutils::RoadElement* road = nullptr;
     Element* element = nullptr;  // null while no position or frontier needs one
+    std::uint32_t gen = 0;       // raised whenever its frontier is searched
+    // The frontiers that took it in (while known in the generation noted).
+    std::vector<Holder> holders;
+    std::uint32_t holdersKept = 0;  // how many were left after the last sweep of dead ones
   };
   struct Record {
     zelvutils::RoadElement* element = nullptr;
@@ -145,7 +149,10 @@ class AheadIndex {
   std::uint32_t foreignId(zelvutils::RoadElement* e, bool make) const;
   // Marks the record passed by a search; one outside the graph takes its
   // length and successors then.
-  void link(std::uint32_t id) const;
+  void link(std::uint32_t id) const {
+    if (!nodes[id].linked) linkFirst(id);
+  }
+  void linkFirst(std::uint32_t id) const;
   const std::uint32_t* nextBegin(std::uint32_t id) const {
     return id < baseCount ? chains->nextBegin(id) : nextIds.data() + cold[id].nextBegin;
   }
@@ -178,6 +185,15 @@ class AheadIndex {
   mutable std::deque<Element> elements;
   mutable std::vector<Node> nodes;
   mutable std::vector<Cold> cold;  // by the same number
+  // How far beyond an element's start some remembered frontier that passed
+  // it may still care about a change (rounded up): the walk back from a
+  // change goes no farther than that. Only ever raised within an era. By
+  // the same number, apart from the rest for the walk's sake.
+  struct Care {
+    float care = -1.f;
+    std::uint32_t in = 0;
+  };
+  mutable std::vector<Care> cares;
   // Of the elements outside the graph: their successors, and the links
   // from them into any element.
   mutable std::vector<std::uint32_t> nextIds;
@@ -198,7 +214,9 @@ class AheadIndex {
   mutable std::uint64_t walkedInEra = 0;
   mutable std::uint64_t searchedInEra = 0;
   bool known(const Node& n) const { return n.knownIn == era; }
-  double careOf(std::uint32_t id) const { return cold[id].careIn == era ? cold[id].care : -1.0; }
+  // Notes that x's frontier holds element `at`.
+  void hold(std::uint32_t at, std::uint32_t x) const;
+  double careOf(std::uint32_t id) const { return cares[id].in == era ? cares[id].care : -1.0; }
   // Scratch of the frontier search, kept to spare allocations.
   struct Open {
     double distance;
