@@ -48,8 +48,9 @@ struct Stretch {
 }  // namespace
 
 BipedManager* BipedManager::instance() {
-  if (!slot().valid()) slot() = new BipedManager();
-  return slot().get();
+  osg::ref_ptr<BipedManager>& s = slot();
+  if (!s.valid()) s = new BipedManager();
+  return s.get();
 }
 
 void BipedManager::setInstanceForTest(BipedManager* manager) { slot() = manager; }

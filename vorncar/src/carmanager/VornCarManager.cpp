@@ -85,8 +85,9 @@ void switchLight(osg::LightSource* source, osg::StateSet* stateSet, osg::Group* 
 }  // namespace
 
 VornCarManager* VornCarManager::instance() {
-  if (!managerSlot().valid()) managerSlot() = new VornCarManager();
-  return managerSlot().get();
+  osg::ref_ptr<VornCarManager>& s = managerSlot();
+  if (!s.valid()) s = new VornCarManager();
+  return s.get();
 }
 
 void VornCarManager::setInstanceForTest(VornCarManager* manager) { managerSlot() = manager; }

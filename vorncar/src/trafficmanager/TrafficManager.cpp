@@ -53,8 +53,10 @@ void removeFrom(TrafficManager::PositionList& list, RoadElementPosition* p) {
 }  // namespace
 
 TrafficManager* TrafficManager::instance() {
-  if (!managerSlot().valid()) managerSlot() = new TrafficManager();
-  return managerSlot().get();
+  // Asked for several times per car and frame: the slot is looked up once.
+  osg::ref_ptr<TrafficManager>& slot = managerSlot();
+  if (!slot.valid()) slot = new TrafficManager();
+  return slot.get();
 }
 
 void TrafficManager::setInstanceForTest(TrafficManager* manager) { managerSlot() = manager; }
