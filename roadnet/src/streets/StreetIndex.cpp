@@ -107,9 +107,9 @@ StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments)
   lines_.reserve(lineItems.size());
   for (std::int32_t i : lineItems) lines_.push_back(lineOf(i));
   packCells(zones, zoneStart_, zoneItems_);
-  zoneFirst_.resize(zones.size());
+  zoneHead_.resize(zones.size());
   for (std::size_t c = 0; c < zones.size(); ++c)
-    for (std::size_t k = 0; k < 2; ++k) zoneFirst_[c][k] = k < zones[c].size() ? zones[c][k] : -1;
+    for (std::size_t k = 0; k < kHead; ++k) zoneHead_[c][k] = k < zones[c].size() ? zones[c][k] : -1;
   for (int i = 0; i < n; ++i) {
     turnAt_[i] = static_cast<std::uint32_t>(turns_.size());
     if (!usable[i] || std::binary_search(always_.begin(), always_.end(), i)) continue;
@@ -119,6 +119,7 @@ StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments)
       object_[i] = 0;
     } catch (...) {
       turns_.resize(kept);
+      planes_.resize(kept);
     }
   }
   turnAt_[segs_.size()] = static_cast<std::uint32_t>(turns_.size());
@@ -157,6 +158,7 @@ void StreetIndex::copyZone(int i) {
       const std::size_t bit = turns_.size() - z.first;
       if (bit >= 16) throw 0;
       Turn t{};
+      Planes pl{};
       const bool nextOut = c->getOutOrder(next);
       const SegmentConnectionArc arcs[3] = {
           c->getArc(s, s->segHalfWidth(o), next, next->segHalfWidth(nextOut)), c->getArc(s, 0, next, 0),
@@ -172,7 +174,7 @@ void StreetIndex::copyZone(int i) {
         const osg::Vec2f f = a2.midPoint - a1.midPoint;
         const float plane[8] = {a1.startPoint.x(), a1.startPoint.y(), -ev.y(), ev.x(),
                                 a1.midPoint.x(),   a1.midPoint.y(),   -f.y(),  f.x()};
-        std::copy(plane, plane + 8, t.plane[si]);
+        std::copy(plane, plane + 8, pl.side[si]);
       }
       for (int ai = 0; ai < 3; ++ai) {
         const SegmentConnectionArc& a = arcs[ai];
@@ -206,6 +208,7 @@ void StreetIndex::copyZone(int i) {
             throw 0;
       }
       turns_.push_back(t);
+      planes_.push_back(pl);
       ++z.turns[k];
     }
   }
@@ -220,7 +223,7 @@ double StreetIndex::Turn::tangentLength(double S, double a, double b) const {
 
 void StreetIndex::prefetch(int i) const {
   __builtin_prefetch(&zoneOf_[i]);
-  for (std::uint32_t j = turnAt_[i]; j != turnAt_[i + 1]; ++j) __builtin_prefetch(turns_[j].plane);
+  for (std::uint32_t j = turnAt_[i]; j != turnAt_[i + 1]; ++j) __builtin_prefetch(&planes_[j]);
 }
 
 StreetIndex::Line StreetIndex::lineOf(int seg) const {
@@ -370,14 +373,21 @@ bool StreetIndex::covers(osg::Vec2f p) const {
 }
 
 VornStreetSegment* StreetIndex::locate(osg::Vec2f p, bool& dir) const {
+  // The cell's entries: its first ones from its head, then the rest.
+  std::int32_t head[kHead];
   const std::int32_t* a;
   const std::int32_t* ae;
+  const std::int32_t* rest = nullptr;
+  const std::int32_t* restEnd = nullptr;
   if (covers(p)) {
     const std::size_t c = static_cast<std::size_t>(cellY(p.y())) * nx_ + cellX(p.x());
-    for (std::int32_t f : zoneFirst_[c])
-      if (f >= 0) prefetch(f);
-    a = zoneItems_.data() + zoneStart_[c];
-    ae = zoneItems_.data() + zoneStart_[c + 1];
+    const std::uint32_t s0 = zoneStart_[c], s1 = zoneStart_[c + 1];
+    const std::uint32_t k = std::min<std::uint32_t>(s1 - s0, kHead);
+    for (std::uint32_t j = 0; j < k; ++j) head[j] = zoneHead_[c][j];
+    a = head;
+    ae = head + k;
+    rest = zoneItems_.data() + s0 + k;
+    restEnd = zoneItems_.data() + s1;
   } else {
     a = beyond_.data();
     ae = a + beyond_.size();
@@ -386,16 +396,21 @@ VornStreetSegment* StreetIndex::locate(osg::Vec2f p, bool& dir) const {
   const std::int32_t* be = b + always_.size();
   // Most points are answered by one of the first few segments listed.
   constexpr int kAhead = 3;
-  for (const std::int32_t* f = a + 2; f < ae && f < a + kAhead; ++f) prefetch(*f);
-  while (a != ae || b != be) {
+  for (const std::int32_t* f = a; f < ae && f < a + kAhead; ++f) prefetch(*f);
+  for (;;) {
+    if (a == ae && rest != restEnd) {
+      a = rest;
+      ae = restEnd;
+      rest = restEnd;
+    }
+    if (a == ae && b == be) break;
     int i;
     if (b == be || (a != ae && *a < *b)) {
       if (ae - a > kAhead) prefetch(a[kAhead]);
       i = *a++;
-    }
-    else if (a == ae || *b < *a)
+    } else if (a == ae || *b < *a) {
       i = *b++;
-    else {
+    } else {
       i = *a++;
       ++b;
     }
@@ -490,7 +505,7 @@ bool StreetIndex::onCorner(const Zone& z, osg::Vec2f p, bool o, int side) const 
     if (beside && (valid ? z.len - t.tangentLength((z.hw[0] + z.hw[1]) / 2, -l, -l) - a : z.len - a) >= 0)
       return true;
     if (!valid) continue;
-    const float* q = t.plane[si];
+    const float* q = planes_[j].side[si];
     if ((p - osg::Vec2f(q[0], q[1])) * osg::Vec2f(q[2], q[3]) > 0) continue;
     if (!((p - osg::Vec2f(q[4], q[5])) * osg::Vec2f(q[6], q[7]) >= 0)) continue;
     if (outsideA1(p, t.arc[si], t.radius[si], t.ccw >> (1 + si) & 1) &&

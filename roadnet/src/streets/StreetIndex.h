@@ -57,8 +57,9 @@ class StreetIndex {
   // (a turn), the fixed arcs of the corner test and what the cross
   // distance needs of the arc at offset -l. The same float and double
   // operations as the segment's own test, on the same values. A segment's
-  // copies are small and fetched ahead of its test: a query's cost is then
-  // about one memory fetch more on scenes beyond the caches.
+  // copies are small and fetched ahead of its test, and a cell's first
+  // entries are kept with its start: on scenes beyond the caches a query
+  // waits for about one memory fetch.
   struct alignas(64) Zone {
     float bx, by, ex, ey, dx, dy, nx, ny;  // begin, end, direction, normal (direction true)
     double len, hw[2];
@@ -66,11 +67,13 @@ class StreetIndex {
     std::uint8_t turns[2];  // per end: how many, and bit 7 when the end has a corner
     std::uint16_t valid;    // bit k: turn first + k has its arcs
   };
+  // Per turn and side (-1, +1): a1's start point and the left normal of
+  // its start line, a1's mid point and the left normal of the bisector;
+  // read first, as they reject most points.
+  struct alignas(64) Planes {
+    float side[2][8];
+  };
   struct Turn {
-    // Per side (-1, +1): a1's start point and the left normal of its
-    // start line, a1's mid point and the left normal of the bisector;
-    // read first, as they reject most points.
-    float plane[2][8];
     double Y, sinHalf, cosHalf, rad;  // the arc at offset -l
     // The three arcs of the corner test: side -1 uses 0 and 1, side +1
     // uses 1 and 2. Their centres and angles (floats in the arcs).
@@ -96,9 +99,11 @@ class StreetIndex {
   std::vector<std::uint32_t> lineStart_, zoneStart_;
   std::vector<Line> lines_;
   std::vector<std::int32_t> zoneItems_;
-  std::vector<std::array<std::int32_t, 2>> zoneFirst_;  // a cell's first two entries, -1 for none
+  static constexpr int kHead = 4;
+  std::vector<std::array<std::int32_t, kHead>> zoneHead_;  // a cell's first entries
   std::vector<Zone> zoneOf_;  // per segment
   std::vector<std::uint8_t> object_;   // per segment: test the segment object
+  std::vector<Planes> planes_;  // per turn
   std::vector<Turn> turns_;
   std::vector<std::uint32_t> turnAt_;  // segment i's turns: turnAt_[i] to turnAt_[i + 1]
   std::vector<std::int32_t> always_;  // checked on every search, in list order
