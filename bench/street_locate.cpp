@@ -7,7 +7,9 @@
 // on its first search: that build is timed apart (index_build_ms), so the
 // searches' counters are the cost of a query alone. The reference scan of
 // the segment search is slow by nature: at 16000 segments it takes several
-// minutes.
+// minutes. BM_LocateGrid times the grid searches alone, the same way, in
+// seconds (--benchmark_filter=BM_LocateGrid, with --benchmark_repetitions
+// for a median).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -119,5 +121,22 @@ void BM_Locate(benchmark::State& state) {
 }
 // One size after the other: the scene model holds one network at a time.
 BENCHMARK(BM_Locate)->Arg(1000)->Arg(16000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LocateGrid(benchmark::State& state) {
+  float lo, hi;
+  network(static_cast<int>(state.range(0)), lo, hi);
+  const std::vector<osg::Vec2f> pts = points(lo, hi);
+  VornStreetManager* m = VornStreetManager::instance();
+  m->getIndexToken();
+  std::vector<Answer> a, c;
+  double nearGrid = 0, findGrid = 0;
+  for (auto _ : state) {
+    nearGrid = timed(pts, a, [&](osg::Vec2f p, bool& x) { return m->findNearestSegment(p, x); });
+    findGrid = timed(pts, c, [&](osg::Vec2f p, bool& x) { return m->findSegment(nullptr, p, x); });
+  }
+  state.counters["nearest_grid_ns"] = nearGrid * 1e9 / kPoints;
+  state.counters["find_grid_ns"] = findGrid * 1e9 / kPoints;
+}
+BENCHMARK(BM_LocateGrid)->Arg(1000)->Arg(16000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <roadnet/CellLists.h>
@@ -14,6 +15,7 @@ namespace {
 
 using V = osg::Vec2d;
 constexpr double kPi = M_PI;
+constexpr double kFullTurn = 2.0 * M_PI;
 
 bool finite(const osg::Vec2f& v) { return std::isfinite(v.x()) && std::isfinite(v.y()); }
 
@@ -38,7 +40,8 @@ struct HalfPlane {
 
 }  // namespace
 
-StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments) : segs_(segments) {
+StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments)
+    : segs_(segments), zoneOf_(segments.size()), object_(segments.size(), 1), turnAt_(segments.size() + 1, 0) {
   const int n = static_cast<int>(segs_.size());
   double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0, maxW = 0, maxAbs = 0;
   std::vector<bool> usable(segs_.size(), false);
@@ -104,6 +107,123 @@ StreetIndex::StreetIndex(const std::vector<VornStreetSegment*>& segments) : segs
   lines_.reserve(lineItems.size());
   for (std::int32_t i : lineItems) lines_.push_back(lineOf(i));
   packCells(zones, zoneStart_, zoneItems_);
+  zoneHead_.resize(zones.size());
+  for (std::size_t c = 0; c < zones.size(); ++c)
+    for (std::size_t k = 0; k < kHead; ++k) zoneHead_[c][k] = k < zones[c].size() ? zones[c][k] : -1;
+  for (int i = 0; i < n; ++i) {
+    turnAt_[i] = static_cast<std::uint32_t>(turns_.size());
+    if (!usable[i] || std::binary_search(always_.begin(), always_.end(), i)) continue;
+    const std::size_t kept = turns_.size();
+    try {
+      copyZone(i);
+      object_[i] = 0;
+    } catch (...) {
+      turns_.resize(kept);
+      planes_.resize(kept);
+    }
+  }
+  turnAt_[segs_.size()] = static_cast<std::uint32_t>(turns_.size());
+}
+
+namespace {
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// A float held in a double, kept as the float.
+float asFloat(double v) {
+  const float f = static_cast<float>(v);
+  if (!(static_cast<double>(f) == v)) throw 0;
+  return f;
+}
+}  // namespace
+
+// Throws where the copies could not answer as the segment does.
+void StreetIndex::copyZone(int i) {
+  const VornStreetSegment* s = segs_[i];
+  Zone& z = zoneOf_[i];
+  const osg::Vec2f b = s->getBeginPoint(true), e = s->getEndPoint(true), d = s->getDir(true), n = s->getNorm(true);
+  // Direction false: from the end point, the direction and normal negated.
+  const osg::Vec2f b2 = s->getBeginPoint(false), d2 = s->getDir(false), n2 = s->getNorm(false);
+  if (!sameBits(b2.x(), e.x()) || !sameBits(b2.y(), e.y()) || !sameBits(d2.x(), -d.x()) ||
+      !sameBits(d2.y(), -d.y()) || !sameBits(n2.x(), -n.x()) || !sameBits(n2.y(), -n.y()))
+    throw 0;
+  z = Zone{b.x(), b.y(), e.x(), e.y(), d.x(), d.y(), n.x(), n.y(), s->getLength(),
+           {s->segHalfWidth(true), s->segHalfWidth(false)}, static_cast<std::uint32_t>(turns_.size()),
+           {0, 0}, 0};
+  for (int k = 0; k < 2; ++k) {
+    const bool o = k == 0;
+    const VornStreetCorner* c = s->getEndCorner(o);
+    if (!c) continue;
+    z.turns[k] = 0x80;
+    for (const VornStreetSegment* next : c->getSegments()) {
+      if (next == s) continue;
+      const std::size_t bit = turns_.size() - z.first;
+      if (bit >= 16) throw 0;
+      Turn t{};
+      Planes pl{};
+      const bool nextOut = c->getOutOrder(next);
+      const SegmentConnectionArc arcs[3] = {
+          c->getArc(s, s->segHalfWidth(o), next, next->segHalfWidth(nextOut)), c->getArc(s, 0, next, 0),
+          c->getArc(s, -s->segHalfWidth(!o), next, -next->segHalfWidth(!nextOut))};
+      const bool valid = arcs[1].valid;
+      if (arcs[0].valid != valid || arcs[2].valid != valid) throw 0;
+      if (valid) z.valid |= 1 << bit;
+      for (int si = 0; si < 2; ++si) {
+        const SegmentConnectionArc& a1 = arcs[si];
+        const SegmentConnectionArc& a2 = arcs[si + 1];
+        osg::Vec2f ev = a2.startPoint - a1.startPoint;
+        ev.normalize();
+        const osg::Vec2f f = a2.midPoint - a1.midPoint;
+        const float plane[8] = {a1.startPoint.x(), a1.startPoint.y(), -ev.y(), ev.x(),
+                                a1.midPoint.x(),   a1.midPoint.y(),   -f.y(),  f.x()};
+        std::copy(plane, plane + 8, pl.side[si]);
+      }
+      for (int ai = 0; ai < 3; ++ai) {
+        const SegmentConnectionArc& a = arcs[ai];
+        const float fig[4] = {a.center.x(), a.center.y(), valid ? asFloat(a.startAngle) : 0.0f,
+                              valid ? asFloat(a.endAngle) : 0.0f};
+        std::copy(fig, fig + 4, t.arc[ai]);
+        t.radius[ai] = a.radius;
+        if (a.counterClockwise) t.ccw |= 2 << ai;
+      }
+      if (valid) {
+        // getArc's tangent length, less what depends on the offsets.
+        const bool oF = !c->getOutOrder(s);
+        const osg::Vec2f d1 = s->getDir(oF), dn = next->getDir(c->getOutOrder(next));
+        const double cross = d1.x() * dn.y() - d1.y() * dn.x();
+        const double phi = std::acos(std::max(-1.0, std::min(1.0, static_cast<double>(d1 * dn))));
+        const double half = (kPi - phi) / 2;
+        const double S = (s->segHalfWidth(true) + s->segHalfWidth(false)) / 2;
+        t.Y = (next->segHalfWidth(true) + next->segHalfWidth(false)) / 2;
+        double rad = half / (kPi / 4) * std::max(S, t.Y);
+        if (c->getSegments().size() >= 3) {
+          rad /= 2;
+          if (cross > 0 && (s->hasIsland(oF) || next->hasIsland(!oF))) rad /= 4;
+        }
+        t.rad = rad / std::tan(half);
+        t.sinHalf = std::sin(half);
+        t.cosHalf = std::cos(half);
+        if (cross > 0) t.ccw |= 1;
+        // The copy must give the corner's own figures.
+        for (double off : {0.0, 1.25, -2.5, s->segHalfWidth(o), -s->segHalfWidth(!o)})
+          if (t.tangentLength((z.hw[0] + z.hw[1]) / 2, off, off) != c->getArc(s, off, next, off).tangentLength)
+            throw 0;
+      }
+      turns_.push_back(t);
+      planes_.push_back(pl);
+      ++z.turns[k];
+    }
+  }
+}
+
+double StreetIndex::Turn::tangentLength(double S, double a, double b) const {
+  double w = ((S - a) + (Y - b)) / 2;
+  if (ccw & 1) w = ((S + a) + (Y + b)) / 2;
+  const double r = w / sinHalf - w + rad;
+  return r / cosHalf;
+}
+
+void StreetIndex::prefetch(int i) const {
+  __builtin_prefetch(&zoneOf_[i]);
+  for (std::uint32_t j = turnAt_[i]; j != turnAt_[i + 1]; ++j) __builtin_prefetch(&planes_[j]);
 }
 
 StreetIndex::Line StreetIndex::lineOf(int seg) const {
@@ -253,39 +373,146 @@ bool StreetIndex::covers(osg::Vec2f p) const {
 }
 
 VornStreetSegment* StreetIndex::locate(osg::Vec2f p, bool& dir) const {
+  // The cell's entries: its first ones from its head, then the rest.
+  std::int32_t head[kHead];
   const std::int32_t* a;
   const std::int32_t* ae;
+  const std::int32_t* rest = nullptr;
+  const std::int32_t* restEnd = nullptr;
   if (covers(p)) {
     const std::size_t c = static_cast<std::size_t>(cellY(p.y())) * nx_ + cellX(p.x());
-    a = zoneItems_.data() + zoneStart_[c];
-    ae = zoneItems_.data() + zoneStart_[c + 1];
+    const std::uint32_t s0 = zoneStart_[c], s1 = zoneStart_[c + 1];
+    const std::uint32_t k = std::min<std::uint32_t>(s1 - s0, kHead);
+    for (std::uint32_t j = 0; j < k; ++j) head[j] = zoneHead_[c][j];
+    a = head;
+    ae = head + k;
+    rest = zoneItems_.data() + s0 + k;
+    restEnd = zoneItems_.data() + s1;
   } else {
     a = beyond_.data();
     ae = a + beyond_.size();
   }
   const std::int32_t* b = always_.data();
   const std::int32_t* be = b + always_.size();
-  while (a != ae || b != be) {
+  // Most points are answered by one of the first few segments listed.
+  constexpr int kAhead = 3;
+  for (const std::int32_t* f = a; f < ae && f < a + kAhead; ++f) prefetch(*f);
+  for (;;) {
+    if (a == ae && rest != restEnd) {
+      a = rest;
+      ae = restEnd;
+      rest = restEnd;
+    }
+    if (a == ae && b == be) break;
     int i;
-    if (b == be || (a != ae && *a < *b))
+    if (b == be || (a != ae && *a < *b)) {
+      if (ae - a > kAhead) prefetch(a[kAhead]);
       i = *a++;
-    else if (a == ae || *b < *a)
+    } else if (a == ae || *b < *a) {
       i = *b++;
-    else {
+    } else {
       i = *a++;
       ++b;
     }
-    const VornStreetSegment* s = segs_[i];
-    if (s->checkPointEverywhere(p, true, -1)) {
+    if (object_[i]) {
+      const VornStreetSegment* s = segs_[i];
+      if (s->checkPointEverywhere(p, true, -1)) {
+        dir = true;
+        return segs_[i];
+      }
+      if (s->checkPointEverywhere(p, false, -1)) {
+        dir = false;
+        return segs_[i];
+      }
+      continue;
+    }
+    // checkPointEverywhere(p, o, -1): the end o's corner on the right, the
+    // other end's on the left.
+    const Zone& z = zoneOf_[i];
+    if (onCorner(z, p, true, -1) || onCorner(z, p, false, 1)) {
       dir = true;
       return segs_[i];
     }
-    if (s->checkPointEverywhere(p, false, -1)) {
+    if (onCorner(z, p, false, -1) || onCorner(z, p, true, 1)) {
       dir = false;
       return segs_[i];
     }
   }
   return nullptr;
+}
+
+namespace {
+
+// checkPointOnCorner's arc tests for one next segment and side; a1 keeps
+// the points outside its sweep, a2 mirrored.
+bool outsideA1(const osg::Vec2f& p, const float* arc, double radius, bool ccw) {
+  const osg::Vec2f v = p - osg::Vec2f(arc[0], arc[1]);
+  const double d2 = v.length2();
+  const double startAngle = arc[2];
+  if (d2 <= radius * radius) {
+    if (!ccw) return false;
+  } else if (ccw) {
+    double phi = std::atan2(v.y(), v.x()), end = arc[3];
+    if (!std::isfinite(phi) || !std::isfinite(end) || !std::isfinite(startAngle)) return false;
+    while (end < startAngle) end += kFullTurn;
+    while (phi < startAngle) phi += kFullTurn;
+    if (phi < end) return false;
+  }
+  return true;
+}
+
+bool outsideA2(const osg::Vec2f& p, const float* arc, double radius, bool ccw) {
+  const osg::Vec2f v = p - osg::Vec2f(arc[0], arc[1]);
+  const double d2 = v.length2();
+  const double startAngle = arc[2];
+  if (d2 <= radius * radius) {
+    if (ccw) return false;
+  } else if (!ccw) {
+    double phi = std::atan2(v.y(), v.x()), end = arc[3];
+    if (!std::isfinite(phi) || !std::isfinite(end) || !std::isfinite(startAngle)) return false;
+    while (end > startAngle) end -= kFullTurn;
+    while (phi > startAngle) phi -= kFullTurn;
+    if (phi > end) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// checkPointOnCorner(p, o, side) from the copies: per next segment, the
+// corner's wedge (its half-planes first: they reject most points) or
+// checkPoint's half of the carriageway before the cross.
+bool StreetIndex::onCorner(const Zone& z, osg::Vec2f p, bool o, int side) const {
+  const int k = o ? 0 : 1;
+  osg::Vec2f v, d, n;
+  if (o) {
+    v = p - osg::Vec2f(z.bx, z.by);
+    d.set(z.dx, z.dy);
+    n.set(z.nx, z.ny);
+  } else {
+    v = p - osg::Vec2f(z.ex, z.ey);
+    d.set(-z.dx, -z.dy);
+    n.set(-z.nx, -z.ny);
+  }
+  const double a = v * d, l = v * n;
+  const bool beside = !(a < 0.5 * z.len || a > z.len) && !(l < -z.hw[k] || l > z.hw[1 - k]) && l * side > 0;
+  if (!(z.turns[k] & 0x80)) return beside && z.len - a >= 0;
+  const int si = side < 0 ? 0 : 1;
+  const std::uint32_t j0 = z.first + (o ? 0 : z.turns[0] & 0x7f);
+  for (std::uint32_t j = j0; j != j0 + (z.turns[k] & 0x7f); ++j) {
+    const bool valid = z.valid >> (j - z.first) & 1;
+    const Turn& t = turns_[j];
+    if (beside && (valid ? z.len - t.tangentLength((z.hw[0] + z.hw[1]) / 2, -l, -l) - a : z.len - a) >= 0)
+      return true;
+    if (!valid) continue;
+    const float* q = planes_[j].side[si];
+    if ((p - osg::Vec2f(q[0], q[1])) * osg::Vec2f(q[2], q[3]) > 0) continue;
+    if (!((p - osg::Vec2f(q[4], q[5])) * osg::Vec2f(q[6], q[7]) >= 0)) continue;
+    if (outsideA1(p, t.arc[si], t.radius[si], t.ccw >> (1 + si) & 1) &&
+        outsideA2(p, t.arc[si + 1], t.radius[si + 1], t.ccw >> (2 + si) & 1))
+      return true;
+  }
+  return false;
 }
 
 VornStreetSegment* StreetIndex::nearest(osg::Vec2f p, bool& dir) const {

@@ -335,6 +335,48 @@ TEST_F(NetworkTest, NearestAnswersEqualTheScanOnScatteredLayouts) {
   }
 }
 
+// Junctions of two to six arms at uneven angles, of varied widths and
+// centre lines, some with islands: the segment search through the grid's
+// copies of the corners' arcs answers as the scan over the segments.
+TEST_F(NetworkTest, FindAnswersEqualTheScanAtJunctionsOfEveryAngle) {
+  kvo::srand15(23);
+  auto unit = [] { return kvo::rand15() / 32767.0f; };
+  constexpr int kSide = 9;
+  constexpr float kStep = 60;
+  scenegen::Network net;
+  net.sx = net.sy = kSide * kStep;
+  std::vector<osg::Vec2f> node;
+  for (int k = 0; k < kSide * kSide; ++k)
+    node.emplace_back((k % kSide) * kStep + 36 * (unit() - 0.5f), (k / kSide) * kStep + 36 * (unit() - 0.5f));
+  const int arms[3][2] = {{1, 0}, {0, 1}, {1, 1}};
+  for (int k = 0; k < kSide * kSide; ++k)
+    for (const auto& d : arms) {
+      const int x = k % kSide + d[0], y = k / kSide + d[1];
+      if (x >= kSide || y >= kSide || kvo::rand15() % 4 == 0) continue;
+      const osg::Vec2f a = node[k], b = node[y * kSide + x];
+      net.add(a.x(), a.y(), b.x(), b.y(), 1 + kvo::rand15() % 3, kvo::rand15() % 4);
+    }
+  net.link();
+  build(net);
+  for (VornStreetSegment* s : m().getSegments())
+    if (kvo::rand15() % 5 == 0) s->info().island[kvo::rand15() % 2] = true;
+  m().geometryChanged();
+  int found = 0;
+  for (int k = 0; k < 8000; ++k) {
+    // Half about the junctions, half anywhere.
+    const osg::Vec2f p = k % 2 ? node[kvo::rand15() % node.size()] + osg::Vec2f(unit() - 0.5f, unit() - 0.5f) * 40
+                               : osg::Vec2f(-60 + (kSide + 1) * kStep * unit(), -60 + (kSide + 1) * kStep * unit());
+    bool d1 = false, d2 = false;
+    const VornStreetSegment* a = m().findSegment(nullptr, p, d1);
+    ASSERT_EQ(a, m().findSegmentLinear(nullptr, p, d2)) << p.x() << "," << p.y();
+    if (a) {
+      ASSERT_EQ(d1, d2) << p.x() << "," << p.y();
+      ++found;
+    }
+  }
+  EXPECT_GT(found, 2000);
+}
+
 TEST_F(NetworkTest, LinesCross) {
   build(scenegen::fourArms());
   double t1 = -7, t2 = -7;
