@@ -3,7 +3,6 @@
 // the time per segment of each, and their ratio (the build is linear when
 // it stays near 1).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <roadnet/VornStreetSegment.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "bench_memory.h"
 
 namespace {
 
@@ -52,20 +52,8 @@ Kvo1MakeClass* sceneOf(int segments) {
   return model.get();
 }
 
-// Freed memory stays with the process, so that every build reuses the
-// pages the builds before it had whatever its size (glibc would hand a big
-// graph's memory back to the system as it is torn down, and the next build
-// would fault it in again, while a small graph's stays).
-void keepFreedMemory() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, -1);
-}
-
 void loadStreets(int segments) {
-  keepFreedMemory();
+  benchmemory::keepFreedMemory();
   Kvo1MakeClass* scene = sceneOf(segments);
   zelvutils::VornStreetManager* m = zelvutils::VornStreetManager::instance();
   m->init(scene);

@@ -3,7 +3,6 @@
 // scene grid: the time per segment of each and their ratio (the build is
 // linear when it stays under 1.5).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <osg/Group>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <kvo/files.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "bench_memory.h"
 #include "bench_timing.h"
 
 namespace {
@@ -72,17 +72,6 @@ std::string networkFile(int segments) {
   return path;
 }
 
-// Freed memory stays with the process, so that every build reuses the
-// pages the builds before it had whatever its size (glibc would hand a big
-// build's arrays back to the system and keep a small one's).
-void setUp() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, -1);
-}
-
 struct Loaded {
   Kvo1MakeClass model;
   explicit Loaded(const std::string& path) {
@@ -123,7 +112,7 @@ double median(std::vector<double>& v) {
 }
 
 void BM_RoadBuild(benchmark::State& state) {
-  setUp();
+  benchmemory::keepFreedMemory();
   const int segments = static_cast<int>(state.range(0));
   std::vector<double> samples;
   for (auto _ : state) samples.push_back(usPerSegment(segments));
@@ -134,7 +123,7 @@ BENCHMARK(BM_RoadBuild)->Arg(1000)->Arg(16000)->Iterations(5)->Unit(benchmark::k
 // Both sizes in the same run, alternating, so the ratio compares like with
 // like; it is the median of the ratios of the pairs measured back to back.
 void BM_RoadBuildRatio(benchmark::State& state) {
-  setUp();
+  benchmemory::keepFreedMemory();
   usPerSegment(1000);
   usPerSegment(16000);
   std::vector<double> smalls, bigs, ratios;

@@ -3,7 +3,6 @@
 // worth of roadside pieces (the ratio shows whether the build stays
 // linear), and draw calls per visible cell after finishing.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <osg/Notify>
 #include <osgUtil/CullVisitor>
@@ -27,6 +26,7 @@
 #include "grid/StreetLamp.h"
 #include "grid/Trotuar.h"
 #include "grid/VornTrees.h"
+#include "bench_memory.h"
 #include "bench_timing.h"
 
 namespace {
@@ -38,13 +38,7 @@ void setUp() {
   if (done) return;
   done = true;
   osg::setNotifyLevel(osg::FATAL);
-  // Freed memory stays with the process, so that every build reuses the
-  // pages the builds before it had whatever its size. Else glibc hands the
-  // big arrays of a 16000-segment grid back to the system and keeps those
-  // of a small one: the big build alone pays fresh pages, and how much
-  // that costs depends on the machine's load.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, -1);
+  benchmemory::keepFreedMemory();
   kvo1make::moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                      nullptr);
 }
