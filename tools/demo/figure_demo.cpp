@@ -93,11 +93,7 @@ osg::ref_ptr<osg::Node> leaf(const float (&gate)[4][2], int i) {
 // A 16-bit tone burst with its own noise, so the town's other sounds keep
 // the numbers they draw.
 void writeKnock(demo::DemoWriter& w) {
-  std::uint32_t state = 77u;
-  auto noise = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
-  };
+  demo::OwnNoise noise(77u);
   w.wav("vornData/carSounds/sbit_flag.wav", 0.35, [&](double t) {
     const double fade = t < 0.002 ? t / 0.002 : 1.0;
     return 0.7 * (0.6 * noise() + 0.4 * std::sin(2 * M_PI * 180 * t)) * std::exp(-12 * t) * fade;

@@ -97,16 +97,25 @@ void writeSounds(demo::DemoWriter& w) {
   w.wav(car + "gudok_long.wav", 1.0, [](double t) { return 0.35 * (tone(t, 400) + tone(t, 500)) * edges(t, 1.0); });
   w.wav(car + "wipersSlow.wav", 1.6, [](double t) { return 0.3 * noise() * std::max(0.0, tone(t, 0.625)) * edges(t, 1.6); });
   w.wav(car + "wipersFast.wav", 0.8, [](double t) { return 0.3 * noise() * std::max(0.0, tone(t, 1.25)) * edges(t, 0.8); });
-  w.wav(car + "chpok01.wav", 0.2, [](double t) { return 0.8 * tone(t, 300) * std::exp(-25 * t) * edges(t, 0.2, 0.002); });
-  w.wav(car + "skrip01.wav", 0.6, [](double t) { return 0.5 * noise() * tone(t, 5.0) * edges(t, 0.6); });
-  w.wav(car + "fdshtraf.wav", 0.6, [](double t) { return 0.5 * tone(t, t < 0.3 ? 440 : 330) * edges(t, 0.6); });
-  w.wav(car + "FlagDown1.wav", 0.4, [](double t) { return 0.6 * noise() * std::exp(-10 * t) * edges(t, 0.4, 0.002); });
-  w.wav(car + "FlagDown2.wav", 0.5, [](double t) { return 0.6 * noise() * std::exp(-8 * t) * edges(t, 0.5, 0.002); });
   w.wav(car + "fall01.wav", 0.5, [](double t) { return 0.7 * tone(t, 120) * std::exp(-9 * t) * edges(t, 0.5, 0.002); });
+}
+
+// The training area's sounds: the street network loads them as it is
+// made, and the steps that read the town make one; with a noise of their
+// own, as they come before the shared generator's turn.
+void writeTrainingAreaSounds(demo::DemoWriter& w) {
+  const std::string car = "vornData/carSounds/";
+  demo::OwnNoise own(91u);
+  w.wav(car + "chpok01.wav", 0.2, [](double t) { return 0.8 * tone(t, 300) * std::exp(-25 * t) * edges(t, 0.2, 0.002); });
+  w.wav(car + "skrip01.wav", 0.6, [&](double t) { return 0.5 * own() * tone(t, 5.0) * edges(t, 0.6); });
+  w.wav(car + "fdshtraf.wav", 0.6, [](double t) { return 0.5 * tone(t, t < 0.3 ? 440 : 330) * edges(t, 0.6); });
+  w.wav(car + "FlagDown1.wav", 0.4, [&](double t) { return 0.6 * own() * std::exp(-10 * t) * edges(t, 0.4, 0.002); });
+  w.wav(car + "FlagDown2.wav", 0.5, [&](double t) { return 0.6 * own() * std::exp(-8 * t) * edges(t, 0.5, 0.002); });
 }
 
 // Late: it draws from the shared generator, so it must not shift the
 // numbers other parts draw.
 const bool soundRegistered = demo::registerStep("sound", 900, &writeSounds);
+const bool trainingAreaSoundsRegistered = demo::registerStep("training area sounds", 34, &writeTrainingAreaSounds);
 
 }  // namespace
