@@ -146,7 +146,8 @@ bool Swarm::fitOnLane(const VornStreetSegment* s, bool o, int lane, double lengt
 }
 
 void Swarm::place(std::size_t index, VornStreetSegment* s, bool o, int lane, double distance) {
-  VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(cars[index]->getDriver());
+  VornDriver* any = cars[index]->getDriver();
+  VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
   if (!driver) return;
   driver->setStartPosition(s, o, lane, distance);
   refile(index);
@@ -298,7 +299,8 @@ bool Swarm::placeTramwayWhere(VornCarEntity* tram, VornStreetSegment* given,
     if (accept && !accept(placementPoint(s, o, lane, distance))) continue;
     if (tramDriver) tramDriver->setRouteNum(route);
     place(index, s, o, lane, distance);
-    VornBaseCompDriver* driver = dynamic_cast<VornBaseCompDriver*>(tram->getDriver());
+    VornDriver* any = tram->getDriver();
+    VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
     if (front && driver && driver->isInit()) front->setStartPosition(s, o, lane, distance);
     return driver && driver->isInit();
   }
