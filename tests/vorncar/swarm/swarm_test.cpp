@@ -3,6 +3,7 @@
 // drive through a lattice in which no car is put onto another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -607,7 +608,7 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
   std::vector<VornTrafficBaseCompDriver*> drivers;
   for (const auto& car : cars_) drivers.push_back(driverOf(car.get()));
   frame(drivers, 0.0);
-  int placed = 0;
+  int placed = 0, besideOwn = 0;
   std::vector<osg::Vec3f> before(cars_.size());
   for (int i = 0; i < static_cast<int>(200 / kStep); ++i) {
     frame(drivers, kStep);
@@ -637,8 +638,30 @@ TEST_F(SwarmTest, DrivingThroughTheLatticeNoCarIsPutOntoAnother) {
             << "car " << a << " put onto car " << b << " at " << i * kStep << " s";
       }
     }
+    // The overlap test asks only the cars filed on a segment and beside it:
+    // it answers as the scan around cars crossing junctions and joints.
+    if (i % 100 == 50)
+      for (size_t a = 0; a < cars_.size(); a += 10) {
+        const VornStreetSegment* own = drivers[a]->isInit() ? drivers[a]->getCurrentSegment() : nullptr;
+        if (!own) continue;
+        std::vector<const VornStreetSegment*> near{own};
+        for (const zelvutils::VornStreetCorner* corner : {own->getBeginCorner(true), own->getEndCorner(true)})
+          if (corner)
+            for (const VornStreetSegment* x : corner->getSegments())
+              if (std::find(near.begin(), near.end(), x) == near.end()) near.push_back(x);
+        for (const VornStreetSegment* x : near)
+          for (const bool o : {true, false})
+            for (int lane = -1; lane <= 1; ++lane) {
+              const double d = x->getDistance(plane(positionOf(cars_[a].get())), o);
+              const bool indexed = swarm->checkCarIntersection(x, o, lane, d, 4.0, 1.0);
+              ASSERT_EQ(swarm->checkCarIntersectionScan(x, o, lane, d, 4.0, 1.0), indexed)
+                  << "car " << a << " at " << i * kStep << " s";
+              if (!indexed && x != own) ++besideOwn;
+            }
+      }
   }
   EXPECT_GT(placed, 10);
+  EXPECT_GT(besideOwn, 0);  // some car reached over a joint or into a junction's exit
 }
 
 // The user car's start on generated layouts (a lawn partition and a tram

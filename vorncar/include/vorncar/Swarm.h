@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -110,7 +109,8 @@ class Swarm : public osg::Referenced {
   // The car's computer driver when the car takes part in the swarm.
   static VornBaseCompDriver* takingPart(const VornCarEntity* car);
   static bool isTram(const VornCarEntity* car);
-  // Re-files the car in the lane index after its driver moved or parked.
+  // Re-files the car by the segment it stands on after its driver moved or
+  // parked.
   void refile(std::size_t index);
   void rebuildIndex();
 
@@ -127,9 +127,6 @@ class Swarm : public osg::Referenced {
     bool operator==(const LaneKey& o) const {
       return segment == o.segment && order == o.order && lane == o.lane;
     }
-  };
-  struct LaneKeyHash {
-    std::size_t operator()(const LaneKey& k) const;
   };
   // A lane draw and the distance along the segment for one placement.
   struct Draw {
@@ -171,15 +168,18 @@ class Swarm : public osg::Referenced {
   // Answers how many.
   static constexpr int kMaxLanesPerCar = 5;
   static int lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]);
-  struct Filing {
-    LaneKey keys[kMaxLanesPerCar];
-    int count = 0;
-  };
 
-  // Initialised cars per lane of a segment, as indices into the list, and
-  // the lanes each car is filed under, so that a move re-files it.
-  std::unordered_map<LaneKey, std::vector<std::size_t>, LaneKeyHash> lanes;
-  std::vector<Filing> filings;
+  // Initialised cars by the segment they stand on, as indices into the
+  // list. A car's lanes lie on its own segment or on one sharing a corner
+  // with it, so an overlap test works out the lanes of the cars filed
+  // there only: filing a car costs no more than reading its segment, and
+  // cars far from every test are never asked.
+  std::vector<std::size_t>& bucketOf(const zelvutils::VornStreetSegment* s);
+  const std::vector<std::size_t>* filedOn(const zelvutils::VornStreetSegment* s) const;
+  std::vector<std::vector<std::size_t>> bySegment;  // by segment number
+  std::vector<std::size_t> unnumbered;                // cars on segments without one
+  std::vector<const zelvutils::VornStreetSegment*> standsOn;  // by car
+  mutable std::vector<const std::vector<std::size_t>*> asked;
 
   std::vector<osg::Vec3f> placements;
   bool debugGroupAdded = false;

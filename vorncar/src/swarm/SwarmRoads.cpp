@@ -104,11 +104,6 @@ double Swarm::walk(VornStreetSegment* s, bool o, SlotList& list, double radius, 
 
 // ---- the lane index ---------------------------------------------------------
 
-std::size_t Swarm::LaneKeyHash::operator()(const LaneKey& k) const {
-  const std::size_t h = std::hash<const void*>()(k.segment);
-  return h ^ (static_cast<std::size_t>(k.lane * 2 + (k.order ? 1 : 0)) * 0x9e3779b97f4a7c15ULL);
-}
-
 namespace swarm_roads_detail {
 // A car this near a joint may reach over it with its body (the longest
 // bodies and the margins included).
@@ -160,32 +155,51 @@ int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
   return count;
 }
 
+namespace swarm_roads_detail {
+// The segment an initialised car stands on, as its lanes start from.
+const VornStreetSegment* standing(const VornCarEntity* car) {
+  const VornDriver* any = car ? car->getDriver() : nullptr;
+  const VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
+  if (!driver || !driver->isInit() || !car->getPhysics()) return nullptr;
+  return driver->getCurrentSegment();
+}
+}  // namespace swarm_roads_detail
+
+std::vector<std::size_t>& Swarm::bucketOf(const VornStreetSegment* s) {
+  const int id = s->getId();
+  if (id < 0) return unnumbered;
+  if (static_cast<std::size_t>(id) >= bySegment.size()) bySegment.resize(static_cast<std::size_t>(id) + 1);
+  return bySegment[static_cast<std::size_t>(id)];
+}
+
+const std::vector<std::size_t>* Swarm::filedOn(const VornStreetSegment* s) const {
+  const int id = s->getId();
+  if (id < 0) return &unnumbered;
+  return static_cast<std::size_t>(id) < bySegment.size() ? &bySegment[static_cast<std::size_t>(id)] : nullptr;
+}
+
 void Swarm::rebuildIndex() {
-  // Cars move between frames: each is filed again, and only a car whose
-  // lanes changed touches the index. Only lanes that hold a car keep an
-  // entry, so the index stays in proportion to the cars.
-  if (filings.size() != cars.size()) {
-    lanes.clear();
-    filings.assign(cars.size(), Filing());
+  // Cars move between frames: each is filed again, and only a car that
+  // changed segments touches a bucket.
+  if (standsOn.size() != cars.size()) {
+    for (std::vector<std::size_t>& bucket : bySegment) bucket.clear();
+    unnumbered.clear();
+    standsOn.assign(cars.size(), nullptr);
   }
   for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
 }
 
 void Swarm::refile(std::size_t index) {
-  if (index >= filings.size()) return;
-  Filing& filing = filings[index];
-  Filing now;
-  now.count = lanesOf(cars[index].get(), now.keys);
-  if (now.count == filing.count && std::equal(now.keys, now.keys + now.count, filing.keys)) return;
-  for (int k = 0; k < filing.count; ++k) {
-    const auto found = lanes.find(filing.keys[k]);
-    if (found == lanes.end()) continue;
-    std::vector<std::size_t>& bucket = found->second;
-    bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
-    if (bucket.empty()) lanes.erase(found);
+  if (index >= standsOn.size()) return;
+  const VornStreetSegment* now = swarm_roads_detail::standing(cars[index].get());
+  const VornStreetSegment*& was = standsOn[index];
+  if (now == was) return;
+  if (was) {
+    std::vector<std::size_t>& bucket = bucketOf(was);
+    bucket.erase(std::find(bucket.begin(), bucket.end(), index));
   }
-  filing = now;
-  for (int k = 0; k < filing.count; ++k) lanes[filing.keys[k]].push_back(index);
+  if (now) bucketOf(now).push_back(index);
+  was = now;
 }
 
 namespace swarm_roads_detail {
@@ -201,10 +215,26 @@ bool overlaps(const VornCarEntity* car, const VornStreetSegment* s, bool o, doub
 
 bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, double distance, double length,
                                  double margin) const {
-  const auto found = lanes.find(LaneKey{s, o, lane});
-  if (found == lanes.end()) return true;
-  for (std::size_t i : found->second)
-    if (swarm_roads_detail::overlaps(cars[i].get(), s, o, distance, length, margin)) return false;
+  // The cars on s and on every segment at its two corners, each bucket once.
+  asked.clear();
+  const auto ask = [this](const VornStreetSegment* x) {
+    const std::vector<std::size_t>* bucket = filedOn(x);
+    if (bucket && !bucket->empty() && std::find(asked.begin(), asked.end(), bucket) == asked.end())
+      asked.push_back(bucket);
+  };
+  ask(s);
+  for (const VornStreetCorner* corner : {s->getBeginCorner(true), s->getEndCorner(true)})
+    if (corner)
+      for (const VornStreetSegment* x : corner->getSegments()) ask(x);
+  const LaneKey wanted{s, o, lane};
+  for (const std::vector<std::size_t>* bucket : asked)
+    for (std::size_t i : *bucket) {
+      LaneKey keys[kMaxLanesPerCar];
+      const int count = lanesOf(cars[i].get(), keys);
+      for (int k = 0; k < count; ++k)
+        if (keys[k] == wanted && swarm_roads_detail::overlaps(cars[i].get(), s, o, distance, length, margin))
+          return false;
+    }
   return true;
 }
 
