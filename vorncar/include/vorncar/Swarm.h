@@ -29,8 +29,47 @@ class Swarm : public osg::Referenced {
   // Slots with the segments walked into them: membership is asked for
   // every car every frame and at every junction of a walk, so each segment
   // is marked by its number.
+  // Slots in walk order, kept as one run per segment and direction: a
+  // walk over a large network adds a few entries per segment, not one per
+  // lane, and a draw finds its slot among the runs.
+  class Slots {
+   public:
+    std::size_t size() const { return total; }
+    bool empty() const { return total == 0; }
+    Slot operator[](std::size_t k) const;
+    void clear();
+    void add(bool order, zelvutils::VornStreetSegment* s, int count);
+
+    class const_iterator {
+     public:
+      Slot operator*() const { return Slot(list->runs[run].order, list->runs[run].segment); }
+      const_iterator& operator++() {
+        if (++k == list->runs[run].end) ++run;
+        return *this;
+      }
+      bool operator!=(const const_iterator& o) const { return k != o.k; }
+
+     private:
+      friend class Slots;
+      const_iterator(const Slots* l, std::size_t r, std::size_t at) : list(l), run(r), k(at) {}
+      const Slots* list;
+      std::size_t run, k;
+    };
+    const_iterator begin() const { return const_iterator(this, 0, 0); }
+    const_iterator end() const { return const_iterator(this, runs.size(), total); }
+
+   private:
+    struct Run {
+      zelvutils::VornStreetSegment* segment;
+      std::size_t end;  // slots before this run's end
+      bool order;
+    };
+    std::vector<Run> runs;
+    std::size_t total = 0;
+  };
+
   struct SlotList {
-    std::vector<Slot> slots;
+    Slots slots;
     std::vector<const zelvutils::VornStreetSegment*> walked;  // in walk order
 
     void clear();
@@ -180,6 +219,15 @@ class Swarm : public osg::Referenced {
   std::vector<std::size_t> unnumbered;                // cars on segments without one
   std::vector<const zelvutils::VornStreetSegment*> standsOn;  // by car
   mutable std::vector<const std::vector<std::size_t>*> asked;
+  // The lanes of a car asked for, worked out once per filing.
+  struct Lanes {
+    LaneKey keys[kMaxLanesPerCar];
+    int count = 0;
+    unsigned filing = 0;  // current when equal to `filings`
+  };
+  const Lanes& lanesFor(std::size_t index) const;
+  mutable std::vector<Lanes> carLanes;
+  unsigned filings = 1;
 
   std::vector<osg::Vec3f> placements;
   bool debugGroupAdded = false;

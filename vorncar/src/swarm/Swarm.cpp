@@ -365,7 +365,7 @@ void Swarm::update(const osg::Vec3f& userPosition, const osg::Quat& userRotation
 bool Swarm::replace(std::size_t index, const VornStreetSegment* s, bool o, double userDistance,
                     const osg::Vec3f& userPosition, const osg::Vec3f& heading) {
   VornCarEntity* car = cars[index].get();
-  const Slot& slot = start.slots[swarm_detail::drawBelow(static_cast<int>(start.slots.size()))];
+  const Slot slot = start.slots[static_cast<std::size_t>(swarm_detail::drawBelow(static_cast<int>(start.slots.size())))];
   VornStreetSegment* t = slot.second;
   const bool p = slot.first;
   double offset = 0.0;
@@ -406,7 +406,7 @@ void Swarm::showPossibleSegments() {
   debugGroup->removeChildren(0, debugGroup->getNumChildren());
   const auto bars = [this](const SlotList& list, float z, const osg::Vec4f& colour) {
     std::set<std::pair<const VornStreetSegment*, bool>> drawn;
-    for (const Slot& slot : list.slots) {
+    for (const Slot slot : list.slots) {
       const VornStreetSegment* s = slot.second;
       if (!drawn.insert(std::make_pair(s, slot.first)).second) continue;
       const double w = s->getLaneWidth();

@@ -42,11 +42,27 @@ bool Swarm::SlotList::markWalked(const VornStreetSegment* s) {
   return true;
 }
 
+Swarm::Slot Swarm::Slots::operator[](std::size_t k) const {
+  const auto run = std::upper_bound(runs.begin(), runs.end(), k, [](std::size_t at, const Run& r) { return at < r.end; });
+  return Slot(run->order, run->segment);
+}
+
+void Swarm::Slots::clear() {
+  runs.clear();
+  total = 0;
+}
+
+void Swarm::Slots::add(bool order, VornStreetSegment* s, int count) {
+  if (count <= 0) return;
+  total += static_cast<std::size_t>(count);
+  if (!runs.empty() && runs.back().segment == s && runs.back().order == order)
+    runs.back().end = total;
+  else
+    runs.push_back(Run{s, total, order});
+}
+
 void Swarm::addSlots(VornStreetSegment* s, SlotList& list) {
-  for (bool o : {true, false}) {
-    const bool order = s->isOneWay() ? s->getOneWayOrder() : o;
-    for (int k = s->getTotalLanes(o); k > 0; --k) list.slots.push_back(Slot(order, s));
-  }
+  for (bool o : {true, false}) list.slots.add(s->isOneWay() ? s->getOneWayOrder() : o, s, s->getTotalLanes(o));
 }
 
 void Swarm::getPossibleAndStartSegments(VornStreetSegment* s, bool o, const Radii& radii) {
@@ -185,12 +201,19 @@ void Swarm::rebuildIndex() {
     for (std::vector<std::size_t>& bucket : bySegment) bucket.clear();
     unnumbered.clear();
     standsOn.assign(cars.size(), nullptr);
+    carLanes.assign(cars.size(), Lanes());
+  }
+  // Every car's lanes may have changed since the last filing.
+  if (++filings == 0) {
+    for (Lanes& l : carLanes) l.filing = 0;
+    filings = 1;
   }
   for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
 }
 
 void Swarm::refile(std::size_t index) {
   if (index >= standsOn.size()) return;
+  carLanes[index].filing = 0;
   const VornStreetSegment* now = swarm_roads_detail::standing(cars[index].get());
   const VornStreetSegment*& was = standsOn[index];
   if (now == was) return;
@@ -229,13 +252,21 @@ bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, d
   const LaneKey wanted{s, o, lane};
   for (const std::vector<std::size_t>* bucket : asked)
     for (std::size_t i : *bucket) {
-      LaneKey keys[kMaxLanesPerCar];
-      const int count = lanesOf(cars[i].get(), keys);
-      for (int k = 0; k < count; ++k)
-        if (keys[k] == wanted && swarm_roads_detail::overlaps(cars[i].get(), s, o, distance, length, margin))
+      const Lanes& lanes = lanesFor(i);
+      for (int k = 0; k < lanes.count; ++k)
+        if (lanes.keys[k] == wanted && swarm_roads_detail::overlaps(cars[i].get(), s, o, distance, length, margin))
           return false;
     }
   return true;
+}
+
+const Swarm::Lanes& Swarm::lanesFor(std::size_t index) const {
+  Lanes& lanes = carLanes[index];
+  if (lanes.filing != filings) {
+    lanes.count = lanesOf(cars[index].get(), lanes.keys);
+    lanes.filing = filings;
+  }
+  return lanes;
 }
 
 bool Swarm::checkCarIntersectionScan(const VornStreetSegment* s, bool o, int lane, double distance, double length,
