@@ -228,6 +228,11 @@ class Swarm : public osg::Referenced {
   const Lanes& lanesFor(std::size_t index) const;
   mutable std::vector<Lanes> carLanes;
   unsigned filings = 1;
+  // The lanes the cars hold on the segment tested last, with the car
+  // holding each: the draws of a frame often fall on one street. Void
+  // whenever a car is filed.
+  mutable const zelvutils::VornStreetSegment* heldOn = nullptr;
+  mutable std::vector<std::pair<LaneKey, std::size_t>> held;
 
   std::vector<osg::Vec3f> placements;
   bool debugGroupAdded = false;

@@ -301,7 +301,12 @@ bool Swarm::placeTramwayWhere(VornCarEntity* tram, VornStreetSegment* given,
     place(index, s, o, lane, distance);
     VornDriver* any = tram->getDriver();
     VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
-    if (front && driver && driver->isInit()) front->setStartPosition(s, o, lane, distance);
+    if (front && driver && driver->isInit()) {
+      front->setStartPosition(s, o, lane, distance);
+      // The front car counts where it now stands for the rest of the frame.
+      for (std::size_t i = 0; i < cars.size(); ++i)
+        if (cars[i]->getDriver() == front) refile(i);
+    }
     return driver && driver->isInit();
   }
   return false;

@@ -204,6 +204,7 @@ void Swarm::rebuildIndex() {
     carLanes.assign(cars.size(), Lanes());
   }
   // Every car's lanes may have changed since the last filing.
+  heldOn = nullptr;
   if (++filings == 0) {
     for (Lanes& l : carLanes) l.filing = 0;
     filings = 1;
@@ -214,6 +215,7 @@ void Swarm::rebuildIndex() {
 void Swarm::refile(std::size_t index) {
   if (index >= standsOn.size()) return;
   carLanes[index].filing = 0;
+  heldOn = nullptr;
   const VornStreetSegment* now = swarm_roads_detail::standing(cars[index].get());
   const VornStreetSegment*& was = standsOn[index];
   if (now == was) return;
@@ -238,25 +240,32 @@ bool overlaps(const VornCarEntity* car, const VornStreetSegment* s, bool o, doub
 
 bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, double distance, double length,
                                  double margin) const {
-  // The cars on s and on every segment at its two corners, each bucket once.
-  asked.clear();
-  const auto ask = [this](const VornStreetSegment* x) {
-    const std::vector<std::size_t>* bucket = filedOn(x);
-    if (bucket && !bucket->empty() && std::find(asked.begin(), asked.end(), bucket) == asked.end())
-      asked.push_back(bucket);
-  };
-  ask(s);
-  for (const VornStreetCorner* corner : {s->getBeginCorner(true), s->getEndCorner(true)})
-    if (corner)
-      for (const VornStreetSegment* x : corner->getSegments()) ask(x);
+  if (heldOn != s) {
+    // The cars on s and on every segment at its two corners, each bucket
+    // once.
+    asked.clear();
+    const auto ask = [this](const VornStreetSegment* x) {
+      const std::vector<std::size_t>* bucket = filedOn(x);
+      if (bucket && !bucket->empty() && std::find(asked.begin(), asked.end(), bucket) == asked.end())
+        asked.push_back(bucket);
+    };
+    ask(s);
+    for (const VornStreetCorner* corner : {s->getBeginCorner(true), s->getEndCorner(true)})
+      if (corner)
+        for (const VornStreetSegment* x : corner->getSegments()) ask(x);
+    held.clear();
+    for (const std::vector<std::size_t>* bucket : asked)
+      for (std::size_t i : *bucket) {
+        const Lanes& lanes = lanesFor(i);
+        for (int k = 0; k < lanes.count; ++k)
+          if (lanes.keys[k].segment == s) held.emplace_back(lanes.keys[k], i);
+      }
+    heldOn = s;
+  }
   const LaneKey wanted{s, o, lane};
-  for (const std::vector<std::size_t>* bucket : asked)
-    for (std::size_t i : *bucket) {
-      const Lanes& lanes = lanesFor(i);
-      for (int k = 0; k < lanes.count; ++k)
-        if (lanes.keys[k] == wanted && swarm_roads_detail::overlaps(cars[i].get(), s, o, distance, length, margin))
-          return false;
-    }
+  for (const auto& h : held)
+    if (h.first == wanted && swarm_roads_detail::overlaps(cars[h.second].get(), s, o, distance, length, margin))
+      return false;
   return true;
 }
 
