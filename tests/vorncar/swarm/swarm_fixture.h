@@ -22,6 +22,7 @@ class TestSwarm : public Swarm {
   using Swarm::checkCarIntersectionScan;
   using Swarm::getAllStreetSegments;
   using Swarm::getEndingStreetSegments;
+  using Swarm::getPossibleAndStartSegments;
   using Swarm::placeTramway;
   using Swarm::rebuildIndex;
 

@@ -144,6 +144,49 @@ TEST_F(SwarmTest, WalksEndOnRingsAndZeroLengthPieces) {
   }
 }
 
+// The frame's walks read a flat table of the network: they give the walks
+// over the objects, slot for slot and in the same order, from every segment
+// both ways on an avenue with its side roads, loop, closed, one-way and
+// wider pieces, and on a lattice with streets of two pieces, with the radii
+// of few and of many cars.
+TEST_F(SwarmTest, FrameWalksOverTheTableEqualTheWalksOverTheObjects) {
+  const auto sequence = [](const Swarm::SlotList& list) {
+    std::vector<std::pair<const VornStreetSegment*, bool>> out;
+    for (const Swarm::Slot& s : list.slots) out.emplace_back(s.second, s.first);
+    return out;
+  };
+  for (int layout = 0; layout < 2; ++layout) {
+    SCOPED_TRACE(layout);
+    scenegen::Network net = layout == 0 ? avenue() : scenegen::gridNetwork(300, 60, 2);
+    ASSERT_TRUE(install(net));
+    if (layout == 0) {
+      seg(45)->info().doNotSpawnCompCarsHere = true;
+      seg(10)->info().isOneWay = true;
+      seg(10)->info().oneWayOrder = false;
+      seg(11)->info().extraLanesNum[0] = 2;
+      seg(12)->info().lanes = 2;
+    }
+    osg::ref_ptr<TestSwarm> swarm = makeSwarm(osg::Vec3f(1e5f, 1e5f, 0.f));
+    int compared = 0;
+    for (VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments())
+      for (const bool o : {true, false})
+        for (const std::size_t cars : {size_t{10}, size_t{400}}) {
+          const Swarm::Radii radii = Swarm::radiiFor(cars);
+          swarm->getPossibleAndStartSegments(s, o, radii);
+          Swarm::SlotList possible, start;
+          swarm->getAllStreetSegments(s, !o, possible, radii.behind);
+          swarm->getAllStreetSegments(s, o, possible, radii.ahead);
+          swarm->getEndingStreetSegments(s, o, start, radii.start);
+          ASSERT_EQ(possible.walked, swarm->getPossibleSlots().walked) << s->getId() << " " << o << " " << cars;
+          ASSERT_EQ(start.walked, swarm->getStartSlots().walked) << s->getId() << " " << o << " " << cars;
+          ASSERT_EQ(sequence(possible), sequence(swarm->getPossibleSlots()));
+          ASSERT_EQ(sequence(start), sequence(swarm->getStartSlots()));
+          ++compared;
+        }
+    EXPECT_GT(compared, 100);
+  }
+}
+
 TEST_F(SwarmTest, EndingWalkSkipsClosedPiecesAndADeadEndStart) {
   ASSERT_TRUE(install(scenegen::straightRoad(5, 50)));
   seg(3)->info().doNotSpawnCompCarsHere = true;

@@ -8,7 +8,9 @@
 #include <osg/ref_ptr>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,9 @@ class Swarm : public osg::Referenced {
     bool hasWalked(const zelvutils::VornStreetSegment* s) const;
     // False when s was walked already.
     bool markWalked(const zelvutils::VornStreetSegment* s);
+    // The same with the segment's number known.
+    bool hasWalked(const zelvutils::VornStreetSegment* s, int id) const;
+    bool markWalked(const zelvutils::VornStreetSegment* s, int id);
 
    private:
     std::vector<unsigned> marks;  // by segment number; current when equal to epoch
@@ -173,8 +178,39 @@ class Swarm : public osg::Referenced {
     double distance;
   };
 
-  double walk(zelvutils::VornStreetSegment* s, bool o, SlotList& list, double radius, bool ending);
-  static void addSlots(zelvutils::VornStreetSegment* s, SlotList& list);
+  // The street network as the frame's walks read it, made at the first
+  // walk: segments and corners in flat arrays, so that a walk over
+  // thousands of segments reads a few cache lines per segment instead of
+  // their objects. The network does not change during a run.
+  struct RoadTable {
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+    struct Seg {
+      zelvutils::VornStreetSegment* segment;
+      double length;
+      std::uint32_t endCorner[2];  // in direction true, false
+      int id;
+      int slots[2];  // lanes giving slots in direction true, false
+      bool slotOrder[2];
+      bool closed, deadEnd;
+    };
+    struct End {
+      std::uint32_t segment;
+      bool outOrder;
+    };
+    std::vector<Seg> segs;
+    std::vector<std::uint32_t> cornerBegin;  // corner c's ends: [c], [c + 1]
+    std::vector<End> ends;
+    std::unordered_map<const zelvutils::VornStreetSegment*, std::uint32_t> number;
+    // The network it was made from.
+    const void* source = nullptr;
+    std::size_t sourceSize = 0;
+    bool usable = false;
+
+    void build(const std::vector<zelvutils::VornStreetSegment*>& segments);
+  };
+  // The table's number of s, kNone when the table does not hold it.
+  std::uint32_t tableNumber(const zelvutils::VornStreetSegment* s);
+  RoadTable roads;
   // Lane (and the one-way shift) for a car of the type on S.
   static int drawLane(const zelvutils::VornStreetSegment* s, bool o, int carType, bool& ok);
   // Free length between the stop-line zones and the offset it starts at.
@@ -198,6 +234,7 @@ class Swarm : public osg::Referenced {
   SlotList possible, start;
   zelvutils::VornStreetSegment* slotsSegment = nullptr;
   bool slotsOrder = true;
+  Radii slotsRadii{0.0, 0.0, 0.0};
   bool slotsValid = false;
 
   // The lanes an initialised car counts on: its own; while it crosses a

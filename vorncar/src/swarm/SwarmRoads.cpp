@@ -6,12 +6,14 @@
 #include <functional>
 
 #include <roadnet/VornStreetCorner.h>
+#include <roadnet/VornStreetManager.h>
 #include <roadnet/VornStreetSegment.h>
 #include <vorncar/VornCarModel.h>
 #include <vorncar/VornDriver.h>
 #include <vorncar/VornTrafficBaseCompDriver.h>
 
 using zelvutils::VornStreetCorner;
+using zelvutils::VornStreetManager;
 using zelvutils::VornStreetSegment;
 
 // ---- slots and walks --------------------------------------------------------
@@ -25,15 +27,17 @@ void Swarm::SlotList::clear() {
   }
 }
 
-bool Swarm::SlotList::hasWalked(const VornStreetSegment* s) const {
-  const int id = s->getId();
+bool Swarm::SlotList::hasWalked(const VornStreetSegment* s) const { return hasWalked(s, s->getId()); }
+
+bool Swarm::SlotList::markWalked(const VornStreetSegment* s) { return markWalked(s, s->getId()); }
+
+bool Swarm::SlotList::hasWalked(const VornStreetSegment* s, int id) const {
   if (id < 0) return std::find(walked.begin(), walked.end(), s) != walked.end();
   return static_cast<std::size_t>(id) < marks.size() && marks[static_cast<std::size_t>(id)] == epoch;
 }
 
-bool Swarm::SlotList::markWalked(const VornStreetSegment* s) {
-  if (hasWalked(s)) return false;
-  const int id = s->getId();
+bool Swarm::SlotList::markWalked(const VornStreetSegment* s, int id) {
+  if (hasWalked(s, id)) return false;
   if (id >= 0) {
     if (static_cast<std::size_t>(id) >= marks.size()) marks.resize(static_cast<std::size_t>(id) + 1, 0u);
     marks[static_cast<std::size_t>(id)] = epoch;
@@ -61,61 +65,173 @@ void Swarm::Slots::add(bool order, VornStreetSegment* s, int count) {
     runs.push_back(Run{s, total, order});
 }
 
-void Swarm::addSlots(VornStreetSegment* s, SlotList& list) {
-  for (bool o : {true, false}) list.slots.add(s->isOneWay() ? s->getOneWayOrder() : o, s, s->getTotalLanes(o));
+namespace swarm_roads_detail {
+// The walk below reads the network through one of two views: the segment
+// and corner objects, or the swarm's flat table of them.
+struct ObjectRoads {
+  typedef VornStreetSegment* Seg;
+  typedef const VornStreetCorner* Corner;
+  static bool exists(Corner c) { return c != nullptr; }
+  static double length(Seg s) { return s->getLength(); }
+  static Corner endCorner(Seg s, bool o) { return s->getEndCorner(o); }
+  static std::size_t count(Corner c) { return c->getSegments().size(); }
+  static Seg at(Corner c, std::size_t i) { return c->getSegments()[i]; }
+  static bool outOrder(Corner c, std::size_t i) { return c->getOutOrder(c->getSegments()[i]); }
+  static bool closed(Seg s) { return s->doNotSpawnCompCarsHere(); }
+  static bool deadEnd(Seg s) { return s->isDeadEnd(); }
+  static bool hasWalked(const Swarm::SlotList& list, Seg s) { return list.hasWalked(s); }
+  static bool markWalked(Swarm::SlotList& list, Seg s) { return list.markWalked(s); }
+  static void addSlots(Swarm::SlotList& list, Seg s) {
+    for (bool o : {true, false}) list.slots.add(s->isOneWay() ? s->getOneWayOrder() : o, s, s->getTotalLanes(o));
+  }
+};
+
+template <class Table>
+struct TableRoads {
+  typedef std::uint32_t Seg;
+  typedef std::uint32_t Corner;
+  const Table& t;
+  bool exists(Corner c) const { return c != Table::kNone; }
+  double length(Seg s) const { return t.segs[s].length; }
+  Corner endCorner(Seg s, bool o) const { return t.segs[s].endCorner[o ? 0 : 1]; }
+  std::size_t count(Corner c) const { return t.cornerBegin[c + 1] - t.cornerBegin[c]; }
+  Seg at(Corner c, std::size_t i) const { return t.ends[t.cornerBegin[c] + i].segment; }
+  bool outOrder(Corner c, std::size_t i) const { return t.ends[t.cornerBegin[c] + i].outOrder; }
+  bool closed(Seg s) const { return t.segs[s].closed; }
+  bool deadEnd(Seg s) const { return t.segs[s].deadEnd; }
+  bool hasWalked(const Swarm::SlotList& list, Seg s) const { return list.hasWalked(t.segs[s].segment, t.segs[s].id); }
+  bool markWalked(Swarm::SlotList& list, Seg s) const { return list.markWalked(t.segs[s].segment, t.segs[s].id); }
+  void addSlots(Swarm::SlotList& list, Seg s) const {
+    const auto& x = t.segs[s];
+    for (int k = 0; k < 2; ++k) list.slots.add(x.slotOrder[k], x.segment, x.slots[k]);
+  }
+};
+
+template <class Roads>
+double walk(const Roads& r, typename Roads::Seg s, bool o, Swarm::SlotList& list, double radius, bool ending) {
+  const auto visit = [&](typename Roads::Seg x, bool first) {
+    if (!r.markWalked(list, x)) return;
+    if (ending && (r.closed(x) || (first && r.deadEnd(x)))) return;
+    r.addSlots(list, x);
+  };
+  visit(s, true);
+  double covered = r.length(s);
+  typename Roads::Corner corner = r.endCorner(s, o);
+  while (r.exists(corner) && r.count(corner) < 3 && radius > covered) {
+    if (r.count(corner) < 2) break;
+    const std::size_t k = r.at(corner, 0) == s ? 1 : 0;
+    const typename Roads::Seg next = r.at(corner, k);
+    // Back on a walked segment: a ring, or pieces of no length that would
+    // never use up the radius.
+    if (r.hasWalked(list, next)) break;
+    o = r.outOrder(corner, k);
+    corner = r.endCorner(next, o);
+    visit(next, false);
+    covered += r.length(next);
+    s = next;
+  }
+  if (r.exists(corner) && r.count(corner) >= 3 && radius > covered) {
+    for (std::size_t i = 0, n = r.count(corner); i < n; ++i) {
+      const typename Roads::Seg x = r.at(corner, i);
+      if (x == s || r.hasWalked(list, x)) continue;
+      walk(r, x, r.outOrder(corner, i), list, radius - covered, ending);
+    }
+  }
+  return covered;
+}
+}  // namespace swarm_roads_detail
+
+void Swarm::RoadTable::build(const std::vector<VornStreetSegment*>& segments) {
+  segs.clear();
+  cornerBegin.assign(1, 0);
+  ends.clear();
+  number.clear();
+  source = segments.data();
+  sourceSize = segments.size();
+  usable = false;
+  for (VornStreetSegment* s : segments)
+    if (s && number.emplace(s, static_cast<std::uint32_t>(segs.size())).second) {
+      Seg x{};
+      x.segment = s;
+      x.length = s->getLength();
+      x.id = s->getId();
+      for (int k = 0; k < 2; ++k) {
+        const bool o = k == 0;
+        x.slots[k] = s->getTotalLanes(o);
+        x.slotOrder[k] = s->isOneWay() ? s->getOneWayOrder() : o;
+      }
+      x.closed = s->doNotSpawnCompCarsHere();
+      x.deadEnd = s->isDeadEnd();
+      segs.push_back(x);
+    }
+  std::unordered_map<const VornStreetCorner*, std::uint32_t> corners;
+  for (Seg& x : segs)
+    for (int k = 0; k < 2; ++k) {
+      const VornStreetCorner* c = x.segment->getEndCorner(k == 0);
+      if (!c) {
+        x.endCorner[k] = kNone;
+        continue;
+      }
+      const auto made = corners.emplace(c, static_cast<std::uint32_t>(cornerBegin.size() - 1));
+      x.endCorner[k] = made.first->second;
+      if (!made.second) continue;
+      for (const VornStreetSegment* at : c->getSegments()) {
+        const auto found = number.find(at);
+        // A corner leading off the table, or one that does not know its
+        // segment: the walks read the objects, as they would.
+        if (found == number.end()) return;
+        bool out = true;
+        try {
+          out = c->getOutOrder(at);
+        } catch (...) {
+          return;
+        }
+        ends.push_back(End{found->second, out});
+      }
+      cornerBegin.push_back(static_cast<std::uint32_t>(ends.size()));
+    }
+  usable = true;
+}
+
+std::uint32_t Swarm::tableNumber(const VornStreetSegment* s) {
+  const std::vector<VornStreetSegment*>& segments = VornStreetManager::instance()->getSegments();
+  if (roads.source != segments.data() || roads.sourceSize != segments.size()) roads.build(segments);
+  if (!roads.usable) return RoadTable::kNone;
+  const auto found = roads.number.find(s);
+  return found == roads.number.end() ? RoadTable::kNone : found->second;
 }
 
 void Swarm::getPossibleAndStartSegments(VornStreetSegment* s, bool o, const Radii& radii) {
   // The network does not change during a run: the slots change only with
   // the user's segment and direction.
-  if (slotsValid && s == slotsSegment && o == slotsOrder) return;
+  if (slotsValid && s == slotsSegment && o == slotsOrder && radii.behind == slotsRadii.behind &&
+      radii.ahead == slotsRadii.ahead && radii.start == slotsRadii.start)
+    return;
   possible.clear();
   start.clear();
-  getAllStreetSegments(s, !o, possible, radii.behind);
-  getAllStreetSegments(s, o, possible, radii.ahead);
-  getEndingStreetSegments(s, o, start, radii.start);
+  const std::uint32_t n = tableNumber(s);
+  if (n != RoadTable::kNone) {
+    const swarm_roads_detail::TableRoads<RoadTable> table{roads};
+    swarm_roads_detail::walk(table, n, !o, possible, radii.behind, false);
+    swarm_roads_detail::walk(table, n, o, possible, radii.ahead, false);
+    swarm_roads_detail::walk(table, n, o, start, radii.start, true);
+  } else {
+    getAllStreetSegments(s, !o, possible, radii.behind);
+    getAllStreetSegments(s, o, possible, radii.ahead);
+    getEndingStreetSegments(s, o, start, radii.start);
+  }
   slotsSegment = s;
   slotsOrder = o;
+  slotsRadii = radii;
   slotsValid = true;
 }
 
 double Swarm::getAllStreetSegments(VornStreetSegment* s, bool o, SlotList& list, double radius) {
-  return walk(s, o, list, radius, false);
+  return swarm_roads_detail::walk(swarm_roads_detail::ObjectRoads(), s, o, list, radius, false);
 }
 
 double Swarm::getEndingStreetSegments(VornStreetSegment* s, bool o, SlotList& list, double radius) {
-  return walk(s, o, list, radius, true);
-}
-
-double Swarm::walk(VornStreetSegment* s, bool o, SlotList& list, double radius, bool ending) {
-  const auto visit = [&list, ending](VornStreetSegment* x, bool first) {
-    if (!list.markWalked(x)) return;
-    if (ending && (x->doNotSpawnCompCarsHere() || (first && x->isDeadEnd()))) return;
-    addSlots(x, list);
-  };
-  visit(s, true);
-  double covered = s->getLength();
-  const VornStreetCorner* corner = s->getEndCorner(o);
-  while (corner && !corner->isCross() && radius > covered) {
-    const std::vector<VornStreetSegment*>& at = corner->getSegments();
-    if (at.size() < 2) break;
-    VornStreetSegment* next = at[0] == s ? at[1] : at[0];
-    // Back on a walked segment: a ring, or pieces of no length that would
-    // never use up the radius.
-    if (list.hasWalked(next)) break;
-    o = corner->getOutOrder(next);
-    corner = next->getEndCorner(o);
-    visit(next, false);
-    covered += next->getLength();
-    s = next;
-  }
-  if (corner && corner->isCross() && radius > covered) {
-    for (VornStreetSegment* x : corner->getSegments()) {
-      if (x == s || list.hasWalked(x)) continue;
-      walk(x, corner->getOutOrder(x), list, radius - covered, ending);
-    }
-  }
-  return covered;
+  return swarm_roads_detail::walk(swarm_roads_detail::ObjectRoads(), s, o, list, radius, true);
 }
 
 // ---- the lane index ---------------------------------------------------------
