@@ -164,7 +164,7 @@ void AheadIndex::reshaped(Element& changed, int before, int after) const {
     return;
   }
   if (!nodes[changed.id].linked) return;  // no search has reached it
-  if (walkedInEra > 4 * searchedInEra + 4096) {
+  if (10 * walkedInEra > searchedInEra + 40960) {
     newEra();
     walkedInEra = searchedInEra = 0;
     return;

@@ -207,8 +207,10 @@ class AheadIndex {
   std::uint32_t newSearch() const;
   mutable double reach = 0.0;  // the largest budget of any frontier
   // The care of an element outlives the frontiers that raised it, so the
-  // walks back grow; when they cost well more than the searches, a new era
-  // voids every frontier and care together.
+  // walks back grow: a car put down where many searches once passed walks
+  // back through all of them. Once the walks have cost a tenth of the
+  // searches, a new era voids every frontier and care together; the
+  // frontiers asked for again cost less than the stale walks.
   mutable std::uint32_t era = 1;
   void newEra() const;
   mutable std::uint64_t walkedInEra = 0;
