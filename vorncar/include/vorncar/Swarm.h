@@ -28,9 +28,6 @@ class Swarm : public osg::Referenced {
   // One lane of a segment in one direction; a wide street gives many.
   typedef std::pair<bool, zelvutils::VornStreetSegment*> Slot;
 
-  // Slots with the segments walked into them: membership is asked for
-  // every car every frame and at every junction of a walk, so each segment
-  // is marked by its number.
   // Slots in walk order, kept as one run per segment and direction: a
   // walk over a large network adds a few entries per segment, not one per
   // lane, and a draw finds its slot among the runs.
@@ -70,6 +67,9 @@ class Swarm : public osg::Referenced {
     std::size_t total = 0;
   };
 
+  // Slots with the segments walked into them: membership is asked for
+  // every car every frame and at every junction of a walk, so each segment
+  // is marked by its number.
   struct SlotList {
     Slots slots;
     std::vector<const zelvutils::VornStreetSegment*> walked;  // in walk order
