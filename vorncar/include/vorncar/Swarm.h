@@ -150,6 +150,8 @@ class Swarm : public osg::Referenced {
   void showCarPositions();
   void showPossibleSegments();
 
+  // The car's driver when it is a computer driver, else null.
+  static VornBaseCompDriver* compDriverOf(const VornCarEntity* car);
   // The car's computer driver when the car takes part in the swarm.
   static VornBaseCompDriver* takingPart(const VornCarEntity* car);
   static bool isTram(const VornCarEntity* car);
@@ -256,15 +258,6 @@ class Swarm : public osg::Referenced {
   std::vector<std::size_t> unnumbered;                // cars on segments without one
   std::vector<const zelvutils::VornStreetSegment*> standsOn;  // by car
   mutable std::vector<const std::vector<std::size_t>*> asked;
-  // The lanes of a car asked for, worked out once per filing.
-  struct Lanes {
-    LaneKey keys[kMaxLanesPerCar];
-    int count = 0;
-    unsigned filing = 0;  // current when equal to `filings`
-  };
-  const Lanes& lanesFor(std::size_t index) const;
-  mutable std::vector<Lanes> carLanes;
-  unsigned filings = 1;
   // The lanes the cars hold on the segment tested last, with the car
   // holding each: the draws of a frame often fall on one street. Void
   // whenever a car is filed.

@@ -70,10 +70,14 @@ Swarm::Radii Swarm::radiiFor(std::size_t carCount) {
   return Radii{2000.0, 7000.0, 6000.0};
 }
 
+VornBaseCompDriver* Swarm::compDriverOf(const VornCarEntity* car) {
+  VornDriver* any = car ? car->getDriver() : nullptr;
+  return any ? any->asCompDriver() : nullptr;
+}
+
 VornBaseCompDriver* Swarm::takingPart(const VornCarEntity* car) {
   if (!car || !car->getPhysics()) return nullptr;
-  VornDriver* any = car->getDriver();
-  VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
+  VornBaseCompDriver* driver = compDriverOf(car);
   if (!driver) return nullptr;
   const VornCarShell* shell = car->getShell();
   if (shell && !shell->isEnabled()) return nullptr;
@@ -83,8 +87,7 @@ VornBaseCompDriver* Swarm::takingPart(const VornCarEntity* car) {
 // A tram is a car its tram driver runs (the car manager gives one to every
 // car of the tram type).
 bool Swarm::isTram(const VornCarEntity* car) {
-  const VornDriver* any = car ? car->getDriver() : nullptr;
-  const VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
+  const VornBaseCompDriver* driver = compDriverOf(car);
   return driver && driver->isTramway();
 }
 
@@ -146,8 +149,7 @@ bool Swarm::fitOnLane(const VornStreetSegment* s, bool o, int lane, double lengt
 }
 
 void Swarm::place(std::size_t index, VornStreetSegment* s, bool o, int lane, double distance) {
-  VornDriver* any = cars[index]->getDriver();
-  VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
+  VornBaseCompDriver* driver = compDriverOf(cars[index].get());
   if (!driver) return;
   driver->setStartPosition(s, o, lane, distance);
   refile(index);
@@ -299,8 +301,7 @@ bool Swarm::placeTramwayWhere(VornCarEntity* tram, VornStreetSegment* given,
     if (accept && !accept(placementPoint(s, o, lane, distance))) continue;
     if (tramDriver) tramDriver->setRouteNum(route);
     place(index, s, o, lane, distance);
-    VornDriver* any = tram->getDriver();
-    VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
+    VornBaseCompDriver* driver = compDriverOf(tram);
     if (front && driver && driver->isInit()) {
       front->setStartPosition(s, o, lane, distance);
       // The front car counts where it now stands for the rest of the frame.

@@ -255,8 +255,7 @@ const zelvutils::RoadElement* across(const zelvutils::RoadElement* e, bool forwa
 }  // namespace swarm_roads_detail
 
 int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
-  const VornDriver* any = car ? car->getDriver() : nullptr;
-  const VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
+  const VornBaseCompDriver* driver = compDriverOf(car);
   if (!driver || !driver->isInit() || !car->getPhysics() || !driver->getCurrentSegment()) return 0;
   int count = 0;
   keys[count++] = LaneKey{driver->getCurrentSegment(), driver->getCurrentOrder(), driver->getCurrentLane()};
@@ -287,16 +286,6 @@ int Swarm::lanesOf(const VornCarEntity* car, LaneKey keys[kMaxLanesPerCar]) {
   return count;
 }
 
-namespace swarm_roads_detail {
-// The segment an initialised car stands on, as its lanes start from.
-const VornStreetSegment* standing(const VornCarEntity* car) {
-  const VornDriver* any = car ? car->getDriver() : nullptr;
-  const VornBaseCompDriver* driver = any ? any->asCompDriver() : nullptr;
-  if (!driver || !driver->isInit() || !car->getPhysics()) return nullptr;
-  return driver->getCurrentSegment();
-}
-}  // namespace swarm_roads_detail
-
 std::vector<std::size_t>& Swarm::bucketOf(const VornStreetSegment* s) {
   const int id = s->getId();
   if (id < 0) return unnumbered;
@@ -317,22 +306,17 @@ void Swarm::rebuildIndex() {
     for (std::vector<std::size_t>& bucket : bySegment) bucket.clear();
     unnumbered.clear();
     standsOn.assign(cars.size(), nullptr);
-    carLanes.assign(cars.size(), Lanes());
-  }
-  // Every car's lanes may have changed since the last filing.
-  heldOn = nullptr;
-  if (++filings == 0) {
-    for (Lanes& l : carLanes) l.filing = 0;
-    filings = 1;
   }
   for (std::size_t i = 0; i < cars.size(); ++i) refile(i);
 }
 
 void Swarm::refile(std::size_t index) {
   if (index >= standsOn.size()) return;
-  carLanes[index].filing = 0;
   heldOn = nullptr;
-  const VornStreetSegment* now = swarm_roads_detail::standing(cars[index].get());
+  // The segment an initialised car stands on, as its lanes start from.
+  const VornBaseCompDriver* driver = compDriverOf(cars[index].get());
+  const VornStreetSegment* now =
+      driver && driver->isInit() && cars[index]->getPhysics() ? driver->getCurrentSegment() : nullptr;
   const VornStreetSegment*& was = standsOn[index];
   if (now == was) return;
   if (was) {
@@ -372,9 +356,10 @@ bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, d
     held.clear();
     for (const std::vector<std::size_t>* bucket : asked)
       for (std::size_t i : *bucket) {
-        const Lanes& lanes = lanesFor(i);
-        for (int k = 0; k < lanes.count; ++k)
-          if (lanes.keys[k].segment == s) held.emplace_back(lanes.keys[k], i);
+        LaneKey keys[kMaxLanesPerCar];
+        const int count = lanesOf(cars[i].get(), keys);
+        for (int k = 0; k < count; ++k)
+          if (keys[k].segment == s) held.emplace_back(keys[k], i);
       }
     heldOn = s;
   }
@@ -383,15 +368,6 @@ bool Swarm::checkCarIntersection(const VornStreetSegment* s, bool o, int lane, d
     if (h.first == wanted && swarm_roads_detail::overlaps(cars[h.second].get(), s, o, distance, length, margin))
       return false;
   return true;
-}
-
-const Swarm::Lanes& Swarm::lanesFor(std::size_t index) const {
-  Lanes& lanes = carLanes[index];
-  if (lanes.filing != filings) {
-    lanes.count = lanesOf(cars[index].get(), lanes.keys);
-    lanes.filing = filings;
-  }
-  return lanes;
 }
 
 bool Swarm::checkCarIntersectionScan(const VornStreetSegment* s, bool o, int lane, double distance, double length,
