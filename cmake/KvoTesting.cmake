@@ -331,7 +331,10 @@ endfunction()
 
 # The ctest properties of a group of tests (and the demo's dependency).
 function(_kvo_gtest_props name out labels demo serial heavy)
-  set(props "")
+  # Every test is a scripted run: the questions of the programs it runs take
+  # the answers it writes into $KVO_ANSWERS, or their safe answers, and no
+  # box waits on screen for a user. A test that shows a box sets its own.
+  set(props ENVIRONMENT_MODIFICATION "KVO_ANSWERS=set:${PROJECT_BINARY_DIR}/tests/no-answers.txt")
   if(labels)
     list(APPEND props LABELS "${labels}")
   endif()

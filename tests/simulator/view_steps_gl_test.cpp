@@ -3,6 +3,8 @@
 
 #include <osg/Geode>
 
+#include <kvo/display.h>
+
 #include <simulator/Edition.h>
 #include "edition/AdditionalViews.h"
 #include "sim_test_util.h"
@@ -64,7 +66,8 @@ TEST_F(ViewSteps, RunModeWithoutLayout) {
   scene.viewer->getWindows(windows, true);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows.front()->getWindowName(), "_kvo01con");
-  EXPECT_EQ(TukSysClass::mainWindow(), windows.front());
+  EXPECT_EQ(TukSysClass::mainWindow(), kvo::nativeWindowHandle(windows.front()));
+  EXPECT_NE(TukSysClass::mainWindow(), nullptr);
   scene.release();
   EXPECT_EQ(TukSysClass::mainWindow(), nullptr);
 }

@@ -377,7 +377,7 @@ void editKeysTurnLabel(SignClickContext& c) {
 void editKeysToggleAdvice(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   const bool show = !s.znAdviceShown;
-  if (c.m.hud) c.m.hud->addText("sovet", 10, 730, show ? TukSysClass::text(50) : "", osg::Vec4f(1, 1, 0, 1), 17);
+  if (c.m.hud) c.m.hud->addText("sovet", 10, 730, show ? TukSysClass::prompt(50) : "", osg::Vec4f(1, 1, 0, 1), 17);
   s.znAdviceShown = show ? 1 : 0;
 }
 

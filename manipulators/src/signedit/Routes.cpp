@@ -311,7 +311,7 @@ bool znStartNewRoute(const PlanTables& t, RouteState& rs) {
     return false;
   }
   rs.current = n;
-  rs.message = std::string(TukSysClass::text(128)) + std::to_string(n);
+  rs.message = std::string(TukSysClass::prompt(128)) + std::to_string(n);
   return true;
 }
 

@@ -288,7 +288,7 @@ void znRouteClick(SignClickContext& c, SignHandlerWork& h, double px, double py)
       rs.current = znGetSegmentRoutes(t, rs.tram, seg);
       if (rs.current >= 1) {
         ZN_show_one_route(t, rs.tram, c.m.modelsChild, rs.current, -8);
-        rs.message = std::string(TukSysClass::text(135)) + std::to_string(rs.current);
+        rs.message = std::string(TukSysClass::prompt(135)) + std::to_string(rs.current);
         s.znMessageText = rs.message;
       }
       znSetMode(s, 28);

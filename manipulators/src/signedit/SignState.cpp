@@ -166,7 +166,7 @@ PromptLine lineOf(const Line& l, const SignEditorState& s) {
   p.colour = kColours[l.colour];
   p.size = l.size;
   if (l.text > 0) {
-    p.text = TukSysClass::text(l.text);
+    p.text = TukSysClass::prompt(l.text);
   } else if (l.text == kSpace) {
     p.text = " ";
   } else if (l.text == kMessage) {

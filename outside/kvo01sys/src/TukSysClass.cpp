@@ -1,11 +1,12 @@
 #include <kvo01sys/TukSysClass.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -14,6 +15,9 @@
 #include <kvo/clock.h>
 #include <kvo/files.h>
 #include <kvo/lines.h>
+#include <kvo/process.h>
+
+#include "Tables.h"
 
 namespace {
 
@@ -21,7 +25,10 @@ struct State {
   std::mutex mutex;
   void* window = nullptr;
   TukSysClass::Presenter presenter;
+  bool screen = false;
+  std::string boxProgram;
   bool answersLoaded = false;
+  bool scripted = false;
   std::map<int, std::vector<int>> answers;
   std::map<int, size_t> used;
 };
@@ -31,182 +38,10 @@ State& state() {
   return *s;
 }
 
-// The wording of the numbered boxes. Callers pass only the number and a
-// context text; numbers without wording here show the context text alone.
-const std::map<int, const char*>& table() {
-  static const std::map<int, const char*> t = {
-      {1, "Не найден файл, необходимый для работы программы"},
-      {2, "Слишком короткий отрезок"},
-      {3, "Не удаётся создать файл"},
-      {4, "Ошибка записи в файл"},
-      {5, "Ошибка чтения файла"},
-      {7, "Ошибка в структуре файла (признак, количество или значение)"},
-      {8, "Переполнение таблиц топологии"},
-      {9, "Отрезки не стыкуются"},
-      {55, "Внутренняя ошибка программы"},
-      {75, "Создать новую сцену? Рабочие файлы текущей сцены будут удалены."},
-      {112, "Файл другого формата или другой версии"},
-      {153, "Не удаётся скопировать файл"},
-      {209,
-       "Разрешение монитора больше 1280 точек по горизонтали. Продолжить работу?\n"
-       "(Да - продолжить и больше не спрашивать, Нет - завершить программу)"},
-      {227, "Неоднозначный маршрут трамвая. Продолжить построение?"},
-      {230, "Связь с кабиной тренажёра потеряна до конца занятия"},
-      // The sign editor: prompts of its edit modes and its messages.
-      {12, "Установка знака"},
-      {13, "Знаки и таблички"},
-      {14, "Укажите точку установки знака (Esc - отмена)"},
-      {15, "Укажите знак для удаления или изменения"},
-      {16, "Опора знака: F5 - новая опора, Insert - без опоры"},
-      {18, "Объект не найден"},
-      {19, "Найдено несколько объектов"},
-      {20, "Знак не удаётся привязать к отрезку улицы"},
-      {29, "Переполнение таблицы: места больше нет"},
-      {33, "Названия улиц: укажите улицу"},
-      {34, "Переполнена таблица названий улиц"},
-      {36, "Редактор знаков и разметки"},
-      {37, "Выбор знака из каталога"},
-      {38, "Названия улиц: F6 - проверить, Esc - выход"},
-      {39, "Все улицы названы. F6 - снять отметку"},
-      {43, "Введите название улицы и нажмите Enter"},
-      {44, "Укажите начальный отрезок улицы"},
-      {45, "Укажите конечный отрезок улицы"},
-      {46, "Проверьте цепочку отрезков и нажмите Enter"},
-      {48, "Укажите место надписи названия улицы"},
-      {50, "Подписи названий улиц: Enter - параметры, Esc - выход"},
-      {51, "Установлено табличек:"},
-      {52, "Ни одна табличка не установлена"},
-      {54, "Удаление названия: укажите улицу"},
-      {56, "Опоры уже установлены"},
-      {87, "Свободная установка объекта"},
-      {88, "Укажите точку установки объекта"},
-      {89, "Укажите направление объекта"},
-      {90, "Уточните положение объекта и нажмите Enter"},
-      {91, "Выбор объекта сцены"},
-      {92, "Укажите объект мышью"},
-      {95, "Параметры сохранены"},
-      {98, "Объект выбран: Delete - удалить, Enter - изменить"},
-      {99, "Перемещайте объект мышью, Enter - закрепить"},
-      {100, "Файл светофоров сцены другого вида"},
-      {102, "Выделите знаки прямоугольником"},
-      {103, "Выбор знаков"},
-      {104, "Выделите перекрёсток прямоугольником"},
-      {105, "Окно перекрёстка"},
-      {110, "Не удаётся запустить программу"},
-      {111, "Неверное имя объекта"},
-      {114, "Удалить все знаки сцены?"},
-      {115, "Таблица знаков очищена"},
-      {126, "Маршруты: F2 - показать все, F8 - киоски и афиши"},
-      {127, "Маршруты: F2 - автобусные, F3 - трамвайные, F4 - выбор"},
-      {128, "Маршрут "},
-      {130, "Прокладка маршрута: укажите отрезки"},
-      {131, "Проверка маршрута"},
-      {132, "Enter - проверить маршрут, F3 - продолжить"},
-      {133, "Укажите отрезок маршрута"},
-      {135, "Редактирование маршрута"},
-      {137, "Отрезок не входит в маршрут"},
-      {138, "На отрезке нет этого маршрута"},
-      {140, "Недопустимый номер маршрута"},
-      {141, "Маршрут не связан ("},
-      {143, "F1 - справка, F2 ... F12 - режимы редактирования"},
-      {144, "Укажите полосу для киосков"},
-      {145, "Киоски и афиши"},
-      {146, "Укажите полосу для афиш"},
-      {147, "Enter - расставить автоматически"},
-      {148, "Укажите место киоска"},
-      {149, "Укажите место афиши"},
-      {150, "Выделите прямоугольником киоски и афиши для удаления"},
-      {151, "Укажите точку установки подвесного знака"},
-      {155, "Поворот объекта: стрелки, Enter - закрепить"},
-      {156, "Объект стоит на проезжей части!"},
-      {157, "Высота объекта: PgUp, PgDn, Enter - закрепить"},
-      {158, "Укажите опору подвесного знака"},
-      {159, "Укажите вторую опору"},
-      {160, "Укажите направление подвесного знака"},
-      {161, "Enter - сохранить подвесной знак"},
-      {162, "Укажите подвесной знак для удаления"},
-      {163, "Объект стоит не на той стороне дороги. Продолжить?"},
-      {165, "Придорожные объекты"},
-      {166, "Укажите отрезок улицы"},
-      {167, "Укажите точку начала ряда"},
-      {168, "Укажите сторону дороги"},
-      {169, "Укажите точку конца ряда"},
-      {170, "Enter - сохранить объект"},
-      {171, "На отрезке нет автоматических знаков"},
-      {173, "Выберите вид объекта и нажмите Enter"},
-      {174, "Укажите место объекта"},
-      {176, "Укажите табло"},
-      {177, "Табло должно быть второго или четвёртого вида"},
-      {178, "Удалить объект?"},
-      {180, "Укажите место искусственной неровности"},
-      {182, "Укажите направление неровности"},
-      {183, "Enter - сохранить неровность"},
-      {184, "Уточните положение неровности и нажмите Enter"},
-      {187, "Разметка и полосы"},
-      {188, "Укажите начальный отрезок участка"},
-      {189, "Укажите конечный отрезок участка"},
-      {190, "Enter - параметры полос"},
-      {191, "Укажите точку на линии"},
-      {192, "Участок не выбран"},
-      {193, "Укажите отрезок для кода"},
-      {194, "Отрезок уже имеет код"},
-      {195, "Отрезки не образуют цепочку"},
-      {196, "Код не найден на отрезке"},
-      {197, "Коды полос"},
-      {198, "Введите букву кода"},
-      {199, "Недопустимая буква кода"},
-      {200, "Укажите отрезок"},
-      {201, "Укажите конец отрезка"},
-      {204, "Нет отрезка для разделения"},
-      {205, "Нарисованные линии: укажите начало линии"},
-      {206, "Нарисованные линии"},
-      {207, "Укажите точки линии, Enter - завершить"},
-      {208, "Укажите линию для удаления"},
-      {214, "Участок без разметки"},
-      {216, "На отрезке уже есть код 999"},
-      {217, "Эта буква здесь недопустима"},
-      {219, "Не задано конечное значение"},
-      {220, "Отрезок не имеет кода"},
-      {222, "Расстояния до концов:"},
-      {224, "Трамвайные маршруты"},
-      {225, "Трамвайный маршрут не может идти по газону"},
-      {226, "Отрезок недоступен для маршрута"},
-      {229, "Остановки: F2 - одиночная, F3 - двойная"},
-      {231, "Остановка первого вида: укажите место на улице"},
-      {232, "Остановка второго вида: укажите место на улице"},
-      {233, "Остановка третьего вида: укажите место на улице"},
-      {234, "Остановка четвёртого вида: укажите место на улице"},
-      {235, "Enter - поставить остановку"},
-      {236, "Укажите остановку для блокировки"},
-      {237, "Укажите остановку для удаления"},
-      {243, "Укажите фонарь"},
-      {246, "F2 - вид остановки, Esc - выход"},
-      {249, "Здания и улицы"},
-      {250, "Здания: укажите здание (F7 - скрыть подсказку)"},
-      {251, "Укажите здание"},
-      {252, "Здание выбрано: укажите улицу"},
-      {253, "Enter - привязать здание к улице"},
-      {254, "Привязка здания к улице"},
-      {255, "Укажите первую точку измерения"},
-      {256, "Расстояние:"},
-      {257, "Щиты: укажите щит"},
-      {258, "Параметры щита: Enter"},
-      {259, "Выделите область прямоугольником"},
-      {261, "Удаление нарисованной линии: укажите линию"},
-      {262, "Enter - удалить линию"},
-      {263, "Выделенные полосы: укажите перекрёсток"},
-      {264, "Деревья: выделите область"},
-      {265, "Удаление деревьев: выделите область"},
-      {266, "Укажите место дерева"},
-      {267, "Зоны деревьев"},
-      {268, "Выбор дерева"},
-      {269, "Укажите дерево мышью"},
-      {273, "Объект не является знаком или табличкой"},
-      {275, "Укажите табличку"},
-      // Numbers above the table of texts the scene editors use.
-      {301, "В этой рабочей папке уже работает тренажер; второй запуск невозможен"},
-  };
-  return t;
+// One box on screen at a time, whichever thread asks.
+std::mutex& screenMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 
 std::string programName() {
@@ -218,11 +53,17 @@ void loadAnswers(State& s) {
   s.used.clear();
   s.answersLoaded = true;
   const char* env = std::getenv("KVO_ANSWERS");
+  const bool named = env && *env;
+  const std::string path = named ? env : "__answers.txt";
+  // A run is scripted when it names an answers file, even one that does not
+  // exist (every question then takes its safe answer), or when the working
+  // folder holds one.
+  s.scripted = named || kvo::fileExists(path);
   // A few answers a line: a FIFO or a device in the file's place is read
   // as no file (the box asking would otherwise never return).
   constexpr std::size_t kAnswersLimit = std::size_t{64} << 10;
   std::string text;
-  (void)kvo::readFile(env && *env ? env : "__answers.txt", text, kAnswersLimit);
+  (void)kvo::readFile(path, text, kAnswersLimit);
   kvo::LineReader lines(text);
   std::string line;
   while (lines.next(line)) {
@@ -232,25 +73,87 @@ void loadAnswers(State& s) {
   }
 }
 
-int headlessAnswer(const TukSysClass::Box& box) {
+// What the answers file says of this run: whether it is scripted, and the
+// scripted answer to a question (-1 when it gives none).
+bool scriptedRun(int number, int& answer) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.answersLoaded) loadAnswers(s);
-  auto it = s.answers.find(box.number);
-  if (it == s.answers.end() || it->second.empty()) return 1;
-  size_t& n = s.used[box.number];
-  const int answer = it->second[n < it->second.size() ? n : it->second.size() - 1];
-  ++n;
-  return answer;
+  answer = -1;
+  auto it = s.answers.find(number);
+  if (it != s.answers.end() && !it->second.empty()) {
+    size_t& n = s.used[number];
+    answer = it->second[n < it->second.size() ? n : it->second.size() - 1];
+    ++n;
+  }
+  return s.scripted;
+}
+
+std::string besideThisProgram(const std::string& name) {
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  const std::string path(exe, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+std::string boxTitle(const TukSysClass::Box& box) {
+  if (!box.title.empty()) return box.title;
+  if (box.number > 0) return "Автотренажер: сообщение " + std::to_string(box.number);
+  return "Автотренажер";
+}
+
+const char* buttonsOf(const TukSysClass::Box& box) {
+  if (box.kind != 3) return "ok";
+  return box.a == 2 ? "yesnocancel" : "yesno";
+}
+
+// Runs the box program and waits for the user. Answers as tukBox does, or
+// -1 when no box could be shown.
+int askOnScreen(const TukSysClass::Box& box, const std::string& program, void* owner) {
+  // Text a box can show: a runaway caller's text is cut.
+  constexpr size_t kLongest = 4000;
+  std::string text = box.text;
+  if (text.size() > kLongest) text = text.substr(0, kLongest) + " …";
+  std::vector<std::string> args = {"--title", boxTitle(box), "--text",         text,
+                                   "--buttons", buttonsOf(box), "--kind", std::to_string(box.kind)};
+  if (owner) {
+    args.push_back("--owner");
+    args.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(owner)));
+  }
+  std::lock_guard<std::mutex> lock(screenMutex());
+  const pid_t pid = kvo::startProcess(program, args);
+  if (pid < 0) return -1;
+  const int status = kvo::waitProcess(pid);
+  if (box.kind != 3) return status == 0 ? 0 : -1;
+  if (status == 0 || status == 1) return status;
+  if (status == 2 && box.a == 2) return 2;
+  return -1;
+}
+
+// The screen's box program, when this process shows boxes on screen now.
+bool screenProgram(std::string& program, void*& owner) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.screen) return false;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  program = s.boxProgram.empty() ? besideThisProgram("kvo_box") : s.boxProgram;
+  owner = s.window;
+  return !program.empty();
+}
+
+void note(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  TukSysClass::log(line);
 }
 
 int show(const TukSysClass::Box& box) {
   std::string line = box.number >= 0 ? "message " + std::to_string(box.number) : "message";
   if (!box.title.empty()) line += " [" + box.title + "]";
   line += ": " + box.text;
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-  TukSysClass::log(line);
+  note(line);
 
   TukSysClass::Presenter presenter;
   {
@@ -258,18 +161,31 @@ int show(const TukSysClass::Box& box) {
     presenter = state().presenter;
   }
   const bool question = box.kind == 3;
-  int answer = 0;
   if (presenter) {
-    answer = presenter(box);
-  } else if (question) {
-    answer = headlessAnswer(box);
+    const int answer = presenter(box);
+    if (question) note("answer " + std::to_string(answer));
+    return question ? answer : 0;
   }
-  if (question) {
-    const std::string a = "answer " + std::to_string(answer);
-    std::fprintf(stderr, "%s\n", a.c_str());
-    TukSysClass::log(a);
+
+  int answer = -1;
+  std::string how;
+  if (scriptedRun(question ? box.number : -1, answer)) {
+    if (!question) return 0;
+    if (answer < 0) how = " (no answer scripted: the safe answer)";
+  } else {
+    std::string program;
+    void* owner = nullptr;
+    if (screenProgram(program, owner)) {
+      answer = askOnScreen(box, program, owner);
+      if (answer < 0) how = " (the box could not be shown: the safe answer)";
+    } else if (question) {
+      how = " (nobody to ask: the safe answer)";
+    }
   }
-  return question ? answer : 0;
+  if (!question) return 0;
+  if (answer < 0) answer = TukSysClass::safeAnswer(box);
+  note("answer " + std::to_string(answer) + how);
+  return answer;
 }
 
 std::string compose(int number, const char* text) {
@@ -282,6 +198,11 @@ std::string compose(int number, const char* text) {
   TukSysClass::log("fatal: the process ends with exit code 2");
   std::fflush(nullptr);
   std::_Exit(2);
+}
+
+const char* lookUp(const std::map<int, const char*>& table, int number) {
+  auto it = table.find(number);
+  return it == table.end() ? "" : it->second;
 }
 
 }  // namespace
@@ -306,10 +227,9 @@ void* TukSysClass::mainWindow() {
   return state().window;
 }
 
-const char* TukSysClass::text(int number) {
-  auto it = table().find(number);
-  return it == table().end() ? "" : it->second;
-}
+const char* TukSysClass::text(int number) { return lookUp(kvo01sys::messageTable(), number); }
+
+const char* TukSysClass::prompt(int number) { return lookUp(kvo01sys::promptTable(), number); }
 
 void TukSysClass::fatal(int number, const char* text) {
   tukBox(number, 0, 1, text);
@@ -329,6 +249,17 @@ void TukSysClass::fatal1(const char* text, const char* title) {
 void TukSysClass::setPresenter(Presenter presenter) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().presenter = std::move(presenter);
+}
+
+void TukSysClass::showBoxesOnScreen(bool on, const std::string& program) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().screen = on;
+  state().boxProgram = program;
+}
+
+int TukSysClass::safeAnswer(const Box& box) {
+  if (box.kind != 3) return 0;
+  return box.a == 2 ? 2 : 0;
 }
 
 void TukSysClass::reloadAnswers() {

@@ -6,8 +6,13 @@
 #include <osgDB/FileUtils>
 #include <osgDB/Registry>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+
+// Last: the X headers define macros that the scene-graph headers above use
+// as names.
+#include <osgViewer/api/X11/GraphicsWindowX11>
 
 namespace kvo {
 
@@ -25,6 +30,12 @@ void monitorSize(int& width, int& height) {
     width = s.width;
     height = s.height;
   }
+}
+
+void* nativeWindowHandle(osg::GraphicsContext* window) {
+  auto* x11 = dynamic_cast<osgViewer::GraphicsWindowX11*>(window);
+  if (!x11 || !x11->getWindow()) return nullptr;
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(x11->getWindow()));
 }
 
 namespace {

@@ -61,6 +61,14 @@ bool runDialog(const char* name, const char* answerFile) {
   return false;
 }
 
+void showBoxesOnScreen(const std::string& argv0) {
+  TukSysClass::showBoxesOnScreen(roleConfigDir(argv0).empty());
+}
+
+void keepBoxesOnMasters(const VornCluster& cluster) {
+  if (cluster.isSlave() || cluster.isPanel()) TukSysClass::showBoxesOnScreen(false);
+}
+
 void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0) {
   const std::string name = runLockFile(roleConfigDir(argv0));
   switch (lock.take(kvo::nativePath(name))) {

@@ -16,6 +16,12 @@ char systemDrive();
 // which is the primary of a run of one.
 bool leadsRun(const VornCluster& cluster);
 
+// Message boxes on screen, from the start: a slave's folder or name keeps
+// them off (its questions take their safe answers).
+void showBoxesOnScreen(const std::string& argv0);
+// Once the cluster has told the role: a slave or the panel shows none.
+void keepBoxesOnMasters(const VornCluster& cluster);
+
 // The run lock of the role in the working folder, before anything there is
 // read or written. Held by another process: message 301 and exit code 2,
 // nothing touched. A lock file that cannot be made is reported (message 3)

@@ -14,11 +14,13 @@ int runSimulator(int argc, char** argv, const Edition& edition) {
   VornCluster& cluster = *VornCluster::instance();
   const std::string argv0 = argc > 0 ? argv[0] : "";
 
+  showBoxesOnScreen(argv0);
   WorkingFolderLock folderLock;
   lockWorkingFolder(folderLock, argv0);
   readRoles(s, argv0);
   announceRole(s);
   joinCluster(s, cluster);
+  keepBoxesOnMasters(cluster);
   readCommandLine(s, argc, argv);
   setEditionMarkers(edition);
   distributeModeM(s, cluster);

@@ -17,6 +17,7 @@
 
 #include <cluster/VornCluster.h>
 #include <devices/ClusterDevices.h>
+#include <kvo/display.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <osgAudio/SoundManager.h>
@@ -384,7 +385,7 @@ void openWindows(SceneState& scene, const StartState& s) {
   osgViewer::ViewerBase::Windows windows;
   viewer.getWindows(windows, true);
   for (osgViewer::GraphicsWindow* window : windows) window->setWindowName(s.edition->programWord);
-  if (!windows.empty()) TukSysClass::setMainWindowHWND(windows.front());
+  if (!windows.empty()) TukSysClass::setMainWindowHWND(kvo::nativeWindowHandle(windows.front()));
 }
 
 osg::Vec4 clearColour(const Edition& e, bool relief) {

@@ -670,7 +670,7 @@ TEST_F(EditKeys, TabInTheLabelModes) {
   EXPECT_TRUE(press(15, kKeyTab));
   EXPECT_EQ(s.znAdviceShown, 1);
   ASSERT_NE(hud->getText("sovet"), nullptr);
-  EXPECT_EQ(hud->getText("sovet")->getText().createUTF8EncodedString(), TukSysClass::text(50));
+  EXPECT_EQ(hud->getText("sovet")->getText().createUTF8EncodedString(), TukSysClass::prompt(50));
   EXPECT_TRUE(press(15, kKeyTab));
   EXPECT_EQ(s.znAdviceShown, 0);
   EXPECT_EQ(hud->getText("sovet")->getText().createUTF8EncodedString(), "");

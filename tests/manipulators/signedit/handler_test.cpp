@@ -670,7 +670,7 @@ TEST_F(Handler, RouteClicksByMode) {
   click(50, 5);
   EXPECT_EQ(28, mode());
   EXPECT_EQ(3, rs.current);
-  EXPECT_EQ(std::string(TukSysClass::text(135)) + "3", editor->state().znMessageText);
+  EXPECT_EQ(std::string(TukSysClass::prompt(135)) + "3", editor->state().znMessageText);
 
   signedit::ZNdelAllNodesByName(mc, "7^");
   setMode(28);

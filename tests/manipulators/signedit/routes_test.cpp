@@ -120,7 +120,7 @@ TEST_F(Routes, FirstFreeNumberAndNewRoutes) {
     EXPECT_EQ(znStartNewRoute(t, rs), c.started) << c.what;
     if (c.started) {
       EXPECT_EQ(rs.current, c.expected + 1) << c.what;
-      EXPECT_EQ(rs.message, std::string(TukSysClass::text(128)) + std::to_string(c.expected + 1));
+      EXPECT_EQ(rs.message, std::string(TukSysClass::prompt(128)) + std::to_string(c.expected + 1));
       EXPECT_TRUE(takeBoxes().empty()) << c.what;
     } else {
       EXPECT_EQ(rs.current, 7) << c.what;  // none free: no route is joined

@@ -59,7 +59,7 @@ class SignStateTest : public ::testing::Test {
   SignEditorState st_;
 };
 
-std::string tx(int k) { return TukSysClass::text(k); }
+std::string tx(int k) { return TukSysClass::prompt(k); }
 
 TEST_F(SignStateTest, ModesShowTheirLinesWithTheStateChoosingTheVariant) {
   struct Case {

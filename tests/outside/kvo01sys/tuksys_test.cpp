@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <kvo01sys/TukSysClass.h>
@@ -50,7 +54,7 @@ TEST_F(TukSys, MessagesGoOnAndAnswerZero) {
   EXPECT_NE(err.find("message [Автотренажер: помощь]: help text"), std::string::npos);
 }
 
-TEST_F(TukSys, HeadlessQuestionsTakeAnswersFromTheFileThenTheDefault) {
+TEST_F(TukSys, ScriptedQuestionsTakeAnswersFromTheFileThenTheSafeAnswer) {
   writeText(dir / "answers.txt", "227 0\n227 1\n108 2\nnot a line\n");
   TukSysClass::reloadAnswers();
   ::testing::internal::CaptureStderr();
@@ -58,12 +62,107 @@ TEST_F(TukSys, HeadlessQuestionsTakeAnswersFromTheFileThenTheDefault) {
   EXPECT_EQ(TukSysClass::tukBox(227, 1, 3, "\n(4/2/2005)"), 1);
   EXPECT_EQ(TukSysClass::tukBox(227, 1, 3, ""), 1);  // the last answer again
   EXPECT_EQ(TukSysClass::tukBox(108, 2, 3, ""), 2);
-  EXPECT_EQ(TukSysClass::tukBox(75, 1, 3, ""), 1);   // no answer given: yes
-  EXPECT_EQ(TukSysClass::tukBox(0, 1, 3, "Node number=3\nContinue?"), 1);
+  // No answer scripted: no for yes/no, cancel for yes/no/cancel; never yes.
+  EXPECT_EQ(TukSysClass::tukBox(75, 1, 3, ""), 0);
+  EXPECT_EQ(TukSysClass::tukBox(209, 2, 3, ""), 2);
+  EXPECT_EQ(TukSysClass::tukBox(0, 1, 3, "Node number=3\nContinue?"), 0);
   // a message is never a question, whatever the answers file holds
   EXPECT_EQ(TukSysClass::tukBox(108, 0, 1, ""), 0);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("answer 0"), std::string::npos);
+  EXPECT_NE(err.find("answer 0 (no answer scripted: the safe answer)"), std::string::npos) << err;
+  EXPECT_NE(err.find("answer 2 (no answer scripted: the safe answer)"), std::string::npos) << err;
+  EXPECT_NE(readText(dir / "test.log").find("no answer scripted"), std::string::npos);
+}
+
+// A box program that notes its arguments and answers with the exit code
+// the test gives it.
+class ScreenBoxes : public TukSys {
+ protected:
+  void SetUp() override {
+    TukSys::SetUp();
+    ::unsetenv("KVO_ANSWERS");
+    ASSERT_TRUE(dir.enter());
+    TukSysClass::reloadAnswers();
+    const char* display = std::getenv("DISPLAY");
+    display_ = display ? display : "";
+    ::setenv("DISPLAY", ":kvo-test", 1);
+  }
+  void TearDown() override {
+    TukSysClass::showBoxesOnScreen(false);
+    TukSysClass::setMainWindowHWND(nullptr);
+    if (display_.empty()) ::unsetenv("DISPLAY");
+    else ::setenv("DISPLAY", display_.c_str(), 1);
+    dir.leave();
+    TukSys::TearDown();
+  }
+  void boxAnswers(int code) {
+    writeText(dir / "box", "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> \"" + (dir / "shown") +
+                               "\"\necho >> \"" + (dir / "shown") + "\"\nexit " + std::to_string(code) + "\n");
+    ::chmod((dir / "box").c_str(), 0755);
+    TukSysClass::showBoxesOnScreen(true, dir / "box");
+  }
+  std::string display_;
+};
+
+TEST_F(ScreenBoxes, TheUserAnswersOnScreenWithTheTablesWordsAndTheStylesButtons) {
+  TukSysClass::setMainWindowHWND(reinterpret_cast<void*>(std::uintptr_t{0x2a00007}));
+  ::testing::internal::CaptureStderr();
+  boxAnswers(1);
+  EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 1);
+  boxAnswers(2);
+  EXPECT_EQ(TukSysClass::tukBox(108, 2, 3, ""), 2);
+  boxAnswers(0);
+  EXPECT_EQ(TukSysClass::tukBox(5, 0, 1, "pcluster.txt"), 0);
+  TukSysClass::tukBox1("line", "Автотренажер: помощь");
+  ::testing::internal::GetCapturedStderr();
+  const std::string shown = readText(dir / "shown");
+  const std::string owner = "--owner|" + std::to_string(0x2a00007) + "|";
+  EXPECT_NE(shown.find("--title|Автотренажер: сообщение 39|--text|" + std::string(TukSysClass::text(39)) +
+                       "|--buttons|yesno|--kind|3|" + owner),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("--buttons|yesnocancel|--kind|3|"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("--text|" + std::string(TukSysClass::text(5)) + "pcluster.txt|--buttons|ok|--kind|1|"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("--title|Автотренажер: помощь|--text|line|--buttons|ok|"), std::string::npos) << shown;
+}
+
+TEST_F(ScreenBoxes, WhereNoBoxCanBeShownAQuestionTakesTheSafeAnswer) {
+  ::testing::internal::CaptureStderr();
+  // The box program fails (no display it can open, killed): never yes.
+  boxAnswers(134);
+  EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
+  EXPECT_EQ(TukSysClass::tukBox(46, 2, 3, ""), 2);
+  // A box program that answers cancel to a yes/no question answered no.
+  boxAnswers(2);
+  EXPECT_EQ(TukSysClass::tukBox(114, 1, 3, ""), 0);
+  // No display.
+  boxAnswers(1);
+  ::unsetenv("DISPLAY");
+  EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
+  ::setenv("DISPLAY", ":kvo-test", 1);
+  // No box program.
+  TukSysClass::showBoxesOnScreen(true, dir / "no-such-box");
+  EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
+  // Screen boxes off (a slave).
+  boxAnswers(1);
+  TukSysClass::showBoxesOnScreen(false);
+  EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("answer 0 (the box could not be shown: the safe answer)"), std::string::npos) << err;
+  EXPECT_NE(err.find("answer 0 (nobody to ask: the safe answer)"), std::string::npos) << err;
+  // A scripted run answers from its file and shows nothing.
+  std::remove((dir / "shown").c_str());
+  boxAnswers(1);
+  writeText(dir / "__answers.txt", "39 1\n");
+  TukSysClass::reloadAnswers();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 1);
+  EXPECT_EQ(TukSysClass::tukBox(114, 1, 3, ""), 0);
+  TukSysClass::tukBox(5, 0, 1, "x");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(dir.has("shown"));
 }
 
 TEST_F(TukSys, AWindowSessionAsksThroughItsPresenter) {

@@ -172,7 +172,7 @@ TEST_F(TrenerLinkTest, UsbMisbehaviours) {
     if (!c.linkUp) {
       std::string why = c.message;
       if (why.back() == '\n') why.pop_back();
-      EXPECT_EQ(lost.messages[0].rfind("230: ", 0), 0u) << lost.messages[0];
+      EXPECT_EQ(lost.messages[0].rfind("302: ", 0), 0u) << lost.messages[0];
       EXPECT_NE(lost.messages[0].find(why), std::string::npos) << lost.messages[0];
     }
     if (c.powerOff) {
@@ -244,7 +244,7 @@ TEST_F(TrenerLinkTest, MissingDeviceProgramLeavesTheLinkDown) {
   d->update(nextFrame());
   EXPECT_EQ(car_->updates.size(), 1u);
   LostReport lost = takeLostReport();
-  EXPECT_EQ(lost.messages, std::vector<std::string>{"230: " + std::string(TukSysClass::text(230)) +
+  EXPECT_EQ(lost.messages, std::vector<std::string>{"302: " + std::string(TukSysClass::text(302)) +
                                                     " (TrenerDriver: CreateProcess failed)"});
   EXPECT_EQ(lost.marks, 1);
   EXPECT_FALSE(lost.onScreen);

@@ -137,7 +137,7 @@ class LostCabin {
  public:
   // The exercise-log mark and the display line's name.
   static constexpr int kLogMark = -103;
-  static constexpr int kMessage = 230;
+  static constexpr int kMessage = 302;
   static constexpr const char* kHudName = "cabinLost";
 
   // Called every frame with the link's state; why names the fault.

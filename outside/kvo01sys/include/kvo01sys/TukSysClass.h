@@ -2,10 +2,17 @@
 // System services: numbered message boxes and the question boxes.
 //
 // Every box prints "message N: text" (or "message: text" without a number)
-// to standard error and appends it to the process's log. In a session with
-// a window a presenter shows it on screen and takes the user's answer;
-// without one, questions take their answer from the answers file (or the
-// default), so a headless or slave process never blocks.
+// to standard error and appends it to the process's log. Who answers:
+//  1. a presenter a program or a test installed with setPresenter;
+//  2. in a scripted run (an answers file in force, below), the file: a
+//     question it gives no answer for takes the safe answer, and nothing is
+//     shown on screen;
+//  3. the box program on screen, in a process that asked for screen boxes
+//     (showBoxesOnScreen) while there is a display: the caller waits for the
+//     user's answer as for a modal box;
+//  4. nobody (a slave, a headless run): a question takes the safe answer.
+// The safe answer is "no" (0) for a yes/no question and "cancel" (2) for a
+// yes/no/cancel one; the log says when a question was answered so.
 //
 // The box itself never ends the process: callers decide. fatal() is the one
 // way a caller ends the process after a message: exit code 2.
@@ -22,12 +29,15 @@ class TukSysClass {
   static void tukBox1(const char* text, const char* title);
 
   // The owner of on-screen boxes: the native handle of the program's first
-  // graphics window.
+  // graphics window (on X11 its window id), or null.
   static void setMainWindowHWND(void* window);
   static void* mainWindow();
 
   // The message table: the wording of box N ("" when the table has none).
   static const char* text(int number);
+  // The sign editor's prompt table, apart from the messages: the wording of
+  // prompt N of its edit modes ("" when the table has none).
+  static const char* prompt(int number);
 
   // Shows box N (or the text alone) and ends the process with exit code 2.
   [[noreturn]] static void fatal(int number, const char* text = "");
@@ -41,16 +51,24 @@ class TukSysClass {
     std::string title;
     std::string text;  // table wording followed by the caller's text
   };
-  // Shows a box on screen and answers as tukBox does. Installed by a
-  // program that has a window; an empty function removes it.
+  // Shows a box and answers as tukBox does. Installed by a program or a
+  // test that answers boxes itself; an empty function removes it.
   using Presenter = std::function<int(const Box&)>;
   static void setPresenter(Presenter presenter);
 
-  // Where headless questions find their answers: $KVO_ANSWERS, else
-  // "__answers.txt" in the working folder. One answer per line,
+  // A program with windows asks for its boxes on screen, from its start
+  // (boxes before its window exists show centred on the screen). They are
+  // shown by the box program `program` (empty: "kvo_box" beside the running
+  // program) while $DISPLAY names a display. false turns it off again.
+  static void showBoxesOnScreen(bool on, const std::string& program = {});
+
+  // The answer a question takes when nobody can be asked.
+  static int safeAnswer(const Box& box);
+
+  // The answers file of a scripted run: $KVO_ANSWERS when set, else
+  // "__answers.txt" when the working folder holds one. One answer per line,
   // "<number> <answer>"; answers for one number are used in order, the last
-  // one again when they run out. Without an answer a question is answered
-  // yes (1).
+  // one again when they run out. Read once; reloadAnswers reads it again.
   static void reloadAnswers();
 
   // The process's log: $KVO_LOG, else "<program>.log" in the working folder.

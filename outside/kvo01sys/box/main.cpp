@@ -1,0 +1,3 @@
+#include "MessageBox.h"
+
+int main(int argc, char** argv) { return kvobox::run(argc, argv); }
