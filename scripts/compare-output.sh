@@ -211,7 +211,9 @@ session() {
   touch "$mark"
   cd "$demo"
   export KVO_HOME=$demo KVO_NO_AUDIO=1 LIBGL_ALWAYS_SOFTWARE=1
-  unset KVO_LOG KVO_DRIVE_C KVO_DRIVE_D KVO_ANSWERS KVO_TEST_KEYS KVO_TEST_VIEW_LOG
+  unset KVO_LOG KVO_DRIVE_C KVO_DRIVE_D KVO_TEST_KEYS KVO_TEST_VIEW_LOG
+  # Scripted: no box waits on screen; questions take their safe answers.
+  export KVO_ANSWERS=$steps/no-answers.txt
 
   # The instructor's exercise choice, as the exercise dialog leaves it for a
   # city run in the demo town; the dialog then writes it back.

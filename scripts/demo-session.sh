@@ -2,6 +2,11 @@
 # its window, waits for the first picture, sends keys, takes screenshots
 # and ends the program with two Esc presses.
 
+# Nobody answers a box on this screen: the run is scripted. Its questions
+# take their answers from this file, the safe answer (no, or cancel) where it
+# gives none, and no box waits on screen.
+export KVO_ANSWERS=${KVO_ANSWERS:-$PWD/demo-answers.txt}
+
 # demo_start SIM SHOT: starts SIM (output to simulator.out) and sets pid and
 # win. The world is built in the first frames behind a black backdrop; with
 # software GL that takes a while, so it waits until SHOT shows something.

@@ -171,6 +171,9 @@ if [[ $edit == 1 ]]; then
     "$build/bin/kvo_run_mode" 1
     exec "$sim" 1
   fi
+  # The plan editor's question at the first F10 (houses in a zone only?):
+  # yes.
+  printf '108 1\n' > demo-answers.txt
   shotEdit=$demo/screenshot-edit.png
   shotDrive=$demo/screenshot-edit-drive.png
   shotTown=$demo/screenshot-edit-town.png

@@ -29,8 +29,10 @@ void DemoInstall::SetUp() {
   std::filesystem::remove_all(demo_, ec);  // a fresh installation on every call
   ASSERT_TRUE(kvotest::copyDemoInstallation(demo_));
   if (!withTerrain) kvotest::dropTerrain(demo_);
-  for (const char* v : {"KVO_DRIVE_C", "KVO_DRIVE_D", "KVO_ANSWERS", "DISPLAY_SKIP"})
-    ::unsetenv(v);
+  for (const char* v : {"KVO_DRIVE_C", "KVO_DRIVE_D", "DISPLAY_SKIP"}) ::unsetenv(v);
+  // A scripted run: the programs' questions take the answers a test writes
+  // there, or their safe answers; no box waits on screen.
+  ::setenv("KVO_ANSWERS", answers().c_str(), 1);
   ::setenv("KVO_HOME", demo_.c_str(), 1);
   ::setenv("KVO_LOG", log().c_str(), 1);
   ::setenv("KVO_NO_AUDIO", "1", 1);

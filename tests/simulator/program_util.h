@@ -32,6 +32,8 @@ class DemoInstall : public ::testing::Test {
   std::vector<std::string> evidence() const;
   std::string log() const { return tmp_.path() + "/sim.log"; }
   std::string logText() const { return kvotest::readText(log()); }
+  // The answers file of the runs' questions (none written: the safe answers).
+  std::string answers() const { return tmp_.path() + "/answers.txt"; }
   std::string stdoutText() const { return kvotest::readText(tmp_.path() + "/stdout.txt"); }
   std::string stderrText() const { return kvotest::readText(tmp_.path() + "/stderr.txt"); }
   std::string file(const std::string& rel) const { return demo_ + "/" + rel; }

@@ -15,7 +15,9 @@ void WorkFolder::SetUp() {
   ::setenv("KVO_HOME", dir_.path().c_str(), 1);
   ::setenv("KVO_DRIVE_D", (dir_.path() + "/drive_d").c_str(), 1);
   ::setenv("KVO_DRIVE_C", (dir_.path() + "/drive_c").c_str(), 1);
-  ::unsetenv("KVO_ANSWERS");
+  // Scripted: questions take the answers a test writes there, or their safe
+  // answers.
+  ::setenv("KVO_ANSWERS", (dir_.path() + "/answers.txt").c_str(), 1);
   kvo::resetPathRoots();
 }
 
