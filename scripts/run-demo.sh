@@ -171,9 +171,9 @@ if [[ $edit == 1 ]]; then
     "$build/bin/kvo_run_mode" 1
     exec "$sim" 1
   fi
-  # The plan editor's question at the first F10 (houses in a zone only?):
-  # yes.
-  printf '108 1\n' > demo-answers.txt
+  # The plan editor's questions: at the first F10 (houses in a zone only?)
+  # yes, at F11 (keep the town's dead end?) yes.
+  printf '108 1\n0 1\n' > demo-answers.txt
   shotEdit=$demo/screenshot-edit.png
   shotDrive=$demo/screenshot-edit-drive.png
   shotTown=$demo/screenshot-edit-town.png
@@ -294,6 +294,8 @@ if [[ $signs == 1 ]]; then
   printf '1\n' > dialog-answers/zntemp00.txt
   printf '2-7;\n' > dialog-answers/zntemp01.txt
   export KVO_DIALOG_SCRIPT=$signsDir/dialog-answers
+  # The plan editor's question at F11 (keep the town's dead end?): yes.
+  printf '0 1\n' > demo-answers.txt
   if [[ -n "${DISPLAY:-}" ]]; then
     unset KVO_DIALOG_SCRIPT
     "$sim" 1 || true

@@ -118,6 +118,9 @@ int presentBuildings(const std::string& bytes) {
 TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   presetRunMode(3);
   const std::string before = kvotest::readText(file("Scene000.kvo1"));
+  // The first F10 asks whether to keep to a zone: yes; F11 whether to keep
+  // the town's dead end: yes.
+  kvotest::writeText(answers(), "108 1\n0 1\n");
   ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
   // The main window and the editor's, which is made last.
   ASSERT_TRUE(editor.findNewest("_kvo01con", 2, runEvidence())) << "no editor window";

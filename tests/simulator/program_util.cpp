@@ -81,12 +81,14 @@ void WindowDrive::TearDown() {
 
 bool WindowDrive::launch(const std::string& program, const std::string& output,
                          const std::vector<std::string>& args) {
-  program_ = program;
+  // A path runs that program; a bare name the built one.
+  const bool path = program.find('/') != std::string::npos;
+  program_ = path ? program.substr(program.rfind('/') + 1) : program;
   output_ = output.empty() ? tmp() + "/stdout.txt" : output;
   kvo::ProcessOptions o;
   o.stdoutFile = output_;
   o.workDir = demo();
-  pid = kvo::startProcess(binDir() + "/" + program, args, o);
+  pid = kvo::startProcess(path ? program : binDir() + "/" + program, args, o);
   return pid > 0;
 }
 

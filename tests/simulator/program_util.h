@@ -68,8 +68,9 @@ class WindowDrive : public DemoInstall {
   // A run still going is stopped.
   void TearDown() override;
 
-  // Starts the program in the installation, its standard output into
-  // `output` (default tmp()/stdout.txt). False when it did not start.
+  // Starts the program (a built one by name, or a path) in the
+  // installation, its standard output into `output` (default
+  // tmp()/stdout.txt). False when it did not start.
   bool launch(const std::string& program = "_kvo01con", const std::string& output = "",
               const std::vector<std::string>& args = {});
   // Waits for the run's window, which carries the program's name, and

@@ -133,6 +133,8 @@ TEST_F(SignEditRun, ASignPlacedAndSavedStandsOnItsPostInTheNextDrive) {
   kvotest::writeText(file("answers/zntemp01.txt"), "2-7;\n");
   ::setenv("KVO_DIALOG_SCRIPT", file("answers").c_str(), 1);
   ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
+  // F11 asks whether to keep the town's dead end: yes.
+  kvotest::writeText(answers(), "0 1\n");
   const std::string signsBefore = kvotest::readText(file("Scene000.kvo4"));
   const std::string networkBytes = kvotest::readText(file("Scene000.kvo1"));
   kvo::ByteReader network(networkBytes);

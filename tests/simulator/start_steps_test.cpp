@@ -359,6 +359,8 @@ TEST_F(SceneSteps, NewSceneFilesAndProjectionFileByEdition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clear();
+    put("answers.txt", "75 1\n");
+    TukSysClass::reloadAnswers();
     for (const char* f : kEditionFiles) put(f, "x");
     for (const char* f : kCityOnly) put(f, "x");
     put("sce_name.txt", "town\n");  // no work file of either

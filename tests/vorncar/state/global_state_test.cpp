@@ -320,8 +320,8 @@ namespace {
 
 // A junction at the origin with arms to the west (Alpha, arriving), north
 // (Beta), east (Charlie) and south (Delta), and a street Gamma elsewhere.
-struct Junction {
-  Junction() : corner(0, osg::Vec2f(0, 0)) {
+struct NamedJunction {
+  NamedJunction() : corner(0, osg::Vec2f(0, 0)) {
     alpha = segment(1, "Alpha", -100, 0, 0, 0);
     beta = segment(2, "Beta", 0, 0, 0, 100);
     charlie = segment(3, "Charlie", 0, 0, 100, 0);
@@ -372,7 +372,7 @@ const osg::Vec4 kHighlight(1.f, 0.f, 1.f, 1.f);
 }  // namespace
 
 TEST_F(GlobalStateTest, RouteLinesAndTurnMarks) {
-  Junction j;
+  NamedJunction j;
   struct Case {
     const char* name;
     GlobalCarSimState::RouteSegments route;
@@ -415,7 +415,7 @@ TEST_F(GlobalStateTest, RouteLinesAndTurnMarks) {
 }
 
 TEST_F(GlobalStateTest, RouteHighlightFollowsTheCar) {
-  Junction j;
+  NamedJunction j;
   RouteView v;
   v.route({j.alpha2, j.alpha, j.beta, j.gamma});
   StreetPosition& pos = v.g->getUserCarStreetPosition();
@@ -434,7 +434,7 @@ TEST_F(GlobalStateTest, RouteHighlightFollowsTheCar) {
 }
 
 TEST_F(GlobalStateTest, RouteTextHidesAndComesBack) {
-  Junction j;
+  NamedJunction j;
   RouteView v;
   v.route({j.alpha2, j.alpha, j.beta, j.gamma});
   v.hud->addText("routeNum", 10, 10, "2", kRoute, 16);

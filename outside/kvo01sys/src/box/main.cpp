@@ -1,3 +1,3 @@
-#include "MessageBox.h"
+#include "box/MessageBox.h"
 
 int main(int argc, char** argv) { return kvobox::run(argc, argv); }

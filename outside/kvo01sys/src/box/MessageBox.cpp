@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "box/MessageBox.h"
 
 #include <unistd.h>
 

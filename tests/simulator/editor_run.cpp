@@ -1,0 +1,105 @@
+#include "editor_run.h"
+
+#include <cstdlib>
+
+#include <kvo/files.h>
+
+namespace simtest {
+
+using kvotest::sleepFor;
+
+void EditorRun::waitForEditor(const std::string& program, const std::string& picture) {
+  ASSERT_TRUE(editor.findNewest(program, 2, runEvidence())) << "no editor window";
+  editor.keys("windowraise " + editor.id());
+  const bool shown = kvotest::waitUntil(
+      [&] {
+        if (editor.picture(picture) && kvotest::pictureMean(picture) > 0.05) return true;
+        sleepFor(1);
+        return false;
+      },
+      runEvidence());
+  ASSERT_TRUE(shown) << "the editor view never showed";
+  // Keys go to the view under the pointer; a key sent while the window is
+  // still new may not reach it: one that does nothing goes first.
+  editor.keys("mousemove --window " + editor.id() + " 300 200");
+  sleepFor(0.5);
+  editor.key("comma");
+  sleepFor(1);
+}
+
+long EditorRun::lastFrame() const { return std::atol(kvotest::readText(file("views.txt.frame")).c_str()); }
+
+void EditorRun::frames(int n) {
+  const long from = lastFrame();
+  kvotest::waitUntil(
+      [&] {
+        if (lastFrame() >= from + n) return true;
+        sleepFor(0.1);
+        return false;
+      },
+      runEvidence(), kvotest::Limits{60, 120});
+}
+
+void EditorRun::press(const std::string& k, int n) {
+  editor.key(k);
+  frames(n);
+}
+
+void EditorRun::click(int x, int y) {
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  frames(3);
+}
+
+namespace {
+
+std::string boxId(const std::string& title) {
+  return kvotest::firstLine("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+}
+
+}  // namespace
+
+bool EditorRun::answerBox(const std::string& title, const std::string& answer, const std::string& shot) {
+  kvotest::XWindow box;
+  if (!box.find(title, runEvidence())) return false;
+  // The box draws itself a moment after it maps.
+  if (!shot.empty()) {
+    kvotest::waitUntil(
+        [&] {
+          if (box.picture(shot) && kvotest::pictureMean(shot) > 0.3) return true;
+          sleepFor(0.3);
+          return false;
+        },
+        runEvidence(), kvotest::Limits{30, 60});
+    if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
+      const std::string name = shot.substr(shot.rfind('/') + 1);
+      kvo::copyFile(shot, std::string(dir) + "/" + name);
+    }
+  }
+  box.key(answer);
+  return kvotest::waitUntil(
+      [&] {
+        if (boxId(title).empty()) return true;
+        sleepFor(0.2);
+        return false;
+      },
+      runEvidence(), kvotest::Limits{30, 60});
+}
+
+bool EditorRun::pressAnswering(const std::string& k, const std::string& title, const std::string& answer,
+                               const std::string& shot) {
+  const long from = lastFrame();
+  editor.key(k);
+  bool asked = false;
+  kvotest::waitUntil(
+      [&] {
+        if (!boxId(title).empty()) return asked = true;
+        if (lastFrame() >= from + 2) return true;
+        sleepFor(0.1);
+        return false;
+      },
+      runEvidence(), kvotest::Limits{60, 120});
+  if (!asked) return false;
+  return answerBox(title, answer, shot);
+}
+
+}  // namespace simtest

@@ -1,0 +1,158 @@
+// The programs' message boxes on screen, as an author and an instructor
+// meet them: the sign editor's question before it deletes every street
+// name, answered by key, the box of a fatal scene error at start-up, and
+// what a question takes where nobody can be asked.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+
+#include "editor_run.h"
+
+namespace {
+
+using kvotest::sleepFor;
+
+const char* const kNamesQuestion = "Автотренажер: сообщение 39";
+const char* const kNoEndsQuestion = "Автотренажер";
+
+class MessageBoxRun : public simtest::EditorRun {
+ protected:
+  void SetUp() override {
+    EditorRun::SetUp();
+    // Not scripted: the boxes are the user's.
+    ::unsetenv("KVO_ANSWERS");
+    ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("KVO_TEST_VIEW_LOG");
+    EditorRun::TearDown();
+  }
+
+  // The last name index of the street-name file (-1: no names).
+  int namesIn(const std::string& path) const {
+    const std::string bytes = kvotest::readText(path);
+    kvo::ByteReader r(bytes);
+    r.skip(4);
+    return r.i32();
+  }
+  // The plan editor saves as an author does: F12, F11 (accepting a street
+  // that ends nowhere, the dead end), F9; waits until F9 has written the
+  // names anew.
+  void save() {
+    struct stat before {};
+    ::stat(file("Scene000.kvo5").c_str(), &before);
+    press("1", 5);
+    press("F12", 3);
+    pressAnswering("F11", kNoEndsQuestion, "Return");
+    editor.key("F9");
+    ASSERT_TRUE(kvotest::waitUntil(
+        [&] {
+          struct stat now {};
+          if (::stat(file("Scene000.kvo5").c_str(), &now) == 0 &&
+              (now.st_ino != before.st_ino || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec))
+            return true;
+          sleepFor(0.5);
+          return false;
+        },
+        runEvidence()))
+        << "F9 wrote no street names";
+    frames(5);
+  }
+  // In the sign editor: F6 starts the naming, F6 again asks before the
+  // names go.
+  bool askToDeleteNames(const std::string& answer, const std::string& shot = "") {
+    press("2", 5);
+    for (int i = 0; i < 3; ++i)
+      if (pressAnswering("F6", kNamesQuestion, answer, shot)) return true;
+    return false;
+  }
+};
+
+TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
+  presetRunMode(3);
+  const int names = namesIn(file("Scene000.kvo5"));
+  ASSERT_GE(names, 0) << "the demo town has street names";
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+
+  // Esc: no. Every name stays through the save.
+  ASSERT_TRUE(askToDeleteNames("Escape", tmp() + "/box-39.png")) << "no question on screen";
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(namesIn(file("Scene000.kvo5")), names);
+
+  // Return: yes, the default button. The names go.
+  ASSERT_TRUE(askToDeleteNames("Return")) << "no question on screen";
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(namesIn(file("Scene000.kvo5")), -1);
+
+  editor.escapeTwice();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
+  pid = -1;
+  const std::string log = logText();
+  EXPECT_NE(log.find("message 39: "), std::string::npos) << log;
+  EXPECT_NE(log.find("answer 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("answer 1"), std::string::npos) << log;
+}
+
+TEST_F(MessageBoxRun, WithoutAnyoneToAskTheStreetNamesStay) {
+  // The program from a folder without the box program: no presenter, no
+  // answers file.
+  const std::string alone = tmp() + "/alone";
+  ASSERT_TRUE(kvo::makeDirs(alone));
+  ASSERT_TRUE(kvo::copyFile(simtest::binDir() + "/_kvo01con", alone + "/_kvo01con"));
+  ASSERT_EQ(::chmod((alone + "/_kvo01con").c_str(), 0755), 0);
+  presetRunMode(3);
+  const int names = namesIn(file("Scene000.kvo5"));
+  ASSERT_TRUE(launch(alone + "/_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  press("2", 5);
+  press("F6", 3);
+  press("F6", 3);
+  press("F6", 3);
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(namesIn(file("Scene000.kvo5")), names);
+  editor.escapeTwice();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0);
+  pid = -1;
+  EXPECT_NE(logText().find("answer 0 (the box could not be shown: the safe answer)"), std::string::npos)
+      << logText();
+}
+
+TEST_F(MessageBoxRun, AMalformedStreetNetworkShowsItsBoxBeforeTheRunEnds) {
+  presetRunMode(1);
+  kvotest::writeText(file("Scene000.kvo1"), std::string("\x01\x02\x03 not a street network", 24));
+  ASSERT_TRUE(launch("_kvo01con"));
+  ASSERT_TRUE(answerBox("Автотренажер: сообщение 7", "Return", tmp() + "/box-kvo1.png"))
+      << kvotest::readText(tmp() + "/stdout.txt") << logText();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 2);
+  pid = -1;
+}
+
+TEST_F(MessageBoxRun, TheStopPlacementShowsTheStopPrompt) {
+  presetRunMode(3);
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  // '2' the sign editor; F7 the buildings and streets, F2 the routes, F8
+  // the stops, F5 a stop of the third kind.
+  press("2", 5);
+  press("F7", 3);
+  press("F2", 3);
+  press("F8", 3);
+  press("F5", 5);
+  const std::string shot = tmp() + "/stop-prompt.png";
+  ASSERT_TRUE(editor.picture(shot));
+  if (const char* dir = std::getenv("KVO_TEST_SHOTS")) kvo::copyFile(shot, std::string(dir) + "/stop-prompt.png");
+  // The title line at the top left carries the prompt's words.
+  EXPECT_GT(kvotest::pictureMean(shot, {"-crop", "60%x5%+0+0", "+repage"}), 0.01);
+  editor.escapeTwice();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0);
+  pid = -1;
+}
+
+}  // namespace
