@@ -1,5 +1,7 @@
 #include <instructor/Program.h>
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,15 +24,23 @@ void resetProgramState() { programState() = ProgramState(); }
 
 namespace {
 
+// A platform that shows no window (offscreen, minimal): a modal box there
+// would wait for a click nobody can give.
+bool windowSession() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  const QString p = QGuiApplication::platformName();
+  return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+}
+
 UiHooks defaultHooks() {
   UiHooks h;
   h.showBox = [](QWidget* parent, const Box& b) {
-    QMessageBox box(b.icon == BoxIcon::Error         ? QMessageBox::Critical
-                    : b.icon == BoxIcon::Information ? QMessageBox::Information
-                                                     : QMessageBox::Warning,
-                    b.caption, b.text, QMessageBox::Ok, parent);
-    if (b.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
+    if (!windowSession()) {
+      std::fprintf(stderr, "%s: %s\n", b.caption.toUtf8().constData(), b.text.toUtf8().constData());
+      std::fflush(stderr);
+      return;
+    }
+    makeMessageBox(parent, b)->exec();
   };
   h.endProcess = [](int status) {
     std::fflush(nullptr);
@@ -47,6 +57,15 @@ UiHooks defaultHooks() {
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const Box& b) {
+  auto box = std::make_unique<QMessageBox>(b.icon == BoxIcon::Error         ? QMessageBox::Critical
+                                           : b.icon == BoxIcon::Information ? QMessageBox::Information
+                                                                            : QMessageBox::Warning,
+                                           b.caption, b.text, QMessageBox::Ok, parent);
+  if (b.topmost) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  return box;
+}
 
 QString findPdfViewer() {
   // The desktop's opener only when it has a PDF viewer to hand the file to:

@@ -56,6 +56,7 @@ class ImportTest : public ::testing::Test {
     tkr::resetUiHooks();
     tkr::uiHooks().showBox = [this](QWidget*, const tkr::Box& b) {
       boxes.push_back(b.text.toStdString());
+      shown.push_back(b);
     };
     // The process would end here: note the code the launcher would read.
     tkr::uiHooks().endProcess = [this](int status) {
@@ -142,6 +143,7 @@ class ImportTest : public ::testing::Test {
 
   kvotest::WorkFolder tmp;
   std::vector<std::string> boxes;
+  std::vector<tkr::Box> shown;
   int endCode = -1;
 };
 
@@ -325,6 +327,9 @@ TEST_P(ImportRefusalTest, RefusesWithItsBoxAndCodeThreeWritingNothing) {
   tkr::importRunResults(tmp.path());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(r.box), std::string::npos) << boxes[0];
+  EXPECT_EQ(shown[0].caption, QStringLiteral("Сообщение программы \"Зельварин\""));
+  EXPECT_EQ(shown[0].icon, tkr::BoxIcon::Exclamation);
+  EXPECT_TRUE(shown[0].topmost);
   EXPECT_EQ(endCode, 3);
   EXPECT_EQ(readText(tmp / "tkr_out.txt"), "3");
   EXPECT_TRUE(kvo::fileExists(tmp / "db2.out"));

@@ -1,7 +1,9 @@
 // The panel: trainee line, sound warning, controls, and the buttons that end
 // it with their files.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +122,41 @@ TEST_F(Panel, NoSoundFolderNoWarning) {
   EXPECT_EQ(tkr::CountMessageSounds(tkr::WorkFolder(work())), -1);
   open();
   EXPECT_TRUE(boxes.empty());
+}
+
+// Without the tests' hooks a box is the program's own: a modal box with the
+// caption, text, icon and top-most flag it was given, on screen; where no
+// window can show (the offscreen platform of the tests) its caption and
+// text go to standard error and the program goes on instead of waiting for
+// a click nobody can give.
+TEST_F(Panel, ABoxIsAModalBoxOnScreenOrStandardErrorWithoutWindows) {
+  const struct {
+    tkr::BoxIcon icon;
+    QMessageBox::Icon shown;
+    bool topmost;
+  } cases[] = {{tkr::BoxIcon::Exclamation, QMessageBox::Warning, false},
+               {tkr::BoxIcon::Error, QMessageBox::Critical, true},
+               {tkr::BoxIcon::Information, QMessageBox::Information, true}};
+  tkr::Box b;
+  b.caption = tkr::GetMessageText(0);
+  b.text = tkr::GetMessageText(31);
+  for (const auto& c : cases) {
+    b.icon = c.icon;
+    b.topmost = c.topmost;
+    const std::unique_ptr<QMessageBox> box = tkr::makeMessageBox(nullptr, b);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Сообщение программы \"Зельварин\""));
+    EXPECT_EQ(box->text(), b.text);
+    EXPECT_EQ(box->icon(), c.shown);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(bool(box->windowFlags() & Qt::WindowStaysOnTopHint), c.topmost);
+  }
+
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) GTEST_SKIP() << "a platform with windows";
+  tkr::resetUiHooks();
+  testing::internal::CaptureStderr();
+  tkr::showBox(nullptr, tkr::BoxIcon::Exclamation, b.caption, b.text);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find((b.caption + ": " + b.text).toStdString()), std::string::npos) << err;
 }
 
 TEST_F(Panel, ControlsCarryTheirTexts) {

@@ -1,6 +1,8 @@
 // The update pre-check: each bad installation is refused with its box and
 // nothing runs; a good one starts the package's updater stand-in.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <kvo/files.h>
 #include <kvo/paths.h>
@@ -41,9 +44,10 @@ class KazrtTest : public ::testing::Test {
     setenv("KVO_DRIVE_C", (tmp / "drive_c").c_str(), 1);
     setenv("KVO_DRIVE_E", (tmp / "drive_e").c_str(), 1);
     kvo::resetPathRoots();
-    kazrt::setBoxSink([this](const QString& caption, const QString& text, kazrt::Icon) {
+    kazrt::setBoxSink([this](const QString& caption, const QString& text, kazrt::Icon icon) {
       captions.push_back(caption.toStdString());
       boxes.push_back(text.toStdString());
+      icons.push_back(icon);
     });
     kvo::makeDirs(pkg());
     for (const char* name : {"qv-update.exe", "qvuser-update.exe"}) {
@@ -81,6 +85,7 @@ class KazrtTest : public ::testing::Test {
 
   kvotest::WorkFolder tmp;
   std::vector<std::string> boxes, captions;
+  std::vector<kazrt::Icon> icons;
 };
 
 TEST_F(KazrtTest, DriveDInstallationRunsItsUpdaterAndGetsTheManual) {
@@ -216,6 +221,7 @@ TEST_P(KazrtRefusalTest, RefusesWithItsBoxAndRunsNothing) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind(b.box, 0), 0u) << boxes[0];
   EXPECT_EQ(captions[0], "   ОШИБКА в программе установки   ");
+  EXPECT_EQ(icons[0], kazrt::Icon::Exclamation);
   EXPECT_EQ(ran(), "");
   EXPECT_FALSE(kvo::fileExists(manualCopy()));
 }
@@ -245,6 +251,7 @@ TEST_F(KazrtTest, AFailedUpdaterStartReportsFailureAndCopiesNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("CreateProcess failed (", 0), 0u) << boxes[0];
     EXPECT_EQ(captions[0], "TUKTEM");
+    EXPECT_EQ(icons[0], kazrt::Icon::Error);
     EXPECT_FALSE(kvo::fileExists(manualCopy()));
   }
 }
@@ -295,6 +302,8 @@ TEST_F(KazrtTest, DialogIgnoresEscapeAndChecksOnOk) {
   d.showNotice();
   ASSERT_EQ(captions.size(), 1u);
   EXPECT_EQ(captions[0], "Предупреждение");
+  EXPECT_EQ(boxes[0], "После установки обновления подождите - панель обновления закроется автоматически.    ");
+  EXPECT_EQ(icons[0], kazrt::Icon::Information);
   QTest::keyClick(&d, Qt::Key_Escape);
   EXPECT_TRUE(d.isVisible());
   QTest::mouseClick(d.okButton(), Qt::LeftButton);
@@ -311,6 +320,36 @@ TEST_F(KazrtTest, DialogIgnoresEscapeAndChecksOnOk) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bad));
   QTest::mouseClick(bad.okButton(), Qt::LeftButton);
   EXPECT_EQ(refusals, 1);
+}
+
+// Without a sink a box is the program's own: a top-most modal box with its
+// caption, text and icon in a window session; where no window can show
+// (the offscreen platform of the tests), its caption and text go to
+// standard error and the program goes on instead of waiting for a click.
+TEST_F(KazrtTest, ABoxIsATopMostModalBoxOrStandardErrorWithoutWindows) {
+  const struct {
+    kazrt::Icon icon;
+    QMessageBox::Icon shown;
+  } icons[] = {{kazrt::Icon::Information, QMessageBox::Information},
+               {kazrt::Icon::Exclamation, QMessageBox::Warning},
+               {kazrt::Icon::Error, QMessageBox::Critical}};
+  const QString caption = QStringLiteral("   ОШИБКА в программе установки   ");
+  const QString text = QStringLiteral("Программа не может найти установочный файл.   ");
+  for (const auto& i : icons) {
+    const std::unique_ptr<QMessageBox> box = kazrt::makeMessageBox(caption, text, i.icon);
+    EXPECT_EQ(box->windowTitle(), caption);
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->icon(), i.shown);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+  }
+
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) GTEST_SKIP() << "a platform with windows";
+  kazrt::setBoxSink({});
+  testing::internal::CaptureStderr();
+  kazrt::showBox(caption, text, kazrt::Icon::Exclamation);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find((caption + ": " + text).toStdString()), std::string::npos) << err;
 }
 
 }  // namespace

@@ -70,15 +70,20 @@ void showBox(const QString& caption, const QString& text, Icon icon) {
     return;
   }
   if (windowSession()) {
-    QMessageBox box(icon == Icon::Information   ? QMessageBox::Information
-                    : icon == Icon::Exclamation ? QMessageBox::Warning
-                                                : QMessageBox::Critical,
-                    caption, text, QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
+    makeMessageBox(caption, text, icon)->exec();
     return;
   }
   std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& caption, const QString& text, Icon icon) {
+  auto box = std::make_unique<QMessageBox>(icon == Icon::Information   ? QMessageBox::Information
+                                           : icon == Icon::Exclamation ? QMessageBox::Warning
+                                                                       : QMessageBox::Critical,
+                                           caption, text, QMessageBox::Ok);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  return box;
 }
 
 void setBoxSink(BoxSink sink) { g_sink = std::move(sink); }

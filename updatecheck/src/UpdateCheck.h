@@ -3,9 +3,11 @@
 // package's "checker.txt" names the installation folder and the lowest
 // installed version it updates; the installation must hold "start.exe", a
 // usable combination of connection-device libraries and "__vernum.dat".
+#include <QMessageBox>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kazrt {
@@ -16,6 +18,8 @@ using BoxSink = std::function<void(const QString& caption, const QString& text, 
 // tests install a sink.
 void showBox(const QString& caption, const QString& text, Icon icon);
 void setBoxSink(BoxSink sink);
+// The top-most modal box shown in a window session, not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& caption, const QString& text, Icon icon);
 
 class UpdateCheck {
  public:

@@ -6,8 +6,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace tkr {
@@ -38,7 +40,8 @@ struct Box {
 };
 
 struct UiHooks {
-  // Shows a modal message box.
+  // Shows a modal message box; on a platform without windows (offscreen,
+  // minimal) its caption and text go to standard error instead.
   std::function<void(QWidget* parent, const Box& box)> showBox;
   // Ends the process at once with the given status (does not return in the
   // program).
@@ -58,6 +61,8 @@ void resetUiHooks();
 
 void showBox(QWidget* parent, BoxIcon icon, const QString& caption, const QString& text,
              bool topmost = false);
+// The modal box the program shows for a box, not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const Box& box);
 
 // The program that shows PDF files here: the desktop's opener when it knows
 // a viewer for PDF, else the first known viewer on the search path; empty

@@ -34,30 +34,43 @@ const osg::Vec4f kRed(1, 0, 0, 1);
 const osg::Vec4f kModeColour(1, 0, 1, 1);
 const osg::Vec4f kPromptColour(0.7294f, 0.4588f, 0.9098f, 1);
 
-// The help page: node names from the top, and the lines they show.
+// The help page (F1): node names from the top, their heights and lines.
+// Every key the editor acts on is named, as the keyboard labels it; an
+// entry is "keys - what they do", the entries of a line part with a comma
+// and two blanks. The lines under "help18" carry what the sixteen above
+// have no room for.
 struct HelpLine {
   const char* name;
   int y;
   const char* text;
 };
 const HelpLine kHelp[] = {
-    {"help1", 668, "F1 - this help on / off"},
-    {"help16", 638, "F3 - profile of new streets (dialog);  F2 - building settings (dialog)"},
-    {"help2", 608, "F5 - street drawing on / off: left click adds a corner, right click ends"},
-    {"help3", 578, "BackSpace - undo the last corner"},
-    {"help13", 548, "F6 - kerb lines anew, building mode on / off"},
-    {"help17", 518, "F7 - start positions of the car: click beside a street; Delete removes all"},
-    {"help4", 488, "F12 - prepare the street network (cut, join, traffic lights)"},
-    {"help5", 458, "F11 - save the street network and the traffic lights"},
-    {"help6", 428, "F9 - save the scene and rebuild it"},
-    {"help7", 398, "F10 - automatic buildings along the streets"},
-    {"help8", 368, "arrows - move,  PageUp / PageDown - zoom,  [ ] - turn the free view"},
-    {"help9", 338, "Home - home view,  z - zoom to a rectangle,  p - previous view"},
-    {"help10", 308, "g - grid on / off,  a - snap to the grid (none, x, y, both)"},
-    {"help14", 278, "( ) ; : - one way, 1way road, circle, 2way road for new streets"},
-    {"help15", 248, ". - parking areas (rectangles),  i - print the signs,  r - redraw buildings"},
+    {"help1", 668, "F1 - эта подсказка,  1 - план,  2 - редактор знаков,  Esc, Esc - выход"},
+    {"help16", 638, "F2 - параметры застройки,  F3 - профиль новых улиц (диалоги)"},
+    {"help2", 608, "F5 - рисование улиц: щелчок - точка, правый щелчок - конец улицы"},
+    {"help3", 578, "BackSpace - отменить последний отрезок,  Home - исходный вид"},
+    {"help13", 548, "F6 - бордюры заново, режим зданий вкл./выкл. или снять выбор"},
+    {"help17", 518, "F7 - места старта машины (щелчок у улицы, до 9),  Delete - убрать все"},
+    {"help4", 488, "F8 - деревья, газоны и придорожные объекты вокруг зданий"},
+    {"help5", 458, "F12 - подготовить сеть улиц и светофоры,  F11 - сохранить их"},
+    {"help6", 428, "F9 - сохранить сцену (после F12, нужно место старта машины)"},
+    {"help7", 398, "F10 - дома вдоль улиц; на вопрос о зоне: Да - обвести зону рамкой"},
+    {"help8", 368, "        и снова F10,  Нет - вдоль всех улиц,  Отмена - не строить"},
+    {"help9", 338, "стрелки - сдвиг,  PageUp / PageDown - масштаб,  [ ] - поворот вида"},
+    {"help10", 308, "z - увеличить рамкой,  p - прежний вид,  g - сетка,  a - привязка к сетке"},
+    {"help14", 278, "( ) ; : - вид новых улиц: One way, 1way road, Circle, 2way road"},
+    {"help15", 248, ". - места стоянки (рамки),  i - вывод знаков,  r - метки зданий заново"},
     {"help18", 218, "q - print BLD arrays"},
+    {"help19", 188, "Здания (F6): щелчок - выбрать,  правый - удалить,  F7 - библиотека"},
+    {"help20", 158, "F3 - перенести,  F4 - повернуть двумя щелчками,  Tab - на 90 градусов"},
+    {"help21", 128, "= - копия,  ` - копия с улицей,  Delete - убрать все,  BackSpace - отмена"},
 };
+const osg::Vec4f kHelpColour(0, 0, 1, 1);
+// Blue lines on the plan's grey, across its streets and its blue building
+// numbers, do not read: they stand on a light plate between the tool bars.
+const char* const kHelpPlate = "helpPlate";
+const osg::Vec4f kHelpPlateColour(1, 1, 1, 0.92f);
+constexpr double kHelpPlateX0 = 168, kHelpPlateX1 = 884, kHelpPlateY0 = 114, kHelpPlateY1 = 694;
 
 const char* const kStreetDrawTitle = "Street drawing";
 const char* const kStartPosTitle = "Start positions of the car";
@@ -486,8 +499,13 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
 void KVO_pl_MAN::toggleHelp() {
   if (!hud.valid()) return;
   helpShown = !helpShown;
+  if (helpShown)
+    hud->addBar(kHelpPlate, kHelpPlateX0, kHelpPlateY0, kHelpPlateX1 - kHelpPlateX0, kHelpPlateY1 - kHelpPlateY0,
+                kHelpPlateColour);
+  else
+    hud->clearText(kHelpPlate);
   for (const HelpLine& h : kHelp) {
-    if (helpShown) hud->addText(h.name, 180, h.y, h.text, osg::Vec4f(0, 0, 1, 1), 18);
+    if (helpShown) hud->addText(h.name, 180, h.y, h.text, kHelpColour, 18);
     else hud->clearText(h.name);
   }
 }

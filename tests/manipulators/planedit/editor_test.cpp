@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,13 +83,6 @@ TEST_F(PlanEditor, KeysActAndAreTakenAsTheTableSays) {
   EXPECT_TRUE(keyUp(GA::KEY_KP_Page_Down));
   EXPECT_FALSE(keyUp('x'));
 
-  // Help: sixteen lines on, all off again.
-  key(GA::KEY_F1);
-  EXPECT_EQ(hudText("help18"), "q - print BLD arrays");
-  EXPECT_NE(hudText("help1"), "");
-  key(GA::KEY_F1);
-  EXPECT_FALSE(editor->getHUD()->hasText("help1"));
-
   // Snap modes cycle with their texts.
   const char* snaps[] = {"X  snap", "Y  snap", "Cr snap", "No snap"};
   for (const char* s : snaps) {
@@ -112,6 +108,101 @@ TEST_F(PlanEditor, KeysActAndAreTakenAsTheTableSays) {
   EXPECT_TRUE(editor->isZoomBoxMode());
   key('z');
   EXPECT_FALSE(editor->isZoomBoxMode());
+}
+
+// The bounds of a bar of the display (empty when there is none).
+osg::BoundingBox barBounds(const VornHUD* hud, const std::string& name) {
+  for (unsigned i = 0; i < hud->getNumChildren(); ++i)
+    if (const osg::Geode* g = hud->getChild(i)->asGeode())
+      for (unsigned d = 0; d < g->getNumDrawables(); ++d)
+        if (g->getDrawable(d)->getName() == name) return g->getDrawable(d)->getBoundingBox();
+  return osg::BoundingBox();
+}
+
+// The keys a help line names: the part of each entry before " - ", the
+// entries parted by a comma and two blanks.
+std::set<std::string> keysNamed(const std::string& line) {
+  std::set<std::string> keys;
+  size_t from = 0;
+  while (from < line.size()) {
+    size_t end = line.find(",  ", from);
+    if (end == std::string::npos) end = line.size();
+    const std::string entry = line.substr(from, end - from);
+    const size_t dash = entry.find(" - ");
+    std::istringstream words(entry.substr(0, dash));
+    std::string w;
+    while (words >> w) {
+      if (w.size() > 1 && w.back() == ',') w.pop_back();
+      if (w != "/" && w != "и") keys.insert(w);
+    }
+    from = end + 3;
+  }
+  return keys;
+}
+
+TEST_F(PlanEditor, TheHelpPageNamesEveryKeyLegiblyBetweenTheToolBars) {
+  open(0);
+  VornHUD* hud = editor->getHUD();
+  EXPECT_TRUE(key(GA::KEY_F1));
+  EXPECT_TRUE(editor->isHelpShown());
+
+  // The sixteen lines at x 180, from the top, in blue at size 18.
+  const std::pair<const char*, int> places[] = {
+      {"help1", 668},  {"help16", 638}, {"help2", 608},  {"help3", 578},  {"help13", 548}, {"help17", 518},
+      {"help4", 488},  {"help5", 458},  {"help6", 428},  {"help7", 398},  {"help8", 368},  {"help9", 338},
+      {"help10", 308}, {"help14", 278}, {"help15", 248}, {"help18", 218},
+  };
+  for (const auto& [name, y] : places) {
+    const osgText::Text* t = hud->getText(name);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_EQ(t->getPosition(), osg::Vec3(180, y, 0)) << name;
+    EXPECT_FLOAT_EQ(t->getCharacterHeight(), 18.f) << name;
+    EXPECT_EQ(t->getColor(), osg::Vec4(0, 0, 1, 1)) << name;
+  }
+  EXPECT_EQ(hudText("help18"), "q - print BLD arrays");
+
+  // Every line, the ones below "help18" too, lies on the light plate, clear
+  // of the tool bars: the left and the right ones end at x 133 and begin at
+  // x 891, the bottom one ends at y 109.
+  const osg::BoundingBox plate = barBounds(hud, "helpPlate");
+  ASSERT_TRUE(plate.valid()) << "no plate behind the help lines";
+  EXPECT_GT(plate.xMin(), 133.f);
+  EXPECT_LT(plate.xMax(), 891.f);
+  EXPECT_GT(plate.yMin(), 109.f);
+  std::vector<std::string> names;
+  std::set<std::string> keys;
+  std::set<float> heights;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = "help" + std::to_string(i);
+    const osgText::Text* t = hud->getText(name);
+    if (!t) continue;
+    names.push_back(name);
+    const float x = t->getPosition().x(), y = t->getPosition().y();
+    EXPECT_EQ(x, 180.f) << name;
+    EXPECT_TRUE(heights.insert(y).second) << name << " stands on another line";
+    EXPECT_LE(x + hud->getTextWidth(name), plate.xMax() - 2) << name << ": " << hudText(name);
+    EXPECT_GE(y - 0.3f * 18, plate.yMin()) << name;
+    EXPECT_LE(y + 18, plate.yMax()) << name;
+    for (const std::string& k : keysNamed(hudText(name))) keys.insert(k);
+  }
+  EXPECT_GE(names.size(), 16u);
+  // Lines added below keep the page's step of 30.
+  for (auto h = heights.begin(); std::next(h) != heights.end(); ++h) EXPECT_FLOAT_EQ(*std::next(h) - *h, 30.f);
+
+  // Every key the editor acts on, as the keyboard labels it, and the digit
+  // keys of the editor view; ',', k and Return are taken but do nothing.
+  const char* const wanted[] = {
+      "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "Tab", "Delete", "Home",
+      "=", "`", "r", "q", "p", "z", "g", "a", "(", ")", ";", ":", ".", "BackSpace", "i", "[", "]",
+      "стрелки", "PageUp", "PageDown", "1", "2", "Esc",
+  };
+  for (const char* k : wanted) EXPECT_TRUE(keys.count(k)) << "the help page does not name the key " << k;
+
+  // F1 again takes the page and its plate away.
+  EXPECT_TRUE(key(GA::KEY_F1));
+  EXPECT_FALSE(editor->isHelpShown());
+  for (const std::string& name : names) EXPECT_FALSE(hud->hasText(name)) << name;
+  EXPECT_FALSE(hud->hasText("helpPlate"));
 }
 
 TEST_F(PlanEditor, TheProfileDialogsAnswerSetsOrClearsTheCode) {

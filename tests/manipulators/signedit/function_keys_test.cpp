@@ -245,15 +245,22 @@ TEST_F(FunctionKeys, F1ShowsTheHelpBoxWithItsTitleAndLines) {
   EXPECT_TRUE(press(F1));
   EXPECT_EQ(s.znMode, 42);
   ASSERT_EQ(shown.size(), 1u);
+  // A titled OK box, the lines one after another as they stand.
+  EXPECT_EQ(shown[0].number, -1);
+  EXPECT_EQ(shown[0].kind, 1);
   EXPECT_EQ(shown[0].title, "Автотренажер: помощь для режима создания сцены");
-  const std::string& text = shown[0].text;
-  EXPECT_EQ(text.rfind("\n   стрелки - сдвиг изображения\n\n   Page Up - увеличить масштаб\n", 0), 0u);
-  EXPECT_NE(text.find("\n   ' x ' - убрать маркеры нарисованных линий и другие оранжевые\n\n   ' p ' -"),
-            std::string::npos);
-  EXPECT_NE(text.find("\n   Home - исходная позиция\n\n\n   DEBUGGING OPTIONS:\n\n   ~ - show"), std::string::npos);
-  const std::string last = "\n   ` - remove them and other temp nodes (_tmp_node)\n";
-  ASSERT_GE(text.size(), last.size());
-  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+  EXPECT_EQ(shown[0].text,
+            "\n   стрелки - сдвиг изображения\n"
+            "\n   Page Up - увеличить масштаб\n"
+            "\n   Page Down - уменьшить масштаб\n"
+            "\n   ' z ' - просмотр в окне\n"
+            "\n   ' d ' - измерение дистанции\n"
+            "\n   ' x ' - убрать маркеры нарисованных линий и другие оранжевые\n"
+            "\n   ' p ' - возврат к предыдущему окну\n"
+            "\n   Home - исходная позиция\n"
+            "\n\n   DEBUGGING OPTIONS:\n"
+            "\n   ~ - show ST-otrezki number and kon\n"
+            "\n   ` - remove them and other temp nodes (_tmp_node)\n");
 }
 
 TEST_F(FunctionKeys, F5ConfirmsOrTakesTheNextStep) {
