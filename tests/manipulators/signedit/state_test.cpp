@@ -170,8 +170,8 @@ TEST_F(SignStateTest, EveryModeShowsWordingOfThePromptTable) {
       const bool emptyTitle = mode >= 7 && mode <= 16;
       const bool emptyAdvice = mode == 2 || mode == 22 || mode == 84 || (mode >= 90 && mode <= 110) ||
                                ((mode == 23 || mode == 27) && !st_.znRouteShowOn);
-      if (p.title.shown && !emptyTitle) EXPECT_FALSE(p.title.text.empty());
-      if (p.advice.shown && !emptyAdvice) EXPECT_FALSE(p.advice.text.empty());
+      EXPECT_FALSE(p.title.shown && !emptyTitle && p.title.text.empty());
+      EXPECT_FALSE(p.advice.shown && !emptyAdvice && p.advice.text.empty());
       for (const std::string& m : messages) {
         EXPECT_NE(p.title.text, m);
         EXPECT_NE(p.advice.text, m);
