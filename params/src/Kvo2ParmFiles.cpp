@@ -140,10 +140,10 @@ Verdict checkMonitor(const std::string& text) {
   LineReader in(text);
   std::string line;
   for (int n = 1; n <= 3; ++n) {
-    if (!in.next(80, line)) return {5, "__monitor.txt (line " + std::to_string(n) + ")"};
+    if (!in.next(80, line)) return Verdict{5, "__monitor.txt (line " + std::to_string(n) + ")"};
   }
   // line 3 "0": the scene data lies on drive D:
-  if (line[0] != '0') return {55, "__monitor.txt (line 3 != 0)"};
+  if (line[0] != '0') return Verdict{55, "__monitor.txt (line 3 != 0)"};
   return {};
 }
 
@@ -166,7 +166,7 @@ Verdict checkCalib5us(const std::string& text) {
   std::int16_t v[10];
   for (int i = 0; i < 10; ++i) {
     if (!in.next(80, line)) {
-      return {55, "\nПрограмма не может считать строку №" + std::to_string(i + 1) +
+      return Verdict{55, "\nПрограмма не может считать строку №" + std::to_string(i + 1) +
                       " из калибровочного файла  " + kCalib5usFile + calibAgain()};
     }
     v[i] = static_cast<std::int16_t>(cInt(line));
@@ -174,7 +174,7 @@ Verdict checkCalib5us(const std::string& text) {
   static const char* const parts[5] = {"РУЛЬ", "ГАЗ", "ТОРМОЗ", "СЦЕПЛЕНИЕ", "РУЧНОЙ ТОРМОЗ"};
   for (int p = 0; p < 5; ++p) {
     if (!(v[2 * p + 1] < v[2 * p])) {
-      return {55, std::string("\n") + parts[p] +
+      return Verdict{55, std::string("\n") + parts[p] +
                       ": минимальное калибровочное значение превышает или равно максимальному "
                       "значению (ошибка в файле  " +
                       kCalib5usFile + ")\n" + calibAgain()};
@@ -192,14 +192,14 @@ int roundedMean(long sum, long count) {
 }
 
 Verdict positionFault(const char* rule) {
-  return {-1, std::string("ОШИБКА  ДАННЫХ  КАЛИБРОВКИ (проведите калибровку коробки передач "
+  return Verdict{-1, std::string("ОШИБКА  ДАННЫХ  КАЛИБРОВКИ (проведите калибровку коробки передач "
                           "заново)\n\n") +
                   rule + "\n\nВозможно при калибровке была указана неправильная радио-кнопка."};
 }
 
 Verdict structureFault(const char* name) {
   // Names the file that holds the lever data.
-  return {-1, std::string("Калибровочные данные коробки передач имеют неправильную структуру по  ") +
+  return Verdict{-1, std::string("Калибровочные данные коробки передач имеют неправильную структуру по  ") +
                   name +
                   "  из-за чего программа не сможет работать правильно.\n\nДля устранения ошибки "
                   "просьба переслать файл  " +
@@ -214,12 +214,12 @@ Verdict checkCalibKpp(const std::string& text, GearThresholds& out) {
   int x[7], y[7];  // neutral, gears 1..5, reverse
   for (int i = 0; i < 7; ++i) {
     if (!in.next(80, line)) {
-      return {55, std::string("\nПрограмма не может считать X-строку из калибровочного файла  ") +
+      return Verdict{55, std::string("\nПрограмма не может считать X-строку из калибровочного файла  ") +
                       kCalibKppFile + gearAgain()};
     }
     x[i] = static_cast<std::int16_t>(cInt(line));
     if (!in.next(80, line)) {
-      return {55, std::string("\nПрограмма не может считать Y-строку из калибровочного файла  ") +
+      return Verdict{55, std::string("\nПрограмма не может считать Y-строку из калибровочного файла  ") +
                       kCalibKppFile + gearAgain()};
     }
     y[i] = static_cast<std::int16_t>(cInt(line));

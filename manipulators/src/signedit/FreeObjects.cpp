@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::size_t kNobLineSize = 257;  // 256 characters a line
 constexpr std::size_t kNobTextLimit = 64 * 1024;
+constexpr int kNobParamsMessage = 5;  // the parameter file cannot be read
 
 const char* const kNobLineNames[11] = {"i_nob_ind", "c_nob_file", "f_nob_angle", "f_nob_scale",
                                        "f_nob_z",   "f_nob_x",    "f_nob_y",     "c_nob_node",
@@ -59,7 +60,7 @@ int znParseNobParams(const std::string& text, NobParams& out, std::string& what)
   for (int i = 0; i < 11; ++i) {
     if (!reader.next(kNobLineSize, lines[i])) {
       what = nobWhat(i);
-      return 5;
+      return kNobParamsMessage;
     }
     lines[i] = kvo::stripLineEnd(lines[i]);
   }
@@ -82,7 +83,7 @@ int znParseNobParams(const std::string& text, NobParams& out, std::string& what)
   p.b_nob_type = !lines[10].empty() && lines[10][0] == '1';
   if (!ok) {
     what = nobWhat(bad);
-    return 5;
+    return kNobParamsMessage;
   }
   out = p;
   return 0;

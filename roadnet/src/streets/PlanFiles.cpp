@@ -17,10 +17,11 @@ namespace {
 // The message of a file whose tag is not want: 7 when it is no scene file,
 // 112 when it is another one; 0 for want.
 int tagBox(std::int32_t tag, std::int32_t want) {
+  constexpr int kNoSceneFileMessage = 7, kOtherSceneFileMessage = 112;
   switch (kvo1make::checkFileTag(tag, want)) {
     case kvo1make::FileTag::Ok: return 0;
-    case kvo1make::FileTag::OtherKind: return 112;
-    default: return 7;
+    case kvo1make::FileTag::OtherKind: return kOtherSceneFileMessage;
+    default: return kNoSceneFileMessage;
   }
 }
 

@@ -65,13 +65,13 @@ constexpr std::int8_t kDeleted = 13;
 // Models of one build, each file loaded once and shared by every object.
 class ModelCache {
  public:
-  // The model at path; a missing one shows box (with text, else the path)
-  // and ends the process.
-  osg::Node* get(const std::string& path, int box, const char* text = nullptr) {
+  // The model at path; a missing one ends the process: with message 1 and
+  // the path, or with message 55 and text when the caller gives one.
+  osg::Node* get(const std::string& path, const char* text = nullptr) {
     auto it = models_.find(path);
     if (it != models_.end()) return it->second.get();
     osg::ref_ptr<osg::Node> n = kvo::readNodeFile(kvo::nativePath(path));
-    if (!n) TukSysClass::fatal(box, text ? text : path.c_str());
+    if (!n) TukSysClass::fatal(text ? 55 : 1, text ? text : path.c_str());
     models_[path] = n;
     return n.get();
   }
@@ -102,8 +102,8 @@ class PostBuilder {
   }
 
   void build(const SignFile& f) {
-    post_ = models_.get("_kvo_data/zn_stolb.ive", 1);
-    tmpPost_ = models_.get("_kvo_data/tmpstolb.ive", 1);
+    post_ = models_.get("_kvo_data/zn_stolb.ive");
+    tmpPost_ = models_.get("_kvo_data/tmpstolb.ive");
     for (std::size_t k = 0; k < f.posts.size(); ++k) onePost(static_cast<int>(k), f.posts[k]);
     for (const SignBeam& b : f.beams) oneBeam(b);
   }
@@ -220,7 +220,7 @@ class PostBuilder {
                 double z) {
     osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform(
         osg::Matrixd::rotate(angle, osg::Vec3d(0, 0, 1)) * osg::Matrixd::translate(x, y, z));
-    addUnderLod(t.get(), models_.get(path, 1));
+    addUnderLod(t.get(), models_.get(path));
     postGroup->addChild(t.get());
   }
 
@@ -246,7 +246,7 @@ class PostBuilder {
       std::snprintf(path, sizeof path, "_kvo_data/zn_5_82%d.ive", s.type);
       osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform(
           osg::Matrixd::rotate(s.a, osg::Vec3d(0, 0, 1)) * osg::Matrixd::translate(s.x, s.y, h - 0.02));
-      addUnderLod(t.get(), models_.get(path, 55, "KVOMAKE03: bad zpdv_node"));
+      addUnderLod(t.get(), models_.get(path, "KVOMAKE03: bad zpdv_node"));
       beam->addChild(t.get());
     }
     group_->addChild(beam.get());

@@ -138,19 +138,44 @@ TEST_F(SignStateTest, ModesOfAGroupShowTheSamePrompt) {
   }
 }
 
-// Every prompt that names a table entry finds wording there.
-TEST_F(SignStateTest, EveryModeWithATitleTextHasWording) {
+// Every line a mode takes from the prompt table finds wording there, in
+// each state that picks another line, and no line shows a message box's
+// wording (the two tables share numbers).
+TEST_F(SignStateTest, EveryModeShowsWordingOfThePromptTable) {
+  using Setup = void (*)(SignEditorState&);
+  const std::vector<Setup> states = {
+      [](SignEditorState&) {},
+      [](SignEditorState& s) { s.znFreePlacement = 1; },
+      [](SignEditorState& s) { s.znStreetNameSel = 1; },
+      [](SignEditorState& s) { s.znRouteShowOn = 1; },
+      [](SignEditorState& s) { s.znMode89Kind = 1; },
+      [](SignEditorState& s) { s.znMode89Kind = 2; },
+      [](SignEditorState& s) { s.znMode89Kind = 3; },
+      [](SignEditorState& s) { s.znMode89Kind = 4; },
+      [](SignEditorState& s) { s.znMode89Kind = 20; },
+  };
+  std::vector<std::string> messages;
+  for (int n = 1; n < 1000; ++n)
+    if (*TukSysClass::text(n)) messages.push_back(TukSysClass::text(n));
   for (int mode = 0; mode <= 113; ++mode) {
-    if (mode == 1 || (mode >= 7 && mode <= 16)) continue;  // no title text
-    SCOPED_TRACE("mode " + std::to_string(mode));
-    znResetState(st_, 0);
-    st_.znMode89Kind = 1;
-    st_.znMode = mode;
-    const Prompt p = znPromptFor(st_);
-    EXPECT_TRUE(p.title.shown);
-    EXPECT_FALSE(p.title.text.empty());
-    if (mode != 73) {
-      EXPECT_TRUE(p.advice.shown);
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", state " + std::to_string(k));
+      znResetState(st_, 0);
+      st_.znMessageText = "x";  // the line of modes 24, 25, 28 and 29
+      states[k](st_);
+      st_.znMode = mode;
+      const Prompt p = znPromptFor(st_);
+      // Empty by design: the titles of the street-name modes, and the advice
+      // of the modes that show none (the route modes only for bus routes).
+      const bool emptyTitle = mode >= 7 && mode <= 16;
+      const bool emptyAdvice = mode == 2 || mode == 22 || mode == 84 || (mode >= 90 && mode <= 110) ||
+                               ((mode == 23 || mode == 27) && !st_.znRouteShowOn);
+      EXPECT_FALSE(p.title.shown && !emptyTitle && p.title.text.empty());
+      EXPECT_FALSE(p.advice.shown && !emptyAdvice && p.advice.text.empty());
+      for (const std::string& m : messages) {
+        EXPECT_NE(p.title.text, m);
+        EXPECT_NE(p.advice.text, m);
+      }
     }
   }
 }
