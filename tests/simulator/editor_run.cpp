@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <kvo/files.h>
+#include <kvo/process.h>
 
 namespace simtest {
 
@@ -63,11 +64,17 @@ bool EditorRun::answerBox(const std::string& title, const std::string& answer, c
   if (!box.find(title, runEvidence())) return false;
   // The box draws itself a moment after it maps.
   if (!shot.empty()) {
+    // The whole screen: the box in front of the program's windows.
     kvotest::waitUntil(
         [&] {
-          if (box.picture(shot) && kvotest::pictureMean(shot) > 0.3) return true;
-          sleepFor(0.3);
-          return false;
+          const std::string alone = shot + ".box.png";
+          if (!box.picture(alone) || kvotest::pictureMean(alone) < 0.3) {
+            sleepFor(0.3);
+            return false;
+          }
+          kvo::ProcessOptions quiet;
+          quiet.stdoutToNull = true;
+          return kvo::runProcess("timeout", {"20", "import", "-window", "root", shot}, quiet) == 0;
         },
         runEvidence(), kvotest::Limits{30, 60});
     if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
@@ -76,13 +83,17 @@ bool EditorRun::answerBox(const std::string& title, const std::string& answer, c
     }
   }
   box.key(answer);
-  return kvotest::waitUntil(
+  const bool gone = kvotest::waitUntil(
       [&] {
         if (boxId(title).empty()) return true;
         sleepFor(0.2);
         return false;
       },
       runEvidence(), kvotest::Limits{30, 60});
+  // The viewer drops the keys queued with the focus it gets back: a key
+  // that does nothing takes that, and the next keys land.
+  if (gone && !editor.id().empty()) press("comma");
+  return gone;
 }
 
 bool EditorRun::pressAnswering(const std::string& k, const std::string& title, const std::string& answer,

@@ -64,13 +64,14 @@ class MessageBoxRun : public simtest::EditorRun {
         << "F9 wrote no street names";
     frames(5);
   }
-  // In the sign editor: F6 starts the naming, F6 again asks before the
-  // names go.
+  // In the sign editor, with the naming started (F6), Delete asks before
+  // the names go: from idle F6 starts it, and in the naming it is asked at
+  // once.
   bool askToDeleteNames(const std::string& answer, const std::string& shot = "") {
     press("2", 5);
-    for (int i = 0; i < 3; ++i)
-      if (pressAnswering("F6", kNamesQuestion, answer, shot)) return true;
-    return false;
+    return pressAnswering("Delete", kNamesQuestion, answer, shot) ||
+           pressAnswering("F6", kNamesQuestion, answer, shot) ||
+           pressAnswering("Delete", kNamesQuestion, answer, shot);
   }
 };
 
@@ -100,28 +101,35 @@ TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
   EXPECT_NE(log.find("answer 1"), std::string::npos) << log;
 }
 
-TEST_F(MessageBoxRun, WithoutAnyoneToAskTheStreetNamesStay) {
+TEST_F(MessageBoxRun, WithoutAnyoneToAskTheQuestionTakesItsSafeAnswer) {
   // The program from a folder without the box program: no presenter, no
-  // answers file.
+  // answers file. The names stay; F11's question (the town's dead end) is
+  // refused too, so nothing is written over the scene.
   const std::string alone = tmp() + "/alone";
   ASSERT_TRUE(kvo::makeDirs(alone));
   ASSERT_TRUE(kvo::copyFile(simtest::binDir() + "/_kvo01con", alone + "/_kvo01con"));
   ASSERT_EQ(::chmod((alone + "/_kvo01con").c_str(), 0755), 0);
   presetRunMode(3);
-  const int names = namesIn(file("Scene000.kvo5"));
+  const std::string names = kvotest::readText(file("Scene000.kvo5"));
+  const std::string network = kvotest::readText(file("Scene000.kvo1"));
   ASSERT_TRUE(launch(alone + "/_kvo01con", "", {"1"}));
   ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
   press("2", 5);
   press("F6", 3);
-  press("F6", 3);
-  press("F6", 3);
-  ASSERT_NO_FATAL_FAILURE(save());
-  EXPECT_EQ(namesIn(file("Scene000.kvo5")), names);
+  press("Delete", 3);
+  press("1", 5);
+  press("F12", 3);
+  press("F11", 3);
+  press("F9", 3);
   editor.escapeTwice();
   EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0);
   pid = -1;
-  EXPECT_NE(logText().find("answer 0 (the box could not be shown: the safe answer)"), std::string::npos)
-      << logText();
+  const std::string log = logText();
+  EXPECT_NE(log.find("message 39: "), std::string::npos) << log;
+  EXPECT_NE(log.find("answer 0 (the box could not be shown: the safe answer)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("answer 1"), std::string::npos) << log;
+  EXPECT_EQ(kvotest::readText(file("Scene000.kvo5")), names);
+  EXPECT_EQ(kvotest::readText(file("Scene000.kvo1")), network);
 }
 
 TEST_F(MessageBoxRun, AMalformedStreetNetworkShowsItsBoxBeforeTheRunEnds) {
