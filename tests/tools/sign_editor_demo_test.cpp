@@ -11,6 +11,10 @@
 #include <osgDB/ReadFile>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,11 +22,15 @@
 
 #include <kvo/files.h>
 #include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/SignCatalogue.h>
+#include <manipulators/SignFunctionKeys.h>
 #include <manipulators/SignKiosks.h>
 #include <manipulators/SignPicks.h>
 #include <manipulators/SignRac.h>
+#include <manipulators/SignReturnKey.h>
+#include <manipulators/SignWork.h>
 #include "demo_install.h"
 #include "test_util.h"
 
@@ -206,6 +214,74 @@ TEST_F(SignEditorDemoCopy, KioskAndPosterModelsAreFound) {
   EXPECT_NEAR(k.afsLen, 2.5f, 0.01f);
   EXPECT_NEAR(k.afsWid, 0.4f, 0.01f);
   signedit::znFreeKioAfsBuffers(k);
+}
+
+// Every object library of the installation as the object dialog reaches
+// it: its folder file names the drive, each model's name starts with its
+// own five-digit number, and F8 shows each model at the mark and Return
+// stores it with its library and number.
+TEST_F(SignEditorDemoCopy, EveryObjectLibraryPlacesAndStoresEachOfItsModels) {
+  std::map<int, std::vector<std::string>> libraries;
+  for (const auto& folder : std::filesystem::directory_iterator("drive_d/dat_qvkvo/kvo_ive")) {
+    const std::string name = folder.path().filename().string();
+    ASSERT_EQ(name.rfind("kvo_nob", 0), 0u) << name;
+    std::vector<std::string>& models = libraries[std::stoi(name.substr(7))];
+    std::set<int> numbers;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      const std::string model = file.path().filename().string();
+      ASSERT_TRUE(model.size() > 5 && std::all_of(model.begin(), model.begin() + 5, ::isdigit)) << model;
+      EXPECT_TRUE(numbers.insert(std::stoi(model.substr(0, 5))).second) << "two models numbered as " << model;
+      models.push_back(model);
+    }
+    EXPECT_FALSE(models.empty()) << name;
+  }
+  EXPECT_EQ(libraries.size(), 3u) << "kiosks, poster stands, objects";
+
+  std::vector<int> boxes;
+  TukSysClass::setPresenter([&](const TukSysClass::Box& b) {
+    boxes.push_back(b.number);
+    return 0;
+  });
+  ASSERT_TRUE(dir.write("answers/keep", ""));
+  ::setenv("KVO_DIALOG_SCRIPT", (dir / "answers").c_str(), 1);
+  auto t = std::make_unique<planedit::PlanTables>();
+  signedit::SignEditorState s;
+  signedit::znResetState(s, 1);
+  signedit::SignWork w;
+  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
+  signedit::SignMarkContext m{s, *t, models.get(), root.get()};
+  signedit::SignClickContext c{m, w};
+  s.znFreePlacement = 1;
+  int placed = 0;
+  for (const auto& [library, files] : libraries) {
+    char index[32];
+    std::snprintf(index, sizeof index, "_p_nob%02d.txt", library);
+    EXPECT_EQ(dir.read(index).substr(0, 1), "D") << index;
+    for (const std::string& file : files) {
+      SCOPED_TRACE(std::to_string(library) + " " + file);
+      ASSERT_TRUE(dir.write("answers/kwb08par.out",
+                            std::to_string(library) + "\n" + file + "\n0\n1\n0\n0\n0\n\n0\n0\n0\n"));
+      ASSERT_TRUE(dir.write("answers/kwb08res.out", "1\n"));
+      s.znSignX = 10.0 * placed;
+      s.znSignY = 5;
+      s.znMode = 5;
+      ASSERT_TRUE(signedit::znFunctionKey(c, signedit::kKeyF8));
+      ASSERT_EQ(s.znMode, 6) << "not shown";
+      ASSERT_TRUE(signedit::znReturnKey(c));
+      EXPECT_EQ(s.znMode, 3);
+      ASSERT_EQ(t->l_nob, placed);
+      const planedit::ObjectEntry& e = t->nob[placed];
+      EXPECT_EQ(e.d, library);
+      EXPECT_EQ(e.nameInd, std::stoi(file.substr(0, 5)));
+      EXPECT_EQ(e.x, 10.0f * placed);
+      EXPECT_EQ(e.y, 5.0f);
+      ++placed;
+    }
+  }
+  EXPECT_EQ(placed, 10);
+  EXPECT_TRUE(boxes.empty());
+  ::unsetenv("KVO_DIALOG_SCRIPT");
+  TukSysClass::setPresenter(nullptr);
 }
 
 }  // namespace

@@ -256,10 +256,9 @@ void writeModels(demo::DemoWriter& w) {
     std::snprintf(name, sizeof name, "kvo_nob02/%05d_stand.ive", n);
     w.model(nob + name, demo::boxModel(2.5f, 0.4f, 2.4f, {0.3f, 0.3f, 0.3f, 1}).get());
   }
-  // The sign editor finds both folders through their folder files: the
-  // first character is the drive the library lies on (D: here, above).
-  w.text("_p_nob01.txt", "D\n");
-  w.text("_p_nob02.txt", "D\n");
+  // The sign editor finds every library folder through its folder file:
+  // the first character is the drive the library lies on (D: here, above).
+  for (const char* index : {"_p_nob01.txt", "_p_nob02.txt", "_p_nob03.txt"}) w.text(index, "D\n");
   // Other objects: an advertising column, a telephone booth, a flower bed.
   osg::ref_ptr<osg::Group> column = new osg::Group;
   column->addChild(cylinder(0.6f, 0.3f, 0, 0, 0, {0.25f, 0.25f, 0.27f, 1}));

@@ -58,11 +58,17 @@ namespace scenegen {
 
 namespace {
 
+// The foot of a post with one plate: the sign builder sinks a post by 0.5
+// and by 0.8 more when it carries one plate, and the sign editor stores
+// that foot with the post it places.
+constexpr float kOnePlatePostFoot = -0.5f - 0.8f;
+
 SignRecord one(int seg, float x, float y, float a, int g, int n, int end, std::int16_t nom) {
   SignRecord s;
   s.seg = seg;
   s.x = x;
   s.y = y;
+  s.z = g == 20 ? 0.0f : kOnePlatePostFoot;  // a hanging sign has no post
   s.a = a;
   s.k = 1;
   s.g1 = static_cast<std::int8_t>(g);

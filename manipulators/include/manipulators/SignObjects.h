@@ -31,6 +31,19 @@ struct NobParams {
   bool b_nob_plan = false, b_nob_type = false;
 };
 
+// The pending object as the adjustment keys see it: where the dialog's
+// answer and the marked point put it, and the offsets the keys add. F9
+// sets the flag (the keys adjust it) and clears it again; Return stores
+// base plus offsets.
+struct ObjectPreview {
+  int flag = 0;  // 1: the keys adjust it
+  osg::ref_ptr<osg::MatrixTransform> node;
+  double baseX = 0, baseY = 0, baseZ = 0;
+  float dx = 0, dy = 0, dz = 0;
+  float baseAngle = 0, dAngle = 0;  // degrees
+  float baseScale = 1, dScale = 0;
+};
+
 // The parameters of "kwb08par.out". 0 when whole; otherwise the message
 // number (5) with its text in what (" kwb08.out (<name>)" of the first
 // missing or malformed line): a missing line, a folder index outside
@@ -53,17 +66,19 @@ struct FreeObjectScene {
   std::string* modelFile = nullptr;  // the current model file name
   double* markX = nullptr;         // the marked point; moved by b_nob_type
   double* markY = nullptr;
+  ObjectPreview* preview = nullptr;  // its offsets and flag reset at the start
 };
 
 // The pending object from parameters already read, the model loaded from
 // modelPath: false after message 1 with the path when it does not load,
-// nothing changed; otherwise shown, mode 6.
+// nothing changed; otherwise shown, mode 6, and the preview takes its
+// transform, place, angle and scale with no offsets.
 bool znPlaceFreeObject(FreeObjectScene& sc, const NobParams& p, const std::string& modelPath);
 
 // F8 in mode 5: the dialog, its answer, the library folder and the model.
-// Returns 0 when placed or cancelled (nothing changed), else the number of
-// the message shown (1 index file or model missing, 5 parameter line,
-// 7 empty index file), nothing changed.
+// Returns 0 when placed or cancelled (nothing changed but the reset
+// parameters, offsets and flag), else the number of the message shown
+// (1 index file or model missing, 5 parameter line, 7 empty index file).
 int ZNputFreeObject(FreeObjectScene& sc);
 
 }  // namespace signedit

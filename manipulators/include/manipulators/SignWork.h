@@ -78,16 +78,6 @@ struct LabelWork {
   osg::ref_ptr<osg::Node> node;  // the label drawn last
 };
 
-// The free object being previewed and adjusted before Return stores it.
-struct ObjectPreview {
-  int flag = 0;  // 1: the keys adjust it
-  osg::ref_ptr<osg::MatrixTransform> node;
-  double baseX = 0, baseY = 0, baseZ = 0;
-  float dx = 0, dy = 0, dz = 0;
-  float baseAngle = 0, dAngle = 0;  // degrees
-  float baseScale = 1, dScale = 0;
-};
-
 // What the release steps keep: the route being made, the kiosk lane and
 // deletion-area clicks, the stop being placed or blocked and the bus-lane
 // display's junction pick.
@@ -163,7 +153,6 @@ struct SignWork {
   int fkSavedZn1Last = -2, fkSavedZpodvLast = -2;
   RacPut fkRacPut;  // the RAC object F5 previewed, for its commit
   osg::ref_ptr<osg::Node> fkSuspendedPreview;  // the suspended sign F5 hung
-  bool fkNobToggle = false;  // F9 between modes 6 and 17
   // The scene switches "@sw005", "@sw006", "@sw008", "@sw009" that F5 in
   // mode 15 flips: the switch found last, whether it was found, whether on.
   osg::ref_ptr<osg::Switch> fkSwitch[4];

@@ -15,6 +15,7 @@
 #include <kvo/process.h>
 #include <kvo/scenefiles.h>
 #include <kvo01sys/TukSysClass.h>
+#include <manipulators/SignKeys.h>
 #include <manipulators/SignKiosks.h>
 #include <manipulators/SignNames.h>
 
@@ -120,14 +121,21 @@ bool znPlaceFreeObject(FreeObjectScene& sc, const NobParams& p, const std::strin
     if (sc.markX) *sc.markX = x;
     if (sc.markY) *sc.markY = y;
   }
-  osg::ref_ptr<osg::MatrixTransform> group = new osg::MatrixTransform(
-      osg::Matrixd::rotate(p.f_nob_angle * 3.141592653 / 180.0, osg::Vec3d(0, 0, 1)) *
-      osg::Matrixd::scale(p.f_nob_scale, p.f_nob_scale, p.f_nob_scale) * osg::Matrixd::translate(x, y, p.f_nob_z));
+  // The adjustment keys rebuild the same matrix from the same values.
+  ObjectPreview preview;
+  preview.baseX = x;
+  preview.baseY = y;
+  preview.baseZ = p.f_nob_z;
+  preview.baseAngle = p.f_nob_angle;
+  preview.baseScale = p.f_nob_scale;
+  osg::ref_ptr<osg::MatrixTransform> group = new osg::MatrixTransform(znPreviewMatrix(preview));
+  preview.node = group;
   group->setName(znNobNodeName(number < 0 ? 0 : number, p.c_nob_node));
   group->addChild(held.get());
   if (sc.modelsChild) sc.modelsChild->addChild(group.get());
   if (p.b_nob_plan && sc.sceneRoot) sc.sceneRoot->addChild(group.get());
   if (sc.currentGroup) *sc.currentGroup = group;
+  if (sc.preview) *sc.preview = preview;
   if (sc.params) *sc.params = p;
   if (sc.modelFile) *sc.modelFile = p.c_nob_file;
   sc.s.znMode = 6;
@@ -136,6 +144,11 @@ bool znPlaceFreeObject(FreeObjectScene& sc, const NobParams& p, const std::strin
 
 int ZNputFreeObject(FreeObjectScene& sc) {
   if (sc.params) *sc.params = NobParams();
+  if (sc.preview) {
+    ObjectPreview& v = *sc.preview;
+    v.flag = 0;
+    v.dx = v.dy = v.dz = v.dAngle = v.dScale = 0;
+  }
   // A program that is not there or does not start is said, not taken for
   // a cancel.
   const kvo::DialogRun run = kvo::runDialog("kwb08.exe", {}, "kwb08res.out");

@@ -202,7 +202,6 @@ void fkChooseSign(SignClickContext& c) {
 // F8 in mode 5 with free placement: the object dialog.
 void fkFreeObject(SignClickContext& c) {
   SignEditorState& s = c.m.s;
-  c.w.fkNobToggle = false;
   FreeObjectScene sc{s,
                      c.m.t,
                      c.m.sceneRootGroup,
@@ -212,7 +211,8 @@ void fkFreeObject(SignClickContext& c) {
                      &c.w.nob,
                      &c.w.nobModelFile,
                      &s.znSignX,
-                     &s.znSignY};
+                     &s.znSignY,
+                     &c.w.preview};
   fkKeepLastMode(s, [&] { ZNputFreeObject(sc); });
 }
 
@@ -479,8 +479,11 @@ void fkKeyF9(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   const int mode = s.znMode;
   if ((mode == 6 || mode == 17) && s.znFreePlacement == 1) {
-    c.w.fkNobToggle = !c.w.fkNobToggle;
-    return znSetMode(s, c.w.fkNobToggle ? 17 : 6);
+    // The adjustment keys act on the pending object while the flag is set;
+    // Return stores it once it is clear again.
+    ObjectPreview& p = c.w.preview;
+    p.flag = p.flag == 1 ? 0 : 1;
+    return znSetMode(s, p.flag == 1 ? 17 : 6);
   }
   if (mode == 6 || mode == 17) return;
   if (mode == 16) {

@@ -2,6 +2,8 @@
 
 #include <OpenThreads/Thread>
 #include <osg/DeleteHandler>
+#include <osg/NodeVisitor>
+#include <osg/Transform>
 #include <osg/PositionAttitudeTransform>
 #include <osg/Timer>
 #include <osg/observer_ptr>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -180,11 +183,62 @@ struct TestKeys {
   }
 };
 
+// The named nodes of a scene whose names begin with one of the prefixes,
+// each with the world matrix of every transform at or below it: one line
+// "<name> <k> <16 numbers>" per transform, k counting them depth first
+// from 0 (the named node itself when it is one). Cameras on the way add
+// nothing.
+class NamedNodeList : public osg::NodeVisitor {
+ public:
+  explicit NamedNodeList(std::vector<std::string> prefixes)
+      : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), prefixes_(std::move(prefixes)) {}
+  void apply(osg::Node& n) override {
+    const bool named = !inside_ && wanted(n.getName());
+    // A node shared by several views is listed once.
+    if (named && !listed_.insert(&n).second) return;
+    if (named) {
+      inside_ = true;
+      name_ = n.getName();
+      count_ = 0;
+    }
+    if (inside_ && n.asTransform()) line(osg::computeLocalToWorld(getNodePath()));
+    traverse(n);
+    if (named) inside_ = false;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  bool wanted(const std::string& name) const {
+    for (const std::string& p : prefixes_)
+      if (name.compare(0, p.size(), p) == 0) return true;
+    return false;
+  }
+  void line(const osg::Matrixd& m) {
+    text_ += name_ + " " + std::to_string(count_++);
+    char number[32];
+    for (int i = 0; i < 16; ++i) {
+      std::snprintf(number, sizeof number, " %.9g", m.ptr()[i]);
+      text_ += number;
+    }
+    text_ += '\n';
+  }
+  std::vector<std::string> prefixes_;
+  std::set<const osg::Node*> listed_;
+  bool inside_ = false;
+  std::string name_;
+  int count_ = 0;
+  std::string text_;
+};
+
 // With $KVO_TEST_VIEW_LOG set, every process notes for each frame it draws
 // the cluster's frame number and what it shows: the main camera's view
 // matrix, or the panel's two needle angles. The file (the variable's value,
 // in the working folder) is written when the loop ends; "<log>.frame"
 // holds the number of the last frame drawn, rewritten with every frame.
+// With $KVO_TEST_NODES naming node-name prefixes (separated as the keys)
+// "<log>.nodes" takes, when the loop ends, the nodes of the shown scene
+// whose names begin with one of them and where their transforms put them
+// (NamedNodeList).
 class ViewLog : public osg::Camera::DrawCallback {
  public:
   explicit ViewLog(const VornCluster& cluster) : cluster_(cluster) {}
@@ -216,13 +270,23 @@ class ViewLog : public osg::Camera::DrawCallback {
     speed_ = speed;
     rpm_ = rpm;
   }
+  void watchScene(osg::Node* scene) { scene_ = scene; }
   void write() const {
-    if (const char* name = std::getenv("KVO_TEST_VIEW_LOG")) kvo::writeFileAtomic(name, text_);
+    const char* name = std::getenv("KVO_TEST_VIEW_LOG");
+    if (!name) return;
+    kvo::writeFileAtomic(name, text_);
+    osg::ref_ptr<osg::Node> scene;
+    const std::vector<std::string> prefixes = TestKeys::items(std::getenv("KVO_TEST_NODES"));
+    if (prefixes.empty() || !scene_.lock(scene)) return;
+    NamedNodeList list(prefixes);
+    scene->accept(list);
+    kvo::writeFileAtomic(std::string(name) + ".nodes", list.text());
   }
 
  private:
   const VornCluster& cluster_;
   osg::observer_ptr<osg::PositionAttitudeTransform> speed_, rpm_;
+  osg::observer_ptr<osg::Node> scene_;
   mutable std::string text_;
 };
 
@@ -465,6 +529,7 @@ int runFrameLoop(SceneState& scene, const StartState& s, VornCluster& cluster) {
   osg::ref_ptr<ViewLog> viewLog;
   if (ViewLog::wanted() && scene.mainView.valid()) {
     viewLog = new ViewLog(cluster);
+    viewLog->watchScene(scene.sceneRoot.get());
     scene.mainView->getCamera()->setFinalDrawCallback(viewLog.get());
   }
   if (!s.is_master) {

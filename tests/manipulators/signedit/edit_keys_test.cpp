@@ -23,6 +23,10 @@
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
 
+#include <manipulators/SignFunctionKeys.h>
+#include <manipulators/SignKeys.h>
+
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 
 namespace edit_keys_test {
@@ -638,22 +642,31 @@ TEST_F(EditKeys, TabTurnsTheBumpTheGroupSignAndTheSuspendedSignAndBack) {
 }
 
 TEST_F(EditKeys, TabWithAnObjectPreviewWritesItsValuesForTheNextPlacement) {
+  // An object placed with F8 (angle 10, scale 1, height 2) and adjusted
+  // after F9 by 5 degrees, 0.5 in scale and 0.2 in height.
+  {
+    objecttest::ObjectLibrary library(folder, 3, "00001_column.ive");
+    library.dialog(objecttest::objectAnswer(3, "00001_column.ive", 10, 1, 2));
+    s.znFreePlacement = 1;
+    s.znMode = 5;
+    ASSERT_TRUE(znFunctionKey(c, kKeyF8));
+    ASSERT_TRUE(znFunctionKey(c, kKeyF9));
+    ASSERT_EQ(w.preview.flag, 1);
+  }
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(znAdjustPreviewValue(w.preview, '('));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(znAdjustPreviewValue(w.preview, '>'));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(znAdjustPreviewValue(w.preview, osgGA::GUIEventAdapter::KEY_Page_Up));
+  takeBoxes();
+  // Lines 3 to 5 are replaced, the others kept as they stand.
   std::string lines;
   for (int i = 1; i <= 11; ++i) lines += "v" + std::to_string(i) + "\n";
   ASSERT_TRUE(folder.write("kwb08par.out", lines));
-  w.preview.flag = 1;
-  w.preview.baseAngle = 10;
-  w.preview.dAngle = 5;
-  w.preview.baseScale = 1;
-  w.preview.dScale = 0.5f;
-  w.preview.baseZ = 2;
-  w.preview.dz = 0.25f;
   EXPECT_TRUE(press(10, kKeyTab));  // the preview comes before mode 10's row
   EXPECT_EQ(s.znMode, 10);
   EXPECT_EQ(takeBoxes(), std::vector<int>{95});
   std::string text;
   ASSERT_TRUE(kvo::readFile("kwb08par.out", text));
-  EXPECT_EQ(text, "v1\nv2\n15.000000\n1.500000\n2.250000\nv6\nv7\nv8\nv9\nv10\nv11\n");
+  EXPECT_EQ(text, "v1\nv2\n15.000000\n1.500000\n2.200000\nv6\nv7\nv8\nv9\nv10\nv11\n");
 
   std::filesystem::remove("kwb08par.out");
   EXPECT_TRUE(press(10, kKeyTab));

@@ -136,7 +136,8 @@ class FreeObjectStep : public PlanTest {
     ::chmod((folder / "kwb08.exe").c_str(), 0755);
   }
   FreeObjectScene scene() {
-    FreeObjectScene sc{s, t, root.get(), models.get(), &marks, &current, &params, &modelFile, &markX, &markY};
+    FreeObjectScene sc{s,          t,       root.get(), models.get(), &marks, &current,
+                       &params,    &modelFile, &markX,     &markY,       &preview};
     return sc;
   }
   void expectUnchanged(const std::string& label) {
@@ -153,6 +154,7 @@ class FreeObjectStep : public PlanTest {
   std::string modelFile;
   double markX = 30, markY = 40;
   int marks = 1;
+  ObjectPreview preview;
 };
 
 TEST_F(FreeObjectStep, PlacedAtTheGivenPlaceWithItsRange) {
@@ -175,6 +177,15 @@ TEST_F(FreeObjectStep, PlacedAtTheGivenPlaceWithItsRange) {
   EXPECT_DOUBLE_EQ(markX, 7);
   EXPECT_EQ(modelFile, "tree.ive");
   EXPECT_FALSE(std::filesystem::exists(folder / "kwb08res.out"));
+  // The adjustment keys start from the answer's place, angle and scale.
+  EXPECT_EQ(preview.node.get(), current.get());
+  EXPECT_EQ(preview.flag, 0);
+  EXPECT_DOUBLE_EQ(preview.baseX, 7);
+  EXPECT_DOUBLE_EQ(preview.baseY, 8);
+  EXPECT_DOUBLE_EQ(preview.baseZ, 0.5);
+  EXPECT_FLOAT_EQ(preview.baseAngle, 90);
+  EXPECT_FLOAT_EQ(preview.baseScale, 2);
+  EXPECT_EQ(preview.dx + preview.dy + preview.dz + preview.dAngle + preview.dScale, 0);
 }
 
 TEST_F(FreeObjectStep, AtTheMarkWithoutRange) {

@@ -31,6 +31,7 @@
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
 
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 
 namespace function_keys_test {
@@ -542,7 +543,6 @@ TEST_F(FunctionKeys, TheSignAndObjectDialogsNeedTheirProgram) {
   // Object dialog in free placement: no program, then a cancel.
   fresh(5);
   s.znFreePlacement = 1;
-  w.fkNobToggle = true;
   EXPECT_TRUE(press(F8));
   EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
@@ -551,7 +551,48 @@ TEST_F(FunctionKeys, TheSignAndObjectDialogsNeedTheirProgram) {
   EXPECT_TRUE(press(F8));
   EXPECT_EQ(s.znMode, 5);
   EXPECT_TRUE(takeBoxes().empty());
-  EXPECT_FALSE(w.fkNobToggle) << "a new object starts untoggled";
+}
+
+TEST_F(FunctionKeys, F8ShowsTheChosenObjectAtTheMarkAndF9LetsTheKeysAdjustIt) {
+  objecttest::ObjectLibrary library(folder, 3, "00001_column.ive");
+  library.dialog(objecttest::objectAnswer(3, "00001_column.ive", 45, 2, 0.5));
+  fresh(5);
+  s.znFreePlacement = 1;
+  s.znSignX = 12;
+  s.znSignY = -7;
+  EXPECT_TRUE(press(F8));
+  EXPECT_EQ(s.znMode, 6);
+  EXPECT_TRUE(takeBoxes().empty());
+  const ObjectPreview& p = w.preview;
+  ASSERT_TRUE(p.node.valid());
+  EXPECT_EQ(p.node.get(), w.curObject.get());
+  EXPECT_EQ(p.node->getName(), "v~NOB00000");
+  EXPECT_EQ(p.baseX, 12);
+  EXPECT_EQ(p.baseY, -7);
+  EXPECT_FLOAT_EQ(p.baseZ, 0.5f);
+  EXPECT_FLOAT_EQ(p.baseAngle, 45);
+  EXPECT_FLOAT_EQ(p.baseScale, 2);
+  EXPECT_EQ(p.flag, 0);
+  EXPECT_EQ(znPreviewMatrix(p), p.node->getMatrix());
+
+  // F9 between 6 and 17: the flag with the mode.
+  EXPECT_TRUE(press(F9));
+  EXPECT_EQ(s.znMode, 17);
+  EXPECT_EQ(p.flag, 1);
+  EXPECT_TRUE(press(F9));
+  EXPECT_EQ(s.znMode, 6);
+  EXPECT_EQ(p.flag, 0);
+
+  // A new object starts unadjusted, also when its dialog is cancelled.
+  EXPECT_TRUE(press(F9));
+  ASSERT_EQ(p.flag, 1);
+  ASSERT_TRUE(znAdjustPreviewValue(w.preview, '('));
+  s.znMode = 5;
+  library.dialog("");
+  EXPECT_TRUE(press(F8));
+  EXPECT_EQ(s.znMode, 5);
+  EXPECT_EQ(p.flag, 0);
+  EXPECT_EQ(p.dAngle, 0);
 }
 
 TEST_F(FunctionKeys, F6TakesTheSecondChoice) {
@@ -677,16 +718,23 @@ TEST_F(FunctionKeys, F8TakesTheThirdChoiceAndRequestsAPick) {
 }
 
 TEST_F(FunctionKeys, F9F10AndF11) {
+  // Mode 17 is reached by F9 in mode 6; the next frame shows its prompt.
+  const auto adjusting = [&] {
+    s.znFreePlacement = 1;
+    s.znMode = 6;
+    press(F9);
+    s.znLastMode = s.znMode;
+  };
   run(F9, {
-              {6, 17, {}, {}, false, [&] { s.znFreePlacement = 1; }, [&] { EXPECT_TRUE(w.fkNobToggle); }},
-              {17, 6, {}, {}, false,
-               [&] {
-                 s.znFreePlacement = 1;
-                 w.fkNobToggle = true;
-               },
-               [&] { EXPECT_FALSE(w.fkNobToggle); }},
+              {6, 17, {}, {}, false, [&] { s.znFreePlacement = 1; }, [&] { EXPECT_EQ(w.preview.flag, 1); }},
+              {17, 6, {}, {}, false, adjusting, [&] { EXPECT_EQ(w.preview.flag, 0); }},
               {6, 6, {}, {}, false},
-              {17, 17, {}, {}, false, [&] { w.fkNobToggle = true; }},
+              {17, 17, {}, {}, false,
+               [&] {
+                 adjusting();
+                 s.znFreePlacement = 0;
+               },
+               [&] { EXPECT_EQ(w.preview.flag, 1); }},
               {16, 16, {}, {33}, false},
               {9, 16, {}, {}, false},
           });

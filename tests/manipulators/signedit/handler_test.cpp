@@ -25,6 +25,11 @@
 #include <manipulators/ViewPickState.h>
 #include <roadnet/TrafficLightModels.h>
 
+#include <manipulators/PlanSceneFiles.h>
+#include <manipulators/SignFunctionKeys.h>
+#include <manipulators/SignWork.h>
+
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
 #include "test_util.h"
@@ -862,6 +867,101 @@ TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
   EXPECT_EQ(0, mode());
   EXPECT_EQ(std::vector<int>{244}, takeBoxes());
   EXPECT_EQ(0, countNamed(mc, "tmp_perp"));
+}
+
+// An author's free object: F5 (free placement), a click on the plan, F8
+// (the object dialog), F9 and the adjustment keys, Tab (the adjusted values
+// kept for the next placement), F9 and Return. The object is stored where
+// the keys left it, and the object file holds it there.
+TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
+  objecttest::ObjectLibrary library(folder, 3, "00002_booth.ive");
+  library.dialog(objecttest::objectAnswer(3, "00002_booth.ive", 30, 1.5, 0.25, "kept"));
+  open();
+  settle();
+  const auto press = [&](int key) { return send(planeviewtest::key(GA::KEYDOWN, key, ++time)); };
+  const signedit::ObjectPreview& p = editor->work().preview;
+  const auto placedAt = [&](double angle, double scale, double x, double y, double z) {
+    return osg::Matrixd::rotate(osg::DegreesToRadians(angle), osg::Vec3d(0, 0, 1)) *
+           osg::Matrixd::scale(scale, scale, scale) * osg::Matrixd::translate(x, y, z);
+  };
+  const auto near = [](const osg::Matrixd& a, const osg::Matrixd& b) {
+    for (int i = 0; i < 16; ++i)
+      if (std::fabs(a.ptr()[i] - b.ptr()[i]) > 1e-4) return false;
+    return true;
+  };
+
+  ASSERT_TRUE(press(signedit::kKeyF5));
+  ASSERT_EQ(3, mode());
+  ASSERT_EQ(1, editor->state().znFreePlacement);
+  ASSERT_TRUE(click(40, 50));
+  ASSERT_EQ(5, mode());
+  ASSERT_TRUE(press(signedit::kKeyF8));
+  ASSERT_EQ(6, mode());
+  EXPECT_TRUE(takeBoxes().empty());
+  // The dialog's answer at the click.
+  ASSERT_TRUE(p.node.valid());
+  EXPECT_EQ("v~NOB00000-kept", p.node->getName());
+  EXPECT_EQ(1, countNamed(models->getChild(1), "v~NOB00000-kept"));
+  EXPECT_TRUE(near(placedAt(30, 1.5, 40, 50, 0.25), p.node->getMatrix()));
+  EXPECT_EQ(0, p.flag);
+
+  // F9: the keys turn, scale and move it; the view stays where it is.
+  ASSERT_TRUE(press(signedit::kKeyF9));
+  EXPECT_EQ(17, mode());
+  EXPECT_EQ(1, p.flag);
+  const osg::Vec3d eye = editor->getEye();
+  for (int key : {int('('), int('('), int('['), int('>'), int(GA::KEY_Up), int(GA::KEY_Right), int(GA::KEY_Right),
+                  int(GA::KEY_Page_Up), int(GA::KEY_Page_Up), int(GA::KEY_KP_Page_Down)}) {
+    EXPECT_TRUE(press(key)) << key;
+    send(planeviewtest::key(GA::KEYUP, key, ++time));
+  }
+  settle();
+  EXPECT_EQ(eye, editor->getEye());
+  EXPECT_TRUE(near(placedAt(122, 1.6, 40.2, 50.1, 0.35), p.node->getMatrix()));
+  // While it is adjusted Return stores nothing.
+  ASSERT_TRUE(press(GA::KEY_Return));
+  EXPECT_EQ(17, mode());
+  EXPECT_EQ(-1, t.l_nob);
+
+  // Tab keeps the adjusted angle, scale and height for the next placement.
+  ASSERT_TRUE(press(GA::KEY_Tab));
+  EXPECT_EQ(std::vector<int>{95}, takeBoxes());
+  EXPECT_EQ("3\n00002_booth.ive\n122.000000\n1.600000\n0.350000\n0\n0\nkept\n0\n0\n0\n",
+            folder.read("kwb08par.out"));
+
+  // F9 again: the arrows pan once more, Return stores the object.
+  ASSERT_TRUE(press(signedit::kKeyF9));
+  EXPECT_EQ(6, mode());
+  EXPECT_EQ(0, p.flag);
+  ASSERT_TRUE(press(GA::KEY_Up));
+  EXPECT_TRUE(editor->getMoveFlag(KVO_zn_MAN::PanNorth));
+  send(planeviewtest::key(GA::KEYUP, GA::KEY_Up, ++time));
+  EXPECT_TRUE(near(placedAt(122, 1.6, 40.2, 50.1, 0.35), p.node->getMatrix()));
+  ASSERT_TRUE(press(GA::KEY_Return));
+  EXPECT_EQ(3, mode());
+  ASSERT_EQ(0, t.l_nob);
+  const planedit::ObjectEntry& e = t.nob[0];
+  EXPECT_NEAR(40.2, e.x, 1e-4);
+  EXPECT_NEAR(50.1, e.y, 1e-4);
+  EXPECT_NEAR(0.35, e.z, 1e-4);
+  EXPECT_NEAR(122, e.a, 1e-4);
+  EXPECT_NEAR(1.6, e.s, 1e-4);
+  EXPECT_EQ(3, e.d);
+  EXPECT_EQ(2, e.nameInd);
+  EXPECT_EQ(0, e.nom);
+
+  // The object file keeps it there.
+  const kvo1make::ObjectFile f = kvo1make::parseObjectFile(planedit::makeNobFile(t));
+  ASSERT_EQ(0, f.last);
+  ASSERT_EQ(1u, f.records.size());
+  const kvo1make::ObjectRecord& r = f.records[0];
+  EXPECT_EQ(3, r.folder);
+  EXPECT_EQ(2, r.model);
+  EXPECT_NEAR(40.2, r.x, 1e-4);
+  EXPECT_NEAR(50.1, r.y, 1e-4);
+  EXPECT_NEAR(0.35, r.z, 1e-4);
+  EXPECT_NEAR(122, r.heading, 1e-4);
+  EXPECT_NEAR(1.6, r.scale, 1e-4);
 }
 
 }  // namespace handler_test

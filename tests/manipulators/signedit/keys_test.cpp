@@ -22,6 +22,7 @@
 #include <manipulators/KVO_zn_MAN.h>
 #include <scene/Kvo1MakeClass.h>
 
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
 #include "test_util.h"
@@ -88,6 +89,22 @@ class SignKeys : public plantest::PlanTest {
     editor->home(*planeviewtest::frame(0), *view);
   }
   bool press(int key) { return editor->handle(*planeviewtest::key(GA::KEYDOWN, key), *view); }
+  // A free object placed as an author places it: free placement, the mark
+  // at (x, y), F8 with the object dialog's answer (angle, scale, height),
+  // then F9 pressed f9 times (once: the keys adjust it, mode 17).
+  void placeObject(double x, double y, double angle, double scale, double z, int f9) {
+    objecttest::ObjectLibrary library(folder, 3, "00002_booth.ive");
+    library.dialog(objecttest::objectAnswer(3, "00002_booth.ive", angle, scale, z));
+    signedit::SignEditorState& s = editor->state();
+    s.znFreePlacement = 1;
+    s.znSignX = x;
+    s.znSignY = y;
+    s.znMode = s.znLastMode = 5;
+    ASSERT_TRUE(press(65477));  // F8
+    ASSERT_EQ(6, s.znMode);
+    for (int i = 0; i < f9; ++i) ASSERT_TRUE(press(65478));  // F9
+    takeBoxes();
+  }
   int flagBits() const {
     int bits = 0;
     for (int f = 0; f < KVO_zn_MAN::kMoveFlags; ++f)
@@ -118,15 +135,15 @@ TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
   };
   const Case cases[] = {
       {"not listed", 0, 'q', 0, false, 0, 0, 0, 0, 0, 0, 0},
-      {"not listed, previewing", 6, 'Q', 1, false, 6, 0, 0, 0, 0, 0, 0},
+      {"not listed, previewing", 17, 'Q', 1, false, 17, 0, 0, 0, 0, 0, 0},
       {"consumed", 5, 'a', 0, true, 5, 0, 0, 0, 0, 0, 0},
       {"consumed", 5, 'i', 1, true, 5, 0, 0, 0, 0, 0, 0},
       {"consumed", 5, '$', 0, true, 5, 0, 0, 0, 0, 0, 0},
       {"F5", 4, signedit::kKeyF5, 0, true, 4, 0, 0, 0, 0, 0, 0},
       {"F6 outside naming", 5, signedit::kKeyF6, 0, true, 5, 0, 0, 0, 0, 0, 0},
-      {"F9", 6, 65478, 1, true, 6, 0, 0, 0, 0, 0, 0},
+      {"F9", 17, 65478, 1, true, 6, 0, 0, 0, 0, 0, 0},
       {"F12", 5, signedit::kKeyF12, 0, true, 5, 0, 0, 0, 0, 0, 0},
-      {"Return", 6, GA::KEY_Return, 1, true, 6, 0, 0, 0, 0, 0, 0},
+      {"Return", 17, GA::KEY_Return, 1, true, 17, 0, 0, 0, 0, 0, 0},
       {"F2", 5, signedit::kKeyF2, 0, true, 5, 0, 0, 0, 0, 0, 0},
       {"F3", 101, signedit::kKeyF3, 0, true, 103, 0, 0, 0, 0, 0, 0},
       {"F4", 5, signedit::kKeyF4, 0, true, 5, 0, 0, 0, 0, 0, 0},
@@ -147,32 +164,30 @@ TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
       {"( without a preview", 0, '(', 0, true, 0, 0, 0, 0, 0, 0, 0},
       {"[ in 13", 13, '[', 0, true, 13, 0, 0, 0, 0, 0, 0},
       {"> without a preview", 4, '>', 0, true, 4, 0, 0, 0, 0, 0, 0},
-      {"preview (", 6, '(', 1, true, 6, 0, 0, 0, 0, 1, 0},
-      {"preview )", 6, ')', 1, true, 6, 0, 0, 0, 0, -1, 0},
-      {"preview [", 6, '[', 1, true, 6, 0, 0, 0, 0, 90, 0},
+      {"preview (", 17, '(', 1, true, 17, 0, 0, 0, 0, 1, 0},
+      {"preview )", 17, ')', 1, true, 17, 0, 0, 0, 0, -1, 0},
+      {"preview [", 17, '[', 1, true, 17, 0, 0, 0, 0, 90, 0},
       {"preview ]", 17, ']', 1, true, 17, 0, 0, 0, 0, -90, 0},
-      {"preview >", 6, '>', 1, true, 6, 0, 0, 0, 0, 0, 0.1f},
-      {"preview <", 6, '<', 1, true, 6, 0, 0, 0, 0, 0, -0.1f},
-      {"preview Up", 6, GA::KEY_Up, 1, true, 6, 0, 0, 0.1f, 0, 0, 0},
-      {"preview keypad Down", 6, GA::KEY_KP_Down, 1, true, 6, 0, 0, -0.1f, 0, 0, 0},
-      {"preview Right", 6, GA::KEY_Right, 1, true, 6, 0, 0.1f, 0, 0, 0, 0},
-      {"preview keypad Left", 6, GA::KEY_KP_Left, 1, true, 6, 0, -0.1f, 0, 0, 0, 0},
-      {"preview Page Up", 6, GA::KEY_Page_Up, 1, true, 6, 0, 0, 0, 0.1f, 0, 0},
-      {"preview keypad Page Down", 6, GA::KEY_KP_Page_Down, 1, true, 6, 0, 0, 0, -0.1f, 0, 0},
+      {"preview >", 17, '>', 1, true, 17, 0, 0, 0, 0, 0, 0.1f},
+      {"preview <", 17, '<', 1, true, 17, 0, 0, 0, 0, 0, -0.1f},
+      {"preview Up", 17, GA::KEY_Up, 1, true, 17, 0, 0, 0.1f, 0, 0, 0},
+      {"preview keypad Down", 17, GA::KEY_KP_Down, 1, true, 17, 0, 0, -0.1f, 0, 0, 0},
+      {"preview Right", 17, GA::KEY_Right, 1, true, 17, 0, 0.1f, 0, 0, 0, 0},
+      {"preview keypad Left", 17, GA::KEY_KP_Left, 1, true, 17, 0, -0.1f, 0, 0, 0, 0},
+      {"preview Page Up", 17, GA::KEY_Page_Up, 1, true, 17, 0, 0, 0, 0.1f, 0, 0},
+      {"preview keypad Page Down", 17, GA::KEY_KP_Page_Down, 1, true, 17, 0, 0, 0, -0.1f, 0, 0},
       {"preview in 13 wins over the label", 13, GA::KEY_Up, 1, true, 13, 0, 0, 0.1f, 0, 0, 0},
-      {"preview flag 2 is no preview", 6, GA::KEY_Up, 2, true, 6, N, 0, 0, 0, 0, 0},
+      {"F9 twice: no longer adjusted", 6, GA::KEY_Up, 2, true, 6, N, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " key " + std::to_string(c.key));
     openEditor();
     signedit::SignEditorState& s = editor->state();
+    // preview 1: an object placed and F9 pressed; 2: F9 pressed twice.
+    if (c.preview > 0) ASSERT_NO_FATAL_FAILURE(placeObject(10, 0, 30, 1, 0, c.preview));
     s.znMode = c.mode;
     s.znLastMode = c.mode;
-    signedit::ObjectPreview& p = editor->work().preview;
-    p.flag = c.preview;
-    p.node = new osg::MatrixTransform;
-    p.baseX = 10;
-    p.baseAngle = 30;
+    const signedit::ObjectPreview& p = editor->work().preview;
     const osg::Vec2f half = editor->getHalfSize();
     EXPECT_EQ(c.handled, press(c.key));
     EXPECT_EQ(c.modeAfter, s.znMode);
@@ -184,26 +199,22 @@ TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
     EXPECT_FLOAT_EQ(c.dAngle, p.dAngle);
     EXPECT_FLOAT_EQ(c.dScale, p.dScale);
     EXPECT_EQ(half, editor->getHalfSize());
-    // A changed preview is rebuilt; an untouched one keeps its identity.
-    const bool changed = c.dx || c.dy || c.dz || c.dAngle || c.dScale;
-    EXPECT_EQ(changed ? signedit::znPreviewMatrix(p) : osg::Matrixd::identity(), p.node->getMatrix());
+    // The preview stands where its values put it, changed or not.
+    if (c.preview > 0) EXPECT_EQ(signedit::znPreviewMatrix(p), p.node->getMatrix());
     EXPECT_TRUE(keysNamed(root.get(), "_st_name").empty()) << "no label segment chosen";
     EXPECT_TRUE(takeBoxes().empty());
   }
 }
 
 TEST_F(SignKeys, ThePreviewTurnsThenScalesThenMoves) {
-  signedit::ObjectPreview p;
-  p.node = new osg::MatrixTransform;
-  p.baseX = 10, p.baseY = 20, p.baseZ = 1;
-  p.baseAngle = 80, p.baseScale = 1.5f;
+  ASSERT_NO_FATAL_FAILURE(placeObject(10, 20, 80, 1.5, 1, 1));
+  const signedit::ObjectPreview& p = editor->work().preview;
   for (int key : {int('('), int('('), int('['), int('>'), int('>'), int('>'), int('<'), int(GA::KEY_Up),
                   int(GA::KEY_KP_Page_Up), int(GA::KEY_Left), int(GA::KEY_Left)})
-    ASSERT_TRUE(signedit::znAdjustPreviewValue(p, key));
-  EXPECT_FALSE(signedit::znAdjustPreviewValue(p, 'q'));
+    ASSERT_TRUE(press(key));
+  EXPECT_FALSE(press('q'));
   EXPECT_FLOAT_EQ(92, p.dAngle);
   EXPECT_NEAR(0.2, p.dScale, 1e-6);
-  signedit::znRebuildPreview(p);
   // The model's (1, 0, 0) turns by 172 degrees, grows by 1.7 and moves.
   const osg::Vec3d v = osg::Vec3d(1, 0, 0) * p.node->getMatrix();
   const double a = osg::DegreesToRadians(172.0);

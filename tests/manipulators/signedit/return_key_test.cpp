@@ -27,6 +27,9 @@
 #include <manipulators/SignNames.h>
 #include <manipulators/SignPointClicks.h>
 
+#include <manipulators/SignFunctionKeys.h>
+
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 #include "signs/SignFile.h"
 #include "streets/PlanFiles.h"
@@ -373,7 +376,7 @@ TEST_F(ReturnKey, AFreeObjectIsStoredWithTheNumberOfItsModelFile) {
       {"index 1500: stored, free placement off", "00007.ive", 1499, 1500, 0, {92}, 0},
       {"beyond the table: not stored", "00007.ive", 1502, 1502, 0, {92}, 0},
       {"a file name without five digits is refused", "0012a.ive", -1, -1, 6, {55}, 1},
-      {"a short file name is refused", "12", -1, -1, 6, {55}, 1},
+      {"a short number is refused", "1234.ive", -1, -1, 6, {55}, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -381,21 +384,18 @@ TEST_F(ReturnKey, AFreeObjectIsStoredWithTheNumberOfItsModelFile) {
     t.l_nob = k.lastBefore;
     s.znFreePlacementAllowed = 1;
     s.znFreePlacement = 1;
-    w.nob = NobParams{};
-    w.nob.c_nob_file = k.file;
-    w.nob.i_nob_ind = 4;
-    w.nob.f_nob_lod = 250;
-    w.nob.b_nob_plan = true;
-    w.preview = ObjectPreview{};
-    w.preview.baseX = 10;
-    w.preview.dx = 0.5f;
-    w.preview.baseY = 20;
-    w.preview.dy = -1;
-    w.preview.baseZ = 1;
-    w.preview.baseAngle = 90;
-    w.preview.dAngle = 2;
-    w.preview.dScale = 0.5f;
-    s.znMode = 6;
+    // F8 at the mark with the dialog's answer: library 4, angle 92, scale
+    // 1.5, height 1, visibility 250, also on the plan.
+    {
+      objecttest::ObjectLibrary library(folder, 4, k.file);
+      library.dialog(objecttest::objectAnswer(4, k.file, 92, 1.5, 1, "", 0, 0, false, 250, true));
+      s.znSignX = 10.5;
+      s.znSignY = 19;
+      s.znMode = 5;
+      ASSERT_TRUE(znFunctionKey(c, kKeyF8));
+      ASSERT_EQ(s.znMode, 6);
+      ASSERT_TRUE(takeBoxes().empty());
+    }
     EXPECT_TRUE(press());
     EXPECT_EQ(s.znMode, k.after);
     EXPECT_EQ(t.l_nob, k.lastAfter);
