@@ -89,6 +89,9 @@ CarDialog::CarDialog(const std::string& dir, QWidget* parent) : QDialog(parent),
     choice_ = row;
     show(row);
   });
+  // The dialog's own size: the list beside a picture, each column's text
+  // whole (the list asks for more when its font needs it).
+  resize(dialogUnits(this, 480, 318));
 }
 
 void CarDialog::show(int car) {

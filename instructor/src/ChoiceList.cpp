@@ -7,8 +7,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include <kvo/files.h>
 #include "ExchangeFiles.h"
@@ -50,8 +54,38 @@ ChoiceList::ChoiceList(const QStringList& columns, const std::vector<double>& wi
 void ChoiceList::setRows(const std::vector<QStringList>& rows) {
   quiet_ = true;
   clear();
-  for (const QStringList& r : rows) addTopLevelItem(new QTreeWidgetItem(r));
+  for (const QStringList& r : rows) {
+    auto* item = new QTreeWidgetItem(r);
+    addTopLevelItem(item);
+    bool empty = true;
+    for (const QString& t : r) empty = empty && t.isEmpty();
+    item->setHidden(empty);
+  }
   quiet_ = false;
+  updateGeometry();
+}
+
+int ChoiceList::widthForContents() const {
+  int needed = 0;
+  for (size_t i = 0; i < widths_.size() && static_cast<int>(i) < columnCount(); ++i) {
+    if (widths_[i] <= 0) continue;
+    const int column = static_cast<int>(i);
+    int content = sizeHintForColumn(column);
+    if (!isHeaderHidden()) content = std::max(content, header()->sectionSizeHint(column));
+    needed = std::max(needed, static_cast<int>(std::ceil(content / widths_[i])));
+  }
+  // The vertical scroll bar takes its width from the rows' when it shows.
+  return needed + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
+QSize ChoiceList::sizeHint() const {
+  const QSize base = QTreeWidget::sizeHint();
+  return QSize(std::max(base.width(), widthForContents()), base.height());
+}
+
+QSize ChoiceList::minimumSizeHint() const {
+  const QSize base = QTreeWidget::minimumSizeHint();
+  return QSize(std::max(base.width(), widthForContents()), base.height());
 }
 
 void ChoiceList::setHot(int row) {
@@ -164,6 +198,14 @@ bool BuddySpin::eventFilter(QObject* o, QEvent* e) {
     }
   }
   return QWidget::eventFilter(o, e);
+}
+
+QSize dialogUnits(const QWidget* widget, int width, int height) {
+  const QFontMetrics fm = widget->fontMetrics();
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const double baseX = fm.horizontalAdvance(letters) / 52.0;
+  const double baseY = fm.height();
+  return QSize(static_cast<int>(std::lround(width * baseX / 4)), static_cast<int>(std::lround(height * baseY / 8)));
 }
 
 void addOkCancel(QDialog* dialog, QBoxLayout* lay, const QString& okText) {

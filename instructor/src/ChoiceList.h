@@ -22,11 +22,17 @@ class ChoiceList : public QTreeWidget {
  public:
   // columns: header texts (empty: no header); widths as parts of the width.
   ChoiceList(const QStringList& columns, const std::vector<double>& widths, QWidget* parent);
+  // A row without any text keeps its place (its row number) but is not
+  // shown: there is nothing in it to choose.
   void setRows(const std::vector<QStringList>& rows);
   // Marks row as the current choice without announcing it: highlighted and
   // scrolled into view; -1 marks none.
   void setHot(int row);
   int hot() const;
+  // Wide enough that every column, at its part of the width, holds its
+  // header and its widest text uncut.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  Q_SIGNALS:
   // The user selected a row (a click on the empty area announces nothing).
@@ -37,6 +43,7 @@ class ChoiceList : public QTreeWidget {
 
  private:
   void scrollToHot();
+  int widthForContents() const;
   std::vector<double> widths_;
   bool quiet_ = false;
 };
@@ -76,6 +83,11 @@ class BuddySpin : public QWidget {
   QLineEdit* buddy_;
   int lo_, hi_;
 };
+
+// A size given in dialog units, in pixels of the widget's font: a
+// horizontal unit is a quarter of the font's average character width, a
+// vertical unit an eighth of its height.
+QSize dialogUnits(const QWidget* widget, int width, int height);
 
 // OK and Cancel (control ids 1 and 2) in a row at the end of lay, wired to
 // the dialog's accept and reject; OK is the default button.

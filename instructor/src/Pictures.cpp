@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <cmath>
+
 namespace tkr {
 namespace {
 
@@ -89,6 +91,61 @@ QPixmap exerciseIllustration(int width, int height) {
   p.setPen(QPen(QColor(240, 240, 240), 3, Qt::DashLine));
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRectF(width * 0.2, height * 0.6, width * 0.35, height * 0.25));
+  return pm;
+}
+
+QPixmap cityIllustration(int width, int height) {
+  QPixmap pm(width, height);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(pm.rect(), QColor(110, 140, 85));
+  // A town from above: an avenue and a cross street meeting at a lit
+  // crossing, blocks of houses with trees between them.
+  const double ax = width * 0.5, ay = height * 0.45;  // the crossing
+  const double road = width * 0.2;
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(175, 175, 170));  // pavements
+  p.drawRect(QRectF(ax - road / 2 - 6, 0, road + 12, height));
+  p.drawRect(QRectF(0, ay - road / 2 - 6, width, road + 12));
+  p.setBrush(QColor(85, 85, 90));
+  p.drawRect(QRectF(ax - road / 2, 0, road, height));
+  p.drawRect(QRectF(0, ay - road / 2, width, road));
+  // Centre lines, broken off before the crossing.
+  p.setPen(QPen(QColor(240, 240, 240), 2, Qt::DashLine));
+  p.drawLine(QPointF(ax, 0), QPointF(ax, ay - road / 2 - 4));
+  p.drawLine(QPointF(ax, ay + road / 2 + 4), QPointF(ax, height));
+  p.drawLine(QPointF(0, ay), QPointF(ax - road / 2 - 4, ay));
+  p.drawLine(QPointF(ax + road / 2 + 4, ay), QPointF(width, ay));
+  // Stop lines and the four lights of the crossing.
+  p.setPen(QPen(QColor(240, 240, 240), 3));
+  p.drawLine(QPointF(ax - road / 2, ay - road / 2 - 8), QPointF(ax, ay - road / 2 - 8));
+  p.drawLine(QPointF(ax, ay + road / 2 + 8), QPointF(ax + road / 2, ay + road / 2 + 8));
+  p.setPen(Qt::NoPen);
+  const QColor lights[4] = {QColor(220, 40, 40), QColor(60, 200, 60), QColor(220, 40, 40), QColor(60, 200, 60)};
+  const QPointF corners[4] = {{ax - road / 2 - 10, ay - road / 2 - 10}, {ax + road / 2 + 10, ay - road / 2 - 10},
+                              {ax + road / 2 + 10, ay + road / 2 + 10}, {ax - road / 2 - 10, ay + road / 2 + 10}};
+  for (int i = 0; i < 4; ++i) {
+    p.setBrush(lights[i]);
+    p.drawEllipse(corners[i], width * 0.02, width * 0.02);
+  }
+  // Houses: roofs in a few colours, set back from the pavement.
+  const QColor roofs[3] = {QColor(170, 80, 60), QColor(120, 120, 140), QColor(190, 150, 90)};
+  int n = 0;
+  for (double x : {width * 0.05, ax + road / 2 + width * 0.08})
+    for (double y : {height * 0.04, height * 0.2, ay + road / 2 + height * 0.06, ay + road / 2 + height * 0.24}) {
+      p.setBrush(roofs[n++ % 3]);
+      p.drawRect(QRectF(x, y, width * 0.24, height * 0.11));
+    }
+  // Trees along the avenue.
+  p.setBrush(QColor(50, 100, 45));
+  for (double y = height * 0.05; y < height; y += height * 0.09) {
+    if (std::abs(y - ay) < road) continue;
+    p.drawEllipse(QPointF(ax - road / 2 - 14, y), width * 0.025, width * 0.025);
+    p.drawEllipse(QPointF(ax + road / 2 + 14, y), width * 0.025, width * 0.025);
+  }
+  // The training car in the avenue's right lane, before the crossing.
+  p.setBrush(QColor(230, 230, 230));
+  p.drawRoundedRect(QRectF(ax + road * 0.12, ay + road / 2 + height * 0.12, road * 0.22, height * 0.07), 3, 3);
   return pm;
 }
 

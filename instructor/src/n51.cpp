@@ -29,6 +29,7 @@ namespace tkr {
 namespace {
 
 constexpr std::size_t kModeLineLimit = 75;
+constexpr int kPictureWidth = 220, kPictureHeight = 330;
 
 // A line of "routevar.txt" read as atoi reads it; a number no int holds
 // keeps the default instead of wrapping.
@@ -115,12 +116,11 @@ void n51::buildControls() {
   cityLayout->addWidget(navigator_);
   outer->addWidget(cityGroup, 1, 0);
 
-  auto* picture = new QLabel(this);
-  picture->setObjectName("1035");
-  picture->setPixmap(exerciseIllustration(220, 330));
-  picture->setScaledContents(true);
-  picture->setFixedSize(220, 330);
-  outer->addWidget(picture, 0, 1, 2, 1, Qt::AlignTop);
+  picture_ = new QLabel(this);
+  picture_->setObjectName("1035");
+  picture_->setScaledContents(true);
+  picture_->setFixedSize(kPictureWidth, kPictureHeight);
+  outer->addWidget(picture_, 0, 1, 2, 1, Qt::AlignTop);
 
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(this);
@@ -216,6 +216,7 @@ void n51::OnInitDialog() {
   if (type_ == 1) examGround_->setChecked(true);
   if (type_ == 3) city_->setChecked(true);
   applyEnabling();
+  showIllustration();
 }
 
 void n51::applyEnabling() {
@@ -230,14 +231,22 @@ void n51::applyEnabling() {
   navigator_->setEnabled(!exam);
 }
 
+void n51::showIllustration() {
+  // The city's picture for every kind of run that is not the exam ground.
+  picture_->setPixmap(type_ == 1 ? exerciseIllustration(kPictureWidth, kPictureHeight)
+                                 : cityIllustration(kPictureWidth, kPictureHeight));
+}
+
 void n51::OnExamGround() {
   type_ = 1;
   applyEnabling();
+  showIllustration();
 }
 
 void n51::OnCity() {
   type_ = 3;
   applyEnabling();
+  showIllustration();
 }
 
 void n51::OnRouteSwitch() {

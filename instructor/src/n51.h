@@ -39,6 +39,8 @@ class n51 : public QDialog {
   void buildControls();
   void OnInitDialog();
   void applyEnabling();
+  // The illustration of the chosen exercise type.
+  void showIllustration();
   // Writes a settings file; on failure shows its box and closes the dialog
   // as cancelled.
   bool writeSettings(const char* name, const std::string& data);
@@ -63,6 +65,7 @@ class n51 : public QDialog {
   QCheckBox* route_ = nullptr;
   QPushButton* routeSettings_ = nullptr;
   QCheckBox* navigator_ = nullptr;
+  QLabel* picture_ = nullptr;
 };
 
 }  // namespace tkr

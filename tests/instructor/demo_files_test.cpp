@@ -47,7 +47,8 @@ TEST_F(DemoFiles, PanelShowsTheTraineeAndThePickerFindsTheTown) {
 // The help file is the manual: pages of text in an embedded font that
 // carries Cyrillic letters (with their Unicode map), titled as the manual.
 // The password file opens the gate with the password the README names.
-// The dialogs show what the demo's runs do: car 0, the busiest traffic.
+// The dialogs show what the demo's runs do: the town, car 0, the busiest
+// traffic.
 TEST_F(DemoFiles, ManualPasswordAndStoredChoices) {
   kvotest::WorkFolder dir;
   const std::string demo = dir / "demo";
@@ -71,6 +72,11 @@ TEST_F(DemoFiles, ManualPasswordAndStoredChoices) {
   EXPECT_TRUE(pw.matches(QStringLiteral("1234")));
   EXPECT_FALSE(pw.matches(QStringLiteral("4321")));
 
+  // The exercise: the city, in the town the installation holds.
+  tkr::n51 exercise(demo);
+  EXPECT_EQ(exercise.exerciseType(), 3);
+  EXPECT_TRUE(exercise.findChild<QAbstractButton*>("1027")->isChecked());
+  EXPECT_EQ(exercise.findChild<QLineEdit*>("1029")->text(), QStringLiteral("town"));
   tkr::CarDialog car(demo);
   EXPECT_EQ(car.findChild<QLineEdit*>("1014")->text(), QStringLiteral("ВАЗ 2107,  заднеприводный,  седан,  белый"));
   tkr::TrafficDialog traffic(demo);

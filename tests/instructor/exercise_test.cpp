@@ -2,6 +2,7 @@
 // dialog it opens and the scene picker.
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 
 #include <kvo/files.h>
 #include <kvo/paths.h>
+#include "Pictures.h"
 #include "SceneFileDialog.h"
 #include "TextFiles.h"
 #include "Texts.h"
@@ -162,6 +164,31 @@ TEST_F(Exercise, ElementBoxesAndTypeRadios) {
   EXPECT_EQ(get("tkrmode1.out"), "1\n01001\n");
   // The route box stays ticked, though disabled on the exam ground.
   EXPECT_EQ(get("routevar.txt"), "1\n1");
+}
+
+// The illustration beside the choice shows the chosen kind of run: the
+// exam ground, or the town for every other type the file may give, and it
+// follows the radios.
+TEST_F(Exercise, TheIllustrationFollowsTheExerciseType) {
+  const QImage exam = tkr::exerciseIllustration(220, 330).toImage();
+  const QImage city = tkr::cityIllustration(220, 330).toImage();
+  ASSERT_NE(exam, city);
+  auto shown = [this](tkr::n51& d) { return w<QLabel>(d, 1035)->pixmap().toImage(); };
+  struct Case {
+    const char* file;  // nullptr: no file
+    bool cityShown;
+  };
+  for (const Case& c : {Case{nullptr, false}, Case{"1\n10000\n", false}, Case{"3\n00000\n", true},
+                        Case{"2\n00000\n", true}, Case{"4\n00000\n", true}}) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    if (c.file) put("tkrmode1.out", c.file);
+    auto d = open();
+    EXPECT_EQ(shown(*d), c.cityShown ? city : exam);
+    w<QAbstractButton>(*d, 1027)->click();
+    EXPECT_EQ(shown(*d), city);
+    w<QAbstractButton>(*d, 1025)->click();
+    EXPECT_EQ(shown(*d), exam);
+  }
 }
 
 struct SwitchCase {

@@ -7,9 +7,21 @@
 
 #include <cstdlib>
 
+#include <QRadioButton>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <instructor/MainPanelDlg.h>
+#include "CarDialog.h"
 #include "Cp1251.h"
+#include "DayTimeDialog.h"
+#include "TrafficDialog.h"
+#include "WeatherDialog.h"
 #include "crout.h"
+#include "demo_install.h"
 #include "n51.h"
 #include "test_util.h"
 #include "tkr_fixture.h"
@@ -60,6 +72,53 @@ TEST(PanelOnScreen, ShowsAndSavesAPicture) {
   route.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&route, 10000));
   ASSERT_TRUE(route.grab().save(QString(KVO_ARTIFACT_DIR) + "/tkr05_route.png", "PNG"));
+}
+
+// Each dialog as it opens on the demo installation, saved as a picture to
+// be looked at: the exercise dialog before and after the city is chosen,
+// the car list, the weather dialog in both seasons, the time of day and the
+// traffic levels.
+TEST(PanelOnScreen, EachDialogOnTheDemoSavesAPicture) {
+  if (!std::getenv("DISPLAY")) KVO_NO_GL("no X display");
+  kvotest::ensureQtApp("xcb");
+  kvotest::WorkFolder dir;
+  const std::string demo = dir / "demo";
+  ASSERT_TRUE(kvotest::copyDemoInstallation(demo));
+  tkr::resetProgramState();
+  QDir().mkpath(KVO_ARTIFACT_DIR);
+  auto save = [](QWidget& d, const char* name) {
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, 10000));
+    QTest::qWait(100);
+    const QString file = QString(KVO_ARTIFACT_DIR) + "/tkr05_" + name + ".png";
+    ASSERT_TRUE(d.grab().save(file, "PNG"));
+    std::printf("dialog picture: %s\n", file.toUtf8().constData());
+  };
+
+  {
+    tkr::n51 exercise(demo);
+    save(exercise, "exercise_demo");
+    exercise.findChild<QRadioButton*>("1027")->click();
+    save(exercise, "exercise_demo_city");
+  }
+  {
+    tkr::CarDialog car(demo);
+    save(car, "car");
+  }
+  {
+    tkr::WeatherDialog weather(demo);
+    save(weather, "weather_summer");
+    weather.findChild<QRadioButton*>("1068")->click();
+    save(weather, "weather_winter");
+  }
+  {
+    tkr::DayTimeDialog daytime(demo);
+    save(daytime, "daytime");
+  }
+  {
+    tkr::TrafficDialog traffic(demo);
+    save(traffic, "traffic");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -186,6 +187,48 @@ TEST_F(DialogTest, CarDialogRefusesABadFile) {
   }
 }
 
+// Every column of the car list holds its header and each row's text whole,
+// in the font the dialog opens with and in a larger one; in the former so
+// does the edit that repeats the chosen row.
+TEST_F(DialogTest, CarListShowsEveryColumnWhole) {
+  for (int points : {0, 16}) {
+    SCOPED_TRACE(points);
+    tkr::CarDialog d(dir());
+    if (points > 0) {
+      QFont f = d.font();
+      f.setPointSize(points);
+      d.setFont(f);
+    }
+    show(d);
+    auto* list = child<tkr::ChoiceList>(d, 1030);
+    const QFontMetrics fm = list->fontMetrics();
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const int headerMargin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header());
+    for (int c = 0; c < 4; ++c) {
+      const QString header = list->headerItem()->text(c);
+      EXPECT_LE(list->header()->fontMetrics().horizontalAdvance(header) + headerMargin, list->columnWidth(c))
+          << header.toStdString();
+      for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QString text = list->topLevelItem(r)->text(c);
+        EXPECT_LE(fm.horizontalAdvance(text) + margin, list->columnWidth(c)) << text.toStdString();
+      }
+    }
+    // The columns share the list's width as they should, and fill it.
+    int sum = 0;
+    for (int c = 0; c < 4; ++c) sum += list->columnWidth(c);
+    EXPECT_NEAR(sum, list->viewport()->width(), 4);
+    EXPECT_GT(list->columnWidth(1), list->columnWidth(0));
+    EXPECT_GT(list->columnWidth(0), list->columnWidth(3));
+    if (points > 0) continue;  // the edit may scroll in a font that large
+    for (int car : {1, 3}) {
+      clickRow(d, 1030, car);
+      auto* edit = child<QLineEdit>(d, 1014);
+      EXPECT_LT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width() - 4)
+          << edit->text().toStdString();
+    }
+  }
+}
+
 // ---- the lists show the stored choice
 
 // Each dialog opens on the rows its file stores: the row is highlighted
@@ -302,6 +345,33 @@ TEST_F(DialogTest, WeatherDialogRefusesABadFile) {
     EXPECT_EQ(d.weather(), 0);
     EXPECT_EQ(d.grip(), 0);
   }
+}
+
+// The grip list offers the season's choices and nothing else: two rows in
+// summer (its third, empty, takes no room), three in winter.
+TEST_F(DialogTest, WeatherDialogShowsNoEmptyGripRow) {
+  tkr::WeatherDialog d(dir());
+  show(d);
+  auto* grip = child<tkr::ChoiceList>(d, 1031);
+  auto shownRows = [grip] {
+    QStringList rows;
+    for (int r = 0; r < grip->topLevelItemCount(); ++r)
+      if (!grip->topLevelItem(r)->isHidden() && grip->visualItemRect(grip->topLevelItem(r)).isValid())
+        rows << grip->topLevelItem(r)->text(0);
+    return rows;
+  };
+  EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("Нормальное сцепление"), QStringLiteral("Мокрая дорога")}));
+  tick(child<QRadioButton>(d, 1068));
+  EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("Дорога посыпана песком"), QStringLiteral("Снег на дороге"),
+                                      QStringLiteral("Гололед")}));
+  clickRow(d, 1031, 2);
+  EXPECT_EQ(d.grip(), 2);
+  tick(child<QRadioButton>(d, 1067));
+  EXPECT_EQ(shownRows().size(), 2);
+  EXPECT_EQ(d.grip(), 0);
+  // Its place is kept: rain still means the second row.
+  clickRow(d, 1030, 1);
+  EXPECT_EQ(grip->hot(), 1);
 }
 
 // Like the other three dialogs, both lists open on a row: the first one

@@ -32,6 +32,11 @@ void writeStartupFiles(demo::DemoWriter& w) {
   // pedestrian level 3; the set-up program's car and traffic files hold the
   // same choice, so its dialogs show what the runs do.
   w.int32s("kwb09.out", {0, 6, 3, 3, 31248});
+  // The runs drive in the town: the exercise is the city, its scene the
+  // town this folder holds (as a run that loaded it leaves its name). The
+  // exam-ground runs write their own exercise file.
+  w.text("tkrmode1.out", "3\n00000\n");
+  w.text("sce_name.txt", "town\n");
   w.text("tkrmode2.out", "1\n0\n");
   w.text("tkrmode5.out", "5\n2\n2\n");
   w.text("tkrmode3.out", "0\n0\n");

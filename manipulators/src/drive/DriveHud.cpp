@@ -41,6 +41,12 @@ const double kBoxAx = -5667.8, kBoxAy = 2482.5;
 const double kBoxBx = -5643.0, kBoxBy = 2518.0;
 const double kBoxNear = 5.0;
 
+// The words of the rule broken last stay under the penalty sum this long,
+// centred under it; a message wider than a line takes two.
+const double kRuleSeconds = 6.0;
+const double kRuleCentre = 520, kRuleY = 665, kRuleSize = 24, kRuleLine = 640;
+const double kRightEdge = 1004, kLeftEdge = 20;
+
 enum class Column { First, Second, Error };
 
 struct PanelItem {
@@ -110,6 +116,37 @@ std::string gearText(int gear) {
   return std::to_string(gear);
 }
 
+// Two lines of about equal length, broken at the space nearest the middle.
+std::string inTwoLines(const std::string& text) {
+  const std::size_t middle = text.size() / 2;
+  const std::size_t before = text.rfind(' ', middle), after = text.find(' ', middle);
+  std::size_t at = before;
+  if (at == std::string::npos || (after != std::string::npos && after - middle < middle - before)) at = after;
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + "\n" + text.substr(at + 1);
+}
+
+// The rule broken last, under the penalty sum, for a few seconds.
+void writeRuleText(VornHUD* display, const GlobalCarSimState* sim) {
+  const RuleNotice& notice = sim->getRuleNotice();
+  const bool recent = notice.id >= 0 && sim->now() - notice.at < kRuleSeconds;
+  std::string text = recent ? notice.text : "";
+  // Drawn over the scene, not on a plate: the outline keeps it readable
+  // against a bright sky as well as a dark street.
+  auto write = [&](double x) {
+    display->addText("ruleText", x, kRuleY, text, kRed, kRuleSize, osgText::TextBase::LEFT_BASE_LINE,
+                     osgText::Text::OUTLINE);
+    display->getText("ruleText")->setBackdropColor(osg::Vec4(0.f, 0.f, 0.f, 1.f));
+  };
+  write(kRuleCentre);
+  if (display->getTextWidth("ruleText") > kRuleLine) {
+    text = inTwoLines(text);
+    write(kRuleCentre);
+  }
+  const double width = display->getTextWidth("ruleText");
+  write(std::max(kLeftEdge, std::min(kRuleCentre - width / 2, kRightEdge - width)));
+}
+
 template <class... Args>
 std::string format(const char* pattern, Args... args) {
   char text[128];
@@ -138,6 +175,7 @@ void writeMarks(VornHUD* display, VornCarModel* model, VornCarState* state) {
     const int penalty = std::max(sim->getPenalty(), 0);
     put(display, "penalty", 500, 700, penalty != 0 ? format("%d\n", penalty) : "", kRed, 32);
     put(display, "penaltyText", 550, 700, "", kRed, 32);
+    writeRuleText(display, sim);
     put(display, "recordTime", 0, 700, "", kGreen, 32);
   }
 

@@ -2,6 +2,7 @@
 // name, and the per-frame marks (record, penalty, gearbox, gear, parking).
 #include <osg/Quat>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,70 @@ TEST_F(DriveHudTest, ThePenaltyShowsOnlyAPositiveSumAndNotOutsideTheCity) {
   drive->updateHud();
   EXPECT_EQ(textOf(hud.get(), "penalty"), "7\n");
   zelvutils::VornStreetManager::instance()->setTrainingArea(nullptr);
+}
+
+TEST_F(DriveHudTest, TheBrokenRulesWordsStayUnderTheSumForAFewSeconds) {
+  addCar();
+  GlobalCarSimState* sim = GlobalCarSimState::instance();
+  double now = 50.0;
+  sim->setClock([&now] { return now; });
+  drive->updateHud();
+  EXPECT_EQ(textOf(hud.get(), "ruleText"), "");  // nothing broken yet
+
+  const std::string redLight = "Проезд на запрещающий сигнал светофора.";
+  sim->setPenalty(5);
+  sim->noteRule(17, redLight);
+  struct Case {
+    double after;
+    std::string text;
+  };
+  for (const Case& c : {Case{0.0, redLight}, Case{5.9, redLight}, Case{6.0, ""}}) {
+    now = 50.0 + c.after;
+    drive->updateHud();
+    EXPECT_EQ(textOf(hud.get(), "ruleText"), c.text) << c.after;
+  }
+  now = 60.0;
+  sim->noteRule(18, "Наезд на бордюр.");
+  drive->updateHud();
+  EXPECT_EQ(colourOf(hud.get(), "ruleText"), kRed);
+  // Centred under the sum.
+  const double border = hud->getTextWidth("ruleText");
+  EXPECT_NEAR(placeOf(hud.get(), "ruleText").x() + border / 2, 520.0, 0.5);
+  EXPECT_EQ(placeOf(hud.get(), "ruleText").y(), 665.f);
+  EXPECT_FLOAT_EQ(hud->getText("ruleText")->getCharacterHeight(), 24.f);
+  // It lies under the sum, and the sum still shows.
+  EXPECT_EQ(textOf(hud.get(), "penalty"), "5\n");
+
+  // A longer message is centred too; one too long for a line takes two.
+  // Every one is shown whole, inside the display.
+  struct Long {
+    std::string text;
+    int lines;
+  };
+  for (const Long& l : {Long{redLight, 1},
+                        Long{"Объезд трамвая, стоящего на остановке. Надо остановиться и пропустить пассажиров.", 2}}) {
+    SCOPED_TRACE(l.text);
+    sim->noteRule(45, l.text);
+    drive->updateHud();
+    const std::string shown = textOf(hud.get(), "ruleText");
+    EXPECT_EQ(l.lines - 1, std::count(shown.begin(), shown.end(), '\n'));
+    std::string words = shown;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_EQ(words, l.text);
+    const osg::Vec3f at = placeOf(hud.get(), "ruleText");
+    const double width = hud->getTextWidth("ruleText");
+    EXPECT_NEAR(at.x() + width / 2, 520.0, 0.5);
+    EXPECT_LE(width, 640.0);
+    EXPECT_GE(at.x(), 20.f);
+    EXPECT_LE(at.x() + width, 1004.0 + 0.5);
+  }
+
+  // Outside the city the words stay as they were, like the sum.
+  sim->setOutsideCityMode(true);
+  now = 100.0;
+  drive->updateHud();
+  EXPECT_NE(textOf(hud.get(), "ruleText"), "");
+  sim->setClock({});
 }
 
 TEST_F(DriveHudTest, NothingIsWrittenWithoutACarOrInTheFreeView) {

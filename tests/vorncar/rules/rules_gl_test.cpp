@@ -1,7 +1,9 @@
 // The demo town judged: in a trainee run the user car, driven by synthetic
 // keys, crosses the solid line before a stop line of the avenue and passes
 // its red light; both are logged, scored and spoken, and the run's sound,
-// written by the audio device to a wave file, holds both messages.
+// written by the audio device to a wave file, holds both messages. Each
+// rule's words are printed, written to the process log and shown on the
+// driver's display under the penalty sum.
 #include <gtest/gtest.h>
 
 #include <osg/Timer>
@@ -86,7 +88,7 @@ class RulesGL : public DrivenTownGL {
     sound->init(128, 343.0f, false);
     sound->getEnvironment()->setDistanceModel(osgAudio::AudioEnvironment::InverseDistance);
     deviceOpened_ = osg::Timer::instance()->time_s();
-    if (!openTown(kWidth, kHeight, nullptr)) return false;
+    if (!openTown(kWidth, kHeight, grab_.get())) return false;
     town_->world.modelNode->addChild(new osgAudio::SoundRoot(town_->window.view->getCamera()));
     town_->start();
     return true;
@@ -109,6 +111,7 @@ class RulesGL : public DrivenTownGL {
     key(osgGA::GUIEventAdapter::KEY_Up, kmh() < speed);
     frame();
     noteMessages();
+    noteShown();
   }
   // When the messages of rules 13 and 17 began to play (timer seconds).
   void noteMessages() {
@@ -117,12 +120,23 @@ class RulesGL : public DrivenTownGL {
       if (s && s->getPlay() && spoken_.count(id) == 0) spoken_[id] = osg::Timer::instance()->time_s();
     }
   }
+  // The rule texts the driver's display showed, in order.
+  void noteShown() {
+    const osgText::Text* t = town_->world.hud->getText("ruleText");
+    const std::string text = t ? t->getText().createUTF8EncodedString() : "";
+    if (text.empty() || (!shown_.empty() && shown_.back() == text)) return;
+    shown_.push_back(text);
+    // The frame just drawn shows it: kept to be looked at.
+    keepShot(*grab_->image, shown_.size() == 1 ? "rules-first-text" : "rules-second-text");
+  }
   void releaseAll() {
     while (!down_.empty()) key(down_.back(), false);
   }
 
   std::string wave_;
   std::map<int, double> spoken_;
+  std::vector<std::string> shown_;
+  osg::ref_ptr<LastFrame> grab_ = new LastFrame;
   double deviceOpened_ = 0;
 };
 
@@ -181,6 +195,9 @@ TEST_F(RulesGL, ACrossedSolidLineAndARedLightAreLoggedScoredAndSpoken) {
   // in the last metres before the stop line, and on through the red light.
   tap(',');
   const std::string log = "db3c.out";
+  const std::string processLog = root() + "/run.log";
+  ::setenv("KVO_LOG", processLog.c_str(), 1);
+  ::testing::internal::CaptureStdout();
   auto x = [&] { return car->getPosition().x(); };
   auto blocked = [&] { return global->isIncidentGlobalBlock(); };
   for (int i = 0; i < 3000 && !blocked() && x() < stopLine - 18; ++i) driveFrame(kerbLane, 12);
@@ -191,12 +208,26 @@ TEST_F(RulesGL, ACrossedSolidLineAndARedLightAreLoggedScoredAndSpoken) {
   for (int i = 0; i < 3000 && !blocked() && global->now() < until; ++i) driveFrame(innerLane, 20);
   releaseAll();
   frames(2);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ::unsetenv("KVO_LOG");
   std::vector<std::int32_t> ids;
   for (std::int32_t id : loggedIds(kvotest::readText(log)))
     if (id >= 0) ids.push_back(id);
   EXPECT_EQ((std::vector<std::int32_t>{13, 17}), ids);
   EXPECT_EQ(10, global->getPenalty());
   EXPECT_FALSE(global->isIncidentGlobalBlock());
+
+  // Each rule by its words: on standard output, in the process log with
+  // the points and the sum, and on the display under the sum.
+  const std::string solidLine = "Пересечение сплошной линии разметки.";
+  const std::string redLight = "Проезд на запрещающий сигнал светофора.";
+  EXPECT_NE(std::string::npos, printed.find("Incident 13: Near stop line — " + solidLine + "\n")) << printed;
+  EXPECT_NE(std::string::npos, printed.find("Incident 17: " + redLight + "\n")) << printed;
+  const std::string logged = kvotest::readText(processLog);
+  EXPECT_NE(std::string::npos, logged.find("rules: Incident 13: Near stop line — " + solidLine + " (+5, sum 5)\n"))
+      << logged;
+  EXPECT_NE(std::string::npos, logged.find("rules: Incident 17: " + redLight + " (+5, sum 10)\n")) << logged;
+  EXPECT_EQ((std::vector<std::string>{solidLine, redLight}), shown_);
 
   // The device mixed the run into the wave file: sound, not silence.
   osgAudio::SoundManager::instance()->shutdown();

@@ -11,6 +11,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,15 @@ TEST_F(RulesManagerTest, TheTableHasFortySixRulesEachWithItsMessage) {
     EXPECT_EQ(r.points, rules[r.id].penalty);
     EXPECT_EQ(r.seconds, rules[r.id].duration);
   }
+  // Every rule says something, in Russian, and no two say the same.
+  EXPECT_EQ("Пересечение сплошной линии разметки.", rules[13].message);
+  EXPECT_EQ("Проезд на запрещающий сигнал светофора.", rules[17].message);
+  std::set<std::string> messages;
+  for (const RuleDescription& d : rules) {
+    EXPECT_NE(std::string::npos, d.message.find("\xD0")) << d.message;  // a Cyrillic letter
+    messages.insert(d.message);
+  }
+  EXPECT_EQ(rules.size(), messages.size());
   int points = 0;
   double seconds = 0;
   for (const RuleDescription& d : rules) {
@@ -272,7 +283,7 @@ TEST_F(RulesManagerTest, TheFirstIncidentScoresFromMinusOneAndCheckersSeeTheStre
   first_->script = {{rule(17)}};
   CaptureStdout();
   step();
-  EXPECT_EQ("Incident 17: \n", GetCapturedStdout());
+  EXPECT_EQ("Incident 17: Проезд на запрещающий сигнал светофора.\n", GetCapturedStdout());
   EXPECT_EQ(5, global_->getPenalty());  // not 4
   for (ScriptedChecker* c : {first_.get(), second_.get()}) {
     EXPECT_EQ(1, c->calls);
@@ -323,7 +334,10 @@ TEST_F(RulesManagerTest, AFatalIncidentFirstStillLetsTheSecondOfTheFrameCountThe
   second_->script = {{rule(13, "Cross single solid line")}};
   CaptureStdout();
   step();
-  EXPECT_EQ("Incident 2: \nIncident 13: Cross single solid line\n", GetCapturedStdout());
+  EXPECT_EQ(
+      "Incident 2: Столкновение с транспортным средством или препятствием. Движение прекращено.\n"
+      "Incident 13: Cross single solid line — Пересечение сплошной линии разметки.\n",
+      GetCapturedStdout());
   EXPECT_EQ(5, global_->getPenalty());
   EXPECT_EQ((std::vector<std::int32_t>{2, 13}), loggedIds(log()));
   EXPECT_EQ((std::vector<std::int32_t>{2, 13}), normalQueue());
@@ -403,6 +417,51 @@ TEST_F(RulesManagerTest, TheExamMaximumStopsJudgingOnceWithRuleOneLoggedAndSpoke
   }
 }
 
+// The lines of the process log, less their time and process stamps.
+std::vector<std::string> logLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::istringstream in(kvotest::readText(path));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("] ");
+    out.push_back(at == std::string::npos ? line : line.substr(at + 2));
+  }
+  return out;
+}
+
+TEST_F(RulesManagerTest, EachIncidentAndTheExamMaximumAreLoggedAndNotedWithTheirRulesWords) {
+  const std::string logFile = dir_.path() + "/run.log";
+  ::setenv("KVO_LOG", logFile.c_str(), 1);
+  global_->setCheckMaxPenalty(true);
+  EXPECT_EQ(-1, global_->getRuleNotice().id);
+  first_->script = {{rule(6)}, {rule(13, "Cross single solid line")}};
+  CaptureStdout();
+  step();
+  const RuleNotice first = global_->getRuleNotice();
+  step(0.5);
+  const RuleNotice last = global_->getRuleNotice();
+  GetCapturedStdout();
+  ::unsetenv("KVO_LOG");
+
+  EXPECT_EQ(6, first.id);
+  EXPECT_EQ("Перестроение без указателя поворота.", first.text);
+  EXPECT_DOUBLE_EQ(kStart + 1.0, first.at);
+  // The maximum reached in the same frame is what the display shows last.
+  EXPECT_EQ(1, last.id);
+  EXPECT_EQ("Набрано предельное количество штрафных баллов. Экзамен окончен.", last.text);
+  EXPECT_DOUBLE_EQ(kStart + 1.5, last.at);
+  EXPECT_EQ((std::vector<std::string>{
+                "rules: Incident 6: Перестроение без указателя поворота. (+3, sum 3)",
+                "rules: Incident 13: Cross single solid line — Пересечение сплошной линии разметки. (+5, sum 8)",
+                "rules: rule 1: Набрано предельное количество штрафных баллов. Экзамен окончен. (sum 8)",
+            }),
+            logLines(logFile));
+
+  // A new run shows nothing until its first incident.
+  global_->reset();
+  EXPECT_EQ(-1, global_->getRuleNotice().id);
+  EXPECT_EQ("", global_->getRuleNotice().text);
+}
+
 TEST_F(RulesManagerTest, WithoutExamModeTheSumGrowsPastFiveAndEveryIncidentIsRecordedInPushOrder) {
   startManualRecording();
   first_->script = {{rule(9)}, {rule(16)}};
@@ -451,13 +510,16 @@ TEST_F(RulesManagerTest, AReplayShowsTheRecordedSumsAndGivesTheLiveSumBack) {
   CaptureStderr();
   step(1.0, [this] { recorder()->startManualReplay(); });
   EXPECT_TRUE(normalQueue().empty());  // the live messages are dropped
+  EXPECT_EQ(-1, global_->getRuleNotice().id);  // and so are their words
   EXPECT_EQ(-1, playing());
   std::vector<int> sums{global_->getPenalty()};
   std::vector<std::vector<std::int32_t>> queues{normalQueue()};
+  std::vector<int> noted;
   for (int i = 0; i < 4; ++i) {
     step(i == 0 ? 1.5 : 1.0);  // half-way between the recorded events
     sums.push_back(global_->getPenalty());
     queues.push_back(normalQueue());
+    noted.push_back(global_->getRuleNotice().id);
   }
   EXPECT_EQ(judged, first_->calls);
   EXPECT_EQ((std::vector<int>{0, 5, 10, 7, 7}), sums);
@@ -465,6 +527,8 @@ TEST_F(RulesManagerTest, AReplayShowsTheRecordedSumsAndGivesTheLiveSumBack) {
   // unknown id is dropped with its message.
   const std::vector<std::vector<std::int32_t>> wantQueues{{}, {9}, {9, 13}, {13, -3}, {}};
   EXPECT_EQ(wantQueues, queues);
+  // The display names each replayed rule; an unknown id leaves the last.
+  EXPECT_EQ((std::vector<int>{9, 13, 13, 13}), noted);
   EXPECT_EQ("Rules: there is no such rule -3\n", GetCapturedStderr());
 
   step(1.0, [this] { recorder()->stopManualReplay(); });

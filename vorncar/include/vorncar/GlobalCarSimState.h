@@ -54,6 +54,13 @@ struct StreetPosition {
   osg::Quat rotation{0.0, 0.0, 0.0, 1.0};
 };
 
+// The rule the rules manager scored or said last, for the driver's display.
+struct RuleNotice {
+  std::int32_t id = -1;  // -1: none since the run began
+  std::string text;      // the words of the rule's spoken message
+  double at = 0.0;       // seconds of the state's clock
+};
+
 class GlobalCarSimState : public osg::Referenced {
  public:
   typedef std::vector<const zelvutils::VornStreetSegment*> RouteSegments;
@@ -90,6 +97,11 @@ class GlobalCarSimState : public osg::Referenced {
   void setPenalty(int p) { penalty = p; }
   // -1 means no penalty yet: the first one replaces it.
   void addPenalty(int n);
+
+  const RuleNotice& getRuleNotice() const { return ruleNotice; }
+  // Notes the rule at the present time of the state's clock.
+  void noteRule(std::int32_t id, const std::string& text);
+  void clearRuleNotice() { ruleNotice = RuleNotice(); }
 
   int getCrashType() const { return crashType; }
   osg::Vec3f getCrashPos() const { return crashPos; }
@@ -190,6 +202,7 @@ class GlobalCarSimState : public osg::Referenced {
 
   osg::ref_ptr<VornHUD> hud;
   std::int32_t penalty = -1;
+  RuleNotice ruleNotice;
   std::int32_t crashType = 0;
   osg::Vec3f crashPos;
   bool outsideCityMode = false;

@@ -20,6 +20,9 @@ struct RuleDescription {
   std::string name;
   std::int32_t penalty = 0;
   double duration = 0.0;  // seconds the spoken message may play
+  // The words of the spoken message: a trainee who missed it reads them on
+  // the display, and the run's output and log name the rule by them.
+  std::string message;
   osg::ref_ptr<VornSoundState> sound;  // null when its file was missing
 };
 
@@ -62,6 +65,7 @@ class RulesManager : public osg::Referenced {
 
  private:
   bool knownRule(std::int32_t id) const { return id >= 0 && id < static_cast<std::int32_t>(rules.size()); }
+  const RuleDescription& rule(std::int32_t id) const { return rules[static_cast<std::size_t>(id)]; }
   void stopMessage();
   // Starts the next queued message, urgent ones first.
   void startNextMessage(VornCarEntity* userCar);

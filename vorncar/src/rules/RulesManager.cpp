@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/StateRecorder.h>
 #include <roadnet/TrainingArea.h>
@@ -27,6 +28,13 @@ const char* const kSoundFolder = "vornData/carSounds/ErrMsg01/";
 
 void logRule(std::int32_t id) {
   Kvo2ParmClass().KVO2_wrt_fdbc(id, 0, vorn::ExamGroundState::instance()->restartCounter);
+}
+
+// The checker's own words, when it has any, then the rule's message.
+std::string incidentLine(const Incident& incident, const RuleDescription& rule) {
+  std::string line = "Incident " + std::to_string(incident.id) + ": " + incident.text;
+  if (!incident.text.empty() && !rule.message.empty()) line += " — ";
+  return line + rule.message;
 }
 
 void reportUnknown(std::int32_t id) { std::cerr << "Rules: there is no such rule " << id << std::endl; }
@@ -106,12 +114,15 @@ void RulesManager::check(VornCarEntity* userCar, const StreetPosition& position)
       urgentQueue.clear();
       normalPlaying = urgentPlaying = false;
       global->setPenalty(0);
+      global->clearRuleNotice();
     }
     int id = 0, parameter = 0;
     osg::Vec3f where;
     if (recorder->getCurrentSound(id, parameter, where)) {
       normalQueue.push_back(id);
       global->setPenalty(parameter);
+      // A recorded id may be anything: only a rule of the table is shown.
+      if (knownRule(id)) global->noteRule(id, rule(id).message);
     }
     return;
   }
@@ -137,9 +148,14 @@ void RulesManager::check(VornCarEntity* userCar, const StreetPosition& position)
       reportUnknown(incident.id);
       continue;
     }
-    std::cout << "Incident " << incident.id << ": " << incident.text << std::endl;
+    const RuleDescription& broken = rule(incident.id);
+    const std::string line = incidentLine(incident, broken);
+    std::cout << line << std::endl;
     if (global->getPenalty() < 0) global->setPenalty(0);
-    global->setPenalty(global->getPenalty() + rules[static_cast<std::size_t>(incident.id)].penalty);
+    global->setPenalty(global->getPenalty() + broken.penalty);
+    TukSysClass::log("rules: " + line + " (+" + std::to_string(broken.penalty) + ", sum " +
+                     std::to_string(global->getPenalty()) + ")");
+    global->noteRule(incident.id, broken.message);
     logRule(incident.id);
     (incident.urgent ? urgentQueue : normalQueue).push_back(incident.id);
     recorder->putSound(global->now(), incident.id, global->getPenalty(), carPosition);
@@ -161,6 +177,9 @@ void RulesManager::check(VornCarEntity* userCar, const StreetPosition& position)
     blocked = true;
     normalQueue.push_back(kMaxPenaltyRule);
     logRule(kMaxPenaltyRule);
+    TukSysClass::log("rules: rule " + std::to_string(kMaxPenaltyRule) + ": " + rule(kMaxPenaltyRule).message +
+                     " (sum " + std::to_string(global->getPenalty()) + ")");
+    global->noteRule(kMaxPenaltyRule, rule(kMaxPenaltyRule).message);
     if (model && !model->isBlocked()) {
       model->setBlocked(true);
       model->setStarted(false, false, 1, VornCarState::ENGINE_STOPPED_BY_RULES);
@@ -181,7 +200,7 @@ void RulesManager::updateSounds(VornCarEntity* userCar) {
 
   if (normalPlaying) {
     follow();
-    const bool cut = elapsed > rules[static_cast<std::size_t>(normalQueue.front())].duration ||
+    const bool cut = elapsed > rule(normalQueue.front()).duration ||
                      !urgentQueue.empty() || (normalQueue.size() > 1 && !global->getCheckMaxPenalty());
     if (cut) {
       normalPlaying = false;
@@ -191,7 +210,7 @@ void RulesManager::updateSounds(VornCarEntity* userCar) {
   }
   if (urgentPlaying) {
     follow();
-    if (elapsed > rules[static_cast<std::size_t>(urgentQueue.front())].duration) {
+    if (elapsed > rule(urgentQueue.front()).duration) {
       urgentPlaying = false;
       urgentQueue.pop_front();
       stopMessage();
@@ -213,7 +232,7 @@ void RulesManager::startNextMessage(VornCarEntity* userCar) {
       queue.pop_front();
       return;
     }
-    VornSoundState* sound = rules[static_cast<std::size_t>(id)].sound.get();
+    VornSoundState* sound = rule(id).sound.get();
     if (!sound) {
       // Its file was missing (said at start): nothing to play, so nothing
       // to wait for.

@@ -55,6 +55,7 @@ GlobalCarSimState& GlobalCarSimState::operator=(const GlobalCarSimState& other) 
   if (this == &other) return *this;
   hud = other.hud;
   penalty = other.penalty;
+  ruleNotice = other.ruleNotice;
   crashType = other.crashType;
   crashPos = other.crashPos;
   outsideCityMode = other.outsideCityMode;
@@ -97,6 +98,7 @@ GlobalCarSimState::~GlobalCarSimState() = default;
 
 void GlobalCarSimState::reset() {
   penalty = -1;
+  clearRuleNotice();
   crashType = 0;
   sumDistance = 0.0;
   perakTimerStart = perakTimerStop = 0.0;
@@ -118,6 +120,8 @@ void GlobalCarSimState::reset() {
   controlDebugMode = false;
   pauseTraffic = false;
 }
+
+void GlobalCarSimState::noteRule(std::int32_t id, const std::string& text) { ruleNotice = {id, text, now()}; }
 
 VornHUD* GlobalCarSimState::getHUD() const { return hud.get(); }
 
