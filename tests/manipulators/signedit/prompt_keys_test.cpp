@@ -431,6 +431,17 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
       // Traffic lights: the crossing rectangle and its cancel.
       {21, false, "F2", 2, none, {}, [this] { EXPECT_TRUE(editor->getCrossingRectangle()); }},
       {21, false, "F12", 0},
+      // A scene whose light file is of another kind gets no rectangle: F2
+      // is then the way back.
+      {2, false, "F2", 21, none,
+       [this] {
+         t.lightsFromFile = true;
+         setMode(21);
+         ASSERT_TRUE(press(GA::KEY_F2));
+         ASSERT_EQ(2, mode());
+         ASSERT_EQ(std::vector<int>{100}, takeBoxes());
+         ASSERT_FALSE(editor->getCrossingRectangle());
+       }},
       {2, false, "правая кнопка", 0, none,
        [this] {
          editor->setCrossingRectangle(true);
