@@ -7,6 +7,7 @@
 // placed as their prompts lead an author through them.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -644,7 +645,11 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
 
       // Routes, stops and their branches.
       {22, false, "F2", 23, none, [this] { st().znRouteShowOn = 1; }, [this] { EXPECT_EQ(0, st().znRouteShowOn); }},
-      {22, false, "F3", 30, none, [this] { enterKiosks(); setMode(22); },
+      {22, false, "F3", 30, none,
+       [this] {
+         enterKiosks();
+         setMode(22);
+       },
        [this] { EXPECT_EQ(0, editor->handlerWork().kiosk.l_kio); }},
       {22, false, "F4", 37},
       {22, false, "F5", 73},
@@ -708,7 +713,9 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
        [this] {
          enterKiosks();
          ASSERT_TRUE(press(GA::KEY_F5));
-         for (osg::Vec2d p : {osg::Vec2d(50, -10), osg::Vec2d(10, -5), osg::Vec2d(90, -5)}) ASSERT_TRUE(click(p.x(), p.y()));
+         // The side of the road, the lane's start and its end.
+         for (osg::Vec2d p : {osg::Vec2d(50, -10), osg::Vec2d(10, -5), osg::Vec2d(90, -5)})
+           ASSERT_TRUE(click(p.x(), p.y()));
          ASSERT_EQ(32, mode());
        }},
       {32, false, "F7", 31},
