@@ -955,7 +955,7 @@ TEST_F(PromptKeys, ADrawnLineEndsWithTheRightButtonAndIsStoredByEitherEnter) {
     EXPECT_TRUE(press(enter));
     EXPECT_EQ(0, mode());
     const std::string bytes = folder.read("Scene000.ld1");
-    ASSERT_EQ(40u, bytes.size()) << "two pieces";
+    ASSERT_EQ(40u, bytes.size()) << "two records, one for each stretch of the line";
     kvo::ByteReader in(bytes);
     EXPECT_EQ(2, in.i16());
     in.skip(2);
