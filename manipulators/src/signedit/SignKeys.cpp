@@ -257,6 +257,8 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     case GA::KEY_BackSpace:
       return znEditKey(c, key);
     case GA::KEY_Return:
+    case GA::KEY_KP_Enter:
+      // The keypad's Enter confirms as Return does.
       return znReturnKey(c);
     case kKeyF2:
     case kKeyF3:
