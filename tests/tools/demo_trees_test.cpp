@@ -17,6 +17,7 @@
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanAutoBuildings.h>
+#include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanRoadside.h>
@@ -201,8 +202,10 @@ TEST_F(DemoCopy, NoTreeAndNoRoadsideObjectStandsInAHouse) {
 // editor: the houses stand behind the street's pavement, their trees
 // between its kerb and the houses.
 TEST_F(DemoCopy, AStreetAddedToTheTownIsLinedBehindItsPavement) {
-  copy({"Scene000.kvo1", "Scene000.kvo2"});
+  copy({"Scene000.kvo1", "Scene000.kvo2", "__-_abld.txt"});
   readTown();
+  // The town's kinds, as the editor takes them when it opens the scene.
+  planedit::plInitBuildingKinds(*t, parm, 1);
   Kvo2ParmClass parm2;
   // From (-300, 460) to (300, 460), one lane each way, joined to the north
   // rim's corners at both ends.
