@@ -387,4 +387,81 @@ TEST_F(SignEditRun, AFreeObjectPlacedOverTheTownIsSavedAndStandsThereInTheNextDr
   EXPECT_NEAR(xAxis.y(), -2, 1e-3);
 }
 
+// A free tree line of no length (two clicks on one point) saved with the
+// scene: it gives a lawn and no tree, the save leaves no file the scene
+// builder refuses, and both the town rebuilt after the save and the next
+// driving run come up and end with code 0.
+TEST_F(SignEditRun, AFreeTreeLineOfNoLengthSavedAndDrivenOn) {
+  presetRunMode(3);
+  // The tree-line dialog's answer: a lawn, one row of kind 2, 3 apart.
+  ASSERT_TRUE(kvo::makeDirs(file("answers")));
+  std::string settings;
+  for (int v : {1, 0, 1, 0, 1, 1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) settings += std::to_string(v) + "\n";
+  kvotest::writeText(file("answers/kwb17.out"), settings);
+  ::setenv("KVO_DIALOG_SCRIPT", file("answers").c_str(), 1);
+  ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
+  // F11 asks whether to keep the town's dead end: yes.
+  kvotest::writeText(answers(), "0 1\n");
+  ASSERT_FALSE(kvo::fileExists(file("Scene000.g03")));
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  int w = 0, h = 0;
+  ASSERT_TRUE(editor.size(w, h));
+  editor.keys("mousemove --window " + editor.id() + " 300 200");
+  sleepFor(0.5);
+  editor.key("comma");
+  sleepFor(1);
+  press("2", 5);
+  press("g");
+  // F7, F3, F5: free tree lines; F2 their settings; the line's two ends
+  // clicked on one point in a block south of the avenue, a right click
+  // stores it.
+  press("F7");
+  press("F3");
+  press("F5");
+  press("F2", 5);
+  const int x = static_cast<int>(std::lround(w * 0.4)), y = static_cast<int>(std::lround(h * 0.65));
+  click(x, y);
+  click(x, y);
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(x) + " " + std::to_string(y) +
+              " click 3");
+  frames(3);
+  // The plan editor saves it with the scene: F12, F11, F9.
+  press("1", 5);
+  press("F12", 3);
+  press("F11", 3);
+  editor.key("F9");
+  ASSERT_TRUE(kvotest::waitUntil(
+      [&] {
+        if (kvotest::readText(file("Scene000.g03")).size() == 48) return true;
+        sleepFor(0.5);
+        return false;
+      },
+      runEvidence()))
+      << "the line was not saved";
+  EXPECT_FALSE(kvo::fileExists(file("Scene000.t03"))) << "a line without trees leaves no row file";
+  // The town is rebuilt from the saved files while the editor goes on.
+  frames(30);
+  editor.key("comma");
+  sleepFor(1);
+  editor.escapeTwice();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
+  pid = -1;
+  ::unsetenv("KVO_DIALOG_SCRIPT");
+  ::unsetenv("KVO_TEST_VIEW_LOG");
+
+  presetRunMode(1);
+  ASSERT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
+  const std::string drive = tmp() + "/line-drive.png";
+  EXPECT_TRUE(kvotest::waitUntil(
+      [&] {
+        if (window.picture(drive) && kvotest::pictureMean(drive) > 0.05) return true;
+        sleepFor(1);
+        return false;
+      },
+      runEvidence()))
+      << "the driving run never showed the town";
+  EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/drive.txt");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // nothing stands inside a house.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -15,11 +16,14 @@
 #include <kvo/clock.h>
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanAutoBuildings.h>
+#include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
+#include <params/Kvo2ParmClass.h>
 
 #include "EditorFiles.h"
 #include "demo_install.h"
@@ -191,6 +195,63 @@ TEST_F(DemoCopy, NoTreeAndNoRoadsideObjectStandsInAHouse) {
   }
   EXPECT_GT(pieces, 0);
   EXPECT_GT(strips, 0);
+}
+
+// An author's street north of the town, lined with houses (F10 in a zone
+// round it) and trees (F8) with the margins the town's file gives the
+// editor: the houses stand behind the street's pavement, their trees
+// between its kerb and the houses.
+TEST_F(DemoCopy, AStreetAddedToTheTownIsLinedBehindItsPavement) {
+  copy({"Scene000.kvo1", "Scene000.kvo2", "__-_abld.txt"});
+  readTown();
+  // The town's kinds, as the editor takes them when it opens the scene.
+  planedit::plInitBuildingKinds(*t, parm, 1);
+  Kvo2ParmClass parm2;
+  // From (-300, 460) to (300, 460), one lane each way, joined to the north
+  // rim's corners at both ends.
+  const auto add = [&](float x1, float y1, float x2, float y2) {
+    const int s = ++t->l_st;
+    t->x1st[s] = x1, t->y1st[s] = y1, t->x2st[s] = x2, t->y2st[s] = y2;
+    t->t1st[s] = 1, t->t2st[s] = 3, t->t3st[s] = 0;
+    t->c1st[s] = t->c2st[s] = 0;
+    t->t4st[s] = -1;
+    return s;
+  };
+  const int street = add(-300, 460, 300, 460);
+  add(-300, 400, -300, 460);
+  add(300, 400, 300, 460);
+  ASSERT_TRUE(planedit::plSplitST(*t));
+  ASSERT_TRUE(planedit::plMakeUref(*t));
+  t->networkReady = true;
+  std::string zone;
+  kvo::ByteWriter z(zone);
+  for (double v : {-320.0, 435.0, 320.0, 485.0}) z.f64(v);
+  ASSERT_TRUE(dir.write("Scene000.x04", zone));
+  const int before = t->l_bld;
+  ASSERT_TRUE(planedit::PLautoMakeBld(*t, parm, parm2, nullptr));
+  ASSERT_GT(t->l_bld, before + 4);
+  const double kerb = t->t1st[street] * parm.laneWidth() + parm.edgeWidth;
+  for (int i = before + 1; i <= t->l_bld; ++i) {
+    const std::vector<double> c = body(i);
+    double front = 1e9;
+    for (int k = 0; k < 4; ++k) front = std::min(front, std::fabs(c[2 * k + 1] - 460));
+    EXPECT_GE(front, kerb + parm.r_cut1 - 1e-3) << "house " << i << " stands on the pavement";
+  }
+  ASSERT_TRUE(planedit::PLbldTrees(*t, parm, nullptr));
+  int rows = 0, near = 0;
+  for (const auto& p : treesOf(dir.read("Scene000.t01"), rows)) {
+    // No tree of the town stands nearer than 3.5 to a kerb.
+    for (int s = 1; s <= t->l_st; ++s) {
+      double half = t->t1st[s] * parm.laneWidth() + parm.edgeWidth;
+      if (t->t2st[s] < 0) half += parm2.KVO2widthCP(-t->t2st[s]);
+      ASSERT_GE(distToSegment(*t, s, p.first, p.second) - half, 3.5 - 1e-3)
+          << p.first << ", " << p.second << " by segment " << s;
+    }
+    if (p.first < -320 || p.first > 320 || p.second < 435 || p.second > 485) continue;
+    ++near;
+    EXPECT_GE(std::fabs(p.second - 460), kerb + 3.5 - 1e-3) << p.first << ", " << p.second;
+  }
+  EXPECT_GT(near, 20);
 }
 
 TEST_F(DemoCopy, TheObjectsAreTheSameWhateverTheClockSays) {

@@ -240,8 +240,14 @@ std::uint16_t facedSegment(const std::vector<scenegen::Segment>& segs, double cx
 // blocks between the avenue (y = 0) and the rims, cut by the cross streets.
 // Each house lines the street its side of the block faces, on the segment
 // of the network (as the editor cuts it, segs) that runs past its middle.
-std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double margin,
+// Their placement lines reach the file's length margin (staLen) beyond the
+// house at both ends, as the editor's own lines do; the houses themselves
+// stand 2 kSpacing and a little more apart: the tree zones that F8 lays
+// beside two neighbours then share the gap between them (at 4 or less
+// they would not give way to each other and reach into the neighbour).
+std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double staLen,
                                               const std::vector<scenegen::Segment>& segs) {
+  constexpr float kSpacing = 2.5f;  // before and after each house along its street
   std::vector<scenegen::Building> out;
   Lcg rnd{20240611u};
   const std::vector<int> kinds(std::begin(kDrawnKinds), std::end(kDrawnKinds));
@@ -260,7 +266,7 @@ std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double mar
     while (true) {
       const int k = pick();
       const Kvo1ParmClass::BuildingKind& kd = p.bldKind[k];
-      const float plot = static_cast<float>(kd.bld_len + 2 * margin);
+      const float plot = static_cast<float>(kd.bld_len) + 2 * kSpacing;
       if (s + plot > length - kCorner) break;
       if (s + plot > skipFrom && s < skipTo) {
         s = skipTo;
@@ -270,10 +276,12 @@ std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double mar
       scenegen::Building b;
       b.type = static_cast<std::uint16_t>(k);
       b.pov = 'l';
-      b.x1 = ax + dx * s + nx * off;
-      b.y1 = ay + dy * s + ny * off;
-      b.x2 = b.x1 + dx * plot;
-      b.y2 = b.y1 + dy * plot;
+      const float from = s + kSpacing - static_cast<float>(staLen);
+      const float line = static_cast<float>(kd.bld_len + 2 * staLen);
+      b.x1 = ax + dx * from + nx * off;
+      b.y1 = ay + dy * from + ny * off;
+      b.x2 = b.x1 + dx * line;
+      b.y2 = b.y1 + dy * line;
       b.seg = facedSegment(segs, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2, dx, dy, nx, ny);
       out.push_back(b);
       s += plot + static_cast<float>(rnd.next(4));
@@ -290,16 +298,23 @@ std::vector<scenegen::Building> townBuildings(const Kvo1ParmClass& p, double mar
       side(x0, y0, 1, 0, 0, 1, w, southBack, deadEnd ? 150 - 30 : none, deadEnd ? 150 + 30 : none);
       side(x0, y1, 1, 0, 0, -1, w, northBack, none, none);
       side(x0, y0, 0, 1, 1, 0, h, 16.0f, none, none);
-      side(x1, y0, 0, 1, -1, 0, h, 16.0f, none, none);
+      // The east side bends out at y = 200: the houses on either side of the
+      // bend line two segments, and their tree zones, which give way only
+      // to a neighbour on the same segment, need the room of a plot apart.
+      const bool bend = i == 3 && j == 1;
+      const float bendRoom = static_cast<float>(p.sta_len);
+      side(x1, y0, 0, 1, -1, 0, h, 16.0f, bend ? 200 - bendRoom : none, bend ? 200 + bendRoom : none);
     }
   return out;
 }
 
 void writeBuildings(demo::DemoWriter& w) {
   Kvo1ParmClass p;  // the kind table as the scene builders see it
-  constexpr double kMargin = 2.0;
+  // The margins the plan editor works with when a scene is new: its
+  // automatic houses and their trees on an edited street then keep to the
+  // pavement's outer edge, as they do in any scene made with it.
   const std::vector<scenegen::Segment> segs = demo::editorCutSegments(scenegen::town());
-  w.binary("Scene000.kvo2", demo::editorBldFile(kMargin, kMargin, townBuildings(p, kMargin, segs)));
+  w.binary("Scene000.kvo2", demo::editorBldFile(p.sta_len, p.sta_wid, townBuildings(p, p.sta_len, segs)));
   writeAtlas(w, p, false);
   writeAtlas(w, p, true);
   writeKindTextures(w, p);

@@ -155,7 +155,8 @@ int plsetFTcur(PlanTables& t);
 // Appends the lines 0..l_ft of t.ftTable to "Scene000.t03" (their rows)
 // and "Scene000.g03" (a lawn record per line), both made whole with their
 // old content first. A line of length 0 gets its record and no rows; a
-// tree kind outside 0..3 leaves its strip without a kind, with its message.
+// file left with nothing in it is removed, not written empty. A tree kind
+// outside 0..3 leaves its strip without a kind, with its message.
 // False when a file could not be read or written (its message shown, both
 // files as they were); the table is left to the caller.
 bool PLwriteFT(PlanTables& t);

@@ -106,8 +106,9 @@ bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const Rac
 bool znCheckSuspendedLane(double d, int lane, double laneWidth);
 
 // The model of a suspended sign of type (1..5; any other keeps an empty
-// node) turned by the wire angle (radians) at the sign point, hanging at
-// height, put into group. Null with message 55 when the model does not load.
+// node) turned by the wire angle (radians) at the sign point, hanging just
+// under a wire at height (0.02 below it), put into group. Null with message
+// 55 when the model does not load.
 osg::ref_ptr<osg::Node> znPutSuspendedModel(int type, double wireAngle, double x, double y, double height,
                                             osg::Group* group);
 

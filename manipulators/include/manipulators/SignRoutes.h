@@ -6,8 +6,9 @@
 // pool as 0 and are filled again before the pool grows.
 //
 // A street chain is the run of segments joined end to end through direct
-// continuations (negative end references). Walks along a chain stop after
-// kRouteWalkSteps steps, so references that do not agree cannot loop.
+// continuations (negative end references). A walk along a chain takes at
+// most as many steps as the network has segments, so a chain of any length
+// is walked whole and references that do not agree cannot loop.
 //
 // The drawing functions put line geodes "0^".."9^" under modelsChild (null:
 // nothing is drawn, the tables still change): 7 the chain being chosen, 8
@@ -25,7 +26,6 @@ namespace signedit {
 
 using planedit::PlanTables;
 
-constexpr int kRouteWalkSteps = 100;
 constexpr int kNewRouteMax = 95;  // new routes get numbers up to this
 constexpr int kRouteMax = 99;
 
@@ -73,7 +73,8 @@ bool znCheckRouteSegments(const PlanTables& t, bool tram, int n);
 int znTramJunctionBusy(const PlanTables& t, bool tram, int n, int seg);
 
 // The segments of r's chain other than r: first along its end-1 side, then
-// along its end-2 side, each side at most kRouteWalkSteps segments.
+// along its end-2 side, each side at most as many segments as the network
+// has.
 std::vector<int> znRouteChain(const PlanTables& t, int r);
 
 // One line geode of kind, width 6, along seg under modelsChild.

@@ -57,6 +57,18 @@ void strip(TreeRowParams& p, int s, const std::int16_t* r, int& prevRows, const 
   p.kindPct5[k][s] = r[9];
 }
 
+// The file holding bytes, or no file when there are none: the scene
+// builder takes a missing file for no lines and refuses an empty one, so
+// lines that gave no tree must not leave one behind. Message 4 when it
+// cannot be done; the old file then stays.
+bool placeFile(const char* name, const std::string& bytes) {
+  if (!bytes.empty()) return writeWhole(name, bytes);
+  const std::string path = kvo::nativePath(name);
+  if (!kvo::fileExists(path) || (kvo::isRegularFile(path) && std::remove(path.c_str()) == 0)) return true;
+  TukSysClass::tukBox(4, 0, 1, name);
+  return false;
+}
+
 }  // namespace
 
 void plLineRect(double w, double x1, double y1, double x2, double y2, double x[4], double y[4]) {
@@ -86,8 +98,7 @@ bool PLwriteFT(PlanTables& t) {
   TreeFile rows{kTreeRows, {}, false};
   std::string lawns;
   // Both files keep what they hold: the lines saved before live only there.
-  const FileRead rowsRead = readWhole(kTreeRows, rows.bytes, kvo::kReadLimit);
-  if (rowsRead == FileRead::Refused || readWhole(kLawns, lawns, kvo::kReadLimit) == FileRead::Refused) return false;
+  if (readWhole(kTreeRows, rows.bytes, kvo::kReadLimit) == FileRead::Refused || readWhole(kLawns, lawns, kvo::kReadLimit) == FileRead::Refused) return false;
   const std::string oldRows = rows.bytes;
 
   std::set<std::string> shown;
@@ -117,14 +128,11 @@ bool PLwriteFT(PlanTables& t) {
     if (line.x1 != line.x2 || line.y1 != line.y2) PLrectTrees(x, y, p, rows);
     appendZoneRecord(lawns, r[0], 0, 0, 0, x, y);
   }
-  if (!writeWhole(kTreeRows, rows.bytes)) return false;
-  if (!writeWhole(kLawns, lawns)) {
+  if (!placeFile(kTreeRows, rows.bytes)) return false;
+  if (!placeFile(kLawns, lawns)) {
     // Rows without their lawns would come again when the lines are saved
     // again: the row file goes back to what it was.
-    if (rowsRead == FileRead::Missing)
-      std::remove(kvo::nativePath(kTreeRows).c_str());
-    else
-      writeWhole(kTreeRows, oldRows);
+    placeFile(kTreeRows, oldRows);
     return false;
   }
   return true;

@@ -77,6 +77,33 @@ bool bbiWriteStripFile(const char* name, const std::string& bytes) {
   return false;
 }
 
+// A file as it was before a save, so the save can put it back when a file
+// written after it fails: the three files of the objects go together.
+struct PreviousFile {
+  const char* name;
+  bool known = false;    // read, or known to be missing
+  bool existed = false;
+  std::string bytes;
+};
+
+PreviousFile bbiKeep(const char* name) {
+  PreviousFile p{name};
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  p.existed = kvo::readFile(kvo::nativePath(name), p.bytes, kvo::kReadLimit, &fault);
+  // A file that cannot be read is one no write replaces either.
+  p.known = p.existed || fault == kvo::ReadFault::Missing;
+  return p;
+}
+
+void bbiRestore(const PreviousFile& p) {
+  if (!p.known) return;
+  const std::string path = kvo::nativePath(p.name);
+  if (p.existed)
+    kvo::writeFileAtomic(path, p.bytes);
+  else
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 void bbiFault(PlanTables& t, int number, const std::string& text) {
@@ -246,8 +273,20 @@ bool PLwriteBBI(PlanTables& t) {
     PLrectTrees(x, y, rows, trees);
     appendZoneRecord(strips, 2, 0, 0, 0, x, y);
   }
-  if (!bbiWriteStripFile(kBbiTreeFile, trees.bytes) || !bbiWriteStripFile(kBbiStripFile, strips)) return false;
-  if (!writeWhole(kBbiFile, makeBbiFile(t))) return false;
+  // Strips without their trees, or both without the objects they belong
+  // to, are no scene anyone made: a failed write puts back the files
+  // written before it.
+  const PreviousFile oldTrees = bbiKeep(kBbiTreeFile), oldStrips = bbiKeep(kBbiStripFile);
+  if (!bbiWriteStripFile(kBbiTreeFile, trees.bytes)) return false;
+  if (!bbiWriteStripFile(kBbiStripFile, strips)) {
+    bbiRestore(oldTrees);
+    return false;
+  }
+  if (!writeWhole(kBbiFile, makeBbiFile(t))) {
+    bbiRestore(oldStrips);
+    bbiRestore(oldTrees);
+    return false;
+  }
   plPrintBbi(t, 2);
   return true;
 }

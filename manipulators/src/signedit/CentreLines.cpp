@@ -155,7 +155,9 @@ void relink(PlanTables& t, int S, int T, int link, const CenlinPoint& p) {
   for (int i = t.ubeg[link]; i <= t.uend[link]; ++i) {
     const int y = t.uzel[i];
     if (!validSeg(t, y)) continue;
-    // Only y's end at this node: its other end may meet S's other end.
+    // Only the list of y's end at this node, not of both its ends: y's
+    // other end may meet S at the node S keeps (two streets between the
+    // same two nodes), and that list must still name S.
     const int r = endLink(t, y, endAt(t, y, p));
     if (r <= 0 || !listOk(r)) continue;
     for (int j = t.ubeg[r]; j <= t.uend[r]; ++j)
@@ -193,7 +195,9 @@ int cutAt(PlanTables& t, int S, const CenlinPoint& c, int far) {
   t.t2st[T] = t.t2st[S];
   t.t3st[T] = t.t3st[S];
   t.t4st[T] = -1;
-  // A cut piece is still the same street.
+  // A cut piece is still the same street: it keeps the street's name, so
+  // the naming run does not ask for it again as a street of its own and its
+  // plates and map label do not go missing.
   t.stid[T] = t.stid[S];
   t.mn[T] = t.mw[T] = planedit::LabelPlace{};
   relink(t, S, T, link, f);
@@ -224,7 +228,7 @@ void cutOutMiddle(PlanTables& t, int S, const CenlinPoint& p1, const CenlinPoint
     t.t2st[p] = t.t2st[S];
     t.t3st[p] = t.t3st[S];
     t.t4st[p] = -1;
-    t.stid[p] = t.stid[S];
+    t.stid[p] = t.stid[S];  // the same street, as in cutAt
     t.mn[p] = t.mw[p] = planedit::LabelPlace{};
   }
   giveKind(t, M, kind);

@@ -157,7 +157,9 @@ bool znAppendDrawnLine(DrawnLineState& s, osg::Group* root) {
     drwBox(5, name);
     return false;
   }
-  // A cut record would shift every record after it.
+  // A cut last record (a write that stopped short) is no line to any reader
+  // of the file, and records appended after it would all be read shifted:
+  // the new ones follow the last whole record instead.
   bytes.resize(bytes.size() - bytes.size() % recordSize(ld2));
   for (int i = 1; i <= s.drwCount; ++i) {
     DrawnLineRecord r;

@@ -171,7 +171,7 @@ void fkSuspendedAnswer(SignClickContext& c) {
   osg::ref_ptr<osg::Node> hung;
   SignAnswer answer;
   const int next = znSuspendedAnswerStep(d, fkLaneWidth(c), w.racFlagWord, "kwb11.out", wire.wireAngle, wire.signX,
-                                         wire.signY, parm2.znPodvZ() - 0.02, w.curObject.get(), answer, hung);
+                                         wire.signY, parm2.znPodvZ(), w.curObject.get(), answer, hung);
   if (next < 0) return;
   // Whatever the answer, the earlier sign leaves the wire.
   fkDetach(old.get());

@@ -67,10 +67,12 @@ int routeNumbersOn(const PlanTables& t, bool tram, int seg, int* second) {
   return first;
 }
 
-// One side of r's chain from the reference link at one of r's ends.
+// One side of r's chain from the reference link at one of r's ends. A
+// chain holds each segment once, so a walk longer than the network only
+// goes round references that do not agree.
 void routeWalkSide(const PlanTables& t, int r, int link, std::vector<int>& out) {
   int prev = r;
-  for (int steps = 0; steps < kRouteWalkSteps && link < 0; ++steps) {
+  for (int steps = 0; steps < t.l_st && link < 0; ++steps) {
     const int a = -link;
     if (!routeSegValid(t, a) || a == r) return;
     out.push_back(a);

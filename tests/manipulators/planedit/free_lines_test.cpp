@@ -118,14 +118,33 @@ TEST_F(FreeLines, LinesWithoutRows) {
       {"width 0", [](PlanTables::FreeTreeLine& l) { l.r[2] = -1; }, nullptr},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove("Scene000.t03");
-    std::filesystem::remove("Scene000.g03");
-    t.l_ft = -1;
-    c.change(add(1));
-    ASSERT_TRUE(PLwriteFT(t)) << c.what;
-    EXPECT_TRUE(fileBytes("Scene000.t03").empty()) << c.what;
-    EXPECT_EQ(zonesOf(fileBytes("Scene000.g03")).size(), 1u) << c.what;
+    // No row file at all, whether there was none or an empty one that an
+    // earlier save left: the scene builder refuses an empty one.
+    for (bool emptyBefore : {false, true}) {
+      std::filesystem::remove("Scene000.t03");
+      std::filesystem::remove("Scene000.g03");
+      if (emptyBefore) {
+        ASSERT_TRUE(kvo::writeFileAtomic("Scene000.t03", ""));
+      }
+      t.l_ft = -1;
+      c.change(add(1));
+      ASSERT_TRUE(PLwriteFT(t)) << c.what;
+      EXPECT_FALSE(std::filesystem::exists("Scene000.t03")) << c.what << (emptyBefore ? ", empty before" : "");
+      EXPECT_EQ(zonesOf(fileBytes("Scene000.g03")).size(), 1u) << c.what;
+    }
   }
+  // Rows saved before stay when a line without rows is added.
+  std::filesystem::remove("Scene000.g03");
+  t.l_ft = -1;
+  add(1);
+  ASSERT_TRUE(PLwriteFT(t));
+  const std::string rows = fileBytes("Scene000.t03");
+  ASSERT_FALSE(rows.empty());
+  t.l_ft = -1;
+  add(1, -1, 0);
+  ASSERT_TRUE(PLwriteFT(t));
+  EXPECT_EQ(fileBytes("Scene000.t03"), rows);
+  EXPECT_EQ(zonesOf(fileBytes("Scene000.g03")).size(), 2u);
   EXPECT_TRUE(takeBoxes().empty());
 }
 

@@ -329,6 +329,38 @@ TEST_F(Roadside, AnUnwritableFileFailsTheSave) {
   EXPECT_TRUE(said("PLMAN01(PLwriteBBI): ERROR write fopen on <Scene000.g02>")) << lastBoxText();
 }
 
+// The three files go together: when one cannot be written, those written
+// before it in the same save go back to what they held, or away when there
+// was none.
+TEST_F(Roadside, AFailedWritePutsBackTheFilesWrittenBeforeIt) {
+  mixedTable(t);
+  for (const std::string failing : {"Scene000.g02", "Scene000.bbi"}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(failing + (earlier ? " over earlier files" : " without earlier files"));
+      folder.clear();
+      if (earlier) {
+        ASSERT_TRUE(folder.write("Scene000.t02", "earlier trees"));
+        if (failing != "Scene000.g02") { ASSERT_TRUE(folder.write("Scene000.g02", "earlier strips")); }
+      }
+      ASSERT_TRUE(folder.write(failing + "/x", "a folder in the file's place"));
+      EXPECT_FALSE(PLwriteBBI(t));
+      EXPECT_EQ(takeBoxes().size(), 1u);
+      if (earlier) {
+        EXPECT_EQ(folder.read("Scene000.t02"), "earlier trees");
+      } else {
+        EXPECT_FALSE(folder.has("Scene000.t02"));
+      }
+      if (failing == "Scene000.bbi") {
+        if (earlier) {
+          EXPECT_EQ(folder.read("Scene000.g02"), "earlier strips");
+        } else {
+          EXPECT_FALSE(folder.has("Scene000.g02"));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Roadside, ADamagedObjectFileKeepsOnlyWholeRecords) {
   mixedTable(t);
   const std::string good = makeBbiFile(t);  // 4 records

@@ -5,6 +5,8 @@
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
 
+#include <cstdlib>
+
 #include <kvo/rand15.h>
 #include <kvo/world.h>
 #include <kvo1parm/Kvo1ParmClass.h>
@@ -126,6 +128,32 @@ TEST_F(TreeFilesRead, FreeTreeLines) {
   const int n = points(treetest::fileBytes("Scene000.t03"));
   ASSERT_GT(n, 20);
   EXPECT_EQ(trees(), (std::vector<int>{0, n, 0, 0}));
+}
+
+// Lines that give no tree (no length, no spacing): the scene builder lays
+// their lawns and plants nothing, and takes the save without a fault.
+TEST_F(TreeFilesRead, FreeTreeLinesWithoutTrees) {
+  PlanTables::FreeTreeLine line;
+  std::int16_t* r = line.r;
+  r[0] = 1, r[2] = 1, r[6] = 1, r[7] = r[8] = 3;
+  line.x1 = line.x2 = 10, line.y1 = line.y2 = 10;
+  t.ftTable[++t.l_ft] = line;
+  line.x2 = 70;
+  line.r[7] = line.r[8] = 0;
+  t.ftTable[++t.l_ft] = line;
+  ASSERT_TRUE(PLwriteFT(t));
+  // A file the reader refuses would end the process.
+  ASSERT_EXIT(
+      {
+        model_.KVOattachT00(3);
+        model_.KVOattachG00(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  model_.KVOattachT00(3);
+  model_.KVOattachG00(3);
+  EXPECT_EQ(lawns().size(), 2u);
+  EXPECT_EQ(trees(), (std::vector<int>{0, 0, 0, 0}));
 }
 
 // The strips of the roadside objects' junction links: a lawn and a tree

@@ -484,6 +484,11 @@ TEST_F(FunctionKeys, F5InMode42HangsTheSuspendedSignOnItsLane) {
   ASSERT_TRUE(w.fkSuspendedPreview.valid());
   ASSERT_EQ(w.fkSuspendedPreview->getNumParents(), 1u);
   EXPECT_EQ(w.fkSuspendedPreview->getParent(0), w.curObject.get());
+  // Just under the wire, which hangs at the suspended-sign height.
+  ASSERT_TRUE(w.fkSuspendedPreview->asTransform() && w.fkSuspendedPreview->asTransform()->asMatrixTransform());
+  const osg::Vec3d hungAt = w.fkSuspendedPreview->asTransform()->asMatrixTransform()->getMatrix().getTrans();
+  EXPECT_NEAR(hungAt.z(), parm2.znPodvZ() - 0.02, 1e-6);
+  EXPECT_NEAR(hungAt.x(), 50, 1e-6);
   EXPECT_EQ(w.racModel, 3);
   EXPECT_EQ(fkCount(root.get(), "st_select"), 0u);
   EXPECT_EQ(w.racFlagWord, 1);

@@ -190,8 +190,8 @@ TEST_F(Routes, AddingPutsTheCodeOnTheWholeChain) {
 }
 
 // End references that do not agree: from segment 1 the continuations run
-// 2, 3, 4 and back to 2 for ever, never to 1. The walk ends at its step
-// limit and every segment gets the code once.
+// 2, 3, 4 and back to 2 for ever, never to 1. The walk ends after as many
+// steps as the network has segments and every segment gets the code once.
 TEST_F(Routes, ChainWalkOnInconsistentLinksEnds) {
   const int links[][2] = {{-2, 0}, {-3, -1}, {-4, -2}, {-2, -3}};
   for (int s = 1; s <= 4; ++s) {
@@ -199,13 +199,33 @@ TEST_F(Routes, ChainWalkOnInconsistentLinksEnds) {
     t.c2st[s] = static_cast<std::int16_t>(links[s - 1][1]);
   }
   const std::vector<int> chain = znRouteChain(t, 1);
-  ASSERT_EQ(chain.size(), static_cast<std::size_t>(kRouteWalkSteps));
-  EXPECT_EQ(std::vector<int>(chain.begin(), chain.begin() + 5), (std::vector<int>{2, 3, 4, 2, 3}));
+  ASSERT_EQ(chain.size(), static_cast<std::size_t>(t.l_st));
+  EXPECT_EQ(chain, (std::vector<int>{2, 3, 4, 2, 3, 4, 2}));
   RouteState rs;
   rs.current = 1;
   EXPECT_TRUE(ZN_add_route_segment(t, rs, models.get(), 1));
   for (int s = 1; s <= t.l_st; ++s)
     EXPECT_EQ(codes(s), s <= 4 ? std::vector<std::int16_t>{1001} : std::vector<std::int16_t>{}) << s;
+}
+
+// A street of many short segments, longer than any fixed step limit: a
+// route put on any of them runs its whole length.
+TEST_F(Routes, ALongStreetGetsTheRouteOverItsWholeLength) {
+  constexpr int kPieces = 150;
+  const int first = t.l_st + 1;
+  for (int k = 0; k < kPieces; ++k) addSegment(10.0 * k, 1000, 10.0 * (k + 1), 1000);
+  ASSERT_TRUE(plMakeUref(t));
+  const int last = t.l_st;
+  ASSERT_EQ(last - first + 1, kPieces);
+  for (const int from : {first, first + 70, last}) {
+    SCOPED_TRACE(from);
+    EXPECT_EQ(znRouteChain(t, from).size(), static_cast<std::size_t>(kPieces - 1));
+  }
+  RouteState rs;
+  rs.current = 4;
+  ASSERT_TRUE(ZN_add_route_segment(t, rs, models.get(), first + 70));
+  for (int s = first; s <= last; ++s) EXPECT_TRUE(znSegmentHasRoute(t, false, s, 4)) << s;
+  EXPECT_FALSE(znSegmentHasRoute(t, false, 1, 4));
 }
 
 TEST_F(Routes, SharedSegmentsAndTheOverview) {
