@@ -62,11 +62,13 @@ std::string stream(zelvutils::TrainingArea& a) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The streams are silenced; standard error stays open, where the fuzzer
+  // and the sanitizers report (the area's own refusals print there too).
   static std::ostringstream sink;
   static bool quiet = [] {
     std::cout.rdbuf(sink.rdbuf());
     std::cerr.rdbuf(sink.rdbuf());
-    std::freopen("/dev/null", "w", stderr);
+    ::setenv("KVO_LOG", "/dev/null", 1);
     return true;
   }();
   (void)quiet;

@@ -22,6 +22,20 @@ std::optional<std::vector<std::string>> readLines(const std::string& path, int l
   return lines;
 }
 
+std::optional<std::vector<std::string>> readCutLines(const std::string& path, int limit, int maxLines) {
+  std::string data;
+  if (!kvo::readFile(path, data, kvo::kTextFileLimit)) return std::nullopt;
+  kvo::LineReader in(data);
+  std::vector<std::string> lines;
+  std::string line;
+  while (static_cast<int>(lines.size()) < maxLines && limit >= 3 && in.next(line)) {
+    line = stripLineEnd(line);
+    if (line.size() > static_cast<std::size_t>(limit - 2)) line.resize(static_cast<std::size_t>(limit - 2));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 long long decimalPrefix(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

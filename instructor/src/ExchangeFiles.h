@@ -15,6 +15,11 @@ namespace tkr {
 std::optional<std::vector<std::string>> readLines(const std::string& path, int limit,
                                                   int maxLines);
 
+// As readLines, but a line longer than the buffer holds is cut to what it
+// holds with its line end (limit - 2 characters) and the rest of it is
+// skipped: a long line never spills into the next one.
+std::optional<std::vector<std::string>> readCutLines(const std::string& path, int limit, int maxLines);
+
 // atoi-style decimal prefix: optional blanks and sign, then digits.
 long long decimalPrefix(const std::string& text);
 // strtod-style decimal prefix; nothing when the text starts with no number.

@@ -207,7 +207,9 @@ QString exTableNotOpen() {
 // them. A run without both keys is filed under nobody: it is set aside,
 // never stored under key 0 or a wrapped number.
 std::optional<ResultImport::Outcome> ResultImport::readKeys(RunData& d) {
-  auto db2 = readLines(inDir(dir_, "db2.out"), 258, 8);
+  // A line too long for the run's columns is cut, never carried into the
+  // next column.
+  auto db2 = readCutLines(inDir(dir_, "db2.out"), 258, 8);
   if (!db2) return Outcome::NothingToImport;
   d.db2 = std::move(*db2);
   auto db1 = readLines(inDir(dir_, "db1.out"), 258, 6);

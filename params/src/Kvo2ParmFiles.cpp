@@ -292,4 +292,14 @@ Verdict checkCalibKpp(const std::string& text, GearThresholds& out) {
   return {};
 }
 
+bool holdsUnimportedRun(const std::string& bytes, bool examGround) {
+  kvo::ByteReader in(bytes);
+  ExerciseEventRecord first{}, second{};
+  if (!kvo::decodeExerciseRecord(in, first)) return false;
+  if (!examGround) return true;
+  if (first.msg_nom != -101) return true;
+  if (!kvo::decodeExerciseRecord(in, second)) return false;
+  return second.msg_nom != -102;
+}
+
 }  // namespace kvo2parm

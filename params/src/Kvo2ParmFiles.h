@@ -68,4 +68,11 @@ struct GearThresholds {
 // "calibkpp.out" (the file exists): the thresholds when the verdict is ok.
 Verdict checkCalibKpp(const std::string& text, GearThresholds& out);
 
+// An exercise log ("db3a.out", "db3c.out") left by a run that the set-up
+// program has not taken into its journal yet: it holds a whole record. The
+// set-up program itself leaves an exam-ground log that holds no event
+// (only its opening record, or the opening and the closing one) as
+// nothing to take, so such a log holds no run.
+bool holdsUnimportedRun(const std::string& bytes, bool examGround);
+
 }  // namespace kvo2parm

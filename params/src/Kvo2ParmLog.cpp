@@ -19,7 +19,19 @@ namespace {
 
 constexpr std::int32_t kLogClosingEvent = -102;
 
-void openLog(ExerciseLog& log, const char* name) {
+// A run that another process of this folder logged and the set-up program
+// has not taken into its journal would be lost to the new log: the process
+// ends instead, the old run's files kept.
+void keepUnimportedRun(ExerciseLog& log, const char* name, bool examGround) {
+  if (log.checked) return;
+  log.checked = true;
+  // The first records say it; a longer log holds a run all the more.
+  std::string head;
+  if (!kvo::readFileHead(kvo::nativePath(name), head, 3 * kvo::kExerciseRecordSize)) return;
+  if (kvo2parm::holdsUnimportedRun(head, examGround)) TukSysClass::fatal(313, name);
+}
+
+void openLog(ExerciseLog& log, const char* name, bool examGround) {
   kvo2parm::SharedState& s = shared();
   if (log.open) return;
   if (!s.db2Known) {
@@ -28,6 +40,7 @@ void openLog(ExerciseLog& log, const char* name) {
     s.db2Known = true;
   }
   if (!s.logOn) return;
+  keepUnimportedRun(log, name, examGround);
   log.file = std::fopen(kvo::nativePath(name).c_str(), "wb");
   if (!log.file) TukSysClass::fatal(3, name);
   log.open = true;
@@ -115,8 +128,8 @@ bool closeLog(ExerciseLog& log, const char* logName, const char* closeText) {
 
 }  // namespace
 
-void Kvo2ParmClass::KVO2_opn_fdba() { openLog(shared().logA, "db3a.out"); }
-void Kvo2ParmClass::KVO2_opn_fdbc() { openLog(shared().logC, "db3c.out"); }
+void Kvo2ParmClass::KVO2_opn_fdba() { openLog(shared().logA, "db3a.out", true); }
+void Kvo2ParmClass::KVO2_opn_fdbc() { openLog(shared().logC, "db3c.out", false); }
 
 void Kvo2ParmClass::KVO2_wrt_fdba(std::int32_t msg_nom, std::int32_t exs_nom,
                                   std::int16_t n_start) {

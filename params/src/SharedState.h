@@ -10,6 +10,7 @@ namespace kvo2parm {
 
 struct ExerciseLog {
   bool open = false;
+  bool checked = false;  // the file was looked at before the process's first open
   std::FILE* file = nullptr;
   // Where the last record begins and its message number: a closing record
   // is taken back when the run's files after it cannot be written.

@@ -252,6 +252,19 @@ TEST_F(ImportTest, ValuesFromRunFilesAreStoredAsTextNotAsSql) {
   EXPECT_EQ(sql("SELECT count(*) FROM sqlite_master WHERE name = 'Students'"), "1\n");
 }
 
+// A line of the run description longer than its buffer is cut to what the
+// buffer holds (256 characters), the rest of it skipped: it never spills
+// into the next column of the run's row.
+TEST_F(ImportTest, ALongRunDescriptionLineStaysInItsColumn) {
+  const std::string scene(300, 's'), car = "4" + std::string(400, ' ') + "=car model";
+  writeText(tmp / "db2.out", scene + "\n" + car + "\n1=weather\n2=koeff\n1=daytime\n3=comp_car\n2=park_car\n"
+                             "5=pedestrians\n");
+  writeLog("db3c.out", {{-101, 0, 0, 0}, {-102, 0, 0, 1}});
+  ASSERT_EQ(import(), tkr::ResultImport::Outcome::Imported) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(sql("SELECT ExScene, ExCar, ExRain, ExCoeff, ExDay, ExTraf1, ExTraf2, ExTraf3 FROM Excersize"),
+            std::string(256, 's') + "|4" + std::string(255, ' ') + "|1|2|1|3|2|5\n");
+}
+
 TEST_F(ImportTest, AShortGeneralSettingsFileKeepsNoSettings) {
   cityRun();
   carSettings(15);

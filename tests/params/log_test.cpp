@@ -171,4 +171,47 @@ TEST_F(Log, AResultFileThatCannotBeWrittenTakesBackTheClosingRecord) {
   }
 }
 
+// A second start in a folder whose last run the set-up program has not yet
+// taken into its journal ends with message 313 and keeps that run's log;
+// a log that holds no run (nothing, less than a record, an exam-ground log
+// without events, which the set-up program itself leaves) is written anew.
+TEST_F(Log, ARunNotYetInTheJournalIsNeverWrittenOver) {
+  const std::string start = logRecord(-101, 0, 0, t0, 0), event = logRecord(17, 0, 1, t0 + 5, 5),
+                    end = logRecord(-102, 0, 0, t0 + 9, 4);
+  struct Case {
+    const char* what;
+    bool exam;
+    std::string old;
+    bool kept;
+  } cases[] = {
+      {"a whole city run", false, start + event + end, true},
+      {"a city run without events", false, start + end, true},
+      {"a city run cut after its start", false, start, true},
+      {"an exam-ground run with an event", true, start + event, true},
+      {"an exam-ground log of another program", true, event + end, true},
+      {"an exam-ground run without events", true, start + end, false},
+      {"an exam-ground run cut after its start", true, start, false},
+      {"an empty log", false, "", false},
+      {"less than a record", false, start.substr(0, 10), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvo2parm::resetSharedStateForTest();
+    const char* name = c.exam ? "db3a.out" : "db3c.out";
+    write("db2.out", "");
+    write(name, c.old);
+    Kvo2ParmClass p;
+    const auto open = [&] { c.exam ? p.KVO2_opn_fdba() : p.KVO2_opn_fdbc(); };
+    if (c.kept) {
+      EXPECT_EXIT(open(), ::testing::ExitedWithCode(2), std::string("message 313: .*") + name);
+      EXPECT_EQ(read(name), c.old);
+      std::remove(name);
+    } else {
+      open();
+      EXPECT_EQ(read(name), "") << "a new log";
+      c.exam ? p.KVO2_clo_fdba() : p.KVO2_clo_fdbc(0.0);
+    }
+  }
+}
+
 }  // namespace

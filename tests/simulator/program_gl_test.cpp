@@ -45,8 +45,9 @@ TEST_F(ProgramRun, AStartFileThatIsNoFileEndsTheRunWithItsMessage) {
     SCOPED_TRACE(kvotest::nameOf(k));
     ASSERT_TRUE(kvotest::plant(file("Scene000.kvo0"), k));
     EXPECT_EQ(run(), 2) << stderrText();
-    EXPECT_TRUE(kvotest::saysMessage(stderrText(), 1, "Scene000.kvo0")) << stderrText();
-    EXPECT_TRUE(kvotest::saysMessage(logText(), 1, "Scene000.kvo0")) << logText();
+    // There, but refused: said as refused, not as missing.
+    EXPECT_TRUE(kvotest::saysMessage(stderrText(), 5, "Scene000.kvo0")) << stderrText();
+    EXPECT_TRUE(kvotest::saysMessage(logText(), 5, "Scene000.kvo0")) << logText();
     EXPECT_EQ(stderrText().find("bad_alloc"), std::string::npos);
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include "hostile_files.h"
 #include "sim_test_util.h"
 #include "startup/StartFiles.h"
+#include "startup/StartSteps.h"
+#include "startup/StartState.h"
 
 using simtest::pcluster;
 
@@ -43,6 +46,25 @@ TEST_F(ConditionsFile, UnwritableTargetWritesNothing) {
   ASSERT_TRUE(kvo::makeDirs(root() + "/_conds.txt/inside"));  // a folder in the way
   EXPECT_FALSE(writeConditions(Conditions{1, 1, 1, 2}));
   EXPECT_TRUE(kvo::isDirectory(root() + "/_conds.txt/inside"));
+}
+
+// The start goes on when its conditions file cannot be written, but says
+// so with message 3: the run then has the conditions of the file as it
+// stands, not the instructor's.
+TEST_F(ConditionsFile, AConditionsFileThatCannotBeWrittenIsSaid) {
+  put("tkrmode4.out", "1\n");  // night, which the run will not have
+  ASSERT_TRUE(kvo::makeDirs(root() + "/_conds.txt/inside"));
+  StartState s;
+  testing::internal::CaptureStderr();
+  writeRunConditions(s);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(kvotest::saysMessage(err, 3, "_conds.txt")) << err;
+  EXPECT_TRUE(kvo::isDirectory(root() + "/_conds.txt/inside"));
+  std::filesystem::remove_all(root() + "/_conds.txt");
+  testing::internal::CaptureStderr();
+  writeRunConditions(s);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(get("_conds.txt"), "1\n0\n0\n0");
 }
 
 TEST_F(ConditionsFile, ModeMAndScreenTableSwitch) {

@@ -15,6 +15,7 @@
 
 using kvotest::WorkFolder;
 using kvotest::readText;
+using kvotest::writeText;
 
 namespace {
 
@@ -135,6 +136,24 @@ TEST(DemoInstallation, ARelativeFolderIsTakenFromTheCallersFolderOnce) {
   }
   EXPECT_EQ(dir.read("run/demo/Scene000.ter"), "1\n");
   EXPECT_FALSE(dir.has("run/demo/run/demo/Scene000.ter"));
+}
+
+// An installation already there (a trainee journal's keys, the
+// instructor's settings) is never written over: the generator refuses a
+// folder that is not empty, or no folder, and changes nothing in it.
+TEST(DemoInstallation, AFolderThatHoldsFilesIsNeverWrittenOver) {
+  WorkFolder dir;
+  const std::string demo = dir / "demo";
+  kvo::makeDirs(demo);
+  writeText(demo + "/db1.out", "Петров Пётр\n");
+  writeText(demo + "/tkrmode4.out", "1\n");
+  EXPECT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {demo}), 2);
+  EXPECT_EQ(readText(demo + "/db1.out"), "Петров Пётр\n");
+  EXPECT_EQ(readText(demo + "/tkrmode4.out"), "1\n");
+  EXPECT_EQ(kvo::listDirectory(demo).size(), 2u);
+  writeText(dir / "file", "x");
+  EXPECT_EQ(kvo::runProcess(KVO_MAKE_DEMO, {dir / "file"}), 2);
+  EXPECT_EQ(readText(dir / "file"), "x");
 }
 
 TEST(Display, MonitorSizeWithoutADisplayIs1024By768) {

@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include <kvo/clock.h>
 #include <kvo/files.h>
+#include <kvo/process.h>
 #include <kvo/paths.h>
 #include <updatecheck/KazrtDialog.h>
 #include "UpdateCheck.h"
@@ -111,7 +113,9 @@ TEST_F(KazrtTest, AcceptedDeviceCombinationsAndVersions) {
   } cases[] = {{{"WK012.dll"}, "3.2", "3.2"},
                {{"usbdll.dll", "comdll.dll"}, "4", "3.2"},
                {{"us4analogdll.dll"}, "3.20", "3.2"},
-               {{}, "10.1", "9.9"}};
+               {{}, "10.1", "9.9"},
+               {{"WK012.dll"}, "3.2 (build 7)", "3.2"},
+               {{"WK012.dll"}, "3.2", "any version"}};
   for (const Case& c : cases) {
     const std::string d = installDir('D');
     for (const char* dll : {"WK012.dll", "usbdll.dll", "comdll.dll", "us4analogdll.dll"})
@@ -193,6 +197,20 @@ const std::vector<BadInstall>& badInstalls() {
          writeText(static_cast<KazrtRefusalTest&>(t).installDir('D') + "/__vernum.dat", "beta\n");
        },
        "Программа не может продолжить работу, т.к. в установочной папке:\n\nD:\\zelvarin\\master\\\n\nнаходится программа с меньшим"},
+      // Numbers a C library takes but no version is: not comparable.
+      {"installed version inf", [](KazrtTest& t) {
+         writeText(static_cast<KazrtRefusalTest&>(t).installDir('D') + "/__vernum.dat", "inf\n");
+       },
+       "Программа не может продолжить работу, т.к. в установочной папке:\n\nD:\\zelvarin\\master\\\n\nнаходится программа с меньшим"},
+      {"installed version nan", [](KazrtTest& t) {
+         writeText(static_cast<KazrtRefusalTest&>(t).installDir('D') + "/__vernum.dat", "NaN\n");
+       },
+       "Программа не может продолжить работу, т.к. в установочной папке:\n\nD:\\zelvarin\\master\\\n\nнаходится программа с меньшим"},
+      {"required version infinity", [](KazrtTest& t) {
+         writeText(static_cast<KazrtRefusalTest&>(t).installDir('D') + "/__vernum.dat", "9999\n");
+         static_cast<KazrtRefusalTest&>(t).checker("D:\\zelvarin\\master\\", "infinity");
+       },
+       "Программа не может продолжить работу, т.к. в установочной папке:\n\nD:\\zelvarin\\master\\\n\nнаходится программа с меньшим"},
       {"drive E", [](KazrtTest& t) {
          auto& k = static_cast<KazrtRefusalTest&>(t);
          const std::string d = k.installDir('E');
@@ -226,7 +244,7 @@ TEST_P(KazrtRefusalTest, RefusesWithItsBoxAndRunsNothing) {
   EXPECT_FALSE(kvo::fileExists(manualCopy()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KazrtRefusalTest, ::testing::Range(0, 16));
+INSTANTIATE_TEST_SUITE_P(Cases, KazrtRefusalTest, ::testing::Range(0, 19));
 
 TEST_F(KazrtTest, RecordOneOfSeventyFiveCharactersIsAccepted) {
   // 74 characters and the line end.
@@ -238,6 +256,20 @@ TEST_F(KazrtTest, RecordOneOfSeventyFiveCharactersIsAccepted) {
   writeText(d + "/__vernum.dat", "3.2\n");
   checker(folder, "3.2");
   EXPECT_TRUE(kazrt::UpdateCheck(pkg()).run()) << (boxes.empty() ? "" : boxes[0]);
+}
+
+// Without a window nobody can press OK: the program says so and ends at
+// once with the status of a refusal, instead of waiting for ever.
+TEST_F(KazrtTest, WithoutAWindowTheProgramEndsAtOnce) {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  kvo::ProcessOptions o;
+  o.workDir = pkg();
+  const pid_t pid = kvo::startProcess(KAZRT_PROGRAM, {}, o);
+  qputenv("QT_QPA_PLATFORM", platform);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(kvo::waitProcessFor(pid, 60 * kvo::timeScale()), 2);
+  EXPECT_EQ(ran(), "") << "nothing was checked or run";
 }
 
 TEST_F(KazrtTest, AFailedUpdaterStartReportsFailureAndCopiesNothing) {

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,13 +24,6 @@ BoxSink g_sink;
 
 const QString kRefusalCaption = QStringLiteral("   ОШИБКА в программе установки   ");
 
-bool windowSession() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) return false;
-  const QString p = QGuiApplication::platformName();
-  return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
-}
-
 std::string inDir(const std::string& dir, const char* name) {
   return dir.empty() || dir == "." ? std::string(name) : dir + "/" + name;
 }
@@ -43,12 +37,36 @@ std::optional<std::string> nextLine(kvo::LineReader& in) {
 
 using kvo::stripLineEnd;
 
+// A version as a decimal number: blanks, a sign, digits with a point. Not
+// "inf", "nan" or a hexadecimal number, which strtod would take: they are
+// not comparable versions.
 std::optional<double> decimalPrefix(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  std::size_t j = i;
+  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+  std::size_t digits = 0;
+  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++digits;
+  if (j < s.size() && s[j] == '.') ++j;
+  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++digits;
+  if (digits == 0) return std::nullopt;
   char* end = nullptr;
   errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || errno == ERANGE) return std::nullopt;
+  const std::string number = s.substr(i, j - i);
+  const double v = std::strtod(number.c_str(), &end);
+  if (end == number.c_str() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+// The required version of record 2: its decimal prefix, 0 when it starts
+// with no number (any installation will do, as the C library reads it);
+// nothing for "inf" or "nan", with which no version compares.
+std::optional<double> requiredVersion(const std::string& s) {
+  if (const auto v = decimalPrefix(s)) return v;
+  char* end = nullptr;
+  std::strtod(s.c_str(), &end);
+  if (end != s.c_str()) return std::nullopt;
+  return 0.0;
 }
 
 // The installation folder as the package names it: a folder on a drive
@@ -87,6 +105,13 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& caption, const QStrin
 }
 
 void setBoxSink(BoxSink sink) { g_sink = std::move(sink); }
+
+bool windowSession() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return false;
+  const QString p = QGuiApplication::platformName();
+  return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+}
 
 UpdateCheck::UpdateCheck(std::string packageDir) : pkg_(std::move(packageDir)) {}
 
@@ -152,8 +177,8 @@ bool UpdateCheck::run() {
   if (!verLine)
     return refuse(cannot.arg(qFolder) + QStringLiteral("возникла ошибка при чтении файла __vernum.dat   "));
   const auto installed = decimalPrefix(stripLineEnd(*verLine));
-  const double needed = decimalPrefix(required).value_or(0.0);
-  if (!installed || !(*installed >= needed))
+  const auto needed = requiredVersion(required);
+  if (!installed || !needed || !(*installed >= *needed))
     return refuse(cannot.arg(qFolder) +
                   QStringLiteral("находится программа с меньшим номером версии, чем необходимо "
                                  "для данного обновления\n(нужна программа версии %1).")

@@ -17,6 +17,9 @@ using BoxSink = std::function<void(const QString& caption, const QString& text, 
 // Where boxes go: a modal box in a window session, standard error headless;
 // tests install a sink.
 void showBox(const QString& caption, const QString& text, Icon icon);
+// A session whose windows someone sees: not the offscreen or minimal
+// platform.
+bool windowSession();
 void setBoxSink(BoxSink sink);
 // The top-most modal box shown in a window session, not yet shown.
 std::unique_ptr<QMessageBox> makeMessageBox(const QString& caption, const QString& text, Icon icon);

@@ -5,8 +5,18 @@
 
 #include <updatecheck/KazrtDialog.h>
 
+#include "UpdateCheck.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The check waits for its OK button: without a window nobody can press
+  // it, and the program would never end.
+  if (!kazrt::windowSession()) {
+    kazrt::showBox(QStringLiteral("   ОШИБКА в программе установки   "),
+                   QStringLiteral("Программа обновления работает только в окне: проверка не выполнена.   "),
+                   kazrt::Icon::Exclamation);
+    return 2;
+  }
   kazrt::KazrtDialog dialog;
   dialog.move(0, 0);
   QTimer::singleShot(0, &dialog, [&dialog] { dialog.showNotice(); });

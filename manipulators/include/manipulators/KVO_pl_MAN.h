@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <osg/Camera>
 #include <osg/Group>
@@ -69,6 +70,12 @@ class KVO_pl_MAN : public PlaneViewCore {
   void addSegment(double x, double y);
   void commitSegments();
   void rollbackLastSegment();
+  // Takes back the newest street piece drawn since the network was last
+  // prepared, with the cuts it made in other streets (Delete while
+  // drawing streets); one that something else has built on stays, with
+  // message 311.
+  void removeLastPiece();
+  std::size_t drawnPieceCount() const { return drawnPieces.size(); }
   static osg::ref_ptr<osg::Geode> getMouseGeode(double x1, double y1, double x2, double y2);
   osg::ref_ptr<osg::Geode> createGrid(double step);
   void PLdrawText(float r, float g, float b, float size, float x, float y, const std::string& text);
@@ -186,6 +193,9 @@ class KVO_pl_MAN : public PlaneViewCore {
   int leftBarValue, rightBarValue, bottomBarValue;
   int pieceLeftValue, pieceRightValue, pieceBottomValue;
   std::shared_ptr<std::FILE> mouseLog;  // the drawing log, shared by copies
+  // The pieces drawn since the network was last prepared, and their lines.
+  planedit::DrawnPieces drawnPieces;
+  std::vector<osg::ref_ptr<osg::Node>> drawnLines;
 
   // Modes.
   bool viewOnly;

@@ -10,6 +10,7 @@
 // (readers, the topology steps, direct writes) are never missed.
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include <manipulators/PlanTables.h>
 
@@ -46,10 +47,57 @@ bool constructNewSegment(PlanTables& t, const PieceBytes& bytes, double x1, doub
                          int first, int last, std::FILE* log);
 
 // Commits one drawn piece: constructNewSegment(-1, -1) made whole or not
-// at all. When the tables cannot hold it (message 29) every table and
-// (x2, y2) stay as they were and the answer is false.
+// at all. When the tables cannot hold it (message 29), or when it would
+// leave a segment shorter than the network file takes (message 2 saying
+// where: a piece cut between two close streets, a street cut near its
+// end), every table and (x2, y2) stay as they were and the answer is false.
 bool fitPiece(PlanTables& t, const PieceBytes& bytes, double x1, double y1, double& x2, double& y2,
               std::FILE* log);
+
+// What the fitting of one piece changed: the slots it wrote with their
+// former values and the state before it.
+struct PieceJournal {
+  struct Slot {
+    int s;
+    float x1, y1, x2, y2;
+    std::uint8_t t1;
+    std::int8_t t2;
+    std::uint8_t t3;
+  };
+  std::vector<Slot> slots;
+  int l_st = 0;
+  bool networkReady = false, topologyComputed = false;
+};
+
+// The pieces drawn since the network was last prepared, newest last. The
+// author takes them back one by one, each with the cuts it made in other
+// streets, as long as nothing else has changed the network or a table that
+// refers to its segments since (the sign editor, a reader, the topology).
+class DrawnPieces {
+ public:
+  // fitPiece, and the piece remembered when it fitted.
+  bool fit(PlanTables& t, const PieceBytes& bytes, double x1, double y1, double& x2, double& y2, std::FILE* log);
+
+  enum class Removal { Removed, NoneDrawn, Changed };
+  // Puts the tables back as they were before the newest piece. Changed:
+  // they were changed since in another way, and stay as they are (the
+  // pieces are forgotten).
+  Removal removeLast(PlanTables& t);
+  // The network was prepared: its segments are the author's now.
+  void forget() { pieces_.clear(); }
+  std::size_t size() const { return pieces_.size(); }
+
+ private:
+  struct Piece {
+    PieceJournal journal;
+    std::uint64_t after;  // the tables' print right after the piece
+  };
+  std::vector<Piece> pieces_;
+};
+
+// A print of the network and of the counts of the tables that refer to its
+// segments: equal prints, unchanged tables (as far as undoing a piece needs).
+std::uint64_t networkPrint(const PlanTables& t);
 
 // Whether the end (x2, y2) of the piece from (x1, y1) will snap to a
 // crossing with an existing segment.

@@ -39,4 +39,11 @@ bool plSplitST(PlanTables& t);
 // network as it was (false).
 bool plMakeUref(PlanTables& t);
 
+// What F12 does to the network: plSplitST, then plMakeUref, made whole or
+// not at all. Also refused, with message 2 saying which segment and where,
+// when a segment would come out shorter than the network file takes (a
+// street cut close to a crossing), so that the author can take the street
+// back before anything is saved. A refusal leaves the network as it was.
+bool plPrepareNetwork(PlanTables& t);
+
 }  // namespace planedit

@@ -41,6 +41,8 @@ constexpr int kStopEntries = 100;
 
 // End tolerance: two points are one end when both |dx| and |dy| are below it.
 constexpr double kEndTolerance = 10.0;
+// The shortest segment the network file takes.
+constexpr double kMinSegmentLength = 25.0;
 
 struct BuildingEntry {
   std::uint16_t bldt = 1;  // kind

@@ -136,10 +136,17 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
   t.hdr3 = 0.0f;
   t.hdr4 = 0.12f;
   t.hdr5 = 0.15f;
-  mouseLog.reset(std::fopen(kvo::nativePath("mousecoords.txt").c_str(), "w"), [](std::FILE* f) {
-    if (f) std::fclose(f);
-  });
-  if (!mouseLog) std::cout << "The file 'mousecoords.txt' was not opened\n";
+  {
+    // Made anew beside the old one, never opened through it: a FIFO of
+    // that name would hold the editor, a link would truncate its target.
+    kvo::ReadFault fault = kvo::ReadFault::None;
+    mouseLog.reset(kvo::createFreshFile(kvo::nativePath("mousecoords.txt"), &fault), [](std::FILE* f) {
+      if (f) std::fclose(f);
+    });
+    if (!mouseLog) std::cout << "The file 'mousecoords.txt' was not opened\n";
+    if (fault == kvo::ReadFault::NotRegular)
+      TukSysClass::tukBox(3, 0, 1, "mousecoords.txt (is no regular file: the editor keeps no drawing log)");
+  }
   if (loadScene == 1) {
     kvo01man::libraryParm().KVOflagParm();
     planedit::PLreadST(t, 1, sceneFile(".kvo1"));

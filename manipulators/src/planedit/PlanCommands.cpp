@@ -48,7 +48,7 @@ const HelpLine kHelp[] = {
     {"help1", 668, "F1 - эта подсказка,  1 - план,  2 - редактор знаков,  Esc, Esc - выход"},
     {"help16", 638, "F2 - параметры застройки,  F3 - профиль новых улиц (диалоги)"},
     {"help2", 608, "F5 - рисование улиц: щелчок - точка, правый щелчок - конец улицы"},
-    {"help3", 578, "BackSpace - отменить последний отрезок,  Home - исходный вид"},
+    {"help3", 578, "BackSpace - отмена точки,  Delete - убрать улицу,  Home - исходный вид"},
     {"help13", 548, "F6 - бордюры заново, режим зданий вкл./выкл. или снять выбор"},
     {"help17", 518, "F7 - места старта машины (щелчок у улицы, до 9),  Delete - убрать все"},
     {"help4", 488, "F8 - деревья, газоны и придорожные объекты вокруг зданий"},
@@ -430,6 +430,7 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
         tables.carPosDirty = false;
         if (carMarkerGroup.valid()) carMarkerGroup->removeChildren(0, carMarkerGroup->getNumChildren());
       }
+      if (streetDrawMode && !bldEditor.bldMode && !startPosMode) removeLastPiece();
       return true;
     case GA::KEY_Home:
       flushMouseEventStack();
@@ -683,16 +684,19 @@ void KVO_pl_MAN::commitSegments() {
     const planedit::PieceBytes bytes =
         planedit::pieceBytes(pieceLeftValue, pieceRightValue, pieceBottomValue, specCP, kinds);
     double x2 = curX, y2 = curY;
-    const bool fitted = planedit::fitPiece(tables, bytes, prevX, prevY, x2, y2, mouseLog.get());
+    const bool fitted = drawnPieces.fit(tables, bytes, prevX, prevY, x2, y2, mouseLog.get());
     if (segmentGroup.valid() && segmentGroup->getNumChildren() > 0)
       segmentGroup->removeChild(segmentGroup->getNumChildren() - 1);
     if (fitted) {
       curX = x2;
       curY = y2;
-      if (segmentGroup.valid()) segmentGroup->addChild(getMouseGeode(prevX, prevY, curX, curY).get());
+      osg::ref_ptr<osg::Node> line = getMouseGeode(prevX, prevY, curX, curY);
+      if (segmentGroup.valid()) segmentGroup->addChild(line.get());
+      drawnLines.resize(drawnPieces.size() - 1);
+      drawnLines.push_back(line);
     } else {
-      // Refused whole (the tables are full): the polyline goes on from the
-      // previous corner.
+      // Refused whole (the tables are full, or it would leave a piece too
+      // short to save): the polyline goes on from the previous corner.
       curX = prevX;
       curY = prevY;
     }
@@ -703,6 +707,27 @@ void KVO_pl_MAN::commitSegments() {
   pieceLeftValue = leftBarValue;
   pieceRightValue = rightBarValue;
   pieceBottomValue = bottomBarValue;
+}
+
+void KVO_pl_MAN::removeLastPiece() {
+  // A polyline under way ends here; its pending piece is dropped.
+  if (piecePending != 0) rollbackLastSegment();
+  if (hud.valid()) hud->setRubberBand(false);
+  setIndicator(" ");
+  switch (drawnPieces.removeLast(tables)) {
+    case planedit::DrawnPieces::Removal::NoneDrawn:
+      break;
+    case planedit::DrawnPieces::Removal::Changed:
+      drawnLines.clear();
+      TukSysClass::tukBox(311, 0, 1, "");
+      break;
+    case planedit::DrawnPieces::Removal::Removed:
+      if (!drawnLines.empty()) {
+        if (segmentGroup.valid() && drawnLines.back().valid()) segmentGroup->removeChild(drawnLines.back().get());
+        drawnLines.pop_back();
+      }
+      break;
+  }
 }
 
 void KVO_pl_MAN::rollbackLastSegment() {

@@ -33,12 +33,15 @@ void KVO_pl_MAN::keyF12() {
   t.networkReady = false;
   networkSaved = false;
   commitSegments();
-  // A network that would outgrow the tables is not prepared (its message
-  // was shown): the saves need a prepared one.
-  if (!planedit::plSplitST(t) || !planedit::plMakeUref(t)) {
+  // A network that would outgrow the tables, or hold a segment too short
+  // to save, is not prepared (its message was shown, and the drawn streets
+  // can still be taken back): the saves need a prepared one.
+  if (!planedit::plPrepareNetwork(t)) {
     showFKeys("F12 Failed");
     return;
   }
+  drawnPieces.forget();
+  drawnLines.clear();
   t.networkReady = true;
   showFKeys("F12 OK");
   Kvo1ParmClass& parm = kvo01man::libraryParm();

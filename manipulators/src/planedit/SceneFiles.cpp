@@ -95,14 +95,14 @@ int PLreadSvt(PlanTables& t, int, const std::string& path) {
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
   kvo::ByteReader in(bytes);
   const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(96, "");
+  if (!in.ok()) return refuseFile(96, path);
   switch (tagRefusal(tag, kLightTag, 7, -1)) {
     case 0: break;
     case -1: t.lightsFromFile = true; return 0;
     default: return refuseFile(7, path);
   }
   const std::int32_t count = in.i32();
-  if (!in.ok()) return refuseFile(96, "");
+  if (!in.ok()) return refuseFile(96, path);
   if (count >= kLightEntries) return refuseFile(7, path + " (count beyond its table)");
   const std::size_t n = wholeRecords(in, std::int64_t{count} + 1, kLightBytes);
   for (std::size_t i = 0; i < n; ++i) {
@@ -113,7 +113,7 @@ int PLreadSvt(PlanTables& t, int, const std::string& path) {
     for (std::uint8_t* v : {&l.b, &l.d, &l.c, &l.r}) *v = r.u8();
   }
   t.l_svt = static_cast<int>(n) - 1;
-  if (count >= 0 && n < static_cast<std::size_t>(count) + 1) return refuseFile(96, "");
+  if (count >= 0 && n < static_cast<std::size_t>(count) + 1) return refuseFile(96, path);
   return 0;
 }
 
@@ -155,10 +155,10 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
   kvo::ByteReader in(bytes);
   const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(41, "");
+  if (!in.ok()) return refuseFile(41, path);
   if (const int box = tagRefusal(tag, kNameTag, 7, 112)) return refuseFile(box, path);
   const std::int32_t lStn = in.i32(), maxStnm = in.i32(), lPts = in.i32(), lNts = in.i32();
-  if (!in.ok()) return refuseFile(41, "");
+  if (!in.ok()) return refuseFile(41, path);
   if (lStn >= kNameEntries || maxStnm >= kNameChars || lPts >= kPlateEntries || lNts >= kPlateEntries)
     return refuseFile(7, path + " (count beyond its table)");
 
@@ -199,7 +199,7 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   t.max_stnm = static_cast<int>(chars) - 1;
   t.l_pts = static_cast<int>(over) - 1;
   t.l_nts = static_cast<int>(alone) - 1;
-  if (!whole) return refuseFile(41, "");
+  if (!whole) return refuseFile(41, path);
   return 0;
 }
 
@@ -244,7 +244,7 @@ int PLreadNB(PlanTables& t, int, const std::string& path) {
   kvo::ByteReader in(bytes);
   const std::int32_t tag = in.i32();
   const std::int32_t count = in.i32();
-  if (!in.ok()) return refuseFile(96, "");
+  if (!in.ok()) return refuseFile(96, path);
   const int box = tagRefusal(tag, kObjectTag, 7, 112);
   // The older tag stands only on a file without objects.
   if (box == 7 || (box == 112 && !(tag == 3516036 && count < 0))) return refuseFile(box, path);
@@ -260,7 +260,7 @@ int PLreadNB(PlanTables& t, int, const std::string& path) {
     r.i16s(o.nom, o.nameInd);
   }
   t.l_nob = static_cast<int>(n) - 1;
-  if (count >= 0 && n < static_cast<std::size_t>(count) + 1) return refuseFile(96, "");
+  if (count >= 0 && n < static_cast<std::size_t>(count) + 1) return refuseFile(96, path);
   return 0;
 }
 

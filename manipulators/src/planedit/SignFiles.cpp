@@ -174,10 +174,10 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
   kvo::ByteReader in(bytes);
   const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(30, "");
+  if (!in.ok()) return refuseFile(30, path);
   if (const int box = tagRefusal(tag, kSignTag, 7, 112)) return refuseFile(box, path);
   const std::int32_t lastSign = in.i32(), lastPair = in.i32(), lastRef = in.i32();
-  if (!in.ok()) return refuseFile(30, "");
+  if (!in.ok()) return refuseFile(30, path);
   if (lastSign >= kSignEntries || lastPair >= kTypePairs || lastRef >= kZrefEntries)
     return refuseFile(30, path + " (count beyond its table)");
 
@@ -248,7 +248,7 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   t.l_zpodv = static_cast<int>(beams.size()) - 1;
   for (std::size_t i = 0; i < beams.size(); ++i) t.zpodv[i] = beams[i];
   if (beamsRefused) return refuseFile(30, path + " (count beyond its table)");
-  if (!whole) return refuseFile(30, "");
+  if (!whole) return refuseFile(30, path);
   return 0;
 }
 

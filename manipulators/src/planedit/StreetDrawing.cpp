@@ -284,41 +284,46 @@ void candidates(const SegmentCells* cells, const Piece& piece, int first, int la
   for (int s = first; s <= last; ++s) out.push_back(s);
 }
 
-// What a fitting changed, to be put back when it cannot complete.
-struct Journal {
-  struct Slot {
-    int s;
-    float x1, y1, x2, y2;
-    std::uint8_t t1;
-    std::int8_t t2;
-    std::uint8_t t3;
-  };
-  std::vector<Slot> slots;
-  int l_st = 0;
-  bool networkReady = false, topologyComputed = false;
-
-  explicit Journal(const PlanTables& t)
-      : l_st(t.l_st), networkReady(t.networkReady), topologyComputed(t.topologyComputed) {}
-
-  void undo(PlanTables& t) const {
-    for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
-      t.x1st[it->s] = it->x1;
-      t.y1st[it->s] = it->y1;
-      t.x2st[it->s] = it->x2;
-      t.y2st[it->s] = it->y2;
-      t.t1st[it->s] = it->t1;
-      t.t2st[it->s] = it->t2;
-      t.t3st[it->s] = it->t3;
-    }
-    t.l_st = l_st;
-    t.networkReady = networkReady;
-    t.topologyComputed = topologyComputed;
+// What a fitting changed, to be put back when it cannot complete or the
+// author takes the piece back.
+struct Journal : PieceJournal {
+  explicit Journal(const PlanTables& t) {
+    l_st = t.l_st;
+    networkReady = t.networkReady;
+    topologyComputed = t.topologyComputed;
   }
 };
 
+void undo(const PieceJournal& j, PlanTables& t) {
+  for (auto it = j.slots.rbegin(); it != j.slots.rend(); ++it) {
+    t.x1st[it->s] = it->x1;
+    t.y1st[it->s] = it->y1;
+    t.x2st[it->s] = it->x2;
+    t.y2st[it->s] = it->y2;
+    t.t1st[it->s] = it->t1;
+    t.t2st[it->s] = it->t2;
+    t.t3st[it->s] = it->t3;
+  }
+  t.l_st = j.l_st;
+  t.networkReady = j.networkReady;
+  t.topologyComputed = j.topologyComputed;
+}
+
+double lengthOf(const PlanTables& t, int s) {
+  return std::hypot(double{t.x2st[s]} - t.x1st[s], double{t.y2st[s]} - t.y1st[s]);
+}
+
+// The first segment the fitting wrote that the network file would refuse
+// as too short, or 0.
+int shortSegment(const PlanTables& t, const PieceJournal& j) {
+  for (const PieceJournal::Slot& slot : j.slots)
+    if (slot.s <= t.l_st && lengthOf(t, slot.s) < kMinSegmentLength) return slot.s;
+  return 0;
+}
+
 class Fitter {
  public:
-  Fitter(PlanTables& t, const PieceBytes& bytes, std::FILE* log, SegmentCells* cells, Journal* journal)
+  Fitter(PlanTables& t, const PieceBytes& bytes, std::FILE* log, SegmentCells* cells, PieceJournal* journal)
       : t_(t), bytes_(bytes), log_(log), cells_(cells), journal_(journal) {}
 
   bool fit(double x1, double y1, double& x2, double& y2, int first, int last) {
@@ -425,7 +430,7 @@ class Fitter {
   PieceBytes bytes_;
   std::FILE* log_;
   SegmentCells* cells_;
-  Journal* journal_;
+  PieceJournal* journal_;
 };
 
 // The point test in single precision.
@@ -460,18 +465,43 @@ bool constructNewSegment(PlanTables& t, const PieceBytes& bytes, double x1, doub
   return f.fit(x1, y1, x2, y2, first, last);
 }
 
-bool fitPiece(PlanTables& t, const PieceBytes& bytes, double x1, double y1, double& x2, double& y2, std::FILE* log,
-              Scan scan) {
+namespace {
+
+bool fitJournalled(PlanTables& t, const PieceBytes& bytes, double x1, double y1, double& x2, double& y2,
+                   std::FILE* log, Scan scan, PieceJournal& journal) {
   SegmentCells* cells = scan == Scan::Cells ? &cellsFor(t) : nullptr;
-  Journal journal(t);
   const double oldX = x2, oldY = y2;
   Fitter f(t, bytes, log, cells, &journal);
-  if (f.fit(x1, y1, x2, y2, -1, -1)) return true;
-  journal.undo(t);
+  bool fitted = f.fit(x1, y1, x2, y2, -1, -1);
+  // A piece cut between two close streets, or a street cut close to its
+  // end, could never be saved; the author is told where instead.
+  if (fitted) {
+    if (const int s = shortSegment(t, journal)) {
+      // (+ 0.0: a coordinate of -0 is shown as 0)
+      char text[400];
+      std::snprintf(text, sizeof text,
+                    ": %.1f м между (%.1f, %.1f) и (%.1f, %.1f), нужно не меньше %.0f м; "
+                    "проведите улицу дальше от перекрёстков",
+                    lengthOf(t, s), t.x1st[s] + 0.0, t.y1st[s] + 0.0, t.x2st[s] + 0.0, t.y2st[s] + 0.0,
+                    kMinSegmentLength);
+      TukSysClass::tukBox(2, 0, 1, text);
+      fitted = false;
+    }
+  }
+  if (fitted) return true;
+  undo(journal, t);
   x2 = oldX;
   y2 = oldY;
   if (cells) cells->forget();
   return false;
+}
+
+}  // namespace
+
+bool fitPiece(PlanTables& t, const PieceBytes& bytes, double x1, double y1, double& x2, double& y2, std::FILE* log,
+              Scan scan) {
+  Journal journal(t);
+  return fitJournalled(t, bytes, x1, y1, x2, y2, log, scan, journal);
 }
 
 bool fitPiece(PlanTables& t, const PieceBytes& bytes, double x1, double y1, double& x2, double& y2, std::FILE* log) {
@@ -509,5 +539,73 @@ bool pointOnSegment(const PlanTables& t, double x, double y, Scan scan) {
 }
 
 bool pointOnSegment(const PlanTables& t, double x, double y) { return pointOnSegment(t, x, y, Scan::Cells); }
+
+namespace {
+
+// FNV-1a over the bytes of values.
+class Print {
+ public:
+  template <class T>
+  void add(const T& v) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&v);
+    for (std::size_t i = 0; i < sizeof v; ++i) h_ = (h_ ^ p[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void add(const std::vector<T>& v, int from, int to) {
+    add(to - from);
+    for (int i = std::max(from, 0); i <= to && i < static_cast<int>(v.size()); ++i) add(v[i]);
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+std::uint64_t networkPrint(const PlanTables& t) {
+  Print p;
+  const int n = segmentCount(t);
+  p.add(n);
+  for (const auto* v : {&t.x1st, &t.y1st, &t.x2st, &t.y2st}) p.add(*v, 1, n);
+  p.add(t.t1st, 1, n);
+  p.add(t.t2st, 1, n);
+  p.add(t.t3st, 1, n);
+  for (const auto* v : {&t.c1st, &t.c2st, &t.t4st, &t.stid}) p.add(*v, 1, n);
+  p.add(t.l_uref);
+  p.add(t.l_uzel);
+  p.add(t.l_stip);
+  p.add(t.wtip, 0, t.l_stip);
+  p.add(t.stip, 0, t.l_stip);
+  // The tables that refer to segments: a sign, name, light, object or
+  // building added for a drawn street ties it down.
+  for (int count : {t.l_znak1, t.l_zpodv, t.l_zrefs, t.l_tabs1, t.l_rac, t.l_idn, t.l_cms, t.l_svt, t.l_stn,
+                    t.l_nts, t.l_pts, t.l_nob, t.l_tas, t.l_bld, t.l_bbi, t.l_ft})
+    p.add(count);
+  return p.value();
+}
+
+bool DrawnPieces::fit(PlanTables& t, const PieceBytes& bytes, double x1, double y1, double& x2, double& y2,
+                      std::FILE* log) {
+  // A piece drawn after something else changed the tables cannot take
+  // the earlier ones back with it.
+  if (!pieces_.empty() && pieces_.back().after != networkPrint(t)) pieces_.clear();
+  Journal journal(t);
+  if (!fitJournalled(t, bytes, x1, y1, x2, y2, log, Scan::Cells, journal)) return false;
+  pieces_.push_back({std::move(journal), networkPrint(t)});
+  return true;
+}
+
+DrawnPieces::Removal DrawnPieces::removeLast(PlanTables& t) {
+  if (pieces_.empty()) return Removal::NoneDrawn;
+  if (pieces_.back().after != networkPrint(t)) {
+    pieces_.clear();
+    return Removal::Changed;
+  }
+  undo(pieces_.back().journal, t);
+  pieces_.pop_back();
+  // The earlier piece's print holds again: the tables are as it left them.
+  return Removal::Removed;
+}
 
 }  // namespace planedit

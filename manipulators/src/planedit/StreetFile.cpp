@@ -15,7 +15,7 @@ namespace planedit {
 
 namespace {
 
-constexpr double kMinLength = 25.0;
+constexpr double kMinLength = kMinSegmentLength;
 constexpr int kSegmentBytes = kvo1make::kNetworkSegmentBytes;
 // The longest file the tables can come from; later bytes are never read.
 constexpr std::size_t kMaxFileBytes = 36 + std::size_t{kMaxSegments} * (kSegmentBytes + 2) + kMaxUref * 4 +

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -418,7 +419,33 @@ bool makeEndReferences(PlanTables& t, Scan scan) {
   return true;
 }
 
+bool prepareNetwork(PlanTables& t, Scan scan) {
+  Net before(t);
+  const bool ready = t.networkReady, computed = t.topologyComputed;
+  auto restore = [&] {
+    before.commit(t);
+    t.networkReady = ready;
+    t.topologyComputed = computed;
+    return false;
+  };
+  if (!splitSegments(t, scan) || !makeEndReferences(t, scan)) return restore();
+  for (int i = 1; i <= t.l_st; ++i) {
+    const double len = std::hypot(double{t.x2st[i]} - t.x1st[i], double{t.y2st[i]} - t.y1st[i]);
+    if (len >= kMinSegmentLength) continue;
+    // (+ 0.0: a coordinate of -0 is shown as 0)
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  ": отрезок %d, %.1f м между (%.1f, %.1f) и (%.1f, %.1f), нужно не меньше %.0f м; "
+                  "уберите улицу, которая его отрезала (Delete при рисовании улиц)",
+                  i, len, t.x1st[i] + 0.0, t.y1st[i] + 0.0, t.x2st[i] + 0.0, t.y2st[i] + 0.0, kMinSegmentLength);
+    TukSysClass::tukBox(2, 0, 1, text);
+    return restore();
+  }
+  return true;
+}
+
 bool plSplitST(PlanTables& t) { return splitSegments(t, Scan::Cells); }
+bool plPrepareNetwork(PlanTables& t) { return prepareNetwork(t, Scan::Cells); }
 bool plMakeUref(PlanTables& t) { return makeEndReferences(t, Scan::Cells); }
 
 }  // namespace planedit

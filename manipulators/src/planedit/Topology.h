@@ -10,5 +10,6 @@ enum class Scan { Cells, Full };
 
 bool splitSegments(PlanTables& t, Scan scan);
 bool makeEndReferences(PlanTables& t, Scan scan);
+bool prepareNetwork(PlanTables& t, Scan scan);
 
 }  // namespace planedit

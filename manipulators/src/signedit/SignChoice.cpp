@@ -65,8 +65,17 @@ bool choiceParseLine(const std::string& line, int& group, int& index, std::strin
   return true;
 }
 
-bool choiceReadText(const char* name, std::string& text) {
-  return kvo::readFile(kvo::nativePath(name), text, kChoiceTextLimit);
+enum class Answer { Read, Missing, Refused };
+
+// An answer file of the dialog. One that is there but cannot be taken (no
+// regular file, too large, unreadable) is said with message 5, not taken
+// for a missing one.
+Answer choiceReadText(const char* name, std::string& text) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFile(kvo::nativePath(name), text, kChoiceTextLimit, &fault)) return Answer::Read;
+  if (!kvo::refused(fault)) return Answer::Missing;
+  TukSysClass::tukBox(5, 0, 1, (std::string(name) + " (" + kvo::readFaultText(fault) + ")").c_str());
+  return Answer::Refused;
 }
 
 void choiceRemoveLastMarker(SignChoiceScene& sc) {
@@ -258,19 +267,26 @@ void ZNchooseSign(SignChoiceScene& sc) {
     TukSysClass::tukBox(1, 0, 1, "kwb04.exe");
     return;
   }
+  // A dialog that crashed or failed may have left half an answer.
+  if (!run.ok()) {
+    const std::string how = run.signal != 0 ? "сигнал " + std::to_string(run.signal) : "код " + std::to_string(run.status);
+    TukSysClass::tukBox(312, 0, 1, ("kwb04.exe (" + how + ")").c_str());
+    return;
+  }
   if (!kvo::fileExists(kvo::nativePath("zntemp01.txt")) || !kvo::fileExists(kvo::nativePath("zntemp00.txt")))
     return;
   std::string countText, signText, error;
-  if (!choiceReadText("zntemp00.txt", countText)) return;
+  if (choiceReadText("zntemp00.txt", countText) != Answer::Read) return;
   int count = 0;
   if (!znParseSignCount(countText, count, error)) {
     TukSysClass::tukBox1(error.c_str(), kSignChoiceTitle);
     return;
   }
   if (count == 0) return;
-  if (!choiceReadText("zntemp01.txt", signText)) {
-    TukSysClass::tukBox1(kChoiceGoneText, kSignChoiceTitle);
-    return;
+  switch (choiceReadText("zntemp01.txt", signText)) {
+    case Answer::Read: break;
+    case Answer::Missing: TukSysClass::tukBox1(kChoiceGoneText, kSignChoiceTitle); return;
+    case Answer::Refused: return;
   }
   SignChoice choice;
   if (!znParseSignLines(signText, count, choice, error)) {

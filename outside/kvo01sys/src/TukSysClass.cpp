@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <kvo/clock.h>
@@ -188,9 +190,62 @@ int show(const TukSysClass::Box& box) {
   return answer;
 }
 
+// A caller's text as it may be shown: what it took from a file or a
+// dialog could hold control bytes that would drive the terminal or the log
+// reader, or bytes that are no UTF-8. Those are written out as \xNN; line
+// ends and tabs stay.
+std::string printable(const char* text) {
+  std::string out;
+  if (!text) return out;
+  const auto hex = [&out](unsigned char c) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  };
+  const std::string_view s(text);
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+        hex(c);
+      else
+        out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // One whole UTF-8 sequence, shortest form, no surrogate, no C1 control.
+    const int n = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    bool whole = n > 0 && i + static_cast<std::size_t>(n) < s.size();
+    std::uint32_t cp = 0;
+    if (whole) {
+      cp = c & (0x7F >> (n + 1));
+      for (int k = 1; k <= n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+          whole = false;
+          break;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+      }
+    }
+    static const std::uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (whole && (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp <= 0x9F)))
+      whole = false;
+    if (!whole) {
+      hex(c);
+      ++i;
+      continue;
+    }
+    out.append(s.substr(i, n + 1));
+    i += n + 1;
+  }
+  return out;
+}
+
 std::string compose(int number, const char* text) {
   std::string out = number > 0 ? TukSysClass::text(number) : "";
-  if (text) out += text;
+  out += printable(text);
   return out;
 }
 
@@ -211,10 +266,10 @@ int TukSysClass::tukBox(int number, int a, int kind, const char* text) {
   return show(Box{number, a, kind, "", compose(number, text)});
 }
 
-void TukSysClass::tukBox0(const char* text) { show(Box{-1, 0, 1, "", text ? text : ""}); }
+void TukSysClass::tukBox0(const char* text) { show(Box{-1, 0, 1, "", printable(text)}); }
 
 void TukSysClass::tukBox1(const char* text, const char* title) {
-  show(Box{-1, 0, 1, title ? title : "", text ? text : ""});
+  show(Box{-1, 0, 1, printable(title), printable(text)});
 }
 
 void TukSysClass::setMainWindowHWND(void* window) {

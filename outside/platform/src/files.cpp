@@ -153,6 +153,35 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
   return f.write(data) && f.commit();
 }
 
+std::FILE* createFreshFile(const std::string& path, ReadFault* fault) {
+  ReadFault why = ReadFault::None;
+  std::FILE* out = nullptr;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = ReadFault::NotRegular;
+  } else {
+    std::string tmp = path + ".tmpXXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+      why = ReadFault::Failed;
+    } else {
+      ::fchmod(fd, 0644);
+      // The rename replaces whatever regular file stood there; one put in
+      // its place since the look above is replaced the same way.
+      if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        why = ReadFault::Failed;
+      } else if (!(out = ::fdopen(fd, "w"))) {
+        ::close(fd);
+        why = ReadFault::Failed;
+      }
+    }
+  }
+  if (fault) *fault = why;
+  return out;
+}
+
 namespace {
 
 // The one bounded read: refuses what is no regular file before opening it

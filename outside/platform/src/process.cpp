@@ -53,13 +53,20 @@ int exitCode(int status) {
 }
 }  // namespace
 
-int waitProcess(pid_t pid) {
-  int status = 0;
+namespace {
+// The raw wait status of a child; false when pid is no child.
+bool waitStatus(pid_t pid, int& status) {
   pid_t r;
   do {
     r = ::waitpid(pid, &status, 0);
   } while (r < 0 && errno == EINTR);
-  return r < 0 ? -1 : exitCode(status);
+  return r >= 0;
+}
+}  // namespace
+
+int waitProcess(pid_t pid) {
+  int status = 0;
+  return waitStatus(pid, status) ? exitCode(status) : -1;
 }
 
 int waitProcessFor(pid_t pid, double seconds) {
@@ -124,7 +131,11 @@ DialogRun runDialog(const std::string& name, const std::vector<std::string>& arg
   const pid_t pid = startProcess(program, args);
   if (pid < 0) return run;
   run.outcome = DialogRun::Ran;
-  run.status = waitProcess(pid);
+  int status = 0;
+  if (!waitStatus(pid, status)) return run;
+  run.status = exitCode(status);
+  // An exit code of 128 + n is no signal: the two are told apart here.
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
 

@@ -46,6 +46,14 @@ double loadF64(const char* p) {
 }
 }  // namespace
 
+void DataConverter::say(const std::string& what) {
+  // Once in the stream's life: a peer that sends the same fault with every
+  // frame must not fill the log.
+  if (said_) return;
+  said_ = true;
+  report("cluster stream \"" + name_ + "\": " + what + "; later faults of this stream are not said");
+}
+
 void DataConverter::reset() {
   buf_.clear();
   pos_ = 0;
@@ -65,8 +73,7 @@ bool DataConverter::room(size_t size, const char* what) {
   if (buf_.size() + size <= kMaxSize) return true;
   if (!overrun_) {
     overrun_ = true;
-    report("cluster stream \"" + name_ + "\": " + what + " beyond " + std::to_string(kMaxSize) +
-           " bytes dropped");
+    say(std::string(what) + " beyond " + std::to_string(kMaxSize) + " bytes dropped");
   }
   return false;
 }
@@ -82,8 +89,8 @@ kvo::ByteReader DataConverter::next(size_t size, const char* what) {
   if (size > remaining()) {
     if (!overrun_) {
       overrun_ = true;
-      report("cluster stream \"" + name_ + "\": " + what + " past the end (" + std::to_string(size) +
-             " bytes wanted, " + std::to_string(remaining()) + " left)");
+      say(std::string(what) + " past the end (" + std::to_string(size) + " bytes wanted, " +
+          std::to_string(remaining()) + " left)");
     }
     // Every read from an empty reader answers zero.
     return kvo::ByteReader();
@@ -216,8 +223,8 @@ bool DataConverter::readBytes(void* out, size_t size) {
   if (size > remaining()) {
     if (!overrun_) {
       overrun_ = true;
-      report("cluster stream \"" + name_ + "\": read bytes past the end (" + std::to_string(size) +
-             " bytes wanted, " + std::to_string(remaining()) + " left)");
+      say("read bytes past the end (" + std::to_string(size) + " bytes wanted, " + std::to_string(remaining()) +
+          " left)");
     }
     return false;
   }

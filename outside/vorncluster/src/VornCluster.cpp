@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include <cluster/ClusterFrame.h>
 #include <kvo/bytes.h>
 #include <kvo/clock.h>
+#include <kvo/devicelink.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo/world.h>
@@ -80,12 +82,13 @@ std::string endpoint(const std::string& address, int port) {
 // A receiver names itself in a subscription of its own beside the one that
 // takes every frame: "KVCJ" u8 version, u8 role, u8 cluster id, u64 token
 // (one per cluster object, so two processes of one role count twice and a
-// reconnecting one once). No frame begins with it.
+// reconnecting one once), then the run key (below). No frame begins with it.
 const char kJoinMagic[4] = {'K', 'V', 'C', 'J'};
-constexpr std::uint8_t kJoinVersion = 1;
-constexpr size_t kJoinTopicSize = 4 + 1 + 1 + 1 + 8;
+constexpr std::uint8_t kJoinVersion = 2;
+constexpr size_t kRunKeySize = 16;
+constexpr size_t kJoinTopicSize = 4 + 1 + 1 + 1 + 8 + kRunKeySize;
 
-std::string joinTopic(vorn::Role role, int id, std::uint64_t token) {
+std::string joinTopic(vorn::Role role, int id, std::uint64_t token, const std::string& key) {
   std::string out;
   kvo::ByteWriter w(out);
   w.bytes(kJoinMagic, 4);
@@ -93,7 +96,55 @@ std::string joinTopic(vorn::Role role, int id, std::uint64_t token) {
   w.u8(static_cast<std::uint8_t>(role));
   w.u8(static_cast<std::uint8_t>(id));
   w.u64(token);
+  w.bytes(key.data(), kRunKeySize);
   return out;
+}
+
+// The run key: random bytes the primary leaves in the installation's
+// private run folder (only its user may enter it) under its port. A
+// process on the master's own computer finds it there and names itself
+// with it, so another user's program that connects over the loopback
+// cannot pass for a slave. Processes on other computers have no key (all
+// zeros); the addresses allowed to join are their check.
+std::string runKeyPath(int port) {
+  const std::string dir = kvo::runFolder();
+  return dir.empty() ? "" : dir + "/cluster-" + std::to_string(port) + ".key";
+}
+
+std::string noKey() { return std::string(kRunKeySize, '\0'); }
+
+std::string makeRunKey(int port) {
+  const std::string path = runKeyPath(port);
+  if (path.empty()) return "";
+  // A secret, not a simulation draw: the system's entropy source, never the
+  // run's seedable generator.
+  std::string key;
+  try {
+    std::random_device entropy;
+    while (key.size() < kRunKeySize) {
+      const std::uint32_t v = entropy();
+      for (int b = 0; b < 4 && key.size() < kRunKeySize; ++b) key.push_back(static_cast<char>(v >> (8 * b)));
+    }
+  } catch (const std::exception&) {
+    return "";
+  }
+  if (key == noKey() || !kvo::writeFileAtomic(path, key)) return "";
+  return key;
+}
+
+std::string readRunKey(int port) {
+  const std::string path = runKeyPath(port);
+  std::string key;
+  if (path.empty() || !kvo::readFile(path, key, kRunKeySize) || key.size() != kRunKeySize) return noKey();
+  return key;
+}
+
+// A peer on the master's own computer: the loopback network or the
+// master's own address.
+bool localPeer(const char* address, const std::string& masterAddress) {
+  if (!address) return false;
+  const std::string a(address);
+  return a.rfind("127.", 0) == 0 || a == masterAddress;
 }
 
 }  // namespace
@@ -113,12 +164,17 @@ struct VornCluster::Transport {
   std::set<std::string> slaves, panels, secondaries;
   int expectedSlaves = 0, expectedPanels = 0, expectedSecondaries = 0;
   int joined = 0;
+  // The run key a local peer must name itself with ("" without one) and
+  // its file, removed when the run ends.
+  std::string key, keyPath;
+  std::string masterAddress;
   // receivers
   std::unique_ptr<zmq::socket_t> sub;
   std::unique_ptr<zmq::socket_t> monitor;
   std::string monitorAddress;
 
   ~Transport() {
+    if (!keyPath.empty()) std::remove(keyPath.c_str());
     stop = true;
     if (zap.joinable()) zap.join();
     if (sub) zmq_socket_monitor(sub->handle(), nullptr, 0);
@@ -174,6 +230,14 @@ struct VornCluster::Transport {
       if (r.u8() != 1 || r.remaining() != kJoinTopicSize) continue;  // not a subscription that names
       if (r.view(4) != std::string_view(kJoinMagic, 4) || r.u8() != kJoinVersion) continue;
       const std::uint8_t role = r.u8();
+      r.u8();   // cluster id
+      r.u64();  // token
+      const std::string_view named = r.view(kRunKeySize);
+      // A peer on this computer names the run's key; one that cannot is
+      // not one of the run's processes.
+      if (!key.empty() && localPeer(zmq_msg_gets(m.handle(), "Peer-Address"), masterAddress) &&
+          named != std::string_view(key))
+        continue;
       const std::string topic(static_cast<const char*>(m.data()) + 1, kJoinTopicSize);
       if (role == static_cast<std::uint8_t>(vorn::Role::Slave))
         slaves.insert(topic);
@@ -281,6 +345,10 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       } else {
         t->pub->bind(endpoint(s.masterAddress, s.port));
       }
+      // Once the port is ours: a key under it is this run's.
+      t->masterAddress = s.masterAddress;
+      t->key = makeRunKey(settings_.port);
+      if (!t->key.empty()) t->keyPath = runKeyPath(settings_.port);
     } else {
       t->sub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::sub);
       t->sub->set(zmq::sockopt::rcvhwm, 1000);
@@ -289,8 +357,9 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       t->sub->set(zmq::sockopt::subscribe, "");
       // Counted by the primary only once it has named itself.
       t->sub->set(zmq::sockopt::subscribe,
-                  joinTopic(s.role, s.id, (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                                              reinterpret_cast<std::uintptr_t>(this)));
+                  joinTopic(s.role, s.id,
+                            (static_cast<std::uint64_t>(::getpid()) << 32) ^ reinterpret_cast<std::uintptr_t>(this),
+                            readRunKey(s.port)));
       t->monitorAddress = "inproc://kvo-cluster-monitor-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
       if (zmq_socket_monitor(t->sub->handle(), t->monitorAddress.c_str(),
                              ZMQ_EVENT_HANDSHAKE_FAILED_AUTH | ZMQ_EVENT_HANDSHAKE_FAILED_PROTOCOL |

@@ -183,10 +183,7 @@ int plReadSname(int, const char* path, const Kvo1MakeClass* scene) {
   }
   int boxNo = 0;
   const int r = plParseSname(bytes, segments, t, boxNo);
-  if (boxNo == 41)
-    box(41, "");
-  else if (boxNo != 0)
-    box(boxNo, path);
+  if (boxNo != 0) box(boxNo, path);
   return r;
 }
 

@@ -164,7 +164,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
   osg::ref_ptr<osg::MatrixTransform> group = new osg::MatrixTransform;
   *done = true;
   auto failRead = [&]() -> osg::Node* {
-    TukSysClass::tukBox(41, 0, 1, "");
+    TukSysClass::tukBox(41, 0, 1, "Scene000.kvo5");
     *done = false;
     return group.release();
   };

@@ -259,7 +259,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
     case SignFile::OtherTag:
       TukSysClass::fatal(112, "Scene000.kvo4");
     case SignFile::Short:
-      TukSysClass::tukBox(30, 0, 1, "");
+      TukSysClass::tukBox(30, 0, 1, "Scene000.kvo4");
       *done = false;
       return root.release();
     case SignFile::Ok:
@@ -267,7 +267,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
       storeLists(*this, sf);
       buildSignPosts(*this, sf, root.get());
       if (sf.beamsShort) {
-        TukSysClass::tukBox(30, 0, 1, "");
+        TukSysClass::tukBox(30, 0, 1, "Scene000.kvo4");
         *done = false;
         return root.release();
       }

@@ -319,7 +319,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
 
   const ObjectFile f = parseObjectFile(readNobFile(file));
   if (!f.hasTag) {
-    TukSysClass::tukBox(96, 0, 1, "");
+    TukSysClass::tukBox(96, 0, 1, "Scene000.kvo6");
     *done = false;
     return group.release();
   }
@@ -333,7 +333,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
   if (kind != FileTag::Ok && kvo1make::checkFileTag(f.tag, kNobOlderTag) != FileTag::Ok)
     TukSysClass::fatal(112, "Scene000.kvo6");
   if (!f.hasLast) {
-    TukSysClass::tukBox(96, 0, 1, "");
+    TukSysClass::tukBox(96, 0, 1, "Scene000.kvo6");
     *done = false;
     return group.release();
   }
@@ -350,7 +350,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
 
   for (std::int64_t i = 0; i <= f.last; ++i) {
     if (i >= static_cast<std::int64_t>(f.records.size())) {
-      TukSysClass::tukBox(96, 0, 1, "");
+      TukSysClass::tukBox(96, 0, 1, "Scene000.kvo6");
       *done = false;
       break;
     }

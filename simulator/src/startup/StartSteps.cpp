@@ -179,8 +179,10 @@ void distributeModeM(const StartState& s, const VornCluster& cluster) {
 void writeRunConditions(StartState& s) {
   s.no_screen_config = s.edition->modeMScreenFlag && noScreenConfig(s.config_dir);
   if (!s.edition->writesConditions) return;
+  // Start-up goes on; the readers then take the file as it stands (none:
+  // day, dry, lamps off), which the instructor did not choose.
   if (!writeConditions(readConditionInputs()))
-    std::fprintf(stderr, "_conds.txt cannot be written\n");
+    TukSysClass::tukBox(3, 0, 1, "_conds.txt (the run keeps the conditions the file held before, or day without it)");
 }
 
 void prepareSceneGraph(StartState& s) {

@@ -77,14 +77,6 @@ std::string sceneFileName(const WorldState& w, int kind) {
   return std::string(base) + ".kvo" + std::to_string(kind);
 }
 
-// A payload that does not have the size its action needs is refused whole.
-bool payloadRefused(const ClusterAction& a, bool ok, const char* need) {
-  if (ok) return false;
-  const std::string text = "cluster action " + std::to_string(a.id) + ": payload of " +
-                           std::to_string(a.size) + " bytes refused (" + need + ")";
-  TukSysClass::tukBox(7, 0, 1, text.c_str());
-  return true;
-}
 
 void add(WorldState& w, osg::Node* node) {
   if (node && w.modelNode) w.modelNode->addChild(node);
@@ -407,6 +399,16 @@ void makeTerrainHere(WorldState& w, ClusterAction& a, int waitMs) {
 }
 
 }  // namespace
+
+bool ActionHandler::payloadRefused(const ClusterAction& a, bool ok, const char* need) {
+  if (ok) return false;
+  if (!refusalsSaid_.insert(a.id).second) return true;
+  const std::string text = "cluster action " + std::to_string(a.id) + ": payload of " +
+                           std::to_string(a.size) + " bytes refused (" + need +
+                           "); later refusals of this action are not said";
+  TukSysClass::tukBox(7, 0, 1, text.c_str());
+  return true;
+}
 
 ActionHandler::ActionHandler(WorldState& world)
     : w(world), signCrossingsAtStart_(kvo1make::hasSignCrossingFile(world.workDir)) {}

@@ -5,6 +5,7 @@
 // its own copy of the scene files.
 #include <osgViewer/CompositeViewer>
 
+#include <set>
 #include <string>
 
 #include <cluster/VornCluster.h>
@@ -46,8 +47,14 @@ class ActionHandler : public ClusterActionHandler {
   void onShowBackdrop(osgViewer::CompositeViewer* viewer, ClusterAction& a);
   void onMakeTerrain(osgViewer::CompositeViewer* viewer, ClusterAction& a);
   void onFinishSceneGrid(osgViewer::CompositeViewer* viewer, ClusterAction& a);
+  // A payload that does not have the size its action needs is refused
+  // whole (true); said with message 7 the first time for each action id.
+  bool payloadRefused(const ClusterAction& a, bool ok, const char* need);
 
   WorldState& w;
+  // Action ids whose refused payloads were said: a peer that sends them
+  // frame after frame fills no log.
+  std::set<int> refusalsSaid_;
   // Whether the working folder held the sign builder's crossing file when
   // the process set its handler up, before any build of the run.
   bool signCrossingsAtStart_;

@@ -85,12 +85,17 @@ bool readCarFileHead(const std::string& path, const char* name, std::size_t limi
   return false;
 }
 
-// The whole record with the right tag, or false.
+// The whole record with the right tag, or false. A file that holds none
+// (damaged, or another program's) is said: the run then drives the default
+// car without computer traffic, which is not what the instructor chose.
 bool readTraineeRecord(const std::string& path, TraineeRecord& r) {
   std::string bytes;
   std::int32_t v[5];
-  if (!readCarFileHead(path, "kwb09.out", kvo2parm::kKwb09Size, bytes) || !kvo2parm::parseKwb09(bytes, v))
+  if (!readCarFileHead(path, "kwb09.out", kvo2parm::kKwb09Size, bytes)) return false;
+  if (!kvo2parm::parseKwb09(bytes, v)) {
+    TukSysClass::tukBox(7, 0, 1, "kwb09.out (no whole record with its tag: the instructor's car and traffic are not taken)");
     return false;
+  }
   r = {v[0], v[1], v[2], v[3], v[4]};
   return true;
 }
@@ -176,13 +181,16 @@ class CarCreation {
     if (w.cluster) w.cluster->addActiveObject(manager, false);
   }
 
-  // A file that holds no position is as unreadable as a missing one: the
-  // user car would have no place to start from.
+  // Without a position the user car has no place to start from: the run
+  // ends, saying whether the file is missing, refused, or holds none.
   void readStartPositions() {
     if (!primary) return;
     const std::string name = std::string(w.sceneParm ? w.sceneParm->sceneName : "Scene000") + ".kvo0";
     if (manager->readCarPosition(name.c_str()) && manager->getNumHomePositions() > 0) return;
-    TukSysClass::fatal(1, name.c_str());
+    const kvo::ReadFault fault = manager->startFileFault();
+    if (fault == kvo::ReadFault::Missing) TukSysClass::fatal(1, name.c_str());
+    if (kvo::refused(fault)) TukSysClass::fatal(5, (name + " (" + kvo::readFaultText(fault) + ")").c_str());
+    TukSysClass::fatal(7, (name + " (no usable start position)").c_str());
   }
 
   void placeViewAtHelipad() {

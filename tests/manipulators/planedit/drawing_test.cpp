@@ -262,8 +262,10 @@ TEST_F(PlanDrawing, TheCellsGiveTheAnswersOfAFullScan) {
       ASSERT_EQ(pointOnSegment(t, px, py), pointOnSegment(full, px, py, Scan::Full));
       ASSERT_EQ(checkSegmentEnd(t, x1, y1, x2, y2), checkSegmentEnd(full, x1, y1, x2, y2, Scan::Full));
       double fx = x2, fy = y2;
-      ASSERT_TRUE(fitPiece(t, bytes, x1, y1, x2, y2, nullptr));
-      ASSERT_TRUE(fitPiece(full, bytes, x1, y1, fx, fy, nullptr, Scan::Full));
+      // A piece that would leave a segment too short to save is refused by
+      // both alike.
+      const bool fitted = fitPiece(t, bytes, x1, y1, x2, y2, nullptr);
+      ASSERT_EQ(fitPiece(full, bytes, x1, y1, fx, fy, nullptr, Scan::Full), fitted) << round << " " << piece;
       ASSERT_EQ(std::make_pair(x2, y2), std::make_pair(fx, fy)) << round << " " << piece;
       ASSERT_TRUE(makeStreetFile(t) == makeStreetFile(full)) << round << " " << piece;
     }

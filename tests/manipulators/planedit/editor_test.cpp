@@ -1,8 +1,10 @@
 // The plan editor driven by events: its view, the keys, the release order,
 // drawing streets and placing start positions.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include <manipulators/PlanTables.h>
 
 #include "editor_fixture.h"
+#include "hostile_files.h"
 
 using namespace plantest;
 using GA = osgGA::GUIEventAdapter;
@@ -309,6 +312,57 @@ TEST_F(PlanEditor, DrawingAStreetByClicks) {
   EXPECT_EQ(t.l_st, 2);
   EXPECT_FALSE(editor->getHUD()->isRubberBand());
   EXPECT_FALSE(t.networkReady);
+}
+
+// The drawing log is made anew beside whatever has its name, never opened
+// through it: a FIFO there held the editor, a link let it empty a file
+// outside the working folder. A second name of a file elsewhere is
+// replaced, the file keeps its bytes; a link or a FIFO stays, said with
+// message 3, and the editor draws without its log.
+TEST_F(PlanEditor, TheDrawingLogIsMadeAnewAndNeverOpenedThroughItsName) {
+  kvotest::WorkFolder outside;
+  const std::string precious = outside / "precious.txt";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    bool logged;
+  } cases[] = {
+      {"an old log", [] { kvotest::writeText("mousecoords.txt", "old\n"); return true; }, true},
+      {"a second name of a file outside", [&] { return ::link(precious.c_str(), "mousecoords.txt") == 0; }, true},
+      {"a link to a file outside", [&] { return ::symlink(precious.c_str(), "mousecoords.txt") == 0; }, false},
+      {"a link to a device", [] { return kvotest::plant("mousecoords.txt", kvotest::NotAFile::DevZero); }, false},
+      {"a FIFO", [] { return kvotest::plant("mousecoords.txt", kvotest::NotAFile::Fifo); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvotest::writeText(precious, "keep me");
+    kvotest::removeAny("mousecoords.txt");
+    if (!c.plant()) {
+      ADD_FAILURE() << "cannot make it here";
+      continue;
+    }
+    open(0);
+    key(GA::KEY_F5);
+    click(0, 0);
+    click(100, 0);
+    click(0, 0, 4);
+    EXPECT_EQ(t.l_st, 1) << "the editor draws either way";
+    EXPECT_EQ(kvotest::readText(precious), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::lstat("mousecoords.txt", &st), 0);
+    if (c.logged) {
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, 1u);
+      // Each line is flushed as it is written.
+      EXPECT_EQ(folder.read("mousecoords.txt").rfind("new segment -1 -1", 0), 0u) << folder.read("mousecoords.txt");
+      EXPECT_TRUE(takeBoxes().empty());
+    } else {
+      EXPECT_FALSE(S_ISREG(st.st_mode)) << "what stood there is left as it was";
+      EXPECT_EQ(takeBoxes(), std::vector<int>{3});
+      EXPECT_NE(lastBoxText().find("mousecoords.txt"), std::string::npos);
+    }
+  }
+  kvotest::removeAny("mousecoords.txt");
 }
 
 TEST_F(PlanEditor, StartPositionsTakeAnyButtonUpToNine) {

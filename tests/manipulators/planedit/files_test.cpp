@@ -337,12 +337,17 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
       {"objects cut", "Scene000.kvo6", kvo6.substr(0, kvo6.size() - 40), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 96, 2, &PlanTables::l_nob},
       {"plates beyond", "Scene000.kvo5", withI32(kvo5, 16, 20002), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 7, -1, &PlanTables::l_nts},
       {"name tag", "Scene000.kvo5", withI32(kvo5, 0, 3516037), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 112, -1, &PlanTables::l_nts},
+      {"names cut", "Scene000.kvo5", kvo5.substr(0, 30), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -2, &PlanTables::l_nts},
+      {"names head cut", "Scene000.kvo5", kvo5.substr(0, 9), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -2, &PlanTables::l_nts},
+      {"signs head cut", "Scene000.kvo4", kvo4.substr(0, 9), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, -2, &PlanTables::l_znak1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(folder.write(c.file, c.bytes));
     takeBoxes();
     EXPECT_EQ(c.read(t), 1) << c.what;
     EXPECT_EQ(takeBoxes(), std::vector<int>{c.box}) << c.what;
+    // Every refusal names the file it refused.
+    EXPECT_NE(lastBoxText().find(c.file), std::string::npos) << c.what << ": " << lastBoxText();
     if (c.last != -2) {
       EXPECT_EQ(t.*(c.lastOf), c.last) << c.what;
     }

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <manipulators/PlanAreas.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCars.h>
+#include <manipulators/PlanDrawing.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
@@ -282,6 +285,132 @@ TEST_F(PlanSaving, ANewSceneDrawnByClicksIsReadByTheSimulator) {
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_TRUE(starts[0].usable);
   EXPECT_NEAR(starts[0].y, -200, 8) << "in a lane of the south side";
+}
+
+// Two close streets, 20 apart: a street drawn across both would leave a
+// piece of 20 between them, which the network file refuses (message 55 at
+// every F11, nothing drawn in the run saved). The drawing refuses that
+// piece at once and says where; the network stays as it was and saves.
+TEST_F(PlanSaving, AStreetCutBetweenTwoCloseStreetsIsRefusedWhereItIsDrawn) {
+  open(0);
+  addSegment(-200, 0, 200, 0);
+  addSegment(-200, 20, 200, 20);
+  key(GA::KEY_F5);
+  click(50, -100);
+  click(50, 100);
+  click(0, 0, 4);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{2});
+  EXPECT_NE(lastBoxText().find("20.0 м между (50.0, 0.0) и (50.0, 20.0)"), std::string::npos) << lastBoxText();
+  EXPECT_EQ(t.l_st, 2) << "nothing of the piece stays";
+  EXPECT_FLOAT_EQ(t.x2st[1], 200.f) << "the street it would have cut is whole";
+  EXPECT_FLOAT_EQ(t.x2st[2], 200.f);
+  EXPECT_EQ(editor->getSegmentGroup()->getNumChildren(), 0u) << "no line for a refused piece";
+
+  // A piece across one of them is taken; the network prepares and saves.
+  click(-100, -100);
+  click(-100, -5);
+  click(0, 0, 4);
+  EXPECT_TRUE(takeBoxes().empty());
+  key(GA::KEY_F12);
+  EXPECT_EQ(hudText("FKeys"), "F12 OK");
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 OK");
+  EXPECT_EQ(takeBoxes(), std::vector<int>{0}) << "the free ends, no message 55";
+}
+
+// A network that F12 would cut into a piece shorter than the file takes is
+// not prepared: F12 says which segment and where, and leaves every table as
+// it was, so the streets drawn before can still be taken back.
+TEST_F(PlanSaving, F12RefusesACutTooShortToSaveAndSaysWhere) {
+  open(0);
+  addSegment(-200, 0, 200, 0);
+  addSegment(-200, 20, 200, 20);
+  addSegment(50, -100, 50, 100);  // across both, as no drawing cuts it
+  key(GA::KEY_F5);
+  click(-300, 100);
+  click(-300, 250);
+  click(0, 0, 4);
+  ASSERT_EQ(t.l_st, 4);
+  const std::uint64_t before = planedit::networkPrint(t);
+  key(GA::KEY_F12);
+  EXPECT_EQ(hudText("FKeys"), "F12 Failed");
+  EXPECT_EQ(takeBoxes(), std::vector<int>{2});
+  EXPECT_NE(lastBoxText().find("20.0 м между (50.0, 0.0) и (50.0, 20.0)"), std::string::npos) << lastBoxText();
+  EXPECT_FALSE(t.networkReady);
+  EXPECT_EQ(planedit::networkPrint(t), before) << "no cut and no joined end stays";
+  key(GA::KEY_F11);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{83}) << "nothing to save before F12 succeeds";
+  EXPECT_FALSE(kvo::fileExists("Scene000.kvo1"));
+  // The street drawn before the refusal is still the author's to take back.
+  key(GA::KEY_Delete);
+  EXPECT_EQ(t.l_st, 3);
+  EXPECT_TRUE(takeBoxes().empty());
+}
+
+// Delete while drawing streets takes the drawn pieces back, newest first,
+// with the cuts they made in other streets, until the network is prepared
+// again; what something else has built on stays, with message 311.
+TEST_F(PlanSaving, DeleteTakesDrawnStreetsBack) {
+  crossWithStart();
+  key(GA::KEY_F12);
+  ASSERT_EQ(hudText("FKeys"), "F12 OK");
+  const int prepared = t.l_st;
+  const std::uint64_t print = planedit::networkPrint(t);
+  const float end = t.x2st[1];
+  key(GA::KEY_F5);
+  // Across the horizontal street: it is cut, the piece too.
+  click(-150, -100);
+  click(-150, 100);
+  click(0, 0, 4);
+  ASSERT_EQ(t.l_st, prepared + 3);
+  // A second polyline of its own, and a piece waiting.
+  click(200, 100);
+  click(200, 250);
+  click(250, 250);
+  ASSERT_EQ(t.l_st, prepared + 4);
+  ASSERT_TRUE(editor->isPiecePending());
+  const unsigned lines = editor->getSegmentGroup()->getNumChildren();
+
+  key(GA::KEY_Delete);
+  EXPECT_FALSE(editor->isPiecePending()) << "the waiting piece is dropped";
+  EXPECT_FALSE(editor->getHUD()->isRubberBand());
+  EXPECT_EQ(t.l_st, prepared + 3);
+  EXPECT_EQ(editor->getSegmentGroup()->getNumChildren(), lines - 2);
+  key(GA::KEY_Delete);
+  EXPECT_EQ(t.l_st, prepared);
+  EXPECT_EQ(t.x2st[1], end) << "the cut street is whole again";
+  EXPECT_EQ(planedit::networkPrint(t), print);
+  EXPECT_TRUE(t.networkReady) << "as F12 left it";
+  key(GA::KEY_Delete);
+  EXPECT_EQ(t.l_st, prepared) << "the prepared network is the author's";
+  EXPECT_TRUE(takeBoxes().empty());
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 OK");
+  takeBoxes();
+
+  // A piece a sign was placed on since stays.
+  click(-150, -100);
+  click(-150, 100);
+  click(0, 0, 4);
+  ASSERT_EQ(t.l_st, prepared + 3);
+  ++t.l_znak1;
+  t.znak1.resize(std::max<std::size_t>(t.znak1.size(), t.l_znak1 + 1));
+  key(GA::KEY_Delete);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{311});
+  EXPECT_EQ(t.l_st, prepared + 3);
+  --t.l_znak1;
+  key(GA::KEY_Delete);
+  EXPECT_EQ(t.l_st, prepared + 3) << "forgotten, not taken back later";
+  // Prepared again: nothing left to take back.
+  key(GA::KEY_F12);
+  click(200, 100);
+  click(200, 250);
+  click(0, 0, 4);
+  key(GA::KEY_F12);
+  const int now = t.l_st;
+  key(GA::KEY_Delete);
+  EXPECT_EQ(t.l_st, now);
+  EXPECT_TRUE(takeBoxes().empty());
 }
 
 }  // namespace

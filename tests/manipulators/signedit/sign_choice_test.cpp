@@ -18,6 +18,7 @@
 #include <manipulators/SignState.h>
 #include "signs/SignFile.h"
 
+#include "hostile_files.h"
 #include "planedit_fixture.h"
 
 namespace {
@@ -324,6 +325,45 @@ TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
   EXPECT_EQ(p.g3, 2);
   EXPECT_EQ(p.n3, 1);
   EXPECT_EQ(p.number, row.nom);
+}
+
+// A dialog that crashed or failed has its answer files refused whole, even
+// when it wrote them; an answer file that is there but cannot be taken is
+// said as what it is (message 5), not as a missing one.
+TEST_F(SignChoiceStep, AFailedDialogOrARefusedAnswerIsTakenForNothing) {
+  const std::string writes = "printf '1\\n' > zntemp00.txt\nprintf '2-1;\\n' > zntemp01.txt\n";
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<int> boxes;
+    const char* said;
+  } cases[] = {
+      {"killed by a signal after its answer", writes + "kill -SEGV $$\n", {312}, "kwb04.exe (сигнал 11)"},
+      {"ended with an error after its answer", writes + "exit 3\n", {312}, "kwb04.exe (код 3)"},
+      {"the signs a FIFO", "printf '1\\n' > zntemp00.txt\nmkfifo zntemp01.txt\n", {5}, "zntemp01.txt"},
+      {"the signs a folder", "printf '1\\n' > zntemp00.txt\nmkdir zntemp01.txt\n", {5}, "zntemp01.txt"},
+      {"the count a FIFO", "mkfifo zntemp00.txt\nprintf '2-1;\\n' > zntemp01.txt\n", {5}, "zntemp00.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"zntemp00.txt", "zntemp01.txt"}) kvotest::removeAny(folder / f);
+    ASSERT_TRUE(folder.write("kwb04.exe", "#!/bin/sh\n" + c.script));
+    ::chmod((folder / "kwb04.exe").c_str(), 0755);
+    SignChoiceScene sc = scene();
+    ZNchooseSign(sc);
+    EXPECT_EQ(s.znMode, 5);
+    EXPECT_EQ(models->getNumChildren(), 1u) << "nothing placed";
+    EXPECT_FALSE(current.valid());
+    EXPECT_EQ(takeBoxes(), c.boxes);
+    EXPECT_NE(lastBoxText().find(c.said), std::string::npos) << lastBoxText();
+  }
+  for (const char* f : {"zntemp00.txt", "zntemp01.txt"}) kvotest::removeAny(folder / f);
+  // The same answer from a dialog that ends well is taken.
+  ASSERT_TRUE(folder.write("kwb04.exe", "#!/bin/sh\n" + writes + "exit 0\n"));
+  SignChoiceScene sc = scene();
+  ZNchooseSign(sc);
+  EXPECT_EQ(s.znMode, 6);
+  EXPECT_TRUE(takeBoxes().empty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <kvo01sys/TukSysClass.h>
 #include "test_util.h"
@@ -52,6 +54,43 @@ TEST_F(TukSys, MessagesGoOnAndAnswerZero) {
   EXPECT_NE(err.find("__monitor.txt"), std::string::npos);
   EXPECT_NE(err.find("message: Warning!"), std::string::npos);
   EXPECT_NE(err.find("message [Автотренажер: помощь]: help text"), std::string::npos);
+}
+
+// A caller's text comes from files and dialogs: its control bytes and bytes
+// that are no UTF-8 reach the terminal, the log and the box as \xNN, never
+// raw; line ends, tabs and Cyrillic stay. The table's own words are kept.
+TEST_F(TukSys, ControlBytesOfACallersTextAreShownEscaped) {
+  std::vector<std::string> shown;
+  TukSysClass::setPresenter([&](const TukSysClass::Box& b) {
+    shown.push_back(b.title + "|" + b.text);
+    return 0;
+  });
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"Сцена\tодин\nдва", "Сцена\tодин\nдва"},
+      {"a\x1b[2Jb", "a\\x1B[2Jb"},
+      {"bell\a cr\r del\x7f", "bell\\x07 cr\\x0D del\\x7F"},
+      {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},   // a C1 control in UTF-8
+      {"\xe0\xb0", "\\xE0\\xB0"},              // cut short
+      {"\xc0\xaf", "\\xC0\\xAF"},              // overlong
+      {"\xff\xcf\xf0", "\\xFF\\xCF\\xF0"},  // Windows-1251 bytes
+  };
+  for (const auto& c : cases) {
+    shown.clear();
+    TukSysClass::tukBox(5, 0, 1, c.text.c_str());
+    TukSysClass::tukBox0(c.text.c_str());
+    TukSysClass::tukBox1(c.text.c_str(), c.text.c_str());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "|" + std::string(TukSysClass::text(5)) + c.shown) << c.text;
+    EXPECT_EQ(shown[1], "|" + c.shown) << c.text;
+    EXPECT_EQ(shown[2], c.shown + "|" + c.shown) << c.text;
+  }
+  TukSysClass::setPresenter({});
+  const std::string log = readText(dir / "test.log");
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << "no raw escape reaches the log";
 }
 
 TEST_F(TukSys, ScriptedQuestionsTakeAnswersFromTheFileThenTheSafeAnswer) {

@@ -225,6 +225,49 @@ TEST(Files, DumpsAreWrittenOnlyOverTheirOwnFile) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// A log made afresh replaces a regular file of its name (another name of
+// that file keeps its bytes) and refuses, untouched and unopened, a link, a
+// FIFO or a folder: nothing outside its folder is written, nothing blocks.
+TEST(Files, AFreshFileNeverOpensWhatStoodAtItsName) {
+  WorkFolder dir, outside;
+  writeText(outside / "precious", "keep");
+  writeText(dir / "old", "old");
+  ASSERT_EQ(::link((outside / "precious").c_str(), (dir / "second").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "precious").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "device").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ::mkdir((dir / "folder").c_str(), 0755);
+  struct Case {
+    const char* name;
+    kvo::ReadFault fault;
+  } cases[] = {{"new", kvo::ReadFault::None},         {"old", kvo::ReadFault::None},
+               {"second", kvo::ReadFault::None},      {"link", kvo::ReadFault::NotRegular},
+               {"device", kvo::ReadFault::NotRegular}, {"fifo", kvo::ReadFault::NotRegular},
+               {"folder", kvo::ReadFault::NotRegular}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvo::ReadFault fault = kvo::ReadFault::Missing;
+    std::FILE* f = kvo::createFreshFile(dir / c.name, &fault);
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(f != nullptr, c.fault == kvo::ReadFault::None);
+    if (f) {
+      std::fputs("log\n", f);
+      std::fclose(f);
+      EXPECT_EQ(readText(dir / c.name), "log\n");
+    }
+  }
+  EXPECT_EQ(readText(outside / "precious"), "keep");
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(kvo::listDirectory(dir.path(), "*.tmp*").size(), 0u) << "no temporary file is left";
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  EXPECT_EQ(kvo::createFreshFile(dir / "no/such/folder/log", &fault), nullptr);
+  EXPECT_EQ(fault, kvo::ReadFault::Failed);
+}
+
 // The head read takes the first bytes of a larger regular file and refuses
 // the same things unread; the stream opener hands out only regular files.
 TEST(Files, HeadReadAndStreamOpenTakeOnlyRegularFiles) {
@@ -320,6 +363,11 @@ TEST(Process, ADialogRunsFromTheWorkingFolderOnlyAndAnswersAfresh) {
   ::chmod((dir / "kwb98").c_str(), 0755);
   writeText(dir / "fails.exe", "#!/bin/sh\nexit 3\n");
   ::chmod((dir / "fails.exe").c_str(), 0755);
+  // Answers, then crashes; and one that only looks like a signal.
+  writeText(dir / "crashes.exe", "#!/bin/sh\nprintf x > kwb99.out\nkill -SEGV $$\n");
+  ::chmod((dir / "crashes.exe").c_str(), 0755);
+  writeText(dir / "code139.exe", "#!/bin/sh\nexit 139\n");
+  ::chmod((dir / "code139.exe").c_str(), 0755);
   kvo::makeDirs(dir / "sub");
   writeText(dir / "sub/kwb99.exe", script);
   ::chmod((dir / "sub/kwb99.exe").c_str(), 0755);
@@ -328,31 +376,35 @@ TEST(Process, ADialogRunsFromTheWorkingFolderOnlyAndAnswersAfresh) {
     const char* name;
     R::Outcome outcome;
     int status;
-    bool answered;
+    int signal;
+    const char* answer;
   } cases[] = {
-      {"kwb99.exe", R::Ran, 0, true},
-      {"KWB99.EXE", R::Ran, 0, true},  // names as Windows compares them
-      {"kwb98.exe", R::Ran, 0, true},
-      {"fails.exe", R::Ran, 3, false},
-      {"kwb97.exe", R::Missing, -1, false},
-      {"kwb96.exe", R::Missing, -1, false},
-      {"sh", R::Missing, -1, false},  // the search path is never looked at
-      {"sub/kwb99.exe", R::BadName, -1, false},
-      {"sub\\kwb99.exe", R::BadName, -1, false},
-      {"./kwb99.exe", R::BadName, -1, false},
-      {"/bin/sh", R::BadName, -1, false},
-      {"d:kwb99.exe", R::BadName, -1, false},
-      {"..", R::BadName, -1, false},
-      {"", R::BadName, -1, false},
+      {"kwb99.exe", R::Ran, 0, 0, "a b|$(touch pwned)|*;exit 7|"},
+      {"KWB99.EXE", R::Ran, 0, 0, "a b|$(touch pwned)|*;exit 7|"},  // names as Windows compares them
+      {"kwb98.exe", R::Ran, 0, 0, "a b|$(touch pwned)|*;exit 7|"},
+      {"fails.exe", R::Ran, 3, 0, ""},
+      {"crashes.exe", R::Ran, 128 + 11, 11, "x"},
+      {"code139.exe", R::Ran, 139, 0, ""},
+      {"kwb97.exe", R::Missing, -1, 0, ""},
+      {"kwb96.exe", R::Missing, -1, 0, ""},
+      {"sh", R::Missing, -1, 0, ""},  // the search path is never looked at
+      {"sub/kwb99.exe", R::BadName, -1, 0, ""},
+      {"sub\\kwb99.exe", R::BadName, -1, 0, ""},
+      {"./kwb99.exe", R::BadName, -1, 0, ""},
+      {"/bin/sh", R::BadName, -1, 0, ""},
+      {"d:kwb99.exe", R::BadName, -1, 0, ""},
+      {"..", R::BadName, -1, 0, ""},
+      {"", R::BadName, -1, 0, ""},
   };
   for (const auto& c : cases) {
     writeText(dir / "kwb99.out", "old answer");
     const R run = kvo::runDialog(c.name, {"a b", "$(touch pwned)", "*;exit 7"}, "kwb99.out");
     EXPECT_EQ(run.outcome, c.outcome) << c.name;
     EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.signal, c.signal) << c.name << ": a crash, told apart from an exit code";
     EXPECT_EQ(run.ok(), c.outcome == R::Ran && c.status == 0) << c.name;
     // The old answer is gone whatever came of the run.
-    EXPECT_EQ(readText(dir / "kwb99.out"), c.answered ? "a b|$(touch pwned)|*;exit 7|" : "") << c.name;
+    EXPECT_EQ(readText(dir / "kwb99.out"), c.answer) << c.name;
     std::remove((dir / "kwb99.out").c_str());
   }
   EXPECT_FALSE(kvo::fileExists(dir / "pwned"));

@@ -111,6 +111,26 @@ TEST(DataConverter, ReadingPastTheEndAnswersZeroAndIsReported) {
   EXPECT_TRUE(e.overrun());
 }
 
+// A peer that sends a short stream with every frame is said once in the
+// stream's life, not once a frame: the log of a slave stays bounded.
+TEST(DataConverter, AStreamSaysItsFirstFaultOnly) {
+  DataConverter r("object 3");
+  std::string said;
+  for (int frame = 0; frame < 50; ++frame) {
+    r.load("\x01\x00", 2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r.read4(), 0);
+    EXPECT_EQ(r.read8(), 0.0);
+    char b[4];
+    EXPECT_FALSE(r.readBytes(b, 4));
+    EXPECT_TRUE(r.overrun()) << "each frame's fault is still seen by the reader";
+    said += testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(said,
+            "message: cluster stream \"object 3\": read4 past the end (4 bytes wanted, 2 left); later faults of "
+            "this stream are not said\n");
+}
+
 TEST(DataConverter, WritesStopAtTheLimit) {
   DataConverter w;
   std::string big(DataConverter::kMaxSize - 2, 'x');

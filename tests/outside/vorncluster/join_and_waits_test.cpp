@@ -16,6 +16,8 @@
 #include <cluster/VornCluster.h>
 #include <kvo/bytes.h>
 #include <kvo/clock.h>
+#include <kvo/devicelink.h>
+#include <kvo/files.h>
 
 namespace {
 
@@ -93,6 +95,47 @@ TEST(ClusterJoin, OnlyAPeerThatNamesAnExpectedRoleIsCounted) {
   slave.close();
   panel.close();
   master.close();
+}
+
+// A program on the master's computer that names itself as a slave, as the
+// join spells it, subscribing and every.
+struct NamingSubscriber : PlainSubscriber {
+  NamingSubscriber(int port, const std::string& key) : PlainSubscriber(port) {
+    std::string topic;
+    kvo::ByteWriter w(topic);
+    w.bytes("KVCJ", 4);
+    w.u8(2);  // the join's version
+    w.u8(static_cast<std::uint8_t>(vorn::Role::Slave));
+    w.u8(1);
+    w.u64(0x1234);
+    w.bytes(key.data(), key.size());
+    zmq_setsockopt(sock, ZMQ_SUBSCRIBE, topic.data(), topic.size());
+  }
+};
+
+// The primary leaves a key of the run in the user's private run folder; a
+// peer on its computer counts as joined only when it names itself with
+// it, so another user's program over the loopback cannot stand in for a
+// slave. The key goes with the run.
+TEST(ClusterJoin, ALocalPeerCountsOnlyWithTheRunsKey) {
+  VornCluster master;
+  ASSERT_TRUE(master.configure(primarySettings(1))) << master.lastReport();
+  const int port = master.settings().port;
+  const std::string keyPath = kvo::runFolder() + "/cluster-" + std::to_string(port) + ".key";
+  std::string key;
+  ASSERT_TRUE(kvo::readFile(keyPath, key)) << "the primary leaves its key";
+  ASSERT_EQ(key.size(), 16u);
+  master.joinTimeoutMs = 1500;
+  NamingSubscriber rogue(port, std::string(16, '\0'));
+  master.publishFrame(0.0, nullptr);
+  EXPECT_EQ(master.joinedPeers(), 0) << "a slave's name without the key";
+  EXPECT_EQ(master.lastReport(), "0 of 1 processes joined; the run goes on without the others");
+  NamingSubscriber named(port, key);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (master.joinedPeers() == 0 && std::chrono::steady_clock::now() < until) master.publishFrame(0.0, nullptr);
+  EXPECT_EQ(master.joinedPeers(), 1) << "the same name with the key";
+  master.close();
+  EXPECT_FALSE(kvo::fileExists(keyPath));
 }
 
 // Each process counts once, however often it subscribes; two slaves count

@@ -100,6 +100,7 @@ TEST_F(ReadersTest, StreetNameRefusals) {
   EXPECT_NE(msg.find("message 7"), std::string::npos) << msg;
   EXPECT_EQ(readSname(std::string(), 3, &msg), 1);
   EXPECT_NE(msg.find("message 41"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("Scene000.kvo5"), std::string::npos) << "the file is named: " << msg;
   // A missing file: no message.
   Kvo1MakeClass scene;
   scene.l_st = 3;

@@ -268,14 +268,14 @@ TEST_F(PlatesTest, RefusedAndShortFilesLeaveTheGroupNotDone) {
     unsigned children;
   };
   const Case cases[] = {
-      {"no tag", good.substr(0, 3), "message 41:", 0},
+      {"no tag", good.substr(0, 3), "message 41: .*Scene000.kvo5", 0},
       {"foreign tag", withI32(0, 1234567), "message 7: ", 0},
-      {"short header", good.substr(0, 12), "message 41:", 0},
+      {"short header", good.substr(0, 12), "message 41: .*Scene000.kvo5", 0},
       {"no names", withI32(4, -1), nullptr, 0},
-      {"name count past the file", withI32(4, 100000), "message 41:", 0},
-      {"character count past the file", withI32(8, 0x7fffffff), "message 41:", 0},
-      {"short gantry table", good.substr(0, names + 40), "message 41:", 1},
-      {"short plate table", good.substr(0, gantries + 40), "message 41:", 3},
+      {"name count past the file", withI32(4, 100000), "message 41: .*Scene000.kvo5", 0},
+      {"character count past the file", withI32(8, 0x7fffffff), "message 41: .*Scene000.kvo5", 0},
+      {"short gantry table", good.substr(0, names + 40), "message 41: .*Scene000.kvo5", 1},
+      {"short plate table", good.substr(0, gantries + 40), "message 41: .*Scene000.kvo5", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,7 +286,7 @@ TEST_F(PlatesTest, RefusedAndShortFilesLeaveTheGroupNotDone) {
     ASSERT_TRUE(root);
     EXPECT_EQ(root->asGroup()->getNumChildren(), c.children);
     if (c.message)
-      EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+      EXPECT_TRUE(testing::internal::RE::PartialMatch(messages, c.message)) << messages;
     else
       EXPECT_EQ(messages, "");
   }

@@ -94,8 +94,8 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
   const Case cases[] = {
       {"no head", good.substr(0, 10), true, ""},
       {"tag of no scene file", otherFamily, false, "Scene000.kvo4"},
-      {"posts cut short", cut, false, "message 30"},
-      {"beams cut short", cutBeams, false, "message 30"},
+      {"posts cut short", cut, false, "прочитан не полностью Scene000.kvo4"},
+      {"beams cut short", cutBeams, false, "прочитан не полностью Scene000.kvo4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,6 +105,7 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
     EXPECT_EQ(done, c.done);
     if (*c.box) {
       ASSERT_FALSE(boxes.empty());
+      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
     } else {
       EXPECT_TRUE(boxes.empty()) << boxes[0];
     }

@@ -156,13 +156,13 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
   const std::string err = GetCapturedStderr();
   EXPECT_FALSE(done);
   EXPECT_EQ(root->asGroup()->getNumChildren(), 1u);
-  EXPECT_NE(err.find("message 96"), std::string::npos) << err;
+  EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 96: .*Scene000.kvo6")) << err;
   EXPECT_EQ(sg->afishaCells.size(), 1u);
 
   struct Case {
     std::string bytes;
     const char* message;
-  } refused[] = {{"", "message 96"}, {std::string("\x01\x02\x03\x04", 4), "message 7:.*.*Scene000.kvo6"}};
+  } refused[] = {{"", "message 96: .*Scene000.kvo6"}, {std::string("\x01\x02\x03\x04", 4), "message 7:.*.*Scene000.kvo6"}};
   for (const Case& c : refused) {
     CaptureStderr();
     root = objects(c.bytes, &done);

@@ -138,7 +138,8 @@ TEST_F(RouteSetup, AStartFileThatIsNoFileEndsTheRunWithItsMessage) {
   for (kvotest::NotAFile k : kvotest::kNotFiles) {
     SCOPED_TRACE(kvotest::nameOf(k));
     ASSERT_TRUE(kvotest::plant(root() + "/Scene000.kvo0", k));
-    EXPECT_EXIT(create(), testing::ExitedWithCode(2), "message 1: .*Scene000.kvo0");
+    // There, but refused: said as refused, not as missing.
+    EXPECT_EXIT(create(), testing::ExitedWithCode(2), "message 5: .*Scene000.kvo0 \\(is no regular file\\)");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 
 #include <kvo/files.h>
 #include <roadnet/MarkerStore.h>
@@ -172,12 +173,15 @@ TEST_F(Actions, PayloadsOfTheWrongSizeAreRefusedWhole) {
       {MakeTerrain, std::string("\1\0\0\0\0\7", 6) + f32s(700, 500)},
       {MakeTerrain, std::string("\1\0\0\0\0\0", 6) + f32s(nan, 500)},
   };
+  std::set<int> said;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.id << " size " << c.payload.size());
     ::testing::internal::CaptureStderr();
     world.run(c.id, c.payload);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("message 7"), std::string::npos) << err;
+    // Said the first time for each action; a peer that repeats it fills
+    // no log.
+    EXPECT_EQ(err.find("message 7") != std::string::npos, said.insert(c.id).second) << err;
     EXPECT_EQ(world.modelNode->getNumChildren(), 0u);
     EXPECT_TRUE(world.backdropShown());
     EXPECT_TRUE(world.drain().empty());
@@ -293,6 +297,46 @@ TEST_F(Actions, ASlaveRefusesMoreComputerCarsThanTheTableHolds) {
   ASSERT_EQ(got, VornCluster::Receive::Frame) << slaveCluster.lastReport();
   EXPECT_NE(err.find("message 7: "), std::string::npos) << err;
   EXPECT_NE(err.find("cluster action 4"), std::string::npos) << err;
+  EXPECT_EQ(slave.modelNode->getNumChildren(), 0u);
+  slaveCluster.close();
+  rogue.close();
+}
+
+// A rogue master on the loopback that sends a refused action and short
+// object streams with every frame: the slave says each once, so its log
+// does not grow frame by frame.
+TEST_F(Actions, ARogueMastersFaultsAreSaidOnceNotEveryFrame) {
+  VornCluster rogue, slaveCluster;
+  ASSERT_TRUE(pairOnLoopback(rogue, slaveCluster, vorn::Role::Slave, {1}));
+  World slave(slaveCluster);
+  slaveCluster.setActionHandler(slave.handler.get());
+  // The slave reads two objects of which the rogue sends nothing.
+  struct Reader : ISerializable {
+    void write(DataConverter*) override {}
+    void read(DataConverter* c) override { c->read4(); }
+  } first, second;
+  slaveCluster.addActiveObject(&first);
+  slaveCluster.addActiveObject(&second);
+  rogue.joinTimeoutMs = 30000;
+  const std::int32_t huge = 2147483647;
+  std::string err;
+  for (int frame = 0; frame < 20; ++frame) {
+    rogue.addAction(new ClusterAction(CreateCars, reinterpret_cast<const char*>(&huge), 4));
+    rogue.runActions(nullptr);
+    rogue.publishFrame(0.0, nullptr);
+    ASSERT_EQ(rogue.joinedPeers(), 1) << rogue.lastReport();
+    ::testing::internal::CaptureStderr();
+    const VornCluster::Receive got = slaveCluster.receiveFrame(nullptr, 30000);
+    err += ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(got, VornCluster::Receive::Frame) << slaveCluster.lastReport();
+  }
+  const auto count = [&err](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("message 7: "), 1u) << err;
+  EXPECT_EQ(count("past the end"), 2u) << err;
   EXPECT_EQ(slave.modelNode->getNumChildren(), 0u);
   slaveCluster.close();
   rogue.close();

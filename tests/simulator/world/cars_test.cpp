@@ -3,12 +3,16 @@
 // the car's place and the cameras tied to it, and what a slave leaves out.
 #include <gtest/gtest.h>
 
+#include "hostile_files.h"
+#include "test_util.h"
+
 #include <osgViewer/CompositeViewer>
 #include <osgViewer/View>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +147,7 @@ TEST_F(Cars, TheTraineeRecordChoosesTheCarAndTheLevelTexts) {
     bool truck;
     const char* car;
     std::string a01, a02, a03;
+    bool said = false;  // message 7: the file holds no record of ours
   } cases[] = {
       {"index 0", record({0, 2, 4, 6, 31248}), false, "v2107blu", "минимальное", "среднее", "большое"},
       {"index 1", record({1, 1, 1, 1, 31248}), false, "mini__01", "только учебный автомобиль", "нулевое", "нулевое"},
@@ -154,8 +159,10 @@ TEST_F(Cars, TheTraineeRecordChoosesTheCarAndTheLevelTexts) {
       // No car of its own, the record's levels still shown.
       {"index 7", record({7, 6, 5, 4, 31248}), false, "defaultCar", "большое", "выше среднего", "среднее"},
       {"levels outside the table", record({0, 0, 7, -9, 31248}), false, "v2107blu", below, below, below},
-      {"wrong tag", record({2, 6, 6, 6, 31247}), false, "defaultCar", below, below, below},
-      {"short record", record({2, 6, 6, 6}), false, "defaultCar", below, below, below},
+      {"wrong tag", record({2, 6, 6, 6, 31247}), false, "defaultCar", below, below, below, true},
+      {"short record", record({2, 6, 6, 6}), false, "defaultCar", below, below, below, true},
+      {"random bytes", std::string("\x93\x07\xfe\x11\x80\x00\x42\x9a\x33\xc4\x01\x7f\x5e\x22\x0b\xe8\xa1\x3d\x66\x19", 20),
+       false, "defaultCar", below, below, below, true},
       {"no record", "-", false, "defaultCar", below, below, below},
       // The truck reads no record.
       {"truck", record({2, 6, 6, 6, 31248}), true, "vodez4350", below, below, below},
@@ -166,7 +173,12 @@ TEST_F(Cars, TheTraineeRecordChoosesTheCarAndTheLevelTexts) {
     std::filesystem::remove(root() + "/kwb09.out");
     if (c.file != "-") put("kwb09.out", c.file);
     world->w.is_relief = c.truck;
+    testing::internal::CaptureStderr();
     create();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("message 7: ") != std::string::npos && err.find("kwb09.out (no whole record") != std::string::npos,
+              c.said)
+        << err;
     ASSERT_NE(nullptr, car());
     EXPECT_EQ(c.car, carName());
     EXPECT_TRUE(world->w.user_car_made);
@@ -379,13 +391,32 @@ TEST_F(Cars, ASlaveAddsTheCarButNeitherDrivesNorPlacesIt) {
 
 using CarsDeathTest = Cars;
 
-TEST_F(CarsDeathTest, StartPositionsMissingOrEmptyEndTheRun) {
+// Without a start position the run ends, saying why: a missing file as
+// missing (message 1), one that is there but refused as refused (5), one
+// that holds no position as holding none (7).
+TEST_F(CarsDeathTest, StartPositionsMissingRefusedOrEmptyEndTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const char* content : {"-", "", "\x01\x02\x03"}) {
-    SCOPED_TRACE(testing::PrintToString(std::string(content)));
-    std::filesystem::remove(root() + "/Scene000.kvo0");
-    if (std::string(content) != "-") put("Scene000.kvo0", content);
-    EXPECT_EXIT(create(), testing::ExitedWithCode(2), "message 1: .*Scene000.kvo0");
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* said;
+  } cases[] = {
+      {"missing", [](const std::string&) {}, "message 1: .*Scene000.kvo0"},
+      {"empty", [](const std::string& p) { kvotest::writeText(p, ""); }, "message 7: .*Scene000.kvo0 \\(no usable"},
+      {"no whole record", [](const std::string& p) { kvotest::writeText(p, "\x01\x02\x03"); },
+       "message 7: .*Scene000.kvo0 \\(no usable"},
+      {"a FIFO", [](const std::string& p) { kvotest::plant(p, kvotest::NotAFile::Fifo); },
+       "message 5: .*Scene000.kvo0 \\(is no regular file\\)"},
+      {"a folder", [](const std::string& p) { kvotest::plant(p, kvotest::NotAFile::Folder); },
+       "message 5: .*Scene000.kvo0 \\(is no regular file\\)"},
+      {"a link to a device", [](const std::string& p) { kvotest::plant(p, kvotest::NotAFile::DevZero); },
+       "message 5: .*Scene000.kvo0 \\(is no regular file\\)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvotest::removeAny(root() + "/Scene000.kvo0");
+    c.make(root() + "/Scene000.kvo0");
+    EXPECT_EXIT(create(), testing::ExitedWithCode(2), c.said);
   }
 }
 

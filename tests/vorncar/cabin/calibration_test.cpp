@@ -102,6 +102,43 @@ TEST(CabinCalibration, HostileFilesAreRefusedOrReadAsTheFormatSays) {
   }
 }
 
+// A calibration whose pair does not span (a file of zeros, a minimum above
+// its maximum) would leave the control dead without a word: the pair keeps
+// the driver's defaults and the warning names it with code 4.
+TEST(CabinCalibration, APairThatDoesNotSpanKeepsItsDefaultsWithAWarning) {
+  kvotest::WorkFolder dir;
+  const std::string path = dir / "calib5us.out";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* named;  // nullptr: no warning
+    double wheelMax, gasMax, brakeMin;
+  } cases[] = {
+      {"all zeros", lines({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}),
+       "РУЛЬ, ГАЗ, ТОРМОЗ, СЦЕПЛЕНИЕ, РУЧНОЙ ТОРМОЗ", 796, 663, 7},
+      {"brake upside down", lines({"700", "90", "600", "40", "10", "500", "600", "40", "1500", "5"}), "ТОРМОЗ", 700,
+       600, 7},
+      {"sound", lines({"700", "90", "600", "40", "500", "10", "600", "40", "1500", "5"}), nullptr, 700, 600, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvotest::writeText(path, c.text);
+    testing::internal::CaptureStderr();
+    const cabin::Calibration cal = cabin::loadCalibration(path, cabin::kTrenerRules, cabin::kTrenerDefaults);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.named) {
+      EXPECT_NE(err.find("код ошибки=4"), std::string::npos) << err;
+      EXPECT_NE(err.find(std::string("(") + c.named + ":"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err.find("код ошибки"), std::string::npos) << err;
+    }
+    EXPECT_EQ(cal.max[cabin::Wheel], c.wheelMax);
+    EXPECT_EQ(cal.max[cabin::Gas], c.gasMax);
+    EXPECT_EQ(cal.min[cabin::Brake], c.brakeMin);
+    for (int k = 0; k < 5; ++k) EXPECT_LT(cal.min[k], cal.max[k]) << "control " << k;
+  }
+}
+
 TEST(CabinCalibration, PedalsAndWheelMapping) {
   cabin::Calibration c{};
   const double v[10] = {800, 0, 600, 100, 100, 100, 1, 0, 1, 0};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -132,6 +133,8 @@ class RulesManagerTest : public ::testing::Test {
     kvo2parm::resetSharedStateForTest();
     kvo::setClockForTest(kT0);
     kvotest::writeText("db2.out", ">\n");
+    // A run of its own: the last one's log was taken into the journal.
+    std::remove("db3c.out");
     Kvo2ParmClass().KVO2_opn_fdbc();
 
     model_ = new TestCarModel;

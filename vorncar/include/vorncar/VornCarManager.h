@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <cluster/VornCluster.h>
+#include <kvo/files.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarState.h>
 
@@ -97,6 +98,9 @@ class VornCarManager : public osg::Group, public ISerializable {
   void setUserCar(VornCarEntity* car) { userCar = car; }
 
   bool readCarPosition(const char* path);
+  // Why the city start-position file of the last readCarPosition was not
+  // read: Missing, or the refusal of a file that is there (None when read).
+  kvo::ReadFault startFileFault() const { return startFileFault_; }
   void setHomePos(unsigned i, const osg::Vec3f& position, const osg::Quat& rotation);
   void setHomePositions(std::vector<HomePosition> positions);
   size_t getNumHomePositions() const { return homePositions.size(); }
@@ -173,6 +177,7 @@ class VornCarManager : public osg::Group, public ISerializable {
 
   std::vector<osg::Vec3f> homePositions;
   std::vector<osg::Quat> homeRotations;
+  kvo::ReadFault startFileFault_ = kvo::ReadFault::None;
   bool initDone = false;
   bool withUpdate = false;
   osg::ref_ptr<VornCarFactory> factory;

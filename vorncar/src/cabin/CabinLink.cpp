@@ -276,23 +276,43 @@ int readCalibration(const std::string& path, const CalibrationRules& rules, doub
   return code;
 }
 
-void warnCalibration(int code) {
+namespace {
+std::string calibrationWarning(int code) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "ПРЕДУПРЕЖДЕНИЕ!\n\nКалибровка устройства сопряжения с тренажером не может быть настроена из "
                 "файла <calib5us.out> из-за ошибки в структуре файла, код ошибки=%d",
                 code);
-  TukSysClass::tukBox0(text);
+  return text;
 }
+}  // namespace
 
-Calibration loadCalibration(const CalibrationRules& rules, const double defaults[10]) {
+void warnCalibration(int code) { TukSysClass::tukBox0(calibrationWarning(code).c_str()); }
+
+Calibration loadCalibration(const std::string& path, const CalibrationRules& rules, const double defaults[10]) {
   double values[10];
   std::memcpy(values, defaults, sizeof values);
-  const int code = readCalibration(kvo::nativePath(kCalibrationFile), rules, values);
+  const int code = readCalibration(path, rules, values);
   if (code >= 0) warnCalibration(code);
+  static const char* const kControls[5] = {"РУЛЬ", "ГАЗ", "ТОРМОЗ", "СЦЕПЛЕНИЕ", "РУЧНОЙ ТОРМОЗ"};
+  std::string inverted;
+  for (int k = 0; k < 5; ++k) {
+    if (values[2 * k + 1] < values[2 * k]) continue;
+    values[2 * k] = defaults[2 * k];
+    values[2 * k + 1] = defaults[2 * k + 1];
+    inverted += std::string(inverted.empty() ? "" : ", ") + kControls[k];
+  }
+  if (!inverted.empty())
+    TukSysClass::tukBox0((calibrationWarning(4) + " (" + inverted +
+                          ": минимальное значение не меньше максимального, взяты значения по умолчанию)")
+                             .c_str());
   Calibration c{};
   c.set(values);
   return c;
+}
+
+Calibration loadCalibration(const CalibrationRules& rules, const double defaults[10]) {
+  return loadCalibration(kvo::nativePath(kCalibrationFile), rules, defaults);
 }
 
 namespace {

@@ -184,6 +184,10 @@ int readCalibration(const std::string& path, const CalibrationRules& rules, doub
 void warnCalibration(int code);
 // Reads "C:\sys_pemo\calib5us.out" over defaults and warns on a fault.
 Calibration loadCalibration(const CalibrationRules& rules, const double defaults[10]);
+// The same from the file at path. A pair whose minimum is not below its
+// maximum (a file of zeros) would leave its control dead: it keeps the
+// defaults, and the warning says so with code 4 and the controls' names.
+Calibration loadCalibration(const std::string& path, const CalibrationRules& rules, const double defaults[10]);
 
 // A pedal or the hand brake: 0..1; a pair with maximum equal to minimum
 // gives the released value 0.

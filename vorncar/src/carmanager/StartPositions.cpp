@@ -48,10 +48,14 @@ bool allFinite(const float* v, int n) {
 }
 
 // Reads a start-position file whole; false when it is missing or refused
-// (said on standard error and, for a refusal, by message 5 when asked).
-bool readPositionFile(const char* path, std::size_t limit, std::string& bytes, bool reportRefusal) {
+// (said on standard error and, for a refusal, by message 5 when asked;
+// faultOut, when given, says which).
+bool readPositionFile(const char* path, std::size_t limit, std::string& bytes, bool reportRefusal,
+                      kvo::ReadFault* faultOut = nullptr) {
   kvo::ReadFault fault = kvo::ReadFault::None;
-  if (kvo::readFile(kvo::nativePath(path), bytes, limit, &fault)) return true;
+  const bool read = kvo::readFile(kvo::nativePath(path), bytes, limit, &fault);
+  if (faultOut) *faultOut = read ? kvo::ReadFault::None : fault;
+  if (read) return true;
   if (!kvo::refused(fault)) return false;
   std::cerr << "VornCarManager::readCarPosition: " << path << " " << kvo::readFaultText(fault) << std::endl;
   if (reportRefusal) TukSysClass::tukBox(5, 0, 1, path);
@@ -103,9 +107,10 @@ bool VornCarManager::endWithMessage(const char* text) {
 
 bool VornCarManager::readCityPositions(const char* path) {
   std::string bytes;
-  // A missing, refused or oversized file fails the same way: the caller
-  // ends the run with its message naming the file.
-  if (!path || !readPositionFile(path, startpos::kCityFileLimit, bytes, false)) return false;
+  // A missing, refused or oversized file fails: the caller ends the run
+  // with the message its fault calls for, naming the file.
+  startFileFault_ = kvo::ReadFault::Missing;
+  if (!path || !readPositionFile(path, startpos::kCityFileLimit, bytes, false, &startFileFault_)) return false;
   int record = 0;
   for (const startpos::CityRecord& r : startpos::parseCityFile(bytes)) {
     if (!r.usable) {

@@ -54,6 +54,7 @@ class AtomicFile {
 
 // Whole-file write of data to path; false (old file kept) on any failure.
 bool writeFileAtomic(const std::string& path, const std::string& data);
+
 // Bounds for readFile by the kind of file: any file, and the text and
 // configuration files, which are small.
 constexpr std::size_t kReadLimit = std::size_t{64} << 20;
@@ -91,5 +92,13 @@ bool isRegularFile(const std::string& path);
 const char* readFaultText(ReadFault f);
 // A file that exists but was refused: the reader reports it (message 5).
 inline bool refused(ReadFault f) { return f == ReadFault::NotRegular || f == ReadFault::TooLarge || f == ReadFault::Failed; }
+
+// A log written as it goes: a new empty file is made beside path and renamed
+// over it, then handed out for writing (text mode). What stood at path is
+// never opened, so a second name of a file elsewhere loses nothing; a
+// symbolic link, FIFO, device, socket or folder of that name is refused and
+// left as it is (null, fault NotRegular). Null with fault Failed when the
+// folder takes no new file.
+std::FILE* createFreshFile(const std::string& path, ReadFault* fault = nullptr);
 
 }  // namespace kvo

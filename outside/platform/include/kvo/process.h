@@ -42,7 +42,8 @@ struct DialogRun {
   };
   Outcome outcome = NotStarted;
   int status = -1;  // as waitProcess answers, once it ran
-  bool ok() const { return outcome == Ran && status == 0; }
+  int signal = 0;   // the signal that ended it (a crash, a kill), once it ran
+  bool ok() const { return outcome == Ran && status == 0 && signal == 0; }
 };
 
 // The one way the simulator and the editors run an outside dialog program

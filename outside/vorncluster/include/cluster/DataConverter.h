@@ -4,8 +4,9 @@
 // quaternion four float64, a matrix sixteen float64 in row order.
 //
 // A read past the end answers zero, moves nothing, and is reported once
-// per stream: a short or missing stream from another process can never
-// make a reader run off its buffer.
+// in the stream's life (the first fault; later frames' faults are not
+// said): a short or missing stream from another process can never make a
+// reader run off its buffer, nor fill the log frame after frame.
 #include <osg/Matrixd>
 #include <osg/Matrixf>
 #include <osg/Quat>
@@ -79,9 +80,12 @@ class DataConverter {
   bool room(size_t size, const char* what);
   // Appends a value's bytes in one block, or drops them past kMaxSize.
   void put(const char* bytes, size_t size, const char* what);
+  // Reports a fault of the stream, the first one only.
+  void say(const std::string& what);
 
   std::string name_;
   std::string buf_;
   size_t pos_ = 0;
   bool overrun_ = false;
+  bool said_ = false;  // a fault was reported
 };
