@@ -104,6 +104,30 @@ TEST_F(ExitTiming, EnterCancels) {
   EXPECT_TRUE(handler->isArmed());
 }
 
+// An editor with unsaved edits is asked at the second Esc: a no keeps the
+// run going, disarmed; a yes ends it.
+TEST_F(ExitTiming, TheSecondEscAsksWhetherTheRunMayEnd) {
+  int asked = 0;
+  bool answer = false;
+  handler = new ExitHandler(viewer.get(), texts.writer(), [this] { return now; }, [&] {
+    ++asked;
+    return answer;
+  });
+  key(kEsc);
+  EXPECT_EQ(asked, 0) << "the first Esc only arms";
+  key(kEsc);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(viewer->done());
+  EXPECT_FALSE(handler->isArmed());
+  EXPECT_EQ(texts.items["exit1"].text, "");
+  key(kEsc);
+  EXPECT_EQ(asked, 1) << "a refused end starts over";
+  answer = true;
+  key(kEsc);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(viewer->done());
+}
+
 TEST_F(ExitTiming, OnlyReleasesCount) {
   EXPECT_FALSE(key(kEsc, osgGA::GUIEventAdapter::KEYDOWN));
   EXPECT_FALSE(key(kEsc, osgGA::GUIEventAdapter::KEYDOWN));

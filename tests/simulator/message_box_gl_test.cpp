@@ -4,7 +4,9 @@
 // what a question takes where nobody can be asked.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -104,7 +106,9 @@ TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
 TEST_F(MessageBoxRun, WithoutAnyoneToAskTheQuestionTakesItsSafeAnswer) {
   // The program from a folder without the box program: no presenter, no
   // answers file. The names stay; F11's question (the town's dead end) is
-  // refused too, so nothing is written over the scene.
+  // refused too, so nothing is written over the scene. The traffic lights
+  // F12 made are then an edit no save wrote: the way out asks, and its
+  // safe answer keeps the run going.
   const std::string alone = tmp() + "/alone";
   ASSERT_TRUE(kvo::makeDirs(alone));
   ASSERT_TRUE(kvo::copyFile(simtest::binDir() + "/_kvo01con", alone + "/_kvo01con"));
@@ -122,7 +126,18 @@ TEST_F(MessageBoxRun, WithoutAnyoneToAskTheQuestionTakesItsSafeAnswer) {
   press("F11", 3);
   press("F9", 3);
   editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0);
+  EXPECT_TRUE(kvotest::waitUntil(
+      [&] {
+        if (logText().find("message 321: ") != std::string::npos) return true;
+        sleepFor(0.3);
+        return false;
+      },
+      runEvidence()))
+      << "the way out did not ask";
+  frames(5);
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the run ended with edits unsaved";
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
   pid = -1;
   const std::string log = logText();
   EXPECT_NE(log.find("message 39: "), std::string::npos) << log;

@@ -446,4 +446,26 @@ TEST_F(FolderLock, OneHolderPerRoleAndReleasedWithItsProcess) {
   EXPECT_EQ(none.take(root() + "/_kvo_run_f.lck"), WorkingFolderLock::NO_FILE);
 }
 
+// A run killed while it wrote leaves partial copies; the folder's owner
+// removes them when it starts, and only them.
+TEST_F(FolderLock, PartialFilesOfAKilledRunGoAtTheNextStart) {
+  const char* partial[] = {"Scene000.kvo4.tmpa1B2c3", "kvo01parm.bin.tmpXXXXXX", "aux_file.x02.part",
+                           "AUX_FILE.X01.PART", "Scene000.part.ive"};
+  const char* kept[] = {"Scene000.kvo4", "notes.tmp", "a.tmpab", "b.tmp12345!", "c.tmpabcdefg", "x.part",
+                        ".tmpabcdef", "sub/d.tmpabcdef"};
+  for (const char* n : partial) put(n, "half");
+  for (const char* n : kept) put(n, "whole");
+  WorkingFolderLock lock;
+  // Without the folder's lock nothing is touched.
+  removePartialFiles(lock, "_kvo01con");
+  for (const char* n : partial) EXPECT_TRUE(has(n)) << n;
+  ASSERT_EQ(lock.take(root() + "/_kvo_run.lck"), WorkingFolderLock::TAKEN);
+  // A slave of the one-folder layout shares its master's folder: not its to clean.
+  removePartialFiles(lock, "../slave_r/_kvo01con_r");
+  for (const char* n : partial) EXPECT_TRUE(has(n)) << n;
+  removePartialFiles(lock, "_kvo01con");
+  for (const char* n : partial) EXPECT_FALSE(has(n)) << n;
+  for (const char* n : kept) EXPECT_TRUE(has(n)) << n;
+}
+
 }  // namespace

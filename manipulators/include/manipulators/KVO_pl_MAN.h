@@ -25,6 +25,7 @@
 #include <manipulators/PlanAreas.h>
 #include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanDrawing.h>
+#include <manipulators/PlanSaves.h>
 #include <manipulators/PlaneViewCore.h>
 
 class VornHUD;
@@ -87,6 +88,12 @@ class KVO_pl_MAN : public PlaneViewCore {
   void keyF10();
   void startEditRectangles(int kind);
   void addRectangle(double x1, double y1, double x2, double y2);
+  // Edits of the tables (this editor's or the sign editor's) that no save
+  // has written.
+  bool hasUnsavedEdits() const { return savedPrints.unsaved(tables); }
+  // Whether the editing run may end: nothing unsaved, or the author says
+  // yes to question 321 (a scripted or headless run's safe answer is no).
+  bool mayEndRun() const;
 
   // --- read access for the views and for checks ----------------------------
   VornHUD* getHUD() const { return hud.get(); }
@@ -138,6 +145,9 @@ class KVO_pl_MAN : public PlaneViewCore {
   void loadNetworkDrawing();
   void takeCamera(osgGA::GUIActionAdapter& aa);
   std::string sceneFile(const char* extension) const;
+  // Marks the table of f as not holding its file when the file is there
+  // but its reader did not read it.
+  void noteRead(planedit::SceneFile f, const std::string& path, bool read);
 
   // Event steps.
   void frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
@@ -214,4 +224,5 @@ class KVO_pl_MAN : public PlaneViewCore {
   // scene files index its segments.
   bool networkSaved;
   planedit::AreaFile areaFile;
+  planedit::SavedPrints savedPrints;
 };

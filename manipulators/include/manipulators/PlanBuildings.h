@@ -54,7 +54,10 @@ bool PLwriteBld(PlanTables& t, const std::string& path);
 // entries to planGroup: 0 read whole, 1 missing, refused or cut (whole
 // records kept). The file's margins become the working margins. A record
 // of an unknown orientation or kind is kept as deleted, with message 7.
-int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, const std::string& path);
+// emptyFile, when given, says whether a whole file held no building (also
+// answered 1).
+int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, const std::string& path,
+              bool* emptyFile = nullptr);
 
 // The marker "<>k" from body corners b and plot corners z.
 osg::ref_ptr<osg::Geode> plMakeBldHud(int k, const double b[8], const double z[8], int bldt, int bstn,
@@ -65,8 +68,8 @@ void PLredrawAllBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Grou
 
 // "Scene000.tas" into the stop table: a missing file leaves it as it was;
 // a refused one (message 5 short, 7 tag, count, kind or segment) too; a
-// cut one keeps its whole records.
-void znReadTAS(PlanTables& t);
+// cut one keeps its whole records. 0 when the file was read whole, else 1.
+int znReadTAS(PlanTables& t);
 // Writes "Scene000.tas" and gives the stops' segments their stop codes
 // (896..899; deleted stops take theirs away). A kind the table does not
 // know or a full code pool fails the save (message 55) and changes

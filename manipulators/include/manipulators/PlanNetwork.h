@@ -16,10 +16,14 @@ void readSceneSize(PlanTables& t);
 // The file's bytes for the tables as they stand.
 std::string makeStreetFile(const PlanTables& t);
 
+// What a network must pass before it is written: every segment 25 long or
+// longer (else message 55), and free ends accepted by the user when there
+// are some.
+bool plNetworkWritable(PlanTables& t);
+
 // Writes the network file whole and then queues the reload of the street
-// network. Refused, with its message and nothing written, when a segment
-// is shorter than 25 or when the user does not accept free ends; false
-// after message 4 when the file cannot be written.
+// network. Refused, with its message and nothing written, when it is not
+// writable (above); false after message 4 when the file cannot be written.
 bool PLwriteST(PlanTables& t, const std::string& path);
 
 // Reads the network file into the tables when flag is 1: 0 read (or flag

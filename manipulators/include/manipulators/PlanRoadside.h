@@ -46,7 +46,9 @@ std::string makeBbiFile(const PlanTables& t);
 // Writes "Scene000.bbi", and "Scene000.g02" and "Scene000.t02" with a
 // lawn strip and its tree row per class 2 link (the tag alone without
 // one), each whole; false after the message of a file that could not be
-// written, the files written before it back as they were.
+// written, the files written before it back as they were. The rows are
+// drawn from a seed taken from the table: the same links give the same
+// trees.
 bool PLwriteBBI(PlanTables& t);
 // "Scene000.bbi" into the table: 0 read, 1 missing (table unchanged) or
 // faulty: message 5 for a short file (the whole records kept), 7 for a

@@ -10,6 +10,7 @@
 // end references and the node list the count, 0 = empty). A deleted entry
 // keeps its place with its state byte at kDeleted until its file is
 // written.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,23 @@
 namespace planedit {
 
 constexpr std::uint8_t kDeleted = 13;
+
+// The scene files the editors read at opening and write on their saves.
+enum class SceneFile {
+  Network,        // ".kvo1"
+  Buildings,      // ".kvo2"
+  Cars,           // ".kvo0"
+  Signs,          // ".kvo4"
+  Arrows,         // "Scene000.rac"
+  CrossingLines,  // "Scene000.cms"
+  Roadside,       // "Scene000.bbi"
+  Bumps,          // "Scene000.idn"
+  Stops,          // "Scene000.tas"
+  Names,          // ".kvo5"
+  Objects,        // ".kvo6"
+  Lights,         // ".kvo3"
+  Count
+};
 
 // Capacities: the highest index each family may use.
 constexpr int kMaxSegments = 4999;   // segments 1..4999
@@ -27,6 +45,8 @@ constexpr int kMaxCodeIndex = 29998; // an append may not go beyond this
 constexpr int kMaxCars = 9;          // start positions 1..9
 constexpr int kMaxPerEnd = 17;       // segments met at one end
 constexpr int kBuildingEntries = 5000;
+// The sign and street-name files hold no more than these tables, for
+// every reader of them (the scene library's readers take the same).
 constexpr int kSignEntries = 1502;   // signs, overhead signs, road arrows
 constexpr int kTypePairs = 2004;
 constexpr int kZrefEntries = 10002;
@@ -153,6 +173,17 @@ class PlanTables {
 
   // Empties the network (the construction values).
   void clearNetwork();
+
+  // --- the files on disk --------------------------------------------------
+  // Segments of the network file on disk, as read at opening or last
+  // written: the per-segment lists of the sign and street-name files are
+  // laid out for it.
+  int fileSegments = 0;
+  // The files that were there at opening but could not be read or were
+  // refused: their tables do not hold them, so no save writes over them
+  // without asking.
+  std::array<bool, static_cast<std::size_t>(SceneFile::Count)> notRead = {};
+  bool& unread(SceneFile f) { return notRead[static_cast<std::size_t>(f)]; }
 
   // --- car start positions (1..l_car) -----------------------------------
   float carX[kMaxCars + 1] = {}, carY[kMaxCars + 1] = {};

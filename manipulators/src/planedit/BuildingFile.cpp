@@ -122,8 +122,10 @@ void removeMarkers(osg::Group* planGroup) {
 }
 }  // namespace
 
-int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, const std::string& path) {
+int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, const std::string& path,
+              bool* emptyFile) {
   // The file replaces the table, and its markers those of the table before.
+  if (emptyFile) *emptyFile = false;
   t.l_bld = -1;
   removeMarkers(planGroup);
   std::string bytes;
@@ -141,7 +143,10 @@ int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, c
   // The file's margins place its buildings; saving keeps them.
   t.sta_len = staLen;
   t.sta_wid = staWid;
-  if (last < 0) return 1;
+  if (last < 0) {
+    if (emptyFile) *emptyFile = true;
+    return 1;
+  }
   const std::size_t n = wholeRecords(in, std::int64_t{last} + 1, kBldBytes);
   for (std::size_t i = 0; i < n; ++i) {
     kvo::ByteReader r = in.sub(kBldBytes);
@@ -229,28 +234,16 @@ void PLredrawAllBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Grou
 
 // --- stops -----------------------------------------------------------
 
-void znReadTAS(PlanTables& t) {
+int znReadTAS(PlanTables& t) {
   std::string bytes;
-  if (readWhole("Scene000.tas", bytes, kTasLimit) != FileRead::Read) return;
+  if (readWhole("Scene000.tas", bytes, kTasLimit) != FileRead::Read) return 1;
   kvo::ByteReader in(bytes);
   const std::int32_t tag = in.i32();
-  if (!in.ok()) {
-    refuseFile(5, "Scene000.tas");
-    return;
-  }
-  if (tag != kvo1make::kSceneFileTag) {
-    refuseFile(7, "Scene000.tas");
-    return;
-  }
+  if (!in.ok()) return refuseFile(5, "Scene000.tas");
+  if (tag != kvo1make::kSceneFileTag) return refuseFile(7, "Scene000.tas");
   const std::int32_t last = in.i32();
-  if (!in.ok()) {
-    refuseFile(5, "Scene000.tas");
-    return;
-  }
-  if (last >= kStopEntries) {
-    refuseFile(7, "Scene000.tas (count beyond its table)");
-    return;
-  }
+  if (!in.ok()) return refuseFile(5, "Scene000.tas");
+  if (last >= kStopEntries) return refuseFile(7, "Scene000.tas (count beyond its table)");
   const std::size_t n = wholeRecords(in, std::int64_t{last} + 1, kTasBytes);
   std::vector<StopEntry> read(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -261,16 +254,16 @@ void znReadTAS(PlanTables& t) {
     s.nst = r.i16();
     r.f32s(s.x1, s.y1, s.x2, s.y2);
     // A kind the writer could not give its code, or a stop off the network.
-    if (!knownStop(s.tip) || s.nst < 1 || s.nst > t.l_st) {
-      refuseFile(7, "Scene000.tas (stop " + std::to_string(k) + ")");
-      return;
-    }
+    if (!knownStop(s.tip) || s.nst < 1 || s.nst > t.l_st)
+      return refuseFile(7, "Scene000.tas (stop " + std::to_string(k) + ")");
   }
   t.tas.assign(kStopEntries, StopEntry{});
   for (std::size_t k = 0; k < n; ++k) t.tas[k] = read[k];
   t.l_tas = static_cast<int>(n) - 1;
-  if (last >= 0 && n < static_cast<std::size_t>(last) + 1) refuseFile(5, "Scene000.tas");
+  const bool whole = last < 0 || n == static_cast<std::size_t>(last) + 1;
+  if (!whole) refuseFile(5, "Scene000.tas");
   signedit::znPrintTAS(t, 2);
+  return whole ? 0 : 1;
 }
 
 std::string makeTasFile(const PlanTables& t) {

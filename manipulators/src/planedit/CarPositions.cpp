@@ -15,6 +15,8 @@ namespace planedit {
 
 namespace {
 constexpr std::size_t kCarRecord = 16;
+// A town lies within 100 km of its origin.
+constexpr double kMaxCoordinate = 100000.0;
 constexpr float kPiF = 3.14159265358979f;
 }  // namespace
 
@@ -108,22 +110,24 @@ int readCarPositions(PlanTables& t, const std::string& path) {
   }
   kvo::ByteReader in(bytes);
   const int n = static_cast<int>(in.remaining() / kCarRecord);
-  float x[kMaxCars], y[kMaxCars];
-  double h[kMaxCars];
+  int kept = 0;
   for (int k = 0; k < n; ++k) {
-    x[k] = in.f32();
-    y[k] = in.f32();
-    h[k] = in.f64();
-    if (!std::isfinite(x[k]) || !std::isfinite(y[k]) || !std::isfinite(h[k]))
-      return refuseFile(7, path + " (start position " + std::to_string(k + 1) + ")");
+    const float x = in.f32(), y = in.f32();
+    const double h = in.f64();
+    // As the car manager takes them: a record that is no place to start
+    // from is left out with its message, the others stay.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(h) || std::fabs(x) > kMaxCoordinate ||
+        std::fabs(y) > kMaxCoordinate) {
+      refuseFile(7, path + " (start position " + std::to_string(k) + ")");
+      continue;
+    }
+    ++kept;
+    t.carX[kept] = x;
+    t.carY[kept] = y;
+    t.carHeading[kept] = h;
   }
-  for (int k = 0; k < n; ++k) {
-    t.carX[k + 1] = x[k];
-    t.carY[k + 1] = y[k];
-    t.carHeading[k + 1] = h[k];
-  }
-  t.l_car = n > 0 ? n : -1;
-  if (n > 0) t.carPosDirty = true;
+  t.l_car = kept > 0 ? kept : -1;
+  if (kept > 0) t.carPosDirty = true;
   return 0;
 }
 

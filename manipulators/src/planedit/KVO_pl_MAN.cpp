@@ -25,6 +25,7 @@
 #include <manipulators/PlanGraph.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanRoadside.h>
+#include <manipulators/PlanSaves.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
@@ -33,6 +34,7 @@
 #include <vorncar/TukFindNode.h>
 
 #include "libparm/LibraryParm.h"
+#include "planedit/PlanIo.h"
 
 namespace {
 
@@ -129,6 +131,8 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
   planedit::PlanTables& t = tables;
   t.clearNetwork();
   t.clearFamilies();
+  t.fileSegments = 0;
+  t.notRead = {};
   t.bld.assign(planedit::kBuildingEntries, planedit::BuildingEntry{});
   t.l_bld = -1;
   readParameters();
@@ -149,7 +153,7 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
   }
   if (loadScene == 1) {
     kvo01man::libraryParm().KVOflagParm();
-    planedit::PLreadST(t, 1, sceneFile(".kvo1"));
+    noteRead(planedit::SceneFile::Network, sceneFile(".kvo1"), planedit::PLreadST(t, 1, sceneFile(".kvo1")) == 0);
   }
   t.l_uref = 0;
   t.l_uzel = 0;
@@ -191,7 +195,7 @@ KVO_pl_MAN::KVO_pl_MAN(const KVO_pl_MAN& o, const osg::CopyOp& op)
       fkeysShown(o.fkeysShown), bldEditor(o.bldEditor),
       specCP(o.specCP), kinds(o.kinds), ftFilePresent(o.ftFilePresent), bldFileRead(o.bldFileRead),
       monitorHeight(o.monitorHeight), tablesAllocated(o.tablesAllocated), networkSaved(o.networkSaved),
-      areaFile(o.areaFile) {}
+      areaFile(o.areaFile), savedPrints(o.savedPrints) {}
 
 KVO_pl_MAN::~KVO_pl_MAN() {
   mouseLog.reset();
@@ -206,6 +210,14 @@ void KVO_pl_MAN::readParameters() {
   Kvo1ParmClass& parm = kvo01man::libraryParm();
   planedit::plResetBuildingSettings(tables, parm);
   planedit::plInitBuildingKinds(tables, parm, loadScene);
+}
+
+void KVO_pl_MAN::noteRead(planedit::SceneFile f, const std::string& path, bool read) {
+  tables.unread(f) = !read && planedit::fileThere(path);
+}
+
+bool KVO_pl_MAN::mayEndRun() const {
+  return !hasUnsavedEdits() || TukSysClass::tukBox(321, 1, 3, "") == 1;
 }
 
 std::string KVO_pl_MAN::sceneFile(const char* extension) const {
@@ -269,7 +281,8 @@ void KVO_pl_MAN::setNode(osg::Node* n) {
   carMarkerGroup = drawingGroup();
   models->addChild(carMarkerGroup.get());
   if (loadScene == 1) {
-    planedit::readCarPositions(tables, sceneFile(".kvo0"));
+    noteRead(planedit::SceneFile::Cars, sceneFile(".kvo0"),
+             planedit::readCarPositions(tables, sceneFile(".kvo0")) == 0);
     for (int i = 1; i <= tables.l_car; ++i)
       planedit::addCarPosMarker(carMarkerGroup.get(), carMarkerSize, tables.carX[i], tables.carY[i],
                                 static_cast<float>(tables.carHeading[i]));
@@ -314,8 +327,10 @@ void KVO_pl_MAN::loadNetworkDrawing() {
   planedit::plSplitST(tables);
   planedit::plMakeUref(tables);
   drawKerbLines();
-  if (planedit::PLreadBld(tables, kvo01man::libraryParm(), planGroup.get(), sceneFile(".kvo2")) == 0)
+  bool empty = false;
+  if (planedit::PLreadBld(tables, kvo01man::libraryParm(), planGroup.get(), sceneFile(".kvo2"), &empty) == 0)
     bldFileRead = true;
+  noteRead(planedit::SceneFile::Buildings, sceneFile(".kvo2"), bldFileRead || empty);
   bldEditor.bldPickEnabled = true;
 }
 
@@ -368,19 +383,20 @@ void KVO_pl_MAN::home(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
 }
 
 void KVO_pl_MAN::readSceneFiles() {
+  using planedit::SceneFile;
   planedit::PlanTables& t = tables;
-  planedit::PLreadZnaki(t, 1, sceneFile(".kvo4"));
-  planedit::PLreadRAC(t);
-  planedit::PLreadCMS(t);
+  noteRead(SceneFile::Signs, sceneFile(".kvo4"), planedit::PLreadZnaki(t, 1, sceneFile(".kvo4")) == 0);
+  noteRead(SceneFile::Arrows, "Scene000.rac", planedit::PLreadRAC(t) == 0);
+  noteRead(SceneFile::CrossingLines, "Scene000.cms", planedit::PLreadCMS(t) == 0);
   t.l_bbi = -1;
-  planedit::PLreadBBI(t);
-  planedit::PLreadIDN(t);
-  planedit::znReadTAS(t);
+  noteRead(SceneFile::Roadside, "Scene000.bbi", planedit::PLreadBBI(t) == 0);
+  noteRead(SceneFile::Bumps, "Scene000.idn", planedit::PLreadIDN(t) == 0);
+  noteRead(SceneFile::Stops, "Scene000.tas", planedit::znReadTAS(t) == 0);
   if (osg::ref_ptr<osg::Node> marks = planedit::znPutAllTASmarks(t))
     if (osg::Group* root = node.valid() ? node->asGroup() : nullptr) root->addChild(marks.get());
-  planedit::PLreadStnm(t, 1, sceneFile(".kvo5"));
-  planedit::PLreadNB(t, 1, sceneFile(".kvo6"));
-  planedit::PLreadSvt(t, 1, sceneFile(".kvo3"));
+  noteRead(SceneFile::Names, sceneFile(".kvo5"), planedit::PLreadStnm(t, 1, sceneFile(".kvo5")) == 0);
+  noteRead(SceneFile::Objects, sceneFile(".kvo6"), planedit::PLreadNB(t, 1, sceneFile(".kvo6")) == 0);
+  noteRead(SceneFile::Lights, sceneFile(".kvo3"), planedit::PLreadSvt(t, 1, sceneFile(".kvo3")) == 0);
 }
 
 void KVO_pl_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
@@ -399,6 +415,8 @@ void KVO_pl_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
     tables.clearFamilies();
     tablesAllocated = true;
     if (loadScene == 1) readSceneFiles();
+    // What the scene holds as it was opened: edits are measured from here.
+    savedPrints.takeAll(tables);
   }
   showAlone(modelsChild.get());
   showAlone(hud.get());

@@ -1,5 +1,10 @@
 #include "planedit/PlanIo.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
 #include <cluster/VornCluster.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
@@ -20,6 +25,37 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
   if (kvo::writeFileAtomic(kvo::nativePath(path), bytes)) return true;
   TukSysClass::tukBox(4, 0, 1, path.c_str());
   return false;
+}
+
+bool writeTogether(const std::vector<FileBytes>& files) {
+  // A name taken by a folder or a device is refused before anything is
+  // written: no file could be renamed over it.
+  for (const FileBytes& f : files) {
+    const std::string path = kvo::nativePath(f.path);
+    if (kvo::fileExists(path) && !kvo::isRegularFile(path)) {
+      TukSysClass::tukBox(4, 0, 1, f.path.c_str());
+      return false;
+    }
+  }
+  std::vector<std::unique_ptr<kvo::AtomicFile>> made;
+  for (const FileBytes& f : files) {
+    made.push_back(std::make_unique<kvo::AtomicFile>(kvo::nativePath(f.path)));
+    if (!made.back()->write(f.bytes) || !made.back()->prepare()) {
+      TukSysClass::tukBox(4, 0, 1, f.path.c_str());
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < made.size(); ++k)
+    if (!made[k]->commit()) {
+      TukSysClass::tukBox(4, 0, 1, files[k].path.c_str());
+      return false;
+    }
+  return true;
+}
+
+bool fileThere(const std::string& path) {
+  struct stat st;
+  return ::stat(kvo::nativePath(path).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 void queueAction(int id, const std::string& payload) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace planedit {
 
@@ -30,6 +31,17 @@ FileRead readWhole(const std::string& path, std::string& bytes, std::size_t limi
 // Writes the bytes whole (temporary file, then rename); on failure message
 // 4 with the path, false, and the old file stays.
 bool writeWhole(const std::string& path, const std::string& bytes);
+
+// Files that belong together: every one is written and on disk before the
+// first replaces its old file, so a failure (message 4 with its path, false)
+// leaves all the old files.
+struct FileBytes {
+  std::string path, bytes;
+};
+bool writeTogether(const std::vector<FileBytes>& files);
+
+// Whether a file of that name is there, readable or not.
+bool fileThere(const std::string& path);
 
 // Queues a cluster action (every process acts on it once the current event
 // is handled).

@@ -3,6 +3,8 @@
 // every process rebuild; F10 makes buildings; the area rectangles.
 #include <manipulators/KVO_pl_MAN.h>
 
+#include <functional>
+
 #include <hud/VornHUD.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
@@ -13,6 +15,7 @@
 #include <manipulators/PlanLights.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanRoadside.h>
+#include <manipulators/PlanSaves.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
@@ -59,13 +62,23 @@ void KVO_pl_MAN::keyF11() {
     showFKeys("F11 Failed");
     return;
   }
-  if (!planedit::PLwriteST(t, sceneFile(".kvo1"))) {
+  // A network without a street is one no drive can load.
+  if (t.l_st < 1) {
+    TukSysClass::tukBox(84, 0, 2, "");
+    showFKeys("F11 Failed");
+    return;
+  }
+  // The sign and street-name files list the network's segments: they go
+  // with it, or an editing run ended before F9 would leave them unfit.
+  if (!planedit::plSaveNetwork(t, {sceneFile(".kvo1"), sceneFile(".kvo4"), sceneFile(".kvo5"), sceneFile(".kvo3")})) {
     showFKeys("F11 Failed");
     return;
   }
   networkSaved = true;
+  for (planedit::SceneFile f : {planedit::SceneFile::Network, planedit::SceneFile::Signs, planedit::SceneFile::Names,
+                                planedit::SceneFile::Lights})
+    if (!t.unread(f)) savedPrints.take(t, f);
   showFKeys("F11 OK");
-  if (!t.lightsFromFile) showFKeys(planedit::PLwriteSvt(t, sceneFile(".kvo3")) ? "F11 OK" : "F11 Failed");
 }
 
 void KVO_pl_MAN::keyF9() {
@@ -92,21 +105,44 @@ void KVO_pl_MAN::keyF9() {
         while (n->getNumParents() > 0) n->getParent(0)->removeChild(n.get());
     }
   }
-  if (!planedit::PLwriteStnm(t, sceneFile(".kvo5"))) return showFKeys("F9 BAD(Snm)");
-  if (!planedit::PLwriteNB(t, sceneFile(".kvo6"))) return showFKeys("F9 BAD(NOB)");
-  if (!planedit::plFillZref(t) || !planedit::PLwriteZnaki(t, sceneFile(".kvo4")))
+  // A table whose file was not read at opening is written only with the
+  // author's yes; kept, the step counts as done.
+  using planedit::SceneFile;
+  const auto save = [&](SceneFile f, const std::string& path, const std::function<bool()>& write) {
+    if (!planedit::mayWriteOver(t, f, path)) return true;
+    if (!write()) return false;
+    t.unread(f) = false;
+    savedPrints.take(t, f);
+    return true;
+  };
+  if (!save(SceneFile::Names, sceneFile(".kvo5"), [&] { return planedit::PLwriteStnm(t, sceneFile(".kvo5")); }))
+    return showFKeys("F9 BAD(Snm)");
+  if (!save(SceneFile::Objects, sceneFile(".kvo6"), [&] { return planedit::PLwriteNB(t, sceneFile(".kvo6")); }))
+    return showFKeys("F9 BAD(NOB)");
+  if (!save(SceneFile::Signs, sceneFile(".kvo4"),
+            [&] { return planedit::plFillZref(t) && planedit::PLwriteZnaki(t, sceneFile(".kvo4")); }))
     return showFKeys("F9 BAD(WriteZn1)");
-  if (!planedit::PLwriteRAC(t)) return showFKeys("F9 BAD(writeRAC)");
-  if (!planedit::PLwriteCMS(t)) return showFKeys("F9 BAD(writeCMS)");
-  if (!planedit::PLwriteBBI(t)) return showFKeys("F9 BAD(writeBBI)");
+  if (!save(SceneFile::Arrows, "Scene000.rac", [&] { return planedit::PLwriteRAC(t); }))
+    return showFKeys("F9 BAD(writeRAC)");
+  if (!save(SceneFile::CrossingLines, "Scene000.cms", [&] { return planedit::PLwriteCMS(t); }))
+    return showFKeys("F9 BAD(writeCMS)");
+  if (!save(SceneFile::Roadside, "Scene000.bbi", [&] { return planedit::PLwriteBBI(t); }))
+    return showFKeys("F9 BAD(writeBBI)");
   // The free tree lines live in their files once written; a failed write
   // keeps them for the next save.
   if (t.l_ft >= 0) {
     if (!planedit::PLwriteFT(t)) return showFKeys("F9 BAD(writeFT)");
     t.l_ft = -1;
   }
-  if (!planedit::PLwriteIDN(t)) return showFKeys("F9 BAD(writeIDN)");
-  if (!planedit::znWriteTAS(t)) return showFKeys("F9 BAD(writeTAS)");
+  if (!save(SceneFile::Bumps, "Scene000.idn", [&] { return planedit::PLwriteIDN(t); }))
+    return showFKeys("F9 BAD(writeIDN)");
+  // The stops' codes go into the streets' code lists, which the network
+  // file takes at the next F11: a network saved but for them counts as
+  // saved.
+  const bool networkAsSaved = !savedPrints.changed(t, SceneFile::Network);
+  if (!save(SceneFile::Stops, "Scene000.tas", [&] { return planedit::znWriteTAS(t); }))
+    return showFKeys("F9 BAD(writeTAS)");
+  if (networkAsSaved) savedPrints.take(t, SceneFile::Network);
   // A failure of the buildings or the start positions does not stop the
   // save, but stays shown: a later step's success does not cover it.
   std::string shown;
@@ -115,10 +151,12 @@ void KVO_pl_MAN::keyF9() {
     else if (shown.empty() || shown == "F9 OK") shown = "F9 OK";
     showFKeys(shown);
   };
-  report(planedit::PLwriteBld(t, sceneFile(".kvo2")), "F9 BAD(Bld)");
-  report(planedit::writeCarPositions(t), "F9 BAD(sp)");
+  report(save(SceneFile::Buildings, sceneFile(".kvo2"), [&] { return planedit::PLwriteBld(t, sceneFile(".kvo2")); }),
+         "F9 BAD(Bld)");
+  report(save(SceneFile::Cars, sceneFile(".kvo0"), [&] { return planedit::writeCarPositions(t); }), "F9 BAD(sp)");
   if (!t.lightsFromFile) {
-    if (!planedit::PLwriteSvt(t, sceneFile(".kvo3"))) return showFKeys("F9 Failed");
+    if (!save(SceneFile::Lights, sceneFile(".kvo3"), [&] { return planedit::PLwriteSvt(t, sceneFile(".kvo3")); }))
+      return showFKeys("F9 Failed");
     report(true, "");
   }
   planedit::plQueueTerrain(true);

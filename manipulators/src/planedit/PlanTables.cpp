@@ -1,8 +1,18 @@
 #include <manipulators/PlanTables.h>
 
 #include <kvo/world.h>
+#include <scene/SceneFileFit.h>
 
 namespace planedit {
+
+// Every reader of the sign and street-name files, the simulator's too,
+// takes what these tables hold and refuses more.
+static_assert(kSignEntries == kvo1make::kMaxSignIndex + 1 && kTypePairs == kvo1make::kMaxSignPairIndex + 1 &&
+                  kZrefEntries == kvo1make::kMaxSignRefIndex + 1,
+              "the sign file's limits are the sign tables'");
+static_assert(kNameEntries == kvo1make::kMaxStreetNameIndex + 1 && kNameChars == kvo1make::kMaxStreetNameChar + 1 &&
+                  kPlateEntries == kvo1make::kMaxNamePlateIndex + 1,
+              "the street-name file's limits are the name tables'");
 
 PlanTables::PlanTables() {
   clearNetwork();

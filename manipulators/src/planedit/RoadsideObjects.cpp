@@ -259,9 +259,23 @@ std::string makeBbiFile(const PlanTables& t) {
   return out;
 }
 
+namespace {
+
+// The seed of the strips' trees: drawn from the table itself, so that a
+// save of the same links lays the same trees and a save without edits
+// leaves the tree file as it was.
+unsigned bbiTreeSeed(const PlanTables& t) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : makeBbiFile(t)) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
 bool PLwriteBBI(PlanTables& t) {
   // Both strip files are rewritten on every save, so the strips and trees
   // of links that are gone do not stay.
+  kvo::srand15(bbiTreeSeed(t));
   std::string strips = bbiTagOnly();
   TreeFile trees{kBbiTreeFile, bbiTagOnly()};
   const TreeRowParams rows = bbiStripRows();

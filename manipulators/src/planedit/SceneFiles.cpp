@@ -6,6 +6,7 @@
 
 #include <kvo/bytes.h>
 #include <manipulators/PlanSceneFiles.h>
+#include <scene/SceneFileFit.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
 
@@ -159,8 +160,11 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   if (const int box = tagRefusal(tag, kNameTag, 7, 112)) return refuseFile(box, path);
   const std::int32_t lStn = in.i32(), maxStnm = in.i32(), lPts = in.i32(), lNts = in.i32();
   if (!in.ok()) return refuseFile(41, path);
-  if (lStn >= kNameEntries || maxStnm >= kNameChars || lPts >= kPlateEntries || lNts >= kPlateEntries)
-    return refuseFile(7, path + " (count beyond its table)");
+  // The per-segment parts are those of the network on disk; a file saved
+  // for another one, or beyond the tables, is refused before anything is
+  // taken from it.
+  if (const std::string why = kvo1make::streetNameFileMisfit(bytes, t.fileSegments); !why.empty())
+    return refuseFile(41, path + " (" + why + ")");
 
   // Each part in turn; the first that the file cuts short ends the reading
   // with the whole records before it.
@@ -181,16 +185,17 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   for (std::size_t i = 0; i < alone; ++i) t.nts[i] = getPlate(in.sub(kPlateBytes), false);
   const std::size_t seconds = part(std::int64_t{lStn} + 1, 2);
   for (std::size_t k = 0; k < seconds; ++k) t.stn1[k] = in.i16();
-  const std::size_t ids = part(t.l_st, 2);
+  const int segs = std::max(t.fileSegments, 0);
+  const std::size_t ids = part(segs, 2);
   for (std::size_t j = 0; j < ids; ++j) t.stid[j + 1] = in.i16();
-  const std::size_t firstLabels = part(t.l_st, 16);
+  const std::size_t firstLabels = part(segs, 16);
   for (std::size_t j = 0; j < firstLabels; ++j) {
     LabelPlace& p = t.mn[j + 1];
     in.f32s(p.f, p.a, p.x, p.y);
   }
   // The second labels may be missing altogether.
   const bool secondPart = whole && in.remaining() > 0;
-  const std::size_t secondLabels = secondPart ? part(t.l_st, 16) : 0;
+  const std::size_t secondLabels = secondPart ? part(segs, 16) : 0;
   for (std::size_t j = 0; j < secondLabels; ++j) {
     LabelPlace& p = t.mw[j + 1];
     in.f32s(p.f, p.a, p.x, p.y);

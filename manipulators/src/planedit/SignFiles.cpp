@@ -10,6 +10,7 @@
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanSceneFiles.h>
+#include <scene/SceneFileFit.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
 
@@ -178,8 +179,10 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   if (const int box = tagRefusal(tag, kSignTag, 7, 112)) return refuseFile(box, path);
   const std::int32_t lastSign = in.i32(), lastPair = in.i32(), lastRef = in.i32();
   if (!in.ok()) return refuseFile(30, path);
-  if (lastSign >= kSignEntries || lastPair >= kTypePairs || lastRef >= kZrefEntries)
-    return refuseFile(30, path + " (count beyond its table)");
+  // The lists are those of the network on disk; a file saved for another
+  // one, or beyond the tables, is refused before anything is taken from it.
+  if (const std::string why = kvo1make::signFileMisfit(bytes, t.fileSegments); !why.empty())
+    return refuseFile(30, path + " (" + why + ")");
 
   // Every part first, then the tables: a file that ends early keeps the
   // parts and whole records before its end.
@@ -190,10 +193,10 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
     n[k] = in.u8();
   }
   bool whole = lastPair < 0 || pairs == static_cast<std::size_t>(lastPair) + 1;
-  const std::size_t segs = whole ? wholeRecords(in, t.l_st, 4) : 0;
+  const std::size_t segs = whole ? wholeRecords(in, t.fileSegments, 4) : 0;
   std::vector<std::int16_t> zb(segs), ze(segs);
   for (std::size_t j = 0; j < segs; ++j) in.i16s(zb[j], ze[j]);
-  whole = whole && segs == static_cast<std::size_t>(t.l_st);
+  whole = whole && segs == static_cast<std::size_t>(std::max(t.fileSegments, 0));
   const std::size_t refs = whole ? wholeRecords(in, std::int64_t{lastRef} + 1, 2) : 0;
   std::vector<std::int16_t> zr(refs);
   for (std::int16_t& r : zr) r = in.i16();
@@ -203,22 +206,18 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   for (SignEntry& s : sg) s = getSign(in.sub(kSignBytes));
   whole = whole && (lastSign < 0 || signs == static_cast<std::size_t>(lastSign) + 1);
   // The overhead part may be missing altogether.
+  // (Its count was checked against the table with the lists.)
   std::vector<BeamEntry> beams;
-  bool beamsRefused = false;
   if (whole && in.remaining() >= 4) {
     const std::int32_t lastBeam = in.i32();
-    if (lastBeam >= kSignEntries) {
-      beamsRefused = true;
-    } else {
-      beams.resize(wholeRecords(in, std::int64_t{lastBeam} + 1, kBeamBytes));
-      for (BeamEntry& b : beams) {
-        kvo::ByteReader r = in.sub(kBeamBytes);
-        b.n = r.i16();
-        r.skip(2);
-        r.f32s(b.x1, b.y1, b.x2, b.y2);
-      }
-      whole = lastBeam < 0 || beams.size() == static_cast<std::size_t>(lastBeam) + 1;
+    beams.resize(wholeRecords(in, std::int64_t{lastBeam} + 1, kBeamBytes));
+    for (BeamEntry& b : beams) {
+      kvo::ByteReader r = in.sub(kBeamBytes);
+      b.n = r.i16();
+      r.skip(2);
+      r.f32s(b.x1, b.y1, b.x2, b.y2);
     }
+    whole = lastBeam < 0 || beams.size() == static_cast<std::size_t>(lastBeam) + 1;
   } else if (whole && in.remaining() > 0) {
     whole = false;
   }
@@ -247,7 +246,6 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   }
   t.l_zpodv = static_cast<int>(beams.size()) - 1;
   for (std::size_t i = 0; i < beams.size(); ++i) t.zpodv[i] = beams[i];
-  if (beamsRefused) return refuseFile(30, path + " (count beyond its table)");
   if (!whole) return refuseFile(30, path);
   return 0;
 }

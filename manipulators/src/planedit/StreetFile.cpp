@@ -76,7 +76,7 @@ std::string makeStreetFile(const PlanTables& t) {
   return out;
 }
 
-bool PLwriteST(PlanTables& t, const std::string& path) {
+bool plNetworkWritable(PlanTables& t) {
   for (int i = 1; i <= t.l_st; ++i) {
     const double dx = double{t.x2st[i]} - t.x1st[i], dy = double{t.y2st[i]} - t.y1st[i];
     const double len = std::sqrt(dx * dx + dy * dy);
@@ -91,13 +91,19 @@ bool PLwriteST(PlanTables& t, const std::string& path) {
   int free = 0;
   for (int i = 1; i <= t.l_st; ++i)
     if (freeEnd(t, i) && !(t.l_st > 200 && i == 115)) ++free;
-  if (free > 0 && TukSysClass::tukBox(0, 1, 3, "Some ST-otrezok has empty end(s). Accept it?") == 0) return false;
+  return !(free > 0 && TukSysClass::tukBox(0, 1, 3, "Some ST-otrezok has empty end(s). Accept it?") == 0);
+}
+
+bool PLwriteST(PlanTables& t, const std::string& path) {
+  if (!plNetworkWritable(t)) return false;
   if (!writeWhole(path, makeStreetFile(t))) return false;
+  t.fileSegments = t.l_st;
   queueAction(kReloadDynamicGroup);
   return true;
 }
 
 int PLreadST(PlanTables& t, int flag, const std::string& path) {
+  t.fileSegments = 0;
   std::string bytes;
   switch (readWhole(path, bytes, kMaxFileBytes)) {
     case FileRead::Missing: return 1;
@@ -162,7 +168,7 @@ int PLreadST(PlanTables& t, int flag, const std::string& path) {
   t.hdr3 = n.hdr[2];
   t.hdr4 = n.hdr[3];
   t.hdr5 = n.hdr[4];
-  t.l_st = n.l_st;
+  t.l_st = t.fileSegments = n.l_st;
   t.l_uref = n.l_uref;
   t.l_uzel = n.l_uzel;
   kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes), firsts(n.firsts), pool(n.pool);

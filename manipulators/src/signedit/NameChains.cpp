@@ -20,6 +20,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanCodes.h>
+#include <manipulators/PlanGraph.h>
 #include <manipulators/PlanRoadside.h>
 #include <scene/Kvo1MakeClass.h>
 

@@ -117,17 +117,31 @@ AtomicFile::AtomicFile(const std::string& path, bool binary) : path_(path) {
 AtomicFile::~AtomicFile() { abandon(); }
 
 bool AtomicFile::write(const void* data, size_t size) {
-  if (!ok()) return false;
+  if (!ok() || prepared_) return false;
   if (size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
   return !failed_;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::prepare() {
+  if (prepared_) return !failed_;
   if (!file_) return false;
-  bool good = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  // A write through file() that failed leaves the stream's error mark.
+  bool good = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(::fileno(file_)) == 0;
   good = (std::fclose(file_) == 0) && good;
   file_ = nullptr;
-  if (good && ::rename(tmp_.c_str(), path_.c_str()) == 0) {
+  if (!good) {
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
+    failed_ = true;
+    return false;
+  }
+  prepared_ = true;
+  return true;
+}
+
+bool AtomicFile::commit() {
+  if (!prepare()) return false;
+  if (::rename(tmp_.c_str(), path_.c_str()) == 0) {
     tmp_.clear();
     return true;
   }
@@ -184,6 +198,12 @@ std::FILE* createFreshFile(const std::string& path, ReadFault* fault) {
 
 namespace {
 
+// Why a file could not be looked at or opened: only a name that is not
+// there is missing; one that is there but may not be read (no permission,
+// a folder on the way that may not be searched, a name loop) is a fault
+// its reader reports.
+ReadFault absentOr(ReadFault fault) { return errno == ENOENT || errno == ENOTDIR ? ReadFault::Missing : fault; }
+
 // The one bounded read: refuses what is no regular file before opening it
 // for reading, allocates once the size is known, and never reads more than
 // limit (+1 to see a file that grew) bytes. With head set a larger file
@@ -193,7 +213,7 @@ bool boundedRead(const std::string& path, std::string& out, std::size_t limit, b
   out.clear();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    why = ReadFault::Missing;
+    why = absentOr(ReadFault::Failed);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -208,7 +228,7 @@ bool boundedRead(const std::string& path, std::string& out, std::size_t limit, b
   // replaced by a FIFO or a device between the two looks.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    why = ReadFault::Missing;
+    why = absentOr(ReadFault::Failed);
     return false;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -280,7 +300,7 @@ std::FILE* openRegularFile(const std::string& path, ReadFault* fault) {
   why = ReadFault::None;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    why = ReadFault::Missing;
+    why = absentOr(ReadFault::Failed);
     return nullptr;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -289,7 +309,7 @@ std::FILE* openRegularFile(const std::string& path, ReadFault* fault) {
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    why = ReadFault::Missing;
+    why = absentOr(ReadFault::Failed);
     return nullptr;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

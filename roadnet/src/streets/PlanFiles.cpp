@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
@@ -10,6 +12,7 @@
 #include <roadnet/VornStreetSegment.h>
 #include <scene/BuildingCorners.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/SceneFileFit.h>
 #include <scene/TaggedFile.h>
 
 namespace {
@@ -102,7 +105,7 @@ void PLfree() {
   t = PlSnameTables();
 }
 
-int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& boxNo) {
+int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& boxNo, std::string* why) {
   boxNo = 0;
   resetSname(t, segments);
   kvo::ByteReader in(bytes);
@@ -114,6 +117,11 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   boxNo = tagBox(in.i32(), kSnameTag);
   if (boxNo != 0) return 1;
   if (!in.has(16)) return shortRead();
+  // A file saved for another network would be read shifted: refused whole.
+  if (std::string misfit = kvo1make::streetNameFileMisfit(bytes, segments); !misfit.empty()) {
+    if (why) *why = std::move(misfit);
+    return shortRead();
+  }
   const std::int32_t lStn = in.i32(), lStnm = in.i32(), lPts = in.i32(), lNts = in.i32();
 
   if (!fits(in, lStn, 2)) return shortRead();
@@ -182,8 +190,12 @@ int plReadSname(int, const char* path, const Kvo1MakeClass* scene) {
     return 1;
   }
   int boxNo = 0;
-  const int r = plParseSname(bytes, segments, t, boxNo);
-  if (boxNo != 0) box(boxNo, path);
+  std::string why;
+  const int r = plParseSname(bytes, segments, t, boxNo, &why);
+  if (boxNo == 41)
+    box(41, why.empty() ? std::string(path) : std::string(path) + " (" + why + ")");
+  else if (boxNo != 0)
+    box(boxNo, path);
   return r;
 }
 
@@ -306,6 +318,7 @@ bool plBldCorners(int b, osg::Vec3f corners[4], const Kvo1ParmClass::BuildingKin
   if (b < 0 || b > t.last || static_cast<std::size_t>(b) >= t.records.size()) return false;
   const PlBuilding& r = t.records[b];
   if (r.type >= 256 || (r.orientation != 'l' && r.orientation != 'w')) return false;
+  if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2)) return false;
   double c[8];
   plGetBldCorns('b', r.orientation, r.type, r.x1, r.y1, r.x2, r.y2, &c[0], &c[1], &c[2], &c[3], &c[4],
                 &c[5], &c[6], &c[7], kinds);

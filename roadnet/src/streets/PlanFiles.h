@@ -62,7 +62,9 @@ void PLman(const Kvo1MakeClass* scene);
 int plReadSname(int, const char* path, const Kvo1MakeClass* scene);
 // Parses the bytes of a street-name file for `segments` segments into t.
 // Answers 0 or 1 as plReadSname; box/text name the message to show (0 none).
-int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& box);
+// A file that does not fit the count (SceneFileFit.h) is refused whole with
+// message 41; why, when given, says what did not fit.
+int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& box, std::string* why = nullptr);
 // Name k into buffer (at least 72 bytes): at most 71 characters, then 0.
 void znGetSname(int k, char* buffer);
 std::string znGetSname(int k);
@@ -93,7 +95,8 @@ int plReadBld(int, const char* path, const Kvo1MakeClass* scene, double* margins
 int plParseBld(const std::string& bytes, PlBldTables& t, int& box);
 int plBldLastIndex();
 // The four corners of building b, z = 0; false when b is not a building
-// read or its kind lies outside the kind table.
+// read, its kind lies outside the kind table or its placement is no
+// number.
 bool plBldCorners(int b, osg::Vec3f corners[4], const Kvo1ParmClass::BuildingKind* kinds);
 // cmod 'b' (body) or 'z' (plot); tpov 'l' or 'w'; other letters end the
 // process with a message. Corners in the order A-o, B-o, B+o, A+o.

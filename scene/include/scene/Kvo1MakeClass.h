@@ -353,6 +353,11 @@ class Kvo1MakeClass {
   bool lawnsOn;            // byte 2: road builder switch, lawns allowed
   bool buildingGroupFlag;  // byte 3: the buildings builder builds buildings
   bool objectGroupFlag;    // byte 4: the objects builder builds objects
+  // Set by the simulator program in an editing run: a work file of a
+  // rebuild that cannot be made or written refuses that rebuild (its
+  // message, the build not done, the old work files kept) instead of
+  // ending the process.
+  bool refuseBuildOnWorkFileFault = false;
 
   // Header of the street-network file (metres).
   float hdr_sx, hdr_sy;  // half extents: -hdr_sx..hdr_sx by -hdr_sy..hdr_sy

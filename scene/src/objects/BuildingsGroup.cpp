@@ -251,6 +251,13 @@ Outcome BuildingsBuilder::placeRecords() {
 // Whether record i is placed; c gets its body's corners.
 bool BuildingsBuilder::usable(const Record& r, int i, double c[8]) {
   if (r.bblk == kDeleted) return false;
+  // A placement that is no number would take the whole group's bounds
+  // with it: the record is left out with its message, as the editor
+  // leaves it out.
+  if (!std::isfinite(r.xb) || !std::isfinite(r.yb) || !std::isfinite(r.xe) || !std::isfinite(r.ye)) {
+    TukSysClass::tukBox(7, 0, 1, ("Scene000.kvo2 (building " + std::to_string(i) + ")").c_str());
+    return false;
+  }
   if (r.bldt == 255 && m_.lodScene) return false;
   const int k = r.bldt;
   // Kinds index 256-entry tables; a drawn kind 0 would have no grid slot.

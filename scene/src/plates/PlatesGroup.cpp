@@ -18,6 +18,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/SceneFileFit.h>
 #include "grid/GridEnv.h"
 #include "plates/Plates.h"
 #include "roadbuild/RoadBuildState.h"
@@ -189,6 +190,13 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
       return group.release();
     default:
       break;
+  }
+  // A file saved for another network, or beyond the editor's tables, is
+  // refused whole.
+  if (const std::string why = streetNameFileMisfit(bytes, l_st); !why.empty()) {
+    TukSysClass::tukBox(41, 0, 1, ("Scene000.kvo5 (" + why + ")").c_str());
+    *done = false;
+    return group.release();
   }
   const StreetNameTable names(f.ends, f.chars);
   const bool crossing = roadBuild().lawnCodes90;

@@ -17,15 +17,15 @@ using namespace kvo1make;
 
 namespace {
 
-// One 28-byte little-endian plate record; a failed write ends the run
-// after the file is closed.
-void writePlate(RoadBuildState& rb, int i, const double a[2], const double e[2]) {
+// One 28-byte little-endian plate record; a failed write closes the file
+// and ends the run, or in an editing run refuses the build.
+void writePlate(RoadBuildState& rb, bool refuse, int i, const double a[2], const double e[2]) {
   const std::string rec =
       kvo1make::auxCrossingBytes({i, {a[0], a[1], e[0], e[1], rb.halfWidth[0], rb.halfWidth[1]}});
   if (!rb.aux_x01 || std::fwrite(rec.data(), rec.size(), 1, rb.aux_x01) != 1) {
     if (rb.aux_x01) std::fclose(rb.aux_x01);
     rb.aux_x01 = nullptr;
-    TukSysClass::fatal(4, "aux_file.x01 (kvomake02: write)");
+    rb.workFileFault(refuse, 4, "aux_file.x01 (kvomake02: write)");
   }
 }
 
@@ -71,7 +71,7 @@ void junctionEnds(Kvo1MakeClass& m, int i, int stepc, double L[4]) {
 
   // 2. The plate record: the axis ends before the crossings.
   const double A[2] = {L[0] + cp[0], L[1] + cp[1]}, E[2] = {L[2] + cp[0], L[3] + cp[1]};
-  writePlate(rb, i, A, E);
+  writePlate(rb, m.refuseBuildOnWorkFileFault, i, A, E);
 
   // 3. Crossings at the junction ends, both placed from the same axis.
   osg::MatrixTransform* target = m.lodScene ? rb.roadTransform : rb.markingTransform;

@@ -37,6 +37,13 @@ namespace kvo1make {
 
 RoadBuildState::RoadBuildState() = default;
 
+void BuildState::workFileFault(bool refuse, int box, const char* text) {
+  if (!refuse) TukSysClass::fatal(box, text);
+  if (workFault != 0) return;
+  workFault = box;
+  workFaultText = text;
+}
+
 RoadBuildState::~RoadBuildState() {
   std::free(x05a);
   std::free(x05b);
@@ -51,12 +58,13 @@ namespace {
 // them: a build that ends the program half-way leaves the last whole file.
 std::string partName(const char* name) { return kvo::nativePath(name) + ".part"; }
 
-void closeRecordFile(std::FILE* f, const char* name, const char* fault) {
+// A build with a faulty work file keeps the old files: its part files go.
+void closeRecordFile(RoadBuildState& rb, bool refuse, std::FILE* f, const char* name, const char* fault) {
   const std::string part = partName(name);
-  if (std::fclose(f) != 0 || std::rename(part.c_str(), kvo::nativePath(name).c_str()) != 0) {
-    std::remove(part.c_str());
-    TukSysClass::fatal(4, fault);
-  }
+  const bool closed = f && std::fclose(f) == 0;
+  if (closed && rb.workFault == 0 && std::rename(part.c_str(), kvo::nativePath(name).c_str()) == 0) return;
+  std::remove(part.c_str());
+  if (!closed || rb.workFault == 0) rb.workFileFault(refuse, 4, fault);
 }
 
 }  // namespace
@@ -152,6 +160,8 @@ void setUpTrees(Kvo1MakeClass& m) {
 // 6.-7. Stop models, fence state and record lookups are the build's own.
 void resetBuildState(Kvo1MakeClass& m, bool* done) {
   RoadBuildState& rb = m.roadBuild();
+  rb.workFault = 0;
+  rb.workFaultText.clear();
   rb.lodSceneAtBuild = m.lodScene;
   rb.stopModels.clear();
   rb.fenceStateSet = nullptr;
@@ -189,15 +199,18 @@ void takeSettings(Kvo1MakeClass& m) {
 }
 
 // 11.-12. Plate and crossing record files, written aside.
-void openRecordFiles(RoadBuildState& rb) {
+void openRecordFiles(Kvo1MakeClass& m) {
+  RoadBuildState& rb = m.roadBuild();
+  const bool refuse = m.refuseBuildOnWorkFileFault;
   rb.aux_x01 = std::fopen(partName("aux_file.x01").c_str(), "wb");
-  if (!rb.aux_x01) TukSysClass::fatal(3, "aux_file.x01 (kvomake02: open for write)");
+  if (!rb.aux_x01) rb.workFileFault(refuse, 3, "aux_file.x01 (kvomake02: open for write)");
   rb.x02Existed = kvo1make::hasSignCrossingFile();
   rb.aux_x02 = std::fopen(partName("aux_file.x02").c_str(), "wb");
   if (!rb.aux_x02) {
-    std::fclose(rb.aux_x01);
+    if (rb.aux_x01) std::fclose(rb.aux_x01);
     rb.aux_x01 = nullptr;
-    TukSysClass::fatal(3, "aux_file.x02 (kvomake02: open for write)");
+    std::remove(partName("aux_file.x01").c_str());
+    rb.workFileFault(refuse, 3, "aux_file.x02 (kvomake02: open for write)");
   }
 }
 
@@ -316,8 +329,12 @@ osg::Node* closeBuild(Kvo1MakeClass& m, BuildTransforms& t, osg::Group* markingP
   std::FILE* x01 = rb.aux_x01;
   std::FILE* x02 = rb.aux_x02;
   rb.aux_x01 = rb.aux_x02 = nullptr;
-  closeRecordFile(x01, "aux_file.x01", "aux_file.x01 (kvomake02: write)");
-  closeRecordFile(x02, "aux_file.x02", "aux_file.x02 (kvomake02: write)");
+  // Both whole, or neither replaces its old file.
+  const bool refuse = m.refuseBuildOnWorkFileFault;
+  if (x01 && std::fflush(x01) != 0) rb.workFileFault(refuse, 4, "aux_file.x01 (kvomake02: write)");
+  if (x02 && std::fflush(x02) != 0) rb.workFileFault(refuse, 4, "aux_file.x02 (kvomake02: write)");
+  closeRecordFile(rb, refuse, x01, "aux_file.x01", "aux_file.x01 (kvomake02: write)");
+  closeRecordFile(rb, refuse, x02, "aux_file.x02", "aux_file.x02 (kvomake02: write)");
   if (osg::Node* n = m.KVOdrawLD12()) t.road->addChild(n);
   rb.roadTransform = rb.markingTransform = rb.lawnTransform = nullptr;
   return t.road.release();
@@ -336,7 +353,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   setUpTrees(*this);
   resetBuildState(*this, done);
   takeSettings(*this);
-  openRecordFiles(rb);
+  openRecordFiles(*this);
   rb.lawnCodes90 = anyLawnCode90(*this);
   bool built = setUpSceneGrid(*this, env_, *t.lawn, done);
   prepareSegmentPass(*this);
@@ -346,7 +363,15 @@ osg::Node* Kvo1MakeClass::KVOmakeGr002(bool* done, osg::Group* markingParent,
   }
   rb.segmentGeode = nullptr;
   if (built) endPhase(*this, *t.marking);
-  return closeBuild(*this, t, markingParent, lawnParent);
+  osg::Node* road = closeBuild(*this, t, markingParent, lawnParent);
+  // A work file that could not be written refuses the build (an editing
+  // run goes on): its message, and the old work files stay.
+  if (const int box = rb.workFault) {
+    TukSysClass::tukBox(box, 0, 1, rb.workFaultText.c_str());
+    rb.workFault = 0;
+    *done = false;
+  }
+  return road;
 }
 
 // ---- phase 1: segment set-up ----

@@ -141,6 +141,15 @@ struct BuildState {
   float *tmv_x1cut = nullptr, *tmv_y1cut = nullptr, *tmv_x2cut = nullptr, *tmv_y2cut = nullptr;
   std::FILE* aux_x01 = nullptr;     // plate records of the build
   std::FILE* aux_x02 = nullptr;     // crossing records of the build
+  // The first work file of the build that could not be written, as its
+  // message (number 0: none). Kept only where such a fault refuses the
+  // build rather than ending the process (workFileFault).
+  int workFault = 0;
+  std::string workFaultText;
+  // A work file could not be made or written: with refuse (an editing
+  // run) the fault is kept and the build is refused at its end; otherwise
+  // the process ends with the message.
+  void workFileFault(bool refuse, int box, const char* text);
   // Lateral offsets of the segment the crossing maker handles: extra
   // lanes and type-940 lanes, the other direction's (1) and this one's (2).
   struct LaneOffsets {

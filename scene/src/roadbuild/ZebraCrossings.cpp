@@ -556,9 +556,13 @@ void ZebraCrossing::writeSignals() {
 // 14.
 void ZebraCrossing::writeRecord() {
   if (rec_.write(c_.file)) return;
-  if (c_.file) std::fclose(c_.file);
-  if (c_.file == rb_.aux_x02) rb_.aux_x02 = nullptr;
-  TukSysClass::fatal(4, "aux_file.x02 (kvomake02: write)");
+  // The build's own crossing file is closed here; one the caller passed
+  // stays the caller's to close.
+  if (c_.file && c_.file == rb_.aux_x02) {
+    std::fclose(c_.file);
+    rb_.aux_x02 = nullptr;
+  }
+  rb_.workFileFault(m_.refuseBuildOnWorkFileFault, 4, "aux_file.x02 (kvomake02: write)");
 }
 
 // 15.

@@ -1,6 +1,7 @@
 #include "signs/SignFile.h"
 
 #include <kvo/bytes.h>
+#include <scene/SceneFileFit.h>
 #include <scene/TaggedFile.h>
 
 namespace kvo1make {
@@ -17,6 +18,10 @@ SignFile::Status parseSignFile(const std::string& bytes, int segments, SignFile&
   out.lastPost = in.i32();
   out.lastPair = in.i32();
   out.lastRef = in.i32();
+  // Read with another network's count every part after the lists would
+  // be read as something else: such a file is refused whole.
+  out.why = signFileMisfit(bytes, segments);
+  if (!out.why.empty()) return SignFile::Misfit;
   if (out.lastPost < 0) return SignFile::NoPosts;
 
   const std::int64_t pairs = out.lastPair < 0 ? 0 : std::int64_t{out.lastPair} + 1;

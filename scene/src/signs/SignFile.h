@@ -35,6 +35,8 @@ struct SignFile {
     OtherTag,   // tag of another scene file: message 112
     NoPosts,    // post last index below 0
     Short,      // the counts announce more than the file holds: message 30
+    Misfit,     // counts beyond the tables, or lists that are not those of
+                // the network's segments (why says which): message 30
   };
   std::int32_t lastPost = -1, lastPair = -1, lastRef = -1;
   std::vector<std::int8_t> pairG, pairN;
@@ -45,6 +47,7 @@ struct SignFile {
   // The beam part announced records the file does not hold; the posts are
   // whole.
   bool beamsShort = false;
+  std::string why;  // of a Misfit
 };
 
 // Parses bytes for a network of segments segments.

@@ -162,10 +162,18 @@ void storeLists(Kvo1MakeClass& m, const SignFile& f) {
 // Crossings the road builder left in "aux_file.x01" for the segments whose
 // class puts them in the sign layer. An existing "Scene000.x02" (the sign
 // editor's) stays as it is: the records then go to "dummy.x02".
-void addRoadCrossings(Kvo1MakeClass& m, osg::MatrixTransform* group) {
+// A work file that cannot be made or written ends the process, or in an
+// editing run refuses the build (false) after its message.
+bool workFileFault(const Kvo1MakeClass& m, int box, const char* text) {
+  if (!m.refuseBuildOnWorkFileFault) TukSysClass::fatal(box, text);
+  TukSysClass::tukBox(box, 0, 1, text);
+  return false;
+}
+
+bool addRoadCrossings(Kvo1MakeClass& m, osg::MatrixTransform* group) {
   const char* outName = kvo1make::hasSignCrossingFile() ? "dummy.x02" : kvo1make::kSignCrossingFile;
   kvo::AtomicFile out(kvo::nativePath(outName));
-  if (!out.ok()) TukSysClass::fatal(3, "Scene000.x02 (kvomake03: open for write)");
+  if (!out.ok()) return workFileFault(m, 3, "Scene000.x02 (kvomake03: open for write)");
   std::string x01;
   if (!kvo::readFile(kvo::nativePath("aux_file.x01"), x01))
     TukSysClass::fatal(3, "aux_file.x01 (kvomake03: open for read)");
@@ -197,7 +205,12 @@ void addRoadCrossings(Kvo1MakeClass& m, osg::MatrixTransform* group) {
       m.KVOaddZebra(1, out.file(), group, 2, seg, 0, v[0], v[1], v[2], v[3], v[4], v[5], ox, oy,
                     &px, &py);
   }
-  if (!out.commit()) TukSysClass::fatal(4, outName);
+  // A record the crossing maker could not write is the build's fault.
+  kvo1make::RoadBuildState& rb = m.roadBuild();
+  const bool written = rb.workFault == 0;
+  rb.workFault = 0;
+  if (!written || !out.commit()) return workFileFault(m, 4, outName);
+  return true;
 }
 
 bool endCheckClass(const Kvo1MakeClass& m, int i) {
@@ -208,16 +221,16 @@ bool endCheckClass(const Kvo1MakeClass& m, int i) {
 // "Scene000.x05": the right-angle checks at both ends of every segment of
 // class 100..119, for the road builder's next load. Written once; removed
 // when no such segment is left.
-void writeEndChecks(const Kvo1MakeClass& m) {
+bool writeEndChecks(const Kvo1MakeClass& m) {
   const std::string path = kvo::nativePath("Scene000.x05");
   std::int32_t count = 0;
   for (int i = 1; i <= m.l_st; ++i)
     if (endCheckClass(m, i)) ++count;
   if (kvo::fileExists(path)) {
     if (count == 0) std::remove(path.c_str());
-    return;
+    return true;
   }
-  if (count == 0) return;
+  if (count == 0) return true;
   std::string bytes;
   kvo::ByteWriter w(bytes);
   w.i32(count);
@@ -228,8 +241,9 @@ void writeEndChecks(const Kvo1MakeClass& m) {
     w.i32(m.c2st[i] > 0 ? m.KVOchk90otr(i, 2) : 32000);
   }
   kvo::AtomicFile out(path);
-  if (!out.ok()) TukSysClass::fatal(3, "Scene000.x05 (for write)");
-  if (!out.write(bytes) || !out.commit()) TukSysClass::fatal(4, "Scene000.x05");
+  if (!out.ok()) return workFileFault(m, 3, "Scene000.x05 (for write)");
+  if (!out.write(bytes) || !out.commit()) return workFileFault(m, 4, "Scene000.x05");
+  return true;
 }
 
 }  // namespace
@@ -262,6 +276,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
       TukSysClass::tukBox(30, 0, 1, "Scene000.kvo4");
       *done = false;
       return root.release();
+    case SignFile::Misfit:
+      TukSysClass::tukBox(30, 0, 1, ("Scene000.kvo4 (" + sf.why + ")").c_str());
+      *done = false;
+      return root.release();
     case SignFile::Ok:
       ensureSignArrays(*this, sf.lastPost, sf.lastRef, sf.lastPair);
       storeLists(*this, sf);
@@ -274,8 +292,11 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
       break;
   }
 
-  if (build_->lawnCodes90) addRoadCrossings(*this, root.get());
-  if (modelState.signAllocated) writeEndChecks(*this);
+  if ((build_->lawnCodes90 && !addRoadCrossings(*this, root.get())) ||
+      (modelState.signAllocated && !writeEndChecks(*this))) {
+    *done = false;
+    return root.release();
+  }
   // A short read of the arrow, crossing-line or bump file ends the build.
   if (!KVOmakeRAC(done, root.get()) || !KVOmakeCMS(done, root.get()) ||
       !KVOmakeIDN(done, root.get()))

@@ -5,6 +5,7 @@
 #include <osgUtil/RenderBin>
 #include <vorncar/GlobalCarSimState.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,24 @@ void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0) {
       TukSysClass::tukBox(3, 0, 1, name.c_str());
       return;
   }
+}
+
+bool isPartialFile(const std::string& name) {
+  for (const char* part : {"aux_file.x01.part", "aux_file.x02.part", "Scene000.part.ive"})
+    if (kvo::wildcardMatch(part, name)) return true;
+  // A whole-file write's temporary name: the target's, ".tmp" and six
+  // letters or digits.
+  const std::size_t at = name.rfind(".tmp");
+  if (at == std::string::npos || at == 0 || name.size() != at + 10) return false;
+  for (std::size_t k = at + 4; k < name.size(); ++k)
+    if (!std::isalnum(static_cast<unsigned char>(name[k]))) return false;
+  return true;
+}
+
+void removePartialFiles(const WorkingFolderLock& lock, const std::string& argv0) {
+  if (!lock.held() || !roleConfigDir(argv0).empty()) return;
+  for (const std::string& name : kvo::listDirectory("", "*", kvo::ListKind::Files))
+    if (isPartialFile(name)) std::remove(kvo::nativePath(name).c_str());
 }
 
 void takeRunResult(StartState& s, const VornCluster& cluster) {

@@ -28,6 +28,16 @@ void keepBoxesOnMasters(const VornCluster& cluster);
 // and the run goes on unlocked.
 void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0);
 
+// A run killed while it wrote a file leaves the file's partial copy (a
+// whole-file write's "*.tmpXXXXXX", the road builder's "*.part" work
+// files, the terrain's "Scene000.part.ive"), which nothing else removes.
+// The process that owns the working folder (no role configuration folder)
+// removes them once it holds the folder's lock, before it writes anything
+// or starts the processes that share the folder.
+void removePartialFiles(const WorkingFolderLock& lock, const std::string& argv0);
+// Whether name is such a partial copy.
+bool isPartialFile(const std::string& name);
+
 // Role flags, edition, configuration folder; the monitor set-up of a master.
 void readRoles(StartState& s, const std::string& argv0);
 

@@ -17,6 +17,7 @@ int runSimulator(int argc, char** argv, const Edition& edition) {
   showBoxesOnScreen(argv0);
   WorkingFolderLock folderLock;
   lockWorkingFolder(folderLock, argv0);
+  removePartialFiles(folderLock, argv0);
   readRoles(s, argv0);
   announceRole(s);
   joinCluster(s, cluster);

@@ -216,7 +216,11 @@ osg::ref_ptr<osgViewer::View> buildEditorView(osgViewer::CompositeViewer& viewer
   osg::ref_ptr<osgGA::GUIEventAdapter> event = new osgGA::GUIEventAdapter;
   signEditor->home(*event, *view);
   osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keys = new osgGA::KeySwitchMatrixManipulator;
-  if (runMode == 3 || runMode == 5) keys->addMatrixManipulator(kKey1, "PlanMode", new KVO_pl_MAN(false, editExisting));
+  osg::ref_ptr<KVO_pl_MAN> planEditor;
+  if (runMode == 3 || runMode == 5) {
+    planEditor = new KVO_pl_MAN(false, editExisting);
+    keys->addMatrixManipulator(kKey1, "PlanMode", planEditor.get());
+  }
   keys->addMatrixManipulator('2', "ZnakMode", signEditor.get());
   keys->addMatrixManipulator('3', "ViewMode", new KVO_vm_MAN(2));
   keys->addMatrixManipulator('4', "Trackball", new KVO_tb_MAN);
@@ -232,7 +236,10 @@ osg::ref_ptr<osgViewer::View> buildEditorView(osgViewer::CompositeViewer& viewer
   view->setCameraManipulator(keys.get());
   if (!hadBox) view->getCamera()->setProjectionMatrix(projection);
   view->addEventHandler(new osgViewer::WindowSizeHandler);
-  view->addEventHandler(new ExitHandler(&viewer, {}));
+  // Edits that no save has written are not dropped without the author's
+  // word. The view holds the editor; the handler only looks at it.
+  KVO_pl_MAN* plan = planEditor.get();
+  view->addEventHandler(new ExitHandler(&viewer, {}, {}, [plan] { return !plan || plan->mayEndRun(); }));
   layOut(*view, s, screen);
   return view;
 }

@@ -9,8 +9,8 @@ const char* const kExit1 = "exit1";
 const char* const kExit2 = "exit2";
 }  // namespace
 
-ExitHandler::ExitHandler(osgViewer::ViewerBase* v, TextWriter w, Clock c)
-    : viewer(v), writer(std::move(w)), clock(std::move(c)) {}
+ExitHandler::ExitHandler(osgViewer::ViewerBase* v, TextWriter w, Clock c, MayEnd m)
+    : viewer(v), writer(std::move(w)), clock(std::move(c)), mayEnd(std::move(m)) {}
 
 double ExitHandler::now() const {
   if (clock) return clock();
@@ -36,7 +36,12 @@ bool ExitHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   switch (ea.getKey()) {
     case osgGA::GUIEventAdapter::KEY_Escape:
       if (armed) {
-        if (viewer) viewer->setDone(true);
+        if (!mayEnd || mayEnd()) {
+          if (viewer) viewer->setDone(true);
+        } else {
+          armed = false;
+          clearTexts();
+        }
         return true;
       }
       armed = true;

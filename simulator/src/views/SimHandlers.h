@@ -17,8 +17,11 @@ class ExitHandler : public osgGA::GUIEventHandler {
                                         const std::string& text, double size)>;
   // Seconds since the scene graph's timer started.
   using Clock = std::function<double()>;
+  // Asked at the second Esc: false keeps the run going (an editor with
+  // edits no save has written asks its author).
+  using MayEnd = std::function<bool()>;
 
-  ExitHandler(osgViewer::ViewerBase* viewer, TextWriter writer, Clock clock = {});
+  ExitHandler(osgViewer::ViewerBase* viewer, TextWriter writer, Clock clock = {}, MayEnd mayEnd = {});
 
   bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
 
@@ -33,6 +36,7 @@ class ExitHandler : public osgGA::GUIEventHandler {
   osgViewer::ViewerBase* viewer;  // not owned
   TextWriter writer;
   Clock clock;
+  MayEnd mayEnd;
 };
 
 class SystemKeysHandler : public osgGA::GUIEventHandler {

@@ -464,6 +464,7 @@ void ActionHandler::onSetMasterDir(osgViewer::CompositeViewer*, ClusterAction& a
   if (w.cluster && w.cluster->isSlave() && (mode == 3 || mode == 5)) {
     w.sceneModel->lodScene = false;
     w.sceneModel->sceneFlag1 = false;
+    w.sceneModel->refuseBuildOnWorkFileFault = true;
     if (w.vornMake) w.vornMake->setUseLod(false);
   }
   w.masterDir = w.workDir;
@@ -503,8 +504,14 @@ void ActionHandler::onSetSceneSize(osgViewer::CompositeViewer* viewer, ClusterAc
 void ActionHandler::onReloadDynamicGroup(osgViewer::CompositeViewer*, ClusterAction&) {
   SceneFile file(w, 1);
   if (w.sceneModel->KVOreadScene(1, file.name().c_str(), file.get()) != 0) return;
-  removeNamedNode(w.modelNode, "DynamicGroup");
-  add(w, loadDynamicGroup(w, file.get()).get());
+  // A rebuild refused (an editing run whose work file could not be
+  // written) leaves the roads shown as they were.
+  bool built = false;
+  osg::ref_ptr<osg::Group> roads = loadDynamicGroupTold(w, file.get(), built);
+  if (built || !w.sceneModel->refuseBuildOnWorkFileFault) {
+    removeNamedNode(w.modelNode, "DynamicGroup");
+    add(w, roads.get());
+  }
   file.close();
   streetNet()->init(w.sceneModel);
   readCrossings(w, true);

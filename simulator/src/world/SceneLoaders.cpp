@@ -39,7 +39,12 @@ osg::ref_ptr<osg::Group> prebuiltAndBuilt(const char* groupName, const char* pat
 
 }  // namespace
 
-osg::ref_ptr<osg::Group> loadDynamicGroup(WorldState& w, std::FILE*) {
+osg::ref_ptr<osg::Group> loadDynamicGroup(WorldState& w, std::FILE* file) {
+  bool built = false;
+  return loadDynamicGroupTold(w, file, built);
+}
+
+osg::ref_ptr<osg::Group> loadDynamicGroupTold(WorldState& w, std::FILE*, bool& builtOut) {
   osg::ref_ptr<osg::Group> group = named("DynamicGroup");
   osg::ref_ptr<osg::Group> markings = new osg::Group;
   markings->addChild(readRequiredModel("_kvo_data/_vgr_005.ive", "_vgr_005").get());
@@ -55,6 +60,7 @@ osg::ref_ptr<osg::Group> loadDynamicGroup(WorldState& w, std::FILE*) {
     group->addChild(switchOf("@sw005", markings.get()).get());
     group->addChild(switchOf("@sw006", lawns.get()).get());
   }
+  builtOut = built;
   return group;
 }
 

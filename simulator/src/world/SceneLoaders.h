@@ -10,6 +10,8 @@
 #include "world/WorldState.h"
 
 osg::ref_ptr<osg::Group> loadDynamicGroup(WorldState& w, std::FILE* file);
+// The same; built says whether the road builder built (or refused).
+osg::ref_ptr<osg::Group> loadDynamicGroupTold(WorldState& w, std::FILE* file, bool& built);
 osg::ref_ptr<osg::Group> loadBuildingsGroup(WorldState& w, std::FILE* file);
 osg::ref_ptr<osg::Group> loadZnaksGroup(WorldState& w, std::FILE* file);
 osg::ref_ptr<osg::Group> loadNobGroup(WorldState& w, std::FILE* file);

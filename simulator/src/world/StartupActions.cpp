@@ -95,6 +95,9 @@ void drive(WorldState& w) {
 void edit(WorldState& w) {
   w.sceneModel->lodScene = false;
   w.sceneModel->sceneFlag1 = false;
+  // The author's saves rebuild the scene: a rebuild that cannot write its
+  // work files is refused, and the editing run goes on.
+  w.sceneModel->refuseBuildOnWorkFileFault = true;
   if (w.vornMake) w.vornMake->setUseLod(false);
   const char* sizeFile = "kvo02parm.bin";
   std::size_t skip = 0;

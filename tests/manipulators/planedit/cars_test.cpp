@@ -10,6 +10,7 @@
 
 #include <kvo/bytes.h>
 
+#include "carmanager/ManagerFiles.h"
 #include "planedit_fixture.h"
 
 namespace {
@@ -136,20 +137,49 @@ TEST_F(PlanCars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
   EXPECT_FLOAT_EQ(t.carX[9], 0.0f + 90.0f) << "the ninth of eleven";
 }
 
-TEST_F(PlanCars, AMissingOrDamagedFileLeavesNoPositionsWithItsMessage) {
+TEST_F(PlanCars, AMissingFileLeavesNoPositionsWithItsMessage) {
   addSegment(0, 0, 100, 0);
   ASSERT_TRUE(placeCarPosition(t, 3.5, 40, -5));
   EXPECT_EQ(readCarPositions(t, "Scene000.kvo0"), 1);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
   EXPECT_EQ(t.l_car, -1);
-  std::string bad = records(2);
-  kvo::ByteWriter w(&bad[0], bad.size());
-  w.seek(16);
-  w.f32(std::nanf(""));
-  ASSERT_TRUE(folder.write("Scene000.kvo0", bad));
-  EXPECT_EQ(readCarPositions(t, "Scene000.kvo0"), 1);
-  EXPECT_EQ(takeBoxes(), std::vector<int>{7});
-  EXPECT_EQ(t.l_car, -1);
+}
+
+// A record that is no place to start from (not a number, or beyond the
+// town) is left out with message 7 naming it, the others kept: as the car
+// manager of a drive takes the same file.
+TEST_F(PlanCars, ARecordThatIsNoPlaceIsLeftOutAsTheDriveLeavesItOut) {
+  const struct {
+    const char* what;
+    std::size_t at;  // the value's offset in the second record
+    bool f64;
+    double v;
+  } cases[] = {
+      {"x not a number", 0, false, std::nan("")},
+      {"y infinite", 4, false, HUGE_VAL},
+      {"heading not a number", 8, true, std::nan("")},
+      {"x beyond the town", 0, false, 100001.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = records(3);
+    kvo::ByteWriter w(&bad[0], bad.size());
+    w.seek(16 + c.at);
+    if (c.f64)
+      w.f64(c.v);
+    else
+      w.f32(static_cast<float>(c.v));
+    ASSERT_TRUE(folder.write("Scene000.kvo0", bad));
+    EXPECT_EQ(readCarPositions(t, "Scene000.kvo0"), 0);
+    EXPECT_EQ(takeBoxes(), std::vector<int>{7});
+    EXPECT_NE(lastBoxText().find("Scene000.kvo0 (start position 1)"), std::string::npos) << lastBoxText();
+    ASSERT_EQ(t.l_car, 2);
+    EXPECT_FLOAT_EQ(t.carX[1], 10.0f);
+    EXPECT_FLOAT_EQ(t.carX[2], 30.0f) << "the third record follows the first";
+    const std::vector<startpos::CityRecord> drive = startpos::parseCityFile(bad);
+    ASSERT_EQ(drive.size(), 3u);
+    EXPECT_TRUE(drive[0].usable && !drive[1].usable && drive[2].usable);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ class PlanFiles : public PlanTest {
   void SetUp() override {
     PlanTest::SetUp();
     for (int i = 0; i < 6; ++i) addSegment(0, 100.0 * i, 100, 100.0 * i);
+    // The network beside the sign and name files, as if it were on disk.
+    t.fileSegments = t.l_st;
   }
   SignEntry sign(int seg, std::uint8_t g1, std::uint8_t n1, float x = 10) {
     SignEntry s;
@@ -335,7 +337,7 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
       {"lights cut", "Scene000.kvo3", kvo3.substr(0, kvo3.size() - 3), [](PlanTables& p) { return PLreadSvt(p, 1, "Scene000.kvo3"); }, 96, 0, &PlanTables::l_svt},
       {"objects beyond", "Scene000.kvo6", withI32(kvo6, 4, 1503), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 7, -1, &PlanTables::l_nob},
       {"objects cut", "Scene000.kvo6", kvo6.substr(0, kvo6.size() - 40), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 96, 2, &PlanTables::l_nob},
-      {"plates beyond", "Scene000.kvo5", withI32(kvo5, 16, 20002), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 7, -1, &PlanTables::l_nts},
+      {"plates beyond", "Scene000.kvo5", withI32(kvo5, 16, 20002), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -1, &PlanTables::l_nts},
       {"name tag", "Scene000.kvo5", withI32(kvo5, 0, 3516037), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 112, -1, &PlanTables::l_nts},
       {"names cut", "Scene000.kvo5", kvo5.substr(0, 30), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -2, &PlanTables::l_nts},
       {"names head cut", "Scene000.kvo5", kvo5.substr(0, 9), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -2, &PlanTables::l_nts},
@@ -352,6 +354,67 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
       EXPECT_EQ(t.*(c.lastOf), c.last) << c.what;
     }
   }
+}
+
+// The sign and street-name files lay their lists out for the segments of
+// the network on disk. One that does not fit it (saved with another count,
+// or damaged) is refused whole with its message, before anything is taken
+// from it: the tables stay empty, and the file is never written back
+// misread.
+TEST_F(PlanFiles, SignAndNameFilesThatDoNotFitTheNetworkAreRefusedWhole) {
+  fill();
+  ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
+  ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
+  const std::string kvo4 = folder.read("Scene000.kvo4"), kvo5 = folder.read("Scene000.kvo5");
+  std::string noSign = kvo4, otherShown = kvo5;
+  const std::size_t refs = 16 + 2 * 2 + 4 * 6;
+  kvo::ByteWriter w4(&noSign[0], noSign.size());
+  w4.seek(refs);
+  w4.i16(9);  // the first list entry names sign 9 of 3
+  // Segment 2 shows street 5 of 2 (the per-segment parts end the file).
+  kvo::ByteWriter w5(&otherShown[0], otherShown.size());
+  w5.seek(kvo5.size() - 6 * 34 + 2);
+  w5.i16(5);
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    int segments;  // of the network on disk
+    int box;
+    const char* why;
+  } cases[] = {
+      {"signs for a network grown by one", "Scene000.kvo4", kvo4, 7, 30, "do not fit the network's 7 segments"},
+      {"signs for a network of one fewer", "Scene000.kvo4", kvo4, 5, 30, "do not fit the network's 5 segments"},
+      {"signs with an entry naming no sign", "Scene000.kvo4", noSign, 6, 30, "list entry 0 names sign 9 of 3"},
+      {"names for a network grown by one", "Scene000.kvo5", kvo5, 7, 41, "do not fit the network's 7 segments"},
+      {"names for a network of two fewer", "Scene000.kvo5", kvo5, 4, 41, "do not fit the network's 4 segments"},
+      {"names with a street they do not hold", "Scene000.kvo5", otherShown, 6, 41, "segment 2 shows street 5 of 2"},
+      {"names with bytes after their labels", "Scene000.kvo5", kvo5 + "xx", 6, 41, "per-segment parts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(folder.write(c.file, c.bytes));
+    t.clearFamilies();
+    t.fileSegments = c.segments;
+    takeBoxes();
+    const int r = std::string(c.file) == "Scene000.kvo4" ? PLreadZnaki(t, 1, c.file) : PLreadStnm(t, 1, c.file);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(takeBoxes(), std::vector<int>{c.box});
+    EXPECT_NE(lastBoxText().find(c.why), std::string::npos) << lastBoxText();
+    EXPECT_NE(lastBoxText().find(c.file), std::string::npos) << lastBoxText();
+    EXPECT_EQ(t.l_znak1, -1);
+    EXPECT_EQ(t.l_zpodv, -1);
+    EXPECT_EQ(t.l_stn, -1);
+    EXPECT_EQ(t.l_pts, -1);
+  }
+  // Read with their own count, both are taken whole.
+  t.fileSegments = 6;
+  ASSERT_TRUE(folder.write("Scene000.kvo4", kvo4));
+  ASSERT_TRUE(folder.write("Scene000.kvo5", kvo5));
+  EXPECT_EQ(PLreadZnaki(t, 1, "Scene000.kvo4"), 0);
+  EXPECT_EQ(PLreadStnm(t, 1, "Scene000.kvo5"), 0);
+  EXPECT_EQ(t.l_znak1, 2);
+  EXPECT_EQ(t.stid[2], 1);
 }
 
 }  // namespace

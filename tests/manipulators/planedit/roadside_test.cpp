@@ -318,6 +318,22 @@ TEST_F(Roadside, TheStripFilesHoldTheClassTwoLinksAndNothingElse) {
   EXPECT_TRUE(takeBoxes().empty());
 }
 
+// The trees of the strips are drawn from a seed the table gives: a save
+// without edits writes the tree file as it was, whatever was drawn before;
+// another link gives other trees.
+TEST_F(Roadside, TheSameLinksSavedAgainKeepTheirTrees) {
+  mixedTable(t);
+  ASSERT_TRUE(PLwriteBBI(t));
+  const std::string trees = folder.read("Scene000.t02");
+  kvo::srand15(4711);
+  kvo::rand15();
+  ASSERT_TRUE(PLwriteBBI(t));
+  EXPECT_EQ(folder.read("Scene000.t02"), trees);
+  t.abbi[2].s += 10;  // the link's second end moved
+  ASSERT_TRUE(PLwriteBBI(t));
+  EXPECT_NE(folder.read("Scene000.t02"), trees);
+}
+
 TEST_F(Roadside, AnUnwritableFileFailsTheSave) {
   mixedTable(t);
   for (const char* name : {"Scene000.bbi", "Scene000.g02"}) {

@@ -25,9 +25,11 @@
 #include <cstdio>
 
 #include <scene/Kvo1MakeClass.h>
+#include <scene/SceneFileFit.h>
 
 #include "carmanager/ManagerFiles.h"
 #include "editor_fixture.h"
+#include "signs/SignFile.h"
 
 using namespace plantest;
 using GA = osgGA::GUIEventAdapter;
@@ -52,6 +54,9 @@ class PlanSaving : public EditorTest {
     kvo::readFile(name, bytes);
     return bytes;
   }
+  // The generated scene's files as F11 and F9 write them.
+  void sceneOnDisk();
+  void addFarStreet();
 };
 
 TEST_F(PlanSaving, F12F11AndF9WriteTheSceneAndQueueTheRebuildInOrder) {
@@ -65,9 +70,11 @@ TEST_F(PlanSaving, F12F11AndF9WriteTheSceneAndQueueTheRebuildInOrder) {
 
   key(GA::KEY_F11);
   EXPECT_EQ(hudText("FKeys"), "F11 OK");
-  EXPECT_EQ(takeActionIds(), (std::vector<int>{8, 22}));
+  // The network with the files laid out by its segments, and the lights.
+  EXPECT_EQ(takeActionIds(), (std::vector<int>{8, 16, 18, 22}));
   EXPECT_EQ(takeBoxes(), std::vector<int>{0}) << "the question about the free ends";
-  EXPECT_TRUE(kvo::fileExists("Scene000.kvo1"));
+  for (const char* name : {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5"})
+    EXPECT_TRUE(kvo::fileExists(name)) << name;
 
   key(GA::KEY_F9);
   EXPECT_EQ(hudText("FKeys"), "F9 OK");
@@ -167,6 +174,203 @@ TEST_F(PlanSaving, AFailedStepStopsTheSaveOrStaysShown) {
       EXPECT_NE(kvo::fileExists(files[k]), c.stops) << files[c.blocked] << " then " << files[k];
     click(500, 500);  // clears the result
   }
+}
+
+// A ring of three streets on its own, far from the rest: the network
+// gains three segments and no free end.
+void PlanSaving::addFarStreet() {
+  addSegment(-300, 900, 300, 900);
+  addSegment(300, 900, 0, 700);
+  addSegment(0, 700, -300, 900);
+  t.networkReady = false;
+}
+
+void PlanSaving::sceneOnDisk() {
+  generatedScene(t);
+  ASSERT_TRUE(planedit::plSplitST(t));
+  ASSERT_TRUE(planedit::plMakeUref(t));
+  ASSERT_TRUE(planedit::PLwriteST(t, "Scene000.kvo1"));
+  ASSERT_TRUE(planedit::PLwriteBld(t, "Scene000.kvo2"));
+  ASSERT_TRUE(planedit::PLwriteSvt(t, "Scene000.kvo3"));
+  ASSERT_TRUE(planedit::plFillZref(t));
+  ASSERT_TRUE(planedit::PLwriteZnaki(t, "Scene000.kvo4"));
+  ASSERT_TRUE(planedit::PLwriteStnm(t, "Scene000.kvo5"));
+  ASSERT_TRUE(planedit::PLwriteNB(t, "Scene000.kvo6"));
+  ASSERT_TRUE(planedit::PLwriteRAC(t));
+  ASSERT_TRUE(planedit::PLwriteCMS(t));
+  ASSERT_TRUE(planedit::PLwriteIDN(t));
+  ASSERT_TRUE(planedit::znWriteTAS(t));
+  ASSERT_TRUE(folder.write("Scene000.kvo0", planedit::packCarPositions(t)));
+  takeActionIds();
+  takeBoxes();
+}
+
+// F11 writes the network together with the files laid out by its segment
+// count: an editing run that ends after F11 and before F9 (Esc Esc, a
+// failed F9, a kill) leaves them fitting, and the next run and the drive
+// read every sign and name where it was.
+TEST_F(PlanSaving, AnEditingRunEndedAfterF11KeepsEverySignAndName) {
+  sceneOnDisk();
+  open(1);
+  ASSERT_TRUE(takeBoxes().empty());
+  const std::vector<planedit::SignEntry> signs(t.znak1.begin(), t.znak1.begin() + t.l_znak1 + 1);
+  const std::vector<std::int16_t> shown(t.stid.begin() + 1, t.stid.begin() + t.l_st + 1);
+  const int names = t.l_stn, segments = t.l_st;
+  ASSERT_GE(t.l_znak1, 0);
+  ASSERT_GE(names, 0);
+  addFarStreet();
+  key(GA::KEY_F12);
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 OK");
+  EXPECT_EQ(t.fileSegments, segments + 3);
+  takeBoxes();
+
+  // The run ends here; the next one opens the folder.
+  open(1);
+  EXPECT_TRUE(takeBoxes().empty()) << lastBoxText();
+  EXPECT_FALSE(t.unread(planedit::SceneFile::Signs));
+  ASSERT_EQ(t.l_znak1 + 1, static_cast<int>(signs.size()));
+  for (std::size_t k = 0; k < signs.size(); ++k) {
+    EXPECT_FLOAT_EQ(t.znak1[k].x, signs[k].x) << k;
+    EXPECT_FLOAT_EQ(t.znak1[k].y, signs[k].y) << k;
+    EXPECT_EQ(t.znak1[k].s, signs[k].s) << k;
+  }
+  EXPECT_EQ(t.l_stn, names);
+  for (int j = 1; j <= segments; ++j) EXPECT_EQ(t.stid[j], shown[j - 1]) << "segment " << j;
+
+  // The drive's readers take them with the network beside them.
+  Kvo1MakeClass model;
+  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
+  std::fclose(f);
+  kvo1make::SignFile read;
+  EXPECT_EQ(kvo1make::parseSignFile(file("Scene000.kvo4"), model.l_st, read), kvo1make::SignFile::Ok) << read.why;
+  EXPECT_EQ(read.posts.size(), signs.size());
+  EXPECT_EQ(kvo1make::streetNameFileMisfit(file("Scene000.kvo5"), model.l_st), "");
+}
+
+// The files of F11 are all on disk before the first replaces its old one:
+// one that cannot be written leaves every old file, with message 4.
+TEST_F(PlanSaving, F11WritesAllItsFilesOrNone) {
+  sceneOnDisk();
+  open(1);
+  const std::vector<std::string> names = {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4"};
+  std::vector<std::string> before;
+  for (const std::string& n : names) before.push_back(file(n.c_str()));
+  addFarStreet();
+  key(GA::KEY_F12);
+  takeBoxes();
+  takeActionIds();
+  ASSERT_EQ(std::remove("Scene000.kvo5"), 0);
+  ASSERT_TRUE(kvo::makeDirs("Scene000.kvo5"));
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 Failed");
+  EXPECT_EQ(takeBoxes(), std::vector<int>{4});
+  EXPECT_NE(lastBoxText().find("Scene000.kvo5"), std::string::npos) << lastBoxText();
+  EXPECT_TRUE(takeActionIds().empty());
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(file(names[k].c_str()), before[k]) << names[k];
+  for (const std::string& n : kvo::listDirectory(".", "*.tmp*")) ADD_FAILURE() << "left behind: " << n;
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{83}) << "F9 follows only a written network";
+}
+
+// A file that was there at opening but was refused (or could not be read)
+// is not in the tables: a save asks before writing over it (question 320,
+// a no keeps it). A kept sign or name file no longer fitting a network
+// of another segment count stops F11 before anything is written.
+TEST_F(PlanSaving, FilesNotReadAtOpeningAreWrittenOverOnlyWithAYes) {
+  sceneOnDisk();
+  std::string signs = file("Scene000.kvo4");
+  kvo::ByteWriter w(&signs[0], signs.size());
+  w.seek(4);
+  w.i32(1599);  // 1,600 signs: beyond the tables of every reader
+  ASSERT_TRUE(folder.write("Scene000.kvo4", signs));
+  const std::string names = file("Scene000.kvo5").substr(0, 30);  // cut short
+  ASSERT_TRUE(folder.write("Scene000.kvo5", names));
+  open(1);
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{30, 41}));
+  EXPECT_TRUE(t.unread(planedit::SceneFile::Signs));
+  EXPECT_TRUE(t.unread(planedit::SceneFile::Names));
+  EXPECT_FALSE(t.unread(planedit::SceneFile::Objects));
+  const std::string network = file("Scene000.kvo1");
+
+  answer = 0;
+  key(GA::KEY_F12);
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 OK") << "the same segments: the kept files still fit";
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{320, 320}));
+  EXPECT_EQ(takeActionIds(), (std::vector<int>{8, 22}));
+  key(GA::KEY_F9);
+  EXPECT_EQ(hudText("FKeys"), "F9 OK");
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{320, 320}));
+  EXPECT_EQ(file("Scene000.kvo4"), signs);
+  EXPECT_EQ(file("Scene000.kvo5"), names);
+
+  addFarStreet();
+  key(GA::KEY_F12);
+  takeBoxes();
+  takeActionIds();
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 Failed");
+  EXPECT_EQ(takeBoxes(), std::vector<int>{320});
+  EXPECT_TRUE(takeActionIds().empty());
+  EXPECT_EQ(file("Scene000.kvo1"), network);
+  EXPECT_EQ(file("Scene000.kvo4"), signs);
+
+  answer = 1;
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 OK");
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{320, 320}));
+  EXPECT_FALSE(t.unread(planedit::SceneFile::Signs));
+  EXPECT_FALSE(t.unread(planedit::SceneFile::Names));
+  EXPECT_NE(file("Scene000.kvo4"), signs);
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{}) << "written once, asked no more";
+}
+
+// A network of no street is one no drive loads: F11 refuses it.
+TEST_F(PlanSaving, ANetworkWithoutAStreetIsNotWritten) {
+  open(0);
+  key(GA::KEY_F12);
+  EXPECT_EQ(hudText("FKeys"), "F12 OK");
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 Failed");
+  EXPECT_EQ(takeBoxes(), std::vector<int>{84});
+  EXPECT_FALSE(kvo::fileExists("Scene000.kvo1"));
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{17});
+}
+
+// Edits of the tables that no save has written make the way out ask
+// (question 321); a no keeps the run. A scene opened and left is not asked
+// about, nor one whose edits F11 and F9 wrote.
+TEST_F(PlanSaving, EditsNotSavedAreAskedAboutOnTheWayOut) {
+  sceneOnDisk();
+  open(1);
+  EXPECT_FALSE(editor->hasUnsavedEdits());
+  answer = 0;
+  EXPECT_TRUE(editor->mayEndRun());
+  EXPECT_TRUE(takeBoxes().empty());
+
+  t.znak1[0].x += 5;  // a sign moved in the sign editor
+  EXPECT_TRUE(editor->hasUnsavedEdits());
+  EXPECT_FALSE(editor->mayEndRun());
+  EXPECT_EQ(takeBoxes(), std::vector<int>{321});
+  answer = 1;
+  EXPECT_TRUE(editor->mayEndRun());
+  takeBoxes();
+
+  key(GA::KEY_F12);
+  key(GA::KEY_F11);
+  EXPECT_FALSE(editor->hasUnsavedEdits()) << "the sign file goes with the network";
+  t.nob[0].x += 5;  // an object moved
+  EXPECT_TRUE(editor->hasUnsavedEdits());
+  key(GA::KEY_F9);
+  EXPECT_EQ(hudText("FKeys"), "F9 OK");
+  EXPECT_FALSE(editor->hasUnsavedEdits());
+  answer = 0;
+  EXPECT_TRUE(editor->mayEndRun());
 }
 
 TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {

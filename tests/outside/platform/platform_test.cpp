@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -196,6 +197,36 @@ TEST(Files, ReadFileRefusesWhatIsNoBoundedRegularFile) {
     EXPECT_EQ(out, c.read ? "0123456789" : "");
     EXPECT_EQ(kvo::refused(fault), !c.read && c.fault != kvo::ReadFault::Missing);
   }
+}
+
+// A file that is there but may not be read (mode 000 for an ordinary
+// user) is a fault its reader reports, never a missing file: its caller
+// would take it for a scene without it and write an empty one over it.
+// Root reads any file: the reads run in a child that is an ordinary user.
+TEST(Files, AFileThatMayNotBeReadIsAFaultNotMissing) {
+  WorkFolder dir;
+  writeText(dir / "secret", "0123456789");
+  ASSERT_EQ(::chmod((dir / "secret").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((dir / ".").c_str(), 0755), 0);  // the folder may be searched
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    std::string out;
+    kvo::ReadFault read = kvo::ReadFault::None, head = read, open = read;
+    const bool got = kvo::readFile(dir / "secret", out, kvo::kReadLimit, &read) ||
+                     kvo::readFileHead(dir / "secret", out, 4, &head) ||
+                     kvo::openRegularFile(dir / "secret", &open) != nullptr;
+    const bool faults = read == kvo::ReadFault::Failed && head == kvo::ReadFault::Failed &&
+                        open == kvo::ReadFault::Failed && kvo::refused(read);
+    kvo::ReadFault none = kvo::ReadFault::None;
+    kvo::readFile(dir / "none", out, kvo::kReadLimit, &none);
+    ::_exit(got ? 1 : !faults ? 2 : none != kvo::ReadFault::Missing ? 4 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 not a fault, 3 no ordinary user, 4 a missing file not missing";
 }
 
 // A debug dump is written only where its regular file was left; nothing

@@ -109,6 +109,46 @@ TEST_F(ReadersTest, StreetNameRefusals) {
   EXPECT_EQ(GetCapturedStderr(), "");
 }
 
+// A file whose per-segment parts are not those of the scene's network
+// (saved with another segment count) is refused whole with message 41:
+// no segment takes a name from shifted bytes. So is one beyond the
+// editor's tables.
+TEST_F(ReadersTest, StreetNameFilesThatDoNotFitTheNetworkAreRefusedWhole) {
+  const std::string bytes = scenegen::snameFile(sampleNames(), 3);
+  // Nine segments with both labels hold as many bytes as seventeen with
+  // only the first: the streets they would show give them away.
+  scenegen::StreetNames nine = sampleNames();
+  nine.first.resize(9, nine.first[0]);
+  nine.secondLabels.resize(9, nine.first[0]);
+  std::string shown = bytes, many = bytes;
+  shown[bytes.size() - 3 * 34 + 2] = 9;  // segment 2 shows street 9 of 3
+  shown[bytes.size() - 3 * 34 + 3] = 0;
+  many[4] = static_cast<char>(0xe8);     // 1,001 names
+  many[5] = 3;
+  const struct {
+    const char* what;
+    std::string bytes;
+    int segments;
+    const char* why;
+  } cases[] = {
+      {"a network grown by one", bytes, 4, "do not fit the network's 4 segments"},
+      {"a network of nine grown by eight", scenegen::snameFile(nine, 9), 17, "segment 11 shows street 16256 of 3"},
+      {"a network of one fewer", bytes, 2, "do not fit the network's 2 segments"},
+      {"a street the file does not hold", shown, 3, "segment 2 shows street 9 of 3"},
+      {"names beyond the table", many, 3, "count beyond its table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string msg;
+    EXPECT_EQ(readSname(c.bytes, c.segments, &msg), 1);
+    EXPECT_NE(msg.find("message 41"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.why), std::string::npos) << msg;
+    EXPECT_EQ(plSnameTables().l_stn, -1) << "nothing is taken from it";
+    for (int i = 1; i <= c.segments; ++i) EXPECT_EQ(znSegmentSname(i), "") << i;
+  }
+  PLfree();
+}
+
 TEST_F(ReadersTest, SecondLabelsAreOptional) {
   scenegen::StreetNames n = sampleNames();
   n.writeSecondLabels = false;
@@ -131,8 +171,9 @@ TEST_F(ReadersTest, SecondLabelsAreOptional) {
 
 TEST_F(ReadersTest, CountsLargerThanTheFileAreRefused) {
   std::string bytes = scenegen::snameFile(sampleNames(), 3), msg;
-  bytes[12] = bytes[13] = bytes[14] = 0x7f;  // overhead plates: near 2^31
-  bytes[15] = 0x7f;
+  bytes[12] = 0x21;  // overhead plates: 20001, the table's last, far more than the file holds
+  bytes[13] = 0x4e;
+  bytes[14] = bytes[15] = 0;
   EXPECT_EQ(readSname(bytes, 3, &msg), 1);
   EXPECT_NE(msg.find("message 41"), std::string::npos);
   EXPECT_EQ(plSnameTables().l_stn, 2);  // what was read before stays

@@ -2,6 +2,8 @@
 // placement, switches, night models, run modes and refused input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <osg/LOD>
 #include <osg/MatrixTransform>
 #include <osg/Switch>
@@ -322,4 +324,32 @@ TEST_F(ObjectsTest, DrawnKindsAsPrototypesOrInTheGrid) {
   for (auto& cell : sg->buildingCells)
     if (cell->sideVerts[0]) walls += cell->sideVerts[0]->size();
   EXPECT_EQ(walls, 32u);
+}
+
+// A building whose placement is no number is left out with message 7
+// naming it, as the plan editor leaves it out of its table: the others
+// stand, and the group keeps bounds that can be drawn.
+TEST_F(ObjectsTest, ABuildingPlacedAtNoNumberIsLeftOutAlone) {
+  writeKindModels(7);
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    scenegen::Building bad;
+  } cases[] = {
+      {"start x", rec(7, nan, 50, 40, 50)},
+      {"end y", rec(7, 0, 50, 40, nan)},
+      {"start y infinite", rec(7, 0, HUGE_VALF, 40, 50)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool done = false;
+    CaptureStderr();
+    osg::ref_ptr<osg::Node> root = build(bldFile(0, 0, {rec(7, 0, 0, 40, 0), c.bad, rec(7, 0, 100, 40, 100)}), &done);
+    const std::string err = GetCapturedStderr();
+    EXPECT_TRUE(done);
+    EXPECT_THAT(err, testing::ContainsRegex("message 7:.*Scene000.kvo2 \\(building 1\\)"));
+    EXPECT_EQ(asGroup(root.get())->getNumChildren(), 2u);
+    EXPECT_TRUE(root->getBound().valid());
+    EXPECT_TRUE(std::isfinite(root->getBound().radius()));
+  }
 }

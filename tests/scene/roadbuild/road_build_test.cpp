@@ -7,6 +7,8 @@
 #include <osg/Program>
 #include <osg/Switch>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -237,6 +239,53 @@ TEST_F(Build, RecordFilesOfAFailedBuildKeepTheOldOnes) {
   EXPECT_EXIT(build(*m, done), ::testing::ExitedWithCode(2), "aux_file.x02 \\(kvomake02: open for write\\)");
   EXPECT_EQ(kvotest::readText(path("aux_file.x01")), "old plate records");
   EXPECT_EQ(kvotest::readText(path("aux_file.x02")), "old crossing records");
+}
+
+// In an editing run a work file that cannot be made or written (a folder
+// in its way, a full disk) refuses the rebuild with its message: the
+// editing run goes on, and the old work files stay.
+TEST_F(Build, AWorkFileThatCannotBeWrittenRefusesAnEditingRunsRebuild) {
+  const struct {
+    const char* what;
+    const char* part;
+    bool full;  // the part file on a full disk, else a folder in its place
+    int box;
+    const char* text;
+  } cases[] = {
+      {"plate records cannot be made", "aux_file.x01.part", false, 3, "aux_file.x01 (kvomake02: open for write)"},
+      {"crossing records cannot be made", "aux_file.x02.part", false, 3, "aux_file.x02 (kvomake02: open for write)"},
+      {"plate records on a full disk", "aux_file.x01.part", true, 4, "aux_file.x01 (kvomake02: write)"},
+  };
+  if (!kvo::fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("aux_file.x01", "old plate records");
+    put("aux_file.x02", "old crossing records");
+    if (c.full)
+      ASSERT_EQ(::symlink("/dev/full", path(c.part).c_str()), 0);
+    else
+      ASSERT_TRUE(kvo::makeDirs(path(c.part)));
+    auto m = model(scenegen::straightRoad(2));
+    m->refuseBuildOnWorkFileFault = true;
+    boxes_.clear();
+    bool done = true;
+    build(*m, done);
+    EXPECT_FALSE(done);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind(TukSysClass::text(c.box), 0), 0u) << "message " << c.box << ": " << boxes_[0];
+    EXPECT_NE(boxes_[0].find(c.text), std::string::npos) << boxes_[0];
+    EXPECT_EQ(kvotest::readText(path("aux_file.x01")), "old plate records");
+    EXPECT_EQ(kvotest::readText(path("aux_file.x02")), "old crossing records");
+    EXPECT_EQ(m->roadBuild().aux_x01, nullptr);
+    EXPECT_EQ(m->roadBuild().aux_x02, nullptr);
+    std::remove(path(c.part).c_str());
+    // The next build, with room, is whole.
+    boxes_.clear();
+    build(*m, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(fileSize(path("aux_file.x01")), 2u * 28u);
+  }
 }
 
 TEST_F(Build, NightConditionsLightTheSegments) {

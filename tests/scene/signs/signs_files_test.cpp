@@ -7,6 +7,7 @@
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
 #include "X05File.h"
 #include "roadbuild/RoadBuildState.h"
 #include "signs/SignFile.h"
@@ -121,23 +122,67 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
   EXPECT_EXIT(build(good, &done), testing::ExitedWithCode(2), "message 1:.*_kvo_data/zn_stolb.ive");
 }
 
-TEST_F(SignFiles, BadSegmentsAndRangesAreRefusedWithAMessage) {
+TEST_F(SignFiles, ASignOffTheNetworkIsSkippedWithAMessage) {
   SignSet set = signs(3);
-  set.signs[1].seg = 3;  // the network has two segments
-  std::string bytes = scenegen::signFile(model.l_st, set);
-  // Segment 2's range pointing past zref.
-  patchI16(bytes, 16 + 2 * 3 + 4, 1);
-  patchI16(bytes, 16 + 2 * 3 + 6, 40);
+  set.signs[1].seg = 3;  // the network has two segments: no list holds it
   bool done = false;
-  osg::ref_ptr<osg::Node> root = build(bytes, &done);
+  osg::ref_ptr<osg::Node> root = build(set, &done);
   EXPECT_TRUE(done);
   EXPECT_TRUE(shown("names segment 3"));
-  EXPECT_TRUE(shown("segment 2: sign range 1..40"));
   EXPECT_EQ(model.l_z1arr, 1);
   EXPECT_EQ(model.z1_n[1], 2);
-  EXPECT_EQ(model.zbeg[2], 1);
-  EXPECT_EQ(model.zend[2], 0);
   EXPECT_EQ(findAllNamed(root.get(), "v~ZNS00001").size(), 0u);
+}
+
+// A file whose lists are not those of the network read beside it (saved
+// with another segment count, or damaged) is refused whole with message
+// 30: no sign of it is built where its shifted bytes would put it. So is
+// one beyond the editor's tables, which no editor wrote.
+TEST_F(SignFiles, FilesThatDoNotFitTheNetworkAreRefusedWhole) {
+  SignSet set = signs(3);
+  set.beams.push_back(BeamRecord{7, 0, 5, 100, 5});
+  const std::string good = scenegen::signFile(model.l_st, set);
+  const std::size_t lists = 16 + 2 * 3, refs = lists + 4 * 2, posts = refs + 2 * 3;
+  std::string pastEntries = good, noSign = good, otherSegment = good, trailing = good, many = good;
+  patchI16(pastEntries, lists + 6, 40);    // segment 2's list ends at entry 40 of 3
+  patchI16(noSign, refs, 7);               // entry 0 names sign 7 of 3
+  patchI16(otherSegment, refs + 2, 1);     // segment 1 (entries 0..1) lists sign 1, of segment 2
+  trailing += std::string(6, '\0');
+  patchI32(many, 4, 1599);                 // 1,600 signs
+  SignSet lots;
+  for (int i = 0; i < 1600; ++i) lots.signs.push_back(plate(1, 10.0f, 3, static_cast<std::int16_t>(i)));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"saved for a network of one segment fewer", scenegen::signFile(model.l_st - 1, set), "do not fit"},
+      {"saved for a network of two segments more", scenegen::signFile(model.l_st + 2, set), "do not fit"},
+      {"a list past the list entries", pastEntries, "segment 2 lists entries 2..40 of 3"},
+      {"an entry naming no sign", noSign, "list entry 0 names sign 7 of 3"},
+      {"a list holding another segment's sign", otherSegment, "segment 1 lists sign 1 of segment 2"},
+      {"bytes after the overhead signs", trailing, "6 bytes after the overhead signs"},
+      {"a count beyond the table, as written", scenegen::signFile(model.l_st, lots), "count beyond its table"},
+      {"a count beyond the table, in a short file", many, "count beyond its table"},
+  };
+  bool done = false;
+  build(good, &done);
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(boxes.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    done = true;
+    osg::ref_ptr<osg::Node> root = build(c.bytes, &done);
+    EXPECT_FALSE(done);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(TukSysClass::text(30), 0), 0u) << "message 30: " << boxes[0];
+    EXPECT_NE(boxes[0].find("Scene000.kvo4"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.why), std::string::npos) << boxes[0];
+    EXPECT_EQ(model.l_z1arr, -1);
+    EXPECT_TRUE(findAllNamed(root.get(), "v~ZNS00000").empty());
+  }
 }
 
 TEST_F(SignFiles, ArraysFollowTheFileTheBuilderReads) {

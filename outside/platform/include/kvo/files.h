@@ -30,7 +30,8 @@ bool copyFile(const std::string& src, const std::string& dst, bool overwrite = t
 // A file written whole or not at all: writes go to a temporary file beside
 // the target, commit() flushes it to disk and renames it over the target.
 // Without a successful commit() the target is untouched and the temporary
-// file is removed.
+// file is removed. prepare() does the flush alone, so that several files
+// are all on disk before the first of them replaces its target.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path, bool binary = true);
@@ -38,10 +39,12 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  bool ok() const { return file_ != nullptr && !failed_; }
+  bool ok() const { return (file_ != nullptr || prepared_) && !failed_; }
   std::FILE* file() { return file_; }
   bool write(const void* data, size_t size);
   bool write(const std::string& text) { return write(text.data(), text.size()); }
+  // Flushes the temporary file to disk and closes it; no more writes.
+  bool prepare();
   bool commit();
   void abandon();
 
@@ -50,6 +53,7 @@ class AtomicFile {
   std::string tmp_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  bool prepared_ = false;
 };
 
 // Whole-file write of data to path; false (old file kept) on any failure.
@@ -62,10 +66,10 @@ constexpr std::size_t kTextFileLimit = std::size_t{1} << 20;
 
 enum class ReadFault {
   None,
-  Missing,     // cannot be opened
+  Missing,     // not there
   NotRegular,  // a device, FIFO, socket or folder: refused unread
   TooLarge,    // more than the bound
-  Failed,      // a read error
+  Failed,      // there, but may not be opened (permissions), or a read error
 };
 
 // Reads a whole regular file of at most `limit` bytes; false when it cannot

@@ -1,0 +1,293 @@
+// Saves that keep the author's work, as an author meets them in the city's
+// editing run of the demo town:
+// - a street drawn, F12 and F11, and the run killed before F9: the next
+//   drive builds every sign of the town where it stood, and the next
+//   editing run reads and saves every sign and name again;
+// - a sign file the author may not read (mode 000, another owner): the
+//   editor reports it at opening, and its saves keep it as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <kvo/bytes.h>
+#include <kvo/files.h>
+#include <kvo/process.h>
+#include <scene/SceneFileFit.h>
+
+#include "editor_run.h"
+#include "signs/SignFile.h"
+
+namespace {
+
+using kvotest::sleepFor;
+
+// The segment count of a network file.
+int segmentsOf(const std::string& network) {
+  kvo::ByteReader r(network);
+  r.skip(24);
+  return r.i32();
+}
+
+// A post as the drive builds it: where it stands and what it carries.
+using Post = std::tuple<float, float, int, int, int>;
+std::vector<Post> postsOf(const kvo1make::SignFile& f) {
+  std::vector<Post> out;
+  for (const kvo1make::SignPost& p : f.posts) out.emplace_back(p.x, p.y, p.g1, p.n1, p.number);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The names the first `count` segments show, in a street-name file the
+// editor saved for `segments` segments (its per-segment parts, 34 bytes
+// each, end the file).
+std::vector<std::int16_t> shownNames(const std::string& names, int segments, int count) {
+  kvo::ByteReader r(names);
+  const std::size_t at = names.size() - 34 * static_cast<std::size_t>(segments);
+  std::vector<std::int16_t> out;
+  for (int j = 0; j < count; ++j) out.push_back(r.i16At(at + 2 * static_cast<std::size_t>(j)));
+  return out;
+}
+
+class PlanSaveRun : public simtest::EditorRun {
+ protected:
+  void SetUp() override {
+    EditorRun::SetUp();
+    ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("KVO_TEST_VIEW_LOG");
+    ::unsetenv("KVO_TEST_NODES");
+    EditorRun::TearDown();
+  }
+
+  // The pieces the editor fitted, as its drawing log has them.
+  std::vector<std::vector<double>> loggedPieces() {
+    std::vector<std::vector<double>> out;
+    const std::string text = kvotest::readText(file("mousecoords.txt"));
+    for (std::size_t at = text.find("new segment -1 -1"); at != std::string::npos;
+         at = text.find("new segment -1 -1", at + 1)) {
+      double v[4];
+      if (std::sscanf(text.c_str() + at, "new segment -1 -1  x1 = %lf  y1 = %lf  x2 = %lf  y2 = %lf", &v[0], &v[1],
+                      &v[2], &v[3]) == 4)
+        out.push_back({v[0], v[1], v[2], v[3]});
+    }
+    return out;
+  }
+
+  // A street along the town's north rim, clear of the tool bars: the
+  // plan's home view spans 525 x the window's aspect each way from the
+  // middle; the clicks are checked against the editor's drawing log.
+  void drawStreet() {
+    int w = 0, h = 0;
+    ASSERT_TRUE(editor.size(w, h));
+    const double r = 525.0 * w / h;
+    const auto px = [&](double x) { return static_cast<int>((x + r) * w / (2 * r)); };
+    const auto py = [&](double y) { return static_cast<int>((0.75 * r - y) * h / (1.5 * r)); };
+    std::vector<std::vector<double>> pieces;
+    for (int attempt = 0; attempt < 4 && pieces.empty(); ++attempt) {
+      press("F5");
+      click(px(-300), py(460));
+      click(px(300), py(460));
+      editor.keys("mousemove --window " + editor.id() + " " + std::to_string(px(300)) + " " +
+                  std::to_string(py(460)) + " click 3");
+      frames(3);
+      kvotest::waitUntil(
+          [&] {
+            pieces = loggedPieces();
+            if (!pieces.empty()) return true;
+            sleepFor(0.5);
+            return false;
+          },
+          runEvidence(), kvotest::Limits{20, 20});
+    }
+    ASSERT_FALSE(pieces.empty()) << "the editor logged no street";
+    press("F5");
+  }
+
+  // Waits until `name` in the installation is no longer `before`.
+  void waitForChange(const std::string& name, const std::string& before, const char* what) {
+    ASSERT_TRUE(kvotest::waitUntil(
+        [&] {
+          if (kvotest::readText(file(name)) != before) return true;
+          sleepFor(0.3);
+          return false;
+        },
+        runEvidence()))
+        << what;
+  }
+  // The file's inode: a whole-file write replaces it, even with the same bytes.
+  ino_t inodeOf(const std::string& name) const {
+    struct stat st {};
+    return ::stat(file(name).c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  // Presses k and waits until `name` has been written anew.
+  void pressUntilWritten(const std::string& k, const std::string& name, const char* what) {
+    const ino_t before = inodeOf(name);
+    editor.key(k);
+    ASSERT_TRUE(kvotest::waitUntil(
+        [&] {
+          if (inodeOf(name) != before) return true;
+          sleepFor(0.3);
+          return false;
+        },
+        runEvidence()))
+        << what;
+    frames(5);
+  }
+
+  // A driving run from the car's start, its sign nodes listed; ended.
+  std::string drive() {
+    presetRunMode(1);
+    ::setenv("KVO_TEST_VIEW_LOG", "drive-views.txt", 1);
+    ::setenv("KVO_TEST_NODES", "v~ZNS", 1);
+    EXPECT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
+    const std::string picture = tmp() + "/drive.png";
+    EXPECT_TRUE(kvotest::waitUntil(
+        [&] {
+          if (window.picture(picture) && kvotest::pictureMean(picture) > 0.05) return true;
+          sleepFor(1);
+          return false;
+        },
+        runEvidence()))
+        << "the driving run never showed the town";
+    window.key("comma");
+    sleepFor(1);
+    EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/drive.txt");
+    ::unsetenv("KVO_TEST_NODES");
+    ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
+    return kvotest::readText(file("drive-views.txt.nodes"));
+  }
+};
+
+TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
+  const std::string network0 = kvotest::readText(file("Scene000.kvo1"));
+  const std::string signs0 = kvotest::readText(file("Scene000.kvo4"));
+  const std::string names0 = kvotest::readText(file("Scene000.kvo5"));
+  const int segments0 = segmentsOf(network0);
+  kvo1make::SignFile town;
+  ASSERT_EQ(kvo1make::parseSignFile(signs0, segments0, town), kvo1make::SignFile::Ok) << town.why;
+  ASSERT_FALSE(town.posts.empty());
+  const std::vector<std::int16_t> shown0 = shownNames(names0, segments0, segments0);
+
+  // The town's dead end: F11 asks whether to keep the free ends; yes.
+  presetRunMode(3);
+  kvotest::writeText(answers(), "0 1\n");
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  ASSERT_NO_FATAL_FAILURE(drawStreet());
+  press("F12", 3);
+  editor.key("F11");
+  ASSERT_NO_FATAL_FAILURE(waitForChange("Scene000.kvo1", network0, "F11 wrote no network"));
+  const int segments1 = segmentsOf(kvotest::readText(file("Scene000.kvo1")));
+  ASSERT_GT(segments1, segments0) << "the drawn street is in the network";
+  frames(5);
+  // The run is killed before F9.
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  pid = -1;
+
+  // The files beside the network fit it, every sign and name as it was.
+  const std::string signs1 = kvotest::readText(file("Scene000.kvo4"));
+  const std::string names1 = kvotest::readText(file("Scene000.kvo5"));
+  kvo1make::SignFile saved;
+  ASSERT_EQ(kvo1make::parseSignFile(signs1, segments1, saved), kvo1make::SignFile::Ok) << saved.why;
+  EXPECT_EQ(postsOf(saved), postsOf(town));
+  EXPECT_EQ(kvo1make::streetNameFileMisfit(names1, segments1), "");
+  EXPECT_EQ(shownNames(names1, segments1, segments0), shown0);
+
+  // The next drive builds every post, without a skipped one.
+  const std::string listed = drive();
+  const std::string driveLog = logText();
+  EXPECT_EQ(driveLog.find("names segment"), std::string::npos) << driveLog;
+  EXPECT_EQ(driveLog.find("message 30"), std::string::npos) << driveLog;
+  for (const kvo1make::SignPost& p : town.posts) {
+    if (p.g1 == 20) continue;  // hung from a beam: no post of its own
+    char name[24];
+    std::snprintf(name, sizeof name, "v~ZNS%05d", p.number);
+    EXPECT_NE(listed.find(name), std::string::npos) << name << " not in the driven scene";
+  }
+
+  // The next editing run reads them all and saves them again.
+  presetRunMode(3);
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan1.png"));
+  const std::string objects = kvotest::readText(file("Scene000.kvo6"));
+  press("F12", 3);
+  ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
+  ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F9", "Scene000.kvo6", "F9 wrote no objects"));
+  editor.escapeTwice();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
+  pid = -1;
+  const std::string log = logText();
+  EXPECT_EQ(log.find("message 30"), std::string::npos) << log;
+  EXPECT_EQ(log.find("message 41"), std::string::npos) << log;
+  EXPECT_EQ(log.find("message 320"), std::string::npos) << "no file was left unread: " << log;
+  kvo1make::SignFile again;
+  ASSERT_EQ(kvo1make::parseSignFile(kvotest::readText(file("Scene000.kvo4")), segments1, again),
+            kvo1make::SignFile::Ok)
+      << again.why;
+  EXPECT_EQ(postsOf(again), postsOf(town));
+  const std::string names2 = kvotest::readText(file("Scene000.kvo5"));
+  EXPECT_EQ(names2.substr(0, 20), names0.substr(0, 20)) << "the same counts of names and plates";
+  EXPECT_EQ(shownNames(names2, segments1, segments0), shown0);
+  EXPECT_EQ(kvotest::readText(file("Scene000.kvo6")), objects);
+}
+
+TEST_F(PlanSaveRun, ASignFileTheAuthorMayNotReadIsReportedAndKeptThroughTheSaves) {
+  // An ordinary user cannot read a file of mode 000; root can, unless it
+  // runs in a user namespace in which the file's owner is not mapped.
+  const bool root = ::geteuid() == 0;
+  if (root && kvo::runProcess("unshare", {"--user", "--map-root-user", "true"}) != 0)
+    GTEST_SKIP() << "root without user namespaces reads any file";
+  const std::string path = file("Scene000.kvo4");
+  const std::string signs = kvotest::readText(path);
+  ASSERT_FALSE(signs.empty());
+  if (root) ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+
+  // F11's question about the dead end: yes. The question whether to write
+  // over the unread file is left to its safe answer, no.
+  presetRunMode(3);
+  kvotest::writeText(answers(), "0 1\n");
+  const std::string program = simtest::binDir() + "/_kvo01con";
+  if (root)
+    ASSERT_TRUE(launch("/usr/bin/unshare", "", {"--user", "--map-root-user", program, "1"}));
+  else
+    ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  EXPECT_NE(logText().find("message 5: "), std::string::npos) << "not reported at opening: " << logText();
+  EXPECT_NE(logText().find("Scene000.kvo4"), std::string::npos) << logText();
+
+  // The segments are those of the file: the kept sign file still fits, and
+  // F11 writes the network beside it.
+  press("F12", 3);
+  ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
+  ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F9", "Scene000.kvo6", "F9 wrote no objects"));
+  editor.escapeTwice();
+  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
+  pid = -1;
+
+  // Asked at F11 and at F9, answered no both times: the file is as it was.
+  const std::string log = logText();
+  std::size_t asked = 0;
+  for (std::size_t at = log.find("message 320: "); at != std::string::npos; at = log.find("message 320: ", at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 2u) << log;
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  if (root) ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+  EXPECT_EQ(kvotest::readText(path), signs);
+}
+
+}  // namespace
