@@ -164,28 +164,25 @@ void VornTrafficBaseCompDriver::testUserCar() {
   if (!element || !userModel) return;
   const StreetPosition& street = GlobalCarSimState::instance()->getUserCarStreetPosition();
   const double userLength = userModel->getLength();
-  const osg::Vec2f rear = planeOf(roadPosition->getPosition(0));
   const double e = roadPosition->getEffectiveLength();
-  const bool changing = roadPosition->isLaneChanging();
 
-  bool inLane = false;
-  double along = 0.0;
+  // In its lane the user car stands as a computer car would be filed
+  // there: the cars behind it in that lane see it, so do those changing
+  // lanes into it, and so do those changing out of it while they still
+  // stand in it. A car that moves over to pass it keeps braking for it
+  // until it is clear of its lane.
   if (street.segment) {
-    const auto onUserLane = [&street](const RoadElement* x) {
-      return x && x->segment() == street.segment && x->order() == street.order && x->lane() == street.lane;
-    };
-    if (onUserLane(element)) {
-      along = street.segment->getDistance(rear, street.order);
-      inLane = along < street.distance;
-    }
-    if (!inLane && changing && !roadPosition->isLessThanHalfTrack() && onUserLane(roadPosition->getParallelElement())) {
-      along = street.segment->getDistance(rear, street.order);
-      inLane = along < street.distance;
-    }
-  }
-  if (inLane) {
-    if (!changing) following.applyObstacle(street.distance - along - e - userLength / 2, 0.0);
-    return;
+    const bool changing = roadPosition->isLaneChanging();
+    const RoadElement* lanes[2] = {
+        !changing || TrafficManager::countsOnOwnElement(roadPosition.get()) ? element : nullptr,
+        changing ? roadPosition->getParallelElement() : nullptr};
+    const double along = street.segment->getDistance(planeOf(roadPosition->getPosition(0)), street.order);
+    for (const RoadElement* x : lanes)
+      if (x && x->segment() == street.segment && x->order() == street.order && x->lane() == street.lane &&
+          along < street.distance) {
+        following.applyObstacle(street.distance - along - e - userLength / 2, 0.0);
+        return;
+      }
   }
 
   const osg::Vec3f v = street.position - carModel->getPosition();
