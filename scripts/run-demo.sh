@@ -517,7 +517,7 @@ if [[ $stops == 1 ]]; then
   cp "$demo/Scene000.ist" "$demo/Scene000.ist.orig"
   status=0
   # Before the bus stop on the avenue: buses stand beside its shelter.
-  stops_run -90 -8.5 2 "$demo/stops-bus" || status=$?
+  stops_run -390 -8.5 2 "$demo/stops-bus" || status=$?
   stops_pick "$demo/stops-bus" 600x230+0+250 "(r>0.55 && g>0.3 && g<0.7 && b<0.25 && r-g>0.15)" \
     "$demo/screenshot-bus-stop.png"
   # Past the middle crossing, the tram shelters ahead; six trams on the line.

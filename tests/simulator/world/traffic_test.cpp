@@ -111,7 +111,7 @@ class DemoTraffic : public DemoTownFolder {
 // parked cars, none stands still there in the first seconds, no car is
 // refused a place the swarm drew, a car without a place is parked below
 // the ground, and the kerb ahead of the start is open to the crossing (the
-// demo's no-parking area) for a trainee's first drive.
+// demo's no-parking area, no bus stop) for a trainee's first drive.
 TEST_F(DemoTraffic, TheStartIsKeptClearAndNoCarStandsWithoutAPlace) {
   start();
   ASSERT_GT(carCount, 0);
@@ -164,6 +164,12 @@ TEST_F(DemoTraffic, TheStartIsKeptClearAndNoCarStandsWithoutAPlace) {
       EXPECT_TRUE(standing.empty()) << "without a place above the ground: " << standing.front();
       EXPECT_EQ(std::string::npos, out.find("placement refused")) << out.substr(0, 400);
       EXPECT_EQ(std::string::npos, out.find("Failed to set comp car")) << out.substr(0, 400);
+
+      // No bus stops in the start's lane before the next crossing: buses
+      // standing there would block a trainee's first drive.
+      EXPECT_FALSE(street->hasStopStation(order) && street->getStopStationType() == zelvutils::StopStationType(0) &&
+                   street->getStopStationT(order) > street->getDistance(flat(user->getPosition()), order))
+          << "a bus stop " << street->getStopStationT(order) << " along the start's lane";
 
       if (i != 0) continue;
       // The demo's own start: the kerb lane open up to the crossing.
