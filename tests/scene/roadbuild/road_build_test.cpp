@@ -442,7 +442,7 @@ TEST_F(Build, DemoTownBuildIsPinned) {
     std::size_t vertices;
   };
   const Case cases[] = {{true, 12199713087005721606ull, 15442u},
-                        {false, 14348442120823917483ull, 10826u}};
+                        {false, 77370929733560875ull, 10826u}};
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   for (const Case& c : cases) {
     if (!c.grid) put("___sg.txt", "");

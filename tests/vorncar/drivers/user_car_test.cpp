@@ -35,8 +35,9 @@ struct Case {
   double length;
   int lane;       // where it starts
   double behind;  // units from its front to the user car's rear
-  double change;  // > 0: it starts moving into the kerb lane, over this length
-  bool passes;    // else it waits behind
+  double change;   // > 0: it starts moving into the kerb lane, over this length
+  bool stopAhead;  // a bus stop 60 units past the user car, by the kerb
+  bool passes;     // else it waits behind
 };
 
 class UserCarAtTheKerb : public CityTest, public testing::WithParamInterface<Case> {
@@ -110,11 +111,15 @@ class UserCarAtTheKerb : public CityTest, public testing::WithParamInterface<Cas
 // A bus or a car coming up at town speed in the kerb lane, with the lane
 // beside it free, moves over in time and passes; with no lane beside it
 // stops behind it and waits; one moving over into its lane close behind
-// it stops there. None touches it.
+// it, or a bus moving over for its stop beyond it, stops there. None
+// touches it.
 TEST_P(UserCarAtTheKerb, ACarComingUpBehindItPassesOrWaitsWithoutTouchingIt) {
   const Case& c = GetParam();
-  ASSERT_TRUE(install(scenegen::linked({{-300, 0, 300, 0, c.lanes}})));
-  standUserCar(400);
+  constexpr double kUserAlong = 400;
+  ASSERT_TRUE(installWith(scenegen::linked({{-300, 0, 300, 0, c.lanes}}), [&] {
+    if (c.stopAhead) addStop(1, kUserAlong + 60, 0);
+  }));
+  standUserCar(kUserAlong);
   osg::ref_ptr<ClockedDriver> d = city(1, c.type, c.length);
   const StreetPosition& street = GlobalCarSimState::instance()->getUserCarStreetPosition();
   d->setStartPosition(seg(1), true, c.lane, street.distance - kUserLength / 2 - c.behind - c.length / 2);
@@ -133,11 +138,13 @@ TEST_P(UserCarAtTheKerb, ACarComingUpBehindItPassesOrWaitsWithoutTouchingIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Traffic, UserCarAtTheKerb,
-    testing::Values(Case{"BusInTheKerbLaneOfATwoLaneStreet", 2, VornCarState::BUS, kBusLength, 1, 120, 0, true},
-                    Case{"CarInTheKerbLaneOfATwoLaneStreet", 2, VornCarState::CAR, drivertest::kCarLength, 1, 120, 0, true},
-                    Case{"BusOnAOneLaneStreet", 1, VornCarState::BUS, kBusLength, 0, 120, 0, false},
-                    Case{"CarMovingOverIntoTheKerbLaneCloseBehind", 2, VornCarState::CAR, drivertest::kCarLength, 0, 20,
-                         10, false}),
+    testing::Values(
+        Case{"BusInTheKerbLaneOfATwoLaneStreet", 2, VornCarState::BUS, kBusLength, 1, 120, 0, false, true},
+        Case{"CarInTheKerbLaneOfATwoLaneStreet", 2, VornCarState::CAR, drivertest::kCarLength, 1, 120, 0, false, true},
+        Case{"BusOnAOneLaneStreet", 1, VornCarState::BUS, kBusLength, 0, 120, 0, false, false},
+        Case{"CarMovingOverIntoTheKerbLaneCloseBehind", 2, VornCarState::CAR, drivertest::kCarLength, 0, 20, 10,
+             false, false},
+        Case{"BusMovingOverForItsStopBeyondIt", 2, VornCarState::BUS, kBusLength, 0, 15, 0, true, false}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace user_car_at_kerb
