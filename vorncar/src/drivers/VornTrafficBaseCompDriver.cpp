@@ -169,8 +169,8 @@ void VornTrafficBaseCompDriver::testUserCar() {
   // In its lane the user car stands as a computer car would be filed
   // there: the cars behind it in that lane see it, so do those changing
   // lanes into it, and so do those changing out of it while they still
-  // stand in it. A car that moves over to pass it keeps braking for it
-  // until it is clear of its lane.
+  // stand in it (until their rear is half a lane over): a car that moves
+  // over to pass it never sweeps into it unbraked.
   if (street.segment) {
     const bool changing = roadPosition->isLaneChanging();
     const RoadElement* lanes[2] = {
