@@ -111,8 +111,8 @@ class UserCarAtTheKerb : public CityTest, public testing::WithParamInterface<Cas
 // A bus or a car coming up at town speed in the kerb lane, with the lane
 // beside it free, moves over in time and passes; with no lane beside it
 // stops behind it and waits; one moving over into its lane close behind
-// it, or a bus moving over for its stop beyond it, stops there. None
-// touches it.
+// it stops short of it; a bus bound for its stop beyond it passes it
+// before it moves over. None touches it.
 TEST_P(UserCarAtTheKerb, ACarComingUpBehindItPassesOrWaitsWithoutTouchingIt) {
   const Case& c = GetParam();
   constexpr double kUserAlong = 400;
@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BusInTheKerbLaneOfATwoLaneStreet", 2, VornCarState::BUS, kBusLength, 1, 120, 0, false, true},
         Case{"CarInTheKerbLaneOfATwoLaneStreet", 2, VornCarState::CAR, drivertest::kCarLength, 1, 120, 0, false, true},
         Case{"BusOnAOneLaneStreet", 1, VornCarState::BUS, kBusLength, 0, 120, 0, false, false},
-        Case{"CarMovingOverIntoTheKerbLaneCloseBehind", 2, VornCarState::CAR, drivertest::kCarLength, 0, 20, 10,
+        Case{"CarMovingOverIntoTheKerbLaneCloseBehind", 2, VornCarState::CAR, drivertest::kCarLength, 0, 10, 10,
              false, false},
-        Case{"BusMovingOverForItsStopBeyondIt", 2, VornCarState::BUS, kBusLength, 0, 15, 0, true, false}),
+        Case{"BusMovingOverForItsStopBeyondIt", 2, VornCarState::BUS, kBusLength, 0, 15, 0, true, true}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace user_car_at_kerb

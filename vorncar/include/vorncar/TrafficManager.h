@@ -58,10 +58,6 @@ class TrafficManager : public osg::Referenced {
   void getElementPositions(zelvutils::RoadElement* element, std::vector<osg::ref_ptr<zelvutils::RoadElementPosition>>& out) const;
   // The positions filed on the element, without a copy (null: none).
   const PositionList* positionsOn(zelvutils::RoadElement* element) const;
-  // Whether the cars behind a position on its element see it there: a car
-  // changing lanes stands in the lane it leaves until its rear is half a
-  // lane over.
-  static bool countsOnOwnElement(const zelvutils::RoadElementPosition* position);
   // The id of the nearest car ahead, or -1; distance between the two t
   // values along the lanes and that car's speed.
   int findCarAhead(zelvutils::RoadElementPosition* position, double& distance, double& speed) const;

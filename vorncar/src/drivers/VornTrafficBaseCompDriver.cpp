@@ -166,23 +166,22 @@ void VornTrafficBaseCompDriver::testUserCar() {
   const double userLength = userModel->getLength();
   const double e = roadPosition->getEffectiveLength();
 
-  // In its lane the user car stands as a computer car would be filed
-  // there: the cars behind it in that lane see it, so do those changing
-  // lanes into it, and so do those changing out of it while they still
-  // stand in it (until their rear is half a lane over): a car that moves
-  // over to pass it never sweeps into it unbraked.
+  // The user car in this car's lane ahead, or in the lane it is moving
+  // into: there it stands as a car would stand there, and a car moving
+  // over into that lane behind it stops short of it instead of running
+  // into it. A car moving out of its lane goes on: its track reaches the
+  // next lane's centre before the user car (the lane change is sized so).
   if (street.segment) {
     const bool changing = roadPosition->isLaneChanging();
-    const RoadElement* lanes[2] = {
-        !changing || TrafficManager::countsOnOwnElement(roadPosition.get()) ? element : nullptr,
-        changing ? roadPosition->getParallelElement() : nullptr};
+    const auto onUserLane = [&street](const RoadElement* x) {
+      return x && x->segment() == street.segment && x->order() == street.order && x->lane() == street.lane;
+    };
     const double along = street.segment->getDistance(planeOf(roadPosition->getPosition(0)), street.order);
-    for (const RoadElement* x : lanes)
-      if (x && x->segment() == street.segment && x->order() == street.order && x->lane() == street.lane &&
-          along < street.distance) {
-        following.applyObstacle(street.distance - along - e - userLength / 2, 0.0);
-        return;
-      }
+    const bool here = onUserLane(element), into = changing && onUserLane(roadPosition->getParallelElement());
+    if ((here || into) && along < street.distance) {
+      if (!changing || into) following.applyObstacle(street.distance - along - e - userLength / 2, 0.0);
+      return;
+    }
   }
 
   const osg::Vec3f v = street.position - carModel->getPosition();

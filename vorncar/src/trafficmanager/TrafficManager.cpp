@@ -24,6 +24,21 @@ osg::ref_ptr<TrafficManager>& managerSlot() {
 // How far ahead the drivers look, in units along the lanes.
 const double kAheadRange = 200.0;
 
+// A position changing lanes counts on its old element only in the first
+// half of its track.
+// A car changing lanes counts on the lane it leaves until its rear is half
+// a lane over: the track runs beside that lane for its first half, and a
+// car that halts while moving over still blocks the cars behind it there.
+bool countsOnOwnElement(const RoadElementPosition* p) {
+  if (!p->isLaneChanging() || p->isLessThanHalfTrack()) return true;
+  const RoadElement* e = p->getRoadElement();
+  if (!e || !e->segment()) return false;
+  const osg::Vec3f rear = p->getPosition(0);
+  const osg::Vec3f on = e->getXYPosition(e->getT(rear), 0);
+  const osg::Vec2f off(rear.x() - on.x(), rear.y() - on.y());
+  return off.length() < 0.5 * e->segment()->getLaneWidth();
+}
+
 // Without a segment there is no sign that could make the road a minor one.
 bool isMainRoad(const RoadElement* e) { return !e->segment() || e->segment()->isMainSegment(e->order()); }
 
@@ -36,19 +51,6 @@ void removeFrom(TrafficManager::PositionList& list, RoadElementPosition* p) {
 }
 
 }  // namespace
-
-// A position changing lanes counts on its old element only in the first
-// half of its track, and after that until its rear is half a lane over: a
-// car that halts while moving over still blocks the cars behind it there.
-bool TrafficManager::countsOnOwnElement(const RoadElementPosition* p) {
-  if (!p->isLaneChanging() || p->isLessThanHalfTrack()) return true;
-  const RoadElement* e = p->getRoadElement();
-  if (!e || !e->segment()) return false;
-  const osg::Vec3f rear = p->getPosition(0);
-  const osg::Vec3f on = e->getXYPosition(e->getT(rear), 0);
-  const osg::Vec2f off(rear.x() - on.x(), rear.y() - on.y());
-  return off.length() < 0.5 * e->segment()->getLaneWidth();
-}
 
 TrafficManager* TrafficManager::instance() {
   // Asked for several times per car and frame: the slot is looked up once.
