@@ -24,7 +24,9 @@
 # under the device program's name, starts the engine and drives off; the
 # first screenshot then waits until the car is away from its start.
 # stops runs the town twice from the cabin of a car parked on the avenue:
-# once before the bus stop, once past the middle crossing by the tram stop,
+# once at the kerb just past the bus stop, turned to face it (where it
+# stands in no bus's way to the stop), once past the middle crossing by the
+# tram stop,
 # each time keeping the cabin view in which a bus (a tram) stands longest
 # in sight (screenshot-bus-stop.png, screenshot-tram-stop.png).
 # cluster runs the town on a cluster on this computer's loopback: the
@@ -484,11 +486,11 @@ if [[ $cluster == 1 ]]; then
 fi
 if [[ $stops == 1 ]]; then
   export LIBGL_ALWAYS_SOFTWARE=1
-  # One run: the user car parked at (x, y) facing east, the cabin view, a
-  # shot every 3 s for a minute.
+  # One run: the user car parked at (x, y) heading h (radians, 0 east), the
+  # cabin view, a shot every 3 s for a minute.
   stops_run() {
-    local x=$1 y=$2 trams=$3 out=$4
-    perl -e 'print pack("ffd", $ARGV[0], $ARGV[1], 0)' -- "$x" "$y" > "$demo/Scene000.kvo0"
+    local x=$1 y=$2 h=$3 trams=$4 out=$5
+    perl -e 'print pack("ffd", $ARGV[0], $ARGV[1], $ARGV[2])' -- "$x" "$y" "$h" > "$demo/Scene000.kvo0"
     printf '1.0 %s\n' "$trams" > "$demo/Scene000.ist"
     rm -rf "$out" && mkdir -p "$out"
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
@@ -518,12 +520,14 @@ if [[ $stops == 1 ]]; then
   cp "$demo/Scene000.kvo0" "$demo/Scene000.kvo0.orig"
   cp "$demo/Scene000.ist" "$demo/Scene000.ist.orig"
   status=0
-  # Before the bus stop on the avenue: buses stand beside its shelter.
-  stops_run -90 -8.5 2 "$demo/stops-bus" || status=$?
+  # At the kerb just past the avenue's bus stop, turned back towards it:
+  # the buses come up to their stop facing the car and stand beside the
+  # shelter; a car parked before the stop would hold them up behind it.
+  stops_run -325 -8.5 3.14159265 2 "$demo/stops-bus" || status=$?
   stops_pick "$demo/stops-bus" 600x230+0+250 "(r>0.55 && g>0.3 && g<0.7 && b<0.25 && r-g>0.15)" \
     "$demo/screenshot-bus-stop.png"
   # Past the middle crossing, the tram shelters ahead; six trams on the line.
-  stops_run 12 -8.5 6 "$demo/stops-tram" || status=$?
+  stops_run 12 -8.5 0 6 "$demo/stops-tram" || status=$?
   stops_pick "$demo/stops-tram" 700x180+0+280 "(r>0.45 && g<0.2 && b<0.2)" "$demo/screenshot-tram-stop.png"
   mv "$demo/Scene000.kvo0.orig" "$demo/Scene000.kvo0"
   mv "$demo/Scene000.ist.orig" "$demo/Scene000.ist"

@@ -244,8 +244,9 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
 // eastbound kerb lane 150 m before its lit middle crossing, facing it; the
 // car manager moves it to the kerb. The kerb from there to the crossing is
 // a no-parking area of the scene ("Scene000.x03": xmin, ymin, xmax, ymax as
-// float64), so a trainee's first drive finds the lane ahead open instead of
-// a parked car some 20 m on.
+// float64) and holds no bus stop (the avenue's stands a block west), so a
+// trainee's first drive finds the lane ahead open instead of a parked car
+// some 20 m on or buses standing at their stop.
 void writeStartPosition(demo::DemoWriter& w) {
   w.binary("Scene000.kvo0", demo::editorCarFile({{-150.0f, -8.5f, 0.0}}));
   std::string areas;

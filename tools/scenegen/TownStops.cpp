@@ -31,7 +31,7 @@ int avenueAt(const Network& net, float x1, float x2) {
 
 void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine>& crossings) {
   const int busWest = segmentAt(town, -300, -400, 0), busMiddle = segmentAt(town, 0, -400, 0);
-  const int busAvenue = avenueAt(town, -300, 0), tramAvenue = avenueAt(town, 0, 300);
+  const int busAvenue = avenueAt(town, -600, -300), tramAvenue = avenueAt(town, 0, 300);
   const int yard = segmentAt(town, 300, -400, 0), crossed = segmentAt(town, -300, 0, 400);
   stops.clear();
   crossings.clear();
@@ -41,10 +41,11 @@ void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine
   town.code(busAvenue, 897);
   town.code(tramAvenue, 897);
   town.code(yard, 896);
-  // On the avenue: a bus stop for the eastbound buses before the middle
-  // crossing, and tram shelters on both pavements beyond it, one for each
-  // direction.
-  stops.push_back({3, 0, static_cast<std::int16_t>(busAvenue), -60, -14, 0, 0});
+  // On the avenue: a bus stop for the eastbound buses before the crossing
+  // at x = -300 (a block west of the user car's start, whose kerb lane
+  // stays open up to the middle crossing), and tram shelters on both
+  // pavements beyond the middle crossing, one for each direction.
+  stops.push_back({3, 0, static_cast<std::int16_t>(busAvenue), -360, -14, 0, 0});
   stops.push_back({1, 1, static_cast<std::int16_t>(tramAvenue), 40, -14, 70, 14});
   stops.push_back({3, 0, static_cast<std::int16_t>(busWest), -293, -200, 0, 0});
   stops.push_back({4, 0, static_cast<std::int16_t>(busMiddle), -7, -150, 0, 0});

@@ -1,6 +1,9 @@
 #include <cluster/CompositeClusterViewer.h>
 
 #include <osg/Math>
+#include <OpenThreads/Affinity>
+
+#include <sched.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +12,20 @@
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
+
+namespace {
+// The processors the process was started on (taskset, a cluster sharing
+// one computer): empty, meaning all, when the scheduler does not say.
+OpenThreads::Affinity ownProcessors() {
+  OpenThreads::Affinity affinity;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return affinity;
+  for (unsigned i = 0; i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(i, &set)) affinity.add(i);
+  return affinity;
+}
+}  // namespace
 
 CompositeClusterViewer::CompositeClusterViewer(osg::ArgumentParser& arguments, VornCluster* cluster)
     : osgViewer::CompositeViewer(arguments), cluster_(cluster ? cluster : VornCluster::instance()) {
@@ -19,6 +36,10 @@ CompositeClusterViewer::CompositeClusterViewer(osg::ArgumentParser& arguments, V
   // software GL starts from it, to the first core, which the other
   // processes of a loaded computer share.
   setUseConfigureAffinity(false);
+  // Setting up the threading gives the frame loop the viewer's processor
+  // set, and an empty set means every processor of the computer: the
+  // loop keeps the set the process was given instead.
+  setProcessorAffinity(ownProcessors());
 }
 
 void CompositeClusterViewer::setClusterHandler(ClusterActionHandler* handler) {

@@ -49,7 +49,8 @@ class RoadElementPosition : public osg::Referenced {
   // Moves by speed * dt; true when another element was entered.
   bool progress(double speed, double dt);
   // Starts a change into the lane to the right (turnType 1) or left (any
-  // other value), reaching its centre after `length` units.
+  // other value): after a straight run of the car's length its front
+  // reaches the lane's centre within `length` units.
   bool tryLaneChange(double length, TurnType turnType);
   // The point `ahead` units further along the way.
   osg::Vec3f getPosition(double ahead) const;

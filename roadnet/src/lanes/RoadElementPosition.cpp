@@ -112,11 +112,15 @@ bool RoadElementPosition::tryLaneChange(double changeLength, TurnType turnType) 
   const double s0 = p->getT(roadElement->getXYPosition(t, 0));
   const double w = p->segment() ? p->segment()->getLaneWidth() : 0.0;
   track.push_back(p->getXYPosition(s0, h * w));
-  double s = s0 + changeLength + 0.5;
+  // A straight run of the car's own length first: the track starts at its
+  // rear, so the front turns off at once and the whole car is over after
+  // its length and the change length. The drivers size the change to end
+  // before what stands ahead (the user car, an obstacle, a dead end).
+  double s = s0 + length + 0.5;
   track.push_back(p->getXYPosition(s, h * w));
 
-  // The offset falls by 2w/length per point; counted from the step number
-  // rather than summed, so it reaches 0 exactly after `length` units.
+  // The offset falls by 2w/changeLength per point; counted from the step
+  // number rather than summed, so it reaches 0 exactly after changeLength.
   for (int k = 1, last = 0; !last; ++k) {
     s += 2.0;
     double o = w * (1.0 - 2.0 * k / changeLength);

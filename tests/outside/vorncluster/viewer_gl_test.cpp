@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <cluster/CompositeClusterViewer.h>
@@ -194,6 +197,46 @@ TEST(ClusterViewerGl, ASlaveBehindItsMasterReadsEveryFrameAndDrawsTheNewest) {
   master.endRun();
   slave.close();
   master.close();
+}
+
+// The processors of the calling thread.
+cpu_set_t ownSet() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  return set;
+}
+
+// A process started on some processors (taskset, several cluster
+// processes on one computer) keeps them once its viewer's threading is set
+// up and its window drawn; the library's default would widen them to all.
+TEST(ClusterViewerGl, TheFrameLoopKeepsTheProcessorsTheProcessWasGiven) {
+  if (sysconf(_SC_NPROCESSORS_CONF) < 2) GTEST_SKIP() << "one processor: nothing to widen to";
+  const cpu_set_t before = ownSet();
+  int first = -1;
+  for (int i = 0; i < CPU_SETSIZE && first < 0; ++i)
+    if (CPU_ISSET(i, &before)) first = i;
+  ASSERT_GE(first, 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  struct Restore {
+    cpu_set_t set;
+    ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+  } restore{before};
+
+  VornCluster c;
+  Screen s = screen(c, 0, osg::Vec3d(0, -10, 0));
+  s.viewer->setUpThreading();
+  const cpu_set_t setUp = ownSet();
+  EXPECT_TRUE(CPU_EQUAL(&one, &setUp)) << "after setting up the threading";
+  s.viewer->realize();
+  if (!s.viewer->isRealized()) KVO_NO_GL("no display");
+  s.viewer->frame();
+  const cpu_set_t after = ownSet();
+  EXPECT_TRUE(CPU_EQUAL(&one, &after)) << "processors allowed: " << CPU_COUNT(&after);
+  s.viewer->setDone(true);
 }
 
 }  // namespace

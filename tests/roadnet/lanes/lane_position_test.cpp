@@ -234,7 +234,7 @@ TEST_F(LaneChange, TrackRunsStraightThenEasesIntoTheLane) {
   EXPECT_NEAR((track[0] - from->getXYPosition(20, 0)).length(), 0.0, 1e-4);
   EXPECT_NEAR(to->getD(track[0]), 3.5, 1e-4);
   // A straight run of the car's length plus 0.5.
-  EXPECT_NEAR(to->getT(track[1]) - to->getT(track[0]), 40.5, 1e-4);
+  EXPECT_NEAR(to->getT(track[1]) - to->getT(track[0]), 4.5, 1e-4);
   EXPECT_NEAR(to->getD(track[1]), 3.5, 1e-4);
   // Then a point every 2 units, 0.175 nearer the target lane's centre each.
   for (std::size_t k = 2; k < track.size(); ++k) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <osg/Image>
+#include <osgDB/ReadFile>
+#include <osgDB/WriteFile>
 
 #include <cstdlib>
 
@@ -58,8 +60,17 @@ class GridRender : public ::testing::Test {
     for (const char* f : {"day/gazon.vert", "day/gazon.frag", "day/tree_billboard.vert",
                           "day/tree.frag"})
       ASSERT_TRUE(kvo::copyFile(src + "/" + f, std::string("_kvo_shad/") + f)) << f;
+    // The pair image of variants 0 (left half) and 1: a tree's picture is
+    // clear around its crown; here the outer quarter of variant 0's half.
     kvo::makeDirs("_kvo_tree/G03");
     gridtest::writeImage("_kvo_tree/G03/-tree000.tga", 32, 64, 200, 40, 200);
+    {
+      osg::ref_ptr<osg::Image> pair = osgDB::readRefImageFile("_kvo_tree/G03/-tree000.tga");
+      ASSERT_TRUE(pair.valid());
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 4; ++x) pair->data(x, y)[3] = 0;
+      ASSERT_TRUE(osgDB::writeImageFile(*pair, "_kvo_tree/G03/-tree000.tga"));
+    }
     for (int i = 1; i <= 4; ++i)
       gridtest::writeImage("_kvo_texu/gazon/plitka" + std::to_string(i) + ".jpg", 128, 128, 100,
                            100, 100);
@@ -142,6 +153,11 @@ TEST_F(GridRender, FromStreetLevelFarBuildingsAreCulledByRange) {
   const osg::Vec4ub t = at(*img, treeColumn, row);
   EXPECT_TRUE(tree(t)) << treeColumn << ": " << int(t.r()) << " " << int(t.g()) << " " << int(t.b());
   EXPECT_FALSE(tree(at(*img, column(636, 50), row)));  // beyond its half width
+  // Where its picture is clear the card shows what stands behind it (the
+  // sky here): its outer quarter on the left, the image's left edge.
+  const osg::Vec4ub clear = at(*img, column(649, 50), row);
+  EXPECT_TRUE(background(clear)) << int(clear.r()) << " " << int(clear.g()) << " " << int(clear.b());
+  EXPECT_TRUE(tree(at(*img, column(646.5, 50), row)));
 
   // The same view with a longer building range shows the far building.
   osg::ref_ptr<osg::Image> far;

@@ -85,11 +85,11 @@ class DemoTraffic : public DemoTownFolder {
     visitor.setFrameStamp(stamp.get());
   }
 
-  // Update traversals of the car world, kStep apart.
-  void frames(int n) {
+  // Update traversals of the car world, `step` seconds apart.
+  void frames(int n, double step = kStep) {
     for (int i = 0; i < n; ++i) {
       stamp->setFrameNumber(++frame);
-      stamp->setReferenceTime(frame * kStep);
+      stamp->setReferenceTime(time += step);
       VornCarManager::instance()->accept(visitor);
     }
   }
@@ -104,6 +104,7 @@ class DemoTraffic : public DemoTownFolder {
   osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
   osgUtil::UpdateVisitor visitor;
   int frame = 0;
+  double time = 0.0;
 };
 
 // From each start position of the town, with several draws: no computer
@@ -111,7 +112,7 @@ class DemoTraffic : public DemoTownFolder {
 // parked cars, none stands still there in the first seconds, no car is
 // refused a place the swarm drew, a car without a place is parked below
 // the ground, and the kerb ahead of the start is open to the crossing (the
-// demo's no-parking area) for a trainee's first drive.
+// demo's no-parking area, no bus stop) for a trainee's first drive.
 TEST_F(DemoTraffic, TheStartIsKeptClearAndNoCarStandsWithoutAPlace) {
   start();
   ASSERT_GT(carCount, 0);
@@ -165,6 +166,12 @@ TEST_F(DemoTraffic, TheStartIsKeptClearAndNoCarStandsWithoutAPlace) {
       EXPECT_EQ(std::string::npos, out.find("placement refused")) << out.substr(0, 400);
       EXPECT_EQ(std::string::npos, out.find("Failed to set comp car")) << out.substr(0, 400);
 
+      // No bus stops in the start's lane before the next crossing: buses
+      // standing there would block a trainee's first drive.
+      EXPECT_FALSE(street->hasStopStation(order) && street->getStopStationType() == zelvutils::StopStationType(0) &&
+                   street->getStopStationT(order) > street->getDistance(flat(user->getPosition()), order))
+          << "a bus stop " << street->getStopStationT(order) << " along the start's lane";
+
       if (i != 0) continue;
       // The demo's own start: the kerb lane open up to the crossing.
       const osg::Vec2f at = flat(user->getPosition());
@@ -206,6 +213,54 @@ TEST_F(DemoTraffic, TheStartIsKeptClearAndNoCarStandsWithoutAPlace) {
   EXPECT_TRUE(standing.empty()) << "without a place above the ground: " << standing.front();
   EXPECT_EQ(std::string::npos, out.find("placement refused")) << out.substr(0, 400);
   EXPECT_EQ(std::string::npos, out.find("Failed to set comp car")) << out.substr(0, 400);
+}
+
+// The first half minute of a run, the user car standing at the demo's
+// start as a trainee's car stands before the first key: the computer cars
+// and buses that come up behind it in its lane pass it or wait behind it,
+// and none runs into it (the crash rule reports incident 2 when one does).
+TEST_F(DemoTraffic, NoCarRunsIntoTheCarStandingAtTheStart) {
+  start();
+  ASSERT_GT(carCount, 0);
+  VornCarManager* manager = VornCarManager::instance();
+  frames(1);
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("draw " + std::to_string(seed));
+    kvo::srand15(seed);
+    std::srand(seed);
+    manager->reInit(0);
+    const VornCarModel* user = manager->getUserCar()->getPhysics();
+    const osg::Vec3f home = user->getPosition();
+    const osg::Vec3f h3 = user->getRotation() * osg::Vec3f(1.f, 0.f, 0.f);
+    const osg::Vec2f heading(h3.x(), h3.y());
+    const double halfLength = user->getLength() / 2, halfWidth = user->getWidth() / 2;
+    std::string touched;
+    testing::internal::CaptureStdout();
+    // Frames as far apart as a software-drawn run draws them.
+    const double step = 0.2;
+    for (int f = 0; f < static_cast<int>(30.0 / step) && touched.empty(); ++f) {
+      frames(1, step);
+      // The car's rectangle against every computer car's centre line.
+      for (unsigned c = 0; c + 1 < manager->getNumCars() && touched.empty(); ++c) {
+        const VornCarModel* other = manager->getCar(c)->getPhysics();
+        const VornTrafficBaseCompDriver* d = driverOf(manager->getCar(c));
+        if (!d || !d->isInit()) continue;
+        const osg::Vec3f o3 = other->getRotation() * osg::Vec3f(1.f, 0.f, 0.f);
+        const osg::Vec2f axis(o3.x(), o3.y());
+        for (double k = -0.5; k <= 0.5; k += 0.125) {
+          const osg::Vec2f v = flat(other->getPosition()) + axis * static_cast<float>(k * other->getLength()) -
+                               flat(user->getPosition());
+          const double along = v * heading, across = v.x() * heading.y() - v.y() * heading.x();
+          if (std::fabs(along) < halfLength && std::fabs(across) < halfWidth + other->getWidth() / 2)
+            touched = "car " + std::to_string(c) + " at " + std::to_string(f * step) + " s";
+        }
+      }
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("", touched);
+    EXPECT_EQ(std::string::npos, out.find("Incident 2:")) << out.substr(0, 400);
+    EXPECT_LT((user->getPosition() - home).length(), 0.5f) << "the standing car was pushed";
+  }
 }
 
 // The instructor's level of moving cars in "kwb09.out" becomes the car

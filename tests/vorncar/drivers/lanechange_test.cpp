@@ -277,8 +277,10 @@ TEST_F(LaneChangeTest, KeepsClearOfCarsOnBothLanes) {
   changer->setRoadElement(element(seg(1), true, 0), 100.0);
   behind->setRoadElement(element(seg(1), true, 0), 80.0);
   ASSERT_TRUE(changer->tryLaneChange(20.0, zelvutils::TurnRight));
-  // The track runs 20.5 units beside the old lane, then 20 across it.
-  for (const auto& step : {std::make_pair(10.0, true), std::make_pair(15.0, true), std::make_pair(15.0, false)}) {
+  // The track runs 4.5 units beside the old lane (the car's length and
+  // 0.5), then 20 across it: the changer counts there until its rear is
+  // half a lane over.
+  for (const auto& step : {std::make_pair(5.0, true), std::make_pair(8.0, true), std::make_pair(7.0, false)}) {
     changer->progress(step.first, 1.0);
     traffic->updatePosition(changer.get());
     traffic->updatePosition(behind.get());

@@ -229,11 +229,11 @@ TEST_F(TrafficTest, LaneChangeCountsOnTheOldLaneUntilHalfALaneOver) {
     bool firstHalf;
     bool counts;  // on the old lane: its rear less than half a lane over
   };
-  // The track runs 0.5 + length units beside the old lane, then turns over
-  // in another `length` units.
-  for (const Case& c : std::vector<Case>{{"first half", 25, true, true},
-                                         {"second half, a quarter over", 50.5, false, true},
-                                         {"second half, three quarters over", 70.5, false, false}}) {
+  // The track runs the car's length and 0.5 beside the old lane, then
+  // turns over in `length` units: 44.5 in all.
+  for (const Case& c : std::vector<Case>{{"first half", 15, true, true},
+                                         {"second half, not yet half a lane over", 23, false, true},
+                                         {"second half, three quarters over", 34.5, false, false}}) {
     SCOPED_TRACE(c.name);
     osg::ref_ptr<TrafficManager> m = new TrafficManager;
     auto behind0 = place(*m, 1, lane0, 20);

@@ -129,6 +129,14 @@ bool standsOn(const UserCar& u, const RoadElement* e) {
   return u.standing && u.street && u.street->segment && e && u.street->segment == e->segment() &&
          u.street->order == e->order() && u.street->lane == e->lane();
 }
+
+// The standing user car on lane J beside the car at kJ or ahead of it
+// within reach: a change into J would cut into it or end on it.
+bool userCarInTheWay(const UserCar& u, const RoadElement* J, double kJ, double reach) {
+  if (!J || !standsOn(u, J)) return false;
+  const double at = J->getT(u.street->position);
+  return at + u.length / 2 > kJ && at - u.length / 2 < kJ + reach;
+}
 }  // namespace
 
 bool deadEndWithin(const RoadElement* start, double k, double r) {
@@ -243,13 +251,28 @@ bool VornCompDriver3::computeLaneToChange(int& lane, double& length, bool userCa
   const double widening = params().trapRatio * segment->getLaneWidth() * 0.5 + 10.0;
   // The car's front has left the element: the widened lane is beside it.
   const bool pastEnd = element->getLength() < t + e;
+  const double M = carModel->getLength();
+  const osg::Vec3f P = element->getXYPosition(t, 0);
+  const UserCar user = userCar();
+  zelvutils::RoadElementManager* manager = zelvutils::RoadElementManager::instance();
+  // A forced change does not start into the lane of the standing user car
+  // while it stands beside the car or ahead within the change's reach (the
+  // car's length, the straight run, the change): the car goes on in its
+  // lane and moves over once past it, instead of stopping half across two
+  // lanes behind it.
+  const auto userInTheWay = [&](int target) {
+    RoadElement* J = manager->findElement(segment, order, target, true);
+    return J && userCarInTheWay(user, J, J->getT(P), 2 * M + kMargin + length);
+  };
 
   if ((obstacleAhead && left < c) || leaveBusLane) {
+    if (userInTheWay(c - 1)) return false;
     lane = c - 1;
     return true;
   }
   if (busToStop) {
     if (c < right) {
+      if (userInTheWay(c + 1)) return false;
       lane = c + 1;
       return true;
     }
@@ -290,11 +313,7 @@ bool VornCompDriver3::computeLaneToChange(int& lane, double& length, bool userCa
     }
   }
 
-  const double M = carModel->getLength();
   const double L = length;
-  const osg::Vec3f P = element->getXYPosition(t, 0);
-  const UserCar user = userCar();
-  zelvutils::RoadElementManager* manager = zelvutils::RoadElementManager::instance();
   int accepted[2];
   RoadElement* acceptedElement[2];
   int n = 0;

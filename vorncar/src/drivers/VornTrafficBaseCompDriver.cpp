@@ -164,28 +164,24 @@ void VornTrafficBaseCompDriver::testUserCar() {
   if (!element || !userModel) return;
   const StreetPosition& street = GlobalCarSimState::instance()->getUserCarStreetPosition();
   const double userLength = userModel->getLength();
-  const osg::Vec2f rear = planeOf(roadPosition->getPosition(0));
   const double e = roadPosition->getEffectiveLength();
-  const bool changing = roadPosition->isLaneChanging();
 
-  bool inLane = false;
-  double along = 0.0;
+  // The user car in this car's lane ahead, or in the lane it is moving
+  // into: there it stands as a car would stand there, and a car moving
+  // over into that lane behind it stops short of it instead of running
+  // into it. A car moving out of its lane goes on: its track reaches the
+  // next lane's centre before the user car (the lane change is sized so).
   if (street.segment) {
+    const bool changing = roadPosition->isLaneChanging();
     const auto onUserLane = [&street](const RoadElement* x) {
       return x && x->segment() == street.segment && x->order() == street.order && x->lane() == street.lane;
     };
-    if (onUserLane(element)) {
-      along = street.segment->getDistance(rear, street.order);
-      inLane = along < street.distance;
+    const double along = street.segment->getDistance(planeOf(roadPosition->getPosition(0)), street.order);
+    const bool here = onUserLane(element), into = changing && onUserLane(roadPosition->getParallelElement());
+    if ((here || into) && along < street.distance) {
+      if (!changing || into) following.applyObstacle(street.distance - along - e - userLength / 2, 0.0);
+      return;
     }
-    if (!inLane && changing && !roadPosition->isLessThanHalfTrack() && onUserLane(roadPosition->getParallelElement())) {
-      along = street.segment->getDistance(rear, street.order);
-      inLane = along < street.distance;
-    }
-  }
-  if (inLane) {
-    if (!changing) following.applyObstacle(street.distance - along - e - userLength / 2, 0.0);
-    return;
   }
 
   const osg::Vec3f v = street.position - carModel->getPosition();
