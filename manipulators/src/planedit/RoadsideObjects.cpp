@@ -87,7 +87,8 @@ struct PreviousFile {
 };
 
 PreviousFile bbiKeep(const char* name) {
-  PreviousFile p{name};
+  PreviousFile p;
+  p.name = name;
   kvo::ReadFault fault = kvo::ReadFault::None;
   p.existed = kvo::readFile(kvo::nativePath(name), p.bytes, kvo::kReadLimit, &fault);
   // A file that cannot be read is one no write replaces either.

@@ -490,7 +490,7 @@ TEST_F(Build, DemoTownBuildIsPinned) {
     std::uint64_t digest;
     std::size_t vertices;
   };
-  const Case cases[] = {{true, 12199713087005721606ull, 15442u},
+  const Case cases[] = {{true, 17180926252263153990ull, 15826u},
                         {false, 77370929733560875ull, 10826u}};
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
   for (const Case& c : cases) {

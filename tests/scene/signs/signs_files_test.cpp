@@ -142,7 +142,7 @@ TEST_F(SignFiles, FilesThatDoNotFitTheNetworkAreRefusedWhole) {
   SignSet set = signs(3);
   set.beams.push_back(BeamRecord{7, 0, 5, 100, 5});
   const std::string good = scenegen::signFile(model.l_st, set);
-  const std::size_t lists = 16 + 2 * 3, refs = lists + 4 * 2, posts = refs + 2 * 3;
+  const std::size_t lists = 16 + 2 * 3, refs = lists + 4 * 2;
   std::string pastEntries = good, noSign = good, otherSegment = good, trailing = good, many = good;
   patchI16(pastEntries, lists + 6, 40);    // segment 2's list ends at entry 40 of 3
   patchI16(noSign, refs, 7);               // entry 0 names sign 7 of 3

@@ -29,7 +29,7 @@ using drivertest::kCarLength;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // A standing car: slower than this.
 constexpr double kRest = 0.05;
@@ -107,7 +107,7 @@ TEST_F(DriverTest, FrameStepIsClampedToHalfASecond) {
     const char* name;
     double step;
   };
-  const Case cases[] = {{"half", 0.5}, {"two seconds", 2.0}, {"not a number", kNaN}, {"zero", 0.0}, {"back", -1.0}};
+  const Case cases[] = {{"half", 0.5}, {"two seconds", 2.0}, {"not a number", kNotANumber}, {"zero", 0.0}, {"back", -1.0}};
   double advance[5];
   for (int i = 0; i < 5; ++i) {
     TrafficManager::setInstanceForTest(nullptr);
@@ -495,7 +495,7 @@ TEST_F(DriverTest, RefusedPlacementParksTheCarAndSaysSo) {
       {"no such lane", 5, 100.0, "Failed to set comp car on seg 1 order 1 lane 5\n"},
       {"beyond the segment", 0, 1e6, "VornTrafficBaseCompDriver: placement refused on seg 1 order 1 lane 0"},
       {"before the segment", 0, -50.0, "VornTrafficBaseCompDriver: placement refused on seg 1 order 1 lane 0"},
-      {"not a number", 0, kNaN, "VornTrafficBaseCompDriver: placement refused on seg 1 order 1 lane 0"},
+      {"not a number", 0, kNotANumber, "VornTrafficBaseCompDriver: placement refused on seg 1 order 1 lane 0"},
   };
   osg::ref_ptr<VornCompDriver3> rear = newDriver(2);
   placeAt(rear.get(), 1, true, 0, 10);
