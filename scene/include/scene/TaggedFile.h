@@ -2,7 +2,14 @@
 // The head of the scene's tagged files: a little-endian int32 tag, whose
 // decimal text starts "35160" for every file of the scene and names which
 // file it is; the record files go on with the last index of their records
-// (int32, -1 for none) and the records. The one check of that head.
+// (int32, -1 for none) and the records. The one check of that head, and
+// the one place of the tag values.
+//
+// One policy for every reader of a scene file, the simulator's and the
+// editors' alike: a file cut short (fewer whole records than its head
+// announces, or a part missing) is refused whole. No records are taken
+// from it, so nothing is built from part of a file and no editor writes
+// part of a file back over the whole.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,6 +19,14 @@ namespace kvo1make {
 // The tag of the record files (".tas", ".rac", ".bbi", ".fnr", the
 // street network, the attachment sets).
 constexpr std::int32_t kSceneFileTag = 3516034;
+// The sign file (".kvo4").
+constexpr std::int32_t kSignFileTag = 3516035;
+// The street-name file (".kvo5"); also the older tag of the free objects.
+constexpr std::int32_t kStreetNameFileTag = 3516036;
+constexpr std::int32_t kObjectOlderFileTag = 3516036;
+// The buildings (".kvo2") and the free objects (".kvo6").
+constexpr std::int32_t kBuildingFileTag = 3516037;
+constexpr std::int32_t kObjectFileTag = 3516037;
 
 // Whether tag is one of the scene's files: its decimal text starts "35160".
 bool isSceneFileTag(std::int32_t tag);
