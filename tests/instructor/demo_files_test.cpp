@@ -46,7 +46,7 @@ TEST_F(DemoFiles, PanelShowsTheTraineeAndThePickerFindsTheTown) {
 
 // The help file is the manual: pages of text in an embedded font that
 // carries Cyrillic letters (with their Unicode map), titled as the manual.
-// The password file opens the gate with the password the README names.
+// The password file opens the gate with the password the manual names.
 // The dialogs show what the demo's runs do: the town, car 0, the busiest
 // traffic.
 TEST_F(DemoFiles, ManualPasswordAndStoredChoices) {

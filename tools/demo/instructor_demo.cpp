@@ -12,7 +12,7 @@
 
 namespace {
 
-// The trainer password of the demo (the README names it).
+// The trainer password of the demo (docs/manual.md names it).
 const char* const kDemoPassword = "1234";
 
 // Runs one of our tools on the demo's file; false (said) when it fails.
