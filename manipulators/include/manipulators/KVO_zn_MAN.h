@@ -26,7 +26,7 @@ namespace signedit {
 
 // Whether a release in mode runs the click steps before the rectangle
 // (every other mode goes straight to it).
-bool znReleaseFastPath(int mode);
+bool znReleaseFastPath(SignMode mode);
 
 // The first point of a line in mode: (x1, y1) = p, the rubber band from p,
 // the first-point flag; modes 112 and 110 instead go on to 113 or mark a

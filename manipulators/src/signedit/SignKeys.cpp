@@ -29,9 +29,7 @@
 namespace {
 
 using GA = osgGA::GUIEventAdapter;
-
-// Mode in which the keys move a street-name label.
-constexpr int kSignKeysLabelMode = 13;
+using signedit::SignMode;
 
 bool signKeysIsUp(int key) { return key == GA::KEY_Up || key == GA::KEY_KP_Up; }
 bool signKeysIsDown(int key) { return key == GA::KEY_Down || key == GA::KEY_KP_Down; }
@@ -161,7 +159,7 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   osg::Group* root = node.valid() ? node->asGroup() : nullptr;
   ObjectPreview& preview = znWork.preview;
   const bool adjustPreview = preview.flag == 1;
-  const bool adjustLabel = !adjustPreview && znState.znMode == kSignKeysLabelMode;
+  const bool adjustLabel = !adjustPreview && znState.znMode == SignMode::LabelAdjust;
   const auto adjustKey = [&](int k) {
     if (adjustPreview) {
       znAdjustPreviewValue(preview, k);
@@ -187,7 +185,7 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
       setOrthoScreenSize(prevHalfSize);
       return true;
     case 'z':
-      if (znState.znMode == 2) return true;
+      if (znState.znMode == SignMode::CrossingRectangle) return true;
       crossingRect = false;
       if (zoomWindow) {
         zoomWindow = false;
@@ -208,7 +206,7 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
       znWork.distReturnMode = znState.znMode;
       znWork.line.firstPoint = false;
       if (editorHud.valid()) editorHud->setRubberBand(false);
-      znSetMode(znState, 99);
+      znSetMode(znState, SignMode::MeasurePoints);
       return true;
     case 'x':
       ZNdelAllNodesByName2(node.get(), "9^");
@@ -232,7 +230,7 @@ bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
       ZNdelAllNodesByNode(node.get(), "_tmp_node", znWork.lamps.lampMarksShown);
       return true;
     case '+':
-      if (znState.znMode == 12) znSetMode(znState, 14);
+      if (znState.znMode == SignMode::LabelChangePick) znSetMode(znState, SignMode::LabelNewSegment);
       return true;
     case '(':
     case ')':

@@ -33,18 +33,27 @@ namespace {
 
 using GA = osgGA::GUIEventAdapter;
 
-bool releaseIn(int mode, std::initializer_list<int> modes) {
+bool releaseIn(SignMode mode, std::initializer_list<SignMode> modes) {
   return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
 // The modes whose first click takes the first point of a line.
-bool releaseFirstPointMode(int mode) {
-  return releaseIn(mode, {47, 51, 53, 56, 61, 62, 74, 78, 82, 85, 86, 89, 99, 103, 107, 110, 112});
+bool releaseFirstPointMode(SignMode mode) {
+  return releaseIn(
+      mode, {SignMode::LaneObjectLine, SignMode::AutoSignObjectsLine, SignMode::SignGroupLine, SignMode::BumpLine,
+             SignMode::StretchStartLine, SignMode::StretchEndLine, SignMode::ToCrossingLine, SignMode::SegmentLine,
+             SignMode::SplitLine, SignMode::DrawnLineFirstPoint, SignMode::DrawnLinePoints, SignMode::StopPlace,
+             SignMode::MeasurePoints, SignMode::BillboardLine, SignMode::TreeRowStart, SignMode::TreeZonePick,
+             SignMode::SignMovePlace});
 }
 
 // The modes whose left click with the first point taken is the second.
-bool releaseSecondPointMode(int mode) {
-  return releaseIn(mode, {47, 51, 53, 56, 61, 62, 66, 70, 74, 78, 82, 89, 98, 99, 103, 108});
+bool releaseSecondPointMode(SignMode mode) {
+  return releaseIn(mode, {SignMode::LaneObjectLine, SignMode::AutoSignObjectsLine, SignMode::SignGroupLine,
+                          SignMode::BumpLine, SignMode::StretchStartLine, SignMode::StretchEndLine,
+                          SignMode::FirstSegmentEnd, SignMode::SecondSegmentEnd, SignMode::ToCrossingLine,
+                          SignMode::SegmentLine, SignMode::SplitLine, SignMode::StopPlace, SignMode::BuildingStreetLine,
+                          SignMode::MeasurePoints, SignMode::BillboardLine, SignMode::TreeRowEnd});
 }
 
 // The end of seg nearer to (x, y), ties to the start: 1 or 2.
@@ -76,9 +85,44 @@ int releasePoleEnd(SignClickContext& c, int seg, double qx, double qy, bool firs
 
 }  // namespace
 
-bool znReleaseFastPath(int mode) {
-  return releaseIn(mode, {24, 26, 27, 28, 31, 34, 36, 37, 38, 40, 41, 47, 51, 53, 54, 56, 57, 59, 61,
-                          62, 74, 78, 82, 85, 86, 89, 91, 95, 99, 101, 103, 104, 106, 107, 109, 110, 112});
+bool znReleaseFastPath(SignMode mode) {
+  return releaseIn(mode, {SignMode::RouteFirstStreet,
+                          SignMode::RouteNextStreet,
+                          SignMode::RouteChangePick,
+                          SignMode::RouteChosen,
+                          SignMode::KioskLanePoints,
+                          SignMode::KioskDeleteArea,
+                          SignMode::WireFirstPost,
+                          SignMode::LampPick,
+                          SignMode::LampPlace,
+                          SignMode::WireSecondPost,
+                          SignMode::WireLine,
+                          SignMode::LaneObjectLine,
+                          SignMode::AutoSignObjectsLine,
+                          SignMode::SignGroupLine,
+                          SignMode::SignGroupSignPlace,
+                          SignMode::BumpLine,
+                          SignMode::BumpSide,
+                          SignMode::BumpSignPlace,
+                          SignMode::StretchStartLine,
+                          SignMode::StretchEndLine,
+                          SignMode::ToCrossingLine,
+                          SignMode::SegmentLine,
+                          SignMode::SplitLine,
+                          SignMode::DrawnLineFirstPoint,
+                          SignMode::DrawnLinePoints,
+                          SignMode::StopPlace,
+                          SignMode::StopDeletePick,
+                          SignMode::BuildingPick,
+                          SignMode::MeasurePoints,
+                          SignMode::Billboards,
+                          SignMode::BillboardLine,
+                          SignMode::DrawnLineDeletePick,
+                          SignMode::BusLaneCrossing,
+                          SignMode::TreeRowStart,
+                          SignMode::TreeRowConfirm,
+                          SignMode::TreeZonePick,
+                          SignMode::SignMovePlace});
 }
 
 osg::Vec2f znZoomRectHalfSize(double w, double h, double aspect) {
@@ -95,17 +139,17 @@ void znFirstPoint(SignClickContext& c, SignHandlerWork&, double px, double py) {
   LinePick& line = c.w.line;
   line.x1 = px;
   line.y1 = py;
-  if (s.znMode == 112) {
+  if (s.znMode == SignMode::SignMovePlace) {
     // The next frame moves the picked marker here.
-    znSetMode(s, 113);
+    znSetMode(s, SignMode::SignMoving);
     return;
   }
-  if (s.znMode == 110) {
+  if (s.znMode == SignMode::TreeZonePick) {
     const bool ftPresent = kvo::fileExists(kvo::nativePath("Scene000.g03"));
     const int marked = ZNmarkFT(ftPresent, c.m.modelsChild, static_cast<float>(px), static_cast<float>(py));
     if (marked != 0) {
       c.w.treeMarked = marked;
-      znSetMode(s, 111);
+      znSetMode(s, SignMode::TreeZoneDeleteConfirm);
     }
     return;
   }
@@ -113,9 +157,9 @@ void znFirstPoint(SignClickContext& c, SignHandlerWork&, double px, double py) {
   if (c.m.anchorY) *c.m.anchorY = py;
   line.firstPoint = true;
   if (c.m.hud) c.m.hud->setRubberBand(true);
-  if (s.znMode == 107)
-    znSetMode(s, 108);
-  else if (s.znMode == 85 || s.znMode == 86)
+  if (s.znMode == SignMode::TreeRowStart)
+    znSetMode(s, SignMode::TreeRowEnd);
+  else if (s.znMode == SignMode::DrawnLineFirstPoint || s.znMode == SignMode::DrawnLinePoints)
     znClickDrawnPoint(c, px, py);
 }
 
@@ -123,20 +167,20 @@ void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy
   SignEditorState& s = c.m.s;
   planedit::PlanTables& t = c.m.t;
   LinePick& line = c.w.line;
-  const int mode = s.znMode;
+  const SignMode mode = s.znMode;
 
-  if (mode == 66) {
+  if (mode == SignMode::FirstSegmentEnd) {
     const int end = releasePoleEnd(c, line.seg, qx, qy, true);
     if (end == 0) return;
     line.end = end;
-    znSetMode(s, 70);
+    znSetMode(s, SignMode::SecondSegmentEnd);
     return;
   }
-  if (mode == 70) {
+  if (mode == SignMode::SecondSegmentEnd) {
     const int end = releasePoleEnd(c, line.seg2, qx, qy, false);
     if (end == 0) return;
     line.end2 = end;
-    znSetMode(s, 71);
+    znSetMode(s, SignMode::StretchEndsMarking);
     return;
   }
 
@@ -144,19 +188,19 @@ void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy
   line.y2 = qy;
   line.firstPoint = false;
   releaseBandOff(c);
-  if (mode == 108) {
+  if (mode == SignMode::TreeRowEnd) {
     if (c.m.modelsChild)
       c.m.modelsChild->addChild(znMakeLineGeode(2, 1.5, line.x1, line.y1, line.x2, line.y2).get());
-    znSetMode(s, 109);
+    znSetMode(s, SignMode::TreeRowConfirm);
     return;
   }
-  if (mode == 103) {
+  if (mode == SignMode::BillboardLine) {
     znClickBillboard(c);
     return;
   }
-  if (mode == 99) {
+  if (mode == SignMode::MeasurePoints) {
     s.znDistMeasured = std::hypot(line.x2 - line.x1, line.y2 - line.y1);
-    znSetMode(s, 100);
+    znSetMode(s, SignMode::MeasuredDistance);
     return;
   }
 
@@ -164,11 +208,12 @@ void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy
   float cx = 0.f, cy = 0.f;
   const int seg = ZNgetSTnom(t, c.m.sceneRootGroup, line.x1, line.y1, line.x2, line.y2, &cx, &cy);
   if (seg < 1 || seg > t.l_st) {
-    if (mode == 98) {
+    if (mode == SignMode::BuildingStreetLine) {
       ZNdelAllNodesByName(c.m.modelsChild, "bldmark");
-      znSetMode(s, 95);
-    } else if (!releaseIn(mode, {61, 62, 74, 78, 82, 89})) {
-      znSetMode(s, 47);
+      znSetMode(s, SignMode::BuildingPick);
+    } else if (!releaseIn(mode, {SignMode::StretchStartLine, SignMode::StretchEndLine, SignMode::ToCrossingLine,
+                                 SignMode::SegmentLine, SignMode::SplitLine, SignMode::StopPlace})) {
+      znSetMode(s, SignMode::LaneObjectLine);
     }
     return;
   }
@@ -176,34 +221,35 @@ void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy
   line.seg = seg;
   line.cx = cx;
   line.cy = cy;
-  if (mode != 56) line.end = releaseNearerEnd(t, seg, cx, cy);
+  if (mode != SignMode::BumpLine) line.end = releaseNearerEnd(t, seg, cx, cy);
   const double dx = t.x1st[seg] - t.x2st[seg], dy = t.y2st[seg] - t.y1st[seg];
   if (c.m.modelsChild)
-    c.m.modelsChild->addChild(
-        znMakeCutLineGeode(1, mode < 61 ? 0.05 : 0.3, cx + dy, cy + dx, cx - dy, cy - dx, "tmp_perp").get());
+    c.m.modelsChild->addChild(znMakeCutLineGeode(1, mode < SignMode::StretchStartLine ? 0.05 : 0.3, cx + dy, cy + dx,
+                                                 cx - dy, cy - dx, "tmp_perp")
+                                  .get());
 
-  const auto dropLine = [&](int next) {
+  const auto dropLine = [&](SignMode next) {
     line.firstPoint = false;
     ZNdelAllNodesByName2(c.m.sceneRootGroup, "st_select");
     ZNdelAllNodesByName(c.m.modelsChild, "tmp_perp");
     znSetMode(s, next);
   };
   switch (mode) {
-    case 98: {
+    case SignMode::BuildingStreetLine: {
       osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(t, c.w.picks, 1);
       if (mark.valid() && c.m.modelsChild) c.m.modelsChild->addChild(mark.get());
-      znSetMode(s, 97);
+      znSetMode(s, SignMode::BuildingBinding);
       break;
     }
-    case 53:
+    case SignMode::SignGroupLine:
       if (!znCheckTASstreet2(t, seg))
-        dropLine(0);
+        dropLine(SignMode::Idle);
       else
         znClickGroup(c);
       break;
-    case 89:
+    case SignMode::StopPlace:
       if (!znCheckTASstreet(t, seg, s.znMode89Kind)) {
-        dropLine(88);
+        dropLine(SignMode::Stops);
       } else {
         h.tasPlace.tasPlaceTip = static_cast<std::int8_t>(s.znMode89Kind);
         h.tasPlace.tasPlaceStreet = static_cast<std::int16_t>(seg);
@@ -211,11 +257,11 @@ void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy
         h.tasPlace.tasPlaceY = static_cast<float>(line.y1);
         h.tasPlace.tasAxisX = cx;
         h.tasPlace.tasAxisY = cy;
-        znSetMode(s, 90);
+        znSetMode(s, SignMode::StopConfirm);
       }
       break;
-    case 78:
-    case 82:
+    case SignMode::SegmentLine:
+    case SignMode::SplitLine:
       line.seg2 = seg;
       line.end2 = 3 - line.end;
       line.refX = cx;
@@ -224,14 +270,14 @@ void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy
       line.distEnd = std::hypot(cx - t.x2st[seg], cy - t.y2st[seg]);
       s.znDistEnd1 = line.distStart;
       s.znDistEnd2 = line.distEnd;
-      znSetMode(s, mode == 78 ? 79 : 83);
+      znSetMode(s, mode == SignMode::SegmentLine ? SignMode::SegmentMarking : SignMode::SplitConfirm);
       break;
-    case 74: {
+    case SignMode::ToCrossingLine: {
       line.refX = cx;
       line.refY = cy;
       const bool atStart = t.c1st[seg] > 0, atEnd = t.c2st[seg] > 0;
       if (!atStart && !atEnd) {
-        znSetMode(s, 76);
+        znSetMode(s, SignMode::NoCrossingEnd);
         break;
       }
       const int junctionEnd = atStart && atEnd ? releaseNearerEnd(t, seg, cx, cy) : atStart ? 1 : 2;
@@ -239,30 +285,30 @@ void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy
       line.end2 = 3 - line.end;
       line.refX = junctionEnd == 1 ? t.x1st[seg] : t.x2st[seg];
       line.refY = junctionEnd == 1 ? t.y1st[seg] : t.y2st[seg];
-      znSetMode(s, 75);
+      znSetMode(s, SignMode::ToCrossingMarking);
       break;
     }
-    case 61:
+    case SignMode::StretchStartLine:
       line.refX = cx;
       line.refY = cy;
-      znSetMode(s, 62);
+      znSetMode(s, SignMode::StretchEndLine);
       break;
-    case 62:
+    case SignMode::StretchEndLine:
       line.seg2 = seg;
       line.end2 = line.end;
       line.refX = cx;
       line.refY = cy;
-      znSetMode(s, 63);
+      znSetMode(s, SignMode::StretchMarking);
       break;
-    case 56:
+    case SignMode::BumpLine:
       line.firstPoint = false;
-      znSetMode(s, 57);
+      znSetMode(s, SignMode::BumpSide);
       break;
-    case 51:
+    case SignMode::AutoSignObjectsLine:
       znClickRacForAutoSigns(c);
       break;
     default:
-      znSetMode(s, 48);
+      znSetMode(s, SignMode::LaneObjectChoice);
       break;
   }
 }
@@ -276,29 +322,29 @@ void znRouteClick(SignClickContext& c, SignHandlerWork& h, double px, double py)
   rs.selected = seg;
   if (seg < 1) return;
   switch (s.znMode) {
-    case 24:
-    case 26:
+    case SignMode::RouteFirstStreet:
+    case SignMode::RouteNextStreet:
       ZN_prep_route_segment(t, rs, c.m.modelsChild, seg);
       if (rs.blocked)
         TukSysClass::tukBox(226, 0, 1, "");
       else
-        znSetMode(s, 25);
+        znSetMode(s, SignMode::RouteStreetConfirm);
       break;
-    case 27:
+    case SignMode::RouteChangePick:
       rs.current = znGetSegmentRoutes(t, rs.tram, seg);
       if (rs.current >= 1) {
         ZN_show_one_route(t, rs.tram, c.m.modelsChild, rs.current, -8);
         rs.message = std::string(TukSysClass::prompt(135)) + std::to_string(rs.current);
         s.znMessageText = rs.message;
       }
-      znSetMode(s, 28);
+      znSetMode(s, SignMode::RouteChosen);
       break;
-    case 28:
+    case SignMode::RouteChosen:
       if (znSegmentHasRoute(t, rs.tram, seg, rs.current))
         ZN_highlight_st(t, c.m.modelsChild, seg, 7);
       else
         TukSysClass::tukBox(137, 0, 2, "");
-      znSetMode(s, 29);
+      znSetMode(s, SignMode::RouteSegmentPicked);
       break;
     default:
       break;
@@ -313,7 +359,7 @@ void znKioskClick(SignClickContext& c, SignHandlerWork& h, double px, double py)
     if (c.m.anchorY) *c.m.anchorY = py;
     if (c.m.hud) c.m.hud->setRubberBand(true);
   };
-  if (s.znMode == 31) {
+  if (s.znMode == SignMode::KioskLanePoints) {
     float* at[3] = {h.kioA, h.kioB, h.kioC};
     if (h.kioClicks > 2) return;
     at[h.kioClicks][0] = x;
@@ -326,10 +372,10 @@ void znKioskClick(SignClickContext& c, SignHandlerWork& h, double px, double py)
     KioskScene scene{c.m.t, c.m.modelsChild};
     ZNautoKioAfs(h.kiosk, scene, 1, h.kioA[0], h.kioA[1], h.kioB[0], h.kioB[1], h.kioC[0], h.kioC[1]);
     h.kioClicks = 0;
-    znSetMode(s, 32);
+    znSetMode(s, SignMode::KioskLanePreview);
     return;
   }
-  if (s.znMode != 34) return;
+  if (s.znMode != SignMode::KioskDeleteArea) return;
   float* at[3] = {h.delA, h.delB, h.delC};
   if (h.delClicks > 2) return;
   at[h.delClicks][0] = x;
@@ -348,7 +394,7 @@ void znKioskClick(SignClickContext& c, SignHandlerWork& h, double px, double py)
                      .get());
   if (c.m.modelsChild) c.m.modelsChild->addChild(area.get());
   h.delClicks = 0;
-  znSetMode(s, 35);
+  znSetMode(s, SignMode::KioskDeleteConfirm);
 }
 
 int znFlagCrossingRecords(std::vector<kvo1make::CrossingRecord>& records, const planedit::PlanTables& t,
@@ -393,6 +439,8 @@ bool znCrossingRectangle(const planedit::PlanTables& t, double xa, double ya, do
 
 }  // namespace signedit
 
+using signedit::SignMode;
+
 namespace {
 
 // The main view's camera manipulator: view 0 of the composite viewer the
@@ -413,7 +461,7 @@ void KVO_zn_MAN::rectangleRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIAc
   if (cursor == start || ea.getButton() == osgGA::GUIEventAdapter::RIGHT_MOUSE_BUTTON) {
     zoomWindow = crossingRect = false;
     editorHud->resetRectangle();
-    znSetMode(znState, 0);
+    znSetMode(znState, SignMode::Idle);
     return;
   }
   double xa = 0, ya = 0, xb = 0, yb = 0;
@@ -440,10 +488,10 @@ void KVO_zn_MAN::rectangleRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIAc
   // The crossing rectangle; one that cannot be read is cancelled as a
   // release at its start is.
   if (converted && signedit::znCrossingRectangle(planedit::PlanTables::shared(), xa, ya, xb, yb)) {
-    znSetMode(znState, 21);
+    znSetMode(znState, SignMode::TrafficLights);
   } else {
     zoomWindow = false;
-    znSetMode(znState, 0);
+    znSetMode(znState, SignMode::Idle);
   }
   crossingRect = false;
   editorHud->resetRectangle();
@@ -459,17 +507,17 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   signedit::LinePick& line = znWork.line;
   const bool left = ea.getButton() == GA::LEFT_MOUSE_BUTTON;
   const bool right = ea.getButton() == GA::RIGHT_MOUSE_BUTTON;
-  const int mode = znState.znMode;
+  const SignMode mode = znState.znMode;
 
   const bool fastPath = signedit::znReleaseFastPath(mode);
-  if (fastPath && right && mode == 109) {
+  if (fastPath && right && mode == SignMode::TreeRowConfirm) {
     signedit::znClickTreeRow(c);
     return true;
   }
-  if (fastPath && right && mode == 86) {
+  if (fastPath && right && mode == SignMode::DrawnLinePoints) {
     signedit::ZNdelAllNodesByName(modelsChild.get(), "vp_mark_line");
     if (editorHud.valid()) editorHud->setRubberBand(false);
-    znSetMode(znState, 87);
+    znSetMode(znState, SignMode::DrawnLineConfirm);
     return true;
   }
   double px = 0, py = 0;
@@ -477,17 +525,17 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   if (fastPath && getWorldCoord(ea.getX(), ea.getY(), px, py, view)) {
     planedit::PlanTables& t = m.t;
     // Single clicks.
-    if (left && mode == 106) {
+    if (left && mode == SignMode::BusLaneCrossing) {
       if (h.vpPick1 && h.vpPick2 && h.vpPickKind == 1 && h.vpPickEnd >= 1 && h.vpCutCount < 7) {
         signedit::ZNshowVPuzelCut(t, modelsChild.get(), px, py, h.vpPickSeg, h.vpPickEnd);
         ++h.vpCutCount;
       }
       h.vpPick1 = false;
       line.firstPoint = false;
-      znSetMode(znState, 85);
+      znSetMode(znState, SignMode::DrawnLineFirstPoint);
       return true;
     }
-    if (left && mode == 104) {
+    if (left && mode == SignMode::DrawnLineDeletePick) {
       double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       const int picked = signedit::znFindDrwlnDel(znWork.drawnFile, px, py, &x1, &y1, &x2, &y2);
       if (picked > 0) {
@@ -496,17 +544,17 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
         if (modelsChild.valid())
           modelsChild->addChild(
               signedit::znMakeCutLineGeode(znWork.drawnFile == 1 ? 5 : 1, 3, x1, y1, x2, y2, "deldrwln").get());
-        znSetMode(znState, 105);
+        znSetMode(znState, SignMode::DrawnLineDeleteConfirm);
       }
       return true;
     }
-    if (left && (mode == 101 || mode == 95)) {
+    if (left && (mode == SignMode::Billboards || mode == SignMode::BuildingPick)) {
       double cx = 0, cy = 0;
-      const int found = mode == 101 ? signedit::znFindNearestBbi(t, px, py, &cx, &cy)
+      const int found = mode == SignMode::Billboards ? signedit::znFindNearestBbi(t, px, py, &cx, &cy)
                                     : signedit::znFindNearestBld(t, px, py, &cx, &cy);
       if (found == -1) return true;
       osg::ref_ptr<osg::MatrixTransform> mark;
-      if (mode == 101) {
+      if (mode == SignMode::Billboards) {
         znWork.picks.bbiSelected = found;
         mark = signedit::znMakeBbiClickMark(t, znWork.picks);
       } else {
@@ -516,22 +564,22 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
         mark = signedit::znPutBldMark(t, znWork.picks, 0);
       }
       if (mark.valid() && modelsChild.valid()) modelsChild->addChild(mark.get());
-      znSetMode(znState, mode == 101 ? 102 : 96);
+      znSetMode(znState, mode == SignMode::Billboards ? SignMode::BillboardPicked : SignMode::BuildingPicked);
       return true;
     }
-    if (left && mode == 91) {
+    if (left && mode == SignMode::StopDeletePick) {
       const int found = signedit::znFindNearestTAS(t, px, py);
       if (found == -1) return true;
       h.tasSelected = found;
       osg::ref_ptr<osg::Group> mark = signedit::znMakeTASblockMark(t, found);
       if (mark.valid() && modelsChild.valid()) modelsChild->addChild(mark.get());
-      znSetMode(znState, 92);
+      znSetMode(znState, SignMode::StopDeleteConfirm);
       return true;
     }
     switch (mode) {
-      case 59: signedit::znClickBumpSign(c, px, py); return true;
-      case 57: signedit::znClickBump(c, px, py); return true;
-      case 54: signedit::znClickGroupSign(c, px, py); return true;
+      case SignMode::BumpSignPlace: signedit::znClickBumpSign(c, px, py); return true;
+      case SignMode::BumpSide: signedit::znClickBump(c, px, py); return true;
+      case SignMode::SignGroupSignPlace: signedit::znClickGroupSign(c, px, py); return true;
       default: break;
     }
     // The first point of a line.
@@ -541,16 +589,18 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     }
     // Multi-click steps.
     switch (mode) {
-      case 41: signedit::znClickWireLine(c, px, py); return true;
-      case 36: signedit::znClickFirstPost(c, px, py); return true;
-      case 38: signedit::znClickPostMove(c, px, py); return true;
-      case 37: signedit::znClickPostSelect(c, px, py); return true;
-      case 34:
-      case 31: signedit::znKioskClick(c, h, px, py); return true;
+      case SignMode::WireLine: signedit::znClickWireLine(c, px, py); return true;
+      case SignMode::WireFirstPost: signedit::znClickFirstPost(c, px, py); return true;
+      case SignMode::LampPlace: signedit::znClickPostMove(c, px, py); return true;
+      case SignMode::LampPick: signedit::znClickPostSelect(c, px, py); return true;
+      case SignMode::KioskDeleteArea:
+      case SignMode::KioskLanePoints: signedit::znKioskClick(c, h, px, py); return true;
       default: break;
     }
     // Route clicks go on in the mode they leave.
-    if (mode == 24 || mode == 26 || mode == 27 || mode == 28) signedit::znRouteClick(c, h, px, py);
+    if (mode == SignMode::RouteFirstStreet || mode == SignMode::RouteNextStreet || mode == SignMode::RouteChangePick ||
+        mode == SignMode::RouteChosen)
+      signedit::znRouteClick(c, h, px, py);
   }
 
   if ((zoomWindow || crossingRect) && editorHud.valid() && editorHud->getRectangleVisibility()) {
@@ -559,17 +609,17 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     double qx = 0, qy = 0;
     // Off the scene's surfaces the plan point under the cursor stands in.
     if (!getObjectCoord(ea.getX(), ea.getY(), qx, qy, view)) getWorldCoord(ea.getX(), ea.getY(), qx, qy, view);
-    const int now = znState.znMode;
+    const SignMode now = znState.znMode;
     if (signedit::releaseSecondPointMode(now) && line.firstPoint) {
       signedit::znSecondPoint(c, h, qx, qy);
       return true;
     }
     switch (now) {
-      case 40: signedit::znClickSecondPost(c, qx, qy); return true;
-      case 11: signedit::znClickLabelPick(c, qx, qy); return true;
-      case 12: signedit::znClickLabelSelect(c, qx, qy); return true;
-      case 14: signedit::znClickLabelSegment(c, qx, qy); return true;
-      case 7: signedit::znClickReferenceMark(c, qx, qy); return true;
+      case SignMode::WireSecondPost: signedit::znClickSecondPost(c, qx, qy); return true;
+      case SignMode::LabelRemove: signedit::znClickLabelPick(c, qx, qy); return true;
+      case SignMode::LabelChangePick: signedit::znClickLabelSelect(c, qx, qy); return true;
+      case SignMode::LabelNewSegment: signedit::znClickLabelSegment(c, qx, qy); return true;
+      case SignMode::ReferenceMarks: signedit::znClickReferenceMark(c, qx, qy); return true;
       default: break;
     }
     signedit::setZnak(m, qx, qy, c.view0);
