@@ -155,11 +155,11 @@ Cost runOnce(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm) {
   ZNputAllPtsMarks(m);
   double t3 = threadNs();
   c.marksNs = t3 - t2;
-  s.znMode = SignMode::StreetsNamed;
+  s.znMode = 9;
   znMapLabels(cc);
   c.labelsNs = threadNs() - t3;
   c.labels = countNamed(root.get(), "_st_name");
-  if (s.znMode != SignMode::MapLabels || c.signs != 2 * (t.l_st / 8) || c.labels < t.l_st / 2) {
+  if (s.znMode != 10 || c.signs != 2 * (t.l_st / 8) || c.labels < t.l_st / 2) {
     std::fprintf(stderr, "sign_editor_frame: %d signs, %d labels on %d segments\n", c.signs, c.labels, t.l_st);
     std::abort();
   }

@@ -145,10 +145,10 @@ Cost runOnce(Town& town, Kvo1ParmClass& parm) {
   double t0 = threadNs();
   znFunctionKey(cc, kKeyF6);
   c.startNs = threadNs() - t0;
-  if (s.znMode != SignMode::StreetNaming) fail("F6 did not start naming", t);
+  if (s.znMode != 8) fail("F6 did not start naming", t);
 
   double returnsNs = 0, dialogNs = 0, dialogWallNs = 0;
-  while (s.znMode == SignMode::StreetNaming) {
+  while (s.znMode == 8) {
     if (c.streets >= town.streets) fail("more streets than the search finds", t);
     if (!kvo::writeFileAtomic("answer.txt", streetName(c.streets) + "\r\n")) std::abort();
     const double w0 = wallNs(), d0 = threadNs();
@@ -161,7 +161,7 @@ Cost runOnce(Town& town, Kvo1ParmClass& parm) {
     returnsNs += d2 - d1;
     ++c.streets;
   }
-  if (s.znMode != SignMode::StreetsNamed || s.znStreetNameSel != 1) fail("the last Return did not end naming", t);
+  if (s.znMode != 9 || s.znStreetNameSel != 1) fail("the last Return did not end naming", t);
 
   t0 = threadNs();
   znFunctionKey(cc, kKeyF10);
@@ -175,7 +175,7 @@ Cost runOnce(Town& town, Kvo1ParmClass& parm) {
   }
   for (int n = 0; n <= t.l_stn; ++n)
     if (nameOf(t, n) != streetName(n)) fail("a name was stored wrong", t);
-  if (s.znMode != SignMode::MapLabels || c.labels < t.l_st / 2 || countNamed(root.get(), "xzero^") != 1)
+  if (s.znMode != 10 || c.labels < t.l_st / 2 || countNamed(root.get(), "xzero^") != 1)
     fail("F10 made too few labels", t);
 
   // The dialog's start is in every Return; taken off, it leaves the

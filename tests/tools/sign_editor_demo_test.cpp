@@ -264,11 +264,11 @@ TEST_F(SignEditorDemoCopy, EveryObjectLibraryPlacesAndStoresEachOfItsModels) {
       ASSERT_TRUE(dir.write("answers/kwb08res.out", "1\n"));
       s.znSignX = 10.0 * placed;
       s.znSignY = 5;
-      s.znMode = signedit::SignMode::SignChoice;
+      s.znMode = 5;
       ASSERT_TRUE(signedit::znFunctionKey(c, signedit::kKeyF8));
-      ASSERT_EQ(s.znMode, signedit::SignMode::SignConfirm) << "not shown";
+      ASSERT_EQ(s.znMode, 6) << "not shown";
       ASSERT_TRUE(signedit::znReturnKey(c));
-      EXPECT_EQ(s.znMode, signedit::SignMode::SignPlace);
+      EXPECT_EQ(s.znMode, 3);
       ASSERT_EQ(t->l_nob, placed);
       const planedit::ObjectEntry& e = t->nob[placed];
       EXPECT_EQ(e.d, library);

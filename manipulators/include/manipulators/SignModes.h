@@ -1,12 +1,15 @@
 #pragma once
 // The sign editor's edit modes: what the next click or key means. Each
 // mode is named after what its prompt asks for; the values are the numbers
-// of the prompt table's rows and never change.
-#include <ostream>
+// of the prompt table's rows and never change: the state keeps a mode as
+// its number, and a number converts to the mode it names.
 
 namespace signedit {
 
-enum class SignMode : int {
+// The enumerators stay in their own namespace and read as SignMode::Name.
+namespace signmodes {
+
+enum SignMode : int {
   NoMode = -1,  // none: the last mode of a fresh editor, the answer of a step that keeps the mode
 
   Idle = 0,               // the editor's main keys
@@ -159,13 +162,14 @@ enum class SignMode : int {
   SignMoving = 113,     // the picked sign's marker follows to its new place
 };
 
+}  // namespace signmodes
+
+using signmodes::SignMode;
+
 // The modes run from Idle to this one; the prompt table has a row for each.
 constexpr SignMode kLastSignMode = SignMode::SignMoving;
 
-// A mode's number, as the prompt table counts the modes.
-constexpr int modeNumber(SignMode m) { return static_cast<int>(m); }
-
-// For the tests' messages.
-inline std::ostream& operator<<(std::ostream& out, SignMode m) { return out << "mode " << modeNumber(m); }
+// The mode a number names (the state keeps modes as their numbers).
+constexpr SignMode signMode(int n) { return static_cast<SignMode>(n); }
 
 }  // namespace signedit

@@ -22,8 +22,8 @@ class VornHUD;
 namespace signedit {
 
 struct SignEditorState {
-  SignMode znMode = SignMode::Idle;          // current edit mode
-  SignMode znLastMode = SignMode::NoMode;  // mode whose prompt was shown last
+  int znMode = SignMode::Idle;         // current edit mode, as its number
+  int znLastMode = SignMode::NoMode;  // mode whose prompt was shown last
   int znEditExisting = 0;
   int znFreePlacement = 0;
   unsigned char znFreePlacementAllowed = 1;

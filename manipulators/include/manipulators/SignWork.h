@@ -32,7 +32,7 @@ namespace signedit {
 
 // Every mode change goes through here: the old mode becomes the last one,
 // so the next frame shows the new mode's prompt.
-inline void znSetMode(SignEditorState& s, SignMode mode) {
+inline void znSetMode(SignEditorState& s, int mode) {
   s.znLastMode = s.znMode;
   s.znMode = mode;
 }
@@ -65,7 +65,7 @@ struct ReferenceMarks {
   std::vector<float> x = std::vector<float>(kLastIndex + 1), y = std::vector<float>(kLastIndex + 1);
   std::vector<std::uint8_t> state = std::vector<std::uint8_t>(kLastIndex + 1);  // 0 shown, 1 deleted
   int last = -1;
-  SignMode returnMode = SignMode::Idle;
+  int returnMode = SignMode::Idle;
 };
 
 // A street-name label picked, moved or adjusted.
@@ -98,7 +98,7 @@ struct SignHandlerWork {
 
 struct SignWork {
   LinePick line;
-  SignMode distReturnMode = SignMode::Idle;  // the mode 'd' returns to
+  int distReturnMode = SignMode::Idle;  // the mode 'd' returns to
 
   // The object being edited: its name ("Nothing" when none), the second
   // name of a two-part edit, its number and transform.

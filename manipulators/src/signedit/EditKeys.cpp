@@ -415,7 +415,7 @@ void editKeysTurnPending(SignClickContext& c) {
 }
 
 void editKeysTab(SignClickContext& c) {
-  const SignMode mode = c.m.s.znMode;
+  const SignMode mode = signedit::signMode(c.m.s.znMode);
   if (mode == SignMode::BumpSignConfirm) return editKeysTurnBump(c);
   if (mode == SignMode::SignGroupConfirm) return editKeysTurnGroupSign(c);
   if (mode == SignMode::SuspendedSignConfirm) return editKeysTurnSuspended(c);

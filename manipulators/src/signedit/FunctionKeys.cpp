@@ -130,7 +130,7 @@ bool fkRunDialog(const char* program, const char* answerFile) {
 // last mode follows here so the next frame shows the new prompt.
 template <class Step>
 void fkKeepLastMode(SignEditorState& s, Step step) {
-  const SignMode before = s.znMode;
+  const SignMode before = signMode(s.znMode);
   step();
   if (s.znMode != before) s.znLastMode = before;
 }
@@ -258,7 +258,7 @@ void fkKeyF5(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
   planedit::PlanTables& t = c.m.t;
-  const SignMode mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   if (mode == SignMode::SceneryModes) return znSetMode(s, SignMode::TreeRowStart);
   if (mode == SignMode::DrawnLines) {
     w.drawnFile = 2;
@@ -337,7 +337,7 @@ void fkKeyF5(SignClickContext& c) {
 void fkKeyF6(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
-  const SignMode mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   if (mode == SignMode::SceneryModes) {
     ZNshowFT(fkTreeZonesSaved(), c.m.modelsChild);
     return znSetMode(s, SignMode::TreeZonePick);
@@ -393,7 +393,7 @@ void fkKeyF7(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
   SignHandlerWork& h = w.handler;
-  const SignMode mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   if (mode == SignMode::SceneryModes) {
     s.znMode94Hint = 0;
     if (c.m.hud) c.m.hud->addText("znakmode", 10, 750, "", osg::Vec4f(1, 1, 1, 1), 20);
@@ -444,7 +444,7 @@ void fkKeyF7(SignClickContext& c) {
 void fkKeyF8(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
-  const SignMode mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   if (mode == SignMode::Stops) {
     s.znMode89Kind = 20;
     fkShowLampMarks(c);
@@ -477,7 +477,7 @@ void fkKeyF8(SignClickContext& c) {
 
 void fkKeyF9(SignClickContext& c) {
   SignEditorState& s = c.m.s;
-  const SignMode mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   if ((mode == SignMode::SignConfirm || mode == SignMode::ObjectAdjust) && s.znFreePlacement == 1) {
     // The adjustment keys act on the pending object while the flag is set;
     // Return stores it once it is clear again.
@@ -493,135 +493,195 @@ void fkKeyF9(SignClickContext& c) {
   if (mode == SignMode::StreetsNamed) return znSetMode(s, SignMode::NamePlates);
 }
 
-void fkKeyF12(SignClickContext& c) {
-  SignEditorState& s = c.m.s;
+// F12 leaves the mode's work: what it showed or took back, then the mode
+// it was entered from. One step per group of modes; a mode without one
+// keeps F12 as nothing.
+void fkLeaveTrees(SignClickContext& c) {
+  fkRemove(c, {"1^", "2^", "3^", "4^", "6^", "7^"});
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::SceneryModes);
+}
+
+void fkLeaveDrawnLineDelete(SignClickContext& c) {
+  c.w.drawnFile = 0;
+  c.w.line.firstPoint = false;
+  fkRemove(c, {"1^", "2^", "3^", "4^", "deldrwln"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveBillboardLine(SignClickContext& c) {
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::Billboards);
+}
+
+void fkLeaveBillboardPick(SignClickContext& c) {
+  fkRemoveRoot(c, {"bbiclick"});
+  znSetMode(c.m.s, SignMode::Billboards);
+}
+
+void fkLeaveBillboards(SignClickContext& c) {
+  fkRemoveRoot(c, {"bbimark", "bbiclick"});
+  znSetMode(c.m.s, SignMode::SceneryModes);
+}
+
+void fkLeaveMeasure(SignClickContext& c) {
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, c.w.distReturnMode);
+}
+
+void fkLeaveBuildings(SignClickContext& c) {
+  if (c.m.rubberBand) *c.m.rubberBand = false;
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  c.w.picks.bldSelected = -1;
+  fkRemoveRoot(c, {"bldmark", "st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveStopDelete(SignClickContext& c) {
+  c.w.handler.tasSelected = -1;
+  fkRemoveRoot(c, {"tastop_d"});
+  znSetMode(c.m.s, SignMode::Stops);
+}
+
+void fkLeaveStopPlace(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveRoot(c, {"st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::Stops);
+}
+
+void fkLeaveStops(SignClickContext& c) {
+  // Leaving the stops: the dump shows what this visit added.
+  znPrintTAS(c.m.t, 0);
+  fkRemoveLampMarks(c);
+  fkRemoveRouteMarks(c);
+  c.w.line.firstPoint = false;
+  fkRemoveRoot(c, {"st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::StreetModes);
+}
+
+void fkLeaveDrawnLines(SignClickContext& c) {
+  SignWork& w = c.w;
+  fkRemove(c, {"vp_mark_line"});
+  fkBandOff(c);
+  w.drawn.drwCount = -1;
+  w.line.firstPoint = false;
+  fkRemoveRoot(c, {"tmp_drwln"});
+  w.drawnGroup = nullptr;
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveMarking(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveRoot(c, {"st_select", "tmp_perp", "tmp_cenlin"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveBump(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveCurrentName(c);
+  fkRemoveRoot(c, {"st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveSignGroup(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveCurrentName(c);
+  ZNdelAllNodesByName(c.m.modelsChild, c.w.curObjectName2);
+  fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveRoadObjects(SignClickContext& c) {
   SignWork& w = c.w;
   planedit::PlanTables& t = c.m.t;
-  const SignMode mode = s.znMode;
-  if (fkBetween(mode, SignMode::TreeRowStart, SignMode::TreeZoneDeleteConfirm)) {
-    fkRemove(c, {"1^", "2^", "3^", "4^", "6^", "7^"});
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    return znSetMode(s, SignMode::SceneryModes);
-  }
-  if (mode == SignMode::DrawnLineDeletePick || mode == SignMode::DrawnLineDeleteConfirm) {
-    w.drawnFile = 0;
-    w.line.firstPoint = false;
-    fkRemove(c, {"1^", "2^", "3^", "4^", "deldrwln"});
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (mode == SignMode::BillboardLine) {
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    return znSetMode(s, SignMode::Billboards);
-  }
-  if (mode == SignMode::BillboardPicked) {
-    fkRemoveRoot(c, {"bbiclick"});
-    return znSetMode(s, SignMode::Billboards);
-  }
-  if (mode == SignMode::Billboards) {
-    fkRemoveRoot(c, {"bbimark", "bbiclick"});
-    return znSetMode(s, SignMode::SceneryModes);
-  }
-  if (mode == SignMode::MeasurePoints || mode == SignMode::MeasuredDistance) {
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    return znSetMode(s, w.distReturnMode);
-  }
-  if (fkBetween(mode, SignMode::MoreModes, SignMode::BuildingStreetLine)) {
-    if (c.m.rubberBand) *c.m.rubberBand = false;
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    w.picks.bldSelected = -1;
-    fkRemoveRoot(c, {"bldmark", "st_select", "tmp_perp"});
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (mode == SignMode::StopDeleteConfirm) {
-    w.handler.tasSelected = -1;
-    fkRemoveRoot(c, {"tastop_d"});
-    return znSetMode(s, SignMode::Stops);
-  }
-  if (fkBetween(mode, SignMode::StopPlace, SignMode::StopDeletePick)) {
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"st_select", "tmp_perp"});
-    return znSetMode(s, SignMode::Stops);
-  }
-  if (mode == SignMode::Stops) {
-    // Leaving the stops: the dump shows what this visit added.
-    znPrintTAS(t, 0);
-    fkRemoveLampMarks(c);
-    fkRemoveRouteMarks(c);
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"st_select", "tmp_perp"});
-    return znSetMode(s, SignMode::StreetModes);
-  }
-  if (fkBetween(mode, SignMode::DrawnLines, SignMode::DrawnLineConfirm) || mode == SignMode::BusLaneCrossing) {
-    fkRemove(c, {"vp_mark_line"});
-    fkBandOff(c);
-    w.drawn.drwCount = -1;
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"tmp_drwln"});
-    w.drawnGroup = nullptr;
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (fkBetween(mode, SignMode::StretchStartLine, SignMode::SplitConfirm)) {
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"st_select", "tmp_perp", "tmp_cenlin"});
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (fkBetween(mode, SignMode::BumpLine, SignMode::BumpSignConfirm)) {
-    w.line.firstPoint = false;
-    fkRemoveCurrentName(c);
-    fkRemoveRoot(c, {"st_select", "tmp_perp"});
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (fkBetween(mode, SignMode::SignGroupLine, SignMode::SignGroupConfirm)) {
-    w.line.firstPoint = false;
-    fkRemoveCurrentName(c);
-    ZNdelAllNodesByName(c.m.modelsChild, w.curObjectName2);
-    fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (fkBetween(mode, SignMode::RoadObjects, SignMode::LaneObjectConfirm) || mode == SignMode::AutoSignObjectsLine ||
-      mode == SignMode::AutoSignObjectsConfirm) {
-    // Only a taken index goes back, and never forward past what is there.
-    if (w.fkSavedRacLast >= -1 && w.fkSavedRacLast <= t.l_rac) t.l_rac = w.fkSavedRacLast;
-    w.line.firstPoint = false;
-    fkRemoveCurrentName(c);
-    fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (mode == SignMode::WireFirstPost || fkBetween(mode, SignMode::WireSecondPost, SignMode::SuspendedSignSaved)) {
-    fkDetach(w.fkSuspendedPreview.get());
-    w.fkSuspendedPreview = nullptr;
-    fkDetach(w.curMarker.get());
-    w.curMarker = nullptr;
-    fkRemoveCurrentName(c);
-    fkRemoveRoot(c, {"tmp_zpdv"});
-    fkRemoveLampMarks(c);
-    if (w.fkSavedZn1Last >= -1 && w.fkSavedZn1Last <= t.l_znak1) t.l_znak1 = w.fkSavedZn1Last;
-    if (w.fkSavedZpodvLast >= -1 && w.fkSavedZpodvLast <= t.l_zpodv) t.l_zpodv = w.fkSavedZpodvLast;
-    return znSetMode(s, SignMode::Signs);
-  }
-  if (mode == SignMode::ObjectPicked || mode == SignMode::SignMovePlace || mode == SignMode::SignMoving) {
-    // The marker shown at the picked object goes with the pick.
-    fkDetach(w.curMarker.get());
-    w.curMarker = nullptr;
-    fkDetach(w.pickMark.get());
-    w.pickMark = nullptr;
-    ViewPickState& pick = ViewPickState::instance();
-    pick.selectionShown = false;
-    pick.selectionCancel = false;
-    pick.objectPickEnabled = true;
-    pick.pickAvailable = false;
-    return znSetMode(s, SignMode::Idle);
-  }
-  if (mode == SignMode::ObjectPick || mode == SignMode::Signs || mode == SignMode::TrafficLights)
-    return znSetMode(s, SignMode::Idle);
-  if (mode == SignMode::MapLabels) {
-    fkRemove(c, {"1^"});
-    return znSetMode(s, SignMode::LabelChangePick);
-  }
+  // Only a taken index goes back, and never forward past what is there.
+  if (w.fkSavedRacLast >= -1 && w.fkSavedRacLast <= t.l_rac) t.l_rac = w.fkSavedRacLast;
+  w.line.firstPoint = false;
+  fkRemoveCurrentName(c);
+  fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveSuspendedSign(SignClickContext& c) {
+  SignWork& w = c.w;
+  planedit::PlanTables& t = c.m.t;
+  fkDetach(w.fkSuspendedPreview.get());
+  w.fkSuspendedPreview = nullptr;
+  fkDetach(w.curMarker.get());
+  w.curMarker = nullptr;
+  fkRemoveCurrentName(c);
+  fkRemoveRoot(c, {"tmp_zpdv"});
+  fkRemoveLampMarks(c);
+  if (w.fkSavedZn1Last >= -1 && w.fkSavedZn1Last <= t.l_znak1) t.l_znak1 = w.fkSavedZn1Last;
+  if (w.fkSavedZpodvLast >= -1 && w.fkSavedZpodvLast <= t.l_zpodv) t.l_zpodv = w.fkSavedZpodvLast;
+  znSetMode(c.m.s, SignMode::Signs);
+}
+
+void fkLeaveObjectPick(SignClickContext& c) {
+  SignWork& w = c.w;
+  // The marker shown at the picked object goes with the pick.
+  fkDetach(w.curMarker.get());
+  w.curMarker = nullptr;
+  fkDetach(w.pickMark.get());
+  w.pickMark = nullptr;
+  ViewPickState& pick = ViewPickState::instance();
+  pick.selectionShown = false;
+  pick.selectionCancel = false;
+  pick.objectPickEnabled = true;
+  pick.pickAvailable = false;
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveToIdle(SignClickContext& c) { znSetMode(c.m.s, SignMode::Idle); }
+
+void fkLeaveMapLabels(SignClickContext& c) {
+  fkRemove(c, {"1^"});
+  znSetMode(c.m.s, SignMode::LabelChangePick);
+}
+
+using FkStep = void (*)(SignClickContext&);
+
+// F12's step for each mode from first to last.
+struct FkLeave {
+  SignMode first, last;
+  FkStep step;
+};
+
+constexpr FkLeave kF12Steps[] = {
+    {SignMode::MapLabels, SignMode::MapLabels, fkLeaveMapLabels},
+    {SignMode::ObjectPick, SignMode::ObjectPick, fkLeaveToIdle},
+    {SignMode::ObjectPicked, SignMode::ObjectPicked, fkLeaveObjectPick},
+    {SignMode::Signs, SignMode::TrafficLights, fkLeaveToIdle},
+    {SignMode::WireFirstPost, SignMode::WireFirstPost, fkLeaveSuspendedSign},
+    {SignMode::WireSecondPost, SignMode::SuspendedSignSaved, fkLeaveSuspendedSign},
+    {SignMode::RoadObjects, SignMode::LaneObjectConfirm, fkLeaveRoadObjects},
+    {SignMode::AutoSignObjectsLine, SignMode::AutoSignObjectsConfirm, fkLeaveRoadObjects},
+    {SignMode::SignGroupLine, SignMode::SignGroupConfirm, fkLeaveSignGroup},
+    {SignMode::BumpLine, SignMode::BumpSignConfirm, fkLeaveBump},
+    {SignMode::StretchStartLine, SignMode::SplitConfirm, fkLeaveMarking},
+    {SignMode::DrawnLines, SignMode::DrawnLineConfirm, fkLeaveDrawnLines},
+    {SignMode::Stops, SignMode::Stops, fkLeaveStops},
+    {SignMode::StopPlace, SignMode::StopDeletePick, fkLeaveStopPlace},
+    {SignMode::StopDeleteConfirm, SignMode::StopDeleteConfirm, fkLeaveStopDelete},
+    {SignMode::MoreModes, SignMode::BuildingStreetLine, fkLeaveBuildings},
+    {SignMode::MeasurePoints, SignMode::MeasuredDistance, fkLeaveMeasure},
+    {SignMode::Billboards, SignMode::Billboards, fkLeaveBillboards},
+    {SignMode::BillboardPicked, SignMode::BillboardPicked, fkLeaveBillboardPick},
+    {SignMode::BillboardLine, SignMode::BillboardLine, fkLeaveBillboardLine},
+    {SignMode::DrawnLineDeletePick, SignMode::DrawnLineDeleteConfirm, fkLeaveDrawnLineDelete},
+    {SignMode::BusLaneCrossing, SignMode::BusLaneCrossing, fkLeaveDrawnLines},
+    {SignMode::TreeRowStart, SignMode::TreeZoneDeleteConfirm, fkLeaveTrees},
+    {SignMode::SignMovePlace, SignMode::SignMoving, fkLeaveObjectPick},
+};
+
+void fkKeyF12(SignClickContext& c) {
+  const SignMode mode = signMode(c.m.s.znMode);
+  for (const FkLeave& e : kF12Steps)
+    if (fkBetween(mode, e.first, e.last)) return e.step(c);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ void returnKeyLineCodes(SignClickContext& c) {
     int letter, lawnCode, lawnByte, minusLast, plusLast, minus940Last, plus940Last;
   } const a{c.w.laneCodeLetter, c.w.laneLawnCode, c.w.laneLawnByte, c.w.laneLastM939,
             c.w.laneLastP939,   c.w.laneLastM949, c.w.laneLastP949};
-  const SignMode mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   const int seg = c.w.line.seg;
   const int letter = a.letter;
   if (!returnKeySegOk(t, seg)) {

@@ -33,28 +33,18 @@ namespace {
 
 using GA = osgGA::GUIEventAdapter;
 
-bool releaseIn(SignMode mode, std::initializer_list<SignMode> modes) {
-  return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
+// What a release does in a mode that takes it at the plan point: right, a
+// step for the right button wherever it is released; atPoint, the step at
+// the plan point, true when the release is done (false passes it on to the
+// rectangle, the left click or the sign placement).
+struct PlanRelease {
+  SignMode mode;
+  void (*right)(SignClickContext&);
+  bool (*atPoint)(SignClickContext&, SignHandlerWork&, bool left, double px, double py);
+};
 
-// The modes whose first click takes the first point of a line.
-bool releaseFirstPointMode(SignMode mode) {
-  return releaseIn(
-      mode, {SignMode::LaneObjectLine, SignMode::AutoSignObjectsLine, SignMode::SignGroupLine, SignMode::BumpLine,
-             SignMode::StretchStartLine, SignMode::StretchEndLine, SignMode::ToCrossingLine, SignMode::SegmentLine,
-             SignMode::SplitLine, SignMode::DrawnLineFirstPoint, SignMode::DrawnLinePoints, SignMode::StopPlace,
-             SignMode::MeasurePoints, SignMode::BillboardLine, SignMode::TreeRowStart, SignMode::TreeZonePick,
-             SignMode::SignMovePlace});
-}
-
-// The modes whose left click with the first point taken is the second.
-bool releaseSecondPointMode(SignMode mode) {
-  return releaseIn(mode, {SignMode::LaneObjectLine, SignMode::AutoSignObjectsLine, SignMode::SignGroupLine,
-                          SignMode::BumpLine, SignMode::StretchStartLine, SignMode::StretchEndLine,
-                          SignMode::FirstSegmentEnd, SignMode::SecondSegmentEnd, SignMode::ToCrossingLine,
-                          SignMode::SegmentLine, SignMode::SplitLine, SignMode::StopPlace, SignMode::BuildingStreetLine,
-                          SignMode::MeasurePoints, SignMode::BillboardLine, SignMode::TreeRowEnd});
-}
+// The mode's plan step; null for the modes without one.
+const PlanRelease* planReleaseFor(int mode);
 
 // The end of seg nearer to (x, y), ties to the start: 1 or 2.
 int releaseNearerEnd(const planedit::PlanTables& t, int seg, double x, double y) {
@@ -85,45 +75,7 @@ int releasePoleEnd(SignClickContext& c, int seg, double qx, double qy, bool firs
 
 }  // namespace
 
-bool znReleaseFastPath(SignMode mode) {
-  return releaseIn(mode, {SignMode::RouteFirstStreet,
-                          SignMode::RouteNextStreet,
-                          SignMode::RouteChangePick,
-                          SignMode::RouteChosen,
-                          SignMode::KioskLanePoints,
-                          SignMode::KioskDeleteArea,
-                          SignMode::WireFirstPost,
-                          SignMode::LampPick,
-                          SignMode::LampPlace,
-                          SignMode::WireSecondPost,
-                          SignMode::WireLine,
-                          SignMode::LaneObjectLine,
-                          SignMode::AutoSignObjectsLine,
-                          SignMode::SignGroupLine,
-                          SignMode::SignGroupSignPlace,
-                          SignMode::BumpLine,
-                          SignMode::BumpSide,
-                          SignMode::BumpSignPlace,
-                          SignMode::StretchStartLine,
-                          SignMode::StretchEndLine,
-                          SignMode::ToCrossingLine,
-                          SignMode::SegmentLine,
-                          SignMode::SplitLine,
-                          SignMode::DrawnLineFirstPoint,
-                          SignMode::DrawnLinePoints,
-                          SignMode::StopPlace,
-                          SignMode::StopDeletePick,
-                          SignMode::BuildingPick,
-                          SignMode::MeasurePoints,
-                          SignMode::Billboards,
-                          SignMode::BillboardLine,
-                          SignMode::DrawnLineDeletePick,
-                          SignMode::BusLaneCrossing,
-                          SignMode::TreeRowStart,
-                          SignMode::TreeRowConfirm,
-                          SignMode::TreeZonePick,
-                          SignMode::SignMovePlace});
-}
+bool znReleaseFastPath(int mode) { return planReleaseFor(mode) != nullptr; }
 
 osg::Vec2f znZoomRectHalfSize(double w, double h, double aspect) {
   if (w < h * aspect) {
@@ -163,154 +115,234 @@ void znFirstPoint(SignClickContext& c, SignHandlerWork&, double px, double py) {
     znClickDrawnPoint(c, px, py);
 }
 
-void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy) {
-  SignEditorState& s = c.m.s;
-  planedit::PlanTables& t = c.m.t;
+namespace {
+
+// ---- the second point of a line, one step per mode ----
+
+// The test pole of the first segment's end, then the second's.
+void secondFirstSegmentEnd(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  const int end = releasePoleEnd(c, c.w.line.seg, qx, qy, true);
+  if (end == 0) return;
+  c.w.line.end = end;
+  znSetMode(c.m.s, SignMode::SecondSegmentEnd);
+}
+
+void secondSecondSegmentEnd(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  const int end = releasePoleEnd(c, c.w.line.seg2, qx, qy, false);
+  if (end == 0) return;
+  c.w.line.end2 = end;
+  znSetMode(c.m.s, SignMode::StretchEndsMarking);
+}
+
+// The line's second point taken, the rubber band off.
+void secondTake(SignClickContext& c, double qx, double qy) {
   LinePick& line = c.w.line;
-  const SignMode mode = s.znMode;
-
-  if (mode == SignMode::FirstSegmentEnd) {
-    const int end = releasePoleEnd(c, line.seg, qx, qy, true);
-    if (end == 0) return;
-    line.end = end;
-    znSetMode(s, SignMode::SecondSegmentEnd);
-    return;
-  }
-  if (mode == SignMode::SecondSegmentEnd) {
-    const int end = releasePoleEnd(c, line.seg2, qx, qy, false);
-    if (end == 0) return;
-    line.end2 = end;
-    znSetMode(s, SignMode::StretchEndsMarking);
-    return;
-  }
-
   line.x2 = qx;
   line.y2 = qy;
   line.firstPoint = false;
   releaseBandOff(c);
-  if (mode == SignMode::TreeRowEnd) {
-    if (c.m.modelsChild)
-      c.m.modelsChild->addChild(znMakeLineGeode(2, 1.5, line.x1, line.y1, line.x2, line.y2).get());
-    znSetMode(s, SignMode::TreeRowConfirm);
-    return;
-  }
-  if (mode == SignMode::BillboardLine) {
-    znClickBillboard(c);
-    return;
-  }
-  if (mode == SignMode::MeasurePoints) {
-    s.znDistMeasured = std::hypot(line.x2 - line.x1, line.y2 - line.y1);
-    znSetMode(s, SignMode::MeasuredDistance);
-    return;
-  }
+}
 
-  setEditView(true, 20, 5, line.x1, line.y1, line.x2, line.y2, c.view0);
+void secondTreeRow(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  secondTake(c, qx, qy);
+  const LinePick& line = c.w.line;
+  if (c.m.modelsChild) c.m.modelsChild->addChild(znMakeLineGeode(2, 1.5, line.x1, line.y1, line.x2, line.y2).get());
+  znSetMode(c.m.s, SignMode::TreeRowConfirm);
+}
+
+void secondBillboard(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  secondTake(c, qx, qy);
+  znClickBillboard(c);
+}
+
+void secondMeasure(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  secondTake(c, qx, qy);
+  const LinePick& line = c.w.line;
+  c.m.s.znDistMeasured = std::hypot(line.x2 - line.x1, line.y2 - line.y1);
+  znSetMode(c.m.s, SignMode::MeasuredDistance);
+}
+
+// The street a line across it picks: its segment (0 when the line crosses
+// none) and where the line crosses its axis.
+struct StreetCut {
+  int seg = 0;
   float cx = 0.f, cy = 0.f;
-  const int seg = ZNgetSTnom(t, c.m.sceneRootGroup, line.x1, line.y1, line.x2, line.y2, &cx, &cy);
-  if (seg < 1 || seg > t.l_st) {
-    if (mode == SignMode::BuildingStreetLine) {
-      ZNdelAllNodesByName(c.m.modelsChild, "bldmark");
-      znSetMode(s, SignMode::BuildingPick);
-    } else if (!releaseIn(mode, {SignMode::StretchStartLine, SignMode::StretchEndLine, SignMode::ToCrossingLine,
-                                 SignMode::SegmentLine, SignMode::SplitLine, SignMode::StopPlace})) {
-      znSetMode(s, SignMode::LaneObjectLine);
-    }
-    return;
-  }
+};
 
+// Takes the second point and looks for the street the line crosses; on a
+// street the line remembers it, its end nearer the crossing (a speed bump
+// keeps the end it has) and shows the cut across it.
+StreetCut secondStreet(SignClickContext& c, double qx, double qy) {
+  planedit::PlanTables& t = c.m.t;
+  LinePick& line = c.w.line;
+  const SignMode mode = signMode(c.m.s.znMode);
+  secondTake(c, qx, qy);
+  setEditView(true, 20, 5, line.x1, line.y1, line.x2, line.y2, c.view0);
+  StreetCut cut;
+  const int seg = ZNgetSTnom(t, c.m.sceneRootGroup, line.x1, line.y1, line.x2, line.y2, &cut.cx, &cut.cy);
+  if (seg < 1 || seg > t.l_st) return cut;
+  cut.seg = seg;
   line.seg = seg;
-  line.cx = cx;
-  line.cy = cy;
-  if (mode != SignMode::BumpLine) line.end = releaseNearerEnd(t, seg, cx, cy);
+  line.cx = cut.cx;
+  line.cy = cut.cy;
+  if (mode != SignMode::BumpLine) line.end = releaseNearerEnd(t, seg, cut.cx, cut.cy);
   const double dx = t.x1st[seg] - t.x2st[seg], dy = t.y2st[seg] - t.y1st[seg];
+  const float cx = cut.cx, cy = cut.cy;
   if (c.m.modelsChild)
     c.m.modelsChild->addChild(znMakeCutLineGeode(1, mode < SignMode::StretchStartLine ? 0.05 : 0.3, cx + dy, cy + dx,
                                                  cx - dy, cy - dx, "tmp_perp")
                                   .get());
+  return cut;
+}
 
-  const auto dropLine = [&](SignMode next) {
-    line.firstPoint = false;
-    ZNdelAllNodesByName2(c.m.sceneRootGroup, "st_select");
-    ZNdelAllNodesByName(c.m.modelsChild, "tmp_perp");
-    znSetMode(s, next);
-  };
-  switch (mode) {
-    case SignMode::BuildingStreetLine: {
-      osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(t, c.w.picks, 1);
-      if (mark.valid() && c.m.modelsChild) c.m.modelsChild->addChild(mark.get());
-      znSetMode(s, SignMode::BuildingBinding);
-      break;
-    }
-    case SignMode::SignGroupLine:
-      if (!znCheckTASstreet2(t, seg))
-        dropLine(SignMode::Idle);
-      else
-        znClickGroup(c);
-      break;
-    case SignMode::StopPlace:
-      if (!znCheckTASstreet(t, seg, s.znMode89Kind)) {
-        dropLine(SignMode::Stops);
-      } else {
-        h.tasPlace.tasPlaceTip = static_cast<std::int8_t>(s.znMode89Kind);
-        h.tasPlace.tasPlaceStreet = static_cast<std::int16_t>(seg);
-        h.tasPlace.tasPlaceX = static_cast<float>(line.x1);
-        h.tasPlace.tasPlaceY = static_cast<float>(line.y1);
-        h.tasPlace.tasAxisX = cx;
-        h.tasPlace.tasAxisY = cy;
-        znSetMode(s, SignMode::StopConfirm);
-      }
-      break;
-    case SignMode::SegmentLine:
-    case SignMode::SplitLine:
-      line.seg2 = seg;
-      line.end2 = 3 - line.end;
-      line.refX = cx;
-      line.refY = cy;
-      line.distStart = std::hypot(cx - t.x1st[seg], cy - t.y1st[seg]);
-      line.distEnd = std::hypot(cx - t.x2st[seg], cy - t.y2st[seg]);
-      s.znDistEnd1 = line.distStart;
-      s.znDistEnd2 = line.distEnd;
-      znSetMode(s, mode == SignMode::SegmentLine ? SignMode::SegmentMarking : SignMode::SplitConfirm);
-      break;
-    case SignMode::ToCrossingLine: {
-      line.refX = cx;
-      line.refY = cy;
-      const bool atStart = t.c1st[seg] > 0, atEnd = t.c2st[seg] > 0;
-      if (!atStart && !atEnd) {
-        znSetMode(s, SignMode::NoCrossingEnd);
-        break;
-      }
-      const int junctionEnd = atStart && atEnd ? releaseNearerEnd(t, seg, cx, cy) : atStart ? 1 : 2;
-      line.seg2 = seg;
-      line.end2 = 3 - line.end;
-      line.refX = junctionEnd == 1 ? t.x1st[seg] : t.x2st[seg];
-      line.refY = junctionEnd == 1 ? t.y1st[seg] : t.y2st[seg];
-      znSetMode(s, SignMode::ToCrossingMarking);
-      break;
-    }
-    case SignMode::StretchStartLine:
-      line.refX = cx;
-      line.refY = cy;
-      znSetMode(s, SignMode::StretchEndLine);
-      break;
-    case SignMode::StretchEndLine:
-      line.seg2 = seg;
-      line.end2 = line.end;
-      line.refX = cx;
-      line.refY = cy;
-      znSetMode(s, SignMode::StretchMarking);
-      break;
-    case SignMode::BumpLine:
-      line.firstPoint = false;
-      znSetMode(s, SignMode::BumpSide);
-      break;
-    case SignMode::AutoSignObjectsLine:
-      znClickRacForAutoSigns(c);
-      break;
-    default:
-      znSetMode(s, SignMode::LaneObjectChoice);
-      break;
+// A street refused for the mode: the line and its marks go, then next.
+void secondDropLine(SignClickContext& c, SignMode next) {
+  c.w.line.firstPoint = false;
+  ZNdelAllNodesByName2(c.m.sceneRootGroup, "st_select");
+  ZNdelAllNodesByName(c.m.modelsChild, "tmp_perp");
+  znSetMode(c.m.s, next);
+}
+
+void secondBuildingStreet(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  if (secondStreet(c, qx, qy).seg == 0) {
+    ZNdelAllNodesByName(c.m.modelsChild, "bldmark");
+    znSetMode(c.m.s, SignMode::BuildingPick);
+    return;
   }
+  osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(c.m.t, c.w.picks, 1);
+  if (mark.valid() && c.m.modelsChild) c.m.modelsChild->addChild(mark.get());
+  znSetMode(c.m.s, SignMode::BuildingBinding);
+}
+
+void secondSignGroup(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  const StreetCut cut = secondStreet(c, qx, qy);
+  if (cut.seg == 0) return znSetMode(c.m.s, SignMode::LaneObjectLine);
+  if (!znCheckTASstreet2(c.m.t, cut.seg))
+    secondDropLine(c, SignMode::Idle);
+  else
+    znClickGroup(c);
+}
+
+void secondStop(SignClickContext& c, SignHandlerWork& h, double qx, double qy) {
+  SignEditorState& s = c.m.s;
+  const StreetCut cut = secondStreet(c, qx, qy);
+  if (cut.seg == 0) return;
+  if (!znCheckTASstreet(c.m.t, cut.seg, s.znMode89Kind)) return secondDropLine(c, SignMode::Stops);
+  h.tasPlace.tasPlaceTip = static_cast<std::int8_t>(s.znMode89Kind);
+  h.tasPlace.tasPlaceStreet = static_cast<std::int16_t>(cut.seg);
+  h.tasPlace.tasPlaceX = static_cast<float>(c.w.line.x1);
+  h.tasPlace.tasPlaceY = static_cast<float>(c.w.line.y1);
+  h.tasPlace.tasAxisX = cut.cx;
+  h.tasPlace.tasAxisY = cut.cy;
+  znSetMode(s, SignMode::StopConfirm);
+}
+
+// A whole segment or its split: the distances from the cut to its ends.
+void secondSegment(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  planedit::PlanTables& t = c.m.t;
+  LinePick& line = c.w.line;
+  SignEditorState& s = c.m.s;
+  const SignMode mode = signMode(s.znMode);
+  const StreetCut cut = secondStreet(c, qx, qy);
+  const int seg = cut.seg;
+  if (seg == 0) return;
+  line.seg2 = seg;
+  line.end2 = 3 - line.end;
+  line.refX = cut.cx;
+  line.refY = cut.cy;
+  line.distStart = std::hypot(cut.cx - t.x1st[seg], cut.cy - t.y1st[seg]);
+  line.distEnd = std::hypot(cut.cx - t.x2st[seg], cut.cy - t.y2st[seg]);
+  s.znDistEnd1 = line.distStart;
+  s.znDistEnd2 = line.distEnd;
+  znSetMode(s, mode == SignMode::SegmentLine ? SignMode::SegmentMarking : SignMode::SplitConfirm);
+}
+
+void secondToCrossing(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  planedit::PlanTables& t = c.m.t;
+  LinePick& line = c.w.line;
+  const StreetCut cut = secondStreet(c, qx, qy);
+  const int seg = cut.seg;
+  if (seg == 0) return;
+  line.refX = cut.cx;
+  line.refY = cut.cy;
+  const bool atStart = t.c1st[seg] > 0, atEnd = t.c2st[seg] > 0;
+  if (!atStart && !atEnd) return znSetMode(c.m.s, SignMode::NoCrossingEnd);
+  const int junctionEnd = atStart && atEnd ? releaseNearerEnd(t, seg, cut.cx, cut.cy) : atStart ? 1 : 2;
+  line.seg2 = seg;
+  line.end2 = 3 - line.end;
+  line.refX = junctionEnd == 1 ? t.x1st[seg] : t.x2st[seg];
+  line.refY = junctionEnd == 1 ? t.y1st[seg] : t.y2st[seg];
+  znSetMode(c.m.s, SignMode::ToCrossingMarking);
+}
+
+void secondStretchStart(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  const StreetCut cut = secondStreet(c, qx, qy);
+  if (cut.seg == 0) return;
+  c.w.line.refX = cut.cx;
+  c.w.line.refY = cut.cy;
+  znSetMode(c.m.s, SignMode::StretchEndLine);
+}
+
+void secondStretchEnd(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  LinePick& line = c.w.line;
+  const StreetCut cut = secondStreet(c, qx, qy);
+  if (cut.seg == 0) return;
+  line.seg2 = cut.seg;
+  line.end2 = line.end;
+  line.refX = cut.cx;
+  line.refY = cut.cy;
+  znSetMode(c.m.s, SignMode::StretchMarking);
+}
+
+void secondBump(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  if (secondStreet(c, qx, qy).seg == 0) return znSetMode(c.m.s, SignMode::LaneObjectLine);
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::BumpSide);
+}
+
+void secondAutoSignObjects(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  if (secondStreet(c, qx, qy).seg == 0) return znSetMode(c.m.s, SignMode::LaneObjectLine);
+  znClickRacForAutoSigns(c);
+}
+
+// An object on a lane (and any mode without a step of its own): a street
+// missed is drawn again, a street taken asks for the object.
+void secondLaneObject(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  znSetMode(c.m.s, secondStreet(c, qx, qy).seg == 0 ? SignMode::LaneObjectLine : SignMode::LaneObjectChoice);
+}
+
+using SecondPointStep = void (*)(SignClickContext&, SignHandlerWork&, double, double);
+struct SecondPoint {
+  SignMode mode;
+  SecondPointStep step;
+};
+
+constexpr SecondPoint kSecondPointSteps[] = {
+    {SignMode::FirstSegmentEnd, secondFirstSegmentEnd},
+    {SignMode::SecondSegmentEnd, secondSecondSegmentEnd},
+    {SignMode::TreeRowEnd, secondTreeRow},
+    {SignMode::BillboardLine, secondBillboard},
+    {SignMode::MeasurePoints, secondMeasure},
+    {SignMode::BuildingStreetLine, secondBuildingStreet},
+    {SignMode::SignGroupLine, secondSignGroup},
+    {SignMode::StopPlace, secondStop},
+    {SignMode::SegmentLine, secondSegment},
+    {SignMode::SplitLine, secondSegment},
+    {SignMode::ToCrossingLine, secondToCrossing},
+    {SignMode::StretchStartLine, secondStretchStart},
+    {SignMode::StretchEndLine, secondStretchEnd},
+    {SignMode::BumpLine, secondBump},
+    {SignMode::AutoSignObjectsLine, secondAutoSignObjects},
+    {SignMode::LaneObjectLine, secondLaneObject},
+};
+
+}  // namespace
+
+void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy) {
+  SecondPointStep step = secondLaneObject;
+  for (const SecondPoint& e : kSecondPointSteps)
+    if (e.mode == c.m.s.znMode) step = e.step;
+  step(c, h, qx, qy);
 }
 
 void znRouteClick(SignClickContext& c, SignHandlerWork& h, double px, double py) {
@@ -437,6 +469,211 @@ bool znCrossingRectangle(const planedit::PlanTables& t, double xa, double ya, do
   return true;
 }
 
+
+namespace {
+
+// ---- a release at a plan point, one step per mode ----
+
+void releaseTreeRowRight(SignClickContext& c) { znClickTreeRow(c); }
+
+// The right button ends a drawn line.
+void releaseDrawnLineEnd(SignClickContext& c) {
+  ZNdelAllNodesByName(c.m.modelsChild, "vp_mark_line");
+  releaseBandOff(c);
+  znSetMode(c.m.s, SignMode::DrawnLineConfirm);
+}
+
+// The first point of a line, unless it is taken.
+bool releaseFirstPoint(SignClickContext& c, SignHandlerWork& h, bool, double px, double py) {
+  if (c.w.line.firstPoint) return false;
+  znFirstPoint(c, h, px, py);
+  return true;
+}
+
+bool releaseBusLaneCrossing(SignClickContext& c, SignHandlerWork& h, bool left, double px, double py) {
+  if (!left) return false;
+  if (h.vpPick1 && h.vpPick2 && h.vpPickKind == 1 && h.vpPickEnd >= 1 && h.vpCutCount < 7) {
+    ZNshowVPuzelCut(c.m.t, c.m.modelsChild, px, py, h.vpPickSeg, h.vpPickEnd);
+    ++h.vpCutCount;
+  }
+  h.vpPick1 = false;
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::DrawnLineFirstPoint);
+  return true;
+}
+
+bool releaseDrawnLineDeletePick(SignClickContext& c, SignHandlerWork&, bool left, double px, double py) {
+  if (!left) return false;
+  SignWork& w = c.w;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  const int picked = znFindDrwlnDel(w.drawnFile, px, py, &x1, &y1, &x2, &y2);
+  if (picked > 0) {
+    // Return in DrawnLineDeleteConfirm removes this record.
+    w.drawnDelChoice = picked;
+    if (c.m.modelsChild)
+      c.m.modelsChild->addChild(znMakeCutLineGeode(w.drawnFile == 1 ? 5 : 1, 3, x1, y1, x2, y2, "deldrwln").get());
+    znSetMode(c.m.s, SignMode::DrawnLineDeleteConfirm);
+  }
+  return true;
+}
+
+bool releaseBillboardPick(SignClickContext& c, SignHandlerWork&, bool left, double px, double py) {
+  if (!left) return false;
+  double cx = 0, cy = 0;
+  const int found = znFindNearestBbi(c.m.t, px, py, &cx, &cy);
+  if (found == -1) return true;
+  c.w.picks.bbiSelected = found;
+  osg::ref_ptr<osg::MatrixTransform> mark = znMakeBbiClickMark(c.m.t, c.w.picks);
+  if (mark.valid() && c.m.modelsChild) c.m.modelsChild->addChild(mark.get());
+  znSetMode(c.m.s, SignMode::BillboardPicked);
+  return true;
+}
+
+bool releaseBuildingPick(SignClickContext& c, SignHandlerWork&, bool left, double px, double py) {
+  if (!left) return false;
+  double cx = 0, cy = 0;
+  const int found = znFindNearestBld(c.m.t, px, py, &cx, &cy);
+  if (found == -1) return true;
+  PickState& picks = c.w.picks;
+  picks.bldSelected = found;
+  picks.bldMarkX = static_cast<float>(cx);
+  picks.bldMarkY = static_cast<float>(cy);
+  osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(c.m.t, picks, 0);
+  if (mark.valid() && c.m.modelsChild) c.m.modelsChild->addChild(mark.get());
+  znSetMode(c.m.s, SignMode::BuildingPicked);
+  return true;
+}
+
+bool releaseStopDeletePick(SignClickContext& c, SignHandlerWork& h, bool left, double px, double py) {
+  if (!left) return false;
+  const int found = znFindNearestTAS(c.m.t, px, py);
+  if (found == -1) return true;
+  h.tasSelected = found;
+  osg::ref_ptr<osg::Group> mark = znMakeTASblockMark(c.m.t, found);
+  if (mark.valid() && c.m.modelsChild) c.m.modelsChild->addChild(mark.get());
+  znSetMode(c.m.s, SignMode::StopDeleteConfirm);
+  return true;
+}
+
+// Steps that take a click of either button at the plan point.
+template <void (*click)(SignClickContext&, double, double)>
+bool releaseClick(SignClickContext& c, SignHandlerWork&, bool, double px, double py) {
+  click(c, px, py);
+  return true;
+}
+
+bool releaseKiosk(SignClickContext& c, SignHandlerWork& h, bool, double px, double py) {
+  znKioskClick(c, h, px, py);
+  return true;
+}
+
+// Route clicks go on in the mode they leave.
+bool releaseRoute(SignClickContext& c, SignHandlerWork& h, bool, double px, double py) {
+  znRouteClick(c, h, px, py);
+  return false;
+}
+
+constexpr PlanRelease kPlanReleases[] = {
+    {SignMode::RouteFirstStreet, nullptr, releaseRoute},
+    {SignMode::RouteNextStreet, nullptr, releaseRoute},
+    {SignMode::RouteChangePick, nullptr, releaseRoute},
+    {SignMode::RouteChosen, nullptr, releaseRoute},
+    {SignMode::KioskLanePoints, nullptr, releaseKiosk},
+    {SignMode::KioskDeleteArea, nullptr, releaseKiosk},
+    {SignMode::WireFirstPost, nullptr, releaseClick<znClickFirstPost>},
+    {SignMode::LampPick, nullptr, releaseClick<znClickPostSelect>},
+    {SignMode::LampPlace, nullptr, releaseClick<znClickPostMove>},
+    {SignMode::WireSecondPost, nullptr, nullptr},  // its click is the left one off the plan
+    {SignMode::WireLine, nullptr, releaseClick<znClickWireLine>},
+    {SignMode::LaneObjectLine, nullptr, releaseFirstPoint},
+    {SignMode::AutoSignObjectsLine, nullptr, releaseFirstPoint},
+    {SignMode::SignGroupLine, nullptr, releaseFirstPoint},
+    {SignMode::SignGroupSignPlace, nullptr, releaseClick<znClickGroupSign>},
+    {SignMode::BumpLine, nullptr, releaseFirstPoint},
+    {SignMode::BumpSide, nullptr, releaseClick<znClickBump>},
+    {SignMode::BumpSignPlace, nullptr, releaseClick<znClickBumpSign>},
+    {SignMode::StretchStartLine, nullptr, releaseFirstPoint},
+    {SignMode::StretchEndLine, nullptr, releaseFirstPoint},
+    {SignMode::ToCrossingLine, nullptr, releaseFirstPoint},
+    {SignMode::SegmentLine, nullptr, releaseFirstPoint},
+    {SignMode::SplitLine, nullptr, releaseFirstPoint},
+    {SignMode::DrawnLineFirstPoint, nullptr, releaseFirstPoint},
+    {SignMode::DrawnLinePoints, releaseDrawnLineEnd, releaseFirstPoint},
+    {SignMode::StopPlace, nullptr, releaseFirstPoint},
+    {SignMode::StopDeletePick, nullptr, releaseStopDeletePick},
+    {SignMode::BuildingPick, nullptr, releaseBuildingPick},
+    {SignMode::MeasurePoints, nullptr, releaseFirstPoint},
+    {SignMode::Billboards, nullptr, releaseBillboardPick},
+    {SignMode::BillboardLine, nullptr, releaseFirstPoint},
+    {SignMode::DrawnLineDeletePick, nullptr, releaseDrawnLineDeletePick},
+    {SignMode::BusLaneCrossing, nullptr, releaseBusLaneCrossing},
+    {SignMode::TreeRowStart, nullptr, releaseFirstPoint},
+    {SignMode::TreeRowConfirm, releaseTreeRowRight, nullptr},
+    {SignMode::TreeZonePick, nullptr, releaseFirstPoint},
+    {SignMode::SignMovePlace, nullptr, releaseFirstPoint},
+};
+
+// ---- a left click at the point under the cursor, one step per mode ----
+
+// The second point of a line, once the first is taken.
+bool releaseSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy) {
+  if (!c.w.line.firstPoint) return false;
+  znSecondPoint(c, h, qx, qy);
+  return true;
+}
+
+template <void (*click)(SignClickContext&, double, double)>
+bool releaseLeftClick(SignClickContext& c, SignHandlerWork&, double qx, double qy) {
+  click(c, qx, qy);
+  return true;
+}
+
+using LeftClickStep = bool (*)(SignClickContext&, SignHandlerWork&, double, double);
+struct LeftClick {
+  SignMode mode;
+  LeftClickStep step;
+};
+
+constexpr LeftClick kLeftClicks[] = {
+    {SignMode::LaneObjectLine, releaseSecondPoint},
+    {SignMode::AutoSignObjectsLine, releaseSecondPoint},
+    {SignMode::SignGroupLine, releaseSecondPoint},
+    {SignMode::BumpLine, releaseSecondPoint},
+    {SignMode::StretchStartLine, releaseSecondPoint},
+    {SignMode::StretchEndLine, releaseSecondPoint},
+    {SignMode::FirstSegmentEnd, releaseSecondPoint},
+    {SignMode::SecondSegmentEnd, releaseSecondPoint},
+    {SignMode::ToCrossingLine, releaseSecondPoint},
+    {SignMode::SegmentLine, releaseSecondPoint},
+    {SignMode::SplitLine, releaseSecondPoint},
+    {SignMode::StopPlace, releaseSecondPoint},
+    {SignMode::BuildingStreetLine, releaseSecondPoint},
+    {SignMode::MeasurePoints, releaseSecondPoint},
+    {SignMode::BillboardLine, releaseSecondPoint},
+    {SignMode::TreeRowEnd, releaseSecondPoint},
+    {SignMode::WireSecondPost, releaseLeftClick<znClickSecondPost>},
+    {SignMode::LabelRemove, releaseLeftClick<znClickLabelPick>},
+    {SignMode::LabelChangePick, releaseLeftClick<znClickLabelSelect>},
+    {SignMode::LabelNewSegment, releaseLeftClick<znClickLabelSegment>},
+    {SignMode::ReferenceMarks, releaseLeftClick<znClickReferenceMark>},
+};
+
+// The left click's step in mode; false when the mode has none or its step
+// passes the click on to the sign placement.
+bool releaseLeftClickStep(SignClickContext& c, SignHandlerWork& h, int mode, double qx, double qy) {
+  for (const LeftClick& e : kLeftClicks)
+    if (e.mode == mode) return e.step(c, h, qx, qy);
+  return false;
+}
+
+const PlanRelease* planReleaseFor(int mode) {
+  for (const PlanRelease& e : kPlanReleases)
+    if (e.mode == mode) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
 }  // namespace signedit
 
 using signedit::SignMode;
@@ -498,109 +735,24 @@ void KVO_zn_MAN::rectangleRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIAc
 }
 
 bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  using signedit::znSetMode;
   using GA = osgGA::GUIEventAdapter;
   auto* view = dynamic_cast<osgViewer::View*>(&aa);
   signedit::SignMarkContext m = markContext();
   signedit::SignClickContext c = clickContext(m, releaseMainView(view));
   signedit::SignHandlerWork& h = znWork.handler;
-  signedit::LinePick& line = znWork.line;
   const bool left = ea.getButton() == GA::LEFT_MOUSE_BUTTON;
   const bool right = ea.getButton() == GA::RIGHT_MOUSE_BUTTON;
-  const SignMode mode = znState.znMode;
 
-  const bool fastPath = signedit::znReleaseFastPath(mode);
-  if (fastPath && right && mode == SignMode::TreeRowConfirm) {
-    signedit::znClickTreeRow(c);
-    return true;
-  }
-  if (fastPath && right && mode == SignMode::DrawnLinePoints) {
-    signedit::ZNdelAllNodesByName(modelsChild.get(), "vp_mark_line");
-    if (editorHud.valid()) editorHud->setRubberBand(false);
-    znSetMode(znState, SignMode::DrawnLineConfirm);
-    return true;
-  }
-  double px = 0, py = 0;
-  // A view without a plan projection takes no click points.
-  if (fastPath && getWorldCoord(ea.getX(), ea.getY(), px, py, view)) {
-    planedit::PlanTables& t = m.t;
-    // Single clicks.
-    if (left && mode == SignMode::BusLaneCrossing) {
-      if (h.vpPick1 && h.vpPick2 && h.vpPickKind == 1 && h.vpPickEnd >= 1 && h.vpCutCount < 7) {
-        signedit::ZNshowVPuzelCut(t, modelsChild.get(), px, py, h.vpPickSeg, h.vpPickEnd);
-        ++h.vpCutCount;
-      }
-      h.vpPick1 = false;
-      line.firstPoint = false;
-      znSetMode(znState, SignMode::DrawnLineFirstPoint);
+  // The modes with a plan step take the release at the plan point first.
+  if (const signedit::PlanRelease* step = signedit::planReleaseFor(znState.znMode)) {
+    if (right && step->right) {
+      step->right(c);
       return true;
     }
-    if (left && mode == SignMode::DrawnLineDeletePick) {
-      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      const int picked = signedit::znFindDrwlnDel(znWork.drawnFile, px, py, &x1, &y1, &x2, &y2);
-      if (picked > 0) {
-        // Return in mode 105 removes this record.
-        znWork.drawnDelChoice = picked;
-        if (modelsChild.valid())
-          modelsChild->addChild(
-              signedit::znMakeCutLineGeode(znWork.drawnFile == 1 ? 5 : 1, 3, x1, y1, x2, y2, "deldrwln").get());
-        znSetMode(znState, SignMode::DrawnLineDeleteConfirm);
-      }
+    double px = 0, py = 0;
+    // A view without a plan projection takes no click points.
+    if (getWorldCoord(ea.getX(), ea.getY(), px, py, view) && step->atPoint && step->atPoint(c, h, left, px, py))
       return true;
-    }
-    if (left && (mode == SignMode::Billboards || mode == SignMode::BuildingPick)) {
-      double cx = 0, cy = 0;
-      const int found = mode == SignMode::Billboards ? signedit::znFindNearestBbi(t, px, py, &cx, &cy)
-                                    : signedit::znFindNearestBld(t, px, py, &cx, &cy);
-      if (found == -1) return true;
-      osg::ref_ptr<osg::MatrixTransform> mark;
-      if (mode == SignMode::Billboards) {
-        znWork.picks.bbiSelected = found;
-        mark = signedit::znMakeBbiClickMark(t, znWork.picks);
-      } else {
-        znWork.picks.bldSelected = found;
-        znWork.picks.bldMarkX = static_cast<float>(cx);
-        znWork.picks.bldMarkY = static_cast<float>(cy);
-        mark = signedit::znPutBldMark(t, znWork.picks, 0);
-      }
-      if (mark.valid() && modelsChild.valid()) modelsChild->addChild(mark.get());
-      znSetMode(znState, mode == SignMode::Billboards ? SignMode::BillboardPicked : SignMode::BuildingPicked);
-      return true;
-    }
-    if (left && mode == SignMode::StopDeletePick) {
-      const int found = signedit::znFindNearestTAS(t, px, py);
-      if (found == -1) return true;
-      h.tasSelected = found;
-      osg::ref_ptr<osg::Group> mark = signedit::znMakeTASblockMark(t, found);
-      if (mark.valid() && modelsChild.valid()) modelsChild->addChild(mark.get());
-      znSetMode(znState, SignMode::StopDeleteConfirm);
-      return true;
-    }
-    switch (mode) {
-      case SignMode::BumpSignPlace: signedit::znClickBumpSign(c, px, py); return true;
-      case SignMode::BumpSide: signedit::znClickBump(c, px, py); return true;
-      case SignMode::SignGroupSignPlace: signedit::znClickGroupSign(c, px, py); return true;
-      default: break;
-    }
-    // The first point of a line.
-    if (signedit::releaseFirstPointMode(mode) && !line.firstPoint) {
-      signedit::znFirstPoint(c, h, px, py);
-      return true;
-    }
-    // Multi-click steps.
-    switch (mode) {
-      case SignMode::WireLine: signedit::znClickWireLine(c, px, py); return true;
-      case SignMode::WireFirstPost: signedit::znClickFirstPost(c, px, py); return true;
-      case SignMode::LampPlace: signedit::znClickPostMove(c, px, py); return true;
-      case SignMode::LampPick: signedit::znClickPostSelect(c, px, py); return true;
-      case SignMode::KioskDeleteArea:
-      case SignMode::KioskLanePoints: signedit::znKioskClick(c, h, px, py); return true;
-      default: break;
-    }
-    // Route clicks go on in the mode they leave.
-    if (mode == SignMode::RouteFirstStreet || mode == SignMode::RouteNextStreet || mode == SignMode::RouteChangePick ||
-        mode == SignMode::RouteChosen)
-      signedit::znRouteClick(c, h, px, py);
   }
 
   if ((zoomWindow || crossingRect) && editorHud.valid() && editorHud->getRectangleVisibility()) {
@@ -609,19 +761,7 @@ bool KVO_zn_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     double qx = 0, qy = 0;
     // Off the scene's surfaces the plan point under the cursor stands in.
     if (!getObjectCoord(ea.getX(), ea.getY(), qx, qy, view)) getWorldCoord(ea.getX(), ea.getY(), qx, qy, view);
-    const SignMode now = znState.znMode;
-    if (signedit::releaseSecondPointMode(now) && line.firstPoint) {
-      signedit::znSecondPoint(c, h, qx, qy);
-      return true;
-    }
-    switch (now) {
-      case SignMode::WireSecondPost: signedit::znClickSecondPost(c, qx, qy); return true;
-      case SignMode::LabelRemove: signedit::znClickLabelPick(c, qx, qy); return true;
-      case SignMode::LabelChangePick: signedit::znClickLabelSelect(c, qx, qy); return true;
-      case SignMode::LabelNewSegment: signedit::znClickLabelSegment(c, qx, qy); return true;
-      case SignMode::ReferenceMarks: signedit::znClickReferenceMark(c, qx, qy); return true;
-      default: break;
-    }
+    if (signedit::releaseLeftClickStep(c, h, znState.znMode, qx, qy)) return true;
     signedit::setZnak(m, qx, qy, c.view0);
   } else if (right && znState.znSignKind == 2) {
     if (editorHud.valid()) editorHud->setRubberBand(false);

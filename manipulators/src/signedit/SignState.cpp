@@ -42,7 +42,7 @@ constexpr Line NONE{kKeep, 0, 0};
 
 // One row a mode, by its number. Rows whose lines depend on the state hold
 // their plain variant here; znPromptFor swaps in the rest.
-const Row kRows[modeNumber(kLastSignMode) + 1] = {
+const Row kRows[kLastSignMode + 1] = {
     /*0*/ {{36, C, 18}, {143, Y, 19}},
     /*1*/ {NONE, NONE},
     /*2*/ {{37, Y, 20}, E_R20},
@@ -183,9 +183,9 @@ Line chosen(const Line& plain, bool alternative, short text, unsigned char colou
 
 Prompt znPromptFor(const SignEditorState& s) {
   Prompt p;
-  const SignMode mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   if (mode < SignMode::Idle || mode > kLastSignMode) return p;
-  Row row = kRows[modeNumber(mode)];
+  Row row = kRows[mode];
   const bool free = s.znFreePlacement != 0;
   switch (mode) {
     case SignMode::SignPlace:

@@ -473,269 +473,324 @@ void stepCommitGroup(SignClickContext& c) {
 
 bool stepPickHeld(const SignWork& w) { return w.stepPickShown && !w.stepPickReleased; }
 
-void stepF2(SignClickContext& c) {
-  SignEditorState& s = c.m.s;
-  PlanTables& t = c.m.t;
-  SignWork& w = c.w;
-  const SignMode mode = s.znMode;
-  switch (mode) {
-    case SignMode::TreeRowStart:
-      if (stepRunDialog("kwb17.exe")) planedit::plsetFTcur(t);
-      break;
-    case SignMode::BillboardPicked:
-      stepBillboard(c);
-      break;
-    case SignMode::BuildingBinding: {
-      const int n = w.picks.bldSelected;
-      if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size())) {
-        if (t.bld[n].bstn != 0) {
-          t.bld[n].bstn = 0;
-        } else {
-          t.bld[n].bstn = static_cast<std::uint16_t>(std::max(0, w.line.seg));
-          stepRemove(c, "st_select");
-          stepRemove(c, "tmp_perp");
-        }
-      }
-      w.line.firstPoint = false;
-      w.picks.bldSelected = -1;
-      stepRemove(c, "bldmark");
-      znSetMode(s, SignMode::BuildingPick);
-      break;
-    }
-    case SignMode::BuildingPicked: {
-      stepRemove(c, "bldmark");
-      const int n = w.picks.bldSelected;
-      if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size()) && t.bld[n].bstn != 0) {
-        osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(t, w.picks, 2);
-        stepAddToRoot(c, mark.get());
-        znSetMode(s, SignMode::BuildingBinding);
-      } else {
-        w.line.firstPoint = true;
-        w.line.x1 = w.picks.bldMarkX;
-        w.line.y1 = w.picks.bldMarkY;
-        if (c.m.anchorX) *c.m.anchorX = w.picks.bldMarkX;
-        if (c.m.anchorY) *c.m.anchorY = w.picks.bldMarkY;
-        if (c.m.rubberBand) *c.m.rubberBand = true;
-        znSetMode(s, SignMode::BuildingStreetLine);
-      }
-      break;
-    }
-    case SignMode::SceneryModes:
-      znSetMode(s, SignMode::BuildingPick);
-      break;
-    case SignMode::MoreModes:
-      znSetMode(s, SignMode::StreetModes);
-      break;
-    case SignMode::StopConfirm: {
-      w.handler.tasPlace.tasPlaceDouble = 0;
-      osg::ref_ptr<osg::Group> marks = znPutTASmark(t, w.handler.tasPlace);
-      stepAddToRoot(c, marks.get());
-      stepCleanLineMarks(c);
-      znSetMode(s, SignMode::Stops);
-      break;
-    }
-    case SignMode::Stops:
-      znSetMode(s, SignMode::Routes);
-      break;
-    case SignMode::DrawnLines:
-      stepLineKind(c);
-      break;
-    case SignMode::StretchMarking:
-    case SignMode::StretchEndsMarking:
-    case SignMode::ToCrossingMarking:
-    case SignMode::SegmentMarking:
-      stepCentreLineF2(c, mode);
-      break;
-    case SignMode::BumpConfirm:
-    case SignMode::BumpSignConfirm:
-      stepCommitBump(c, mode);
-      break;
-    case SignMode::SignGroupConfirm:
-      stepCommitGroup(c);
-      break;
-    case SignMode::AutoSignObjectsConfirm:
-      w.fkSavedRacLast = t.l_rac;
-      w.curObjectName = "Nothing";
-      stepRemove(c, "tmp_perp");
-      stepRemove(c, "st_select");
-      w.stepVariant = 0;
-      znSetMode(s, SignMode::AutoSignObjectsLine);
-      break;
-    case SignMode::LaneObjectConfirm:
-      stepCommitRac(c);
-      break;
-    case SignMode::SuspendedSignConfirm:
-      stepCommitSuspended(c);
-      break;
-    case SignMode::Kiosks:
-    case SignMode::KioskLanePoints:
-      stepRunDialog("notepad", {"_kioafs.out"});
-      break;
-    case SignMode::Routes:
-      znRemoveRouteLines(c.m.modelsChild);
-      znRemoveRouteShow();
-      s.znRouteShowOn = 0;
-      znSetMode(s, SignMode::StreetModes);
-      break;
-    case SignMode::StreetModes:
-      ZN_show_all_routes(t, s.znRouteShowOn != 0, c.m.modelsChild);
-      znRemoveRouteShow();
-      s.znRouteShowOn = 0;
-      znSetMode(s, SignMode::Routes);
-      break;
-    case SignMode::ObjectPicked: {
-      if (!stepPickHeld(w)) break;
-      int kind = 0, number = 0;
-      if (!znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number)) break;
-      char text[400];
-      std::snprintf(text, sizeof text,
-                    "Name=<%s>\nl_znak1=%d\nl_zpodv=%d\nl_nob=%d\nl_nts=%d\nl_pts=%d\nl_bld=%d\nl_rac=%d\nl_cms=%d\n"
-                    "l_idn=%d",
-                    w.stepPickedName.c_str(), t.l_znak1, t.l_zpodv, t.l_nob, t.l_nts, t.l_pts, t.l_bld, t.l_rac,
-                    t.l_cms, t.l_idn);
-      TukSysClass::tukBox0(text);
-      break;
-    }
-    case SignMode::StreetsNamed:
-      if (!stepPickHeld(w)) stepRunDialog("kwb07.exe");
-      break;
-    case SignMode::Idle:
-      if (!stepPickHeld(w) && !w.stepZoomWindow) znSetMode(s, SignMode::TrafficLights);
-      break;
-    case SignMode::TrafficLights:
-      if (stepPickHeld(w)) break;
-      if (t.lightsFromFile)
-        TukSysClass::tukBox(100, 0, 1, "");
-      else
-        w.crossingRectRequested = true;
-      znSetMode(s, SignMode::CrossingRectangle);
-      break;
-    case SignMode::CrossingRectangle:
-      if (!stepPickHeld(w)) znSetMode(s, SignMode::TrafficLights);
-      break;
-    default:
-      break;
-  }
+// A key's step in one mode; the tables below list a key's steps by mode.
+using ModeStepFn = void (*)(SignClickContext&);
+struct ModeStep {
+  SignMode mode;
+  ModeStepFn step;
+};
+
+template <std::size_t N>
+ModeStepFn stepFor(const ModeStep (&steps)[N], int mode) {
+  for (const ModeStep& e : steps)
+    if (e.mode == mode) return e.step;
+  return nullptr;
 }
 
-void stepF3(SignClickContext& c) {
-  SignEditorState& s = c.m.s;
+// ---- F2 ----
+
+void f2TreeRow(SignClickContext& c) {
+  if (stepRunDialog("kwb17.exe")) planedit::plsetFTcur(c.m.t);
+}
+
+void f2BuildingBinding(SignClickContext& c) {
   PlanTables& t = c.m.t;
   SignWork& w = c.w;
-  const SignMode mode = s.znMode;
-  switch (mode) {
-    case SignMode::ObjectPicked: {
-      int kind = 0, number = 0;
-      if (!w.stepPickedName.empty() && znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number) &&
-          (kind < 2 || kind > 6)) {
-        TukSysClass::tukBox(273, 0, 1, "nts, pts");
-        znSetMode(s, SignMode::ObjectPicked);
-        break;
-      }
-      stepLampMarkers(c);
-      znSetMode(s, SignMode::SignMovePlace);
-      break;
+  const int n = w.picks.bldSelected;
+  if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size())) {
+    if (t.bld[n].bstn != 0) {
+      t.bld[n].bstn = 0;
+    } else {
+      t.bld[n].bstn = static_cast<std::uint16_t>(std::max(0, w.line.seg));
+      stepRemove(c, "st_select");
+      stepRemove(c, "tmp_perp");
     }
-    case SignMode::Billboards:
-      t.abbid = 0;
-      znSetMode(s, SignMode::BillboardLine);
-      break;
-    case SignMode::SceneryModes:
-      if (t.l_bbi < 0) {
-        TukSysClass::tukBox0("znman02: l_bbi < 0");
-        break;
-      }
-      {
-        osg::ref_ptr<osg::Group> marks = znShowBbi(t);
-        stepAddToRoot(c, marks.get());
-      }
-      znSetMode(s, SignMode::Billboards);
-      break;
-    case SignMode::MoreModes:
-      znSetMode(s, SignMode::SceneryModes);
-      break;
-    case SignMode::Stops:
-      s.znMode89Kind = 1;
-      stepLampMarkers(c);
-      znSetMode(s, SignMode::StopPlace);
-      break;
-    case SignMode::DrawnLines:
-      stepLineStyle(c);
-      break;
-    case SignMode::StretchMarking:
-    case SignMode::StretchEndsMarking:
-    case SignMode::ToCrossingMarking:
-    case SignMode::SegmentMarking:
-      stepLaneAttributes(c, mode);
-      break;
-    case SignMode::LaneObjects:
-      w.line.firstPoint = false;
-      znSetMode(s, SignMode::LaneObjectLine);
-      break;
-    case SignMode::RoadObjects:
-      w.fkSavedRacLast = t.l_rac;
-      znSetMode(s, SignMode::LaneObjects);
-      break;
-    case SignMode::KioskLanePreview: {
-      stepRemove(c, "^tmp^kioafs");
-      KioskScene scene{t, c.m.modelsChild};
-      const SignHandlerWork& h = w.handler;
-      ZNautoKioAfs(w.handler.kiosk, scene, 1, h.kioA[0], h.kioA[1], h.kioB[0], h.kioB[1], h.kioC[0], h.kioC[1]);
-      break;
-    }
-    case SignMode::StreetModes:
-      prepKioAfs(w.handler.kiosk);
-      znSetMode(s, SignMode::Kiosks);
-      break;
-    case SignMode::RouteChosen:
-      znSetMode(s, SignMode::RouteNextStreet);
-      break;
-    case SignMode::RouteNextStreet:
-      w.handler.route.tram = s.znRouteShowOn != 0;
-      if (c.m.modelsChild) ZNdelAllNodesByName(c.m.modelsChild, "8^");
-      znFinishRoute(t, w.handler.route, c.m.modelsChild);
-      znSetMode(s, SignMode::Routes);
-      break;
-    case SignMode::RouteFirstStreet:
-      znSetMode(s, SignMode::Routes);
-      break;
-    case SignMode::Routes:
-      w.handler.route.tram = s.znRouteShowOn != 0;
-      if (!znStartNewRoute(t, w.handler.route)) {
-        znSetMode(s, SignMode::Routes);
-        break;
-      }
-      s.znMessageText = w.handler.route.message;
-      znSetMode(s, SignMode::RouteFirstStreet);
-      break;
-    case SignMode::TrafficLights:
-      TukSysClass::tukBox(33, 0, 1, "\n(режим восстановления светофоров)");
-      break;
-    case SignMode::SignPlace:
-      if (c.m.placedMarkCount) *c.m.placedMarkCount = 0;
-      if (s.znSignKind != 1) {
-        s.znSignKind = 1;
-      } else {
-        s.znSignKind = 0;
-        if (c.m.sceneRootGroup) ZNdelAllNodesByNode(c.m.sceneRootGroup, "^fnr", w.lamps.lampMarksShown);
-      }
-      znSetMode(s, SignMode::Signs);
-      break;
-    case SignMode::Idle:
-      znSetMode(s, SignMode::Signs);
-      break;
-    case SignMode::Signs:
-      stepLampMarkers(c);
-      s.znSignKind = 1;
-      znSetMode(s, SignMode::SignPlace);
-      break;
-    case SignMode::PlanView:
-      ZNputFon(w.background, c.m.sceneRootGroup, c.m.modelsChild, 212, 204, 114);
-      break;
-    default:
-      if (!s.znSignPlaced) TukSysClass::tukBox(20, 0, 1, "");
-      break;
   }
+  w.line.firstPoint = false;
+  w.picks.bldSelected = -1;
+  stepRemove(c, "bldmark");
+  znSetMode(c.m.s, SignMode::BuildingPick);
+}
+
+void f2BuildingPicked(SignClickContext& c) {
+  PlanTables& t = c.m.t;
+  SignWork& w = c.w;
+  stepRemove(c, "bldmark");
+  const int n = w.picks.bldSelected;
+  if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size()) && t.bld[n].bstn != 0) {
+    osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(t, w.picks, 2);
+    stepAddToRoot(c, mark.get());
+    znSetMode(c.m.s, SignMode::BuildingBinding);
+    return;
+  }
+  w.line.firstPoint = true;
+  w.line.x1 = w.picks.bldMarkX;
+  w.line.y1 = w.picks.bldMarkY;
+  if (c.m.anchorX) *c.m.anchorX = w.picks.bldMarkX;
+  if (c.m.anchorY) *c.m.anchorY = w.picks.bldMarkY;
+  if (c.m.rubberBand) *c.m.rubberBand = true;
+  znSetMode(c.m.s, SignMode::BuildingStreetLine);
+}
+
+void f2SceneryModes(SignClickContext& c) { znSetMode(c.m.s, SignMode::BuildingPick); }
+void f2MoreModes(SignClickContext& c) { znSetMode(c.m.s, SignMode::StreetModes); }
+
+void f2StopConfirm(SignClickContext& c) {
+  c.w.handler.tasPlace.tasPlaceDouble = 0;
+  osg::ref_ptr<osg::Group> marks = znPutTASmark(c.m.t, c.w.handler.tasPlace);
+  stepAddToRoot(c, marks.get());
+  stepCleanLineMarks(c);
+  znSetMode(c.m.s, SignMode::Stops);
+}
+
+void f2Stops(SignClickContext& c) { znSetMode(c.m.s, SignMode::Routes); }
+void f2CentreLine(SignClickContext& c) { stepCentreLineF2(c, signMode(c.m.s.znMode)); }
+void f2Bump(SignClickContext& c) { stepCommitBump(c, signMode(c.m.s.znMode)); }
+
+void f2AutoSignObjects(SignClickContext& c) {
+  SignWork& w = c.w;
+  w.fkSavedRacLast = c.m.t.l_rac;
+  w.curObjectName = "Nothing";
+  stepRemove(c, "tmp_perp");
+  stepRemove(c, "st_select");
+  w.stepVariant = 0;
+  znSetMode(c.m.s, SignMode::AutoSignObjectsLine);
+}
+
+void f2KioskList(SignClickContext&) { stepRunDialog("notepad", {"_kioafs.out"}); }
+
+void f2Routes(SignClickContext& c) {
+  znRemoveRouteLines(c.m.modelsChild);
+  znRemoveRouteShow();
+  c.m.s.znRouteShowOn = 0;
+  znSetMode(c.m.s, SignMode::StreetModes);
+}
+
+void f2StreetModes(SignClickContext& c) {
+  SignEditorState& s = c.m.s;
+  ZN_show_all_routes(c.m.t, s.znRouteShowOn != 0, c.m.modelsChild);
+  znRemoveRouteShow();
+  s.znRouteShowOn = 0;
+  znSetMode(s, SignMode::Routes);
+}
+
+void f2ObjectPicked(SignClickContext& c) {
+  const PlanTables& t = c.m.t;
+  const SignWork& w = c.w;
+  if (!stepPickHeld(w)) return;
+  int kind = 0, number = 0;
+  if (!znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number)) return;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Name=<%s>\nl_znak1=%d\nl_zpodv=%d\nl_nob=%d\nl_nts=%d\nl_pts=%d\nl_bld=%d\nl_rac=%d\nl_cms=%d\n"
+                "l_idn=%d",
+                w.stepPickedName.c_str(), t.l_znak1, t.l_zpodv, t.l_nob, t.l_nts, t.l_pts, t.l_bld, t.l_rac, t.l_cms,
+                t.l_idn);
+  TukSysClass::tukBox0(text);
+}
+
+void f2StreetsNamed(SignClickContext& c) {
+  if (!stepPickHeld(c.w)) stepRunDialog("kwb07.exe");
+}
+
+void f2Idle(SignClickContext& c) {
+  if (!stepPickHeld(c.w) && !c.w.stepZoomWindow) znSetMode(c.m.s, SignMode::TrafficLights);
+}
+
+void f2TrafficLights(SignClickContext& c) {
+  if (stepPickHeld(c.w)) return;
+  if (c.m.t.lightsFromFile)
+    TukSysClass::tukBox(100, 0, 1, "");
+  else
+    c.w.crossingRectRequested = true;
+  znSetMode(c.m.s, SignMode::CrossingRectangle);
+}
+
+void f2CrossingRectangle(SignClickContext& c) {
+  if (!stepPickHeld(c.w)) znSetMode(c.m.s, SignMode::TrafficLights);
+}
+
+// F2's step in each mode; any other mode changes nothing.
+constexpr ModeStep kF2Steps[] = {
+    {SignMode::TreeRowStart, f2TreeRow},
+    {SignMode::BillboardPicked, stepBillboard},
+    {SignMode::BuildingBinding, f2BuildingBinding},
+    {SignMode::BuildingPicked, f2BuildingPicked},
+    {SignMode::SceneryModes, f2SceneryModes},
+    {SignMode::MoreModes, f2MoreModes},
+    {SignMode::StopConfirm, f2StopConfirm},
+    {SignMode::Stops, f2Stops},
+    {SignMode::DrawnLines, stepLineKind},
+    {SignMode::StretchMarking, f2CentreLine},
+    {SignMode::StretchEndsMarking, f2CentreLine},
+    {SignMode::ToCrossingMarking, f2CentreLine},
+    {SignMode::SegmentMarking, f2CentreLine},
+    {SignMode::BumpConfirm, f2Bump},
+    {SignMode::BumpSignConfirm, f2Bump},
+    {SignMode::SignGroupConfirm, stepCommitGroup},
+    {SignMode::AutoSignObjectsConfirm, f2AutoSignObjects},
+    {SignMode::LaneObjectConfirm, stepCommitRac},
+    {SignMode::SuspendedSignConfirm, stepCommitSuspended},
+    {SignMode::Kiosks, f2KioskList},
+    {SignMode::KioskLanePoints, f2KioskList},
+    {SignMode::Routes, f2Routes},
+    {SignMode::StreetModes, f2StreetModes},
+    {SignMode::ObjectPicked, f2ObjectPicked},
+    {SignMode::StreetsNamed, f2StreetsNamed},
+    {SignMode::Idle, f2Idle},
+    {SignMode::TrafficLights, f2TrafficLights},
+    {SignMode::CrossingRectangle, f2CrossingRectangle},
+};
+
+void stepF2(SignClickContext& c) {
+  if (const ModeStepFn step = stepFor(kF2Steps, c.m.s.znMode)) step(c);
+}
+
+// ---- F3 ----
+
+void f3ObjectPicked(SignClickContext& c) {
+  const SignWork& w = c.w;
+  int kind = 0, number = 0;
+  if (!w.stepPickedName.empty() && znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number) &&
+      (kind < 2 || kind > 6)) {
+    TukSysClass::tukBox(273, 0, 1, "nts, pts");
+    znSetMode(c.m.s, SignMode::ObjectPicked);
+    return;
+  }
+  stepLampMarkers(c);
+  znSetMode(c.m.s, SignMode::SignMovePlace);
+}
+
+void f3Billboards(SignClickContext& c) {
+  c.m.t.abbid = 0;
+  znSetMode(c.m.s, SignMode::BillboardLine);
+}
+
+void f3SceneryModes(SignClickContext& c) {
+  if (c.m.t.l_bbi < 0) {
+    TukSysClass::tukBox0("znman02: l_bbi < 0");
+    return;
+  }
+  osg::ref_ptr<osg::Group> marks = znShowBbi(c.m.t);
+  stepAddToRoot(c, marks.get());
+  znSetMode(c.m.s, SignMode::Billboards);
+}
+
+void f3MoreModes(SignClickContext& c) { znSetMode(c.m.s, SignMode::SceneryModes); }
+
+void f3Stops(SignClickContext& c) {
+  c.m.s.znMode89Kind = 1;
+  stepLampMarkers(c);
+  znSetMode(c.m.s, SignMode::StopPlace);
+}
+
+void f3LaneAttributes(SignClickContext& c) { stepLaneAttributes(c, signMode(c.m.s.znMode)); }
+
+void f3LaneObjects(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::LaneObjectLine);
+}
+
+void f3RoadObjects(SignClickContext& c) {
+  c.w.fkSavedRacLast = c.m.t.l_rac;
+  znSetMode(c.m.s, SignMode::LaneObjects);
+}
+
+void f3KioskLanePreview(SignClickContext& c) {
+  stepRemove(c, "^tmp^kioafs");
+  KioskScene scene{c.m.t, c.m.modelsChild};
+  SignHandlerWork& h = c.w.handler;
+  ZNautoKioAfs(h.kiosk, scene, 1, h.kioA[0], h.kioA[1], h.kioB[0], h.kioB[1], h.kioC[0], h.kioC[1]);
+}
+
+void f3StreetModes(SignClickContext& c) {
+  prepKioAfs(c.w.handler.kiosk);
+  znSetMode(c.m.s, SignMode::Kiosks);
+}
+
+void f3RouteChosen(SignClickContext& c) { znSetMode(c.m.s, SignMode::RouteNextStreet); }
+
+void f3RouteNextStreet(SignClickContext& c) {
+  RouteState& route = c.w.handler.route;
+  route.tram = c.m.s.znRouteShowOn != 0;
+  if (c.m.modelsChild) ZNdelAllNodesByName(c.m.modelsChild, "8^");
+  znFinishRoute(c.m.t, route, c.m.modelsChild);
+  znSetMode(c.m.s, SignMode::Routes);
+}
+
+void f3RouteFirstStreet(SignClickContext& c) { znSetMode(c.m.s, SignMode::Routes); }
+
+void f3Routes(SignClickContext& c) {
+  SignEditorState& s = c.m.s;
+  RouteState& route = c.w.handler.route;
+  route.tram = s.znRouteShowOn != 0;
+  if (!znStartNewRoute(c.m.t, route)) {
+    znSetMode(s, SignMode::Routes);
+    return;
+  }
+  s.znMessageText = route.message;
+  znSetMode(s, SignMode::RouteFirstStreet);
+}
+
+void f3TrafficLights(SignClickContext&) { TukSysClass::tukBox(33, 0, 1, "\n(режим восстановления светофоров)"); }
+
+void f3SignPlace(SignClickContext& c) {
+  SignEditorState& s = c.m.s;
+  if (c.m.placedMarkCount) *c.m.placedMarkCount = 0;
+  if (s.znSignKind != 1) {
+    s.znSignKind = 1;
+  } else {
+    s.znSignKind = 0;
+    if (c.m.sceneRootGroup) ZNdelAllNodesByNode(c.m.sceneRootGroup, "^fnr", c.w.lamps.lampMarksShown);
+  }
+  znSetMode(s, SignMode::Signs);
+}
+
+void f3Idle(SignClickContext& c) { znSetMode(c.m.s, SignMode::Signs); }
+
+void f3Signs(SignClickContext& c) {
+  stepLampMarkers(c);
+  c.m.s.znSignKind = 1;
+  znSetMode(c.m.s, SignMode::SignPlace);
+}
+
+void f3PlanView(SignClickContext& c) { ZNputFon(c.w.background, c.m.sceneRootGroup, c.m.modelsChild, 212, 204, 114); }
+
+// A mode without an F3 step says so until a sign is placed.
+void f3Refused(SignClickContext& c) {
+  if (!c.m.s.znSignPlaced) TukSysClass::tukBox(20, 0, 1, "");
+}
+
+// F3's step in each mode; any other mode takes f3Refused.
+constexpr ModeStep kF3Steps[] = {
+    {SignMode::ObjectPicked, f3ObjectPicked},
+    {SignMode::Billboards, f3Billboards},
+    {SignMode::SceneryModes, f3SceneryModes},
+    {SignMode::MoreModes, f3MoreModes},
+    {SignMode::Stops, f3Stops},
+    {SignMode::DrawnLines, stepLineStyle},
+    {SignMode::StretchMarking, f3LaneAttributes},
+    {SignMode::StretchEndsMarking, f3LaneAttributes},
+    {SignMode::ToCrossingMarking, f3LaneAttributes},
+    {SignMode::SegmentMarking, f3LaneAttributes},
+    {SignMode::LaneObjects, f3LaneObjects},
+    {SignMode::RoadObjects, f3RoadObjects},
+    {SignMode::KioskLanePreview, f3KioskLanePreview},
+    {SignMode::StreetModes, f3StreetModes},
+    {SignMode::RouteChosen, f3RouteChosen},
+    {SignMode::RouteNextStreet, f3RouteNextStreet},
+    {SignMode::RouteFirstStreet, f3RouteFirstStreet},
+    {SignMode::Routes, f3Routes},
+    {SignMode::TrafficLights, f3TrafficLights},
+    {SignMode::SignPlace, f3SignPlace},
+    {SignMode::Idle, f3Idle},
+    {SignMode::Signs, f3Signs},
+    {SignMode::PlanView, f3PlanView},
+};
+
+void stepF3(SignClickContext& c) {
+  const ModeStepFn step = stepFor(kF3Steps, c.m.s.znMode);
+  (step ? step : f3Refused)(c);
 }
 
 void stepF4(SignClickContext& c) {

@@ -83,7 +83,7 @@ class EditKeys : public PlanTest {
     ViewPickState::instance().reset();
     PlanTest::TearDown();
   }
-  bool press(SignMode mode, int key) {
+  bool press(int mode, int key) {
     s.znMode = mode;
     return znEditKey(c, key);
   }
@@ -100,11 +100,11 @@ class EditKeys : public PlanTest {
 };
 
 TEST_F(EditKeys, OnlyTheFourKeysAreTakenAndUnlistedModesDoNothing) {
-  EXPECT_FALSE(press(SignMode::Idle, 'a'));
-  EXPECT_FALSE(press(SignMode::Idle, 0xFF0D));  // Return
+  EXPECT_FALSE(press(0, 'a'));
+  EXPECT_FALSE(press(0, 0xFF0D));  // Return
   for (int key : {kKeyDelete, kKeyInsert, kKeyTab, kKeyBackSpace}) {
-    EXPECT_TRUE(press(SignMode::Idle, key)) << key;
-    EXPECT_EQ(s.znMode, SignMode::Idle) << key;
+    EXPECT_TRUE(press(0, key)) << key;
+    EXPECT_EQ(s.znMode, 0) << key;
   }
   EXPECT_TRUE(takeBoxes().empty());
 }
@@ -121,14 +121,14 @@ TEST_F(EditKeys, DeleteOfABillboardKeepsTheGroundFilesForTheSave) {
   w.picks.bbiSelected = 1;
   root->addChild(ekNamed("bbiclick"));
   root->addChild(ekNamed("bbimark"));
-  EXPECT_TRUE(press(SignMode::BillboardPicked, kKeyDelete));
+  EXPECT_TRUE(press(102, kKeyDelete));
   EXPECT_EQ(t.abbi[1].g, -1);
   EXPECT_EQ(t.abbi[0].g, 20);
   EXPECT_TRUE(kvo::fileExists("Scene000.t02"));
   EXPECT_TRUE(kvo::fileExists("Scene000.g02"));
   EXPECT_EQ(ekCount(root.get(), "bbiclick"), 0u);
-  EXPECT_EQ(s.znMode, SignMode::Billboards);
-  EXPECT_EQ(s.znLastMode, SignMode::BillboardPicked);
+  EXPECT_EQ(s.znMode, 101);
+  EXPECT_EQ(s.znLastMode, 102);
 }
 
 TEST_F(EditKeys, DeleteOfAStopBlocksItAndRedrawsTheStops) {
@@ -138,12 +138,12 @@ TEST_F(EditKeys, DeleteOfAStopBlocksItAndRedrawsTheStops) {
   w.handler.tasSelected = 1;
   root->addChild(ekNamed("tastop_d"));
   root->addChild(ekNamed("tastop_n"));
-  EXPECT_TRUE(press(SignMode::StopDeleteConfirm, kKeyDelete));
+  EXPECT_TRUE(press(92, kKeyDelete));
   EXPECT_EQ(t.tas[1].tip, static_cast<std::int8_t>(kDeleted));
   EXPECT_EQ(t.tas[0].tip, 1);
   EXPECT_EQ(w.handler.tasSelected, -1);
   EXPECT_EQ(ekCount(root.get(), "tastop_d"), 0u);
-  EXPECT_EQ(s.znMode, SignMode::Stops);
+  EXPECT_EQ(s.znMode, 88);
 }
 
 TEST_F(EditKeys, DeleteDropsTheKioskPlacementAndTheLaneClicks) {
@@ -153,19 +153,19 @@ TEST_F(EditKeys, DeleteDropsTheKioskPlacementAndTheLaneClicks) {
   w.handler.kiosk.afsCount = 2;
   models->addChild(ekNamed("^put^kioafs"));
   root->addChild(ekNamed("^put^kioafs"));
-  EXPECT_TRUE(press(SignMode::KioskScenePreview, kKeyDelete));
+  EXPECT_TRUE(press(33, kKeyDelete));
   EXPECT_EQ(t.l_nob, 3);
   EXPECT_EQ(w.handler.kiosk.kioCount, 0);
   EXPECT_EQ(w.handler.kiosk.afsCount, 0);
   EXPECT_EQ(ekCount(models.get(), "^put^kioafs") + ekCount(root.get(), "^put^kioafs"), 0u);
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
 
   w.handler.kioClicks = 2;
   w.handler.kioA[0] = w.handler.kioB[1] = w.handler.kioC[0] = 5;
-  EXPECT_TRUE(press(SignMode::Kiosks, kKeyDelete));
+  EXPECT_TRUE(press(30, kKeyDelete));
   EXPECT_EQ(w.handler.kioClicks, 0);
   EXPECT_EQ(w.handler.kioA[0] + w.handler.kioB[1] + w.handler.kioC[0], 0.0f);
-  EXPECT_EQ(s.znMode, SignMode::KioskDeleteArea);
+  EXPECT_EQ(s.znMode, 34);
 }
 
 TEST_F(EditKeys, DeleteOfARouteAndOfOneOfItsSegments) {
@@ -174,39 +174,39 @@ TEST_F(EditKeys, DeleteOfARouteAndOfOneOfItsSegments) {
   ASSERT_TRUE(v_fill_qw5s(t, b, 1003));
   w.handler.route.current = 3;
   w.handler.route.selected = b;
-  EXPECT_TRUE(press(SignMode::RouteSegmentPicked, kKeyDelete));
+  EXPECT_TRUE(press(29, kKeyDelete));
   EXPECT_FALSE(znSegmentHasRoute(t, false, b, 3));
   EXPECT_TRUE(znSegmentHasRoute(t, false, a, 3));
-  EXPECT_EQ(s.znMode, SignMode::RouteChosen);
+  EXPECT_EQ(s.znMode, 28);
   EXPECT_TRUE(takeBoxes().empty());
 
   // The code is gone now: message 138 and the mode stays.
-  EXPECT_TRUE(press(SignMode::RouteSegmentPicked, kKeyDelete));
+  EXPECT_TRUE(press(29, kKeyDelete));
   EXPECT_EQ(takeBoxes(), std::vector<int>{138});
-  EXPECT_EQ(s.znMode, SignMode::RouteSegmentPicked);
+  EXPECT_EQ(s.znMode, 29);
 
   s.znMessageText = "route 3";
-  EXPECT_TRUE(press(SignMode::RouteChosen, kKeyDelete));
+  EXPECT_TRUE(press(28, kKeyDelete));
   EXPECT_FALSE(znSegmentHasRoute(t, false, a, 3));
   EXPECT_EQ(s.znMessageText, "");
-  EXPECT_EQ(s.znMode, SignMode::RouteChangePick);
+  EXPECT_EQ(s.znMode, 27);
 }
 
 TEST_F(EditKeys, DeleteOfTheSignTableAsksFirst) {
   for (int reply : {3, 1}) {
     answer = reply;
     t.l_znak1 = 4;
-    EXPECT_TRUE(press(SignMode::Signs, kKeyDelete));
+    EXPECT_TRUE(press(20, kKeyDelete));
     EXPECT_EQ(t.l_znak1, reply == 1 ? -1 : 4) << reply;
     EXPECT_EQ(takeBoxes(), reply == 1 ? (std::vector<int>{114, 115}) : std::vector<int>{114});
-    EXPECT_EQ(s.znMode, SignMode::Signs);
+    EXPECT_EQ(s.znMode, 20);
   }
 }
 
 TEST_F(EditKeys, DeleteOfThePlatesOnlyWhileTheyAreShown) {
   t.l_nts = 2;
   t.l_pts = 1;
-  EXPECT_TRUE(press(SignMode::NamePlates, kKeyDelete));
+  EXPECT_TRUE(press(16, kKeyDelete));
   EXPECT_EQ(t.l_nts, 2);
   EXPECT_TRUE(takeBoxes().empty());
 
@@ -214,13 +214,13 @@ TEST_F(EditKeys, DeleteOfThePlatesOnlyWhileTheyAreShown) {
   models->addChild(ekNamed("t_all"));
   root->addChild(ekNamed("m_all"));
   root->addChild(ekNamed("_tsnum"));
-  EXPECT_TRUE(press(SignMode::NamePlates, kKeyDelete));
+  EXPECT_TRUE(press(16, kKeyDelete));
   EXPECT_EQ(t.l_nts, -1);
   EXPECT_EQ(t.l_pts, -1);
   EXPECT_FALSE(w.background.stabPlaced);
   EXPECT_EQ(ekCount(models.get(), "t_all") + ekCount(root.get(), "m_all") + ekCount(root.get(), "_tsnum"), 0u);
   EXPECT_EQ(takeBoxes(), std::vector<int>{54});
-  EXPECT_EQ(s.znMode, SignMode::NamePlates);
+  EXPECT_EQ(s.znMode, 16);
 }
 
 TEST_F(EditKeys, DeleteOfTheMapLabelsByAnswer) {
@@ -228,12 +228,9 @@ TEST_F(EditKeys, DeleteOfTheMapLabelsByAnswer) {
   t.stid[a] = 0;
   t.stid[b] = -1;
   struct Case {
-    int reply;
-    SignMode mode;
+    int reply, mode;
     bool reset, bars;
-  } cases[] = {{2, SignMode::MapLabels, false, false},
-               {1, SignMode::StreetsNamed, true, true},
-               {3, SignMode::StreetsNamed, false, true}};
+  } cases[] = {{2, 10, false, false}, {1, 9, true, true}, {3, 9, false, true}};
   for (const Case& k : cases) {
     answer = k.reply;
     t.mn[a] = LabelPlace{10, 20, 30, 40};
@@ -241,7 +238,7 @@ TEST_F(EditKeys, DeleteOfTheMapLabelsByAnswer) {
     models->removeChildren(0, models->getNumChildren());
     root->addChild(ekNamed("_st_name"));
     w.names.stnmChanged = 1;
-    EXPECT_TRUE(press(SignMode::MapLabels, kKeyDelete));
+    EXPECT_TRUE(press(10, kKeyDelete));
     EXPECT_EQ(takeBoxes(), std::vector<int>{46});
     EXPECT_EQ(s.znMode, k.mode) << k.reply;
     EXPECT_EQ(t.mn[a].f, k.reset ? -1.0f : 10.0f) << k.reply;
@@ -256,9 +253,9 @@ TEST_F(EditKeys, DeleteOfTheMapLabelsByAnswer) {
 TEST_F(EditKeys, DeleteOfEveryStreetNameByAnswer) {
   const int a = addSegment(0, 0, 100, 0);
   // Nothing named and no selection: no question.
-  EXPECT_TRUE(press(SignMode::StreetNaming, kKeyDelete));
+  EXPECT_TRUE(press(8, kKeyDelete));
   EXPECT_TRUE(takeBoxes().empty());
-  EXPECT_EQ(s.znMode, SignMode::StreetNaming);
+  EXPECT_EQ(s.znMode, 8);
 
   for (int reply : {3, 1}) {
     answer = reply;
@@ -270,10 +267,10 @@ TEST_F(EditKeys, DeleteOfEveryStreetNameByAnswer) {
     t.mn[a] = LabelPlace{10, 20, 30, 40};
     models->addChild(ekNamed("1^"));
     root->addChild(ekNamed("_st_name"));
-    EXPECT_TRUE(press(SignMode::StreetsNamed, kKeyDelete));
+    EXPECT_TRUE(press(9, kKeyDelete));
     EXPECT_EQ(takeBoxes(), std::vector<int>{39});
     if (reply == 1) {
-      EXPECT_EQ(s.znMode, SignMode::Idle);
+      EXPECT_EQ(s.znMode, 0);
       EXPECT_EQ(t.stid[a], -1);
       EXPECT_EQ(t.stn1[0], -1);
       EXPECT_EQ(t.stnm[0], '\0');
@@ -282,7 +279,7 @@ TEST_F(EditKeys, DeleteOfEveryStreetNameByAnswer) {
       EXPECT_EQ(t.mn[a].f, -1.0f);
       EXPECT_EQ(ekCount(models.get(), "1^") + ekCount(root.get(), "_st_name"), 0u);
     } else {
-      EXPECT_EQ(s.znMode, SignMode::StreetsNamed);
+      EXPECT_EQ(s.znMode, 9);
       EXPECT_EQ(t.stid[a], 0);
       EXPECT_EQ(t.stnm.substr(0, 4), "Mira");
     }
@@ -290,7 +287,7 @@ TEST_F(EditKeys, DeleteOfEveryStreetNameByAnswer) {
   // The selection flag alone asks too.
   s.znStreetNameSel = 1;
   answer = 1;
-  EXPECT_TRUE(press(SignMode::StreetNaming, kKeyDelete));
+  EXPECT_TRUE(press(8, kKeyDelete));
   EXPECT_EQ(takeBoxes(), std::vector<int>{39});
   EXPECT_EQ(s.znStreetNameSel, 0);
 }
@@ -307,23 +304,23 @@ TEST_F(EditKeys, ReferenceMarksRoundTrip) {
     marks.state[i] = i == 1 ? 1 : 0;  // mark 1 was deleted by a click
     if (i != 1) root->addChild(ekNamed("-_" + std::to_string(i)));
   }
-  EXPECT_TRUE(press(SignMode::SignPlace, kKeyInsert));
-  EXPECT_EQ(s.znMode, SignMode::ReferenceMarks);
+  EXPECT_TRUE(press(3, kKeyInsert));
+  EXPECT_EQ(s.znMode, 7);
   EXPECT_TRUE(znEditKey(c, kKeyInsert));
-  EXPECT_EQ(s.znMode, SignMode::SignPlace);
+  EXPECT_EQ(s.znMode, 3);
 
-  EXPECT_TRUE(press(SignMode::Signs, kKeyInsert));
-  EXPECT_EQ(s.znMode, SignMode::ReferenceMarks);
+  EXPECT_TRUE(press(20, kKeyInsert));
+  EXPECT_EQ(s.znMode, 7);
   EXPECT_TRUE(znEditKey(c, kKeyDelete));
-  EXPECT_EQ(s.znMode, SignMode::Signs);
+  EXPECT_EQ(s.znMode, 20);
   EXPECT_EQ(marks.state[0], 2);
   EXPECT_EQ(marks.state[1], 1);
   EXPECT_EQ(marks.state[2], 2);
   EXPECT_EQ(ekCount(root.get(), "-_0") + ekCount(root.get(), "-_2"), 0u);
 
-  marks.returnMode = SignMode::SignPlace;
-  EXPECT_TRUE(press(SignMode::ReferenceMarks, kKeyTab));
-  EXPECT_EQ(s.znMode, SignMode::Signs);  // not the remembered mode
+  marks.returnMode = 3;
+  EXPECT_TRUE(press(7, kKeyTab));
+  EXPECT_EQ(s.znMode, 20);  // not the remembered mode
   EXPECT_EQ(marks.state[0], 0);
   EXPECT_EQ(marks.state[1], 1);
   EXPECT_EQ(marks.state[2], 0);
@@ -413,8 +410,8 @@ TEST_F(EditKeysPicked, EachKindMarksItsRowsAndTheQuestionsDecideTheGroup) {
         name.substr(0, 2) + (kind == "ZNC" ? "CMS" : kind == "CMS" ? "ZNC" : "XYZ") + name.substr(5);
     root->addChild(ekNamed(partner));
     pick(name);
-    EXPECT_TRUE(press(SignMode::ObjectPicked, kKeyDelete)) << name;
-    EXPECT_EQ(s.znMode, SignMode::ObjectPicked);
+    EXPECT_TRUE(press(19, kKeyDelete)) << name;
+    EXPECT_EQ(s.znMode, 19);
     std::vector<int> boxes = takeBoxes();
     EXPECT_EQ(boxes, k.boxes) << name << " " << k.reply;
     EXPECT_EQ(ekCount(root.get(), name), 0u) << name;
@@ -440,7 +437,7 @@ TEST_F(EditKeysPicked, EachKindMarksItsRowsAndTheQuestionsDecideTheGroup) {
 
 TEST_F(EditKeysPicked, AMissingNodeOrRowIsToldAndTheRestStillRuns) {
   pick("v~NOB00005", false);
-  EXPECT_TRUE(press(SignMode::ObjectPicked, kKeyDelete));
+  EXPECT_TRUE(press(19, kKeyDelete));
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_TRUE(ekEnds(lastBoxText(), "tuk_mod_node"));
   EXPECT_EQ(t.nob[1].b, kDeleted);
@@ -448,7 +445,7 @@ TEST_F(EditKeysPicked, AMissingNodeOrRowIsToldAndTheRestStillRuns) {
 
   // Without its node a sign group's rows stay.
   pick("v~CMS00005", false);
-  EXPECT_TRUE(press(SignMode::ObjectPicked, kKeyDelete));
+  EXPECT_TRUE(press(19, kKeyDelete));
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_EQ(t.cms[1].b, 0);
 
@@ -459,7 +456,7 @@ TEST_F(EditKeysPicked, AMissingNodeOrRowIsToldAndTheRestStillRuns) {
                  {"v~TAP00009", "i_pts<0"}};
   for (const auto& k : missing) {
     pick(k.name);
-    EXPECT_TRUE(press(SignMode::ObjectPicked, kKeyDelete));
+    EXPECT_TRUE(press(19, kKeyDelete));
     EXPECT_EQ(takeBoxes(), std::vector<int>{55}) << k.name;
     EXPECT_TRUE(ekEnds(lastBoxText(), k.text)) << lastBoxText();
     EXPECT_TRUE(staleMarkGone()) << k.name;
@@ -525,8 +522,8 @@ class EditKeysPole : public EditKeys {
 };
 
 TEST_F(EditKeysPole, InsertPutsThePendingSignOnATemporaryPole) {
-  EXPECT_TRUE(press(SignMode::SignConfirm, kKeyInsert));
-  EXPECT_EQ(s.znMode, SignMode::SignConfirm);
+  EXPECT_TRUE(press(6, kKeyInsert));
+  EXPECT_EQ(s.znMode, 6);
   EXPECT_EQ(s.znPendingPoleKind, -1);
   expectPole(0, {2.5}, 30);
   EXPECT_EQ(poleModelOf(), "tmpstolb");
@@ -536,7 +533,7 @@ TEST_F(EditKeysPole, InsertPutsThePendingSignOnATemporaryPole) {
 TEST_F(EditKeysPole, TheDialogsAnswerGivesTheFurtherSigns) {
   ASSERT_TRUE(folder.write("zntemp00.txt", "2\n"));
   ASSERT_TRUE(folder.write("zntemp01.txt", "1-1;\n2-1;\n"));
-  EXPECT_TRUE(press(SignMode::SignConfirm, kKeyTab));
+  EXPECT_TRUE(press(6, kKeyTab));
   EXPECT_EQ(s.znPendingPoleKind, 0);
   expectPole(-0.9, {3.1, 2.2}, 210);
   EXPECT_EQ(poleModelOf(), "zn_stolb");
@@ -547,16 +544,16 @@ TEST_F(EditKeysPole, TheDialogsAnswerGivesTheFurtherSigns) {
   models->removeChildren(0, 1);
   models->addChild(w.curObject.get());
   t.znak1[0].nom = 6;
-  EXPECT_TRUE(press(SignMode::SignConfirm, kKeyInsert));
+  EXPECT_TRUE(press(6, kKeyInsert));
   expectPole(0, {2.5, 1.65}, 210);
 }
 
 TEST_F(EditKeysPole, TabTurnsByHalfATurnBothWays) {
-  EXPECT_TRUE(press(SignMode::SignConfirm, kKeyTab));
+  EXPECT_TRUE(press(6, kKeyTab));
   EXPECT_TRUE(w.signTurned);
   EXPECT_DOUBLE_EQ(s.znSignAngle, 210);
   expectPole(-0.9, {3.1}, 210);
-  EXPECT_TRUE(press(SignMode::SignConfirm, kKeyTab));
+  EXPECT_TRUE(press(6, kKeyTab));
   EXPECT_FALSE(w.signTurned);
   EXPECT_DOUBLE_EQ(s.znSignAngle, 30);
 }
@@ -570,7 +567,7 @@ TEST_F(EditKeysPole, AModelThatCannotBeReadIsRefusedAndThePreviewStays) {
     prepare();
     const std::string path = k.missing ? k.missing : "_kvo_data/" + first + ".ive";
     std::filesystem::remove(path);
-    EXPECT_TRUE(press(SignMode::SignConfirm, k.key));
+    EXPECT_TRUE(press(6, k.key));
     EXPECT_EQ(takeBoxes(), std::vector<int>{1}) << path;
     EXPECT_TRUE(ekEnds(lastBoxText(), path)) << lastBoxText();
     ASSERT_EQ(models->getNumChildren(), 1u);
@@ -579,7 +576,7 @@ TEST_F(EditKeysPole, AModelThatCannotBeReadIsRefusedAndThePreviewStays) {
     EXPECT_EQ(s.znPendingPoleKind, 0);
     EXPECT_DOUBLE_EQ(s.znSignAngle, 30);
     EXPECT_FALSE(w.signTurned);
-    EXPECT_EQ(s.znMode, SignMode::SignConfirm);
+    EXPECT_EQ(s.znMode, 6);
   }
 }
 
@@ -587,8 +584,8 @@ TEST_F(EditKeysPole, OnlyAOnePointSignOutsideFreePlacementActs) {
   for (int kind : {2, 1}) {
     s.znSignKind = kind;
     s.znFreePlacement = kind == 1 ? 1 : 0;
-    EXPECT_TRUE(press(SignMode::SignConfirm, kKeyInsert));
-    EXPECT_TRUE(press(SignMode::SignConfirm, kKeyTab));
+    EXPECT_TRUE(press(6, kKeyInsert));
+    EXPECT_TRUE(press(6, kKeyTab));
     EXPECT_EQ(models->getChild(0), old.get());
     EXPECT_EQ(s.znPendingPoleKind, 0);
   }
@@ -605,12 +602,12 @@ TEST_F(EditKeys, TabTurnsTheBumpTheGroupSignAndTheSuspendedSignAndBack) {
   w.curObject = new osg::MatrixTransform;
   w.curObject->addChild(new osg::MatrixTransform);
   w.curObject->addChild(new osg::MatrixTransform);
-  EXPECT_TRUE(press(SignMode::BumpSignConfirm, kKeyTab));
+  EXPECT_TRUE(press(60, kKeyTab));
   EXPECT_NEAR(t.idn[1].a, 0.5 - kEkPi, 1e-6);
   osg::Node* bump = w.curObject->getChild(0);
   EXPECT_NEAR(std::remainder(ekTurn(bump) - (0.5 - kEkPi), 2 * kEkPi), 0, 1e-6);
   EXPECT_EQ(ekAt(bump), osg::Vec3d(10, 20, 0));
-  EXPECT_TRUE(press(SignMode::BumpSignConfirm, kKeyTab));
+  EXPECT_TRUE(press(60, kKeyTab));
   EXPECT_NEAR(t.idn[1].a, 0.5, 1e-6);
 
   // The group's last sign.
@@ -623,10 +620,10 @@ TEST_F(EditKeys, TabTurnsTheBumpTheGroupSignAndTheSuspendedSignAndBack) {
   w.groupSigns = new osg::MatrixTransform;
   w.groupSigns->addChild(new osg::MatrixTransform);
   w.groupSigns->addChild(new osg::MatrixTransform);
-  EXPECT_TRUE(press(SignMode::SignGroupConfirm, kKeyTab));
+  EXPECT_TRUE(press(55, kKeyTab));
   EXPECT_NEAR(e.pa[1], 1.0 - kEkPi, 1e-6);
   EXPECT_EQ(ekAt(w.groupSigns->getChild(1)), osg::Vec3d(7, 8, 0));
-  EXPECT_TRUE(press(SignMode::SignGroupConfirm, kKeyTab));
+  EXPECT_TRUE(press(55, kKeyTab));
   EXPECT_NEAR(e.pa[1], 1.0, 1e-6);
 
   // The suspended sign hangs at the parameters' height.
@@ -635,10 +632,10 @@ TEST_F(EditKeys, TabTurnsTheBumpTheGroupSignAndTheSuspendedSignAndBack) {
   w.wire.signY = 4;
   w.curObject = new osg::MatrixTransform;
   w.curObject->addChild(new osg::MatrixTransform);
-  EXPECT_TRUE(press(SignMode::SuspendedSignConfirm, kKeyTab));
+  EXPECT_TRUE(press(43, kKeyTab));
   EXPECT_NEAR(w.wire.wireAngle, 0.25 - kEkPi, 1e-9);
   EXPECT_NEAR((ekAt(w.curObject->getChild(0)) - osg::Vec3d(3, 4, parm2.znPodvZ() - 0.02)).length(), 0, 1e-6);
-  EXPECT_TRUE(press(SignMode::SuspendedSignConfirm, kKeyTab));
+  EXPECT_TRUE(press(43, kKeyTab));
   EXPECT_NEAR(w.wire.wireAngle, 0.25, 1e-9);
   EXPECT_NEAR(std::remainder(ekTurn(w.curObject->getChild(0)) - 0.25, 2 * kEkPi), 0, 1e-6);
   EXPECT_TRUE(takeBoxes().empty());
@@ -651,7 +648,7 @@ TEST_F(EditKeys, TabWithAnObjectPreviewWritesItsValuesForTheNextPlacement) {
     objecttest::ObjectLibrary library(folder, 3, "00001_column.ive");
     library.dialog(objecttest::objectAnswer(3, "00001_column.ive", 10, 1, 2));
     s.znFreePlacement = 1;
-    s.znMode = SignMode::SignChoice;
+    s.znMode = 5;
     ASSERT_TRUE(znFunctionKey(c, kKeyF8));
     ASSERT_TRUE(znFunctionKey(c, kKeyF9));
     ASSERT_EQ(w.preview.flag, 1);
@@ -664,30 +661,30 @@ TEST_F(EditKeys, TabWithAnObjectPreviewWritesItsValuesForTheNextPlacement) {
   std::string lines;
   for (int i = 1; i <= 11; ++i) lines += "v" + std::to_string(i) + "\n";
   ASSERT_TRUE(folder.write("kwb08par.out", lines));
-  EXPECT_TRUE(press(SignMode::MapLabels, kKeyTab));  // the preview comes before mode 10's row
-  EXPECT_EQ(s.znMode, SignMode::MapLabels);
+  EXPECT_TRUE(press(10, kKeyTab));  // the preview comes before mode 10's row
+  EXPECT_EQ(s.znMode, 10);
   EXPECT_EQ(takeBoxes(), std::vector<int>{95});
   std::string text;
   ASSERT_TRUE(kvo::readFile("kwb08par.out", text));
   EXPECT_EQ(text, "v1\nv2\n15.000000\n1.500000\n2.200000\nv6\nv7\nv8\nv9\nv10\nv11\n");
 
   std::filesystem::remove("kwb08par.out");
-  EXPECT_TRUE(press(SignMode::MapLabels, kKeyTab));
+  EXPECT_TRUE(press(10, kKeyTab));
   EXPECT_EQ(takeBoxes(), std::vector<int>{3});
   EXPECT_TRUE(ekEnds(lastBoxText(), " kwb08par.out (for read)")) << lastBoxText();
 }
 
 TEST_F(EditKeys, TabInTheLabelModes) {
-  EXPECT_TRUE(press(SignMode::MapLabels, kKeyTab));
-  EXPECT_EQ(s.znMode, SignMode::PlanView);
+  EXPECT_TRUE(press(10, kKeyTab));
+  EXPECT_EQ(s.znMode, 15);
 
   // The advice line comes and goes.
   s.znAdviceShown = 0;
-  EXPECT_TRUE(press(SignMode::PlanView, kKeyTab));
+  EXPECT_TRUE(press(15, kKeyTab));
   EXPECT_EQ(s.znAdviceShown, 1);
   ASSERT_NE(hud->getText("sovet"), nullptr);
   EXPECT_EQ(hud->getText("sovet")->getText().createUTF8EncodedString(), TukSysClass::prompt(50));
-  EXPECT_TRUE(press(SignMode::PlanView, kKeyTab));
+  EXPECT_TRUE(press(15, kKeyTab));
   EXPECT_EQ(s.znAdviceShown, 0);
   EXPECT_EQ(hud->getText("sovet")->getText().createUTF8EncodedString(), "");
 
@@ -701,10 +698,10 @@ TEST_F(EditKeys, TabInTheLabelModes) {
   t.max_stnm = 4;
   w.label.segment = seg;
   w.label.dAngle = 270;
-  EXPECT_TRUE(press(SignMode::LabelAdjust, kKeyTab));
+  EXPECT_TRUE(press(13, kKeyTab));
   EXPECT_FLOAT_EQ(w.label.dAngle, 90);
-  EXPECT_EQ(s.znMode, SignMode::LabelAdjust);
-  EXPECT_TRUE(press(SignMode::LabelAdjust, kKeyTab));
+  EXPECT_EQ(s.znMode, 13);
+  EXPECT_TRUE(press(13, kKeyTab));
   EXPECT_FLOAT_EQ(w.label.dAngle, 270);
 }
 
@@ -712,10 +709,10 @@ TEST_F(EditKeys, TabInTheLabelModes) {
 
 TEST_F(EditKeys, BackSpaceStepsBack) {
   // Route markers.
-  for (SignMode mode : {SignMode::RouteSegmentPicked, SignMode::RouteStreetConfirm}) {
+  for (int mode : {29, 25}) {
     models->addChild(znMakeLineGeode(7, 1, 0, 0, 1, 1).get());
     EXPECT_TRUE(press(mode, kKeyBackSpace));
-    EXPECT_EQ(s.znMode, mode == SignMode::RouteSegmentPicked ? SignMode::RouteChosen : SignMode::RouteFirstStreet);
+    EXPECT_EQ(s.znMode, mode == 29 ? 28 : 24);
     EXPECT_EQ(ekCount(models.get(), "7^"), 0u);
   }
 
@@ -723,9 +720,9 @@ TEST_F(EditKeys, BackSpaceStepsBack) {
   ViewPickState& pick = ViewPickState::instance();
   pick.selectionShown = true;
   placed = 1;
-  EXPECT_TRUE(press(SignMode::SignChoice, kKeyBackSpace));
+  EXPECT_TRUE(press(5, kKeyBackSpace));
   EXPECT_TRUE(pick.selectionCancel);
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(placed, 1);
   pick.reset();
 
@@ -737,7 +734,7 @@ TEST_F(EditKeys, BackSpaceStepsBack) {
   t.mn[seg].f = -13;
   osg::ref_ptr<osg::MatrixTransform> moved = new osg::MatrixTransform(osg::Matrixd::translate(5, 5, 0));
   w.label.node = moved;
-  EXPECT_TRUE(press(SignMode::LabelRemove, kKeyBackSpace));
+  EXPECT_TRUE(press(11, kKeyBackSpace));
   EXPECT_EQ(t.mn[seg].f, 9);
   EXPECT_EQ(t.mn[seg].y, 6);
   EXPECT_TRUE(moved->getMatrix().isIdentity());
@@ -745,21 +742,21 @@ TEST_F(EditKeys, BackSpaceStepsBack) {
   // A two-point sign's first point only ends the rubber band.
   s.znSignKind = 2;
   band = true;
-  EXPECT_TRUE(press(SignMode::SignConfirm, kKeyBackSpace));
+  EXPECT_TRUE(press(6, kKeyBackSpace));
   EXPECT_FALSE(band);
-  EXPECT_EQ(s.znMode, SignMode::SignConfirm);
+  EXPECT_EQ(s.znMode, 6);
 
   // Mode 5 without placed marks changes nothing; with one it goes back.
   s.znSignKind = 1;
   placed = 0;
   models->removeChildren(0, models->getNumChildren());
   models->addChild(new osg::Group);
-  EXPECT_TRUE(press(SignMode::SignChoice, kKeyBackSpace));
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_TRUE(press(5, kKeyBackSpace));
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(models->getNumChildren(), 1u);
   placed = 1;
-  EXPECT_TRUE(press(SignMode::SignChoice, kKeyBackSpace));
-  EXPECT_EQ(s.znMode, SignMode::SignPlace);
+  EXPECT_TRUE(press(5, kKeyBackSpace));
+  EXPECT_EQ(s.znMode, 3);
   EXPECT_EQ(placed, 0);
   EXPECT_EQ(models->getNumChildren(), 0u);
 }
@@ -774,9 +771,9 @@ TEST_F(EditKeys, BackSpaceFromThePendingSignBackToItsMarker) {
   w.poleSignCount = 2;
   ASSERT_TRUE(folder.write("zntemp00.txt", "1\n"));
   ASSERT_TRUE(folder.write("zntemp01.txt", "1-1;\n"));
-  EXPECT_TRUE(press(SignMode::SignConfirm, kKeyBackSpace));
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
-  EXPECT_EQ(s.znLastMode, SignMode::SignConfirm);
+  EXPECT_TRUE(press(6, kKeyBackSpace));
+  EXPECT_EQ(s.znMode, 5);
+  EXPECT_EQ(s.znLastMode, 6);
   EXPECT_EQ(placed, 1);
   EXPECT_EQ(w.poleSignCount, 0);
   EXPECT_FALSE(kvo::fileExists("zntemp00.txt"));

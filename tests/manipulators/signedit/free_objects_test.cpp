@@ -122,7 +122,7 @@ class FreeObjectStep : public PlanTest {
     std::filesystem::create_directories(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob05");
     nobWriteModel(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob05/tree.ive");
     dialog(true);
-    s.znMode = SignMode::SignChoice;
+    s.znMode = 5;
     models->addChild(new osg::Group);  // the marked point
   }
   void TearDown() override {
@@ -141,7 +141,7 @@ class FreeObjectStep : public PlanTest {
     return sc;
   }
   void expectUnchanged(const std::string& label) {
-    EXPECT_EQ(s.znMode, SignMode::SignChoice) << label;
+    EXPECT_EQ(s.znMode, 5) << label;
     EXPECT_EQ(marks, 1) << label;
     EXPECT_EQ(models->getNumChildren(), 1u) << label;
     EXPECT_EQ(root->getNumChildren(), 0u) << label;
@@ -162,7 +162,7 @@ TEST_F(FreeObjectStep, PlacedAtTheGivenPlaceWithItsRange) {
   FreeObjectScene sc = scene();
   EXPECT_EQ(ZNputFreeObject(sc), 0);
   EXPECT_TRUE(takeBoxes().empty());
-  ASSERT_EQ(s.znMode, SignMode::SignConfirm);
+  ASSERT_EQ(s.znMode, 6);
   EXPECT_EQ(marks, 0);
   ASSERT_EQ(models->getNumChildren(), 1u);
   ASSERT_TRUE(current.valid());
@@ -195,7 +195,7 @@ TEST_F(FreeObjectStep, AtTheMarkWithoutRange) {
   ASSERT_TRUE(folder.write("kwb08par.out", noRange));
   FreeObjectScene sc = scene();
   EXPECT_EQ(ZNputFreeObject(sc), 0);
-  ASSERT_EQ(s.znMode, SignMode::SignConfirm);
+  ASSERT_EQ(s.znMode, 6);
   EXPECT_EQ(current->getName(), "v~NOB00000");
   EXPECT_FALSE(dynamic_cast<osg::LOD*>(current->getChild(0)));
   EXPECT_EQ(root->getNumChildren(), 0u);
@@ -245,7 +245,7 @@ TEST_F(FreeObjectStep, StoredObjectReadBack) {
   ASSERT_TRUE(folder.write("kwb08par.out", nobAnswer(0, std::to_string(kNobLastFolder))));
   FreeObjectScene sc = scene();
   ASSERT_EQ(ZNputFreeObject(sc), 0);
-  ASSERT_EQ(s.znMode, SignMode::SignConfirm);
+  ASSERT_EQ(s.znMode, 6);
   planedit::ObjectEntry row;
   row.b = 1;
   row.d = static_cast<std::uint8_t>(params.i_nob_ind);

@@ -53,13 +53,6 @@ using Names = std::set<std::string>;
 const Names kRouteMarks = {"0^", "1^", "2^", "3^", "4^", "5^", "6^", "7^", "8^", "9^"};
 const Names kLineMarks = {"st_select", "tmp_perp"};
 
-// The modes from first to last, in their order.
-std::vector<SignMode> modesFrom(SignMode first, SignMode last) {
-  std::vector<SignMode> modes;
-  for (int n = modeNumber(first); n <= modeNumber(last); ++n) modes.push_back(static_cast<SignMode>(n));
-  return modes;
-}
-
 Names fkJoin(Names a, const Names& b) {
   a.insert(b.begin(), b.end());
   return a;
@@ -80,7 +73,7 @@ void fkWriteModel(const std::string& file) {
 // first, the mode after, the planted names gone, the messages shown,
 // whether the first-point flag was cleared, and what else it checks.
 struct Row {
-  SignMode mode, after;
+  int mode, after;
   Names removed;
   std::vector<int> boxes;
   bool firstPointCleared;
@@ -105,7 +98,7 @@ class FunctionKeys : public PlanTest {
     out.f32(34);
     out.zeros(12);
     ASSERT_TRUE(folder.write("Scene000.fnr", lamps));
-    fresh(SignMode::Idle);
+    fresh(0);
   }
   void TearDown() override {
     ViewPickState::instance().reset();
@@ -115,7 +108,7 @@ class FunctionKeys : public PlanTest {
   // A fresh editor in mode: the models group under the root, every
   // removable name planted in both, the current object names set and a
   // first point taken.
-  void fresh(SignMode mode) {
+  void fresh(int mode) {
     root = new osg::Group;
     models = new osg::Group;
     root->addChild(models.get());
@@ -152,7 +145,7 @@ class FunctionKeys : public PlanTest {
   }
   void run(int key, const std::vector<Row>& rows) {
     for (const Row& r : rows) {
-      SCOPED_TRACE("key " + std::to_string(key) + " in mode " + std::to_string(modeNumber(r.mode)));
+      SCOPED_TRACE("key " + std::to_string(key) + " in mode " + std::to_string(r.mode));
       fresh(r.mode);
       if (r.setup) r.setup();
       EXPECT_TRUE(press(key));
@@ -194,108 +187,19 @@ class FunctionKeys : public PlanTest {
 TEST_F(FunctionKeys, EveryFunctionKeyIsTakenInEveryModeAndChangesNothingInModesItDoesNotList) {
   // The modes each key's table lists. F12 in 50 (unlike 49 and 51), F9 in
   // 6 and 17 without free placement, F11 outside 10: nothing.
-  const std::map<int, std::set<SignMode>> listed = {
+  const std::map<int, std::set<int>> listed = {
       {F1, {}},
-      {F5,
-       {SignMode::SceneryModes, SignMode::DrawnLines, SignMode::Stops, SignMode::StreetModes, SignMode::Marking,
-        SignMode::BumpConfirm, SignMode::SignGroupConfirm, SignMode::LaneObjects, SignMode::LaneObjectChoice,
-        SignMode::SuspendedSignChoice, SignMode::Kiosks, SignMode::RouteChosen, SignMode::Signs, SignMode::Idle,
-        SignMode::PlanView, SignMode::SignChoice}},
-      {F6,
-       {SignMode::SceneryModes, SignMode::Stops, SignMode::StreetModes, SignMode::Marking, SignMode::RouteChosen,
-        SignMode::NamePlates, SignMode::PlanView, SignMode::LabelAdjust, SignMode::LabelNewSegment,
-        SignMode::LabelRemove, SignMode::LabelChangePick, SignMode::MapLabels, SignMode::StreetsNamed,
-        SignMode::StreetNaming, SignMode::Idle}},
-      {F7,
-       {SignMode::SceneryModes, SignMode::Stops, SignMode::Marking, SignMode::LampPick, SignMode::LampPlace,
-        SignMode::LampMoveConfirm, SignMode::Idle, SignMode::StreetModes, SignMode::Kiosks, SignMode::KioskLanePoints,
-        SignMode::KioskLanePreview, SignMode::KioskDeleteArea, SignMode::KioskDeleteConfirm}},
-      {F8,
-       {SignMode::Stops, SignMode::StreetModes, SignMode::Marking, SignMode::Idle, SignMode::NamePlates,
-        SignMode::SignChoice}},
-      {F9, {SignMode::NamePlates, SignMode::StreetsNamed}},
-      {F10, {SignMode::StreetsNamed}},
-      {F11, {SignMode::MapLabels}},
-      {F12,
-       {SignMode::TreeRowStart,
-        SignMode::TreeRowEnd,
-        SignMode::TreeRowConfirm,
-        SignMode::TreeZonePick,
-        SignMode::TreeZoneDeleteConfirm,
-        SignMode::DrawnLineDeletePick,
-        SignMode::DrawnLineDeleteConfirm,
-        SignMode::BillboardLine,
-        SignMode::BillboardPicked,
-        SignMode::Billboards,
-        SignMode::MeasurePoints,
-        SignMode::MeasuredDistance,
-        SignMode::MoreModes,
-        SignMode::SceneryModes,
-        SignMode::BuildingPick,
-        SignMode::BuildingPicked,
-        SignMode::BuildingBinding,
-        SignMode::BuildingStreetLine,
-        SignMode::StopDeleteConfirm,
-        SignMode::StopPlace,
-        SignMode::StopConfirm,
-        SignMode::StopDeletePick,
-        SignMode::Stops,
-        SignMode::DrawnLines,
-        SignMode::DrawnLineFirstPoint,
-        SignMode::DrawnLinePoints,
-        SignMode::DrawnLineConfirm,
-        SignMode::BusLaneCrossing,
-        SignMode::StretchStartLine,
-        SignMode::StretchEndLine,
-        SignMode::StretchMarking,
-        SignMode::StretchConfirm,
-        SignMode::SegmentTableFull,
-        SignMode::FirstSegmentEnd,
-        SignMode::StretchBroken,
-        SignMode::MarkingPresent,
-        SignMode::ChangeImpossible,
-        SignMode::SecondSegmentEnd,
-        SignMode::StretchEndsMarking,
-        SignMode::StretchTooShort,
-        SignMode::Marking,
-        SignMode::ToCrossingLine,
-        SignMode::ToCrossingMarking,
-        SignMode::NoCrossingEnd,
-        SignMode::ToCrossingConfirm,
-        SignMode::SegmentLine,
-        SignMode::SegmentMarking,
-        SignMode::SegmentConfirm,
-        SignMode::WholeSegmentOnly,
-        SignMode::SplitLine,
-        SignMode::SplitConfirm,
-        SignMode::BumpLine,
-        SignMode::BumpSide,
-        SignMode::BumpConfirm,
-        SignMode::BumpSignPlace,
-        SignMode::BumpSignConfirm,
-        SignMode::SignGroupLine,
-        SignMode::SignGroupSignPlace,
-        SignMode::SignGroupConfirm,
-        SignMode::RoadObjects,
-        SignMode::LaneObjects,
-        SignMode::LaneObjectLine,
-        SignMode::LaneObjectChoice,
-        SignMode::LaneObjectConfirm,
-        SignMode::AutoSignObjectsLine,
-        SignMode::AutoSignObjectsConfirm,
-        SignMode::WireFirstPost,
-        SignMode::WireSecondPost,
-        SignMode::WireLine,
-        SignMode::SuspendedSignChoice,
-        SignMode::SuspendedSignConfirm,
-        SignMode::SuspendedSignSaved,
-        SignMode::ObjectPicked,
-        SignMode::SignMovePlace,
-        SignMode::SignMoving,
-        SignMode::ObjectPick,
-        SignMode::Signs,
-        SignMode::TrafficLights,
-        SignMode::MapLabels}},
+      {F5, {94, 84, 88, 22, 73, 58, 55, 46, 48, 42, 30, 28, 20, 0, 15, 5}},
+      {F6, {94, 88, 22, 73, 28, 16, 15, 13, 14, 11, 12, 10, 9, 8, 0}},
+      {F7, {94, 88, 73, 37, 38, 39, 0, 22, 30, 31, 32, 34, 35}},
+      {F8, {88, 22, 73, 0, 16, 5}},
+      {F9, {16, 9}},
+      {F10, {9}},
+      {F11, {10}},
+      {F12, {107, 108, 109, 110, 111, 104, 105, 103, 102, 101, 99, 100, 93, 94, 95, 96, 97, 98, 92, 89, 90, 91,
+             88, 84, 85, 86, 87, 106, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
+             80, 81, 82, 83, 56, 57, 58, 59, 60, 53, 54, 55, 45, 46, 47, 48, 49, 51, 52, 36, 40, 41, 42, 43, 44,
+             19, 112, 113, 18, 20, 21, 10}},
   };
   std::vector<TukSysClass::Box> shown;
   TukSysClass::setPresenter([&](const TukSysClass::Box& b) {
@@ -303,10 +207,9 @@ TEST_F(FunctionKeys, EveryFunctionKeyIsTakenInEveryModeAndChangesNothingInModesI
     return 0;
   });
   for (const auto& [key, modes] : listed) {
-    for (int n = 0; n <= 113; ++n) {
-      const SignMode mode = static_cast<SignMode>(n);
+    for (int mode = 0; mode <= 113; ++mode) {
       if (modes.count(mode)) continue;
-      SCOPED_TRACE("key " + std::to_string(key) + " in mode " + std::to_string(n));
+      SCOPED_TRACE("key " + std::to_string(key) + " in mode " + std::to_string(mode));
       fresh(mode);
       t.l_rac = 5;
       w.fkSavedRacLast = 2;
@@ -327,9 +230,9 @@ TEST_F(FunctionKeys, EveryFunctionKeyIsTakenInEveryModeAndChangesNothingInModesI
     }
   }
   for (int key : {int{'a'}, kKeyF2, kKeyF3, kKeyF4, 65293, 65535, 65482}) {
-    fresh(SignMode::Idle);
+    fresh(0);
     EXPECT_FALSE(press(key)) << key;
-    EXPECT_EQ(s.znMode, SignMode::Idle);
+    EXPECT_EQ(s.znMode, 0);
   }
 }
 
@@ -339,9 +242,9 @@ TEST_F(FunctionKeys, F1ShowsTheHelpBoxWithItsTitleAndLines) {
     shown.push_back(b);
     return 0;
   });
-  fresh(SignMode::SuspendedSignChoice);
+  fresh(42);
   EXPECT_TRUE(press(F1));
-  EXPECT_EQ(s.znMode, SignMode::SuspendedSignChoice);
+  EXPECT_EQ(s.znMode, 42);
   ASSERT_EQ(shown.size(), 1u);
   // A titled OK box, the lines one after another as they stand.
   EXPECT_EQ(shown[0].number, -1);
@@ -368,38 +271,24 @@ TEST_F(FunctionKeys, F5ConfirmsOrTakesTheNextStep) {
   busLane.x2 = 10;
   const std::string ld2 = encodeDrawnLine(true, busLane);
   run(F5, {
-              {SignMode::SceneryModes, SignMode::TreeRowStart, {}, {}, false},
-              {SignMode::DrawnLines,
-               SignMode::DrawnLineDeletePick,
-               {},
-               {},
-               false,
-               [&] { ASSERT_TRUE(folder.write("Scene000.ld2", ld2)); },
+              {94, 107, {}, {}, false},
+              {84, 104, {}, {}, false, [&] { ASSERT_TRUE(folder.write("Scene000.ld2", ld2)); },
                [&] {
                  EXPECT_EQ(w.drawnFile, 2);
                  EXPECT_EQ(fkCount(models.get(), "4^"), 2u) << "the bus lane drawn";
                }},
-              {SignMode::Stops,
-               SignMode::StopPlace,
-               {},
-               {},
-               false,
-               {},
+              {88, 89, {}, {}, false, {},
                [&] {
                  EXPECT_EQ(s.znMode89Kind, 3);
                  EXPECT_TRUE(w.lamps.lampMarksShown);
                  EXPECT_EQ(fkCount(root.get(), "^fnr"), 3u);
                }},
-              {SignMode::StreetModes, SignMode::Marking, {}, {}, false},
-              {SignMode::Marking, SignMode::StretchStartLine, {}, {}, true},
-              {SignMode::BumpConfirm, SignMode::BumpSignPlace, {}, {}, false},
-              {SignMode::SignGroupConfirm, SignMode::SignGroupSignPlace, {}, {}, false, [&] { t.cms[0].k = 3; }},
-              {SignMode::SignGroupConfirm, SignMode::SignGroupConfirm, {}, {176}, false, [&] { t.cms[0].k = 4; }},
-              {SignMode::LaneObjects,
-               SignMode::SignGroupLine,
-               {},
-               {},
-               false,
+              {22, 73, {}, {}, false},
+              {73, 61, {}, {}, true},
+              {58, 59, {}, {}, false},
+              {55, 54, {}, {}, false, [&] { t.cms[0].k = 3; }},
+              {55, 55, {}, {176}, false, [&] { t.cms[0].k = 4; }},
+              {46, 53, {}, {}, false,
                [&] {
                  t.l_cms = 198;
                  t.cms[199].k = 7;
@@ -411,64 +300,30 @@ TEST_F(FunctionKeys, F5ConfirmsOrTakesTheNextStep) {
                  EXPECT_EQ(w.curObjectName2, "Nothing");
                  EXPECT_TRUE(w.lamps.lampMarksShown);
                }},
-              {SignMode::LaneObjects,
-               SignMode::Idle,
-               {},
-               {55},
-               false,
-               [&] { t.l_cms = 199; },
+              {46, 0, {}, {55}, false, [&] { t.l_cms = 199; },
                [&] {
                  EXPECT_NE(lastBoxText().find("l_cms > LIM200"), std::string::npos);
                  EXPECT_FALSE(w.lamps.lampMarksShown);
                }},
-              {SignMode::Kiosks,
-               SignMode::KioskLanePoints,
-               {},
-               {},
-               false,
-               [&] { w.handler.kioClicks = 2; },
-               [&] { EXPECT_EQ(w.handler.kioClicks, 0); }},
-              {SignMode::RouteChosen,
-               SignMode::RouteChosen,
-               {},
-               {},
-               false,
-               [&] { w.handler.route.current = 0; },
+              {30, 31, {}, {}, false, [&] { w.handler.kioClicks = 2; }, [&] { EXPECT_EQ(w.handler.kioClicks, 0); }},
+              {28, 28, {}, {}, false, [&] { w.handler.route.current = 0; },
                [&] { EXPECT_FALSE(folder.has("routshow.txt")); }},
-              {SignMode::RouteChosen,
-               SignMode::RouteChosen,
-               kRouteMarks,
-               {},
-               false,
+              {28, 28, kRouteMarks, {}, false,
                [&] {
                  w.handler.route.current = 5;
                  ASSERT_TRUE(folder.write("routshow.txt", "1\n2\n"));
                },
                [&] { EXPECT_EQ(folder.read("routshow.txt"), "5\n"); }},
-              {SignMode::Signs,
-               SignMode::Signs,
-               {},
-               {33},
-               false,
-               {},
+              {20, 20, {}, {33}, false, {},
                [&] { EXPECT_NE(lastBoxText().find("\n(произвольная расстановка знаков)"), std::string::npos); }},
               // Free placement on, off, and refused.
-              {SignMode::Idle,
-               SignMode::SignPlace,
-               {},
-               {},
-               false,
-               [&] { s.znFreePlacementAllowed = 1; },
+              {0, 3, {}, {}, false, [&] { s.znFreePlacementAllowed = 1; },
                [&] {
                  EXPECT_EQ(s.znFreePlacement, 1);
                  EXPECT_EQ(s.znSignKind, 1);
                  EXPECT_EQ(marks, 0);
                }},
-              {SignMode::SignPlace,
-               SignMode::Idle,
-               {},
-               {},
-               false,
+              {3, 0, {}, {}, false,
                [&] {
                  s.znFreePlacement = 1;
                  s.znSignKind = 1;
@@ -478,51 +333,37 @@ TEST_F(FunctionKeys, F5ConfirmsOrTakesTheNextStep) {
                  EXPECT_EQ(s.znSignKind, 0);
                  EXPECT_EQ(marks, 0);
                }},
-              {SignMode::Idle,
-               SignMode::Idle,
-               {},
-               {},
-               false,
+              {0, 0, {}, {}, false,
                [&] { s.znSignKind = 1; },
                [&] { EXPECT_EQ(s.znSignKind, 0); }},
-              {SignMode::Idle,
-               SignMode::Idle,
-               {},
-               {92},
-               false,
-               [&] { s.znFreePlacementAllowed = 0; },
+              {0, 0, {}, {92}, false, [&] { s.znFreePlacementAllowed = 0; },
                [&] {
                  EXPECT_EQ(s.znFreePlacement, 0);
                  EXPECT_EQ(marks, 3);
                }},
               // Mode 3 of an ordinary sign is no free placement.
-              {SignMode::SignPlace,
-               SignMode::SignPlace,
-               {},
-               {},
-               false,
-               [&] { s.znFreePlacement = 0; },
+              {3, 3, {}, {}, false, [&] { s.znFreePlacement = 0; },
                [&] {
                  EXPECT_EQ(s.znFreePlacement, 0);
                  EXPECT_EQ(s.znSignKind, 0);
                  EXPECT_EQ(marks, 3);
                }},
-              {SignMode::SignChoice, SignMode::SignChoice, {}, {}, false, [&] { s.znFreePlacement = 1; }},
+              {5, 5, {}, {}, false, [&] { s.znFreePlacement = 1; }},
           });
 }
 
 TEST_F(FunctionKeys, F5TwiceEntersAndLeavesFreePlacement) {
-  fresh(SignMode::Idle);
+  fresh(0);
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::SignPlace);
+  EXPECT_EQ(s.znMode, 3);
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(s.znFreePlacement, 0);
   EXPECT_TRUE(takeBoxes().empty());
 }
 
 TEST_F(FunctionKeys, F5AndF6InMode15FlipTheSceneSwitchesAndShowEverythingAgain) {
-  fresh(SignMode::PlanView);
+  fresh(15);
   osg::ref_ptr<osg::Switch> sw5 = new osg::Switch, sw8 = new osg::Switch, stabs = new osg::Switch;
   sw5->setName("@sw005");
   sw8->setName("@sw008");
@@ -538,7 +379,7 @@ TEST_F(FunctionKeys, F5AndF6InMode15FlipTheSceneSwitchesAndShowEverythingAgain) 
   w.background.stabModels = stabs;
 
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::PlanView);
+  EXPECT_EQ(s.znMode, 15);
   EXPECT_FALSE(sw5->getValue(0));
   EXPECT_FALSE(sw8->getValue(0));
   EXPECT_EQ((std::vector<bool>(w.fkSwitchFound, w.fkSwitchFound + 4)), (std::vector<bool>{true, false, true, false}));
@@ -549,8 +390,8 @@ TEST_F(FunctionKeys, F5AndF6InMode15FlipTheSceneSwitchesAndShowEverythingAgain) 
   EXPECT_TRUE(press(F5));
 
   EXPECT_TRUE(press(F6));
-  EXPECT_EQ(s.znMode, SignMode::MapLabels);
-  EXPECT_EQ(s.znLastMode, SignMode::PlanView);
+  EXPECT_EQ(s.znMode, 10);
+  EXPECT_EQ(s.znLastMode, 15);
   EXPECT_TRUE(sw5->getValue(0));
   EXPECT_TRUE(sw8->getValue(0));
   EXPECT_TRUE(stabs->getValue(0));
@@ -575,22 +416,22 @@ TEST_F(FunctionKeys, F5InMode48PreviewsTheRacObjectOfTheDialogsAnswer) {
     const char* answer;  // nullptr: no program; "": a cancel
     std::int16_t flagWord;
     int yes;
-    SignMode after;
+    int after;
     std::vector<int> boxes;
     std::int16_t flagWordAfter;
   };
   const Case cases[] = {
-      {"no program", nullptr, 0, 1, SignMode::LaneObjectChoice, {1}, 0},
-      {"cancelled", "", 0, 1, SignMode::LaneObjectChoice, {}, 0},
-      {"previewed", "1\\n1\\n3\\n", 0, 1, SignMode::LaneObjectConfirm, {}, 1},
-      {"other flag, kept", "1\\n1\\n3\\n", 2, 1, SignMode::LaneObjectConfirm, {163}, 2},
-      {"other flag, refused", "1\\n1\\n3\\n", 2, 0, SignMode::LaneObjectChoice, {163}, 2},
-      {"short answer", "1\\n", 0, 1, SignMode::LaneObjectChoice, {5}, 0},
-      {"model missing", "1\\n0\\n4\\n", 0, 1, SignMode::Idle, {55}, 2},
+      {"no program", nullptr, 0, 1, 48, {1}, 0},
+      {"cancelled", "", 0, 1, 48, {}, 0},
+      {"previewed", "1\\n1\\n3\\n", 0, 1, 49, {}, 1},
+      {"other flag, kept", "1\\n1\\n3\\n", 2, 1, 49, {163}, 2},
+      {"other flag, refused", "1\\n1\\n3\\n", 2, 0, 48, {163}, 2},
+      {"short answer", "1\\n", 0, 1, 48, {5}, 0},
+      {"model missing", "1\\n0\\n4\\n", 0, 1, 0, {55}, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    fresh(SignMode::LaneObjectChoice);
+    fresh(48);
     pick();
     std::filesystem::remove("kwb12.exe");
     std::filesystem::remove("kwb12.out");
@@ -604,7 +445,7 @@ TEST_F(FunctionKeys, F5InMode48PreviewsTheRacObjectOfTheDialogsAnswer) {
     if (!k.answer) {
       EXPECT_NE(lastBoxText().find("kwb12.exe"), std::string::npos);
     }
-    if (k.after == SignMode::LaneObjectConfirm) {
+    if (k.after == 49) {
       EXPECT_EQ(w.curObjectName, "v~RAC00000");
       EXPECT_EQ(w.fkRacPut.number, 0);
       EXPECT_EQ(w.racLane, 1);
@@ -634,11 +475,11 @@ TEST_F(FunctionKeys, F5InMode42HangsTheSuspendedSignOnItsLane) {
     models->addChild(w.curObject.get());
   };
   // The answer for lane 1 fits; lane 4 asks 162.
-  fresh(SignMode::SuspendedSignChoice);
+  fresh(42);
   wire();
   script("kwb11.exe", "kwb11.out", "1\\n1\\n3\\n");
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::SuspendedSignConfirm);
+  EXPECT_EQ(s.znMode, 43);
   EXPECT_TRUE(takeBoxes().empty());
   ASSERT_TRUE(w.fkSuspendedPreview.valid());
   ASSERT_EQ(w.fkSuspendedPreview->getNumParents(), 1u);
@@ -653,11 +494,11 @@ TEST_F(FunctionKeys, F5InMode42HangsTheSuspendedSignOnItsLane) {
   EXPECT_EQ(w.racFlagWord, 1);
 
   const osg::ref_ptr<osg::Node> first = w.fkSuspendedPreview;
-  s.znMode = s.znLastMode = SignMode::SuspendedSignChoice;
+  s.znMode = s.znLastMode = 42;
   script("kwb11.exe", "kwb11.out", "4\\n1\\n3\\n");
   answer = 0;
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::WireLine);
+  EXPECT_EQ(s.znMode, 41);
   EXPECT_EQ(takeBoxes(), std::vector<int>{162});
   EXPECT_EQ(first->getNumParents(), 0u) << "the earlier sign leaves the wire";
   EXPECT_FALSE(w.fkSuspendedPreview.valid());
@@ -665,14 +506,14 @@ TEST_F(FunctionKeys, F5InMode42HangsTheSuspendedSignOnItsLane) {
   EXPECT_EQ(w.wire.lx1, 0);
 
   // Cancelled, and no program: the mode stays.
-  s.znMode = s.znLastMode = SignMode::SuspendedSignChoice;
+  s.znMode = s.znLastMode = 42;
   script("kwb11.exe", "kwb11.out", "");
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::SuspendedSignChoice);
+  EXPECT_EQ(s.znMode, 42);
   EXPECT_TRUE(takeBoxes().empty());
   std::filesystem::remove("kwb11.exe");
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::SuspendedSignChoice);
+  EXPECT_EQ(s.znMode, 42);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
   EXPECT_NE(lastBoxText().find("kwb11.exe"), std::string::npos);
 
@@ -681,51 +522,51 @@ TEST_F(FunctionKeys, F5InMode42HangsTheSuspendedSignOnItsLane) {
   w.wire.ly1 = 10 - laneW;
   script("kwb11.exe", "kwb11.out", "1\\n1\\n5\\n");
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
 }
 
 TEST_F(FunctionKeys, TheSignAndObjectDialogsNeedTheirProgram) {
   // Sign choice: no program for a line across a street, then a line that
   // crosses no street.
-  fresh(SignMode::SignChoice);
+  fresh(5);
   addSegment(0, 0, 100, 0);
   s.znSignX = 50, s.znSignY = -5;
   s.znSignDirX = 50, s.znSignDirY = 5;
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
   EXPECT_NE(lastBoxText().find("kwb04.exe"), std::string::npos);
   script("kwb04.exe", "zntemp01.txt", "");
   s.znSignX = 200, s.znSignY = 5;
   s.znSignDirX = 201, s.znSignDirY = 6;
   EXPECT_TRUE(press(F5));
-  EXPECT_EQ(s.znMode, SignMode::SignPlace);
-  EXPECT_EQ(s.znLastMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 3);
+  EXPECT_EQ(s.znLastMode, 5);
   EXPECT_EQ(takeBoxes(), std::vector<int>{18});
 
   // Object dialog in free placement: no program, then a cancel.
-  fresh(SignMode::SignChoice);
+  fresh(5);
   s.znFreePlacement = 1;
   EXPECT_TRUE(press(F8));
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
   EXPECT_NE(lastBoxText().find("kwb08.exe"), std::string::npos);
   script("kwb08.exe", "kwb08res.out", "");
   EXPECT_TRUE(press(F8));
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_TRUE(takeBoxes().empty());
 }
 
 TEST_F(FunctionKeys, F8ShowsTheChosenObjectAtTheMarkAndF9LetsTheKeysAdjustIt) {
   objecttest::ObjectLibrary library(folder, 3, "00001_column.ive");
   library.dialog(objecttest::objectAnswer(3, "00001_column.ive", 45, 2, 0.5));
-  fresh(SignMode::SignChoice);
+  fresh(5);
   s.znFreePlacement = 1;
   s.znSignX = 12;
   s.znSignY = -7;
   EXPECT_TRUE(press(F8));
-  EXPECT_EQ(s.znMode, SignMode::SignConfirm);
+  EXPECT_EQ(s.znMode, 6);
   EXPECT_TRUE(takeBoxes().empty());
   const ObjectPreview& p = w.preview;
   ASSERT_TRUE(p.node.valid());
@@ -741,20 +582,20 @@ TEST_F(FunctionKeys, F8ShowsTheChosenObjectAtTheMarkAndF9LetsTheKeysAdjustIt) {
 
   // F9 between 6 and 17: the flag with the mode.
   EXPECT_TRUE(press(F9));
-  EXPECT_EQ(s.znMode, SignMode::ObjectAdjust);
+  EXPECT_EQ(s.znMode, 17);
   EXPECT_EQ(p.flag, 1);
   EXPECT_TRUE(press(F9));
-  EXPECT_EQ(s.znMode, SignMode::SignConfirm);
+  EXPECT_EQ(s.znMode, 6);
   EXPECT_EQ(p.flag, 0);
 
   // A new object starts unadjusted, also when its dialog is cancelled.
   EXPECT_TRUE(press(F9));
   ASSERT_EQ(p.flag, 1);
   ASSERT_TRUE(znAdjustPreviewValue(w.preview, '('));
-  s.znMode = SignMode::SignChoice;
+  s.znMode = 5;
   library.dialog("");
   EXPECT_TRUE(press(F8));
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(p.flag, 0);
   EXPECT_EQ(p.dAngle, 0);
 }
@@ -767,71 +608,44 @@ TEST_F(FunctionKeys, F6TakesTheSecondChoice) {
     t.l_stn = 0;
   };
   run(F6, {
-              {SignMode::SceneryModes, SignMode::TreeZonePick, {}, {}, false},
-              {SignMode::Stops,
-               SignMode::StopPlace,
-               {},
-               {},
-               false,
-               {},
+              {94, 110, {}, {}, false},
+              {88, 89, {}, {}, false, {},
                [&] {
                  EXPECT_EQ(s.znMode89Kind, 4);
                  EXPECT_TRUE(w.lamps.lampMarksShown);
                }},
-              {SignMode::StreetModes,
-               SignMode::DrawnLines,
-               {},
-               {},
-               false,
-               [&] { w.drawn.drwCount = 3; },
+              {22, 84, {}, {}, false, [&] { w.drawn.drwCount = 3; },
                [&] {
                  EXPECT_EQ(w.drawn.drwCount, -1);
                  ASSERT_TRUE(w.drawnGroup.valid());
                  EXPECT_EQ(w.drawnGroup->getName(), "tmp_drwln");
                  EXPECT_EQ(w.drawnGroup->getParent(0), root.get());
                }},
-              {SignMode::Marking, SignMode::ToCrossingLine, {}, {}, true},
-              {SignMode::RouteChosen,
-               SignMode::RouteChosen,
-               kRouteMarks,
-               {},
-               false,
+              {73, 74, {}, {}, true},
+              {28, 28, kRouteMarks, {}, false,
                [&] {
                  w.handler.route.current = 2;
                  ASSERT_TRUE(folder.write("routshow.txt", "2\n"));
                },
                [&] { EXPECT_FALSE(folder.has("routshow.txt")); }},
-              {SignMode::RouteChosen,
-               SignMode::RouteChosen,
-               {},
-               {},
-               false,
+              {28, 28, {}, {}, false,
                [&] { ASSERT_TRUE(folder.write("routshow.txt", "2\n")); },
                [&] { EXPECT_TRUE(folder.has("routshow.txt")) << "no route"; }},
-              {SignMode::NamePlates, SignMode::StreetsNamed, {}, {}, false},
-              {SignMode::LabelAdjust, SignMode::LabelChangePick, {"2^"}, {}, false},
-              {SignMode::LabelNewSegment, SignMode::LabelChangePick, {"2^"}, {}, false},
-              {SignMode::LabelRemove, SignMode::MapLabels, {}, {}, false},
-              {SignMode::LabelChangePick, SignMode::MapLabels, {}, {}, false},
-              {SignMode::MapLabels,
-               SignMode::StreetsNamed,
-               {"xzero^", "_st_name", "1^", "2^", "^~", "<~", ">~"},
-               {},
-               false},
-              {SignMode::StreetsNamed, SignMode::Idle, {"1^", "2^"}, {}, false},
+              {16, 9, {}, {}, false},
+              {13, 12, {"2^"}, {}, false},
+              {14, 12, {"2^"}, {}, false},
+              {11, 10, {}, {}, false},
+              {12, 10, {}, {}, false},
+              {10, 9, {"xzero^", "_st_name", "1^", "2^", "^~", "<~", ">~"}, {}, false},
+              {9, 0, {"1^", "2^"}, {}, false},
               // The naming steps: the names wiped after question 39, and
               // a network whose every segment is named.
-              {SignMode::StreetNaming,
-               SignMode::Idle,
-               {"1^", "2^", "_st_name"},
-               {39},
-               false,
-               oneNamed,
+              {8, 0, {"1^", "2^", "_st_name"}, {39}, false, oneNamed,
                [&] {
                  EXPECT_EQ(t.stid[1], -1);
                  EXPECT_EQ(t.l_stn, -1);
                }},
-              {SignMode::Idle, SignMode::StreetsNamed, {}, {}, false, oneNamed},
+              {0, 9, {}, {}, false, oneNamed},
           });
 }
 
@@ -853,111 +667,58 @@ TEST_F(FunctionKeys, F7StepsBack) {
     w.handler.kiosk.allocated = true;
   };
   run(F7, {
-              {SignMode::SceneryModes,
-               SignMode::SceneryModes,
-               {"tastop_n", "tastop_d", "^~", "<~", ">~"},
-               {},
-               false,
-               {},
+              {94, 94, {"tastop_n", "tastop_d", "^~", "<~", ">~"}, {}, false, {},
                [&] {
                  EXPECT_EQ(s.znMode94Hint, 0);
                  EXPECT_EQ(hud->getText("znakmode")->getText().createUTF8EncodedString(), "");
                }},
-              {SignMode::Stops, SignMode::StopDeletePick, kLineMarks, {}, true},
-              {SignMode::Marking, SignMode::SegmentLine, {}, {}, true},
-              {SignMode::LampPick, SignMode::Idle, {"^fnr"}, {}, false, withMarker, markerGone},
-              {SignMode::LampPlace, SignMode::Idle, {"^fnr"}, {}, false, withMarker, markerGone},
-              {SignMode::LampMoveConfirm, SignMode::Idle, {"^fnr"}, {}, false, withMarker, markerGone},
-              {SignMode::Idle, SignMode::MoreModes, {}, {}, false},
-              {SignMode::StreetModes, SignMode::Idle, {}, {}, false},
-              {SignMode::Kiosks,
-               SignMode::Idle,
-               {"^tmp^kioafs"},
-               {},
-               false,
-               kioskBusy,
+              {88, 91, kLineMarks, {}, true},
+              {73, 78, {}, {}, true},
+              {37, 0, {"^fnr"}, {}, false, withMarker, markerGone},
+              {38, 0, {"^fnr"}, {}, false, withMarker, markerGone},
+              {39, 0, {"^fnr"}, {}, false, withMarker, markerGone},
+              {0, 93, {}, {}, false},
+              {22, 0, {}, {}, false},
+              {30, 0, {"^tmp^kioafs"}, {}, false, kioskBusy,
                [&] {
                  EXPECT_EQ(w.handler.kiosk.kioCount, 0);
                  EXPECT_EQ(w.handler.kiosk.afsCount, 0);
                  EXPECT_EQ(w.handler.kioClicks, 0);
                  EXPECT_FALSE(w.handler.kiosk.allocated);
                }},
-              {SignMode::KioskLanePoints,
-               SignMode::Kiosks,
-               {},
-               {},
-               false,
-               kioskBusy,
-               [&] { EXPECT_EQ(w.handler.kioClicks, 0); }},
-              {SignMode::KioskLanePreview,
-               SignMode::KioskLanePoints,
-               {"^tmp^kioafs"},
-               {},
-               false,
-               kioskBusy,
-               [&] { EXPECT_EQ(w.handler.kioClicks, 0); }},
-              {SignMode::KioskDeleteArea,
-               SignMode::Kiosks,
-               {},
-               {},
-               false,
-               kioskBusy,
-               [&] { EXPECT_EQ(w.handler.delClicks, 0); }},
-              {SignMode::KioskDeleteConfirm,
-               SignMode::Kiosks,
-               {"^del^kioafs"},
-               {},
-               false,
-               kioskBusy,
-               [&] { EXPECT_EQ(w.handler.delClicks, 0); }},
+              {31, 30, {}, {}, false, kioskBusy, [&] { EXPECT_EQ(w.handler.kioClicks, 0); }},
+              {32, 31, {"^tmp^kioafs"}, {}, false, kioskBusy, [&] { EXPECT_EQ(w.handler.kioClicks, 0); }},
+              {34, 30, {}, {}, false, kioskBusy, [&] { EXPECT_EQ(w.handler.delClicks, 0); }},
+              {35, 30, {"^del^kioafs"}, {}, false, kioskBusy, [&] { EXPECT_EQ(w.handler.delClicks, 0); }},
           });
 }
 
 TEST_F(FunctionKeys, F8TakesTheThirdChoiceAndRequestsAPick) {
   ViewPickState& pick = ViewPickState::instance();
   run(F8, {
-              {SignMode::Stops, SignMode::StopPlace, {}, {}, false, {}, [&] { EXPECT_EQ(s.znMode89Kind, 20); }},
-              {SignMode::StreetModes,
-               SignMode::Stops,
-               kRouteMarks,
-               {},
-               false,
-               [&] { ASSERT_TRUE(folder.write("routshow.txt", "3\n")); },
+              {88, 89, {}, {}, false, {}, [&] { EXPECT_EQ(s.znMode89Kind, 20); }},
+              {22, 88, kRouteMarks, {}, false, [&] { ASSERT_TRUE(folder.write("routshow.txt", "3\n")); },
                [&] {
                  EXPECT_EQ(s.znRouteShowOn, 1);
                  EXPECT_FALSE(folder.has("routshow.txt"));
                }},
-              {SignMode::Marking, SignMode::SplitLine, {}, {}, true},
-              {SignMode::Idle,
-               SignMode::ObjectPick,
-               {},
-               {},
-               false,
-               [&] { pick.reset(); },
-               [&] { EXPECT_TRUE(pick.objectPickEnabled); }},
-              {SignMode::Idle,
-               SignMode::Idle,
-               {},
-               {},
-               false,
+              {73, 82, {}, {}, true},
+              {0, 18, {}, {}, false, [&] { pick.reset(); }, [&] { EXPECT_TRUE(pick.objectPickEnabled); }},
+              {0, 0, {}, {}, false,
                [&] {
                  pick.reset();
                  pick.selectionShown = true;
                },
                [&] { EXPECT_FALSE(pick.objectPickEnabled); }},
-              {SignMode::Idle,
-               SignMode::Idle,
-               {},
-               {},
-               false,
+              {0, 0, {}, {}, false,
                [&] {
                  pick.reset();
                  pick.selectionCancel = true;
                },
                [&] { EXPECT_FALSE(pick.objectPickEnabled); }},
               // No crossing file: the plates are refused, the mode stays.
-              {SignMode::NamePlates, SignMode::NamePlates, {}, {3}, false},
-              {SignMode::SignChoice, SignMode::SignChoice, {}, {}, false, [&] { s.znFreePlacement = 0; }},
+              {16, 16, {}, {3}, false},
+              {5, 5, {}, {}, false, [&] { s.znFreePlacement = 0; }},
           });
 }
 
@@ -965,44 +726,26 @@ TEST_F(FunctionKeys, F9F10AndF11) {
   // Mode 17 is reached by F9 in mode 6; the next frame shows its prompt.
   const auto adjusting = [&] {
     s.znFreePlacement = 1;
-    s.znMode = SignMode::SignConfirm;
+    s.znMode = 6;
     press(F9);
     s.znLastMode = s.znMode;
   };
   run(F9, {
-              {SignMode::SignConfirm,
-               SignMode::ObjectAdjust,
-               {},
-               {},
-               false,
-               [&] { s.znFreePlacement = 1; },
-               [&] { EXPECT_EQ(w.preview.flag, 1); }},
-              {SignMode::ObjectAdjust,
-               SignMode::SignConfirm,
-               {},
-               {},
-               false,
-               adjusting,
-               [&] { EXPECT_EQ(w.preview.flag, 0); }},
-              {SignMode::SignConfirm, SignMode::SignConfirm, {}, {}, false},
-              {SignMode::ObjectAdjust,
-               SignMode::ObjectAdjust,
-               {},
-               {},
-               false,
+              {6, 17, {}, {}, false, [&] { s.znFreePlacement = 1; }, [&] { EXPECT_EQ(w.preview.flag, 1); }},
+              {17, 6, {}, {}, false, adjusting, [&] { EXPECT_EQ(w.preview.flag, 0); }},
+              {6, 6, {}, {}, false},
+              {17, 17, {}, {}, false,
                [&] {
                  adjusting();
                  s.znFreePlacement = 0;
                },
                [&] { EXPECT_EQ(w.preview.flag, 1); }},
-              {SignMode::NamePlates, SignMode::NamePlates, {}, {33}, false},
-              {SignMode::StreetsNamed, SignMode::NamePlates, {}, {}, false},
+              {16, 16, {}, {33}, false},
+              {9, 16, {}, {}, false},
           });
   fkWriteModel("_kvo_data/X-zero.ive");
-  run(F10, {{SignMode::StreetsNamed, SignMode::MapLabels, {"2^", "^~", "<~"}, {}, false, {}, [&] {
-               EXPECT_EQ(fkCount(root.get(), "xzero^"), 3u);
-             }}});
-  run(F11, {{SignMode::MapLabels, SignMode::LabelRemove, {"1^"}, {}, false}});
+  run(F10, {{9, 10, {"2^", "^~", "<~"}, {}, false, {}, [&] { EXPECT_EQ(fkCount(root.get(), "xzero^"), 3u); }}});
+  run(F11, {{10, 11, {"1^"}, {}, false}});
 }
 
 TEST_F(FunctionKeys, F12CancelsTheStepAndGivesBackTheSavedLastIndexes) {
@@ -1049,71 +792,43 @@ TEST_F(FunctionKeys, F12CancelsTheStepAndGivesBackTheSavedLastIndexes) {
   };
   const auto bandOff = [&] { EXPECT_FALSE(hud->isRubberBand()); };
   std::vector<Row> rows;
-  for (SignMode mode : modesFrom(SignMode::TreeRowStart, SignMode::TreeZoneDeleteConfirm))
-    rows.push_back({mode, SignMode::SceneryModes, {"1^", "2^", "3^", "4^", "6^", "7^"}, {}, true, {}, bandOff});
-  for (SignMode mode : {SignMode::DrawnLineDeletePick, SignMode::DrawnLineDeleteConfirm})
-    rows.push_back(
-        {mode, SignMode::Idle, drawnMarks, {}, true, [&] { w.drawnFile = 2; }, [&] { EXPECT_EQ(w.drawnFile, 0); }});
-  rows.push_back({SignMode::BillboardLine, SignMode::Billboards, {}, {}, true, {}, bandOff});
-  rows.push_back({SignMode::BillboardPicked, SignMode::Billboards, {"bbiclick"}, {}, false});
-  rows.push_back({SignMode::Billboards, SignMode::SceneryModes, {"bbimark", "bbiclick"}, {}, false});
-  for (SignMode mode : {SignMode::MeasurePoints, SignMode::MeasuredDistance})
-    rows.push_back({mode, SignMode::Marking, {}, {}, true, [&] { w.distReturnMode = SignMode::Marking; }, bandOff});
-  for (SignMode mode : modesFrom(SignMode::MoreModes, SignMode::BuildingStreetLine))
-    rows.push_back({mode,
-                    SignMode::Idle,
-                    {"bldmark", "st_select", "tmp_perp"},
-                    {},
-                    true,
-                    [&] { w.picks.bldSelected = 4; },
+  for (int mode = 107; mode <= 111; ++mode)
+    rows.push_back({mode, 94, {"1^", "2^", "3^", "4^", "6^", "7^"}, {}, true, {}, bandOff});
+  for (int mode : {104, 105})
+    rows.push_back({mode, 0, drawnMarks, {}, true, [&] { w.drawnFile = 2; }, [&] { EXPECT_EQ(w.drawnFile, 0); }});
+  rows.push_back({103, 101, {}, {}, true, {}, bandOff});
+  rows.push_back({102, 101, {"bbiclick"}, {}, false});
+  rows.push_back({101, 94, {"bbimark", "bbiclick"}, {}, false});
+  for (int mode : {99, 100}) rows.push_back({mode, 73, {}, {}, true, [&] { w.distReturnMode = 73; }, bandOff});
+  for (int mode = 93; mode <= 98; ++mode)
+    rows.push_back({mode, 0, {"bldmark", "st_select", "tmp_perp"}, {}, true, [&] { w.picks.bldSelected = 4; },
                     [&] {
                       EXPECT_EQ(w.picks.bldSelected, -1);
                       EXPECT_FALSE(band);
                       bandOff();
                     }});
-  rows.push_back({SignMode::StopDeleteConfirm,
-                  SignMode::Stops,
-                  {"tastop_d"},
-                  {},
-                  false,
-                  [&] { w.handler.tasSelected = 3; },
+  rows.push_back({92, 88, {"tastop_d"}, {}, false, [&] { w.handler.tasSelected = 3; },
                   [&] { EXPECT_EQ(w.handler.tasSelected, -1); }});
-  for (SignMode mode : {SignMode::StopPlace, SignMode::StopConfirm, SignMode::StopDeletePick})
-    rows.push_back({mode, SignMode::Stops, kLineMarks, {}, true});
-  rows.push_back({SignMode::Stops, SignMode::StreetModes, fkJoin(fkJoin(kRouteMarks, kLineMarks), {"^fnr"}), {}, true});
-  for (SignMode mode : {SignMode::DrawnLines, SignMode::DrawnLineFirstPoint, SignMode::DrawnLinePoints,
-                        SignMode::DrawnLineConfirm, SignMode::BusLaneCrossing})
-    rows.push_back({mode, SignMode::Idle, {"vp_mark_line", "tmp_drwln"}, {}, true, [&] { w.drawn.drwCount = 4; },
+  for (int mode : {89, 90, 91}) rows.push_back({mode, 88, kLineMarks, {}, true});
+  rows.push_back({88, 22, fkJoin(fkJoin(kRouteMarks, kLineMarks), {"^fnr"}), {}, true});
+  for (int mode : {84, 85, 86, 87, 106})
+    rows.push_back({mode, 0, {"vp_mark_line", "tmp_drwln"}, {}, true, [&] { w.drawn.drwCount = 4; },
                     [&] {
                       EXPECT_EQ(w.drawn.drwCount, -1);
                       bandOff();
                     }});
-  for (SignMode mode : modesFrom(SignMode::StretchStartLine, SignMode::SplitConfirm))
-    rows.push_back({mode, SignMode::Idle, {"st_select", "tmp_perp", "tmp_cenlin"}, {}, true});
-  for (SignMode mode : modesFrom(SignMode::BumpLine, SignMode::BumpSignConfirm))
-    rows.push_back({mode, SignMode::Idle, {"v~RAC00007", "st_select", "tmp_perp"}, {}, true});
-  for (SignMode mode : modesFrom(SignMode::SignGroupLine, SignMode::SignGroupConfirm))
-    rows.push_back({mode, SignMode::Idle, fkJoin(groupMarks, {"v~ZNC00003"}), {}, true});
-  for (SignMode mode :
-       {SignMode::RoadObjects, SignMode::LaneObjects, SignMode::LaneObjectLine, SignMode::LaneObjectChoice,
-        SignMode::LaneObjectConfirm, SignMode::AutoSignObjectsLine, SignMode::AutoSignObjectsConfirm})
-    rows.push_back({mode, SignMode::Idle, groupMarks, {}, true, racTaken, racBack});
+  for (int mode = 61; mode <= 83; ++mode)
+    rows.push_back({mode, 0, {"st_select", "tmp_perp", "tmp_cenlin"}, {}, true});
+  for (int mode = 56; mode <= 60; ++mode) rows.push_back({mode, 0, {"v~RAC00007", "st_select", "tmp_perp"}, {}, true});
+  for (int mode = 53; mode <= 55; ++mode) rows.push_back({mode, 0, fkJoin(groupMarks, {"v~ZNC00003"}), {}, true});
+  for (int mode : {45, 46, 47, 48, 49, 51, 52}) rows.push_back({mode, 0, groupMarks, {}, true, racTaken, racBack});
   // No index taken: the table stays.
-  rows.push_back({SignMode::LaneObjectLine,
-                  SignMode::Idle,
-                  groupMarks,
-                  {},
-                  true,
-                  [&] { t.l_rac = 5; },
-                  [&] { EXPECT_EQ(t.l_rac, 5); }});
-  for (SignMode mode : {SignMode::WireFirstPost, SignMode::WireSecondPost, SignMode::WireLine,
-                        SignMode::SuspendedSignChoice, SignMode::SuspendedSignConfirm, SignMode::SuspendedSignSaved})
-    rows.push_back({mode, SignMode::Signs, {"v~RAC00007", "tmp_zpdv", "^fnr"}, {}, false, suspended, suspendedBack});
-  for (SignMode mode : {SignMode::ObjectPicked, SignMode::SignMovePlace, SignMode::SignMoving})
-    rows.push_back({mode, SignMode::Idle, {}, {}, false, picked, pickedBack});
-  for (SignMode mode : {SignMode::ObjectPick, SignMode::Signs, SignMode::TrafficLights})
-    rows.push_back({mode, SignMode::Idle, {}, {}, false});
-  rows.push_back({SignMode::MapLabels, SignMode::LabelChangePick, {"1^"}, {}, false});
+  rows.push_back({47, 0, groupMarks, {}, true, [&] { t.l_rac = 5; }, [&] { EXPECT_EQ(t.l_rac, 5); }});
+  for (int mode : {36, 40, 41, 42, 43, 44})
+    rows.push_back({mode, 20, {"v~RAC00007", "tmp_zpdv", "^fnr"}, {}, false, suspended, suspendedBack});
+  for (int mode : {19, 112, 113}) rows.push_back({mode, 0, {}, {}, false, picked, pickedBack});
+  for (int mode : {18, 20, 21}) rows.push_back({mode, 0, {}, {}, false});
+  rows.push_back({10, 12, {"1^"}, {}, false});
   run(F12, rows);
 }
 

@@ -131,7 +131,7 @@ TEST_F(GroupClicks, BumpGoesToTheEdgeOnTheClickSideWithTheModelOfItsLanes) {
     bool reversed;
     double clickY;
     const char* missing;  // a model taken out of the folder
-    SignMode wantMode;
+    int wantMode;
     int wantBox;  // 0 none
     double wantY;  // without the median
     int medianSide;  // the median's width added (+1) or taken (-1)
@@ -139,15 +139,15 @@ TEST_F(GroupClicks, BumpGoesToTheEdgeOnTheClickSideWithTheModelOfItsLanes) {
   };
   const double L = laneW;
   const std::vector<Case> cases = {
-      {"one lane: half a lane out", 1, 0, false, 1, nullptr, SignMode::BumpConfirm, 0, 0.5 * L, 0, "idn_tip1"},
-      {"two lanes", 2, 0, false, 1, nullptr, SignMode::BumpConfirm, 0, L, 0, "idn_tip2"},
-      {"the other side", 2, 0, false, -1, nullptr, SignMode::BumpConfirm, 0, -L, 0, "idn_tip2"},
-      {"on the axis counts as the left side", 2, 0, false, 0, nullptr, SignMode::BumpConfirm, 0, L, 0, "idn_tip2"},
-      {"one lane with a median", 1, -1, false, 1, nullptr, SignMode::BumpConfirm, 0, 0.5 * L, 1, "idn_tip1"},
-      {"two lanes with a median, other side", 2, -1, false, -1, nullptr, SignMode::BumpConfirm, 0, -L, -1, "idn_tip2"},
-      {"a reversed segment keeps the click side", 2, 0, true, 1, nullptr, SignMode::BumpConfirm, 0, L, 0, "idn_tip2"},
-      {"three lanes have no bump", 3, 0, false, 1, nullptr, SignMode::Idle, 180, 0, 0, nullptr},
-      {"missing model", 2, 0, false, 1, "idn_tip2", SignMode::Idle, 55, 0, 0, nullptr},
+      {"one lane: half a lane out", 1, 0, false, 1, nullptr, 58, 0, 0.5 * L, 0, "idn_tip1"},
+      {"two lanes", 2, 0, false, 1, nullptr, 58, 0, L, 0, "idn_tip2"},
+      {"the other side", 2, 0, false, -1, nullptr, 58, 0, -L, 0, "idn_tip2"},
+      {"on the axis counts as the left side", 2, 0, false, 0, nullptr, 58, 0, L, 0, "idn_tip2"},
+      {"one lane with a median", 1, -1, false, 1, nullptr, 58, 0, 0.5 * L, 1, "idn_tip1"},
+      {"two lanes with a median, other side", 2, -1, false, -1, nullptr, 58, 0, -L, -1, "idn_tip2"},
+      {"a reversed segment keeps the click side", 2, 0, true, 1, nullptr, 58, 0, L, 0, "idn_tip2"},
+      {"three lanes have no bump", 3, 0, false, 1, nullptr, 0, 180, 0, 0, nullptr},
+      {"missing model", 2, 0, false, 1, "idn_tip2", 0, 55, 0, 0, nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -160,7 +160,7 @@ TEST_F(GroupClicks, BumpGoesToTheEdgeOnTheClickSideWithTheModelOfItsLanes) {
     t.t2st[seg] = k.t2;
     fresh();
     pick(seg, 1);
-    znSetMode(s, SignMode::BumpSide);
+    znSetMode(s, 57);
     if (k.missing) std::filesystem::rename(std::string("_kvo_data/") + k.missing + ".ive", "hidden.ive");
     znClickBump(c, 40, k.clickY);
     if (k.missing) std::filesystem::rename("hidden.ive", std::string("_kvo_data/") + k.missing + ".ive");
@@ -200,21 +200,21 @@ TEST_F(GroupClicks, BumpSignFacesBackAtTheClickOrIsRefused) {
   fresh();
   pick(seg, 1);
   znClickBump(c, 40, 5);
-  ASSERT_EQ(s.znMode, SignMode::BumpConfirm);
+  ASSERT_EQ(s.znMode, 58);
 
   std::filesystem::rename("_kvo_data/idn_znak.ive", "hidden.ive");
-  znSetMode(s, SignMode::BumpSignPlace);
+  znSetMode(s, 59);
   znClickBumpSign(c, 45, 12);
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_NE(lastBoxText().find("bad edt_node for idn_znak"), std::string::npos);
   EXPECT_EQ(t.idn[0].x_1, 0.0f);
   EXPECT_EQ(w.curObject->getNumChildren(), 1u);
   std::filesystem::rename("hidden.ive", "_kvo_data/idn_znak.ive");
 
-  znSetMode(s, SignMode::BumpSignPlace);
+  znSetMode(s, 59);
   znClickBumpSign(c, 45, 12);
-  EXPECT_EQ(s.znMode, SignMode::BumpSignConfirm);
+  EXPECT_EQ(s.znMode, 60);
   EXPECT_TRUE(takeBoxes().empty());
   EXPECT_FLOAT_EQ(t.idn[0].x_1, 45);
   EXPECT_FLOAT_EQ(t.idn[0].y_1, 12);
@@ -251,9 +251,9 @@ TEST_F(GroupClicks, SignGroupSpansTheRoadWithAMarkerOnEveryLane) {
     const double cp = k.t2 < 0 ? median : 0.0;
     fresh();
     pick(seg, k.end);
-    znSetMode(s, SignMode::SignGroupLine);
+    znSetMode(s, 53);
     ASSERT_TRUE(znClickGroup(c));
-    EXPECT_EQ(s.znMode, SignMode::SignGroupSignPlace);
+    EXPECT_EQ(s.znMode, 54);
     EXPECT_TRUE(takeBoxes().empty());
     EXPECT_EQ(t.l_cms, 0);
     const CmsEntry& e = t.cms[1];
@@ -288,9 +288,9 @@ TEST_F(GroupClicks, SignGroupRefusalsKeepThePendingEntry) {
 
   fresh();
   pick(point, 1);
-  znSetMode(s, SignMode::SignGroupLine);
+  znSetMode(s, 53);
   EXPECT_FALSE(znClickGroup(c));  // the release answers false
-  EXPECT_EQ(s.znMode, SignMode::SignGroupLine);
+  EXPECT_EQ(s.znMode, 53);
   EXPECT_EQ(takeBoxes(), std::vector<int>{-1});
   EXPECT_NE(lastBoxText().find("BAD KVOperesLines() for cms_x2, cms_y2"), std::string::npos);
   EXPECT_EQ(t.cms[0].n, 9);
@@ -301,7 +301,7 @@ TEST_F(GroupClicks, SignGroupRefusalsKeepThePendingEntry) {
   fresh();
   pick(seg, 1);
   EXPECT_TRUE(znClickGroup(c));
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_EQ(t.cms[0].n, 9);
   EXPECT_EQ(root->getNumChildren(), 0u);
@@ -311,9 +311,9 @@ TEST_F(GroupClicks, SignGroupRefusalsKeepThePendingEntry) {
   t.l_cms = 199;
   fresh();
   pick(seg, 1);
-  znSetMode(s, SignMode::SignGroupLine);
+  znSetMode(s, 53);
   EXPECT_TRUE(znClickGroup(c));
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_NE(lastBoxText().find("l_cms > LIM200"), std::string::npos);
 }
@@ -323,11 +323,11 @@ TEST_F(GroupClicks, GroupSignsFillFourSlotsThenTheFifthIsRefused) {
   fresh();
   pick(seg, 2);
   ASSERT_TRUE(znClickGroup(c));
-  ASSERT_EQ(s.znMode, SignMode::SignGroupSignPlace);
+  ASSERT_EQ(s.znMode, 54);
 
   std::filesystem::rename("_kvo_data/cms_znak.ive", "hidden.ive");
   znClickGroupSign(c, 10, 10);
-  EXPECT_EQ(s.znMode, SignMode::SignGroupSignPlace);
+  EXPECT_EQ(s.znMode, 54);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_NE(lastBoxText().find("cms_znak.ive"), std::string::npos);
   EXPECT_EQ(t.cms[0].k, 0);
@@ -338,9 +338,9 @@ TEST_F(GroupClicks, GroupSignsFillFourSlotsThenTheFifthIsRefused) {
   const double wantA = -kGcHalfPi;
   for (int i = 1; i <= 4; ++i) {
     SCOPED_TRACE(i);
-    znSetMode(s, SignMode::SignGroupSignPlace);
+    znSetMode(s, 54);
     znClickGroupSign(c, 10.0 * i, -8);
-    EXPECT_EQ(s.znMode, SignMode::SignGroupConfirm);
+    EXPECT_EQ(s.znMode, 55);
     EXPECT_TRUE(takeBoxes().empty());
     EXPECT_EQ(t.cms[0].k, i);
     EXPECT_FLOAT_EQ(t.cms[0].px[i - 1], 10.0f * i);
@@ -351,9 +351,9 @@ TEST_F(GroupClicks, GroupSignsFillFourSlotsThenTheFifthIsRefused) {
     EXPECT_EQ(gcCount(root.get(), "tmp_cms_znak"), static_cast<size_t>(i));
     EXPECT_NEAR(gcAt(w.groupSignMark.get()).z(), 0.5, 1e-9);
   }
-  znSetMode(s, SignMode::SignGroupSignPlace);
+  znSetMode(s, 54);
   znClickGroupSign(c, 60, -8);
-  EXPECT_EQ(s.znMode, SignMode::SignGroupConfirm);
+  EXPECT_EQ(s.znMode, 55);
   EXPECT_EQ(takeBoxes(), std::vector<int>{176});
   EXPECT_EQ(t.cms[0].k, 4);
   EXPECT_EQ(w.groupSigns->getNumChildren(), 4u);
@@ -372,13 +372,13 @@ TEST_F(GroupClicks, BumpAndGroupCommittedReadBackAsTheSceneBuilderSeesThem) {
   w.line.cx = 60;
   w.line.cy = 40;
   znClickBump(c, 0, 100);
-  ASSERT_EQ(s.znMode, SignMode::BumpConfirm);
+  ASSERT_EQ(s.znMode, 58);
   znClickBumpSign(c, 55, 51);
-  ASSERT_EQ(s.znMode, SignMode::BumpSignConfirm);
+  ASSERT_EQ(s.znMode, 60);
   ++t.l_idn;  // as the committing key does
 
   ASSERT_TRUE(znClickGroup(c));
-  ASSERT_EQ(s.znMode, SignMode::SignGroupSignPlace);
+  ASSERT_EQ(s.znMode, 54);
   for (int i = 0; i < 4; ++i) znClickGroupSign(c, 20.0 + i, 30.0 - i);
   ++t.l_cms;
 
@@ -477,9 +477,9 @@ TEST_F(GroupClicks, RoadsideObjectsFollowTheSuspendedSignsOfTheEnd) {
   fresh();
   w.racAnswer.lane = 1;
   pick(seg, 1);
-  znSetMode(s, SignMode::AutoSignObjectsLine);
+  znSetMode(s, 51);
   znClickRacForAutoSigns(c);
-  EXPECT_EQ(s.znMode, SignMode::AutoSignObjectsConfirm);
+  EXPECT_EQ(s.znMode, 52);
   EXPECT_TRUE(takeBoxes().empty());
   struct Want {
     int b, t;
@@ -526,15 +526,15 @@ TEST_F(GroupClicks, RoadsideObjectsRefusedWithoutSignsOrRoomOrModel) {
     int end;
     int lastRac;
     const char* missing;
-    SignMode wantMode;
+    int wantMode;
     int wantBox;
     const char* wantText;
   };
   const std::vector<Case> cases = {
-      {"no suspended sign at that end", 2, -1, nullptr, SignMode::AutoSignObjectsLine, 171, ""},
-      {"table full", 1, 1499, nullptr, SignMode::Idle, 55, "l_rac > LZNAK1"},
-      {"room for one of the two", 1, 1498, nullptr, SignMode::Idle, 55, "l_rac > LZNAK1"},
-      {"missing model", 1, -1, "rac3", SignMode::Idle, 55, "bad zpdv_node for RAC"},
+      {"no suspended sign at that end", 2, -1, nullptr, 51, 171, ""},
+      {"table full", 1, 1499, nullptr, 0, 55, "l_rac > LZNAK1"},
+      {"room for one of the two", 1, 1498, nullptr, 0, 55, "l_rac > LZNAK1"},
+      {"missing model", 1, -1, "rac3", 0, 55, "bad zpdv_node for RAC"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -548,7 +548,7 @@ TEST_F(GroupClicks, RoadsideObjectsRefusedWithoutSignsOrRoomOrModel) {
       inside->addChild(n);
     }
     pick(seg, k.end);
-    znSetMode(s, SignMode::AutoSignObjectsLine);
+    znSetMode(s, 51);
     if (k.missing) std::filesystem::rename(std::string("_kvo_data/") + k.missing + ".ive", "hidden.ive");
     znClickRacForAutoSigns(c);
     if (k.missing) std::filesystem::rename("hidden.ive", std::string("_kvo_data/") + k.missing + ".ive");

@@ -38,7 +38,6 @@
 namespace handler_test {
 
 using GA = osgGA::GUIEventAdapter;
-using signedit::SignMode;
 using planeviewtest::Event;
 
 // Nodes of a name below a node.
@@ -129,19 +128,19 @@ class Handler : public plantest::PlanTest {
   bool click(double x, double y, int button = GA::LEFT_MOUSE_BUTTON) {
     return send(mouseAt(GA::RELEASE, win(x, y), button));
   }
-  void setMode(SignMode mode) {
+  void setMode(int mode) {
     editor->state().znMode = mode;
     editor->state().znLastMode = mode;
   }
   // Mode and a first point taken at (x1, y1).
-  void firstPointAt(SignMode mode, double x1, double y1) {
+  void firstPointAt(int mode, double x1, double y1) {
     setMode(mode);
     signedit::LinePick& l = editor->work().line;
     l.firstPoint = true;
     l.x1 = x1;
     l.y1 = y1;
   }
-  SignMode mode() const { return editor->state().znMode; }
+  int mode() const { return editor->state().znMode; }
 
   osg::ref_ptr<osg::Group> root;
   osg::ref_ptr<osg::Switch> models, huds;
@@ -162,9 +161,9 @@ TEST_F(Handler, DispatchTakesFrameAndResizeBeforeTheHandledTest) {
   EXPECT_TRUE(send(resize));
   Event frame = planeviewtest::frame(++time);
   frame->setHandled(true);
-  editor->state().znMode = SignMode::SignChoice;
+  editor->state().znMode = 5;
   EXPECT_TRUE(send(frame)) << "a handled frame still shows the new prompt";
-  EXPECT_EQ(SignMode::SignChoice, editor->state().znLastMode);
+  EXPECT_EQ(5, editor->state().znLastMode);
   // Mouse motion is taken; events the table does not list are not.
   EXPECT_TRUE(send(mouseAt(GA::PUSH, win(0, 0))));
   EXPECT_TRUE(send(mouseAt(GA::DRAG, win(1, 0))));
@@ -225,9 +224,9 @@ TEST_F(Handler, FirstFrameKeepsTheHeightsResetsNamesOfANewSceneAndMarksOnce) {
 TEST_F(Handler, ThePromptFollowsAFrameAfterAChangeAndModeZeroResets) {
   open();
   settle();
-  editor->state().znMode = SignMode::SignChoice;
+  editor->state().znMode = 5;
   EXPECT_TRUE(send(planeviewtest::frame(++time)));
-  EXPECT_EQ(SignMode::SignChoice, editor->state().znLastMode);
+  EXPECT_EQ(5, editor->state().znLastMode);
   EXPECT_TRUE(editor->getHUD()->hasText("znakmode"));
   EXPECT_FALSE(send(planeviewtest::frame(++time)));
 
@@ -240,14 +239,14 @@ TEST_F(Handler, ThePromptFollowsAFrameAfterAChangeAndModeZeroResets) {
   osg::ref_ptr<osg::Group> sel = new osg::Group;
   sel->setName("st_select");
   root->addChild(sel.get());
-  editor->state().znMode = SignMode::Idle;
+  editor->state().znMode = 0;
   EXPECT_TRUE(send(planeviewtest::frame(++time)));
   EXPECT_EQ("Nothing", w.curObjectName);
   EXPECT_EQ("Nothing", w.curObjectName2);
   EXPECT_EQ(-1, w.curObjectNumber);
   EXPECT_EQ(0, editor->state().znRouteShowOn);
   EXPECT_EQ(0, countNamed(root.get(), "st_select"));
-  EXPECT_EQ(SignMode::Idle, editor->state().znLastMode);
+  EXPECT_EQ(0, editor->state().znLastMode);
 }
 
 TEST_F(Handler, KeyReleaseClearsTheTwelveMoveKeysOnly) {
@@ -292,14 +291,14 @@ TEST_F(Handler, ReleaseAtTheRectangleStartOrWithTheRightButtonCancelsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zoom);
     SCOPED_TRACE(c.button);
-    setMode(SignMode::CrossingRectangle);
+    setMode(2);
     editor->setZoomRectangle(c.zoom);
     editor->setCrossingRectangle(!c.zoom);
     const osg::Vec2f halfBefore = editor->getHalfSize();
     EXPECT_TRUE(send(mouseAt(GA::PUSH, {300, 300})));
     EXPECT_TRUE(editor->getHUD()->getRectangleVisibility());
     EXPECT_TRUE(send(mouseAt(GA::RELEASE, c.end, c.button)));
-    EXPECT_EQ(SignMode::Idle, mode());
+    EXPECT_EQ(0, mode());
     EXPECT_FALSE(editor->getZoomRectangle());
     EXPECT_FALSE(editor->getCrossingRectangle());
     EXPECT_FALSE(editor->getHUD()->getRectangleVisibility());
@@ -311,7 +310,7 @@ TEST_F(Handler, ReleaseAtTheRectangleStartOrWithTheRightButtonCancelsIt) {
 TEST_F(Handler, AZoomRectangleBelow25OnlyResetsAndALargerOneKeepsTheAspect) {
   open();
   settle();
-  setMode(SignMode::CrossingRectangle);
+  setMode(2);
   editor->setZoomRectangle(true);
   const osg::Vec2f half = editor->getHalfSize();
   send(mouseAt(GA::PUSH, {300, 300}));
@@ -319,7 +318,7 @@ TEST_F(Handler, AZoomRectangleBelow25OnlyResetsAndALargerOneKeepsTheAspect) {
   EXPECT_TRUE(editor->getZoomRectangle()) << "the zoom flag stays for another try";
   EXPECT_FALSE(editor->getHUD()->getRectangleVisibility());
   EXPECT_EQ(half, editor->getHalfSize());
-  EXPECT_EQ(SignMode::CrossingRectangle, mode());
+  EXPECT_EQ(2, mode());
 
   // A tall rectangle zooms to its height, a wide one to its width.
   struct Case {
@@ -412,11 +411,11 @@ TEST_F(Handler, CrossingRectangleRewritesTheSignCrossingFileWhole) {
     std::remove("Scene000.x02");
     std::remove("aux_file.x02");
     kvotest::writeText(source, crossingBytes({{1, 1}, {1, 2}, {2, 1}, {2, 2}}));
-    setMode(SignMode::SegmentTableFull);
+    setMode(65);
     editor->setCrossingRectangle(true);
     send(mouseAt(GA::PUSH, win(90, -5)));
     send(mouseAt(GA::RELEASE, win(110, 5)));
-    EXPECT_EQ(SignMode::TrafficLights, mode());
+    EXPECT_EQ(21, mode());
     EXPECT_FALSE(editor->getCrossingRectangle());
     EXPECT_FALSE(editor->getHUD()->getRectangleVisibility());
     const std::string bytes = kvotest::readText("Scene000.x02");
@@ -437,13 +436,13 @@ TEST_F(Handler, CrossingRectangleWithoutACrossingFileIsRefused) {
   open();
   settle();
   takeBoxes();
-  setMode(SignMode::SegmentTableFull);
+  setMode(65);
   editor->setCrossingRectangle(true);
   send(mouseAt(GA::PUSH, win(-10, -10)));
   EXPECT_TRUE(send(mouseAt(GA::RELEASE, win(110, 10))));
   EXPECT_EQ(std::vector<int>{1}, takeBoxes());
   EXPECT_NE(std::string::npos, lastBoxText().find("aux_file.x02"));
-  EXPECT_EQ(SignMode::Idle, mode()) << "the rectangle is cancelled";
+  EXPECT_EQ(0, mode()) << "the rectangle is cancelled";
   EXPECT_FALSE(editor->getCrossingRectangle());
   EXPECT_FALSE(editor->getHUD()->getRectangleVisibility());
   EXPECT_FALSE(kvo::fileExists("Scene000.x02"));
@@ -453,9 +452,7 @@ TEST_F(Handler, CrossingRectangleWithoutACrossingFileIsRefused) {
 TEST_F(Handler, FirstClickOfALineAnchorsTheRubberBand) {
   open();
   settle();
-  for (SignMode m : {SignMode::LaneObjectLine, SignMode::SignGroupLine, SignMode::BumpLine, SignMode::StretchStartLine,
-                     SignMode::StretchEndLine, SignMode::ToCrossingLine, SignMode::SegmentLine, SignMode::SplitLine,
-                     SignMode::StopPlace, SignMode::MeasurePoints}) {
+  for (int m : {47, 53, 56, 61, 62, 74, 78, 82, 89, 99}) {
     SCOPED_TRACE(m);
     setMode(m);
     editor->work().line.firstPoint = false;
@@ -468,15 +465,15 @@ TEST_F(Handler, FirstClickOfALineAnchorsTheRubberBand) {
     EXPECT_NEAR(30, editor->getBandAnchorX(), 1e-3);
     EXPECT_TRUE(editor->getHUD()->isRubberBand());
   }
-  setMode(SignMode::TreeRowStart);
+  setMode(107);
   editor->work().line.firstPoint = false;
   click(5, 5);
-  EXPECT_EQ(SignMode::TreeRowEnd, mode());
-  setMode(SignMode::SignMovePlace);
+  EXPECT_EQ(108, mode());
+  setMode(112);
   editor->work().line.firstPoint = false;
   editor->getHUD()->setRubberBand(false);
   click(7, 8);
-  EXPECT_EQ(SignMode::SignMoving, mode());
+  EXPECT_EQ(113, mode());
   EXPECT_FALSE(editor->work().line.firstPoint);
   EXPECT_FALSE(editor->getHUD()->isRubberBand());
 }
@@ -485,17 +482,13 @@ TEST_F(Handler, SecondPointCrossingNoStreetGoesBackTo47OrStays) {
   addSegment(0, 0, 100, 0);
   open();
   settle();
-  for (SignMode m : {SignMode::LaneObjectLine, SignMode::AutoSignObjectsLine, SignMode::SignGroupLine,
-                     SignMode::BumpLine, SignMode::StretchStartLine, SignMode::StretchEndLine, SignMode::ToCrossingLine,
-                     SignMode::SegmentLine, SignMode::SplitLine, SignMode::StopPlace}) {
+  for (int m : {47, 51, 53, 56, 61, 62, 74, 78, 82, 89}) {
     SCOPED_TRACE(m);
     takeBoxes();
     firstPointAt(m, 10, 20);
     EXPECT_TRUE(click(20, 30));
-    const bool stays = m == SignMode::StretchStartLine || m == SignMode::StretchEndLine ||
-                       m == SignMode::ToCrossingLine || m == SignMode::SegmentLine || m == SignMode::SplitLine ||
-                       m == SignMode::StopPlace;
-    EXPECT_EQ(stays ? m : SignMode::LaneObjectLine, mode());
+    const bool stays = m == 61 || m == 62 || m == 74 || m == 78 || m == 82 || m == 89;
+    EXPECT_EQ(stays ? m : 47, mode());
     EXPECT_FALSE(editor->work().line.firstPoint);
     EXPECT_FALSE(editor->getHUD()->isRubberBand());
     EXPECT_EQ(std::vector<int>{18}, takeBoxes()) << "no segment crossed";
@@ -508,15 +501,9 @@ TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
   open();
   settle();
   struct Case {
-    SignMode mode, next;
+    int mode, next;
   };
-  const Case cases[] = {{SignMode::LaneObjectLine, SignMode::LaneObjectChoice},
-                        {SignMode::BumpLine, SignMode::BumpSide},
-                        {SignMode::StretchStartLine, SignMode::StretchEndLine},
-                        {SignMode::StretchEndLine, SignMode::StretchMarking},
-                        {SignMode::ToCrossingLine, SignMode::ToCrossingMarking},
-                        {SignMode::SegmentLine, SignMode::SegmentMarking},
-                        {SignMode::SplitLine, SignMode::SplitConfirm}};
+  const Case cases[] = {{47, 48}, {56, 57}, {61, 62}, {62, 63}, {74, 75}, {78, 79}, {82, 83}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     firstPointAt(c.mode, 30, -10);
@@ -529,16 +516,16 @@ TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
     EXPECT_NEAR(30, l.cx, 1e-3);
     EXPECT_NEAR(0, l.cy, 1e-3);
     // The crossing is nearer the start; mode 56 keeps the end it had.
-    EXPECT_EQ(c.mode == SignMode::BumpLine ? 2 : 1, l.end);
+    EXPECT_EQ(c.mode == 56 ? 2 : 1, l.end);
     EXPECT_EQ(1, countNamed(models->getChild(1), "tmp_perp"));
-    if (c.mode == SignMode::StretchEndLine) {
+    if (c.mode == 62) {
       EXPECT_EQ(seg, l.seg2);
     }
-    if (c.mode == SignMode::ToCrossingLine) {
+    if (c.mode == 74) {
       EXPECT_EQ(2, l.end2);
       EXPECT_NEAR(100, l.refX, 1e-3) << "the junction end";
     }
-    if (c.mode == SignMode::SegmentLine || c.mode == SignMode::SplitLine) {
+    if (c.mode == 78 || c.mode == 82) {
       EXPECT_EQ(2, l.end2);
       EXPECT_NEAR(30, l.distStart, 1e-3);
       EXPECT_NEAR(70, l.distEnd, 1e-3);
@@ -547,9 +534,9 @@ TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
   }
   // Without a junction at either end mode 74 goes to 76.
   t.c2st[seg] = 0;
-  firstPointAt(SignMode::ToCrossingLine, 30, -10);
+  firstPointAt(74, 30, -10);
   click(30, 10);
-  EXPECT_EQ(SignMode::NoCrossingEnd, mode());
+  EXPECT_EQ(76, mode());
 }
 
 TEST_F(Handler, Modes66And70PutPolesAtTheNearerEnd) {
@@ -560,13 +547,13 @@ TEST_F(Handler, Modes66And70PutPolesAtTheNearerEnd) {
   signedit::LinePick& l = editor->work().line;
   l.seg = a;
   l.seg2 = b;
-  firstPointAt(SignMode::FirstSegmentEnd, 0, 0);
+  firstPointAt(66, 0, 0);
   ASSERT_TRUE(click(80, 5));
-  EXPECT_EQ(SignMode::SecondSegmentEnd, mode());
+  EXPECT_EQ(70, mode());
   EXPECT_EQ(2, l.end);
   EXPECT_TRUE(l.firstPoint) << "the second end is still to come";
   click(50, 45);  // a tie goes to the start
-  EXPECT_EQ(SignMode::StretchEndsMarking, mode());
+  EXPECT_EQ(71, mode());
   EXPECT_EQ(1, l.end2);
   EXPECT_EQ(2, countNamed(models->getChild(1), "tuk_test_stolbik"));
 }
@@ -574,15 +561,15 @@ TEST_F(Handler, Modes66And70PutPolesAtTheNearerEnd) {
 TEST_F(Handler, DistanceAndTreeLine) {
   open();
   settle();
-  firstPointAt(SignMode::MeasurePoints, 0, 0);
+  firstPointAt(99, 0, 0);
   click(30, 40);
-  EXPECT_EQ(SignMode::MeasuredDistance, mode());
+  EXPECT_EQ(100, mode());
   EXPECT_NEAR(50, editor->state().znDistMeasured, 1e-3);
   EXPECT_FALSE(editor->work().line.firstPoint);
 
-  firstPointAt(SignMode::TreeRowEnd, 0, 0);
+  firstPointAt(108, 0, 0);
   click(30, 40);
-  EXPECT_EQ(SignMode::TreeRowConfirm, mode());
+  EXPECT_EQ(109, mode());
   EXPECT_EQ(1, countNamed(models->getChild(1), "2^"));
   EXPECT_NEAR(30, editor->work().line.x2, 1e-3);
 }
@@ -596,12 +583,12 @@ TEST_F(Handler, Mode113WithoutTheMarkersRowReportsAndGoesOn) {
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(names[k]);
     ViewPickState::instance().pickedObjectName = names[k];
-    setMode(SignMode::SignMoving);
+    setMode(113);
     EXPECT_TRUE(send(planeviewtest::frame(++time)));
     EXPECT_EQ(std::vector<int>{55}, takeBoxes());
     EXPECT_NE(std::string::npos, lastBoxText().find(texts[k]));
-    EXPECT_EQ(SignMode::ObjectPicked, mode());
-    EXPECT_EQ(SignMode::SignMoving, editor->state().znLastMode);
+    EXPECT_EQ(19, mode());
+    EXPECT_EQ(113, editor->state().znLastMode);
   }
 }
 
@@ -614,12 +601,12 @@ TEST_F(Handler, Mode113MovesThePickedSign) {
   settle();
   takeBoxes();
   ViewPickState::instance().pickedObjectName = "v~ZNS00042";
-  setMode(SignMode::SignMovePlace);
+  setMode(112);
   click(60, 70);
-  EXPECT_EQ(SignMode::SignMoving, mode());
+  EXPECT_EQ(113, mode());
   send(planeviewtest::frame(++time));  // the prompt
   send(planeviewtest::frame(++time));
-  EXPECT_EQ(SignMode::ObjectPicked, mode());
+  EXPECT_EQ(19, mode());
   EXPECT_NEAR(60, t.znak1[0].x, 1e-3);
   EXPECT_NEAR(70, t.znak1[0].y, 1e-3);
   EXPECT_TRUE(takeBoxes().empty());
@@ -633,13 +620,13 @@ TEST_F(Handler, PickMarkFollowsTheFreeViewsExchange) {
   pick.pickAvailable = true;
   pick.pickedObjectName = "v~ZNS00001";
   pick.pickedPoint.set(5, 6, 0);
-  setMode(SignMode::Idle);
+  setMode(0);
   EXPECT_FALSE(send(planeviewtest::frame(++time)));
   EXPECT_TRUE(pick.selectionShown);
   EXPECT_FALSE(pick.objectPickEnabled);
   EXPECT_FALSE(pick.pickAvailable);
-  EXPECT_EQ(SignMode::ObjectPicked, mode());
-  EXPECT_EQ(SignMode::Idle, editor->state().znLastMode);
+  EXPECT_EQ(19, mode());
+  EXPECT_EQ(0, editor->state().znLastMode);
   // Released in the free view: the mark goes and picks are taken again.
   pick.selectionCancel = true;
   send(planeviewtest::frame(++time));  // the prompt of 19
@@ -653,13 +640,13 @@ TEST_F(Handler, PickMarkFollowsTheFreeViewsExchange) {
 TEST_F(Handler, RightButtonCancelsATwoPointSign) {
   open();
   settle();
-  setMode(SignMode::SignPlace);
+  setMode(3);
   editor->state().znSignKind = 2;
   editor->getHUD()->setRubberBand(true);
   EXPECT_TRUE(click(10, 10, GA::RIGHT_MOUSE_BUTTON));
   EXPECT_FALSE(editor->getHUD()->isRubberBand());
   EXPECT_FALSE(editor->getTwoPointSignStarted());
-  EXPECT_EQ(SignMode::SignPlace, mode());
+  EXPECT_EQ(3, mode());
 }
 
 TEST_F(Handler, RouteClicksByMode) {
@@ -673,47 +660,47 @@ TEST_F(Handler, RouteClicksByMode) {
   osg::Node* mc = models->getChild(1);
 
   // Far from every segment: nothing.
-  setMode(SignMode::RouteFirstStreet);
+  setMode(24);
   EXPECT_TRUE(click(50, 600));
-  EXPECT_EQ(SignMode::RouteFirstStreet, mode());
+  EXPECT_EQ(24, mode());
 
-  setMode(SignMode::RouteFirstStreet);
+  setMode(24);
   rs.current = 5;
   click(50, 195);
-  EXPECT_EQ(SignMode::RouteStreetConfirm, mode());
+  EXPECT_EQ(25, mode());
   EXPECT_EQ(b, rs.selected);
   EXPECT_GE(countNamed(mc, "7^"), 1);
 
-  setMode(SignMode::RouteChangePick);
+  setMode(27);
   click(50, 5);
-  EXPECT_EQ(SignMode::RouteChosen, mode());
+  EXPECT_EQ(28, mode());
   EXPECT_EQ(3, rs.current);
   EXPECT_EQ(std::string(TukSysClass::prompt(135)) + "3", editor->state().znMessageText);
 
   signedit::ZNdelAllNodesByName(mc, "7^");
-  setMode(SignMode::RouteChosen);
+  setMode(28);
   click(50, 5);
-  EXPECT_EQ(SignMode::RouteSegmentPicked, mode());
+  EXPECT_EQ(29, mode());
   EXPECT_EQ(1, countNamed(mc, "7^"));
   EXPECT_TRUE(takeBoxes().empty());
-  setMode(SignMode::RouteChosen);
+  setMode(28);
   click(50, 195);
-  EXPECT_EQ(SignMode::RouteSegmentPicked, mode());
+  EXPECT_EQ(29, mode());
   EXPECT_EQ(std::vector<int>{137}, takeBoxes());
 }
 
 TEST_F(Handler, KioskDeletionAreaTakesThreeClicks) {
   open();
   settle();
-  setMode(SignMode::KioskDeleteArea);
+  setMode(34);
   osg::Node* mc = models->getChild(1);
   click(0, 0);
-  EXPECT_EQ(SignMode::KioskDeleteArea, mode());
+  EXPECT_EQ(34, mode());
   EXPECT_TRUE(editor->getHUD()->isRubberBand());
   click(100, 0);
   EXPECT_NEAR(100, editor->getBandAnchorX(), 1e-3);
   click(100, 50);
-  EXPECT_EQ(SignMode::KioskDeleteConfirm, mode());
+  EXPECT_EQ(35, mode());
   EXPECT_FALSE(editor->getHUD()->isRubberBand());
   EXPECT_EQ(1, countNamed(mc, "^del^kioafs"));
   const signedit::SignHandlerWork& h = editor->handlerWork();
@@ -724,8 +711,7 @@ TEST_F(Handler, KioskDeletionAreaTakesThreeClicks) {
 TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
   open();
   settle();
-  for (SignMode m :
-       {SignMode::StopDeletePick, SignMode::BuildingPick, SignMode::Billboards, SignMode::DrawnLineDeletePick}) {
+  for (int m : {91, 95, 101, 104}) {
     SCOPED_TRACE(m);
     setMode(m);
     const int children = models->getChild(1)->asGroup()->getNumChildren();
@@ -734,9 +720,9 @@ TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
     EXPECT_EQ(children, static_cast<int>(models->getChild(1)->asGroup()->getNumChildren()));
   }
   // No tree zones to mark.
-  setMode(SignMode::TreeZonePick);
+  setMode(110);
   click(10, 10);
-  EXPECT_EQ(SignMode::TreeZonePick, mode());
+  EXPECT_EQ(110, mode());
   EXPECT_EQ(0, editor->work().treeMarked);
 }
 
@@ -756,11 +742,11 @@ TEST_F(Handler, ADrawnLinePickedIn104IsTheOneReturnRemoves) {
   }
   ASSERT_TRUE(signedit::znAppendDrawnLine(line, nullptr));
   editor->work().drawnFile = 1;
-  setMode(SignMode::DrawnLineDeletePick);
+  setMode(104);
   EXPECT_TRUE(click(20, 20));  // the second piece's midpoint
-  EXPECT_EQ(SignMode::DrawnLineDeleteConfirm, mode());
+  EXPECT_EQ(105, mode());
   send(planeviewtest::key(GA::KEYDOWN, GA::KEY_Return, ++time));
-  EXPECT_EQ(SignMode::Idle, mode());
+  EXPECT_EQ(0, mode());
   const auto pieces = kvo1make::parseDrawnLines(folder.read("Scene000.ld1"), false);
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].x2, 20.0f);
@@ -774,19 +760,19 @@ TEST_F(Handler, RightButtonEndsTheBusLaneMarksAndNoStreetUnmarksTheBuilding) {
   osg::ref_ptr<osg::Group> marks = new osg::Group;
   marks->setName("vp_mark_line");
   mc->addChild(marks.get());
-  setMode(SignMode::DrawnLinePoints);
+  setMode(86);
   editor->getHUD()->setRubberBand(true);
   EXPECT_TRUE(click(10, 10, GA::RIGHT_MOUSE_BUTTON));
-  EXPECT_EQ(SignMode::DrawnLineConfirm, mode());
+  EXPECT_EQ(87, mode());
   EXPECT_EQ(0, countNamed(mc, "vp_mark_line"));
   EXPECT_FALSE(editor->getHUD()->isRubberBand());
 
   osg::ref_ptr<osg::Group> bld = new osg::Group;
   bld->setName("bldmark");
   mc->addChild(bld.get());
-  firstPointAt(SignMode::BuildingStreetLine, 0, 0);
+  firstPointAt(98, 0, 0);
   click(10, 10);
-  EXPECT_EQ(SignMode::BuildingPick, mode());
+  EXPECT_EQ(95, mode());
   EXPECT_EQ(0, countNamed(mc, "bldmark"));
 }
 
@@ -831,14 +817,14 @@ TEST_F(Handler, FramesDragTheRectangleAndTheRubberBand) {
   editor->setZoomRectangle(false);
   editor->getHUD()->resetRectangle();
   // The rubber band's far end follows the cursor; the rectangle stays put.
-  setMode(SignMode::LaneObjectLine);
+  setMode(47);
   editor->work().line.firstPoint = false;
   click(0, 0);
   ASSERT_TRUE(editor->getHUD()->isRubberBand());
   const osg::Vec2f p = win(50, 20);
   EXPECT_FALSE(send(planeviewtest::frame(++time, p.x(), p.y())));
   EXPECT_EQ(osg::Vec2f(0, 0), editor->getHUD()->getEndRect());
-  EXPECT_EQ(SignMode::LaneObjectLine, mode());
+  EXPECT_EQ(47, mode());
 }
 
 TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
@@ -850,9 +836,9 @@ TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
   takeBoxes();
   osg::Node* mc = models->getChild(1);
   editor->state().znMode89Kind = 2;
-  firstPointAt(SignMode::StopPlace, 30, -10);
+  firstPointAt(89, 30, -10);
   click(30, 10);
-  EXPECT_EQ(SignMode::StopConfirm, mode());
+  EXPECT_EQ(90, mode());
   const signedit::TasPlacing& p = editor->handlerWork().tasPlace;
   EXPECT_EQ(a, p.tasPlaceStreet);
   EXPECT_EQ(2, p.tasPlaceTip);
@@ -867,18 +853,18 @@ TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
   t.tas[0].tip = 2;
   t.l_tas = 0;
   signedit::ZNdelAllNodesByName(mc, "tmp_perp");
-  firstPointAt(SignMode::StopPlace, 30, -10);
+  firstPointAt(89, 30, -10);
   click(30, 10);
-  EXPECT_EQ(SignMode::Stops, mode());
+  EXPECT_EQ(88, mode());
   EXPECT_EQ(std::vector<int>{239}, takeBoxes());
   EXPECT_EQ(0, countNamed(mc, "tmp_perp"));
   EXPECT_EQ(0, countNamed(root.get(), "st_select"));
   EXPECT_FALSE(editor->work().line.firstPoint);
 
   // No sign group over extra lanes.
-  firstPointAt(SignMode::SignGroupLine, 30, 90);
+  firstPointAt(53, 30, 90);
   click(30, 110);
-  EXPECT_EQ(SignMode::Idle, mode());
+  EXPECT_EQ(0, mode());
   EXPECT_EQ(std::vector<int>{244}, takeBoxes());
   EXPECT_EQ(0, countNamed(mc, "tmp_perp"));
 }
@@ -905,12 +891,12 @@ TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
   };
 
   ASSERT_TRUE(press(signedit::kKeyF5));
-  ASSERT_EQ(SignMode::SignPlace, mode());
+  ASSERT_EQ(3, mode());
   ASSERT_EQ(1, editor->state().znFreePlacement);
   ASSERT_TRUE(click(40, 50));
-  ASSERT_EQ(SignMode::SignChoice, mode());
+  ASSERT_EQ(5, mode());
   ASSERT_TRUE(press(signedit::kKeyF8));
-  ASSERT_EQ(SignMode::SignConfirm, mode());
+  ASSERT_EQ(6, mode());
   EXPECT_TRUE(takeBoxes().empty());
   // The dialog's answer at the click.
   ASSERT_TRUE(p.node.valid());
@@ -921,7 +907,7 @@ TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
 
   // F9: the keys turn, scale and move it; the view stays where it is.
   ASSERT_TRUE(press(signedit::kKeyF9));
-  EXPECT_EQ(SignMode::ObjectAdjust, mode());
+  EXPECT_EQ(17, mode());
   EXPECT_EQ(1, p.flag);
   const osg::Vec3d eye = editor->getEye();
   for (int key : {int('('), int('('), int('['), int('>'), int(GA::KEY_Up), int(GA::KEY_Right), int(GA::KEY_Right),
@@ -934,7 +920,7 @@ TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
   EXPECT_TRUE(near(placedAt(122, 1.6, 40.2, 50.1, 0.35), p.node->getMatrix()));
   // While it is adjusted Return stores nothing.
   ASSERT_TRUE(press(GA::KEY_Return));
-  EXPECT_EQ(SignMode::ObjectAdjust, mode());
+  EXPECT_EQ(17, mode());
   EXPECT_EQ(-1, t.l_nob);
 
   // Tab keeps the adjusted angle, scale and height for the next placement.
@@ -945,14 +931,14 @@ TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
 
   // F9 again: the arrows pan once more, Return stores the object.
   ASSERT_TRUE(press(signedit::kKeyF9));
-  EXPECT_EQ(SignMode::SignConfirm, mode());
+  EXPECT_EQ(6, mode());
   EXPECT_EQ(0, p.flag);
   ASSERT_TRUE(press(GA::KEY_Up));
   EXPECT_TRUE(editor->getMoveFlag(KVO_zn_MAN::PanNorth));
   send(planeviewtest::key(GA::KEYUP, GA::KEY_Up, ++time));
   EXPECT_TRUE(near(placedAt(122, 1.6, 40.2, 50.1, 0.35), p.node->getMatrix()));
   ASSERT_TRUE(press(GA::KEY_Return));
-  EXPECT_EQ(SignMode::SignPlace, mode());
+  EXPECT_EQ(3, mode());
   ASSERT_EQ(0, t.l_nob);
   const planedit::ObjectEntry& e = t.nob[0];
   EXPECT_NEAR(40.2, e.x, 1e-4);

@@ -30,7 +30,6 @@
 namespace keys_test {
 
 using GA = osgGA::GUIEventAdapter;
-using signedit::SignMode;
 using F = KVO_zn_MAN::MoveFlag;
 
 // Every named node below start.
@@ -100,9 +99,9 @@ class SignKeys : public plantest::PlanTest {
     s.znFreePlacement = 1;
     s.znSignX = x;
     s.znSignY = y;
-    s.znMode = s.znLastMode = SignMode::SignChoice;
+    s.znMode = s.znLastMode = 5;
     ASSERT_TRUE(press(65477));  // F8
-    ASSERT_EQ(SignMode::SignConfirm, s.znMode);
+    ASSERT_EQ(6, s.znMode);
     for (int i = 0; i < f9; ++i) ASSERT_TRUE(press(65478));  // F9
     takeBoxes();
   }
@@ -129,65 +128,56 @@ constexpr int N = 1 << F::PanNorth, S = 1 << F::PanSouth, E = 1 << F::PanEast, W
 TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
   struct Case {
     const char* what;
-    SignMode mode;
-    int key, preview;
+    int mode, key, preview;
     bool handled;
-    SignMode modeAfter;
-    int flags;
+    int modeAfter, flags;
     float dx, dy, dz, dAngle, dScale;
   };
   const Case cases[] = {
-      {"not listed", SignMode::Idle, 'q', 0, false, SignMode::Idle, 0, 0, 0, 0, 0, 0},
-      {"not listed, previewing", SignMode::ObjectAdjust, 'Q', 1, false, SignMode::ObjectAdjust, 0, 0, 0, 0, 0, 0},
-      {"consumed", SignMode::SignChoice, 'a', 0, true, SignMode::SignChoice, 0, 0, 0, 0, 0, 0},
-      {"consumed", SignMode::SignChoice, 'i', 1, true, SignMode::SignChoice, 0, 0, 0, 0, 0, 0},
-      {"consumed", SignMode::SignChoice, '$', 0, true, SignMode::SignChoice, 0, 0, 0, 0, 0, 0},
-      {"F5", SignMode::SuspendedSignPick, signedit::kKeyF5, 0, true, SignMode::SuspendedSignPick, 0, 0, 0, 0, 0, 0},
-      {"F6 outside naming", SignMode::SignChoice, signedit::kKeyF6, 0, true, SignMode::SignChoice, 0, 0, 0, 0, 0, 0},
-      {"F9", SignMode::ObjectAdjust, 65478, 1, true, SignMode::SignConfirm, 0, 0, 0, 0, 0, 0},
-      {"F12", SignMode::SignChoice, signedit::kKeyF12, 0, true, SignMode::SignChoice, 0, 0, 0, 0, 0, 0},
-      {"Return", SignMode::ObjectAdjust, GA::KEY_Return, 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0, 0, 0},
-      {"F2", SignMode::SignChoice, signedit::kKeyF2, 0, true, SignMode::SignChoice, 0, 0, 0, 0, 0, 0},
-      {"F3", SignMode::Billboards, signedit::kKeyF3, 0, true, SignMode::BillboardLine, 0, 0, 0, 0, 0, 0},
-      {"F4", SignMode::SignChoice, signedit::kKeyF4, 0, true, SignMode::SignChoice, 0, 0, 0, 0, 0, 0},
-      {"Delete", SignMode::StreetNaming, GA::KEY_Delete, 0, true, SignMode::StreetNaming, 0, 0, 0, 0, 0, 0},
-      {"Insert", SignMode::StreetNaming, GA::KEY_Insert, 0, true, SignMode::StreetNaming, 0, 0, 0, 0, 0, 0},
-      {"Tab in 13", SignMode::LabelAdjust, GA::KEY_Tab, 0, true, SignMode::LabelAdjust, 0, 0, 0, 0, 0, 0},
-      {"BackSpace", SignMode::StreetNaming, GA::KEY_BackSpace, 0, true, SignMode::StreetNaming, 0, 0, 0, 0, 0, 0},
-      {"+ in 12", SignMode::LabelChangePick, '+', 0, true, SignMode::LabelNewSegment, 0, 0, 0, 0, 0, 0},
-      {"+ elsewhere", SignMode::LabelRemove, '+', 0, true, SignMode::LabelRemove, 0, 0, 0, 0, 0, 0},
-      {"arrow pans", SignMode::Idle, GA::KEY_Up, 0, true, SignMode::Idle, N, 0, 0, 0, 0, 0},
-      {"keypad arrow pans", SignMode::Idle, GA::KEY_KP_Down, 0, true, SignMode::Idle, S, 0, 0, 0, 0, 0},
-      {"arrow pans", SignMode::SignPlace, GA::KEY_Right, 0, true, SignMode::SignPlace, E, 0, 0, 0, 0, 0},
-      {"keypad arrow pans", SignMode::SignPlace, GA::KEY_KP_Left, 0, true, SignMode::SignPlace, W, 0, 0, 0, 0, 0},
-      {"Page Up zooms", SignMode::Idle, GA::KEY_Page_Up, 0, true, SignMode::Idle, In, 0, 0, 0, 0, 0},
-      {"keypad Page Down zooms", SignMode::Idle, GA::KEY_KP_Page_Down, 0, true, SignMode::Idle, Out, 0, 0, 0, 0, 0},
-      {"Page Up in 13 zooms", SignMode::LabelAdjust, GA::KEY_Page_Up, 0, true, SignMode::LabelAdjust, In, 0, 0, 0, 0,
-       0},
-      {"Up in 13 moves the label", SignMode::LabelAdjust, GA::KEY_Up, 0, true, SignMode::LabelAdjust, 0, 0, 0, 0, 0, 0},
-      {"( without a preview", SignMode::Idle, '(', 0, true, SignMode::Idle, 0, 0, 0, 0, 0, 0},
-      {"[ in 13", SignMode::LabelAdjust, '[', 0, true, SignMode::LabelAdjust, 0, 0, 0, 0, 0, 0},
-      {"> without a preview", SignMode::SuspendedSignPick, '>', 0, true, SignMode::SuspendedSignPick, 0, 0, 0, 0, 0, 0},
-      {"preview (", SignMode::ObjectAdjust, '(', 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0, 1, 0},
-      {"preview )", SignMode::ObjectAdjust, ')', 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0, -1, 0},
-      {"preview [", SignMode::ObjectAdjust, '[', 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0, 90, 0},
-      {"preview ]", SignMode::ObjectAdjust, ']', 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0, -90, 0},
-      {"preview >", SignMode::ObjectAdjust, '>', 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0, 0, 0.1f},
-      {"preview <", SignMode::ObjectAdjust, '<', 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0, 0, -0.1f},
-      {"preview Up", SignMode::ObjectAdjust, GA::KEY_Up, 1, true, SignMode::ObjectAdjust, 0, 0, 0.1f, 0, 0, 0},
-      {"preview keypad Down", SignMode::ObjectAdjust, GA::KEY_KP_Down, 1, true, SignMode::ObjectAdjust, 0, 0, -0.1f, 0,
-       0, 0},
-      {"preview Right", SignMode::ObjectAdjust, GA::KEY_Right, 1, true, SignMode::ObjectAdjust, 0, 0.1f, 0, 0, 0, 0},
-      {"preview keypad Left", SignMode::ObjectAdjust, GA::KEY_KP_Left, 1, true, SignMode::ObjectAdjust, 0, -0.1f, 0, 0,
-       0, 0},
-      {"preview Page Up", SignMode::ObjectAdjust, GA::KEY_Page_Up, 1, true, SignMode::ObjectAdjust, 0, 0, 0, 0.1f, 0,
-       0},
-      {"preview keypad Page Down", SignMode::ObjectAdjust, GA::KEY_KP_Page_Down, 1, true, SignMode::ObjectAdjust, 0, 0,
-       0, -0.1f, 0, 0},
-      {"preview in 13 wins over the label", SignMode::LabelAdjust, GA::KEY_Up, 1, true, SignMode::LabelAdjust, 0, 0,
-       0.1f, 0, 0, 0},
-      {"F9 twice: no longer adjusted", SignMode::SignConfirm, GA::KEY_Up, 2, true, SignMode::SignConfirm, N, 0, 0, 0, 0,
-       0},
+      {"not listed", 0, 'q', 0, false, 0, 0, 0, 0, 0, 0, 0},
+      {"not listed, previewing", 17, 'Q', 1, false, 17, 0, 0, 0, 0, 0, 0},
+      {"consumed", 5, 'a', 0, true, 5, 0, 0, 0, 0, 0, 0},
+      {"consumed", 5, 'i', 1, true, 5, 0, 0, 0, 0, 0, 0},
+      {"consumed", 5, '$', 0, true, 5, 0, 0, 0, 0, 0, 0},
+      {"F5", 4, signedit::kKeyF5, 0, true, 4, 0, 0, 0, 0, 0, 0},
+      {"F6 outside naming", 5, signedit::kKeyF6, 0, true, 5, 0, 0, 0, 0, 0, 0},
+      {"F9", 17, 65478, 1, true, 6, 0, 0, 0, 0, 0, 0},
+      {"F12", 5, signedit::kKeyF12, 0, true, 5, 0, 0, 0, 0, 0, 0},
+      {"Return", 17, GA::KEY_Return, 1, true, 17, 0, 0, 0, 0, 0, 0},
+      {"F2", 5, signedit::kKeyF2, 0, true, 5, 0, 0, 0, 0, 0, 0},
+      {"F3", 101, signedit::kKeyF3, 0, true, 103, 0, 0, 0, 0, 0, 0},
+      {"F4", 5, signedit::kKeyF4, 0, true, 5, 0, 0, 0, 0, 0, 0},
+      {"Delete", 8, GA::KEY_Delete, 0, true, 8, 0, 0, 0, 0, 0, 0},
+      {"Insert", 8, GA::KEY_Insert, 0, true, 8, 0, 0, 0, 0, 0, 0},
+      {"Tab in 13", 13, GA::KEY_Tab, 0, true, 13, 0, 0, 0, 0, 0, 0},
+      {"BackSpace", 8, GA::KEY_BackSpace, 0, true, 8, 0, 0, 0, 0, 0, 0},
+      {"+ in 12", 12, '+', 0, true, 14, 0, 0, 0, 0, 0, 0},
+      {"+ elsewhere", 11, '+', 0, true, 11, 0, 0, 0, 0, 0, 0},
+      {"arrow pans", 0, GA::KEY_Up, 0, true, 0, N, 0, 0, 0, 0, 0},
+      {"keypad arrow pans", 0, GA::KEY_KP_Down, 0, true, 0, S, 0, 0, 0, 0, 0},
+      {"arrow pans", 3, GA::KEY_Right, 0, true, 3, E, 0, 0, 0, 0, 0},
+      {"keypad arrow pans", 3, GA::KEY_KP_Left, 0, true, 3, W, 0, 0, 0, 0, 0},
+      {"Page Up zooms", 0, GA::KEY_Page_Up, 0, true, 0, In, 0, 0, 0, 0, 0},
+      {"keypad Page Down zooms", 0, GA::KEY_KP_Page_Down, 0, true, 0, Out, 0, 0, 0, 0, 0},
+      {"Page Up in 13 zooms", 13, GA::KEY_Page_Up, 0, true, 13, In, 0, 0, 0, 0, 0},
+      {"Up in 13 moves the label", 13, GA::KEY_Up, 0, true, 13, 0, 0, 0, 0, 0, 0},
+      {"( without a preview", 0, '(', 0, true, 0, 0, 0, 0, 0, 0, 0},
+      {"[ in 13", 13, '[', 0, true, 13, 0, 0, 0, 0, 0, 0},
+      {"> without a preview", 4, '>', 0, true, 4, 0, 0, 0, 0, 0, 0},
+      {"preview (", 17, '(', 1, true, 17, 0, 0, 0, 0, 1, 0},
+      {"preview )", 17, ')', 1, true, 17, 0, 0, 0, 0, -1, 0},
+      {"preview [", 17, '[', 1, true, 17, 0, 0, 0, 0, 90, 0},
+      {"preview ]", 17, ']', 1, true, 17, 0, 0, 0, 0, -90, 0},
+      {"preview >", 17, '>', 1, true, 17, 0, 0, 0, 0, 0, 0.1f},
+      {"preview <", 17, '<', 1, true, 17, 0, 0, 0, 0, 0, -0.1f},
+      {"preview Up", 17, GA::KEY_Up, 1, true, 17, 0, 0, 0.1f, 0, 0, 0},
+      {"preview keypad Down", 17, GA::KEY_KP_Down, 1, true, 17, 0, 0, -0.1f, 0, 0, 0},
+      {"preview Right", 17, GA::KEY_Right, 1, true, 17, 0, 0.1f, 0, 0, 0, 0},
+      {"preview keypad Left", 17, GA::KEY_KP_Left, 1, true, 17, 0, -0.1f, 0, 0, 0, 0},
+      {"preview Page Up", 17, GA::KEY_Page_Up, 1, true, 17, 0, 0, 0, 0.1f, 0, 0},
+      {"preview keypad Page Down", 17, GA::KEY_KP_Page_Down, 1, true, 17, 0, 0, 0, -0.1f, 0, 0},
+      {"preview in 13 wins over the label", 13, GA::KEY_Up, 1, true, 13, 0, 0, 0.1f, 0, 0, 0},
+      {"F9 twice: no longer adjusted", 6, GA::KEY_Up, 2, true, 6, N, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " key " + std::to_string(c.key));
@@ -248,11 +238,11 @@ TEST_F(SignKeys, GStepsThroughTheZoomLevelsAndWrapsToTheWidest) {
 }
 
 TEST_F(SignKeys, ZShowsThenClearsTheZoomPromptExceptInMode2) {
-  editor->state().znMode = SignMode::CrossingRectangle;
+  editor->state().znMode = 2;
   EXPECT_TRUE(press('z'));
   EXPECT_EQ("<none>", tooltip());
-  for (SignMode mode : {SignMode::Idle, SignMode::SignChoice}) {
-    SCOPED_TRACE(modeNumber(mode));
+  for (int mode : {0, 5}) {
+    SCOPED_TRACE(mode);
     editor->state().znMode = mode;
     editor->getHUD()->setStartRect(10, 10);
     editor->getHUD()->setEndRect(50, 40);
@@ -316,14 +306,14 @@ TEST_F(SignKeys, HomeLooksDownOnTheWholeSceneAgain) {
 
 TEST_F(SignKeys, DMeasuresAndRemembersTheModeToReturnTo) {
   signedit::SignEditorState& s = editor->state();
-  s.znMode = SignMode::RouteChangePick;
-  s.znLastMode = SignMode::RouteChangePick;
+  s.znMode = 27;
+  s.znLastMode = 27;
   editor->work().line.firstPoint = true;
   editor->getHUD()->setRubberBand(true);
   EXPECT_TRUE(press('d'));
-  EXPECT_EQ(SignMode::MeasurePoints, s.znMode);
-  EXPECT_EQ(SignMode::RouteChangePick, s.znLastMode);
-  EXPECT_EQ(SignMode::RouteChangePick, editor->work().distReturnMode);
+  EXPECT_EQ(99, s.znMode);
+  EXPECT_EQ(27, s.znLastMode);
+  EXPECT_EQ(27, editor->work().distReturnMode);
   EXPECT_FALSE(editor->work().line.firstPoint);
   EXPECT_FALSE(editor->getHUD()->isRubberBand());
 }
@@ -441,7 +431,7 @@ TEST_F(SignKeys, InMode13TheKeysRedrawTheStreetNameLabelWithItsCorrections) {
   t.stn2[n] = static_cast<std::int16_t>(t.max_stnm);
   signedit::SignEditorState& s = editor->state();
   s.znLabelLimitByWidth = 0;
-  s.znMode = SignMode::LabelAdjust;
+  s.znMode = 13;
   editor->work().label.segment = seg;
 
   struct Step {
@@ -469,12 +459,12 @@ TEST_F(SignKeys, InMode13TheKeysRedrawTheStreetNameLabelWithItsCorrections) {
     EXPECT_FLOAT_EQ(st.size, keysLabelOf(labels[0]).size);
   }
   EXPECT_EQ(Out, flagBits());
-  EXPECT_EQ(SignMode::LabelAdjust, s.znMode);
+  EXPECT_EQ(13, s.znMode);
 }
 
 TEST_F(SignKeys, AnUnnamedLabelSegmentDrawsNothingButTakesTheKey) {
   const int seg = addSegment(0, 50, 94, 50);
-  editor->state().znMode = SignMode::LabelAdjust;
+  editor->state().znMode = 13;
   editor->work().label.segment = seg;
   EXPECT_TRUE(press('>'));
   EXPECT_TRUE(press(GA::KEY_Right));

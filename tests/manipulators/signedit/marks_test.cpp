@@ -381,17 +381,15 @@ TEST_F(SignMarks, ARefreshLeavesTheScenesOwnNodesInOrder) {
 TEST_F(SignMarks, TwoClicksPlaceASignAndPoseTheView) {
   const struct Case {
     const char* what;
-    int kind;
-    SignMode mode;
-    int free;
+    int kind, mode, free;
     bool placed;       // the second click placed it
     unsigned clicks;   // clicks that place
   } cases[] = {
-      {"one-point sign in mode 3", 1, SignMode::SignPlace, 0, true, 2},
-      {"two-point sign", 2, SignMode::Idle, 0, true, 2},
-      {"one-point sign in another mode", 1, SignMode::SuspendedSignPick, 0, false, 2},
-      {"no sign", 0, SignMode::SignPlace, 0, false, 2},
-      {"free placement: one click", 1, SignMode::SignPlace, 1, true, 1},
+      {"one-point sign in mode 3", 1, 3, 0, true, 2},
+      {"two-point sign", 2, 0, 0, true, 2},
+      {"one-point sign in another mode", 1, 4, 0, false, 2},
+      {"no sign", 0, 3, 0, false, 2},
+      {"free placement: one click", 1, 3, 1, true, 1},
   };
   for (const Case& k : cases) {
     znResetState(s, 0);
@@ -431,8 +429,8 @@ TEST_F(SignMarks, TwoClicksPlaceASignAndPoseTheView) {
       EXPECT_EQ(s.znSignY, at[1]) << k.what;
       EXPECT_EQ(s.znSignDirX, last[0]) << k.what;
       EXPECT_EQ(s.znSignDirY, last[1]) << k.what;
-      EXPECT_EQ(s.znMode, SignMode::SignChoice) << k.what;
-      EXPECT_EQ(s.znLastMode, SignMode::SignPlace) << k.what;
+      EXPECT_EQ(s.znMode, 5) << k.what;
+      EXPECT_EQ(s.znLastMode, 3) << k.what;
       EXPECT_NEAR(models->getChild(0)->getBound().center().x(), at[0], 1e-6) << k.what;
     } else {
       const auto* gate = dynamic_cast<osg::PositionAttitudeTransform*>(models->getChild(0));

@@ -61,7 +61,7 @@ class PointClicks : public PlanTest {
     m.rubberBand = &band;
   }
 
-  void setMode(SignMode mode) {
+  void setMode(int mode) {
     s.znMode = mode;
     s.znLastMode = mode;
   }
@@ -102,11 +102,11 @@ TEST_F(PointClicks, TreeRowIsStoredWithTheChosenKindUntilTheTableIsFull) {
     models->removeChildren(0, models->getNumChildren());
     models->addChild(znMakeLineGeode(2, 1.5, 0, 0, 1, 1).get());  // the line drawn in mode 108
     w.line.x1 = 10, w.line.y1 = 20, w.line.x2 = 30, w.line.y2 = 40;
-    setMode(SignMode::TreeRowConfirm);
+    setMode(109);
     takeBoxes();
     znClickTreeRow(c);
     if (k.stored) {
-      EXPECT_EQ(s.znMode, SignMode::TreeRowStart);
+      EXPECT_EQ(s.znMode, 107);
       EXPECT_EQ(t.l_ft, k.last + 1);
       const PlanTables::FreeTreeLine& row = t.ftTable[t.l_ft];
       for (int i = 0; i < PlanTables::kFtSettings; ++i) EXPECT_EQ(row.r[i], 3 * i + 1) << i;
@@ -118,7 +118,7 @@ TEST_F(PointClicks, TreeRowIsStoredWithTheChosenKindUntilTheTableIsFull) {
       EXPECT_EQ(pcNamed(models.get(), "3^").size(), 1u);
       EXPECT_TRUE(takeBoxes().empty());
     } else {
-      EXPECT_EQ(s.znMode, SignMode::Idle);
+      EXPECT_EQ(s.znMode, 0);
       EXPECT_EQ(t.l_ft, 199);
       EXPECT_EQ(t.ftTable[199].x1, before.x1);
       EXPECT_EQ(takeBoxes(), std::vector<int>{55});
@@ -138,12 +138,12 @@ TEST_F(PointClicks, DrawnPointsJoinUnderTheLineGroupAndAreStoredPieceByPiece) {
   w.drawn.drwCount = -1;
   w.drawn.drwKind = 4;
   const double pts[3][2] = {{0, 0}, {10, 0}, {10, 5}};
-  setMode(SignMode::DrawnLineFirstPoint);
+  setMode(85);
   for (const auto& p : pts) {
     w.line.firstPoint = true;
     band = true;
     znClickDrawnPoint(c, p[0], p[1]);
-    EXPECT_EQ(s.znMode, SignMode::DrawnLinePoints);
+    EXPECT_EQ(s.znMode, 86);
     EXPECT_FALSE(w.line.firstPoint);
     EXPECT_TRUE(band) << "the band goes on from the new point";
     EXPECT_EQ(ax, p[0]);
@@ -170,7 +170,7 @@ TEST_F(PointClicks, DrawnPointsJoinUnderTheLineGroupAndAreStoredPieceByPiece) {
 TEST_F(PointClicks, DrawnPointBeyondTheLastIndexIsRefusedAndTheLineStaysStorable) {
   // Without the group the key makes, the first piece makes one.
   w.drawn.drwCount = 0;
-  setMode(SignMode::DrawnLinePoints);
+  setMode(86);
   znClickDrawnPoint(c, 5, 5);
   ASSERT_EQ(pcNamed(root.get(), "tmp_drwln").size(), 1u);
 
@@ -178,12 +178,12 @@ TEST_F(PointClicks, DrawnPointBeyondTheLastIndexIsRefusedAndTheLineStaysStorable
   znClickDrawnPoint(c, 7, 7);
   EXPECT_EQ(w.drawn.drwCount, 199);
   EXPECT_EQ(w.drawn.drwX[200], 7);
-  EXPECT_EQ(s.znMode, SignMode::DrawnLinePoints);
+  EXPECT_EQ(s.znMode, 86);
   EXPECT_TRUE(takeBoxes().empty());
 
   band = true;
   znClickDrawnPoint(c, 9, 9);
-  EXPECT_EQ(s.znMode, SignMode::DrawnLineConfirm);
+  EXPECT_EQ(s.znMode, 87);
   EXPECT_FALSE(band);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_TRUE(pcEndsWith(lastBoxText(), "l_drwln>LIM200")) << lastBoxText();
@@ -222,13 +222,13 @@ TEST_F(PointClicks, BillboardAtTheLineByClickedKindOrByThePlanEditor) {
     t.abbid = 7;
     w.bbiClicked = k.clicked;
     w.line.x1 = 100, w.line.y1 = 50, w.line.x2 = 100 + k.length, w.line.y2 = 50;
-    setMode(SignMode::BillboardLine);
+    setMode(103);
     takeBoxes();
     EXPECT_EQ(znClickBillboard(c), k.done);
     EXPECT_EQ(takeBoxes(), k.boxes);
     EXPECT_EQ(t.abbid, 7);
     if (!k.done) {
-      EXPECT_EQ(s.znMode, SignMode::BillboardLine);
+      EXPECT_EQ(s.znMode, 103);
       EXPECT_EQ(t.l_bbi, k.last);
       EXPECT_EQ(w.bbiClicked, k.clicked);
       EXPECT_EQ(pcNamed(root.get(), "bbiclick").size(), 1u);
@@ -237,7 +237,7 @@ TEST_F(PointClicks, BillboardAtTheLineByClickedKindOrByThePlanEditor) {
       }
       continue;
     }
-    EXPECT_EQ(s.znMode, SignMode::Billboards);
+    EXPECT_EQ(s.znMode, 101);
     EXPECT_FALSE(w.bbiClicked);
     EXPECT_TRUE(pcNamed(root.get(), "bbiclick").empty());
     EXPECT_EQ(pcNamed(root.get(), "bbimark").size(), 1u);
@@ -276,18 +276,18 @@ TEST_F(PointClicks, PostsAreTheNearestLampsFirstOfEquals) {
       {"equal, later nearer one", {{50, 0}, {-5, 0}, {5, 0}}, 0, 0, 1},
       {"no lamps", {}, 0, 0, -1},
   };
-  for (SignMode mode : {SignMode::WireFirstPost, SignMode::LampPick, SignMode::WireSecondPost}) {
+  for (int mode : {36, 37, 40}) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(std::string(k.what) + " in mode " + std::to_string(modeNumber(mode)));
+      SCOPED_TRACE(std::string(k.what) + " in mode " + std::to_string(mode));
       setLamps(k.lamps);
       root->removeChildren(1, root->getNumChildren());
       models->removeChildren(0, models->getNumChildren());
       w = SignWork();
       setLamps(k.lamps);
       setMode(mode);
-      if (mode == SignMode::WireFirstPost) znClickFirstPost(c, k.x, k.y);
-      if (mode == SignMode::LampPick) znClickPostSelect(c, k.x, k.y);
-      if (mode == SignMode::WireSecondPost) znClickSecondPost(c, k.x, k.y);
+      if (mode == 36) znClickFirstPost(c, k.x, k.y);
+      if (mode == 37) znClickPostSelect(c, k.x, k.y);
+      if (mode == 40) znClickSecondPost(c, k.x, k.y);
       if (k.post < 0) {
         EXPECT_EQ(s.znMode, mode);
         EXPECT_FALSE(w.curMarker);
@@ -296,17 +296,17 @@ TEST_F(PointClicks, PostsAreTheNearestLampsFirstOfEquals) {
         continue;
       }
       const float px = k.lamps[k.post].first, py = k.lamps[k.post].second;
-      if (mode == SignMode::WireSecondPost) {
+      if (mode == 40) {
         EXPECT_EQ(w.wire.post2X, px);
         EXPECT_EQ(w.wire.post2Y, py);
         continue;
       }
-      EXPECT_EQ(s.znMode, mode == SignMode::WireFirstPost ? SignMode::WireSecondPost : SignMode::LampPlace);
+      EXPECT_EQ(s.znMode, mode == 36 ? 40 : 38);
       ASSERT_TRUE(w.curMarker);
       EXPECT_EQ(markerAt(), osg::Vec3d(px, py, 2));
       EXPECT_TRUE(pcHasChild(models.get(), w.curMarker.get()));
       EXPECT_TRUE(pcHasChild(root.get(), w.curMarker.get()));
-      if (mode == SignMode::WireFirstPost) {
+      if (mode == 36) {
         EXPECT_EQ(w.wire.post1X, px);
         EXPECT_EQ(w.wire.post1Y, py);
       } else {
@@ -326,13 +326,13 @@ TEST_F(PointClicks, SecondPostHangsTheWireOverTheStreetItCrosses) {
     const char* what;
     float x2, y2;  // the second lamp; the first stands at (100, -10)
     int lastBefore;
-    SignMode mode;
+    int mode;
     std::vector<int> boxes;
   };
   const std::vector<Case> cases = {
-      {"across the street", 110, 10, -1, SignMode::WireLine, {}},
-      {"along one side", 150, -10, -1, SignMode::Signs, {18}},
-      {"full table", 110, 10, 1499, SignMode::Idle, {55}},
+      {"across the street", 110, 10, -1, 41, {}},
+      {"along one side", 150, -10, -1, 20, {18}},
+      {"full table", 110, 10, 1499, 0, {55}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -341,23 +341,23 @@ TEST_F(PointClicks, SecondPostHangsTheWireOverTheStreetItCrosses) {
     w = SignWork();
     setLamps({{100, -10}, {k.x2, k.y2}});
     t.l_zpodv = k.lastBefore;
-    setMode(SignMode::WireFirstPost);
+    setMode(36);
     znClickFirstPost(c, 100, -9);
-    ASSERT_EQ(s.znMode, SignMode::WireSecondPost);
+    ASSERT_EQ(s.znMode, 40);
     osg::ref_ptr<osg::MatrixTransform> first = w.curMarker;
     takeBoxes();
     znClickSecondPost(c, k.x2 + 1, k.y2);
     EXPECT_EQ(s.znMode, k.mode);
     EXPECT_EQ(takeBoxes(), k.boxes);
     EXPECT_EQ(first->getNumParents(), 0u) << "the first post's marker goes";
-    if (k.mode == SignMode::Signs) {
+    if (k.mode == 20) {
       EXPECT_FALSE(w.curMarker);
       EXPECT_TRUE(pcNamed(root.get(), "tmp_zpdv").empty());
       EXPECT_EQ(t.l_zpodv, -1);
       continue;
     }
     EXPECT_EQ(pcNamed(root.get(), "tmp_zpdv").size(), 1u);
-    if (k.mode == SignMode::Idle) {
+    if (k.mode == 0) {
       EXPECT_TRUE(pcEndsWith(lastBoxText(), "l_zpodv > LZNAK1")) << lastBoxText();
       EXPECT_EQ(t.l_zpodv, 1499);
       EXPECT_EQ(w.curObjectName, "Nothing");
@@ -385,10 +385,10 @@ TEST_F(PointClicks, SuspendedSignRowReadsBackFromTheSignFile) {
   sign.x = 50, sign.y = 8, sign.s = 1, sign.k = 1, sign.g1 = 1, sign.n1 = 1, sign.b = 1, sign.nom = 2;
   t.l_znak1 = 0;
   setLamps({{100, -10}, {110, 10}});
-  setMode(SignMode::WireFirstPost);
+  setMode(36);
   znClickFirstPost(c, 100, -10);
   znClickSecondPost(c, 110, 10);
-  ASSERT_EQ(s.znMode, SignMode::WireLine);
+  ASSERT_EQ(s.znMode, 41);
   ASSERT_TRUE(plFillZref(t));
   kvo1make::SignFile file;
   ASSERT_EQ(kvo1make::parseSignFile(makeSignFile(t), t.l_st, file), kvo1make::SignFile::Ok);
@@ -418,7 +418,7 @@ TEST_F(PointClicks, WireLineGivesTheSignPointOrStartsAgain) {
     SCOPED_TRACE(k.what);
     w.wire.lineState = 0;
     w.curMarker = nullptr;
-    setMode(SignMode::WireLine);
+    setMode(41);
     band = false;
     znClickWireLine(c, k.x1, k.y1);
     EXPECT_EQ(w.wire.lineState, 1);
@@ -429,7 +429,7 @@ TEST_F(PointClicks, WireLineGivesTheSignPointOrStartsAgain) {
     znClickWireLine(c, k.x2, k.y2);
     EXPECT_FALSE(band);
     if (k.meets) {
-      EXPECT_EQ(s.znMode, SignMode::SuspendedSignChoice);
+      EXPECT_EQ(s.znMode, 42);
       EXPECT_EQ(w.wire.lineState, 2);
       EXPECT_NEAR(w.wire.signX, 100, 1e-9);
       EXPECT_NEAR(w.wire.signY, k.y1, 1e-9);
@@ -439,9 +439,9 @@ TEST_F(PointClicks, WireLineGivesTheSignPointOrStartsAgain) {
       // Done: further clicks change nothing.
       znClickWireLine(c, 0, 0);
       EXPECT_EQ(w.wire.lineState, 2);
-      EXPECT_EQ(s.znMode, SignMode::SuspendedSignChoice);
+      EXPECT_EQ(s.znMode, 42);
     } else {
-      EXPECT_EQ(s.znMode, SignMode::WireLine);
+      EXPECT_EQ(s.znMode, 41);
       EXPECT_EQ(w.wire.lineState, 0);
       EXPECT_EQ(w.wire.lx1, 0);
       EXPECT_EQ(w.wire.ly2, 0);
@@ -456,11 +456,11 @@ TEST_F(PointClicks, PostMoveKeepsTheLampUntilTheKeyAppliesIt) {
   setLamps({{0, 0}, {20, 0}});
   double x = 0, y = 0;
   EXPECT_FALSE(znPostMoveTarget(w, x, y));
-  setMode(SignMode::LampPick);
+  setMode(37);
   znClickPostSelect(c, 18, 1);
-  ASSERT_EQ(s.znMode, SignMode::LampPlace);
+  ASSERT_EQ(s.znMode, 38);
   znClickPostMove(c, 25, 7);
-  EXPECT_EQ(s.znMode, SignMode::LampMoveConfirm);
+  EXPECT_EQ(s.znMode, 39);
   EXPECT_EQ(markerAt(), osg::Vec3d(25, 7, 2));
   ASSERT_TRUE(znPostMoveTarget(w, x, y));
   EXPECT_EQ(x, 25);
@@ -499,9 +499,9 @@ class LabelClicks : public PointClicks {
 TEST_F(LabelClicks, PickTakesTheNearestLabelAndEmptiesItsSegmentsFirstSlot) {
   osg::ref_ptr<osg::MatrixTransform> far = label(100, 10);
   osg::ref_ptr<osg::MatrixTransform> near = label(100, 96);
-  setMode(SignMode::LabelRemove);
+  setMode(11);
   znClickLabelPick(c, 101, 90);
-  EXPECT_EQ(s.znMode, SignMode::LabelRemove);
+  EXPECT_EQ(s.znMode, 11);
   EXPECT_TRUE(w.label.picked);
   EXPECT_EQ(near->getNumParents(), 0u);
   EXPECT_EQ(far->getNumParents(), 1u);
@@ -521,11 +521,11 @@ TEST_F(LabelClicks, PickTakesTheNearestLabelAndEmptiesItsSegmentsFirstSlot) {
 }
 
 TEST_F(LabelClicks, NoLabelNoChange) {
-  for (SignMode mode : {SignMode::LabelRemove, SignMode::LabelChangePick}) {
+  for (int mode : {11, 12}) {
     SCOPED_TRACE(mode);
     setMode(mode);
-    if (mode == SignMode::LabelRemove) znClickLabelPick(c, 100, 100);
-    if (mode == SignMode::LabelChangePick) znClickLabelSelect(c, 100, 100);
+    if (mode == 11) znClickLabelPick(c, 100, 100);
+    if (mode == 12) znClickLabelSelect(c, 100, 100);
     EXPECT_EQ(s.znMode, mode);
     EXPECT_FALSE(w.label.picked);
     EXPECT_EQ(w.label.segment, 0);
@@ -557,9 +557,9 @@ TEST_F(LabelClicks, SelectChoosesTheSlotNearerTheLabel) {
     w.label.dSize = w.label.dx = w.label.dy = w.label.dAngle = 3;
     w.label.slotFlag = 1 - k.slot;
     label(k.lx, k.ly);
-    setMode(SignMode::LabelChangePick);
+    setMode(12);
     znClickLabelSelect(c, k.lx, k.ly - 30);  // nearer the first street than the second
-    EXPECT_EQ(s.znMode, SignMode::LabelAdjust);
+    EXPECT_EQ(s.znMode, 13);
     EXPECT_EQ(w.label.segment, 2) << "the segment nearest the label, not the click";
     EXPECT_EQ(w.label.slotFlag, k.slot);
     EXPECT_EQ(w.names.stnmLabelSet, k.slot);
@@ -590,9 +590,9 @@ TEST_F(LabelClicks, SegmentClickRedrawsItsLabelIntoTheFreeSlot) {
     t.mn[2] = LabelPlace{k.firstSize, 0, 100, 100};
     t.mw[2] = LabelPlace{};
     w.label.dx = 5;
-    setMode(SignMode::LabelNewSegment);
+    setMode(14);
     znClickLabelSegment(c, 90, 80);
-    EXPECT_EQ(s.znMode, SignMode::LabelNewSegment);
+    EXPECT_EQ(s.znMode, 14);
     EXPECT_EQ(w.label.segment, 2);
     EXPECT_EQ(w.label.slotFlag, k.slot);
     EXPECT_EQ(w.label.dx, 0);
@@ -612,16 +612,16 @@ TEST_F(LabelClicks, SegmentClickRedrawsItsLabelIntoTheFreeSlot) {
 // ---- reference marks ---------------------------------------------------------
 
 TEST_F(PointClicks, ReferenceMarkClickDeletesWithinThreeMetresElseAdds) {
-  w.marks.returnMode = SignMode::SuspendedSignPick;
+  w.marks.returnMode = 4;
   // Marks 0 (10, 10) and 1 (50, 50), mark 1 deleted before.
-  setMode(SignMode::ReferenceMarks);
+  setMode(7);
   znClickReferenceMark(c, 10, 10);
-  setMode(SignMode::ReferenceMarks);
+  setMode(7);
   znClickReferenceMark(c, 50, 50);
   ASSERT_EQ(w.marks.last, 1);
-  EXPECT_EQ(s.znMode, SignMode::SuspendedSignPick);
+  EXPECT_EQ(s.znMode, 4);
   ASSERT_EQ(pcNamed(root.get(), "-_1").size(), 1u);
-  setMode(SignMode::ReferenceMarks);
+  setMode(7);
   znClickReferenceMark(c, 50, 50);
   EXPECT_EQ(w.marks.state[1], 1);
   EXPECT_TRUE(pcNamed(root.get(), "-_1").empty());
@@ -645,9 +645,9 @@ TEST_F(PointClicks, ReferenceMarkClickDeletesWithinThreeMetresElseAdds) {
       again->setName("-_0");
       root->addChild(again.get());
     }
-    setMode(SignMode::ReferenceMarks);
+    setMode(7);
     znClickReferenceMark(c, k.x, k.y);
-    EXPECT_EQ(s.znMode, SignMode::SuspendedSignPick);
+    EXPECT_EQ(s.znMode, 4);
     if (k.deleted >= 0) {
       EXPECT_EQ(w.marks.last, last);
       EXPECT_EQ(w.marks.state[k.deleted], 1);
@@ -668,15 +668,15 @@ TEST_F(PointClicks, ReferenceMarkClickDeletesWithinThreeMetresElseAdds) {
 }
 
 TEST_F(PointClicks, ReferenceMarkBeyondTheTableIsShownButNotKept) {
-  w.marks.returnMode = SignMode::CrossingRectangle;
+  w.marks.returnMode = 2;
   for (int last : {997, 998}) {
     SCOPED_TRACE(last);
     w.marks.last = last;
     const unsigned before = root->getNumChildren();
-    setMode(SignMode::ReferenceMarks);
+    setMode(7);
     const double x = last == 997 ? 500 : 600;  // away from the mark stored before
     znClickReferenceMark(c, x, 500);
-    EXPECT_EQ(s.znMode, SignMode::CrossingRectangle);
+    EXPECT_EQ(s.znMode, 2);
     EXPECT_EQ(root->getNumChildren(), before + 1);
     EXPECT_EQ(w.marks.last, 998);
     auto* mark = dynamic_cast<osg::MatrixTransform*>(root->getChild(before));

@@ -44,7 +44,6 @@
 namespace prompt_keys_test {
 
 using GA = osgGA::GUIEventAdapter;
-using signedit::SignMode;
 using planeviewtest::Event;
 
 // The keys and buttons a prompt text names, as it names them.
@@ -83,11 +82,11 @@ int keyCode(const std::string& key) {
 // The state a mode's prompt is shown in: free placement for the sign modes
 // when alt is set; the naming mode 9 is only reached with every street
 // named, mode 8 only without.
-signedit::SignEditorState shownState(SignMode mode, bool alt) {
+signedit::SignEditorState shownState(int mode, bool alt) {
   signedit::SignEditorState s;
   s.znMode = mode;
   s.znFreePlacement = alt ? 1 : 0;
-  s.znStreetNameSel = mode == SignMode::StreetsNamed ? 1 : 0;
+  s.znStreetNameSel = mode == 9 ? 1 : 0;
   s.znMode89Kind = 1;
   return s;
 }
@@ -97,9 +96,7 @@ std::string promptText(const signedit::SignEditorState& s) {
   return p.title.text + "\n" + p.advice.text;
 }
 
-bool hasAlternative(SignMode mode) {
-  return mode == SignMode::SignPlace || mode == SignMode::SignChoice || mode == SignMode::SignConfirm;
-}
+bool hasAlternative(int mode) { return mode == 3 || mode == 5 || mode == 6; }
 
 int countNamed(osg::Node* root, const std::string& name) {
   struct Counter : osg::NodeVisitor {
@@ -120,10 +117,10 @@ int countNamed(osg::Node* root, const std::string& name) {
 // named key leaves mode `after`, shows the numbered boxes given (-1 a box
 // without a number) and passes check.
 struct Row {
-  SignMode mode;
+  int mode;
   bool alt;
   const char* key;
-  SignMode after;
+  int after;
   std::vector<int> boxes = {};
   std::function<void()> setup = {}, check = {};
 };
@@ -215,13 +212,13 @@ class PromptKeys : public plantest::PlanTest {
     return send(e);
   }
   bool click(double x, double y, int button = GA::LEFT_MOUSE_BUTTON) { return mouseAt(GA::RELEASE, x, y, button); }
-  void setMode(SignMode m, bool alt = false) {
+  void setMode(int m, bool alt = false) {
     signedit::SignEditorState& s = editor->state();
     s.znMode = s.znLastMode = m;
     s.znFreePlacement = alt ? 1 : 0;
-    if (m == SignMode::StreetsNamed) s.znStreetNameSel = 1;
+    if (m == 9) s.znStreetNameSel = 1;
   }
-  SignMode mode() const { return editor->state().znMode; }
+  int mode() const { return editor->state().znMode; }
   signedit::SignEditorState& st() { return editor->state(); }
   signedit::SignWork& w() { return editor->work(); }
   // A dialog program of the working folder: a script doing body, which
@@ -242,9 +239,9 @@ class PromptKeys : public plantest::PlanTest {
       osg::ref_ptr<osg::Geode> g = planedit::getMouseGeode(0, 0, n == 1 ? 4 : 2.5, n == 1 ? 2 : 0.4);
       ASSERT_TRUE(osgDB::writeNodeFile(*g, folder / (dir + (n == 1 ? "00001kio.ive" : "00001afs.ive"))));
     }
-    setMode(SignMode::StreetModes);
+    setMode(22);
     ASSERT_TRUE(press(GA::KEY_F3));
-    ASSERT_EQ(SignMode::Kiosks, mode());
+    ASSERT_EQ(30, mode());
   }
   // A line the head-up display shows after a frame: "znakmode" the
   // title, "sovet" the advice.
@@ -296,23 +293,21 @@ TEST(PromptKeyNames, AreReadAsThePromptsWriteThem) {
 // a second ends it, so it can never be a step's cancel. The editor leaves
 // Esc to the program in every mode.
 TEST_F(PromptKeys, NoPromptOffersEscAndTheEditorLeavesEscAlone) {
-  for (int n = 0; n <= 113; ++n) {
-    const SignMode m = static_cast<SignMode>(n);
+  for (int m = 0; m <= 113; ++m) {
     for (int variant = 0; variant < 4; ++variant) {
       signedit::SignEditorState s = shownState(m, variant & 1);
       s.znStreetNameSel = variant >> 1;
       s.znRouteShowOn = variant >> 1;
       for (int kind : {1, 2, 3, 4, 20}) {
         s.znMode89Kind = static_cast<unsigned char>(kind);
-        EXPECT_EQ(0u, promisedKeys(promptText(s)).count("Esc")) << m;
+        EXPECT_EQ(0u, promisedKeys(promptText(s)).count("Esc")) << "mode " << m;
       }
     }
   }
   fresh();
-  for (int n = 0; n <= 113; ++n) {
-    const SignMode m = static_cast<SignMode>(n);
-    setMode(m, m == SignMode::SignChoice || m == SignMode::SignConfirm);
-    EXPECT_FALSE(send(planeviewtest::key(GA::KEYDOWN, GA::KEY_Escape, ++time))) << m;
+  for (int m = 0; m <= 113; ++m) {
+    setMode(m, m == 5 || m == 6);
+    EXPECT_FALSE(send(planeviewtest::key(GA::KEYDOWN, GA::KEY_Escape, ++time))) << "mode " << m;
     EXPECT_EQ(m, mode());
   }
   EXPECT_TRUE(takeBoxes().empty());
@@ -320,7 +315,7 @@ TEST_F(PromptKeys, NoPromptOffersEscAndTheEditorLeavesEscAlone) {
 
 TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
   const auto none = std::vector<int>{};
-  const auto modeOnly = [](SignMode m, const char* key, SignMode after) { return Row{m, false, key, after}; };
+  const auto modeOnly = [](int m, const char* key, int after) { return Row{m, false, key, after}; };
   // A pending sign on the street a: at (50, -8), its direction across a.
   const auto pendingSign = [this] {
     st().znSignKind = 1;
@@ -338,13 +333,13 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
   // A mark placed as an author places it in mode 3: one click for a free
   // object, the place and the direction across the street for a sign.
   const auto placedMark = [this](bool free) {
-    setMode(SignMode::SignPlace, free);
+    setMode(3, free);
     st().znSignKind = 1;
     ASSERT_TRUE(click(50, -8));
     if (!free) {
       ASSERT_TRUE(click(50, 8));
     }
-    ASSERT_EQ(SignMode::SignChoice, mode());
+    ASSERT_EQ(5, mode());
     ASSERT_EQ(1, editor->getPlacedMarkCount());
   };
   const auto previewing = [this] {
@@ -425,32 +420,30 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
 
   std::vector<Row> rows = {
       // Idle.
-      {SignMode::Idle, false, "F1", SignMode::Idle, {-1}},
-      {SignMode::Idle, false, "F2", SignMode::TrafficLights},
-      {SignMode::Idle, false, "F3", SignMode::Signs},
-      {SignMode::Idle, false, "F4", SignMode::RoadObjects},
-      {SignMode::Idle, false, "F5", SignMode::SignPlace, none, {}, [this] { EXPECT_EQ(1, st().znFreePlacement); }},
-      {SignMode::Idle, false, "F6", SignMode::StreetNaming},
-      {SignMode::Idle, false, "F7", SignMode::MoreModes},
-      {SignMode::Idle, false, "F8", SignMode::ObjectPick, none, {},
-       [] { EXPECT_TRUE(ViewPickState::instance().objectPickEnabled); }},
+      {0, false, "F1", 0, {-1}},
+      {0, false, "F2", 21},
+      {0, false, "F3", 20},
+      {0, false, "F4", 45},
+      {0, false, "F5", 3, none, {}, [this] { EXPECT_EQ(1, st().znFreePlacement); }},
+      {0, false, "F6", 8},
+      {0, false, "F7", 93},
+      {0, false, "F8", 18, none, {}, [] { EXPECT_TRUE(ViewPickState::instance().objectPickEnabled); }},
 
       // Traffic lights: the crossing rectangle and its cancel.
-      {SignMode::TrafficLights, false, "F2", SignMode::CrossingRectangle, none, {},
-       [this] { EXPECT_TRUE(editor->getCrossingRectangle()); }},
-      {SignMode::TrafficLights, false, "F12", SignMode::Idle},
+      {21, false, "F2", 2, none, {}, [this] { EXPECT_TRUE(editor->getCrossingRectangle()); }},
+      {21, false, "F12", 0},
       // A scene whose light file is of another kind gets no rectangle: F2
       // is then the way back.
-      {SignMode::CrossingRectangle, false, "F2", SignMode::TrafficLights, none,
+      {2, false, "F2", 21, none,
        [this] {
          t.lightsFromFile = true;
-         setMode(SignMode::TrafficLights);
+         setMode(21);
          ASSERT_TRUE(press(GA::KEY_F2));
-         ASSERT_EQ(SignMode::CrossingRectangle, mode());
+         ASSERT_EQ(2, mode());
          ASSERT_EQ(std::vector<int>{100}, takeBoxes());
          ASSERT_FALSE(editor->getCrossingRectangle());
        }},
-      {SignMode::CrossingRectangle, false, "правая кнопка", SignMode::Idle, none,
+      {2, false, "правая кнопка", 0, none,
        [this] {
          editor->setCrossingRectangle(true);
          ASSERT_TRUE(mouseAt(GA::PUSH, 10, 10));
@@ -458,24 +451,22 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
        [this] { EXPECT_FALSE(editor->getCrossingRectangle()); }},
 
       // Signs.
-      {SignMode::Signs, false, "F3", SignMode::SignPlace, none, {}, [this] { EXPECT_EQ(1, st().znSignKind); }},
-      {SignMode::Signs, false, "F4", SignMode::WireFirstPost, none, [this] { dialog("kwb11.exe"); }},
-      {SignMode::Signs, false, "Insert", SignMode::ReferenceMarks, none, {},
-       [this] { EXPECT_EQ(SignMode::Signs, w().marks.returnMode); }},
-      {SignMode::Signs, false, "Delete", SignMode::Signs, {114, 115}, {}, [this] { EXPECT_EQ(-1, t.l_znak1); }},
-      {SignMode::Signs, false, "F12", SignMode::Idle},
-      {SignMode::SignPlace, false, "F3", SignMode::Signs},
-      {SignMode::SignPlace, true, "F5", SignMode::Idle, none, [this] { st().znSignKind = 1; },
-       [this] { EXPECT_EQ(0, st().znFreePlacement); }},
-      {SignMode::SignChoice, false, "F5", SignMode::SignChoice, none,
+      {20, false, "F3", 3, none, {}, [this] { EXPECT_EQ(1, st().znSignKind); }},
+      {20, false, "F4", 36, none, [this] { dialog("kwb11.exe"); }},
+      {20, false, "Insert", 7, none, {}, [this] { EXPECT_EQ(20, w().marks.returnMode); }},
+      {20, false, "Delete", 20, {114, 115}, {}, [this] { EXPECT_EQ(-1, t.l_znak1); }},
+      {20, false, "F12", 0},
+      {3, false, "F3", 20},
+      {3, true, "F5", 0, none, [this] { st().znSignKind = 1; }, [this] { EXPECT_EQ(0, st().znFreePlacement); }},
+      {5, false, "F5", 5, none,
        [&] {
          pendingSign();
          dialog("kwb04.exe");
        },
        [this] { EXPECT_TRUE(ran("kwb04.exe")) << "the sign dialog is shown"; }},
-      {SignMode::SignChoice, false, "BackSpace", SignMode::SignPlace, none, [&] { placedMark(false); },
+      {5, false, "BackSpace", 3, none, [&] { placedMark(false); },
        [this] { EXPECT_EQ(0, editor->getPlacedMarkCount()); }},
-      {SignMode::SignChoice, true, "F8", SignMode::SignConfirm, none,
+      {5, true, "F8", 6, none,
        [this] {
          library = std::make_unique<objecttest::ObjectLibrary>(folder, 3, "00002_booth.ive");
          library->dialog(objecttest::objectAnswer(3, "00002_booth.ive", 30, 1, 0));
@@ -483,22 +474,20 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          st().znSignY = 50;
        },
        [this] { EXPECT_TRUE(w().preview.node.valid()); }},
-      {SignMode::SignChoice, true, "BackSpace", SignMode::SignPlace, none, [&] { placedMark(true); }},
-      {SignMode::SignConfirm, false, "Enter", SignMode::SignPlace, none, pendingSign,
+      {5, true, "BackSpace", 3, none, [&] { placedMark(true); }},
+      {6, false, "Enter", 3, none, pendingSign,
        [this] {
          ASSERT_GE(t.l_znak1, 0);
          EXPECT_EQ(50.0f, t.znak1[t.l_znak1].x);
        }},
-      {SignMode::SignConfirm, false, "Tab", SignMode::SignConfirm, none, pendingSign,
+      {6, false, "Tab", 6, none, pendingSign,
        [this] {
          EXPECT_EQ(270.0, st().znSignAngle);
          EXPECT_EQ(0u, w().curObjectName.rfind("v~ZNS", 0));
        }},
-      {SignMode::SignConfirm, false, "Insert", SignMode::SignConfirm, none, pendingSign,
-       [this] { EXPECT_EQ(-1, st().znPendingPoleKind); }},
-      {SignMode::SignConfirm, false, "BackSpace", SignMode::SignChoice, none, pendingSign,
-       [this] { EXPECT_EQ(1, editor->getPlacedMarkCount()); }},
-      {SignMode::SignConfirm, true, "Enter", SignMode::SignPlace, none,
+      {6, false, "Insert", 6, none, pendingSign, [this] { EXPECT_EQ(-1, st().znPendingPoleKind); }},
+      {6, false, "BackSpace", 5, none, pendingSign, [this] { EXPECT_EQ(1, editor->getPlacedMarkCount()); }},
+      {6, true, "Enter", 3, none,
        [this] {
          w().nob.c_nob_file = "00002_booth.ive";
          w().preview.baseX = 40;
@@ -509,54 +498,47 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          ASSERT_EQ(0, t.l_nob);
          EXPECT_EQ(40.0f, t.nob[0].x);
        }},
-      {SignMode::SignConfirm, true, "F9", SignMode::ObjectAdjust, none, {}, [this] { EXPECT_EQ(1, w().preview.flag); }},
+      {6, true, "F9", 17, none, {}, [this] { EXPECT_EQ(1, w().preview.flag); }},
       // Reference marks, entered from mode 3.
-      {SignMode::ReferenceMarks, false, "Delete", SignMode::SignPlace, none,
+      {7, false, "Delete", 3, none,
        [this] {
-         w().marks.returnMode = SignMode::SignPlace;
+         w().marks.returnMode = 3;
          w().marks.last = 0;
          w().marks.state[0] = 0;
        },
        [this] { EXPECT_EQ(2, w().marks.state[0]); }},
-      {SignMode::ReferenceMarks, false, "Tab", SignMode::Signs, none,
+      {7, false, "Tab", 20, none,
        [this] {
-         w().marks.returnMode = SignMode::SignPlace;
+         w().marks.returnMode = 3;
          w().marks.last = 0;
          w().marks.state[0] = 2;
        },
        [this] { EXPECT_EQ(0, w().marks.state[0]); }},
-      {SignMode::ReferenceMarks, false, "Insert", SignMode::SignPlace, none,
-       [this] { w().marks.returnMode = SignMode::SignPlace; }},
+      {7, false, "Insert", 3, none, [this] { w().marks.returnMode = 3; }},
 
       // A scene object picked in the 3-D view.
-      {SignMode::ObjectPick, false, "F12", SignMode::Idle},
-      {SignMode::ObjectPicked, false, "Delete", SignMode::ObjectPicked, none, pickedSign,
+      {18, false, "F12", 0},
+      {19, false, "Delete", 19, none, pickedSign,
        [this] { EXPECT_EQ(planedit::kDeleted, t.znak1[t.l_znak1].b); }},
-      {SignMode::ObjectPicked, false, "F3", SignMode::SignMovePlace, none, pickedSign},
-      {SignMode::ObjectPicked, false, "F2", SignMode::ObjectPicked, {-1}, pickedSign},
-      {SignMode::ObjectPicked, false, "BackSpace", SignMode::ObjectPicked, none, pickedSign,
+      {19, false, "F3", 112, none, pickedSign},
+      {19, false, "F2", 19, {-1}, pickedSign},
+      {19, false, "BackSpace", 19, none, pickedSign,
        [] { EXPECT_TRUE(ViewPickState::instance().selectionCancel); }},
-      {SignMode::ObjectPicked, false, "F12", SignMode::Idle, none, pickedSign},
-      {SignMode::SignMovePlace, false, "F12", SignMode::Idle},
+      {19, false, "F12", 0, none, pickedSign},
+      {112, false, "F12", 0},
       // A free object adjusted by the keys.
-      {SignMode::ObjectAdjust, false, "Стрелки", SignMode::ObjectAdjust, none, previewing,
-       [this] { EXPECT_NEAR(0.1, w().preview.dy, 1e-6); }},
-      {SignMode::ObjectAdjust, false, "PgUp", SignMode::ObjectAdjust, none, previewing,
-       [this] { EXPECT_NEAR(0.1, w().preview.dz, 1e-6); }},
-      {SignMode::ObjectAdjust, false, "PgDn", SignMode::ObjectAdjust, none, previewing,
-       [this] { EXPECT_NEAR(-0.1, w().preview.dz, 1e-6); }},
-      {SignMode::ObjectAdjust, false, "( )", SignMode::ObjectAdjust, none, previewing,
-       [this] { EXPECT_NEAR(1, w().preview.dAngle, 1e-6); }},
-      {SignMode::ObjectAdjust, false, "[ ]", SignMode::ObjectAdjust, none, previewing,
-       [this] { EXPECT_NEAR(90, w().preview.dAngle, 1e-6); }},
-      {SignMode::ObjectAdjust, false, "< >", SignMode::ObjectAdjust, none, previewing,
-       [this] { EXPECT_NEAR(0.1, w().preview.dScale, 1e-6); }},
-      {SignMode::ObjectAdjust, false, "Tab", SignMode::ObjectAdjust, {95},
+      {17, false, "Стрелки", 17, none, previewing, [this] { EXPECT_NEAR(0.1, w().preview.dy, 1e-6); }},
+      {17, false, "PgUp", 17, none, previewing, [this] { EXPECT_NEAR(0.1, w().preview.dz, 1e-6); }},
+      {17, false, "PgDn", 17, none, previewing, [this] { EXPECT_NEAR(-0.1, w().preview.dz, 1e-6); }},
+      {17, false, "( )", 17, none, previewing, [this] { EXPECT_NEAR(1, w().preview.dAngle, 1e-6); }},
+      {17, false, "[ ]", 17, none, previewing, [this] { EXPECT_NEAR(90, w().preview.dAngle, 1e-6); }},
+      {17, false, "< >", 17, none, previewing, [this] { EXPECT_NEAR(0.1, w().preview.dScale, 1e-6); }},
+      {17, false, "Tab", 17, {95},
        [&] {
          previewing();
          ASSERT_TRUE(folder.write("kwb08par.out", objecttest::objectAnswer(3, "00002_booth.ive", 0, 1, 0)));
        }},
-      {SignMode::ObjectAdjust, false, "F9", SignMode::SignConfirm, none,
+      {17, false, "F9", 6, none,
        [&] {
          previewing();
          st().znFreePlacement = 1;
@@ -564,12 +546,12 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
        [this] { EXPECT_EQ(0, w().preview.flag); }},
 
       // Suspended signs.
-      {SignMode::WireFirstPost, false, "F12", SignMode::Signs},
-      {SignMode::WireSecondPost, false, "F12", SignMode::Signs},
-      {SignMode::SuspendedSignChoice, false, "F5", SignMode::SuspendedSignChoice, none, [this] { dialog("kwb11.exe"); },
+      {36, false, "F12", 20},
+      {40, false, "F12", 20},
+      {42, false, "F5", 42, none, [this] { dialog("kwb11.exe"); },
        [this] { EXPECT_TRUE(ran("kwb11.exe")) << "the suspended-sign dialog is shown"; }},
-      {SignMode::SuspendedSignChoice, false, "F12", SignMode::Signs},
-      {SignMode::SuspendedSignConfirm, false, "F2", SignMode::SuspendedSignSaved, none,
+      {42, false, "F12", 20},
+      {43, false, "F2", 44, none,
        [this] {
          w().line.seg = a;
          w().wire.signX = 50;
@@ -578,14 +560,13 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          ASSERT_GE(t.l_znak1, 0);
          EXPECT_EQ(50.0f, t.znak1[t.l_znak1].x);
        }},
-      {SignMode::SuspendedSignConfirm, false, "Tab", SignMode::SuspendedSignConfirm, none, {},
-       [this] { EXPECT_NEAR(M_PI, std::fabs(w().wire.wireAngle), 1e-9); }},
-      {SignMode::SuspendedSignConfirm, false, "F12", SignMode::Signs},
-      {SignMode::SuspendedSignSaved, false, "Enter", SignMode::Signs},
-      {SignMode::SuspendedSignSaved, false, "F4", SignMode::WireLine},
+      {43, false, "Tab", 43, none, {}, [this] { EXPECT_NEAR(M_PI, std::fabs(w().wire.wireAngle), 1e-9); }},
+      {43, false, "F12", 20},
+      {44, false, "Enter", 20},
+      {44, false, "F4", 41},
 
       // Street names.
-      {SignMode::StreetNaming, false, "Enter", SignMode::StreetsNamed, none,
+      {8, false, "Enter", 9, none,
        [this] {
          t.stid[a] = -2;
          t.stid[b] = 5;
@@ -596,26 +577,25 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          EXPECT_EQ(0, t.stid[a]);
          EXPECT_EQ(1, st().znStreetNameSel);
        }},
-      {SignMode::StreetNaming, false, "Delete", SignMode::Idle, {39}, [this] { t.stid[a] = 0; },
-       [this] { EXPECT_EQ(-1, t.stid[a]); }},
+      {8, false, "Delete", 0, {39}, [this] { t.stid[a] = 0; }, [this] { EXPECT_EQ(-1, t.stid[a]); }},
       // Leaving asks whether to wipe every name; no keeps them.
-      {SignMode::StreetNaming, false, "F6", SignMode::Idle, {39},
+      {8, false, "F6", 0, {39},
        [this] {
          t.stid[a] = 0;
          answer = 0;
        },
        [this] { EXPECT_EQ(0, t.stid[a]); }},
-      {SignMode::StreetsNamed, false, "F10", SignMode::MapLabels},
-      {SignMode::StreetsNamed, false, "F2", SignMode::StreetsNamed, none, [this] { dialog("kwb07.exe"); },
+      {9, false, "F10", 10},
+      {9, false, "F2", 9, none, [this] { dialog("kwb07.exe"); },
        [this] { EXPECT_TRUE(ran("kwb07.exe")) << "the label dialog is shown"; }},
-      {SignMode::StreetsNamed, false, "F9", SignMode::NamePlates},
-      {SignMode::StreetsNamed, false, "F6", SignMode::Idle},
-      {SignMode::MapLabels, false, "F11", SignMode::LabelRemove},
-      {SignMode::MapLabels, false, "F12", SignMode::LabelChangePick},
-      {SignMode::MapLabels, false, "Tab", SignMode::PlanView},
-      {SignMode::MapLabels, false, "Delete", SignMode::StreetsNamed, {46}},
-      {SignMode::MapLabels, false, "F6", SignMode::StreetsNamed},
-      {SignMode::LabelRemove, false, "BackSpace", SignMode::LabelRemove, none,
+      {9, false, "F9", 16},
+      {9, false, "F6", 0},
+      {10, false, "F11", 11},
+      {10, false, "F12", 12},
+      {10, false, "Tab", 15},
+      {10, false, "Delete", 9, {46}},
+      {10, false, "F6", 9},
+      {11, false, "BackSpace", 11, none,
        [this] {
          signedit::LabelWork& l = w().label;
          l.picked = true;
@@ -624,20 +604,20 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          t.mn[a].f = -13;
        },
        [this] { EXPECT_EQ(7.0f, t.mn[a].f); }},
-      {SignMode::LabelRemove, false, "F6", SignMode::MapLabels},
-      {SignMode::LabelChangePick, false, "'+'", SignMode::LabelNewSegment},
-      {SignMode::LabelChangePick, false, "F6", SignMode::MapLabels},
-      {SignMode::LabelAdjust, false, "Стрелки", SignMode::LabelAdjust, none, [this] { w().label.segment = a; },
+      {11, false, "F6", 10},
+      {12, false, "'+'", 14},
+      {12, false, "F6", 10},
+      {13, false, "Стрелки", 13, none, [this] { w().label.segment = a; },
        [this] { EXPECT_EQ(1.0f, w().label.dy); }},
-      {SignMode::LabelAdjust, false, "( )", SignMode::LabelAdjust, none, [this] { w().label.segment = a; },
+      {13, false, "( )", 13, none, [this] { w().label.segment = a; },
        [this] { EXPECT_EQ(1.0f, w().label.dAngle); }},
-      {SignMode::LabelAdjust, false, "< >", SignMode::LabelAdjust, none, [this] { w().label.segment = a; },
+      {13, false, "< >", 13, none, [this] { w().label.segment = a; },
        [this] { EXPECT_EQ(1.0f, w().label.dSize); }},
-      {SignMode::LabelAdjust, false, "Tab", SignMode::LabelAdjust, none, [this] { w().label.segment = a; },
+      {13, false, "Tab", 13, none, [this] { w().label.segment = a; },
        [this] { EXPECT_EQ(180.0f, w().label.dAngle); }},
-      {SignMode::LabelAdjust, false, "F6", SignMode::LabelChangePick},
-      {SignMode::LabelNewSegment, false, "F6", SignMode::LabelChangePick},
-      {SignMode::PlanView, false, "F5", SignMode::PlanView, none,
+      {13, false, "F6", 12},
+      {14, false, "F6", 12},
+      {15, false, "F5", 15, none,
        [this] {
          osg::ref_ptr<osg::Switch> sw = new osg::Switch;
          sw->setName("@sw005");
@@ -648,123 +628,115 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          ASSERT_TRUE(w().fkSwitch[0].valid());
          EXPECT_FALSE(w().fkSwitch[0]->getValue(0));
        }},
-      {SignMode::PlanView, false, "F3", SignMode::PlanView, none, groundShown,
-       [this] { EXPECT_EQ(1, countNamed(models.get(), "_fon_temp")); }},
-      {SignMode::PlanView, false, "F4", SignMode::PlanView, none, groundShown,
-       [this] { EXPECT_EQ(1, countNamed(models.get(), "_fon_temp")); }},
-      {SignMode::PlanView, false, "Tab", SignMode::PlanView, none, {}, [this] { EXPECT_EQ(1, st().znAdviceShown); }},
-      {SignMode::PlanView, false, "F6", SignMode::MapLabels},
+      {15, false, "F3", 15, none, groundShown, [this] { EXPECT_EQ(1, countNamed(models.get(), "_fon_temp")); }},
+      {15, false, "F4", 15, none, groundShown, [this] { EXPECT_EQ(1, countNamed(models.get(), "_fon_temp")); }},
+      {15, false, "Tab", 15, none, {}, [this] { EXPECT_EQ(1, st().znAdviceShown); }},
+      {15, false, "F6", 10},
       // The crossing's stretches are too short for a plate: it says so.
-      {SignMode::NamePlates, false, "F8", SignMode::NamePlates, {52},
+      {16, false, "F8", 16, {52},
        [this] {
          t.stid[a] = 0;
          ASSERT_TRUE(kvo::writeFileAtomic("aux_file.x01", kvo1make::auxCrossingBytes({a, {1, 2, 3, 4, 5, 6}})));
        },
        [this] { EXPECT_TRUE(w().fkStabs.tAll.valid()); }},
-      {SignMode::NamePlates, false, "Delete", SignMode::NamePlates, {54}, [this] { w().background.stabPlaced = true; },
+      {16, false, "Delete", 16, {54}, [this] { w().background.stabPlaced = true; },
        [this] { EXPECT_FALSE(w().background.stabPlaced); }},
-      {SignMode::NamePlates, false, "F6", SignMode::StreetsNamed},
+      {16, false, "F6", 9},
 
       // Routes, stops and their branches.
-      {SignMode::StreetModes, false, "F2", SignMode::Routes, none, [this] { st().znRouteShowOn = 1; },
-       [this] { EXPECT_EQ(0, st().znRouteShowOn); }},
-      {SignMode::StreetModes, false, "F3", SignMode::Kiosks, none,
+      {22, false, "F2", 23, none, [this] { st().znRouteShowOn = 1; }, [this] { EXPECT_EQ(0, st().znRouteShowOn); }},
+      {22, false, "F3", 30, none,
        [this] {
          enterKiosks();
-         setMode(SignMode::StreetModes);
+         setMode(22);
        },
        [this] { EXPECT_EQ(0, editor->handlerWork().kiosk.l_kio); }},
-      {SignMode::StreetModes, false, "F4", SignMode::LampPick},
-      {SignMode::StreetModes, false, "F5", SignMode::Marking},
-      {SignMode::StreetModes, false, "F6", SignMode::DrawnLines},
-      {SignMode::StreetModes, false, "F7", SignMode::Idle},
-      {SignMode::StreetModes, false, "F8", SignMode::Stops, none, {}, [this] { EXPECT_EQ(1, st().znRouteShowOn); }},
-      {SignMode::Routes, false, "F3", SignMode::RouteFirstStreet, none, {},
-       [this] { EXPECT_FALSE(st().znMessageText.empty()); }},
-      {SignMode::Routes, false, "F4", SignMode::RouteChangePick},
-      {SignMode::Routes, false, "F2", SignMode::StreetModes},
-      {SignMode::RouteStreetConfirm, false, "Enter", SignMode::RouteNextStreet, none,
+      {22, false, "F4", 37},
+      {22, false, "F5", 73},
+      {22, false, "F6", 84},
+      {22, false, "F7", 0},
+      {22, false, "F8", 88, none, {}, [this] { EXPECT_EQ(1, st().znRouteShowOn); }},
+      {23, false, "F3", 24, none, {}, [this] { EXPECT_FALSE(st().znMessageText.empty()); }},
+      {23, false, "F4", 27},
+      {23, false, "F2", 22},
+      {25, false, "Enter", 26, none,
        [this] {
          editor->handlerWork().route.current = 1;
          editor->handlerWork().route.selected = a;
        },
        [this] { EXPECT_TRUE(signedit::znSegmentHasRoute(t, false, a, 1)); }},
-      {SignMode::RouteStreetConfirm, false, "BackSpace", SignMode::RouteFirstStreet},
-      {SignMode::RouteNextStreet, false, "F3", SignMode::Routes, none, routeOnA,
-       [this] { EXPECT_TRUE(signedit::znSegmentHasRoute(t, false, a, 1)); }},
-      {SignMode::RouteChangePick, false, "F4", SignMode::Routes},
-      {SignMode::RouteSegmentPicked, false, "Delete", SignMode::RouteChosen, none, routeOnA,
-       [this] { EXPECT_FALSE(signedit::znSegmentHasRoute(t, false, a, 1)); }},
-      {SignMode::RouteSegmentPicked, false, "BackSpace", SignMode::RouteChosen},
-      {SignMode::Stops, false, "F3", SignMode::StopPlace, none, {}, [this] { EXPECT_EQ(1, st().znMode89Kind); }},
-      {SignMode::Stops, false, "F4", SignMode::StopPlace, none, {}, [this] { EXPECT_EQ(2, st().znMode89Kind); }},
-      {SignMode::Stops, false, "F5", SignMode::StopPlace, none, {}, [this] { EXPECT_EQ(3, st().znMode89Kind); }},
-      {SignMode::Stops, false, "F6", SignMode::StopPlace, none, {}, [this] { EXPECT_EQ(4, st().znMode89Kind); }},
-      {SignMode::Stops, false, "F8", SignMode::StopPlace, none, {}, [this] { EXPECT_EQ(20, st().znMode89Kind); }},
-      {SignMode::Stops, false, "F7", SignMode::StopDeletePick},
+      {25, false, "BackSpace", 24},
+      {26, false, "F3", 23, none, routeOnA, [this] { EXPECT_TRUE(signedit::znSegmentHasRoute(t, false, a, 1)); }},
+      {27, false, "F4", 23},
+      {29, false, "Delete", 28, none, routeOnA, [this] { EXPECT_FALSE(signedit::znSegmentHasRoute(t, false, a, 1)); }},
+      {29, false, "BackSpace", 28},
+      {88, false, "F3", 89, none, {}, [this] { EXPECT_EQ(1, st().znMode89Kind); }},
+      {88, false, "F4", 89, none, {}, [this] { EXPECT_EQ(2, st().znMode89Kind); }},
+      {88, false, "F5", 89, none, {}, [this] { EXPECT_EQ(3, st().znMode89Kind); }},
+      {88, false, "F6", 89, none, {}, [this] { EXPECT_EQ(4, st().znMode89Kind); }},
+      {88, false, "F8", 89, none, {}, [this] { EXPECT_EQ(20, st().znMode89Kind); }},
+      {88, false, "F7", 91},
       // Reached from 22 with F8: the routes it leads to are the tram routes.
-      {SignMode::Stops, false, "F2", SignMode::Routes, none, [this] { st().znRouteShowOn = 1; },
-       [this] { EXPECT_EQ(1, st().znRouteShowOn); }},
-      {SignMode::Stops, false, "F12", SignMode::StreetModes},
-      {SignMode::StopPlace, false, "F12", SignMode::Stops, none, [this] { st().znMode89Kind = 1; }},
-      {SignMode::StopConfirm, false, "F2", SignMode::Stops, none, pendingStop,
+      {88, false, "F2", 23, none, [this] { st().znRouteShowOn = 1; }, [this] { EXPECT_EQ(1, st().znRouteShowOn); }},
+      {88, false, "F12", 22},
+      {89, false, "F12", 88, none, [this] { st().znMode89Kind = 1; }},
+      {90, false, "F2", 88, none, pendingStop,
        [this] {
          ASSERT_EQ(0, t.l_tas);
          EXPECT_EQ(0, t.tas[0].dbl);
        }},
-      {SignMode::StopConfirm, false, "Enter", SignMode::Stops, none, pendingStop,
+      {90, false, "Enter", 88, none, pendingStop,
        [this] {
          ASSERT_EQ(0, t.l_tas);
          EXPECT_EQ(1, t.tas[0].dbl);
        }},
-      {SignMode::StopConfirm, false, "F12", SignMode::Stops},
-      {SignMode::StopDeletePick, false, "F12", SignMode::Stops},
-      {SignMode::StopDeleteConfirm, false, "Delete", SignMode::Stops, none,
+      {90, false, "F12", 88},
+      {91, false, "F12", 88},
+      {92, false, "Delete", 88, none,
        [this] {
          t.tas[0] = planedit::StopEntry{1, 0, static_cast<std::int16_t>(a), 30, -10, 0, 0};
          t.l_tas = 0;
          editor->handlerWork().tasSelected = 0;
        },
        [this] { EXPECT_EQ(13, t.tas[0].tip); }},
-      {SignMode::StopDeleteConfirm, false, "F12", SignMode::Stops},
+      {92, false, "F12", 88},
 
       // Kiosks and posters.
-      {SignMode::Kiosks, false, "F5", SignMode::KioskLanePoints},
-      {SignMode::Kiosks, false, "F4", SignMode::KioskScenePreview, none, [this] { enterKiosks(); }},
-      {SignMode::Kiosks, false, "Delete", SignMode::KioskDeleteArea},
-      {SignMode::Kiosks, false, "F2", SignMode::Kiosks, none, [this] { dialog("notepad"); },
-       [this] { EXPECT_TRUE(ran("notepad")); }},
-      {SignMode::Kiosks, false, "F7", SignMode::Idle},
-      {SignMode::KioskLanePoints, false, "F7", SignMode::Kiosks},
-      {SignMode::KioskLanePreview, false, "Enter", SignMode::KioskLanePoints},
-      {SignMode::KioskLanePreview, false, "F3", SignMode::KioskLanePreview, none,
+      {30, false, "F5", 31},
+      {30, false, "F4", 33, none, [this] { enterKiosks(); }},
+      {30, false, "Delete", 34},
+      {30, false, "F2", 30, none, [this] { dialog("notepad"); }, [this] { EXPECT_TRUE(ran("notepad")); }},
+      {30, false, "F7", 0},
+      {31, false, "F7", 30},
+      {32, false, "Enter", 31},
+      {32, false, "F3", 32, none,
        [this] {
          enterKiosks();
          ASSERT_TRUE(press(GA::KEY_F5));
          // The side of the road, the lane's start and its end.
          for (osg::Vec2d p : {osg::Vec2d(50, -10), osg::Vec2d(10, -5), osg::Vec2d(90, -5)})
            ASSERT_TRUE(click(p.x(), p.y()));
-         ASSERT_EQ(SignMode::KioskLanePreview, mode());
+         ASSERT_EQ(32, mode());
        }},
-      {SignMode::KioskLanePreview, false, "F7", SignMode::KioskLanePoints},
-      {SignMode::KioskScenePreview, false, "Enter", SignMode::Idle},
-      {SignMode::KioskScenePreview, false, "Delete", SignMode::Idle},
-      {SignMode::KioskDeleteArea, false, "F7", SignMode::Kiosks},
-      {SignMode::KioskDeleteConfirm, false, "Enter", SignMode::Kiosks},
-      {SignMode::KioskDeleteConfirm, false, "F7", SignMode::Kiosks},
+      {32, false, "F7", 31},
+      {33, false, "Enter", 0},
+      {33, false, "Delete", 0},
+      {34, false, "F7", 30},
+      {35, false, "Enter", 30},
+      {35, false, "F7", 30},
 
       // Street lamps: the lamp at (12, 34) picked and moved by clicks.
-      {SignMode::LampPick, false, "F7", SignMode::Idle},
-      {SignMode::LampPlace, false, "F7", SignMode::Idle},
-      {SignMode::LampMoveConfirm, false, "Enter", SignMode::LampPick, none,
+      {37, false, "F7", 0},
+      {38, false, "F7", 0},
+      {39, false, "Enter", 37, none,
        [this] {
-         setMode(SignMode::StreetModes);
+         setMode(22);
          ASSERT_TRUE(press(GA::KEY_F4));
-         ASSERT_EQ(SignMode::LampPick, mode());
+         ASSERT_EQ(37, mode());
          ASSERT_TRUE(click(12, 34));
-         ASSERT_EQ(SignMode::LampPlace, mode());
+         ASSERT_EQ(38, mode());
          ASSERT_TRUE(click(20, 40));
-         ASSERT_EQ(SignMode::LampMoveConfirm, mode());
+         ASSERT_EQ(39, mode());
        },
        [] {
          signedit::LampState lamps;
@@ -772,87 +744,81 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          EXPECT_EQ(20.0f, lamps.xfnr[0]);
          EXPECT_EQ(40.0f, lamps.yfnr[0]);
        }},
-      {SignMode::LampMoveConfirm, false, "F7", SignMode::Idle},
+      {39, false, "F7", 0},
 
       // Objects on the road.
-      {SignMode::RoadObjects, false, "F3", SignMode::LaneObjects},
-      {SignMode::RoadObjects, false, "F4", SignMode::BumpLine},
-      {SignMode::RoadObjects, false, "F12", SignMode::Idle},
-      {SignMode::LaneObjects, false, "F3", SignMode::LaneObjectLine},
-      {SignMode::LaneObjects, false, "F4", SignMode::AutoSignObjectsLine},
-      {SignMode::LaneObjects, false, "F5", SignMode::SignGroupLine},
-      {SignMode::LaneObjects, false, "F12", SignMode::Idle},
-      {SignMode::LaneObjectChoice, false, "F5", SignMode::LaneObjectChoice, none, [this] { dialog("kwb12.exe"); },
+      {45, false, "F3", 46},
+      {45, false, "F4", 56},
+      {45, false, "F12", 0},
+      {46, false, "F3", 47},
+      {46, false, "F4", 51},
+      {46, false, "F5", 53},
+      {46, false, "F12", 0},
+      {48, false, "F5", 48, none, [this] { dialog("kwb12.exe"); },
        [this] { EXPECT_TRUE(ran("kwb12.exe")) << "the object dialog is shown"; }},
-      {SignMode::LaneObjectChoice, false, "F12", SignMode::Idle},
-      {SignMode::LaneObjectConfirm, false, "F2", SignMode::LaneObjectSaved, none,
+      {48, false, "F12", 0},
+      {49, false, "F2", 50, none,
        [this] {
          w().line.seg = a;
          w().line.end = 1;
          w().curObjectNumber = 0;
        },
        [this] { EXPECT_EQ(0, t.l_rac); }},
-      {SignMode::LaneObjectConfirm, false, "F12", SignMode::Idle},
-      {SignMode::LaneObjectSaved, false, "Enter", SignMode::LaneObjectLine},
-      {SignMode::LaneObjectSaved, false, "F4", SignMode::LaneObjectChoice},
-      {SignMode::AutoSignObjectsConfirm, false, "F2", SignMode::AutoSignObjectsLine},
-      {SignMode::AutoSignObjectsConfirm, false, "F12", SignMode::Idle},
-      {SignMode::SignGroupConfirm, false, "F5", SignMode::SignGroupSignPlace, none,
-       [this] { t.cms[t.l_cms + 1].k = 1; }},
-      {SignMode::SignGroupConfirm, false, "Tab", SignMode::SignGroupConfirm, none, [this] { t.cms[t.l_cms + 1].k = 1; },
+      {49, false, "F12", 0},
+      {50, false, "Enter", 47},
+      {50, false, "F4", 48},
+      {52, false, "F2", 51},
+      {52, false, "F12", 0},
+      {55, false, "F5", 54, none, [this] { t.cms[t.l_cms + 1].k = 1; }},
+      {55, false, "Tab", 55, none, [this] { t.cms[t.l_cms + 1].k = 1; },
        [this] { EXPECT_NEAR(M_PI, std::fabs(t.cms[t.l_cms + 1].pa[0]), 1e-5); }},
-      {SignMode::SignGroupConfirm, false, "F2", SignMode::Idle, none, [this] { t.cms[t.l_cms + 1].k = 2; },
-       [this] { EXPECT_EQ(0, t.l_cms); }},
-      {SignMode::SignGroupConfirm, false, "F12", SignMode::Idle},
-      {SignMode::BumpConfirm, false, "F5", SignMode::BumpSignPlace},
-      {SignMode::BumpConfirm, false, "F2", SignMode::Idle, none, {}, [this] { EXPECT_EQ(0, t.l_idn); }},
-      {SignMode::BumpConfirm, false, "F12", SignMode::Idle},
-      {SignMode::BumpSignConfirm, false, "F2", SignMode::Idle, none, {}, [this] { EXPECT_EQ(0, t.l_idn); }},
-      {SignMode::BumpSignConfirm, false, "Tab", SignMode::BumpSignConfirm, none, {},
-       [this] { EXPECT_NEAR(M_PI, std::fabs(t.idn[t.l_idn + 1].a), 1e-5); }},
-      {SignMode::BumpSignConfirm, false, "F12", SignMode::Idle},
+      {55, false, "F2", 0, none, [this] { t.cms[t.l_cms + 1].k = 2; }, [this] { EXPECT_EQ(0, t.l_cms); }},
+      {55, false, "F12", 0},
+      {58, false, "F5", 59},
+      {58, false, "F2", 0, none, {}, [this] { EXPECT_EQ(0, t.l_idn); }},
+      {58, false, "F12", 0},
+      {60, false, "F2", 0, none, {}, [this] { EXPECT_EQ(0, t.l_idn); }},
+      {60, false, "Tab", 60, none, {}, [this] { EXPECT_NEAR(M_PI, std::fabs(t.idn[t.l_idn + 1].a), 1e-5); }},
+      {60, false, "F12", 0},
 
       // Marking and lanes.
-      {SignMode::Marking, false, "F5", SignMode::StretchStartLine},
-      {SignMode::Marking, false, "F6", SignMode::ToCrossingLine},
-      {SignMode::Marking, false, "F7", SignMode::SegmentLine},
-      {SignMode::Marking, false, "F8", SignMode::SplitLine},
-      {SignMode::Marking, false, "F12", SignMode::Idle},
-      {SignMode::StretchMarking, false, "F2", SignMode::StretchConfirm, none, stretchOnA},
-      {SignMode::StretchEndsMarking, false, "F2", SignMode::StretchConfirm, none, stretchOnA},
-      {SignMode::ToCrossingMarking, false, "F2", SignMode::ToCrossingConfirm, none, stretchOnA},
-      {SignMode::SegmentMarking, false, "F2", SignMode::SegmentConfirm, none, stretchOnA},
-      {SignMode::StretchConfirm, false, "Enter", SignMode::Idle, none,
+      {73, false, "F5", 61},
+      {73, false, "F6", 74},
+      {73, false, "F7", 78},
+      {73, false, "F8", 82},
+      {73, false, "F12", 0},
+      {63, false, "F2", 64, none, stretchOnA},
+      {71, false, "F2", 64, none, stretchOnA},
+      {75, false, "F2", 77, none, stretchOnA},
+      {79, false, "F2", 80, none, stretchOnA},
+      {64, false, "Enter", 0, none,
        [&] {
          stretchOnA();
          w().laneCodeLetter = -1;
        }},
-      {SignMode::ToCrossingConfirm, false, "Enter", SignMode::Idle, none,
+      {77, false, "Enter", 0, none,
        [&] {
          stretchOnA();
          w().laneCodeLetter = -1;
        }},
-      {SignMode::SegmentConfirm, false, "Enter", SignMode::Idle, none,
+      {80, false, "Enter", 0, none,
        [&] {
          stretchOnA();
          w().laneCodeLetter = '|';
        },
        [this] { EXPECT_EQ(3, t.t2st[a]); }},
-      {SignMode::SplitConfirm, false, "Enter", SignMode::Idle, none,
+      {83, false, "Enter", 0, none,
        [&] {
          stretchOnA();
          w().laneCodeLetter = -1;
        }},
 
       // Drawn lines.
-      {SignMode::DrawnLines, false, "F2", SignMode::DrawnLineFirstPoint, none,
-       [this] { dialog("kwb14.exe", "printf '2\\n' > kwb14.out\n"); }},
-      {SignMode::DrawnLines, false, "F3", SignMode::DrawnLineFirstPoint, none,
-       [this] { dialog("kwb16.exe", "printf '8\\n1\\n0\\n0\\n0\\n0\\n' > kwb16.out\n");},
+      {84, false, "F2", 85, none, [this] { dialog("kwb14.exe", "printf '2\\n' > kwb14.out\n"); }},
+      {84, false, "F3", 85, none, [this] { dialog("kwb16.exe", "printf '8\\n1\\n0\\n0\\n0\\n0\\n' > kwb16.out\n"); },
        [this] { EXPECT_EQ(1, w().drawn.drwToLd2); }},
-      {SignMode::DrawnLines, false, "F4", SignMode::DrawnLineDeletePick, none, {},
-       [this] { EXPECT_EQ(1, w().drawnFile); }},
-      {SignMode::DrawnLines, false, "F5", SignMode::DrawnLineDeletePick, none,
+      {84, false, "F4", 104, none, {}, [this] { EXPECT_EQ(1, w().drawnFile); }},
+      {84, false, "F5", 104, none,
        [this] {
          std::string rec;
          kvo::ByteWriter out(rec);
@@ -862,10 +828,10 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          ASSERT_TRUE(folder.write("Scene000.ld2", rec));
        },
        [this] { EXPECT_EQ(2, w().drawnFile); }},
-      {SignMode::DrawnLines, false, "F12", SignMode::Idle},
-      {SignMode::DrawnLineFirstPoint, false, "F12", SignMode::Idle},
-      {SignMode::DrawnLinePoints, false, "правая кнопка", SignMode::DrawnLineConfirm},
-      {SignMode::DrawnLineConfirm, false, "Enter", SignMode::Idle, none,
+      {84, false, "F12", 0},
+      {85, false, "F12", 0},
+      {86, false, "правая кнопка", 87},
+      {87, false, "Enter", 0, none,
        [this] {
          std::filesystem::remove("Scene000.ld1");
          signedit::DrawnLineState& d = w().drawn;
@@ -874,73 +840,62 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
          d.drwX[1] = 0, d.drwY[1] = 10, d.drwX[2] = 50, d.drwY[2] = 10;
        },
        [this] { EXPECT_EQ(20u, folder.read("Scene000.ld1").size()); }},
-      {SignMode::DrawnLineConfirm, false, "F12", SignMode::Idle},
-      {SignMode::DrawnLineDeletePick, false, "F12", SignMode::Idle},
-      {SignMode::DrawnLineDeleteConfirm, false, "Enter", SignMode::Idle, none,
+      {87, false, "F12", 0},
+      {104, false, "F12", 0},
+      {105, false, "Enter", 0, none,
        [&] {
          drawnRecordFile();
          w().drawnFile = 1;
          w().drawnDelChoice = 1;
        },
        [this] { EXPECT_EQ(0u, folder.read("Scene000.ld1").size()); }},
-      {SignMode::DrawnLineDeleteConfirm, false, "F12", SignMode::Idle},
+      {105, false, "F12", 0},
 
       // Other modes: buildings, billboards, trees.
-      {SignMode::MoreModes, false, "F2", SignMode::StreetModes},
-      {SignMode::MoreModes, false, "F3", SignMode::SceneryModes},
-      {SignMode::MoreModes, false, "F12", SignMode::Idle},
-      {SignMode::SceneryModes, false, "F2", SignMode::BuildingPick},
-      {SignMode::SceneryModes, false, "F3", SignMode::Billboards, none, billboard},
-      {SignMode::SceneryModes, false, "F4", SignMode::SegmentLine},
-      {SignMode::SceneryModes, false, "F5", SignMode::TreeRowStart},
-      {SignMode::SceneryModes, false, "F6", SignMode::TreeZonePick},
-      {SignMode::SceneryModes, false, "F7", SignMode::SceneryModes, none, {},
-       [this] { EXPECT_EQ(0, st().znMode94Hint); }},
-      {SignMode::BuildingPick, false, "F12", SignMode::Idle},
-      {SignMode::BuildingPicked, false, "F2", SignMode::BuildingStreetLine, none, [&] { building(0); },
-       [this] { EXPECT_TRUE(w().line.firstPoint); }},
-      {SignMode::BuildingPicked, false, "F12", SignMode::Idle},
-      {SignMode::BuildingBinding, false, "F2", SignMode::BuildingPick, none, [&] { building(0); },
-       [this] { EXPECT_EQ(a, t.bld[0].bstn); }},
-      {SignMode::BuildingBinding, false, "F12", SignMode::Idle},
-      {SignMode::Billboards, false, "F3", SignMode::BillboardLine},
-      {SignMode::Billboards, false, "F4", SignMode::BillboardLine},
-      {SignMode::Billboards, false, "F12", SignMode::SceneryModes},
-      {SignMode::BillboardPicked, false, "F2", SignMode::BillboardPicked, none,
+      {93, false, "F2", 22},
+      {93, false, "F3", 94},
+      {93, false, "F12", 0},
+      {94, false, "F2", 95},
+      {94, false, "F3", 101, none, billboard},
+      {94, false, "F4", 78},
+      {94, false, "F5", 107},
+      {94, false, "F6", 110},
+      {94, false, "F7", 94, none, {}, [this] { EXPECT_EQ(0, st().znMode94Hint); }},
+      {95, false, "F12", 0},
+      {96, false, "F2", 98, none, [&] { building(0); }, [this] { EXPECT_TRUE(w().line.firstPoint); }},
+      {96, false, "F12", 0},
+      {97, false, "F2", 95, none, [&] { building(0); }, [this] { EXPECT_EQ(a, t.bld[0].bstn); }},
+      {97, false, "F12", 0},
+      {101, false, "F3", 103},
+      {101, false, "F4", 103},
+      {101, false, "F12", 94},
+      {102, false, "F2", 102, none,
        [&] {
          billboard();
          dialog("kwb15.exe");
        },
        [this] { EXPECT_TRUE(ran("kwb15.exe")) << "the billboard dialog is shown"; }},
-      {SignMode::BillboardPicked, false, "Delete", SignMode::Billboards, none, billboard,
-       [this] { EXPECT_EQ(-1, t.abbi[0].g); }},
-      {SignMode::BillboardPicked, false, "F12", SignMode::Billboards},
-      {SignMode::TreeRowStart, false, "F2", SignMode::TreeRowStart, none,
+      {102, false, "Delete", 101, none, billboard, [this] { EXPECT_EQ(-1, t.abbi[0].g); }},
+      {102, false, "F12", 101},
+      {107, false, "F2", 107, none,
        [this] {
          std::string answer;
          for (int i = 0; i < planedit::PlanTables::kFtSettings; ++i) answer += "7\\n";
          dialog("kwb17.exe", "printf '" + answer + "' > kwb17.out\n");
        },
        [this] { EXPECT_EQ(7, t.ftCur[0]); }},
-      {SignMode::TreeRowStart, false, "F12", SignMode::SceneryModes},
-      {SignMode::TreeRowConfirm, false, "Enter", SignMode::TreeRowStart, none, {}, [this] { EXPECT_EQ(0, t.l_ft); }},
-      {SignMode::TreeRowConfirm, false, "правая кнопка", SignMode::TreeRowStart, none, {},
-       [this] { EXPECT_EQ(0, t.l_ft); }},
-      {SignMode::TreeRowConfirm, false, "F12", SignMode::SceneryModes},
-      {SignMode::TreeZonePick, false, "F12", SignMode::SceneryModes},
-      {SignMode::TreeZoneDeleteConfirm, false, "Enter", SignMode::TreeZonePick},
-      {SignMode::TreeZoneDeleteConfirm, false, "F12", SignMode::SceneryModes},
+      {107, false, "F12", 94},
+      {109, false, "Enter", 107, none, {}, [this] { EXPECT_EQ(0, t.l_ft); }},
+      {109, false, "правая кнопка", 107, none, {}, [this] { EXPECT_EQ(0, t.l_ft); }},
+      {109, false, "F12", 94},
+      {110, false, "F12", 94},
+      {111, false, "Enter", 110},
+      {111, false, "F12", 94},
   };
   // The lane and marking steps that only end: "(F12 - выход)" or cancel.
-  for (SignMode m :
-       {SignMode::StretchMarking, SignMode::StretchConfirm, SignMode::SegmentTableFull, SignMode::StretchBroken,
-        SignMode::MarkingPresent, SignMode::ChangeImpossible, SignMode::StretchEndsMarking, SignMode::StretchTooShort,
-        SignMode::ToCrossingMarking, SignMode::NoCrossingEnd, SignMode::ToCrossingConfirm, SignMode::SegmentMarking,
-        SignMode::SegmentConfirm, SignMode::WholeSegmentOnly, SignMode::SplitConfirm})
-    rows.push_back(modeOnly(m, "F12", SignMode::Idle));
+  for (int m : {63, 64, 65, 67, 68, 69, 71, 72, 75, 76, 77, 79, 80, 81, 83}) rows.push_back(modeOnly(m, "F12", 0));
   // The lane dialog of F3 is shown in each lane mode.
-  for (SignMode m :
-       {SignMode::StretchMarking, SignMode::StretchEndsMarking, SignMode::ToCrossingMarking, SignMode::SegmentMarking})
+  for (int m : {63, 71, 75, 79})
     rows.push_back({m, false, "F3", m, none, [this, stretchOnA] {
                       stretchOnA();
                       dialog("kwb13.exe");
@@ -950,14 +905,13 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
   // Every key a prompt names has its row, and every row's key is named by
   // its mode's prompt.
   std::set<std::string> covered;
-  for (const Row& r : rows) covered.insert(std::to_string(modeNumber(r.mode)) + (r.alt ? "+" : "") + " " + r.key);
+  for (const Row& r : rows) covered.insert(std::to_string(r.mode) + (r.alt ? "+" : "") + " " + r.key);
   std::set<std::string> promised;
-  for (int n = 0; n <= 113; ++n) {
-    const SignMode m = static_cast<SignMode>(n);
+  for (int m = 0; m <= 113; ++m) {
     for (bool alt : {false, true}) {
       if (alt && !hasAlternative(m)) continue;
       for (const std::string& k : promisedKeys(promptText(shownState(m, alt))))
-        promised.insert(std::to_string(n) + (alt ? "+" : "") + " " + k);
+        promised.insert(std::to_string(m) + (alt ? "+" : "") + " " + k);
     }
   }
   for (const std::string& p : promised) EXPECT_TRUE(covered.count(p)) << "no row for the prompt's " << p;
@@ -966,7 +920,7 @@ TEST_F(PromptKeys, EveryKeyAPromptNamesDoesWhatThePromptSays) {
   for (const Row& r : rows) {
     for (int key : {keyCode(r.key), int(GA::KEY_KP_Enter)}) {
       if (key == GA::KEY_KP_Enter && std::string(r.key) != "Enter") continue;
-      SCOPED_TRACE(std::to_string(modeNumber(r.mode)) + (r.alt ? " (free placement) " : " ") + r.key +
+      SCOPED_TRACE(std::to_string(r.mode) + (r.alt ? " (free placement) " : " ") + r.key +
                    (key == GA::KEY_KP_Enter ? " on the keypad" : ""));
       run(r, key);
     }
@@ -983,23 +937,23 @@ TEST_F(PromptKeys, ADrawnLineEndsWithTheRightButtonAndIsStoredByEitherEnter) {
     std::filesystem::remove("Scene000.ld1");
     dialog("kwb14.exe", "printf '2\\n' > kwb14.out\n");
     for (int key : {GA::KEY_F7, GA::KEY_F2, GA::KEY_F6, GA::KEY_F2}) ASSERT_TRUE(press(key));
-    ASSERT_EQ(SignMode::DrawnLineFirstPoint, mode());
+    ASSERT_EQ(85, mode());
     EXPECT_EQ(TukSysClass::prompt(207), shown("sovet"));
     EXPECT_TRUE(press(enter));
-    EXPECT_EQ(SignMode::DrawnLineFirstPoint, mode());
+    EXPECT_EQ(85, mode());
     ASSERT_TRUE(click(10, 20));
-    ASSERT_EQ(SignMode::DrawnLinePoints, mode());
+    ASSERT_EQ(86, mode());
     EXPECT_EQ(TukSysClass::prompt(208), shown("sovet"));
     ASSERT_TRUE(click(50, 20));
     ASSERT_TRUE(click(90, 30));
     EXPECT_TRUE(press(enter));
-    EXPECT_EQ(SignMode::DrawnLinePoints, mode()) << "the line goes on until the right button";
+    EXPECT_EQ(86, mode()) << "the line goes on until the right button";
     EXPECT_FALSE(kvo::fileExists("Scene000.ld1"));
     ASSERT_TRUE(click(95, 30, GA::RIGHT_MOUSE_BUTTON));
-    ASSERT_EQ(SignMode::DrawnLineConfirm, mode());
+    ASSERT_EQ(87, mode());
     EXPECT_EQ(TukSysClass::prompt(209), shown("sovet"));
     EXPECT_TRUE(press(enter));
-    EXPECT_EQ(SignMode::Idle, mode());
+    EXPECT_EQ(0, mode());
     const std::string bytes = folder.read("Scene000.ld1");
     ASSERT_EQ(40u, bytes.size()) << "two records, one for each stretch of the line";
     kvo::ByteReader in(bytes);
@@ -1019,19 +973,19 @@ TEST_F(PromptKeys, ADrawnLineEndsWithTheRightButtonAndIsStoredByEitherEnter) {
 TEST_F(PromptKeys, AStopIsPlacedWithTheLineItsPromptAsksFor) {
   fresh();
   for (int key : {GA::KEY_F7, GA::KEY_F2, GA::KEY_F8}) ASSERT_TRUE(press(key));
-  ASSERT_EQ(SignMode::Stops, mode());
+  ASSERT_EQ(88, mode());
   ASSERT_TRUE(press(GA::KEY_F3));
-  ASSERT_EQ(SignMode::StopPlace, mode());
+  ASSERT_EQ(89, mode());
   EXPECT_EQ(TukSysClass::prompt(230), shown("znakmode"));
   ASSERT_TRUE(click(30, -10));
-  EXPECT_EQ(SignMode::StopPlace, mode());
+  EXPECT_EQ(89, mode());
   EXPECT_TRUE(editor->getHUD()->isRubberBand()) << "the line is drawn from the stop's place";
   EXPECT_EQ(-1, t.l_tas);
   ASSERT_TRUE(click(30, 10));
-  ASSERT_EQ(SignMode::StopConfirm, mode());
+  ASSERT_EQ(90, mode());
   EXPECT_EQ(TukSysClass::prompt(235), shown("znakmode"));
   ASSERT_TRUE(press(GA::KEY_F2));
-  EXPECT_EQ(SignMode::Stops, mode());
+  EXPECT_EQ(88, mode());
   ASSERT_EQ(0, t.l_tas);
   EXPECT_EQ(a, t.tas[0].nst);
   EXPECT_EQ(1, t.tas[0].tip);
@@ -1042,9 +996,9 @@ TEST_F(PromptKeys, AStopIsPlacedWithTheLineItsPromptAsksFor) {
   ASSERT_TRUE(press(GA::KEY_F4));
   ASSERT_TRUE(click(60, 90));
   ASSERT_TRUE(click(60, 110));
-  ASSERT_EQ(SignMode::StopConfirm, mode());
+  ASSERT_EQ(90, mode());
   ASSERT_TRUE(press(GA::KEY_KP_Enter));
-  EXPECT_EQ(SignMode::Stops, mode());
+  EXPECT_EQ(88, mode());
   ASSERT_EQ(1, t.l_tas);
   EXPECT_EQ(b, t.tas[1].nst);
   EXPECT_EQ(2, t.tas[1].tip);
@@ -1061,22 +1015,22 @@ TEST_F(PromptKeys, AnAuthorLeavesTheSignStepsByTheKeysTheirPromptsName) {
   fresh();
   ASSERT_TRUE(press(GA::KEY_F3));
   ASSERT_TRUE(press(GA::KEY_F3));
-  ASSERT_EQ(SignMode::SignPlace, mode());
+  ASSERT_EQ(3, mode());
   ASSERT_TRUE(click(50, -8));
   ASSERT_TRUE(click(50, 8));
-  ASSERT_EQ(SignMode::SignChoice, mode());
+  ASSERT_EQ(5, mode());
   EXPECT_EQ(TukSysClass::prompt(16), shown("sovet"));
   EXPECT_FALSE(send(planeviewtest::key(GA::KEYDOWN, GA::KEY_Escape, ++time)));
   EXPECT_TRUE(press(GA::KEY_F12));
-  EXPECT_EQ(SignMode::SignChoice, mode());
+  EXPECT_EQ(5, mode());
   ASSERT_TRUE(press(GA::KEY_BackSpace));
-  EXPECT_EQ(SignMode::SignPlace, mode());
+  EXPECT_EQ(3, mode());
   EXPECT_EQ(0, editor->getPlacedMarkCount());
   EXPECT_EQ(TukSysClass::prompt(14), shown("sovet"));
   ASSERT_TRUE(press(GA::KEY_F3));
-  EXPECT_EQ(SignMode::Signs, mode());
+  EXPECT_EQ(20, mode());
   ASSERT_TRUE(press(GA::KEY_F12));
-  EXPECT_EQ(SignMode::Idle, mode());
+  EXPECT_EQ(0, mode());
   EXPECT_TRUE(takeBoxes().empty());
 }
 

@@ -294,22 +294,20 @@ TEST_F(Rac, AnswerStepGivesTheNextModeAndTheRecordOfTheAnswer) {
   RacPut put;
   struct Case {
     const char* text;  // null: no answer file
-    int answerNo, px1;
-    SignMode wantMode;
-    int wantBoxes;
+    int answerNo, px1, wantMode, wantBoxes;
   };
-  for (const Case& c : std::vector<Case>{{nullptr, 1, 30, SignMode::NoMode, 0},
-                                        {"2\n1\n", 1, 30, SignMode::NoMode, 5},
-                                        {"2\n1\n3\n", 0, 30, SignMode::NoMode, 163},
-                                        {"2\n0\n9\n", 1, 10, SignMode::Idle, 0},
-                                        {"2\n1\n9\n", 1, 30, SignMode::LaneObjectConfirm, 163}}) {
+  for (const Case& c : std::vector<Case>{{nullptr, 1, 30, -1, 0},
+                                        {"2\n1\n", 1, 30, -1, 5},
+                                        {"2\n1\n3\n", 0, 30, -1, 163},
+                                        {"2\n0\n9\n", 1, 10, 0, 0},
+                                        {"2\n1\n9\n", 1, 30, 49, 163}}) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
     if (c.text) { ASSERT_TRUE(folder.write("kwb12.out", c.text)); }
     answer = c.answerNo;
     int end = 2;
     takeBoxes();
     // The parallel pick line (10, 5)-(90, 5) has no crossing.
-    const SignMode mode = znRacAnswerStep(t, parm2, seg, end, word, file, kRacLaneW, c.px1, c.px1 == 10 ? 5 : -20, 90,
+    const int mode = znRacAnswerStep(t, parm2, seg, end, word, file, kRacLaneW, c.px1, c.px1 == 10 ? 5 : -20, 90,
                                      c.px1 == 10 ? 5 : 20, scene, a, put);
     EXPECT_EQ(mode, c.wantMode);
     EXPECT_EQ(end, 1);
@@ -317,7 +315,7 @@ TEST_F(Rac, AnswerStepGivesTheNextModeAndTheRecordOfTheAnswer) {
     if (c.wantBoxes) {
       EXPECT_EQ(boxes, std::vector<int>{c.wantBoxes});
     }
-    if (mode == SignMode::NoMode) {
+    if (mode == -1) {
       EXPECT_EQ(a.model, 0);  // untouched
     }
   }
@@ -365,17 +363,16 @@ TEST_F(Rac, SuspendedAnswerStepChecksLaneAndFlagBeforeHanging) {
   struct Case {
     const char* text;  // null: no answer file
     double d;
-    int answerNo;
-    SignMode wantMode;
+    int answerNo, wantMode;
     std::vector<int> wantBoxes;
   };
   const std::vector<Case> cases = {
-      {nullptr, 7.0, 1, SignMode::NoMode, {}},
-      {"x\n1\n0\n", 7.0, 1, SignMode::NoMode, {5}},
-      {"2\n1\n0\n", 10.0, 0, SignMode::WireLine, {162}},       // off the lane, not confirmed
-      {"2\n0\n0\n", 7.0, 0, SignMode::WireLine, {163}},        // the other flag, not confirmed
-      {"2\n1\n4\n", 7.0, 1, SignMode::Idle, {55}},          // no such model here
-      {"2\n0\n0\n", 10.0, 1, SignMode::SuspendedSignConfirm, {162, 163}},  // both confirmed
+      {nullptr, 7.0, 1, -1, {}},
+      {"x\n1\n0\n", 7.0, 1, -1, {5}},
+      {"2\n1\n0\n", 10.0, 0, 41, {162}},       // off the lane, not confirmed
+      {"2\n0\n0\n", 7.0, 0, 41, {163}},        // the other flag, not confirmed
+      {"2\n1\n4\n", 7.0, 1, 0, {55}},          // no such model here
+      {"2\n0\n0\n", 10.0, 1, 43, {162, 163}},  // both confirmed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
@@ -386,7 +383,7 @@ TEST_F(Rac, SuspendedAnswerStepChecksLaneAndFlagBeforeHanging) {
     osg::ref_ptr<osg::Node> hung;
     EXPECT_EQ(znSuspendedAnswerStep(c.d, kRacLaneW, word, file, 0.0, 1, 2, 4.0, group.get(), a, hung), c.wantMode);
     EXPECT_EQ(takeBoxes(), c.wantBoxes);
-    EXPECT_EQ(group->getNumChildren(), c.wantMode == SignMode::SuspendedSignConfirm ? 1u : 0u);
+    EXPECT_EQ(group->getNumChildren(), c.wantMode == 43 ? 1u : 0u);
   }
   EXPECT_EQ(word, 1);
 }

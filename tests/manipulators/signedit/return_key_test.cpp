@@ -84,13 +84,13 @@ class ReturnKey : public plantest::PlanTest {
 TEST_F(ReturnKey, AModeWithoutAConfirmationIsHandledAndChangesNothing) {
   struct Case {
     const char* what;
-    SignMode mode, after;
+    int mode, after;
   } cases[] = {
-      {"idle", SignMode::Idle, SignMode::Idle},
-      {"a placement step", SignMode::SignPlace, SignMode::SignPlace},
-      {"a tree zone without a mark goes back to picking", SignMode::TreeZoneDeleteConfirm, SignMode::TreeZonePick},
-      {"a drawn line not chosen", SignMode::DrawnLineDeleteConfirm, SignMode::DrawnLineDeleteConfirm},
-      {"a sign place without a pending sign", SignMode::SignConfirm, SignMode::SignConfirm},
+      {"idle", 0, 0},
+      {"a placement step", 3, 3},
+      {"a tree zone without a mark goes back to picking", 111, 110},
+      {"a drawn line not chosen", 105, 105},
+      {"a sign place without a pending sign", 6, 6},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -110,16 +110,16 @@ TEST_F(ReturnKey, TheOtherModesCommitWhatTheyPrepared) {
   // Tree rows: appended with the current tree set, full at 200.
   w.line.x1 = 1, w.line.y1 = 2, w.line.x2 = 3, w.line.y2 = 4;
   t.ftCur[5] = 7;
-  s.znMode = SignMode::TreeRowConfirm;
+  s.znMode = 109;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::TreeRowStart);
+  EXPECT_EQ(s.znMode, 107);
   ASSERT_EQ(t.l_ft, 0);
   EXPECT_EQ(t.ftTable[0].x2, 3.0f);
   EXPECT_EQ(t.ftTable[0].r[5], 7);
   t.l_ft = 199;
-  s.znMode = SignMode::TreeRowConfirm;
+  s.znMode = 109;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(t.l_ft, 199);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
 
@@ -130,9 +130,9 @@ TEST_F(ReturnKey, TheOtherModesCommitWhatTheyPrepared) {
   w.drawn.drwX[2] = 10, w.drawn.drwY[2] = 0;
   w.drawn.drwX[3] = 10, w.drawn.drwY[3] = 10;
   w.line.firstPoint = true;
-  s.znMode = SignMode::DrawnLineConfirm;
+  s.znMode = 87;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(w.drawn.drwCount, -1);
   EXPECT_FALSE(w.line.firstPoint);
   std::string ld1;
@@ -146,26 +146,26 @@ TEST_F(ReturnKey, TheOtherModesCommitWhatTheyPrepared) {
   // The drawn line picked for deletion goes from its file.
   w.drawnFile = 1;
   w.drawnDelChoice = 1;
-  s.znMode = SignMode::DrawnLineDeleteConfirm;
+  s.znMode = 105;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(w.drawnDelChoice, 0);
   ASSERT_TRUE(kvo::readFile("Scene000.ld1", ld1));
   EXPECT_EQ(decodeDrawnLines(false, ld1).size(), 1u);
 
   // The object group left: the chosen object forgotten.
   w.curObjectName = "v~CMS00003";
-  s.znMode = SignMode::LaneObjectSaved;
+  s.znMode = 50;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::LaneObjectLine);
+  EXPECT_EQ(s.znMode, 47);
   EXPECT_EQ(w.curObjectName, "Nothing");
 
   // A suspended sign's wire: a node named after the object on the root.
   w.curObjectName = "v~ZNP00002";
   w.wire.post1X = 0, w.wire.post2X = 20;
-  s.znMode = SignMode::SuspendedSignSaved;
+  s.znMode = 44;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::Signs);
+  EXPECT_EQ(s.znMode, 20);
   EXPECT_EQ(rkCountNamed(root.get(), "v~ZNP00002"), 1);
 
   // Kiosks: the marked area's placed footprints go, the rest stay.
@@ -179,15 +179,15 @@ TEST_F(ReturnKey, TheOtherModesCommitWhatTheyPrepared) {
   h.delA[0] = 0, h.delA[1] = 0, h.delB[0] = 10, h.delB[1] = 0;
   h.delC[0] = 10, h.delC[1] = 10, h.delD[0] = 0, h.delD[1] = 10;
   h.delClicks = 4;
-  s.znMode = SignMode::KioskDeleteConfirm;
+  s.znMode = 35;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::Kiosks);
+  EXPECT_EQ(s.znMode, 30);
   EXPECT_EQ(rkCountNamed(models.get(), "^put^kioafs"), 1);
   EXPECT_EQ(h.delClicks, 0);
   EXPECT_EQ(h.delC[0], 0.0f);
-  s.znMode = SignMode::KioskScenePreview;
+  s.znMode = 33;
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_TRUE(takeBoxes().empty());
 }
 
@@ -196,79 +196,29 @@ TEST_F(ReturnKey, TheOtherModesCommitWhatTheyPrepared) {
 TEST_F(ReturnKey, LaneModesPutTheLettersCodesOrRefuseThem) {
   struct Case {
     const char* what;
-    SignMode mode;
+    int mode;
     int letter;
     int endA, endB;     // c1st, c2st of the segment
     double px, py;      // the first picked point
     bool has999;
-    SignMode after;
+    int after;
     std::vector<std::int16_t> codes;
     std::vector<int> boxes;
     int t2st = 0;
   } cases[] = {
-      {"d needs end 2 to meet a junction",
-       SignMode::SegmentConfirm,
-       'd',
-       1,
-       0,
-       50,
-       10,
-       false,
-       SignMode::SegmentConfirm,
-       {},
-       {219}},
-      {"d with the junction at end 2", SignMode::SegmentConfirm, 'd', 0, 1, 50, 10, false, SignMode::Idle, {902}, {}},
-      {"e needs end 1", SignMode::SegmentConfirm, 'e', 0, 1, 50, 10, false, SignMode::SegmentConfirm, {}, {219}},
-      {"k at end 1", SignMode::SegmentConfirm, 'k', 1, 0, 50, 10, false, SignMode::Idle, {909}, {}},
-      {"l left of the segment", SignMode::SegmentConfirm, 'l', 0, 0, 50, 10, false, SignMode::Idle, {950}, {}},
-      {"l right of the segment", SignMode::SegmentConfirm, 'l', 0, 0, 50, -10, false, SignMode::Idle, {-950}, {}},
-      {"} is refused in the lane mode",
-       SignMode::SegmentConfirm,
-       '}',
-       0,
-       0,
-       50,
-       10,
-       false,
-       SignMode::SegmentConfirm,
-       {},
-       {217}},
-      {"z: a plain extra lane on the picked side",
-       SignMode::SegmentConfirm,
-       'z',
-       0,
-       0,
-       50,
-       10,
-       false,
-       SignMode::Idle,
-       {910},
-       {}},
-      {"z on the other side", SignMode::SegmentConfirm, 'z', 0, 0, 50, -10, false, SignMode::Idle, {-910}, {}},
-      {"a point on the segment's line has no side",
-       SignMode::SegmentConfirm,
-       'z',
-       0,
-       0,
-       50,
-       0,
-       false,
-       SignMode::SegmentConfirm,
-       {},
-       {55}},
-      {"| marks the segment", SignMode::StretchConfirm, '|', 0, 0, 50, 10, false, SignMode::Idle, {998}, {}, 3},
-      {"{ puts 997", SignMode::ToCrossingConfirm, '{', 0, 0, 50, 10, false, SignMode::Idle, {997}, {}},
-      {"{ beside 999 is refused but leaves the mode",
-       SignMode::SplitConfirm,
-       '{',
-       0,
-       0,
-       50,
-       10,
-       true,
-       SignMode::Idle,
-       {999},
-       {216}},
+      {"d needs end 2 to meet a junction", 80, 'd', 1, 0, 50, 10, false, 80, {}, {219}},
+      {"d with the junction at end 2", 80, 'd', 0, 1, 50, 10, false, 0, {902}, {}},
+      {"e needs end 1", 80, 'e', 0, 1, 50, 10, false, 80, {}, {219}},
+      {"k at end 1", 80, 'k', 1, 0, 50, 10, false, 0, {909}, {}},
+      {"l left of the segment", 80, 'l', 0, 0, 50, 10, false, 0, {950}, {}},
+      {"l right of the segment", 80, 'l', 0, 0, 50, -10, false, 0, {-950}, {}},
+      {"} is refused in the lane mode", 80, '}', 0, 0, 50, 10, false, 80, {}, {217}},
+      {"z: a plain extra lane on the picked side", 80, 'z', 0, 0, 50, 10, false, 0, {910}, {}},
+      {"z on the other side", 80, 'z', 0, 0, 50, -10, false, 0, {-910}, {}},
+      {"a point on the segment's line has no side", 80, 'z', 0, 0, 50, 0, false, 80, {}, {55}},
+      {"| marks the segment", 64, '|', 0, 0, 50, 10, false, 0, {998}, {}, 3},
+      {"{ puts 997", 77, '{', 0, 0, 50, 10, false, 0, {997}, {}},
+      {"{ beside 999 is refused but leaves the mode", 83, '{', 0, 0, 50, 10, true, 0, {999}, {216}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -299,16 +249,16 @@ TEST_F(ReturnKey, LaneModesPutTheLettersCodesOrRefuseThem) {
 TEST_F(ReturnKey, TheLawnGoesOnTheSegmentExceptItsCodeBesideACut) {
   struct Case {
     const char* what;
-    SignMode mode;
+    int mode;
     std::int16_t oldLawn, lawnCode;
     std::int8_t lawnByte;
     std::vector<std::int16_t> codes;
     std::uint8_t t3;
   } cases[] = {
-      {"a new lawn code", SignMode::SegmentConfirm, -1, 955, 4, {955}, 4},
-      {"a lawn code replaces the old one, the byte stays", SignMode::StretchConfirm, 960, 955, -1, {955}, 0},
-      {"beside a cut only the byte", SignMode::SplitConfirm, 960, 955, 7, {960}, 7},
-      {"no lawn: code and byte stay", SignMode::ToCrossingConfirm, -1, -1, -1, {}, 0},
+      {"a new lawn code", 80, -1, 955, 4, {955}, 4},
+      {"a lawn code replaces the old one, the byte stays", 64, 960, 955, -1, {955}, 0},
+      {"beside a cut only the byte", 83, 960, 955, 7, {960}, 7},
+      {"no lawn: code and byte stay", 77, -1, -1, -1, {}, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -325,7 +275,7 @@ TEST_F(ReturnKey, TheLawnGoesOnTheSegmentExceptItsCodeBesideACut) {
     w.laneLawnByte = k.lawnByte;
     s.znMode = k.mode;
     EXPECT_TRUE(press());
-    EXPECT_EQ(s.znMode, SignMode::Idle);
+    EXPECT_EQ(s.znMode, 0);
     EXPECT_EQ(codes(seg), k.codes);
     EXPECT_EQ(t.t3st[seg], k.lawnByte >= 0 ? k.t3 : t3Before);
     EXPECT_TRUE(takeBoxes().empty());
@@ -335,14 +285,13 @@ TEST_F(ReturnKey, TheLawnGoesOnTheSegmentExceptItsCodeBesideACut) {
 TEST_F(ReturnKey, TheCentreLineChangeAnswerChoosesTheNextMode) {
   struct Case {
     const char* what;
-    SignMode mode;
+    int mode;
     double ax, bx;  // picks along the one segment
-    SignMode after;
-    int segments, t2st;
+    int after, segments, t2st;
   } cases[] = {
-      {"a piece cut out", SignMode::StretchConfirm, 30, 70, SignMode::Idle, 3, 0},
-      {"a piece too short", SignMode::StretchConfirm, 30, 35, SignMode::StretchTooShort, 1, 0},
-      {"the kind of the whole segment", SignMode::SegmentConfirm, 30, 70, SignMode::Idle, 1, 1},
+      {"a piece cut out", 64, 30, 70, 0, 3, 0},
+      {"a piece too short", 64, 30, 35, 72, 1, 0},
+      {"the kind of the whole segment", 80, 30, 70, 0, 1, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -365,7 +314,7 @@ TEST_F(ReturnKey, TheCentreLineChangeAnswerChoosesTheNextMode) {
     EXPECT_EQ(s.znMode, k.after);
     EXPECT_EQ(t.l_st, k.segments);
     EXPECT_EQ(t.t2st[seg], k.t2st);
-    EXPECT_EQ(rkCountNamed(root.get(), "tmp_cenlin"), k.after == SignMode::Idle ? 0 : 1);
+    EXPECT_EQ(rkCountNamed(root.get(), "tmp_cenlin"), k.after == 0 ? 0 : 1);
     takeBoxes();
     root->removeChild(preview);
   }
@@ -377,19 +326,18 @@ TEST_F(ReturnKey, TramRoutesCheckTheSegmentBeforeItJoins) {
   struct Case {
     const char* what;
     bool tram;
-    SignMode mode;
-    int selected;
+    int mode, selected;
     std::int8_t marking;
     std::uint8_t lawn;
-    SignMode after;
+    int after;
     std::vector<int> boxes;
   } cases[] = {
-      {"tram over a marked segment", true, SignMode::RouteStreetConfirm, 1, 0, 0, SignMode::RouteStreetConfirm, {224}},
-      {"tram over a lawn", true, SignMode::RouteNextStreet, 1, -1, 60, SignMode::RouteNextStreet, {225}},
-      {"tram over a free segment", true, SignMode::RouteStreetConfirm, 1, -1, 59, SignMode::RouteNextStreet, {}},
-      {"bus: no check", false, SignMode::RouteStreetConfirm, 1, 0, 99, SignMode::RouteNextStreet, {}},
-      {"nothing chosen", true, SignMode::RouteStreetConfirm, 0, 0, 0, SignMode::RouteNextStreet, {}},
-      {"mode 26 stays", false, SignMode::RouteNextStreet, 0, 0, 0, SignMode::RouteNextStreet, {}},
+      {"tram over a marked segment", true, 25, 1, 0, 0, 25, {224}},
+      {"tram over a lawn", true, 26, 1, -1, 60, 26, {225}},
+      {"tram over a free segment", true, 25, 1, -1, 59, 26, {}},
+      {"bus: no check", false, 25, 1, 0, 99, 26, {}},
+      {"nothing chosen", true, 25, 0, 0, 0, 26, {}},
+      {"mode 26 stays", false, 26, 0, 0, 0, 26, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -419,17 +367,16 @@ TEST_F(ReturnKey, AFreeObjectIsStoredWithTheNumberOfItsModelFile) {
     const char* what;
     std::string file;
     int lastBefore;
-    int lastAfter;
-    SignMode after;
+    int lastAfter, after;
     std::vector<int> boxes;
     unsigned char allowedAfter;
   } cases[] = {
-      {"the first object", "00012_tree.ive", -1, 0, SignMode::SignPlace, {}, 1},
-      {"the 1500th", "00012.ive", 1498, 1499, SignMode::SignPlace, {}, 1},
-      {"index 1500: stored, free placement off", "00007.ive", 1499, 1500, SignMode::Idle, {92}, 0},
-      {"beyond the table: not stored", "00007.ive", 1502, 1502, SignMode::Idle, {92}, 0},
-      {"a file name without five digits is refused", "0012a.ive", -1, -1, SignMode::SignConfirm, {55}, 1},
-      {"a short number is refused", "1234.ive", -1, -1, SignMode::SignConfirm, {55}, 1},
+      {"the first object", "00012_tree.ive", -1, 0, 3, {}, 1},
+      {"the 1500th", "00012.ive", 1498, 1499, 3, {}, 1},
+      {"index 1500: stored, free placement off", "00007.ive", 1499, 1500, 0, {92}, 0},
+      {"beyond the table: not stored", "00007.ive", 1502, 1502, 0, {92}, 0},
+      {"a file name without five digits is refused", "0012a.ive", -1, -1, 6, {55}, 1},
+      {"a short number is refused", "1234.ive", -1, -1, 6, {55}, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -444,9 +391,9 @@ TEST_F(ReturnKey, AFreeObjectIsStoredWithTheNumberOfItsModelFile) {
       library.dialog(objecttest::objectAnswer(4, k.file, 92, 1.5, 1, "", 0, 0, false, 250, true));
       s.znSignX = 10.5;
       s.znSignY = 19;
-      s.znMode = SignMode::SignChoice;
+      s.znMode = 5;
       ASSERT_TRUE(znFunctionKey(c, kKeyF8));
-      ASSERT_EQ(s.znMode, SignMode::SignConfirm);
+      ASSERT_EQ(s.znMode, 6);
       ASSERT_TRUE(takeBoxes().empty());
     }
     EXPECT_TRUE(press());
@@ -480,17 +427,16 @@ TEST_F(ReturnKey, AnOrdinarySignTakesItsRowAndItsPoleMarker) {
     bool barred;  // free placement on but barred
     signed char pole;
     double y;  // along the segment from (0, 0) to (0, 100)
-    int lastBefore, lastAfter;
-    SignMode after;
+    int lastBefore, lastAfter, after;
     std::vector<int> boxes;
     std::uint8_t end;
   } cases[] = {
-      {"near end 1 on a standard pole", false, 0, 20, -1, 0, SignMode::SignPlace, {}, 1},
-      {"near end 2 on a temporary pole", false, -1, 80, -1, 0, SignMode::SignPlace, {}, 2},
-      {"free placement barred: still a sign", true, 0, 20, -1, 0, SignMode::SignPlace, {}, 1},
-      {"the next to last row", false, 0, 20, 1497, 1498, SignMode::SignPlace, {}, 1},
-      {"the last row: stored, the table full", false, 0, 20, 1498, 1499, SignMode::Idle, {20}, 1},
-      {"a full table stores nothing", false, 0, 20, 1499, 1499, SignMode::Idle, {20}, 0},
+      {"near end 1 on a standard pole", false, 0, 20, -1, 0, 3, {}, 1},
+      {"near end 2 on a temporary pole", false, -1, 80, -1, 0, 3, {}, 2},
+      {"free placement barred: still a sign", true, 0, 20, -1, 0, 3, {}, 1},
+      {"the next to last row", false, 0, 20, 1497, 1498, 3, {}, 1},
+      {"the last row: stored, the table full", false, 0, 20, 1498, 1499, 0, {20}, 1},
+      {"a full table stores nothing", false, 0, 20, 1499, 1499, 0, {20}, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -511,12 +457,12 @@ TEST_F(ReturnKey, AnOrdinarySignTakesItsRowAndItsPoleMarker) {
     s.znPendingPoleKind = k.pole;
     s.znCurSignGroup = 2;
     s.znCurSignIndex = 1;
-    s.znMode = SignMode::SignConfirm;
+    s.znMode = 6;
     EXPECT_TRUE(press());
     EXPECT_EQ(s.znMode, k.after);
     EXPECT_EQ(t.l_znak1, k.lastAfter);
     EXPECT_EQ(takeBoxes(), k.boxes);
-    EXPECT_EQ(s.znSignPlaced, k.after == SignMode::Idle ? 0 : 1);
+    EXPECT_EQ(s.znSignPlaced, k.after == 0 ? 0 : 1);
     EXPECT_EQ(t.l_nob, -1);
     if (k.lastAfter == k.lastBefore) continue;
     EXPECT_EQ(rkCountNamed(root.get(), "^~"), 1);
@@ -548,7 +494,7 @@ TEST_F(ReturnKey, ASignConfirmedByReturnIsReadBackByTheSceneBuilder) {
   s.znSignSegment = seg;
   s.znCurSignGroup = 4;
   s.znCurSignIndex = 17;
-  s.znMode = SignMode::SignConfirm;
+  s.znMode = 6;
   ASSERT_TRUE(press());
   ASSERT_EQ(t.l_znak1, 0);
   ASSERT_TRUE(planedit::plFillZref(t));
@@ -595,12 +541,12 @@ TEST_F(ReturnKey, AMovedLampIsWrittenToTheLampFile) {
     const char* what;
     bool file;
     int lamp;
-    SignMode after;
+    int after;
     bool moved;
   } cases[] = {
-      {"the second lamp moved", true, 1, SignMode::LampPick, true},
-      {"no lamp file: the lamp stays", false, 1, SignMode::LampMoveConfirm, false},
-      {"a lamp past the file's count", true, 5, SignMode::LampMoveConfirm, false},
+      {"the second lamp moved", true, 1, 37, true},
+      {"no lamp file: the lamp stays", false, 1, 39, false},
+      {"a lamp past the file's count", true, 5, 39, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -615,7 +561,7 @@ TEST_F(ReturnKey, AMovedLampIsWrittenToTheLampFile) {
     w.curMarker = new osg::MatrixTransform(osg::Matrixd::translate(40, 60, 0));
     holder->addChild(w.curMarker.get());
     models->addChild(holder.get());
-    s.znMode = SignMode::LampMoveConfirm;
+    s.znMode = 39;
     EXPECT_TRUE(press());
     EXPECT_EQ(s.znMode, k.after);
     EXPECT_EQ(takeBoxes().empty(), k.moved);
@@ -657,7 +603,7 @@ class ReturnKeyNames : public ReturnKey {
     ASSERT_TRUE(planedit::plMakeUref(t));
     t.l_stn = 0;
     t.stid[a] = t.stid[b] = -2;
-    s.znMode = SignMode::StreetNaming;
+    s.znMode = 8;
   }
   int a = 0, b = 0, cc = 0, d = 0;
 };
@@ -680,14 +626,14 @@ TEST_F(ReturnKeyNames, TheNameGoesToTheMarkedStreetAndTheNextStreetIsMarked) {
     t.clearNames();
     t.l_stn = 0;
     t.stid[a] = t.stid[b] = -2;
-    s.znMode = SignMode::StreetNaming;
+    s.znMode = 8;
     s.znUseKwm06 = k.kwm ? 1 : 0;
     dialog(k.kwm ? "kwm06.exe" : "kwb06.exe", "kwb06.txt", &k.answer);
     std::remove(k.kwm ? "kwb06.exe" : "kwm06.exe");
     models->removeChildren(0, models->getNumChildren());
     EXPECT_TRUE(press());
     EXPECT_TRUE(takeBoxes().empty());
-    EXPECT_EQ(s.znMode, SignMode::StreetNaming);
+    EXPECT_EQ(s.znMode, 8);
     EXPECT_EQ(t.stid[a], 0);
     EXPECT_EQ(t.stid[b], 0);
     EXPECT_EQ(name(0), k.stored);
@@ -705,10 +651,10 @@ TEST_F(ReturnKeyNames, TheLastStreetNamedEndsNaming) {
   std::string first = "Lenina\n", second = "Mira\n";
   dialog("kwm06.exe", "kwb06.txt", &first);
   ASSERT_TRUE(press());
-  ASSERT_EQ(s.znMode, SignMode::StreetNaming);
+  ASSERT_EQ(s.znMode, 8);
   dialog("kwm06.exe", "kwb06.txt", &second);
   ASSERT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::StreetsNamed);
+  EXPECT_EQ(s.znMode, 9);
   EXPECT_EQ(s.znStreetNameSel, 1);
   EXPECT_EQ(t.stid[cc], 1);
   EXPECT_EQ(t.stid[d], 1);
@@ -726,18 +672,18 @@ TEST_F(ReturnKeyNames, ACancelOrAFullTableLeavesTheNamesAsTheyWere) {
     int poolBefore;
     int lastName;
     bool marked;
-    SignMode after;
+    int after;
     std::vector<int> boxes;
     bool named;  // the marked street took the name
   } cases[] = {
-      {"an empty answer is a cancel", "", true, -1, 0, true, SignMode::StreetNaming, {}, false},
-      {"an empty line is a cancel", "\r\n", true, -1, 0, true, SignMode::StreetNaming, {}, false},
-      {"no answer file", nullptr, true, -1, 0, true, SignMode::StreetNaming, {}, false},
-      {"no dialog program", "Lenina\n", false, -1, 0, true, SignMode::StreetNaming, {1}, false},
-      {"the name does not fit the pool", "Lenina\n", true, 24995, 0, true, SignMode::Idle, {34}, false},
-      {"the name fills the pool exactly", "Lenina\n", true, 24994, 0, true, SignMode::StreetNaming, {}, true},
-      {"nothing marked: nothing appended", "Lenina\n", true, -1, 0, false, SignMode::StreetNaming, {}, false},
-      {"the name table full for the next street", "Lenina\n", true, -1, 1000, true, SignMode::Idle, {29}, true},
+      {"an empty answer is a cancel", "", true, -1, 0, true, 8, {}, false},
+      {"an empty line is a cancel", "\r\n", true, -1, 0, true, 8, {}, false},
+      {"no answer file", nullptr, true, -1, 0, true, 8, {}, false},
+      {"no dialog program", "Lenina\n", false, -1, 0, true, 8, {1}, false},
+      {"the name does not fit the pool", "Lenina\n", true, 24995, 0, true, 0, {34}, false},
+      {"the name fills the pool exactly", "Lenina\n", true, 24994, 0, true, 8, {}, true},
+      {"nothing marked: nothing appended", "Lenina\n", true, -1, 0, false, 8, {}, false},
+      {"the name table full for the next street", "Lenina\n", true, -1, 1000, true, 0, {29}, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -746,7 +692,7 @@ TEST_F(ReturnKeyNames, ACancelOrAFullTableLeavesTheNamesAsTheyWere) {
     t.max_stnm = k.poolBefore;
     if (k.lastName > 0) t.stn2[k.lastName - 1] = static_cast<std::int16_t>(k.poolBefore);
     if (k.marked) t.stid[a] = t.stid[b] = -2;
-    s.znMode = SignMode::StreetNaming;
+    s.znMode = 8;
     s.znUseKwm06 = 1;
     if (k.program) {
       std::string answer = k.answer ? k.answer : "";
@@ -764,7 +710,7 @@ TEST_F(ReturnKeyNames, ACancelOrAFullTableLeavesTheNamesAsTheyWere) {
     EXPECT_EQ(t.stid[a], expectA);
     EXPECT_EQ(t.stid[b], expectA);
     EXPECT_EQ(t.max_stnm, k.named ? k.poolBefore + 6 : k.poolBefore);
-    EXPECT_EQ(t.l_stn, k.named && k.after == SignMode::StreetNaming ? k.lastName + 1 : k.lastName);
+    EXPECT_EQ(t.l_stn, k.named && k.after == 8 ? k.lastName + 1 : k.lastName);
   }
 }
 
@@ -774,7 +720,7 @@ TEST_F(ReturnKeyNames, ANameGivenByReturnIsReadBackFromTheNameFile) {
   ASSERT_TRUE(press());
   dialog("kwm06.exe", "kwb06.txt", &second);
   ASSERT_TRUE(press());
-  ASSERT_EQ(s.znMode, SignMode::StreetsNamed);
+  ASSERT_EQ(s.znMode, 9);
 
   PlSnameTables names;
   int box = 0;
@@ -820,12 +766,12 @@ TEST(ReturnKeyParse, TheNameFileKeepsItsFirstLineWithoutItsLineEnd) {
 TEST_F(ReturnKey, AClickedDrawnLineIsWrittenAsItsPiecesAndReadBack) {
   w.drawn.drwKind = 5;
   w.drawn.drwToLd2 = 0;
-  s.znMode = SignMode::DrawnLineFirstPoint;
+  s.znMode = 85;
   for (const auto& p : {std::pair<double, double>{-3, 4}, {30, 40}, {30, 80}}) znClickDrawnPoint(c, p.first, p.second);
-  EXPECT_EQ(s.znMode, SignMode::DrawnLinePoints);
-  znSetMode(s, SignMode::DrawnLineConfirm);
+  EXPECT_EQ(s.znMode, 86);
+  znSetMode(s, 87);
   EXPECT_TRUE(press());
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(w.drawn.drwCount, -1);
   const auto pieces = kvo1make::parseDrawnLines(folder.read("Scene000.ld1"), false);
   ASSERT_EQ(pieces.size(), 2u);

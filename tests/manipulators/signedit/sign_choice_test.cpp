@@ -170,7 +170,7 @@ class SignChoiceStep : public PlanTest {
   void SetUp() override {
     PlanTest::SetUp();
     segment = addSegment(0, 0, 0, 100);
-    s.znMode = SignMode::SignChoice;
+    s.znMode = 5;
     s.znSavedPostBaseZ = -0.5;
     s.znSavedSignZ = 3.5;
     s.znSavedSign2Z = 2.65;
@@ -214,7 +214,7 @@ TEST_F(SignChoiceStep, MalformedAnswersChangeNothing) {
     answer(c.count, c.signs);
     SignChoiceScene sc = scene();
     ZNchooseSign(sc);
-    EXPECT_EQ(s.znMode, SignMode::SignChoice) << c.count << c.signs;
+    EXPECT_EQ(s.znMode, 5) << c.count << c.signs;
     EXPECT_EQ(marks, 1);
     EXPECT_EQ(models->getNumChildren(), 1u);
     EXPECT_FALSE(current.valid());
@@ -231,7 +231,7 @@ TEST_F(SignChoiceStep, CancelAndMissedStreet) {
   ASSERT_TRUE(folder.write("zntemp01.txt", "2-1;\n"));
   SignChoiceScene sc = scene();
   ZNchooseSign(sc);
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(models->getNumChildren(), 1u);
   EXPECT_TRUE(takeBoxes().empty());
 
@@ -239,7 +239,7 @@ TEST_F(SignChoiceStep, CancelAndMissedStreet) {
   answer("1\n", "2-1;\n");
   sc.x2 = 3;
   ZNchooseSign(sc);
-  EXPECT_EQ(s.znMode, SignMode::SignPlace);
+  EXPECT_EQ(s.znMode, 3);
   EXPECT_EQ(marks, 0);
   EXPECT_EQ(models->getNumChildren(), 0u);
   EXPECT_EQ(takeBoxes(), std::vector<int>{18});
@@ -249,7 +249,7 @@ TEST_F(SignChoiceStep, TwoSignsStackedAndTurned) {
   answer("2\n", "2-1;\n2-3;\n");  // sets A and B together: no turn, message 50
   SignChoiceScene sc = scene();
   ZNchooseSign(sc);
-  ASSERT_EQ(s.znMode, SignMode::SignConfirm);
+  ASSERT_EQ(s.znMode, 6);
   EXPECT_EQ(takeBoxes(), std::vector<int>{50});
   EXPECT_EQ(marks, 0);
   ASSERT_EQ(models->getNumChildren(), 1u);
@@ -269,7 +269,7 @@ TEST_F(SignChoiceStep, TwoSignsStackedAndTurned) {
   answer("1\n", "2-1;\n");
   marks = 1;
   ZNchooseSign(sc);
-  EXPECT_EQ(s.znMode, SignMode::SignConfirm);
+  EXPECT_EQ(s.znMode, 6);
   EXPECT_NEAR(s.znSignAngle, 180.0, 1e-9);
   EXPECT_NEAR(s.znPostBaseZ, -1.3, 1e-9);
 }
@@ -279,7 +279,7 @@ TEST_F(SignChoiceStep, MissingModelRefused) {
   answer("1\n", "2-3;\n");
   SignChoiceScene sc = scene();
   ZNchooseSign(sc);
-  EXPECT_EQ(s.znMode, SignMode::SignChoice);
+  EXPECT_EQ(s.znMode, 5);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
   EXPECT_EQ(models->getNumChildren(), 1u);
   EXPECT_EQ(marks, 1);
@@ -290,7 +290,7 @@ TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
   answer("3\n", "4-17;\n3-11;\n2-1;\n");
   SignChoiceScene sc = scene();
   ZNchooseSign(sc);
-  ASSERT_EQ(s.znMode, SignMode::SignConfirm);
+  ASSERT_EQ(s.znMode, 6);
   SignChoice choice;
   std::string error;
   ASSERT_TRUE(znParseSignLines("4-17;\n3-11;\n2-1;\n", 3, choice, error));
@@ -351,7 +351,7 @@ TEST_F(SignChoiceStep, AFailedDialogOrARefusedAnswerIsTakenForNothing) {
     ::chmod((folder / "kwb04.exe").c_str(), 0755);
     SignChoiceScene sc = scene();
     ZNchooseSign(sc);
-    EXPECT_EQ(s.znMode, SignMode::SignChoice);
+    EXPECT_EQ(s.znMode, 5);
     EXPECT_EQ(models->getNumChildren(), 1u) << "nothing placed";
     EXPECT_FALSE(current.valid());
     EXPECT_EQ(takeBoxes(), c.boxes);
@@ -362,7 +362,7 @@ TEST_F(SignChoiceStep, AFailedDialogOrARefusedAnswerIsTakenForNothing) {
   ASSERT_TRUE(folder.write("kwb04.exe", "#!/bin/sh\n" + writes + "exit 0\n"));
   SignChoiceScene sc = scene();
   ZNchooseSign(sc);
-  EXPECT_EQ(s.znMode, SignMode::SignConfirm);
+  EXPECT_EQ(s.znMode, 6);
   EXPECT_TRUE(takeBoxes().empty());
 }
 

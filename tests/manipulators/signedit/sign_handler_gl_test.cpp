@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kDriveW = 800, kDriveH = 600;
 using DriveGA = osgGA::GUIEventAdapter;
-using signedit::SignMode;
 
 // The streets of the plan as dark strips, two lanes of 3.5 m per lane
 // each way, so that the pictures show where the clicks went.
@@ -175,8 +174,8 @@ TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
   // shows the idle prompt.
   frames(3);
   EXPECT_GE(t.l_znak1, 0) << "no automatic sign on the first frame";
-  EXPECT_EQ(editor_->state().znMode, SignMode::Idle);
-  EXPECT_EQ(editor_->state().znLastMode, SignMode::Idle);
+  EXPECT_EQ(editor_->state().znMode, 0);
+  EXPECT_EQ(editor_->state().znLastMode, 0);
 
   // Arrows pan, Page keys zoom.
   const osg::Vec3d e0 = eye();
@@ -213,11 +212,11 @@ TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
 
   // 'd' and two clicks: the distance between them, on the prompt.
   key('d');
-  EXPECT_EQ(editor_->state().znMode, SignMode::MeasurePoints);
+  EXPECT_EQ(editor_->state().znMode, 99);
   const double cx = (t.x1st[1] + t.x2st[1]) / 2, cy = (t.y1st[1] + t.y2st[1]) / 2;
   clickAt(cx, cy);
   clickAt(cx + 30, cy + 40);
-  EXPECT_EQ(editor_->state().znMode, SignMode::MeasuredDistance);
+  EXPECT_EQ(editor_->state().znMode, 100);
   // The prompt shows the distance, once.
   const std::string prompt = hudText("znakmode");
   const std::size_t at = prompt.find_last_of(' ');
@@ -226,7 +225,7 @@ TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
 
   // Mode 56: a line across the first street, then a click beside it puts
   // a speed bump there.
-  editor_->state().znMode = SignMode::BumpLine;
+  editor_->state().znMode = 56;
   frames(2);
   const double dx = t.x2st[1] - t.x1st[1], dy = t.y2st[1] - t.y1st[1];
   const double len = std::hypot(dx, dy);
@@ -241,9 +240,9 @@ TEST_F(SignDrive, KeysAndClicksOverTheDemoTown) {
   frames(2);
   clickAt(cx + nx * 15, cy + ny * 15);
   clickAt(cx - nx * 15, cy - ny * 15);
-  EXPECT_EQ(editor_->state().znMode, SignMode::BumpSide) << "the line crossed no street";
+  EXPECT_EQ(editor_->state().znMode, 57) << "the line crossed no street";
   clickAt(cx + nx * 3, cy + ny * 3);
-  EXPECT_EQ(editor_->state().znMode, SignMode::BumpConfirm) << "no speed bump";
+  EXPECT_EQ(editor_->state().znMode, 58) << "no speed bump";
   EXPECT_EQ(editor_->work().curObjectName.rfind("v~IDN", 0), 0u) << editor_->work().curObjectName;
   osg::ref_ptr<osg::Image> bump = frames(2);
   ASSERT_TRUE(bump);

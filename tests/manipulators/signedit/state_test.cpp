@@ -45,7 +45,7 @@ class SignStateTest : public ::testing::Test {
     hud_ = new VornHUD;
     znResetState(st_, 0);
   }
-  void show(SignMode mode) {
+  void show(int mode) {
     st_.znMode = mode;
     ZNmsgMode(st_, hud_.get(), root_.get());
   }
@@ -63,7 +63,7 @@ std::string tx(int k) { return TukSysClass::prompt(k); }
 
 TEST_F(SignStateTest, ModesShowTheirLinesWithTheStateChoosingTheVariant) {
   struct Case {
-    SignMode mode;
+    int mode;
     void (*setup)(SignEditorState&);
     std::string title;
     osg::Vec4f titleColour;
@@ -74,37 +74,33 @@ TEST_F(SignStateTest, ModesShowTheirLinesWithTheStateChoosingTheVariant) {
   };
   auto none = [](SignEditorState&) {};
   const std::vector<Case> cases = {
-      {SignMode::Idle, none, tx(36), kCyan, 18, tx(143), kYellow, 19},
-      {SignMode::SignPlace, none, tx(12), kYellow, 24, tx(14), kYellow, 20},
-      {SignMode::SignPlace, [](SignEditorState& s) { s.znFreePlacement = 1; }, tx(87), kYellow, 24, tx(88), kYellow,
-       20},
-      {SignMode::SignChoice, [](SignEditorState& s) { s.znFreePlacement = 1; }, tx(87), kYellow, 24, tx(89), kYellow,
-       20},
-      {SignMode::SignConfirm, none, tx(12), kYellow, 24, tx(17), kYellow, 20},
-      {SignMode::ReferenceMarks, none, "", kYellow, 24, tx(33), kYellow, 17},
-      {SignMode::StreetNaming, none, "", kYellow, 24, tx(38), kYellow, 17},
-      {SignMode::StreetsNamed, [](SignEditorState& s) { s.znStreetNameSel = 1; }, "", kYellow, 24, tx(39), kYellow, 17},
-      {SignMode::Routes, none, tx(127), kCyan, 22, "", kRed, 20},
-      {SignMode::Routes, [](SignEditorState& s) { s.znRouteShowOn = 1; }, tx(127), kCyan, 22, tx(224), kPaleRose, 20},
-      {SignMode::RouteChangePick, [](SignEditorState& s) { s.znRouteShowOn = 1; }, tx(133), kYellow, 21, tx(224),
-       kPaleRose, 20},
-      {SignMode::RouteFirstStreet, [](SignEditorState& s) { s.znMessageText = "маршрут 1003"; }, tx(128), kYellow, 22,
-       "маршрут 1003", kRed, 20},
-      {SignMode::RouteSegmentPicked, [](SignEditorState& s) { s.znMessageText = "x"; }, tx(137), kYellow, 20, "x",
-       kMagenta, 20},
-      {SignMode::LampPick, none, tx(155), kCyan, 20, " ", kCyan, 20},
-      {SignMode::StopPlace, [](SignEditorState& s) { s.znMode89Kind = 2; }, tx(230), osg::Vec4f(0.5f, 1, 1, 1), 18,
-       tx(232), kLightOrange, 20},
-      {SignMode::StopPlace, [](SignEditorState& s) { s.znMode89Kind = 4; }, tx(230), osg::Vec4f(0.5f, 1, 1, 1), 18,
-       tx(234), kRedOrange, 20},
-      {SignMode::StopPlace, [](SignEditorState& s) { s.znMode89Kind = 20; }, tx(230), osg::Vec4f(0.5f, 1, 1, 1), 18,
-       tx(243), kWhite, 20},
-      {SignMode::SceneryModes, none, tx(250), kYellow, 20, "", kRed, 20},
-      {SignMode::SceneryModes, [](SignEditorState& s) { s.znMode94Hint = 0; }, "", kYellow, 20, "", kRed, 20},
-      {SignMode::SignMoving, none, tx(91), kYellow, 24, tx(275), kCyan, 20},
+      {0, none, tx(36), kCyan, 18, tx(143), kYellow, 19},
+      {3, none, tx(12), kYellow, 24, tx(14), kYellow, 20},
+      {3, [](SignEditorState& s) { s.znFreePlacement = 1; }, tx(87), kYellow, 24, tx(88), kYellow, 20},
+      {5, [](SignEditorState& s) { s.znFreePlacement = 1; }, tx(87), kYellow, 24, tx(89), kYellow, 20},
+      {6, none, tx(12), kYellow, 24, tx(17), kYellow, 20},
+      {7, none, "", kYellow, 24, tx(33), kYellow, 17},
+      {8, none, "", kYellow, 24, tx(38), kYellow, 17},
+      {9, [](SignEditorState& s) { s.znStreetNameSel = 1; }, "", kYellow, 24, tx(39), kYellow, 17},
+      {23, none, tx(127), kCyan, 22, "", kRed, 20},
+      {23, [](SignEditorState& s) { s.znRouteShowOn = 1; }, tx(127), kCyan, 22, tx(224), kPaleRose, 20},
+      {27, [](SignEditorState& s) { s.znRouteShowOn = 1; }, tx(133), kYellow, 21, tx(224), kPaleRose, 20},
+      {24, [](SignEditorState& s) { s.znMessageText = "маршрут 1003"; }, tx(128), kYellow, 22, "маршрут 1003",
+       kRed, 20},
+      {29, [](SignEditorState& s) { s.znMessageText = "x"; }, tx(137), kYellow, 20, "x", kMagenta, 20},
+      {37, none, tx(155), kCyan, 20, " ", kCyan, 20},
+      {89, [](SignEditorState& s) { s.znMode89Kind = 2; }, tx(230), osg::Vec4f(0.5f, 1, 1, 1), 18, tx(232),
+       kLightOrange, 20},
+      {89, [](SignEditorState& s) { s.znMode89Kind = 4; }, tx(230), osg::Vec4f(0.5f, 1, 1, 1), 18, tx(234),
+       kRedOrange, 20},
+      {89, [](SignEditorState& s) { s.znMode89Kind = 20; }, tx(230), osg::Vec4f(0.5f, 1, 1, 1), 18, tx(243),
+       kWhite, 20},
+      {94, none, tx(250), kYellow, 20, "", kRed, 20},
+      {94, [](SignEditorState& s) { s.znMode94Hint = 0; }, "", kYellow, 20, "", kRed, 20},
+      {113, none, tx(91), kYellow, 24, tx(275), kCyan, 20},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("mode " + std::to_string(modeNumber(c.mode)));
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
     znResetState(st_, 0);
     c.setup(st_);
     show(c.mode);
@@ -122,17 +118,13 @@ TEST_F(SignStateTest, ModesShowTheirLinesWithTheStateChoosingTheVariant) {
 }
 
 TEST_F(SignStateTest, ModesOfAGroupShowTheSamePrompt) {
-  const std::vector<std::vector<SignMode>> groups = {
-      {SignMode::StreetNaming, SignMode::StreetsNamed},
-      {SignMode::LaneObjectLine, SignMode::AutoSignObjectsLine, SignMode::SignGroupLine, SignMode::BumpLine},
-      {SignMode::StretchMarking, SignMode::StretchEndsMarking, SignMode::ToCrossingMarking, SignMode::SegmentMarking},
-      {SignMode::StretchConfirm, SignMode::ToCrossingConfirm, SignMode::SegmentConfirm},
-      {SignMode::ToCrossingLine, SignMode::SegmentLine, SignMode::SplitLine}};
+  const std::vector<std::vector<int>> groups = {
+      {8, 9}, {47, 51, 53, 56}, {63, 71, 75, 79}, {64, 77, 80}, {74, 78, 82}};
   for (const auto& group : groups) {
     show(group[0]);
     const Shown t0 = shown(hud_.get(), "znakmode"), a0 = shown(hud_.get(), "sovet");
-    for (SignMode mode : group) {
-      SCOPED_TRACE("mode " + std::to_string(modeNumber(mode)));
+    for (int mode : group) {
+      SCOPED_TRACE("mode " + std::to_string(mode));
       mark();
       show(mode);
       const Shown t = shown(hud_.get(), "znakmode"), a = shown(hud_.get(), "sovet");
@@ -165,10 +157,9 @@ TEST_F(SignStateTest, EveryModeShowsWordingOfThePromptTable) {
   std::vector<std::string> messages;
   for (int n = 1; n < 1000; ++n)
     if (*TukSysClass::text(n)) messages.push_back(TukSysClass::text(n));
-  for (int n = 0; n <= 113; ++n) {
-    const SignMode mode = static_cast<SignMode>(n);
+  for (int mode = 0; mode <= 113; ++mode) {
     for (std::size_t k = 0; k < states.size(); ++k) {
-      SCOPED_TRACE("mode " + std::to_string(n) + ", state " + std::to_string(k));
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", state " + std::to_string(k));
       znResetState(st_, 0);
       st_.znMessageText = "x";  // the line of modes 24, 25, 28 and 29
       states[k](st_);
@@ -176,11 +167,9 @@ TEST_F(SignStateTest, EveryModeShowsWordingOfThePromptTable) {
       const Prompt p = znPromptFor(st_);
       // Empty by design: the titles of the street-name modes, and the advice
       // of the modes that show none (the route modes only for bus routes).
-      const bool emptyTitle = mode >= SignMode::ReferenceMarks && mode <= SignMode::NamePlates;
-      const bool emptyAdvice = mode == SignMode::CrossingRectangle || mode == SignMode::StreetModes ||
-                               mode == SignMode::DrawnLines ||
-                               (mode >= SignMode::StopConfirm && mode <= SignMode::TreeZonePick) ||
-                               ((mode == SignMode::Routes || mode == SignMode::RouteChangePick) && !st_.znRouteShowOn);
+      const bool emptyTitle = mode >= 7 && mode <= 16;
+      const bool emptyAdvice = mode == 2 || mode == 22 || mode == 84 || (mode >= 90 && mode <= 110) ||
+                               ((mode == 23 || mode == 27) && !st_.znRouteShowOn);
       EXPECT_FALSE(p.title.shown && !emptyTitle && p.title.text.empty());
       EXPECT_FALSE(p.advice.shown && !emptyAdvice && p.advice.text.empty());
       for (const std::string& m : messages) {
@@ -193,15 +182,11 @@ TEST_F(SignStateTest, EveryModeShowsWordingOfThePromptTable) {
 
 TEST_F(SignStateTest, ModesWithoutAPromptLeaveBothLines) {
   struct Case {
-    SignMode mode;
+    int mode;
     int kind89;
   };
-  for (const Case& c : std::vector<Case>{{SignMode::NoPrompt, 0},
-                                         {SignMode::NoMode, 0},
-                                         {static_cast<SignMode>(114), 0},
-                                         {SignMode::StopPlace, 0},
-                                         {SignMode::StopPlace, 5}}) {
-    SCOPED_TRACE("mode " + std::to_string(modeNumber(c.mode)) + " kind " + std::to_string(c.kind89));
+  for (const Case& c : std::vector<Case>{{1, 0}, {-1, 0}, {114, 0}, {89, 0}, {89, 5}}) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " kind " + std::to_string(c.kind89));
     mark();
     st_.znMode89Kind = static_cast<unsigned char>(c.kind89);
     show(c.mode);
@@ -212,7 +197,7 @@ TEST_F(SignStateTest, ModesWithoutAPromptLeaveBothLines) {
 
 TEST_F(SignStateTest, Mode73ChangesOnlyTheTitle) {
   mark();
-  show(SignMode::Marking);
+  show(73);
   EXPECT_EQ(shown(hud_.get(), "znakmode").text, tx(200));
   EXPECT_FLOAT_EQ(shown(hud_.get(), "znakmode").size, 16);
   const Shown a = shown(hud_.get(), "sovet");
@@ -223,31 +208,31 @@ TEST_F(SignStateTest, Mode73ChangesOnlyTheTitle) {
 TEST_F(SignStateTest, DistancesAreShownOnceThenCleared) {
   st_.znDistEnd1 = 12.34;
   st_.znDistEnd2 = 7.06;
-  show(SignMode::SplitConfirm);
+  show(83);
   EXPECT_EQ(shown(hud_.get(), "znakmode").text, tx(222) + "   12.3  :    7.1");
   EXPECT_EQ(st_.znDistEnd1, 0.0);
   EXPECT_EQ(st_.znDistEnd2, 0.0);
-  show(SignMode::SplitConfirm);
+  show(83);
   EXPECT_EQ(shown(hud_.get(), "znakmode").text, tx(222) + "    0.0  :    0.0");
 
   st_.znDistMeasured = 1234.567;
-  show(SignMode::MeasuredDistance);
+  show(100);
   EXPECT_EQ(shown(hud_.get(), "znakmode").text, tx(256) + "  1234.57");
   EXPECT_EQ(st_.znDistMeasured, 0.0);
 
   // The idle prompt clears the line distances before anything is shown.
   st_.znDistEnd1 = 3;
   st_.znDistEnd2 = 4;
-  show(SignMode::Idle);
+  show(0);
   EXPECT_EQ(st_.znDistEnd1, 0.0);
   EXPECT_EQ(st_.znDistEnd2, 0.0);
-  show(SignMode::Idle);  // a direct second call draws the same lines again
+  show(0);  // a direct second call draws the same lines again
   EXPECT_EQ(shown(hud_.get(), "znakmode").text, tx(36));
 }
 
 TEST_F(SignStateTest, ExtraStepsOfModes10And20) {
   ASSERT_EQ(st_.znAdviceShown, 0);
-  show(SignMode::MapLabels);
+  show(10);
   EXPECT_EQ(st_.znAdviceShown, 1);
 
   osg::ref_ptr<osg::Group> inner = new osg::Group;
@@ -259,7 +244,7 @@ TEST_F(SignStateTest, ExtraStepsOfModes10And20) {
   root_->addChild(inner);
   inner->addChild(sel2);
   inner->addChild(other);
-  show(SignMode::Signs);
+  show(20);
   EXPECT_EQ(sel1->getNumParents(), 0u);
   EXPECT_EQ(sel2->getNumParents(), 0u);
   EXPECT_EQ(other->getNumParents(), 1u);
@@ -267,8 +252,8 @@ TEST_F(SignStateTest, ExtraStepsOfModes10And20) {
 }
 
 TEST_F(SignStateTest, ResetStartsAfreshWhateverCameBefore) {
-  st_.znMode = SignMode::RoadObjects;
-  st_.znLastMode = SignMode::SuspendedSignSaved;
+  st_.znMode = 45;
+  st_.znLastMode = 44;
   st_.znFreePlacement = 1;
   st_.znFreePlacementAllowed = 0;
   st_.znUseKwm06 = 0;
@@ -281,8 +266,8 @@ TEST_F(SignStateTest, ResetStartsAfreshWhateverCameBefore) {
   st_.znLabelColourScheme = 5;
   st_.znPlatePostOffset = 0;
   znResetState(st_, 1);
-  EXPECT_EQ(st_.znMode, SignMode::Idle);
-  EXPECT_EQ(st_.znLastMode, SignMode::NoMode);
+  EXPECT_EQ(st_.znMode, 0);
+  EXPECT_EQ(st_.znLastMode, -1);
   EXPECT_EQ(st_.znEditExisting, 1);
   EXPECT_EQ(st_.znFreePlacement, 0);
   EXPECT_EQ(st_.znFreePlacementAllowed, 1);

@@ -53,7 +53,7 @@ class StepKeys : public plantest::PlanTest {
     ASSERT_TRUE(folder.write(std::string(file) + ".src", text));
     dialog(name, std::string("cp ") + file + ".src " + file + "\n");
   }
-  bool press(SignMode mode, int key) {
+  bool press(int mode, int key) {
     s.znMode = mode;
     return znStepKey(c, key);
   }
@@ -185,22 +185,18 @@ TEST_F(StepKeys, F2InMode102ChecksEverythingBeforeTheBillboardChanges) {
     int box;             // 0 none expected of these
     const char* text;
     bool stored;
-    SignMode modeAfter;
+    int modeAfter;
   } cases[] = {
-      {"accepted", 0, 30, "3\nt\n1\n", 0, "", true, SignMode::Billboards},
-      {"cancelled", 0, 30, nullptr, 0, "", false, SignMode::BillboardPicked},
-      {"lawn strip", 2, 30, "3\nt\n1\n", 259, "", false, SignMode::BillboardPicked},
-      {"size group 25", 0, 25, "3\nt\n1\n", 55, "znman02: wrong abbi_g[n_click_bbi] value.", false,
-       SignMode::BillboardPicked},
-      {"bad letter", 0, 30, "3\nq\n1\n", 55, "znman02: wrong value abbi_c in <kwb15.out>.", false,
-       SignMode::BillboardPicked},
-      {"bad digit", 0, 30, "3\nt\n7\n", 55, "znman02: wrong value abbi_d in <kwb15.out>.", false,
-       SignMode::BillboardPicked},
-      {"short", 0, 30, "3\nt\n", 55, "Error-3 fgets on file <kwb15.out>", false, SignMode::BillboardPicked},
-      {"number 0", 0, 30, "0\nt\n1\n", 55, "znman02: wrong value abbi_t in <kwb15.out>.", false,
-       SignMode::BillboardPicked},
+      {"accepted", 0, 30, "3\nt\n1\n", 0, "", true, 101},
+      {"cancelled", 0, 30, nullptr, 0, "", false, 102},
+      {"lawn strip", 2, 30, "3\nt\n1\n", 259, "", false, 102},
+      {"size group 25", 0, 25, "3\nt\n1\n", 55, "znman02: wrong abbi_g[n_click_bbi] value.", false, 102},
+      {"bad letter", 0, 30, "3\nq\n1\n", 55, "znman02: wrong value abbi_c in <kwb15.out>.", false, 102},
+      {"bad digit", 0, 30, "3\nt\n7\n", 55, "znman02: wrong value abbi_d in <kwb15.out>.", false, 102},
+      {"short", 0, 30, "3\nt\n", 55, "Error-3 fgets on file <kwb15.out>", false, 102},
+      {"number 0", 0, 30, "0\nt\n1\n", 55, "znman02: wrong value abbi_t in <kwb15.out>.", false, 102},
       {"beyond the 't' models of group 30", 0, 30, "4\nt\n1\n", 55, "znman02: wrong value abbi_t in <kwb15.out>.",
-       false, SignMode::BillboardPicked},
+       false, 102},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -217,7 +213,7 @@ TEST_F(StepKeys, F2InMode102ChecksEverythingBeforeTheBillboardChanges) {
     dialog("kwb15.exe", body);
     ASSERT_TRUE(folder.write("kwb15.out", "1\na\n0\n"));  // an old answer never counts
     takeBoxes();
-    EXPECT_TRUE(press(SignMode::BillboardPicked, kKeyF2));
+    EXPECT_TRUE(press(102, kKeyF2));
     EXPECT_EQ(s.znMode, k.modeAfter);
     const PlanTables::BbiEntry& b = t.abbi[1];
     if (k.stored) {
@@ -252,16 +248,11 @@ TEST_F(StepKeys, AMissingDialogProgramIsNamedAndNothingChanges) {
     for (int g = 0; g < 3; ++g) t.bbiOrigs[k][g] = 4;
   w.picks.bbiSelected = 0;
   struct Case {
-    SignMode mode;
-    int key;
+    int mode, key;
     const char* program;
-  } cases[] = {{SignMode::BillboardPicked, kKeyF2, "kwb15.exe"},
-               {SignMode::DrawnLines, kKeyF2, "kwb14.exe"},
-               {SignMode::DrawnLines, kKeyF3, "kwb16.exe"},
-               {SignMode::SegmentMarking, kKeyF3, "kwb13.exe"},
-               {SignMode::TreeRowStart, kKeyF2, "kwb17.exe"},
-               {SignMode::StreetsNamed, kKeyF2, "kwb07.exe"},
-               {SignMode::Kiosks, kKeyF2, "notepad"}};
+  } cases[] = {{102, kKeyF2, "kwb15.exe"}, {84, kKeyF2, "kwb14.exe"}, {84, kKeyF3, "kwb16.exe"},
+               {79, kKeyF3, "kwb13.exe"},  {107, kKeyF2, "kwb17.exe"}, {9, kKeyF2, "kwb07.exe"},
+               {30, kKeyF2, "notepad"}};
   addSegment(0, 0, 300, 0);
   w.line.seg = 1;
   for (const Case& k : cases) {
@@ -283,8 +274,8 @@ TEST_F(StepKeys, AnAcceptedBillboardIsSavedAndReadBackByTheSceneBuilder) {
   t.abbi[0] = PlanTables::BbiEntry{'a', 0, 40, 1, 12.5f, -3.25f, 0.75f, 1.5f};
   w.picks.bbiSelected = 0;
   answering("kwb15.exe", "kwb15.out", "7\ng\n0\n");
-  EXPECT_TRUE(press(SignMode::BillboardPicked, kKeyF2));
-  ASSERT_EQ(s.znMode, SignMode::Billboards);
+  EXPECT_TRUE(press(102, kKeyF2));
+  ASSERT_EQ(s.znMode, 101);
   ASSERT_TRUE(PLwriteBBI(t));
   std::vector<kvo1make::BbiRecord> read;
   kvo1make::FileFault fault;
@@ -306,17 +297,16 @@ TEST_F(StepKeys, LineKindAndStyleDialogsChooseTheFileAndTheNextMode) {
     int key;
     const char* file;
     const char* answer;  // nullptr: cancelled
-    SignMode modeAfter;
-    int kind, toLd2, box;
+    int modeAfter, kind, toLd2, box;
   } cases[] = {
-      {"kind 3", kKeyF2, "kwb14.out", "3\n", SignMode::DrawnLineFirstPoint, 3, 0, 0},
-      {"kind 7", kKeyF2, "kwb14.out", "7\n", SignMode::DrawnLines, 0, 9, 55},
-      {"kind cancelled", kKeyF2, "kwb14.out", nullptr, SignMode::DrawnLines, 0, 9, 0},
-      {"style of a broken line", kKeyF3, "kwb16.out", "2\n1\n0\n1\n0\n0\n", SignMode::BusLaneCrossing, 2, 1, 0},
-      {"style of kind 7", kKeyF3, "kwb16.out", "7\n1\n0\n1\n0\n0\n", SignMode::DrawnLineFirstPoint, 7, 1, 0},
-      {"style without gaps", kKeyF3, "kwb16.out", "2\n1\n0\n0\n0\n0\n", SignMode::DrawnLineFirstPoint, 2, 1, 0},
-      {"style kind 10", kKeyF3, "kwb16.out", "10\n1\n0\n1\n0\n0\n", SignMode::DrawnLines, 0, 9, 55},
-      {"style cancelled", kKeyF3, "kwb16.out", nullptr, SignMode::DrawnLines, 0, 9, 0},
+      {"kind 3", kKeyF2, "kwb14.out", "3\n", 85, 3, 0, 0},
+      {"kind 7", kKeyF2, "kwb14.out", "7\n", 84, 0, 9, 55},
+      {"kind cancelled", kKeyF2, "kwb14.out", nullptr, 84, 0, 9, 0},
+      {"style of a broken line", kKeyF3, "kwb16.out", "2\n1\n0\n1\n0\n0\n", 106, 2, 1, 0},
+      {"style of kind 7", kKeyF3, "kwb16.out", "7\n1\n0\n1\n0\n0\n", 85, 7, 1, 0},
+      {"style without gaps", kKeyF3, "kwb16.out", "2\n1\n0\n0\n0\n0\n", 85, 2, 1, 0},
+      {"style kind 10", kKeyF3, "kwb16.out", "10\n1\n0\n1\n0\n0\n", 84, 0, 9, 55},
+      {"style cancelled", kKeyF3, "kwb16.out", nullptr, 84, 0, 9, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -329,7 +319,7 @@ TEST_F(StepKeys, LineKindAndStyleDialogsChooseTheFileAndTheNextMode) {
       dialog(program, "");
     ASSERT_TRUE(folder.write(k.file, "1\n1\n0\n1\n0\n0\n"));  // an old answer never counts
     takeBoxes();
-    EXPECT_TRUE(press(SignMode::DrawnLines, k.key));
+    EXPECT_TRUE(press(84, k.key));
     EXPECT_EQ(s.znMode, k.modeAfter);
     EXPECT_EQ(w.drawn.drwKind, k.kind);
     EXPECT_EQ(w.drawn.drwToLd2, k.toLd2);
@@ -347,262 +337,46 @@ TEST_F(StepKeys, TheLaneDialogIsShownTheSegmentsCodes) {
   for (int code : {999, 955, 998, 950, -915, -921, -941, 912, 944, 909, 906, 902}) ASSERT_TRUE(znAddStreetCode(t, 1, code));
   w.line.seg = 1;
   dialog("kwb13.exe", "");
-  EXPECT_TRUE(press(SignMode::SegmentMarking, kKeyF3));
+  EXPECT_TRUE(press(79, kKeyF3));
   EXPECT_EQ(folder.read("kwb13a.out"),
             "-2\n1\n3\n955\n1\n0\n1\n-921\n-941\n912\n944\n   302.7\n1\n0\n0\n1\n0\n0\n0\n1\n");
   EXPECT_EQ(w.laneLastM939, -921);
   EXPECT_EQ(w.laneLastP949, 944);
-  EXPECT_EQ(s.znMode, SignMode::SegmentMarking);  // cancelled
+  EXPECT_EQ(s.znMode, 79);  // cancelled
 }
 
 TEST_F(StepKeys, F3InTheLaneModesFollowsTheAnswer) {
   struct Case {
     const char* what;
-    SignMode mode;
+    int mode;
     const char* obn;     // "kwb13obn.out", nullptr none
     const char* answer;  // "kwb13.out", nullptr none
     int marking, lawnByte, lanes;
     std::vector<std::int16_t> before, after;
-    SignMode modeAfter;
+    int modeAfter;
     std::vector<int> boxes;
     const char* text;
     int letter;
   } cases[] = {
-      {"code to remove is not there",
-       SignMode::SegmentMarking,
-       "950\n",
-       nullptr,
-       0,
-       1,
-       2,
-       {998},
-       {998},
-       SignMode::SegmentMarking,
-       {220},
-       "950",
-       0},
-      {"code removed",
-       SignMode::SegmentMarking,
-       "998\n",
-       "99\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {998, 950},
-       {0, 950},
-       SignMode::Idle,
-       {222},
-       "\n\n(dop.code=998)",
-       0},
-      {"empty removal answer",
-       SignMode::SegmentMarking,
-       "",
-       nullptr,
-       0,
-       1,
-       2,
-       {998},
-       {998},
-       SignMode::SegmentMarking,
-       {55},
-       "Error read file <f13obn.out>",
-       0},
-      {"nothing chosen",
-       SignMode::SegmentMarking,
-       nullptr,
-       "-1\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::SegmentMarking,
-       {},
-       "",
-       0},
-      {"cancelled", SignMode::SegmentMarking, nullptr, nullptr, 0, 1, 2, {}, {}, SignMode::SegmentMarking, {}, "", 0},
-      {"bus lane",
-       SignMode::SegmentMarking,
-       nullptr,
-       "99\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {950},
-       {950, 1101},
-       SignMode::SegmentLine,
-       {},
-       "",
-       0},
-      {"bad segment",
-       SignMode::StretchEndsMarking,
-       nullptr,
-       "98\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {895},
-       SignMode::SegmentLine,
-       {},
-       "",
-       0},
-      {"lawn in mode 63",
-       SignMode::StretchMarking,
-       nullptr,
-       "-1\n3\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::WholeSegmentOnly,
-       {},
-       "",
-       0},
-      {"line '|' in mode 75",
-       SignMode::ToCrossingMarking,
-       nullptr,
-       "124\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::WholeSegmentOnly,
-       {},
-       "",
-       0},
-      {"bad value",
-       SignMode::SegmentMarking,
-       nullptr,
-       "5\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::SegmentMarking,
-       {55},
-       "Error-1 value in file <kwb13.out>",
-       0},
-      {"bad lawn code",
-       SignMode::SegmentMarking,
-       nullptr,
-       "100\n-1\n5\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::SegmentMarking,
-       {55},
-       "Error-3 value in file <f13.out>",
-       0},
-      {"centre line on a median",
-       SignMode::SegmentMarking,
-       nullptr,
-       "2\n-1\n-1\n",
-       -1,
-       1,
-       2,
-       {},
-       {},
-       SignMode::SegmentMarking,
-       {214},
-       "( znman02: [@79] )",
-       0},
-      {"'}' on one lane",
-       SignMode::SegmentMarking,
-       nullptr,
-       "125\n-1\n-1\n",
-       0,
-       0,
-       1,
-       {},
-       {},
-       SignMode::ChangeImpossible,
-       {},
-       "",
-       0},
-      {"'}' where 999 is",
-       SignMode::SegmentMarking,
-       nullptr,
-       "125\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {999},
-       {999},
-       SignMode::MarkingPresent,
-       {},
-       "",
-       0},
-      {"lawn rectangle given",
-       SignMode::SegmentMarking,
-       nullptr,
-       "100\n3\n955\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::ChangeImpossible,
-       {243},
-       "",
-       0},
-      {"lawn rectangle on the segment",
-       SignMode::SegmentMarking,
-       nullptr,
-       "100\n-1\n-1\n",
-       0,
-       0,
-       2,
-       {957},
-       {957},
-       SignMode::ChangeImpossible,
-       {243},
-       "",
-       0},
-      {"letter in mode 79",
-       SignMode::SegmentMarking,
-       nullptr,
-       "101\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::SegmentConfirm,
-       {},
-       "",
-       101},
-      {"letter in mode 75",
-       SignMode::ToCrossingMarking,
-       nullptr,
-       "101\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::ToCrossingConfirm,
-       {},
-       "",
-       101},
-      {"letter in mode 63",
-       SignMode::StretchMarking,
-       nullptr,
-       "101\n-1\n-1\n",
-       0,
-       1,
-       2,
-       {},
-       {},
-       SignMode::StretchConfirm,
-       {},
-       "",
-       101},
+      {"code to remove is not there", 79, "950\n", nullptr, 0, 1, 2, {998}, {998}, 79, {220}, "950", 0},
+      {"code removed", 79, "998\n", "99\n-1\n-1\n", 0, 1, 2, {998, 950}, {0, 950}, 0, {222}, "\n\n(dop.code=998)", 0},
+      {"empty removal answer", 79, "", nullptr, 0, 1, 2, {998}, {998}, 79, {55}, "Error read file <f13obn.out>", 0},
+      {"nothing chosen", 79, nullptr, "-1\n-1\n-1\n", 0, 1, 2, {}, {}, 79, {}, "", 0},
+      {"cancelled", 79, nullptr, nullptr, 0, 1, 2, {}, {}, 79, {}, "", 0},
+      {"bus lane", 79, nullptr, "99\n-1\n-1\n", 0, 1, 2, {950}, {950, 1101}, 78, {}, "", 0},
+      {"bad segment", 71, nullptr, "98\n-1\n-1\n", 0, 1, 2, {}, {895}, 78, {}, "", 0},
+      {"lawn in mode 63", 63, nullptr, "-1\n3\n-1\n", 0, 1, 2, {}, {}, 81, {}, "", 0},
+      {"line '|' in mode 75", 75, nullptr, "124\n-1\n-1\n", 0, 1, 2, {}, {}, 81, {}, "", 0},
+      {"bad value", 79, nullptr, "5\n-1\n-1\n", 0, 1, 2, {}, {}, 79, {55}, "Error-1 value in file <kwb13.out>", 0},
+      {"bad lawn code", 79, nullptr, "100\n-1\n5\n", 0, 1, 2, {}, {}, 79, {55}, "Error-3 value in file <f13.out>", 0},
+      {"centre line on a median", 79, nullptr, "2\n-1\n-1\n", -1, 1, 2, {}, {}, 79, {214}, "( znman02: [@79] )", 0},
+      {"'}' on one lane", 79, nullptr, "125\n-1\n-1\n", 0, 0, 1, {}, {}, 69, {}, "", 0},
+      {"'}' where 999 is", 79, nullptr, "125\n-1\n-1\n", 0, 1, 2, {999}, {999}, 68, {}, "", 0},
+      {"lawn rectangle given", 79, nullptr, "100\n3\n955\n", 0, 1, 2, {}, {}, 69, {243}, "", 0},
+      {"lawn rectangle on the segment", 79, nullptr, "100\n-1\n-1\n", 0, 0, 2, {957}, {957}, 69, {243}, "", 0},
+      {"letter in mode 79", 79, nullptr, "101\n-1\n-1\n", 0, 1, 2, {}, {}, 80, {}, "", 101},
+      {"letter in mode 75", 75, nullptr, "101\n-1\n-1\n", 0, 1, 2, {}, {}, 77, {}, "", 101},
+      {"letter in mode 63", 63, nullptr, "101\n-1\n-1\n", 0, 1, 2, {}, {}, 64, {}, "", 101},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -644,21 +418,14 @@ TEST_F(StepKeys, F3InTheLaneModesFollowsTheAnswer) {
 
 TEST_F(StepKeys, F2InTheLaneModesChoosesThePlainCentreLine) {
   struct Case {
-    SignMode mode;
-    int firstMarking;
-    SignMode modeAfter;
+    int mode, firstMarking, modeAfter;
     std::vector<int> boxes;
   } cases[] = {
-      {SignMode::SegmentMarking, 0, SignMode::SegmentConfirm, {}},
-      {SignMode::SegmentMarking, 1, SignMode::MarkingPresent, {}},
-      {SignMode::ToCrossingMarking, 0, SignMode::ToCrossingConfirm, {}},
-      {SignMode::StretchMarking, 0, SignMode::StretchConfirm, {}},
-      {SignMode::StretchEndsMarking, 0, SignMode::StretchConfirm, {}},
-      {SignMode::StretchMarking, -1, SignMode::StretchMarking, {214}},
+      {79, 0, 80, {}}, {79, 1, 68, {}}, {75, 0, 77, {}}, {63, 0, 64, {}}, {71, 0, 64, {}}, {63, -1, 63, {214}},
   };
   addSegment(0, 0, 300, 0);
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(modeNumber(k.mode)) + " " + std::to_string(k.firstMarking));
+    SCOPED_TRACE(std::to_string(k.mode) + " " + std::to_string(k.firstMarking));
     t.t2st[1] = static_cast<std::int8_t>(k.firstMarking);
     w.line.seg = w.line.seg2 = 1;
     w.line.end = 1;
@@ -682,8 +449,8 @@ TEST_F(StepKeys, TheSceneModelReadsTheLaneCodesF3Gave) {
   t.t2st[2] = 0;
   w.line.seg = 2;
   answering("kwb13.exe", "kwb13.out", "99\n-1\n-1\n");
-  EXPECT_TRUE(press(SignMode::StretchMarking, kKeyF3));
-  ASSERT_EQ(s.znMode, SignMode::SegmentLine);
+  EXPECT_TRUE(press(63, kKeyF3));
+  ASSERT_EQ(s.znMode, 78);
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   Kvo1MakeClass model;
   std::FILE* f = std::fopen("Scene000.kvo1", "rb");
@@ -705,13 +472,13 @@ TEST_F(StepKeys, F2CommitsThePendingRacObject) {
     int last, seg, end;
     bool stored;
     const char* text;
-    SignMode modeAfter;
+    int modeAfter;
   } cases[] = {
-      {"stored", 4, 1, 2, true, "", SignMode::LaneObjectSaved},
-      {"table full", 1499, 1, 2, false, "l_rac > LZNAK1", SignMode::Idle},
-      {"bad end", 4, 1, 3, false, "k_rac!=1 && !=2", SignMode::Idle},
-      {"no segment", 4, 0, 1, false, "n_street<=0", SignMode::Idle},
-      {"segment beyond", 4, 2, 1, false, "n_street>l_st", SignMode::Idle},
+      {"stored", 4, 1, 2, true, "", 50},
+      {"table full", 1499, 1, 2, false, "l_rac > LZNAK1", 0},
+      {"bad end", 4, 1, 3, false, "k_rac!=1 && !=2", 0},
+      {"no segment", 4, 0, 1, false, "n_street<=0", 0},
+      {"segment beyond", 4, 2, 1, false, "n_street>l_st", 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -727,7 +494,7 @@ TEST_F(StepKeys, F2CommitsThePendingRacObject) {
     lane->setName("tmp_polosa");
     root->addChild(lane);
     takeBoxes();
-    EXPECT_TRUE(press(SignMode::LaneObjectConfirm, kKeyF2));
+    EXPECT_TRUE(press(49, kKeyF2));
     EXPECT_EQ(s.znMode, k.modeAfter);
     if (k.stored) {
       ASSERT_EQ(t.l_rac, k.last + 1);
@@ -763,8 +530,8 @@ TEST_F(StepKeys, F2CommitsTheSuspendedSignBumpAndGroup) {
   w.wire.wireAngle = 1.25;
   w.racAnswer = SignAnswer{2, 1, 4};
   w.curObjectNumber = 33;
-  EXPECT_TRUE(press(SignMode::SuspendedSignConfirm, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::SuspendedSignSaved);
+  EXPECT_TRUE(press(43, kKeyF2));
+  EXPECT_EQ(s.znMode, 44);
   ASSERT_EQ(t.l_znak1, 10);
   const SignEntry& e = t.znak1[10];
   EXPECT_EQ(std::vector<float>({e.x, e.y, e.z, e.a}), std::vector<float>({200, 3, 3.98f, 1.25f}));
@@ -772,21 +539,21 @@ TEST_F(StepKeys, F2CommitsTheSuspendedSignBumpAndGroup) {
             std::vector<int>({1, 1, 20, 4, 0, 0, 0, 0, 2, 102, 33}));
   t.l_znak1 = 1499;
   takeBoxes();
-  EXPECT_TRUE(press(SignMode::SuspendedSignConfirm, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_TRUE(press(43, kKeyF2));
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(t.l_znak1, 1499);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_TRUE(shownWith(lastBoxText(), "l_znak1 > LZNAK1"));
 
   // Speed bump and its sign: the prepared entry is taken.
-  for (SignMode mode : {SignMode::BumpConfirm, SignMode::BumpSignConfirm}) {
+  for (int mode : {58, 60}) {
     t.l_idn = 3;
     t.idn[4].b = 9;
     w.curObjectName = "v~IDN00004";
     EXPECT_TRUE(press(mode, kKeyF2));
-    EXPECT_EQ(s.znMode, SignMode::Idle);
+    EXPECT_EQ(s.znMode, 0);
     EXPECT_EQ(t.l_idn, 4);
-    EXPECT_EQ(t.idn[4].b, mode == SignMode::BumpConfirm ? 1 : 0);
+    EXPECT_EQ(t.idn[4].b, mode == 58 ? 1 : 0);
     EXPECT_EQ(w.curObjectName, "Nothing");
   }
 
@@ -799,9 +566,9 @@ TEST_F(StepKeys, F2CommitsTheSuspendedSignBumpAndGroup) {
     t.cms[7].b = 9;
     w.curObjectNumber = 12;
     takeBoxes();
-    EXPECT_TRUE(press(SignMode::SignGroupConfirm, kKeyF2));
+    EXPECT_TRUE(press(55, kKeyF2));
     const bool taken = signs == 2 || signs == 4;
-    EXPECT_EQ(s.znMode, taken ? SignMode::Idle : SignMode::SignGroupConfirm);
+    EXPECT_EQ(s.znMode, taken ? 0 : 55);
     EXPECT_EQ(t.l_cms, taken ? 7 : 6);
     EXPECT_EQ(takeBoxes(), taken ? std::vector<int>{} : std::vector<int>{177});
     if (taken) {
@@ -818,18 +585,18 @@ TEST_F(StepKeys, F2InMode21AsksForTheCrossingRectangleUnlessTheLightsAreForeign)
     t.lightsFromFile = foreign;
     w.crossingRectRequested = false;
     takeBoxes();
-    EXPECT_TRUE(press(SignMode::TrafficLights, kKeyF2));
-    EXPECT_EQ(s.znMode, SignMode::CrossingRectangle);
+    EXPECT_TRUE(press(21, kKeyF2));
+    EXPECT_EQ(s.znMode, 2);
     EXPECT_EQ(w.crossingRectRequested, !foreign);
     EXPECT_EQ(takeBoxes(), foreign ? std::vector<int>{100} : std::vector<int>{});
   }
   w.stepZoomWindow = true;
-  EXPECT_TRUE(press(SignMode::Idle, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_TRUE(press(0, kKeyF2));
+  EXPECT_EQ(s.znMode, 0);
   w.stepZoomWindow = false;
   // A pick waiting to be released holds the keys of these modes.
   w.stepPickShown = true;
-  for (SignMode mode : {SignMode::Idle, SignMode::TrafficLights, SignMode::CrossingRectangle}) {
+  for (int mode : {0, 21, 2}) {
     EXPECT_TRUE(press(mode, kKeyF2));
     EXPECT_EQ(s.znMode, mode);
   }
@@ -837,47 +604,19 @@ TEST_F(StepKeys, F2InMode21AsksForTheCrossingRectangleUnlessTheLightsAreForeign)
 
 TEST_F(StepKeys, EachKeyTakesEachModeToItsNextStep) {
   struct Case {
-    int key;
-    SignMode mode, modeAfter;
+    int key, mode, modeAfter;
   } cases[] = {
-      {kKeyF2, SignMode::SceneryModes, SignMode::BuildingPick},
-      {kKeyF2, SignMode::MoreModes, SignMode::StreetModes},
-      {kKeyF2, SignMode::Stops, SignMode::Routes},
-      {kKeyF2, SignMode::Idle, SignMode::TrafficLights},
-      {kKeyF2, SignMode::CrossingRectangle, SignMode::TrafficLights},
-      {kKeyF2, SignMode::AutoSignObjectsConfirm, SignMode::AutoSignObjectsLine},
-      {kKeyF2, SignMode::BuildingBinding, SignMode::BuildingPick},
-      {kKeyF2, SignMode::NoPrompt, SignMode::NoPrompt},
-      {kKeyF2, SignMode::LaneObjectSaved, SignMode::LaneObjectSaved},
-      {kKeyF3, SignMode::Billboards, SignMode::BillboardLine},
-      {kKeyF3, SignMode::MoreModes, SignMode::SceneryModes},
-      {kKeyF3, SignMode::Stops, SignMode::StopPlace},
-      {kKeyF3, SignMode::LaneObjects, SignMode::LaneObjectLine},
-      {kKeyF3, SignMode::RoadObjects, SignMode::LaneObjects},
-      {kKeyF3, SignMode::RouteChosen, SignMode::RouteNextStreet},
-      {kKeyF3, SignMode::RouteFirstStreet, SignMode::Routes},
-      {kKeyF3, SignMode::Idle, SignMode::Signs},
-      {kKeyF3, SignMode::Signs, SignMode::SignPlace},
-      {kKeyF3, SignMode::SignPlace, SignMode::Signs},
-      {kKeyF3, SignMode::TrafficLights, SignMode::TrafficLights},
-      {kKeyF4, SignMode::DrawnLines, SignMode::DrawnLineDeletePick},
-      {kKeyF4, SignMode::SceneryModes, SignMode::SegmentLine},
-      {kKeyF4, SignMode::Billboards, SignMode::BillboardLine},
-      {kKeyF4, SignMode::Stops, SignMode::StopPlace},
-      {kKeyF4, SignMode::RoadObjects, SignMode::BumpLine},
-      {kKeyF4, SignMode::LaneObjects, SignMode::AutoSignObjectsLine},
-      {kKeyF4, SignMode::LaneObjectSaved, SignMode::LaneObjectChoice},
-      {kKeyF4, SignMode::SuspendedSignSaved, SignMode::WireLine},
-      {kKeyF4, SignMode::StreetModes, SignMode::LampPick},
-      {kKeyF4, SignMode::RouteChangePick, SignMode::Routes},
-      {kKeyF4, SignMode::RouteChosen, SignMode::Routes},
-      {kKeyF4, SignMode::Routes, SignMode::RouteChangePick},
-      {kKeyF4, SignMode::Idle, SignMode::RoadObjects},
-      {kKeyF4, SignMode::NoPrompt, SignMode::NoPrompt},
-      {kKeyF4, SignMode::Signs, SignMode::Signs},
+      {kKeyF2, 94, 95}, {kKeyF2, 93, 22}, {kKeyF2, 88, 23}, {kKeyF2, 0, 21},  {kKeyF2, 2, 21},
+      {kKeyF2, 52, 51}, {kKeyF2, 97, 95}, {kKeyF2, 1, 1},   {kKeyF2, 50, 50},
+      {kKeyF3, 101, 103}, {kKeyF3, 93, 94}, {kKeyF3, 88, 89}, {kKeyF3, 46, 47}, {kKeyF3, 45, 46},
+      {kKeyF3, 28, 26},   {kKeyF3, 24, 23}, {kKeyF3, 0, 20},  {kKeyF3, 20, 3},  {kKeyF3, 3, 20},
+      {kKeyF3, 21, 21},
+      {kKeyF4, 84, 104}, {kKeyF4, 94, 78}, {kKeyF4, 101, 103}, {kKeyF4, 88, 89}, {kKeyF4, 45, 56},
+      {kKeyF4, 46, 51},  {kKeyF4, 50, 48}, {kKeyF4, 44, 41},   {kKeyF4, 22, 37}, {kKeyF4, 27, 23},
+      {kKeyF4, 28, 23},  {kKeyF4, 23, 27}, {kKeyF4, 0, 45},    {kKeyF4, 1, 1},   {kKeyF4, 20, 20},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.key - kKeyF1 + 1) + " in " + std::to_string(modeNumber(k.mode)));
+    SCOPED_TRACE(std::to_string(k.key - kKeyF1 + 1) + " in " + std::to_string(k.mode));
     w.curObjectName = "v~RAC00001";
     EXPECT_TRUE(press(k.mode, k.key));
     EXPECT_EQ(s.znMode, k.modeAfter);
@@ -891,55 +630,55 @@ TEST_F(StepKeys, EachKeyTakesEachModeToItsNextStep) {
 
 TEST_F(StepKeys, ChoicesKeepTheirValues) {
   // The billboard's distance class.
-  EXPECT_TRUE(press(SignMode::Billboards, kKeyF3));
+  EXPECT_TRUE(press(101, kKeyF3));
   EXPECT_EQ(t.abbid, 0);
-  EXPECT_TRUE(press(SignMode::Billboards, kKeyF4));
+  EXPECT_TRUE(press(101, kKeyF4));
   EXPECT_EQ(t.abbid, 1);
   // The stop kind.
-  EXPECT_TRUE(press(SignMode::Stops, kKeyF3));
+  EXPECT_TRUE(press(88, kKeyF3));
   EXPECT_EQ(s.znMode89Kind, 1);
-  EXPECT_TRUE(press(SignMode::Stops, kKeyF4));
+  EXPECT_TRUE(press(88, kKeyF4));
   EXPECT_EQ(s.znMode89Kind, 2);
   // The sign kind toggles in mode 3 and the placed marks are forgotten.
   s.znSignKind = 1;
-  EXPECT_TRUE(press(SignMode::SignPlace, kKeyF3));
+  EXPECT_TRUE(press(3, kKeyF3));
   EXPECT_EQ(s.znSignKind, 0);
   EXPECT_EQ(placed, 0);
-  EXPECT_TRUE(press(SignMode::SignPlace, kKeyF3));
+  EXPECT_TRUE(press(3, kKeyF3));
   EXPECT_EQ(s.znSignKind, 1);
   // RAC and sign placements remember where the tables ended.
   t.l_rac = 8;
-  EXPECT_TRUE(press(SignMode::RoadObjects, kKeyF3));
+  EXPECT_TRUE(press(45, kKeyF3));
   EXPECT_EQ(w.fkSavedRacLast, 8);
   t.l_idn = 199;
   takeBoxes();
-  EXPECT_TRUE(press(SignMode::RoadObjects, kKeyF4));
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_TRUE(press(45, kKeyF4));
+  EXPECT_EQ(s.znMode, 0);
   EXPECT_EQ(takeBoxes(), std::vector<int>{55});
   EXPECT_TRUE(shownWith(lastBoxText(), "l_idn > LIM200"));
   // F4 in mode 20 needs the suspended-sign dialog in the working folder.
-  EXPECT_TRUE(press(SignMode::Signs, kKeyF4));
-  EXPECT_EQ(s.znMode, SignMode::Signs);
+  EXPECT_TRUE(press(20, kKeyF4));
+  EXPECT_EQ(s.znMode, 20);
   EXPECT_EQ(takeBoxes(), std::vector<int>{1});
   EXPECT_TRUE(shownWith(lastBoxText(), "kwb11.exe"));
   dialog("kwb11.exe", "");
   t.l_znak1 = 4;
   t.l_zpodv = 2;
   w.stepVariant = 3;
-  EXPECT_TRUE(press(SignMode::Signs, kKeyF4));
-  EXPECT_EQ(s.znMode, SignMode::WireFirstPost);
+  EXPECT_TRUE(press(20, kKeyF4));
+  EXPECT_EQ(s.znMode, 36);
   EXPECT_EQ(w.fkSavedZn1Last, 4);
   EXPECT_EQ(w.fkSavedZpodvLast, 2);
   EXPECT_EQ(w.stepVariant, 0);
   // F3 where no step is listed: message 20 unless a sign is pending.
   takeBoxes();
-  EXPECT_TRUE(press(SignMode::ReferenceMarks, kKeyF3));
+  EXPECT_TRUE(press(7, kKeyF3));
   EXPECT_EQ(takeBoxes(), std::vector<int>{20});
   // The route show is switched off by F2 in 22 and 23.
   ASSERT_TRUE(folder.write("routshow.txt", "5\n"));
   s.znRouteShowOn = 1;
-  EXPECT_TRUE(press(SignMode::Routes, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::StreetModes);
+  EXPECT_TRUE(press(23, kKeyF2));
+  EXPECT_EQ(s.znMode, 22);
   EXPECT_EQ(s.znRouteShowOn, 0);
   EXPECT_FALSE(kvo::fileExists("routshow.txt"));
 }
@@ -947,8 +686,8 @@ TEST_F(StepKeys, ChoicesKeepTheirValues) {
 TEST_F(StepKeys, F3InMode94ShowsTheBillboardsOnlyWhenThereAreAny) {
   t.l_bbi = -1;
   takeBoxes();
-  EXPECT_TRUE(press(SignMode::SceneryModes, kKeyF3));
-  EXPECT_EQ(s.znMode, SignMode::SceneryModes);
+  EXPECT_TRUE(press(94, kKeyF3));
+  EXPECT_EQ(s.znMode, 94);
   EXPECT_EQ(takeBoxes(), std::vector<int>{-1});  // a plain box
   EXPECT_TRUE(shownWith(lastBoxText(), "znman02: l_bbi < 0"));
 }
@@ -965,45 +704,45 @@ TEST_F(StepKeys, BuildingStreetMarkIsSetClearedOrDrawnFromTheBuilding) {
   w.picks.bldMarkX = 10;
   w.picks.bldMarkY = 20;
   // Without a street mark the user draws the line from the building.
-  EXPECT_TRUE(press(SignMode::BuildingPicked, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::BuildingStreetLine);
+  EXPECT_TRUE(press(96, kKeyF2));
+  EXPECT_EQ(s.znMode, 98);
   EXPECT_TRUE(w.line.firstPoint);
   EXPECT_EQ(std::vector<double>({ax, ay}), std::vector<double>({10, 20}));
   EXPECT_TRUE(band);
   // F2 in 97 gives it the selected segment, and a second time clears it.
   w.line.seg = 3;
-  EXPECT_TRUE(press(SignMode::BuildingBinding, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::BuildingPick);
+  EXPECT_TRUE(press(97, kKeyF2));
+  EXPECT_EQ(s.znMode, 95);
   EXPECT_EQ(t.bld[0].bstn, 3);
   EXPECT_EQ(w.picks.bldSelected, -1);
   EXPECT_FALSE(w.line.firstPoint);
   w.picks.bldSelected = 0;
-  EXPECT_TRUE(press(SignMode::BuildingBinding, kKeyF2));
+  EXPECT_TRUE(press(97, kKeyF2));
   EXPECT_EQ(t.bld[0].bstn, 0);
   // With a street mark F2 in 96 shows it.
   t.bld[0].bstn = 3;
   w.picks.bldSelected = 0;
-  EXPECT_TRUE(press(SignMode::BuildingPicked, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::BuildingBinding);
+  EXPECT_TRUE(press(96, kKeyF2));
+  EXPECT_EQ(s.znMode, 97);
 }
 
 TEST_F(StepKeys, NewRoutesStopAtNinetyFive) {
   addSegment(0, 0, 300, 0);
-  EXPECT_TRUE(press(SignMode::Routes, kKeyF3));
-  EXPECT_EQ(s.znMode, SignMode::RouteFirstStreet);
+  EXPECT_TRUE(press(23, kKeyF3));
+  EXPECT_EQ(s.znMode, 24);
   EXPECT_EQ(w.handler.route.current, 1);
   EXPECT_TRUE(shownWith(s.znMessageText, "1"));
   for (int n = 1; n <= 95; ++n) ASSERT_TRUE(znAddStreetCode(t, 1, static_cast<std::int16_t>(1000 + n)));
   takeBoxes();
-  EXPECT_TRUE(press(SignMode::Routes, kKeyF3));
-  EXPECT_EQ(s.znMode, SignMode::Routes);
+  EXPECT_TRUE(press(23, kKeyF3));
+  EXPECT_EQ(s.znMode, 23);
   EXPECT_EQ(takeBoxes(), std::vector<int>{140});
 }
 
 TEST_F(StepKeys, TreeTypeDialogSetsTheCurrentTreeSettings) {
   answering("kwb17.exe", "kwb17.out", "5\n6\n7\n");
-  EXPECT_TRUE(press(SignMode::TreeRowStart, kKeyF2));
-  EXPECT_EQ(s.znMode, SignMode::TreeRowStart);
+  EXPECT_TRUE(press(107, kKeyF2));
+  EXPECT_EQ(s.znMode, 107);
   EXPECT_EQ(std::vector<int>({t.ftCur[0], t.ftCur[1], t.ftCur[2]}), std::vector<int>({5, 6, 7}));
 }
 
@@ -1017,28 +756,26 @@ TEST_F(StepKeys, ThePickedObjectIsListedByF2AndJudgedByF3InMode19) {
   w.stepPickedName = "v~ZNS00012";
   // Only a pick shown and not yet released is listed.
   takeBoxes();
-  EXPECT_TRUE(press(SignMode::ObjectPicked, kKeyF2));
+  EXPECT_TRUE(press(19, kKeyF2));
   EXPECT_TRUE(takeBoxes().empty());
   w.stepPickShown = true;
-  EXPECT_TRUE(press(SignMode::ObjectPicked, kKeyF2));
+  EXPECT_TRUE(press(19, kKeyF2));
   EXPECT_EQ(takeBoxes(), std::vector<int>{-1});
   EXPECT_EQ(lastBoxText().rfind("Name=<v~ZNS00012>\nl_znak1=4\nl_zpodv=", 0), 0u) << lastBoxText();
   EXPECT_NE(lastBoxText().find("\nl_rac=2\n"), std::string::npos);
-  EXPECT_EQ(s.znMode, SignMode::ObjectPicked);
+  EXPECT_EQ(s.znMode, 19);
   // F3 goes on with signs and plates only.
   struct Case {
     const char* name;
-    SignMode modeAfter;
+    int modeAfter;
     std::vector<int> boxes;
-  } cases[] = {{"v~RAC00001", SignMode::ObjectPicked, {273}},
-               {"v~ZNS00001", SignMode::SignMovePlace, {}},
-               {"v~TAP00003", SignMode::SignMovePlace, {}}};
+  } cases[] = {{"v~RAC00001", 19, {273}}, {"v~ZNS00001", 112, {}}, {"v~TAP00003", 112, {}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     w.stepPickedName = k.name;
     w.lamps.lampMarksShown = true;  // no lamp file is read again
     takeBoxes();
-    EXPECT_TRUE(press(SignMode::ObjectPicked, kKeyF3));
+    EXPECT_TRUE(press(19, kKeyF3));
     EXPECT_EQ(s.znMode, k.modeAfter);
     EXPECT_EQ(takeBoxes(), k.boxes);
   }

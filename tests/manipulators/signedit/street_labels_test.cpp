@@ -125,13 +125,12 @@ TEST_F(StreetLabels, F6StartsNamingFromTheFirstUnnamedSegment) {
     const char* what;
     bool allNamed;
     int chainsBefore;
-    SignMode mode;
-    int chainsAfter, redBars;
+    int mode, chainsAfter, redBars;
     std::vector<int> boxes;
   } cases[] = {
-      {"every segment named: straight to the labels", true, 0, SignMode::StreetsNamed, 1, 0, {}},
-      {"an unnamed street: its chain is searched", false, 0, SignMode::StreetNaming, 1, 2, {}},
-      {"the chain table is full", false, 1000, SignMode::Idle, 1000, 0, {29}},
+      {"every segment named: straight to the labels", true, 0, 9, 1, 0, {}},
+      {"an unnamed street: its chain is searched", false, 0, 8, 1, 2, {}},
+      {"the chain table is full", false, 1000, 0, 1000, 0, {29}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -145,14 +144,14 @@ TEST_F(StreetLabels, F6StartsNamingFromTheFirstUnnamedSegment) {
     if (k.allNamed) nameChain(addName("Mira"), a);
     t.l_stn = std::max(t.l_stn, k.chainsBefore);
     w.names.joints.assign(3, StreetJoint{});
-    s.znMode = SignMode::Idle;
+    s.znMode = 0;
     znNamingStart(c);
     EXPECT_EQ(s.znMode, k.mode);
     EXPECT_EQ(s.znStreetNameSel, k.allNamed ? 1 : 0);
     EXPECT_EQ(t.l_stn, k.chainsAfter);
     EXPECT_EQ(countNamed(models.get(), "2^"), k.allNamed ? 3 : 1) << "a yellow bar over every named segment";
     EXPECT_EQ(countNamed(models.get(), "1^"), k.redBars);
-    const bool searched = k.mode == SignMode::StreetNaming;
+    const bool searched = k.mode == 8;
     EXPECT_EQ(t.stid[a[0]], k.allNamed ? 1 : searched ? -2 : -1);
     EXPECT_EQ(t.stid[a[1]], k.allNamed ? 1 : searched ? -2 : -1);
     EXPECT_EQ(w.names.joints.size(), k.allNamed ? 3u : 0u);
@@ -182,10 +181,10 @@ TEST_F(StreetLabels, F6InMode8WipesEveryNameOnlyOnYes) {
     models->addChild(znMakeLineGeode(2, 1.5, 0, 0, 1, 1).get());
     root->addChild(ZNdrawText(nullptr, 1, 1, 0, 5, 0, 0, 0, "x", "_st_name").get());
     answer = yes;
-    s.znMode = SignMode::StreetNaming;
+    s.znMode = 8;
     znNamingReset(c);
     EXPECT_EQ(takeBoxes(), std::vector<int>{39});
-    EXPECT_EQ(s.znMode, SignMode::Idle);
+    EXPECT_EQ(s.znMode, 0);
     EXPECT_EQ(models->getNumChildren(), 0u) << "the bars go in either case";
     EXPECT_EQ(countNamed(root.get(), "_st_name"), yes ? 0 : 1);
     EXPECT_EQ(t.l_stn, yes ? -1 : 0);
@@ -201,10 +200,10 @@ TEST_F(StreetLabels, F6InMode8WipesEveryNameOnlyOnYes) {
 
   // No segments at all: nothing to ask about.
   t.clearNetwork();
-  s.znMode = SignMode::StreetNaming;
+  s.znMode = 8;
   znNamingReset(c);
   EXPECT_TRUE(takeBoxes().empty());
-  EXPECT_EQ(s.znMode, SignMode::Idle);
+  EXPECT_EQ(s.znMode, 0);
 }
 
 TEST_F(StreetLabels, F10WithoutNamesPutsTheOriginMarkerAndClearsTheMarks) {
@@ -224,10 +223,10 @@ TEST_F(StreetLabels, F10WithoutNamesPutsTheOriginMarkerAndClearsTheMarks) {
     kvo::ByteWriter bw(answerBytes);
     for (std::int32_t v : {6, 25, 0, 1, 0, 3}) bw.i32(v);
     ASSERT_TRUE(kvo::writeFileAtomic("kwb07.out", answerBytes));
-    s.znMode = SignMode::StreetsNamed;
+    s.znMode = 9;
     znMapLabels(c);
-    EXPECT_EQ(s.znMode, SignMode::MapLabels);
-    EXPECT_EQ(s.znLastMode, SignMode::StreetsNamed);
+    EXPECT_EQ(s.znMode, 10);
+    EXPECT_EQ(s.znLastMode, 9);
     EXPECT_EQ(countNamed(root.get(), "^~") + countNamed(root.get(), "<~"), 0);
     EXPECT_EQ(countNamed(models.get(), "2^"), 0);
     EXPECT_TRUE(labels().empty());
@@ -293,7 +292,7 @@ TEST_F(StreetLabels, TheLabelRuleAlongOneStreet) {
     if (k.suppressed) t.mn[segs[k.suppressed - 1]].f = -2;
     if (k.inList) w.names.joints.push_back({static_cast<std::int16_t>(segs[k.inList - 1]), 1, 0, 0});
     if (k.keptSlot1) t.mn[segs[k.keptSlot1 - 1]] = {12, 0, 150, 7};
-    s.znMode = SignMode::StreetsNamed;
+    s.znMode = 9;
     znMapLabels(c);
     std::vector<float> xs, expectedXs;
     for (std::size_t i = 0; i < k.labelled.size(); ++i) {
@@ -373,7 +372,7 @@ TEST_F(StreetLabels, AContradictoryNodeEndsOnlyItsChain) {
   // West labelled before the fault, "on" never reached; the next chain
   // is labelled all the same.
   EXPECT_EQ(labelXs(), (std::vector<float>{50, 50}));
-  EXPECT_EQ(s.znMode, SignMode::MapLabels);
+  EXPECT_EQ(s.znMode, 10);
   (void)beyond;
 }
 
@@ -396,7 +395,7 @@ TEST_F(StreetLabels, TheTablesComeOutOfTheWalkAsTheyWentIn) {
   EXPECT_EQ(labelXs(), (std::vector<float>{50, 50, 150, 250}));
   // Once more: the same labels again, from what slot 1 now holds.
   root->removeChildren(1, root->getNumChildren() - 1);
-  s.znMode = SignMode::StreetsNamed;
+  s.znMode = 9;
   znMapLabels(c);
   EXPECT_EQ(labelXs(), (std::vector<float>{50, 50, 150, 250}));
   EXPECT_EQ(t.stid, stid);

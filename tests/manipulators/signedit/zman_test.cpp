@@ -21,7 +21,6 @@
 namespace zman_test {
 
 using GA = osgGA::GUIEventAdapter;
-using signedit::SignMode;
 using planeviewtest::makeView;
 
 class SignEditor : public plantest::PlanTest {
@@ -66,15 +65,15 @@ TEST_F(SignEditor, ConstructionRemovesTheRouteDisplayAndStartsItsStateAfresh) {
     SCOPED_TRACE(editExisting);
     kvotest::writeText("routshow.txt", "1001\n");
     osg::ref_ptr<KVO_zn_MAN> old = new KVO_zn_MAN(1 - editExisting);
-    old->state().znMode = SignMode::SuspendedSignChoice;
+    old->state().znMode = 42;
     t.dvorOnBld = 7;
     kvotest::writeText("routshow.txt", "1001\n");
     osg::ref_ptr<KVO_zn_MAN> zn = new KVO_zn_MAN(editExisting);
     EXPECT_FALSE(kvo::fileExists("routshow.txt"));
     EXPECT_STREQ("Znak", zn->className());
     EXPECT_EQ(editExisting, zn->state().znEditExisting);
-    EXPECT_EQ(SignMode::Idle, zn->state().znMode);
-    EXPECT_EQ(SignMode::NoMode, zn->state().znLastMode);
+    EXPECT_EQ(0, zn->state().znMode);
+    EXPECT_EQ(-1, zn->state().znLastMode);
     EXPECT_EQ(0, t.dvorOnBld);
     EXPECT_EQ(1 - editExisting, old->state().znEditExisting) << "each editor has its own state";
   }
