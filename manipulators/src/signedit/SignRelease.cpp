@@ -57,7 +57,7 @@ void releaseBandOff(SignClickContext& c) {
   if (c.m.hud) c.m.hud->setRubberBand(false);
 }
 
-// Modes 66 and 70: a test pole at the end of seg nearer to q.
+// FirstSegmentEnd and SecondSegmentEnd: a test pole at the end of seg nearer to q.
 int releasePoleEnd(SignClickContext& c, int seg, double qx, double qy, bool first) {
   const planedit::PlanTables& t = c.m.t;
   if (seg < 1 || seg > t.l_st) return 0;
@@ -339,10 +339,9 @@ constexpr SecondPoint kSecondPointSteps[] = {
 }  // namespace
 
 void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy) {
-  SecondPointStep step = secondLaneObject;
   for (const SecondPoint& e : kSecondPointSteps)
-    if (e.mode == c.m.s.znMode) step = e.step;
-  step(c, h, qx, qy);
+    if (e.mode == c.m.s.znMode) return e.step(c, h, qx, qy);
+  secondLaneObject(c, h, qx, qy);
 }
 
 void znRouteClick(SignClickContext& c, SignHandlerWork& h, double px, double py) {
