@@ -1,8 +1,8 @@
 #pragma once
 // The sign editor's edit modes: what the next click or key means. Each
 // mode is named after what its prompt asks for; the values are the numbers
-// of the prompt table's rows and never change: the state keeps a mode as
-// its number, and a number converts to the mode it names.
+// of the prompt table's rows and never change. The state keeps a mode as
+// its number (an enumerator converts to it); signMode() names a number.
 
 namespace signedit {
 
