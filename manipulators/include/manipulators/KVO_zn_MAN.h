@@ -24,19 +24,22 @@ class Kvo1ParmClass;
 
 namespace signedit {
 
-// Whether a release in mode runs the click steps before the rectangle
-// (every other mode goes straight to it).
+// Whether a release in mode runs the mode's step at the plan point before
+// the rectangle (every other mode goes straight to it).
 bool znReleaseFastPath(int mode);
 
 // The first point of a line in mode: (x1, y1) = p, the rubber band from p,
-// the first-point flag; modes 112 and 110 instead go on to 113 or mark a
-// tree zone (111). Modes 107, 85 and 86 go on as their steps say.
+// the first-point flag; SignMovePlace and TreeZonePick instead go on to
+// SignMoving or mark a tree zone (TreeZoneDeleteConfirm). TreeRowStart,
+// DrawnLineFirstPoint and DrawnLinePoints go on as their steps say.
 void znFirstPoint(SignClickContext& c, SignHandlerWork& h, double px, double py);
-// The second point of a line (left button, the first point taken) at q.
+// The second point of a line (left button, the first point taken) at q:
+// the mode's step; a mode without one takes it as LaneObjectLine does.
 void znSecondPoint(SignClickContext& c, SignHandlerWork& h, double qx, double qy);
-// A route click at p in the modes 24, 26, 27 and 28.
+// A route click at p in RouteFirstStreet, RouteNextStreet, RouteChangePick
+// and RouteChosen.
 void znRouteClick(SignClickContext& c, SignHandlerWork& h, double px, double py);
-// The lane clicks of mode 31 and the deletion-area clicks of mode 34.
+// The lane clicks of KioskLanePoints and the area clicks of KioskDeleteArea.
 void znKioskClick(SignClickContext& c, SignHandlerWork& h, double px, double py);
 
 // The half sizes a zoom rectangle of plan extent w x h gives at aspect
@@ -153,8 +156,34 @@ class KVO_zn_MAN : public PlaneViewCore {
   bool mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   void rectangleRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-  // The key-down commands (dispatch in SignKeys.cpp).
+  // The key-down commands (SignKeys.cpp): the function keys first, then
+  // one step per key; a key without one is not taken.
   bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  struct KeyPress;
+  using KeyStep = bool (KVO_zn_MAN::*)(KeyPress&);
+  static KeyStep keyStepFor(int key);
+  bool keyHome(KeyPress& k);
+  bool keyPreviousWindow(KeyPress& k);
+  bool keyZoomRectangle(KeyPress& k);
+  bool keyMeasure(KeyPress& k);
+  bool keyRemoveCrossingMarks(KeyPress& k);
+  bool keyZoomLevel(KeyPress& k);
+  bool keyTaken(KeyPress& k);
+  bool keyDumpObjects(KeyPress& k);
+  bool keyLabelSegments(KeyPress& k);
+  bool keyRemoveSegmentLabels(KeyPress& k);
+  bool keyNewLabelSegment(KeyPress& k);
+  bool keyAdjustOnly(KeyPress& k);
+  bool keyPlateList(KeyPress& k);
+  bool keyPrintReferences(KeyPress& k);
+  bool keyEdit(KeyPress& k);
+  bool keyReturn(KeyPress& k);
+  bool keyStep(KeyPress& k);
+  bool keyArrow(KeyPress& k);
+  bool keyPage(KeyPress& k);
+  // The previewed object, or the label being adjusted, by the key; false
+  // when neither is being adjusted.
+  bool adjustByKey(KeyPress& k);
 
   signedit::SignEditorState znState;
   signedit::SignWork znWork;

@@ -14,6 +14,7 @@
 #include <osg/ref_ptr>
 
 #include <manipulators/PlanTables.h>
+#include <manipulators/SignModes.h>
 
 class Kvo2ParmClass;
 
@@ -90,12 +91,12 @@ bool znPutOneRac(const PlanTables& t, Kvo2ParmClass& parm2, int how, int seg, in
 
 // F5 of a RAC placement on seg: end corrected by the end codes, the answer
 // read from answerFile and its flag checked, then the preview. The mode to
-// go to: 49 previewed, 0 when it could not be placed, -1 when the mode stays
-// (dialog cancelled, answer refused or flag not confirmed; answer is then
-// untouched).
-int znRacAnswerStep(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int& end, std::int16_t& flagWord,
-                    const std::string& answerFile, double laneWidth, double px1, double py1, double px2,
-                    double py2, const RacScene& scene, SignAnswer& answer, RacPut& out);
+// go to: LaneObjectConfirm previewed, Idle when it could not be placed,
+// NoMode when the mode stays (dialog cancelled, answer refused or flag not
+// confirmed; answer is then untouched).
+SignMode znRacAnswerStep(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int& end, std::int16_t& flagWord,
+                         const std::string& answerFile, double laneWidth, double px1, double py1, double px2,
+                         double py2, const RacScene& scene, SignAnswer& answer, RacPut& out);
 
 // Appends a RAC record (message 55 on a full table, a bad end or segment).
 bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const RacPlace& p, const SignAnswer& answer);
@@ -114,12 +115,13 @@ osg::ref_ptr<osg::Node> znPutSuspendedModel(int type, double wireAngle, double x
 
 // F5 of a suspended sign whose sign point lies d from the first point of
 // the drawn line: the answer read from answerFile, the lane and the flag
-// checked, then the model hung into group. The mode to go to: 43 hung, 41
-// when a question was answered no (the caller drops the old preview and the
-// drawn line), 0 when the model does not load, -1 when the mode stays
-// (dialog cancelled or answer refused). answer is set only when read whole.
-int znSuspendedAnswerStep(double d, double laneWidth, std::int16_t& flagWord, const std::string& answerFile,
-                          double wireAngle, double x, double y, double height, osg::Group* group,
-                          SignAnswer& answer, osg::ref_ptr<osg::Node>& hung);
+// checked, then the model hung into group. The mode to go to:
+// SuspendedSignConfirm hung, WireLine when a question was answered no (the
+// caller drops the old preview and the drawn line), Idle when the model
+// does not load, NoMode when the mode stays (dialog cancelled or answer
+// refused). answer is set only when read whole.
+SignMode znSuspendedAnswerStep(double d, double laneWidth, std::int16_t& flagWord, const std::string& answerFile,
+                               double wireAngle, double x, double y, double height, osg::Group* group,
+                               SignAnswer& answer, osg::ref_ptr<osg::Node>& hung);
 
 }  // namespace signedit

@@ -15,13 +15,15 @@
 
 #include <string>
 
+#include <manipulators/SignModes.h>
+
 class VornHUD;
 
 namespace signedit {
 
 struct SignEditorState {
-  int znMode = 0;       // current edit mode 0..113; 0 is idle
-  int znLastMode = -1;  // mode whose prompt was shown last
+  int znMode = SignMode::Idle;         // current edit mode, as its number
+  int znLastMode = SignMode::NoMode;  // mode whose prompt was shown last
   int znEditExisting = 0;
   int znFreePlacement = 0;
   unsigned char znFreePlacementAllowed = 1;

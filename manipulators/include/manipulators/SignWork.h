@@ -65,7 +65,7 @@ struct ReferenceMarks {
   std::vector<float> x = std::vector<float>(kLastIndex + 1), y = std::vector<float>(kLastIndex + 1);
   std::vector<std::uint8_t> state = std::vector<std::uint8_t>(kLastIndex + 1);  // 0 shown, 1 deleted
   int last = -1;
-  int returnMode = 0;
+  int returnMode = SignMode::Idle;
 };
 
 // A street-name label picked, moved or adjusted.
@@ -98,7 +98,7 @@ struct SignHandlerWork {
 
 struct SignWork {
   LinePick line;
-  int distReturnMode = 0;  // the mode 'd' returns to
+  int distReturnMode = SignMode::Idle;  // the mode 'd' returns to
 
   // The object being edited: its name ("Nothing" when none), the second
   // name of a two-part edit, its number and transform.

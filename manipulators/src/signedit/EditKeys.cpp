@@ -39,6 +39,7 @@ namespace {
 using planedit::PlanTables;
 using signedit::SignClickContext;
 using signedit::SignEditorState;
+using signedit::SignMode;
 using signedit::znSetMode;
 
 static_assert(signedit::kKeyDelete == osgGA::GUIEventAdapter::KEY_Delete &&
@@ -91,7 +92,7 @@ void editKeysDeleteBillboard(SignClickContext& c) {
   signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, "bbiclick");
   if (osg::ref_ptr<osg::Group> marks = signedit::znShowBbi(t); marks && c.m.sceneRootGroup)
     c.m.sceneRootGroup->addChild(marks.get());
-  znSetMode(c.m.s, 101);
+  znSetMode(c.m.s, SignMode::Billboards);
 }
 
 void editKeysDeleteStop(SignClickContext& c) {
@@ -103,7 +104,7 @@ void editKeysDeleteStop(SignClickContext& c) {
   signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, "tastop_n");
   if (osg::ref_ptr<osg::Node> marks = planedit::znPutAllTASmarks(t); marks && c.m.sceneRootGroup)
     c.m.sceneRootGroup->addChild(marks.get());
-  znSetMode(c.m.s, 88);
+  znSetMode(c.m.s, SignMode::Stops);
 }
 
 void editKeysDeleteKiosks(SignClickContext& c) {
@@ -114,14 +115,14 @@ void editKeysDeleteKiosks(SignClickContext& c) {
   k.afsCount = 0;
   signedit::znFreeKioAfsBuffers(k);
   c.m.t.l_nob = k.savedLastObject;
-  znSetMode(c.m.s, 0);
+  znSetMode(c.m.s, SignMode::Idle);
 }
 
 void editKeysClearKioskLane(SignClickContext& c) {
   signedit::SignHandlerWork& h = c.w.handler;
   h.kioClicks = 0;
   for (float* v : {h.kioA, h.kioB, h.kioC}) v[0] = v[1] = 0;
-  znSetMode(c.m.s, 34);
+  znSetMode(c.m.s, SignMode::KioskDeleteArea);
 }
 
 void editKeysDeleteRoute(SignClickContext& c) {
@@ -129,14 +130,14 @@ void editKeysDeleteRoute(SignClickContext& c) {
   signedit::znClearRoute(c.m.t, r.tram, r.current);
   signedit::ZN_show_all_routes(c.m.t, r.tram, c.m.modelsChild);
   c.m.s.znMessageText.clear();
-  znSetMode(c.m.s, 27);
+  znSetMode(c.m.s, SignMode::RouteChangePick);
 }
 
 void editKeysDeleteRouteSegment(SignClickContext& c) {
   signedit::RouteState& r = c.w.handler.route;
   if (!signedit::znRemoveSegmentRoute(c.m.t, r.tram, r.selected, r.current)) return;
   signedit::ZN_show_all_routes(c.m.t, r.tram, c.m.modelsChild);
-  znSetMode(c.m.s, 28);
+  znSetMode(c.m.s, SignMode::RouteChosen);
 }
 
 void editKeysDeleteSignTable(SignClickContext& c) {
@@ -178,7 +179,7 @@ void editKeysDeleteLabels(SignClickContext& c) {
             signedit::znMakeLineGeode(2, c.m.s.znMarkerBarWidth, t.x1st[seg], t.y1st[seg], t.x2st[seg], t.y2st[seg])
                 .get());
   }
-  znSetMode(c.m.s, 9);
+  znSetMode(c.m.s, SignMode::StreetsNamed);
 }
 
 bool editKeysAnyNamed(const PlanTables& t) {
@@ -191,7 +192,7 @@ void editKeysDeleteNames(SignClickContext& c) {
   if (!editKeysAnyNamed(c.m.t) && !c.m.s.znStreetNameSel) return;
   if (TukSysClass::tukBox(39, 1, 3, "") != 1) return;
   signedit::znDeleteAllStreetNames(c);
-  znSetMode(c.m.s, 0);
+  znSetMode(c.m.s, SignMode::Idle);
 }
 
 void editKeysHideMarks(SignClickContext& c) {
@@ -207,19 +208,19 @@ void editKeysHideMarks(SignClickContext& c) {
 
 void editKeysDelete(SignClickContext& c) {
   switch (c.m.s.znMode) {
-    case 102: editKeysDeleteBillboard(c); break;
-    case 92: editKeysDeleteStop(c); break;
-    case 33: editKeysDeleteKiosks(c); break;
-    case 30: editKeysClearKioskLane(c); break;
-    case 28: editKeysDeleteRoute(c); break;
-    case 29: editKeysDeleteRouteSegment(c); break;
-    case 19: signedit::znDeletePickedObject(c); break;
-    case 20: editKeysDeleteSignTable(c); break;
-    case 16: editKeysDeletePlates(c); break;
-    case 10: editKeysDeleteLabels(c); break;
-    case 8:
-    case 9: editKeysDeleteNames(c); break;
-    case 7: editKeysHideMarks(c); break;
+    case SignMode::BillboardPicked: editKeysDeleteBillboard(c); break;
+    case SignMode::StopDeleteConfirm: editKeysDeleteStop(c); break;
+    case SignMode::KioskScenePreview: editKeysDeleteKiosks(c); break;
+    case SignMode::Kiosks: editKeysClearKioskLane(c); break;
+    case SignMode::RouteChosen: editKeysDeleteRoute(c); break;
+    case SignMode::RouteSegmentPicked: editKeysDeleteRouteSegment(c); break;
+    case SignMode::ObjectPicked: signedit::znDeletePickedObject(c); break;
+    case SignMode::Signs: editKeysDeleteSignTable(c); break;
+    case SignMode::NamePlates: editKeysDeletePlates(c); break;
+    case SignMode::MapLabels: editKeysDeleteLabels(c); break;
+    case SignMode::StreetNaming:
+    case SignMode::StreetsNamed: editKeysDeleteNames(c); break;
+    case SignMode::ReferenceMarks: editKeysHideMarks(c); break;
     default: break;
   }
 }
@@ -284,13 +285,13 @@ bool editKeysPendingOnePoint(const SignEditorState& s) { return s.znSignKind == 
 void editKeysInsert(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   switch (s.znMode) {
-    case 20:
-    case 3:
+    case SignMode::Signs:
+    case SignMode::SignPlace:
       c.w.marks.returnMode = s.znMode;
-      znSetMode(s, 7);
+      znSetMode(s, SignMode::ReferenceMarks);
       break;
-    case 7: znSetMode(s, c.w.marks.returnMode); break;
-    case 6: {
+    case SignMode::ReferenceMarks: znSetMode(s, c.w.marks.returnMode); break;
+    case SignMode::SignConfirm: {
       if (!editKeysPendingOnePoint(s)) break;
       const signed char kind = s.znPendingPoleKind;
       editKeysRebuildPending(
@@ -394,7 +395,7 @@ void editKeysShowMarks(SignClickContext& c) {
     at->addChild(model.get());
     c.m.sceneRootGroup->addChild(at.get());
   }
-  znSetMode(c.m.s, 20);
+  znSetMode(c.m.s, SignMode::Signs);
 }
 
 void editKeysTurnPending(SignClickContext& c) {
@@ -414,17 +415,17 @@ void editKeysTurnPending(SignClickContext& c) {
 }
 
 void editKeysTab(SignClickContext& c) {
-  const int mode = c.m.s.znMode;
-  if (mode == 60) return editKeysTurnBump(c);
-  if (mode == 55) return editKeysTurnGroupSign(c);
-  if (mode == 43) return editKeysTurnSuspended(c);
+  const SignMode mode = signedit::signMode(c.m.s.znMode);
+  if (mode == SignMode::BumpSignConfirm) return editKeysTurnBump(c);
+  if (mode == SignMode::SignGroupConfirm) return editKeysTurnGroupSign(c);
+  if (mode == SignMode::SuspendedSignConfirm) return editKeysTurnSuspended(c);
   if (c.w.preview.flag == 1) return editKeysNobParams(c);
   switch (mode) {
-    case 10: znSetMode(c.m.s, 15); break;
-    case 13: editKeysTurnLabel(c); break;
-    case 15: editKeysToggleAdvice(c); break;
-    case 7: editKeysShowMarks(c); break;
-    case 6:
+    case SignMode::MapLabels: znSetMode(c.m.s, SignMode::PlanView); break;
+    case SignMode::LabelAdjust: editKeysTurnLabel(c); break;
+    case SignMode::PlanView: editKeysToggleAdvice(c); break;
+    case SignMode::ReferenceMarks: editKeysShowMarks(c); break;
+    case SignMode::SignConfirm:
       if (editKeysPendingOnePoint(c.m.s)) editKeysTurnPending(c);
       break;
     default: break;
@@ -435,9 +436,9 @@ void editKeysTab(SignClickContext& c) {
 
 void editKeysBackSpace(SignClickContext& c) {
   SignEditorState& s = c.m.s;
-  if (s.znMode == 29 || s.znMode == 25) {
+  if (s.znMode == SignMode::RouteSegmentPicked || s.znMode == SignMode::RouteStreetConfirm) {
     signedit::ZNdelAllNodesByName(c.m.modelsChild, "7^");
-    znSetMode(s, s.znMode == 29 ? 28 : 24);
+    znSetMode(s, s.znMode == SignMode::RouteSegmentPicked ? SignMode::RouteChosen : SignMode::RouteFirstStreet);
     return;
   }
   ViewPickState& pick = ViewPickState::instance();
@@ -448,7 +449,7 @@ void editKeysBackSpace(SignClickContext& c) {
   }
   signedit::LabelWork& l = c.w.label;
   PlanTables& t = c.m.t;
-  if (s.znMode == 11 && l.picked && l.segment > 0 && l.segment < static_cast<int>(t.mn.size())) {
+  if (s.znMode == SignMode::LabelRemove && l.picked && l.segment > 0 && l.segment < static_cast<int>(t.mn.size())) {
     t.mn[l.segment] = l.backup;
     if (auto* at = dynamic_cast<osg::MatrixTransform*>(l.node.get())) at->setMatrix(osg::Matrixd::identity());
   }
@@ -457,14 +458,14 @@ void editKeysBackSpace(SignClickContext& c) {
     *c.m.rubberBand = false;
   }
   int* placed = c.m.placedMarkCount;
-  if (s.znMode == 5 && placed && *placed > 0) {
-    znSetMode(s, 3);
+  if (s.znMode == SignMode::SignChoice && placed && *placed > 0) {
+    znSetMode(s, SignMode::SignPlace);
     if (c.m.modelsChild && c.m.modelsChild->getNumChildren() > 0)
       c.m.modelsChild->removeChild(c.m.modelsChild->getNumChildren() - 1);
     --*placed;
   }
-  if (s.znMode == 6 && s.znSignKind == 1) {
-    znSetMode(s, 5);
+  if (s.znMode == SignMode::SignConfirm && s.znSignKind == 1) {
+    znSetMode(s, SignMode::SignChoice);
     if (c.w.curObject && c.m.modelsChild) c.m.modelsChild->removeChild(c.w.curObject.get());
     signedit::setZnakMarker1(c.m, s.znSignX, s.znSignY);
     if (placed) ++*placed;

@@ -102,7 +102,7 @@ bool znPlaceFreeObject(FreeObjectScene& sc, const NobParams& p, const std::strin
     TukSysClass::tukBox(1, 0, 1, modelPath.c_str());
     return false;
   }
-  if (sc.s.znMode >= 5 && sc.placedMarkCount && *sc.placedMarkCount >= 1 && sc.modelsChild) {
+  if (sc.s.znMode >= SignMode::SignChoice && sc.placedMarkCount && *sc.placedMarkCount >= 1 && sc.modelsChild) {
     if (sc.modelsChild->getNumChildren() > 0) sc.modelsChild->removeChild(sc.modelsChild->getNumChildren() - 1);
     --*sc.placedMarkCount;
   }
@@ -138,7 +138,7 @@ bool znPlaceFreeObject(FreeObjectScene& sc, const NobParams& p, const std::strin
   if (sc.preview) *sc.preview = preview;
   if (sc.params) *sc.params = p;
   if (sc.modelFile) *sc.modelFile = p.c_nob_file;
-  sc.s.znMode = 6;
+  sc.s.znMode = SignMode::SignConfirm;
   return true;
 }
 

@@ -72,7 +72,7 @@ const char* const kFkSwitchNames[4] = {"@sw005", "@sw006", "@sw008", "@sw009"};
 // The CMS table holds rows 0..199.
 constexpr int kFkCmsRows = 200;
 
-bool fkBetween(int mode, int low, int high) { return mode >= low && mode <= high; }
+bool fkBetween(SignMode mode, SignMode low, SignMode high) { return mode >= low && mode <= high; }
 
 // Removal below modelsChild and below the scene root.
 void fkRemove(SignClickContext& c, std::initializer_list<const char*> names) {
@@ -130,7 +130,7 @@ bool fkRunDialog(const char* program, const char* answerFile) {
 // last mode follows here so the next frame shows the new prompt.
 template <class Step>
 void fkKeepLastMode(SignEditorState& s, Step step) {
-  const int before = s.znMode;
+  const SignMode before = signMode(s.znMode);
   step();
   if (s.znMode != before) s.znLastMode = before;
 }
@@ -144,13 +144,13 @@ void fkRacAnswer(SignClickContext& c) {
   const RacScene scene{c.m.sceneRootGroup, c.m.modelsChild, nullptr};
   int end = w.line.end;
   RacPut put;
-  const int next = znRacAnswerStep(c.m.t, parm2, w.line.seg, end, w.racFlagWord, "kwb12.out", fkLaneWidth(c),
-                                   w.line.x1, w.line.y1, w.line.x2, w.line.y2, scene, w.racAnswer, put);
-  if (next < 0) return;
+  const SignMode next = znRacAnswerStep(c.m.t, parm2, w.line.seg, end, w.racFlagWord, "kwb12.out", fkLaneWidth(c),
+                                        w.line.x1, w.line.y1, w.line.x2, w.line.y2, scene, w.racAnswer, put);
+  if (next == SignMode::NoMode) return;
   w.line.end = end;
   w.racLane = w.racAnswer.lane;
   w.racModel = w.racAnswer.model;
-  if (next == 49) {
+  if (next == SignMode::LaneObjectConfirm) {
     w.fkRacPut = put;
     w.curObjectName = put.name;
     w.curObjectNumber = put.number;
@@ -170,19 +170,19 @@ void fkSuspendedAnswer(SignClickContext& c) {
   const osg::ref_ptr<osg::Node> old = w.fkSuspendedPreview;
   osg::ref_ptr<osg::Node> hung;
   SignAnswer answer;
-  const int next = znSuspendedAnswerStep(d, fkLaneWidth(c), w.racFlagWord, "kwb11.out", wire.wireAngle, wire.signX,
-                                         wire.signY, parm2.znPodvZ(), w.curObject.get(), answer, hung);
-  if (next < 0) return;
+  const SignMode next = znSuspendedAnswerStep(d, fkLaneWidth(c), w.racFlagWord, "kwb11.out", wire.wireAngle,
+                                              wire.signX, wire.signY, parm2.znPodvZ(), w.curObject.get(), answer, hung);
+  if (next == SignMode::NoMode) return;
   // Whatever the answer, the earlier sign leaves the wire.
   fkDetach(old.get());
   w.fkSuspendedPreview = nullptr;
   w.racAnswer = answer;
   w.racLane = answer.lane;
   w.racModel = answer.model;
-  if (next == 41) {
+  if (next == SignMode::WireLine) {
     wire.lineState = 0;
     wire.lx1 = wire.ly1 = wire.lx2 = wire.ly2 = 0;
-  } else if (next == 43) {
+  } else if (next == SignMode::SuspendedSignConfirm) {
     w.fkSuspendedPreview = hung;
   }
   znSetMode(c.m.s, next);
@@ -258,368 +258,430 @@ void fkKeyF5(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
   planedit::PlanTables& t = c.m.t;
-  const int mode = s.znMode;
-  if (mode == 94) return znSetMode(s, 107);
-  if (mode == 84) {
+  const SignMode mode = signMode(s.znMode);
+  if (mode == SignMode::SceneryModes) return znSetMode(s, SignMode::TreeRowStart);
+  if (mode == SignMode::DrawnLines) {
     w.drawnFile = 2;
     ZNshowLD2(c.m.modelsChild, 1, 0, 0, 0);
-    return znSetMode(s, 104);
+    return znSetMode(s, SignMode::DrawnLineDeletePick);
   }
-  if (mode == 88) {
+  if (mode == SignMode::Stops) {
     s.znMode89Kind = 3;
     fkShowLampMarks(c);
-    return znSetMode(s, 89);
+    return znSetMode(s, SignMode::StopPlace);
   }
-  if (mode == 22) return znSetMode(s, 73);
-  if (mode == 73) {
+  if (mode == SignMode::StreetModes) return znSetMode(s, SignMode::Marking);
+  if (mode == SignMode::Marking) {
     w.line.firstPoint = false;
-    return znSetMode(s, 61);
+    return znSetMode(s, SignMode::StretchStartLine);
   }
-  if (mode == 58) return znSetMode(s, 59);
-  if (mode == 55) {
+  if (mode == SignMode::BumpConfirm) return znSetMode(s, SignMode::BumpSignPlace);
+  if (mode == SignMode::SignGroupConfirm) {
     const int next = t.l_cms + 1;
     if (next >= 0 && next < static_cast<int>(t.cms.size()) && t.cms[next].k >= 4) {
       TukSysClass::tukBox(176, 0, 1, "");
       return;
     }
-    return znSetMode(s, 54);
+    return znSetMode(s, SignMode::SignGroupSignPlace);
   }
-  if (mode == 46) {
+  if (mode == SignMode::LaneObjects) {
     const int next = t.l_cms + 1;
     if (next >= kFkCmsRows || next >= static_cast<int>(t.cms.size())) {
       TukSysClass::tukBox(55, 0, 1, "l_cms > LIM200");
-      return znSetMode(s, 0);
+      return znSetMode(s, SignMode::Idle);
     }
     fkShowLampMarks(c);
     w.curObjectName = w.curObjectName2 = "Nothing";
     t.cms[next].k = 0;
-    return znSetMode(s, 53);
+    return znSetMode(s, SignMode::SignGroupLine);
   }
-  if (mode == 48) return fkRacAnswer(c);
-  if (mode == 42) return fkSuspendedAnswer(c);
-  if (mode == 30) {
+  if (mode == SignMode::LaneObjectChoice) return fkRacAnswer(c);
+  if (mode == SignMode::SuspendedSignChoice) return fkSuspendedAnswer(c);
+  if (mode == SignMode::Kiosks) {
     SignHandlerWork& h = w.handler;
     h.kioClicks = 0;
     std::fill(h.kioA, h.kioA + 2, 0.0f);
     std::fill(h.kioB, h.kioB + 2, 0.0f);
     std::fill(h.kioC, h.kioC + 2, 0.0f);
-    return znSetMode(s, 31);
+    return znSetMode(s, SignMode::KioskLanePoints);
   }
-  if (mode == 28) {
+  if (mode == SignMode::RouteChosen) {
     const int route = w.handler.route.current;
     if (route >= 1 && znWriteRouteShow(route)) fkRemoveRouteMarks(c);
     return;
   }
-  if (mode == 20) {
+  if (mode == SignMode::Signs) {
     TukSysClass::tukBox(33, 0, 2, "\n(произвольная расстановка знаков)");
     return;
   }
-  if (mode == 0 || (mode == 3 && s.znFreePlacement == 1)) {
+  if (mode == SignMode::Idle || (mode == SignMode::SignPlace && s.znFreePlacement == 1)) {
     if (s.znSignKind == 1) {
       if (c.m.placedMarkCount) *c.m.placedMarkCount = 0;
       s.znFreePlacement = 0;
       s.znSignKind = 0;
-      return znSetMode(s, 0);
+      return znSetMode(s, SignMode::Idle);
     }
     if (s.znFreePlacementAllowed) {
       if (c.m.placedMarkCount) *c.m.placedMarkCount = 0;
       s.znFreePlacement = 1;
       s.znSignKind = 1;
-      return znSetMode(s, 3);
+      return znSetMode(s, SignMode::SignPlace);
     }
     TukSysClass::tukBox(92, 0, 1, "");
     return;
   }
-  if (mode == 15) return fkFlipSwitches(c);
-  if (mode == 5 && s.znFreePlacement == 0) return fkChooseSign(c);
+  if (mode == SignMode::PlanView) return fkFlipSwitches(c);
+  if (mode == SignMode::SignChoice && s.znFreePlacement == 0) return fkChooseSign(c);
 }
 
 void fkKeyF6(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
-  const int mode = s.znMode;
-  if (mode == 94) {
+  const SignMode mode = signMode(s.znMode);
+  if (mode == SignMode::SceneryModes) {
     ZNshowFT(fkTreeZonesSaved(), c.m.modelsChild);
-    return znSetMode(s, 110);
+    return znSetMode(s, SignMode::TreeZonePick);
   }
-  if (mode == 88) {
+  if (mode == SignMode::Stops) {
     s.znMode89Kind = 4;
     fkShowLampMarks(c);
-    return znSetMode(s, 89);
+    return znSetMode(s, SignMode::StopPlace);
   }
-  if (mode == 22) {
+  if (mode == SignMode::StreetModes) {
     w.drawn.drwCount = -1;
     w.drawnGroup = new osg::MatrixTransform;
     w.drawnGroup->setName("tmp_drwln");
     if (c.m.sceneRootGroup) c.m.sceneRootGroup->addChild(w.drawnGroup.get());
-    return znSetMode(s, 84);
+    return znSetMode(s, SignMode::DrawnLines);
   }
-  if (mode == 73) {
+  if (mode == SignMode::Marking) {
     w.line.firstPoint = false;
-    return znSetMode(s, 74);
+    return znSetMode(s, SignMode::ToCrossingLine);
   }
-  if (mode == 28) {
+  if (mode == SignMode::RouteChosen) {
     if (w.handler.route.current >= 1) {
       znRemoveRouteShow();
       ZN_show_all_routes(c.m.t, s.znRouteShowOn != 0, c.m.modelsChild);
     }
     return;
   }
-  if (mode == 16) return znSetMode(s, 9);
-  if (mode == 15) {
+  if (mode == SignMode::NamePlates) return znSetMode(s, SignMode::StreetsNamed);
+  if (mode == SignMode::PlanView) {
     fkShowAll(c);
-    return znSetMode(s, 10);
+    return znSetMode(s, SignMode::MapLabels);
   }
-  if (mode == 13 || mode == 14) {
+  if (mode == SignMode::LabelAdjust || mode == SignMode::LabelNewSegment) {
     fkRemove(c, {"2^"});
-    return znSetMode(s, 12);
+    return znSetMode(s, SignMode::LabelChangePick);
   }
-  if (mode == 11 || mode == 12) return znSetMode(s, 10);
-  if (mode == 10) {
+  if (mode == SignMode::LabelRemove || mode == SignMode::LabelChangePick) return znSetMode(s, SignMode::MapLabels);
+  if (mode == SignMode::MapLabels) {
     ZNrefreshMarks(c.m);
     fkRemoveRoot(c, {"xzero^", "_st_name"});
     fkRemove(c, {"1^", "2^"});
-    return znSetMode(s, 9);
+    return znSetMode(s, SignMode::StreetsNamed);
   }
-  if (mode == 9) {
+  if (mode == SignMode::StreetsNamed) {
     fkRemove(c, {"1^", "2^"});
-    return znSetMode(s, 0);
+    return znSetMode(s, SignMode::Idle);
   }
-  if (mode == 8) return znNamingReset(c);
-  if (mode == 0) return znNamingStart(c);
+  if (mode == SignMode::StreetNaming) return znNamingReset(c);
+  if (mode == SignMode::Idle) return znNamingStart(c);
 }
 
 void fkKeyF7(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
   SignHandlerWork& h = w.handler;
-  const int mode = s.znMode;
-  if (mode == 94) {
+  const SignMode mode = signMode(s.znMode);
+  if (mode == SignMode::SceneryModes) {
     s.znMode94Hint = 0;
     if (c.m.hud) c.m.hud->addText("znakmode", 10, 750, "", osg::Vec4f(1, 1, 1, 1), 20);
     fkRemoveRoot(c, {"tastop_n", "tastop_d", "^~", "<~", ">~"});
     return;
   }
-  if (mode == 88) {
+  if (mode == SignMode::Stops) {
     w.line.firstPoint = false;
     fkRemoveRoot(c, {"st_select", "tmp_perp"});
-    return znSetMode(s, 91);
+    return znSetMode(s, SignMode::StopDeletePick);
   }
-  if (mode == 73) {
+  if (mode == SignMode::Marking) {
     w.line.firstPoint = false;
-    return znSetMode(s, 78);
+    return znSetMode(s, SignMode::SegmentLine);
   }
-  if (fkBetween(mode, 37, 39)) {
+  if (fkBetween(mode, SignMode::LampPick, SignMode::LampMoveConfirm)) {
     fkDetach(w.curMarker.get());
     w.curMarker = nullptr;
     fkRemoveLampMarks(c);
-    return znSetMode(s, 0);
+    return znSetMode(s, SignMode::Idle);
   }
-  if (mode == 0) return znSetMode(s, 93);
-  if (mode == 22) return znSetMode(s, 0);
-  if (mode == 30) {
+  if (mode == SignMode::Idle) return znSetMode(s, SignMode::MoreModes);
+  if (mode == SignMode::StreetModes) return znSetMode(s, SignMode::Idle);
+  if (mode == SignMode::Kiosks) {
     h.kiosk.kioCount = h.kiosk.afsCount = 0;
     fkRemove(c, {"^tmp^kioafs"});
     h.kioClicks = h.delClicks = 0;
     znFreeKioAfsBuffers(h.kiosk);
-    return znSetMode(s, 0);
+    return znSetMode(s, SignMode::Idle);
   }
-  if (mode == 31 || mode == 34) {
+  if (mode == SignMode::KioskLanePoints || mode == SignMode::KioskDeleteArea) {
     h.kioClicks = h.delClicks = 0;
-    return znSetMode(s, 30);
+    return znSetMode(s, SignMode::Kiosks);
   }
-  if (mode == 32) {
+  if (mode == SignMode::KioskLanePreview) {
     h.kioClicks = h.delClicks = 0;
     fkRemove(c, {"^tmp^kioafs"});
-    return znSetMode(s, 31);
+    return znSetMode(s, SignMode::KioskLanePoints);
   }
-  if (mode == 35) {
+  if (mode == SignMode::KioskDeleteConfirm) {
     h.delClicks = 0;
     for (float* p : {h.delA, h.delB, h.delC, h.delD}) p[0] = p[1] = 0.0f;
     fkRemove(c, {"^del^kioafs"});
-    return znSetMode(s, 30);
+    return znSetMode(s, SignMode::Kiosks);
   }
 }
 
 void fkKeyF8(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   SignWork& w = c.w;
-  const int mode = s.znMode;
-  if (mode == 88) {
+  const SignMode mode = signMode(s.znMode);
+  if (mode == SignMode::Stops) {
     s.znMode89Kind = 20;
     fkShowLampMarks(c);
-    return znSetMode(s, 89);
+    return znSetMode(s, SignMode::StopPlace);
   }
-  if (mode == 22) {
+  if (mode == SignMode::StreetModes) {
     s.znRouteShowOn = 1;
     ZN_show_all_routes(c.m.t, true, c.m.modelsChild);
     znRemoveRouteShow();
-    return znSetMode(s, 88);
+    return znSetMode(s, SignMode::Stops);
   }
-  if (mode == 73) {
+  if (mode == SignMode::Marking) {
     w.line.firstPoint = false;
-    return znSetMode(s, 82);
+    return znSetMode(s, SignMode::SplitLine);
   }
-  if (mode == 0) {
+  if (mode == SignMode::Idle) {
     ViewPickState& pick = ViewPickState::instance();
     if (pick.selectionShown || pick.selectionCancel) return;
     // The free view picks the next object clicked there.
     pick.objectPickEnabled = true;
-    return znSetMode(s, 18);
+    return znSetMode(s, SignMode::ObjectPick);
   }
-  if (mode == 16) {
+  if (mode == SignMode::NamePlates) {
     ZNputAllStab(w.fkStabs, w.background, c.m.t, s, c.make, w.names.joints, c.m.sceneRootGroup, c.m.modelsChild,
                  [&c] { ZNrefreshMarks(c.m); });
     return;
   }
-  if (mode == 5 && s.znFreePlacement == 1) return fkFreeObject(c);
+  if (mode == SignMode::SignChoice && s.znFreePlacement == 1) return fkFreeObject(c);
 }
 
 void fkKeyF9(SignClickContext& c) {
   SignEditorState& s = c.m.s;
-  const int mode = s.znMode;
-  if ((mode == 6 || mode == 17) && s.znFreePlacement == 1) {
+  const SignMode mode = signMode(s.znMode);
+  if ((mode == SignMode::SignConfirm || mode == SignMode::ObjectAdjust) && s.znFreePlacement == 1) {
     // The adjustment keys act on the pending object while the flag is set;
     // Return stores it once it is clear again.
     ObjectPreview& p = c.w.preview;
     p.flag = p.flag == 1 ? 0 : 1;
-    return znSetMode(s, p.flag == 1 ? 17 : 6);
+    return znSetMode(s, p.flag == 1 ? SignMode::ObjectAdjust : SignMode::SignConfirm);
   }
-  if (mode == 6 || mode == 17) return;
-  if (mode == 16) {
+  if (mode == SignMode::SignConfirm || mode == SignMode::ObjectAdjust) return;
+  if (mode == SignMode::NamePlates) {
     TukSysClass::tukBox(33, 0, 2, "");
     return;
   }
-  if (mode == 9) return znSetMode(s, 16);
+  if (mode == SignMode::StreetsNamed) return znSetMode(s, SignMode::NamePlates);
 }
 
-void fkKeyF12(SignClickContext& c) {
-  SignEditorState& s = c.m.s;
+// F12 leaves the mode's work: what it showed or took back, then the mode
+// it was entered from. One step per group of modes; a mode without one
+// keeps F12 as nothing.
+void fkLeaveTrees(SignClickContext& c) {
+  fkRemove(c, {"1^", "2^", "3^", "4^", "6^", "7^"});
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::SceneryModes);
+}
+
+void fkLeaveDrawnLineDelete(SignClickContext& c) {
+  c.w.drawnFile = 0;
+  c.w.line.firstPoint = false;
+  fkRemove(c, {"1^", "2^", "3^", "4^", "deldrwln"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveBillboardLine(SignClickContext& c) {
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::Billboards);
+}
+
+void fkLeaveBillboardPick(SignClickContext& c) {
+  fkRemoveRoot(c, {"bbiclick"});
+  znSetMode(c.m.s, SignMode::Billboards);
+}
+
+void fkLeaveBillboards(SignClickContext& c) {
+  fkRemoveRoot(c, {"bbimark", "bbiclick"});
+  znSetMode(c.m.s, SignMode::SceneryModes);
+}
+
+void fkLeaveMeasure(SignClickContext& c) {
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, c.w.distReturnMode);
+}
+
+void fkLeaveBuildings(SignClickContext& c) {
+  if (c.m.rubberBand) *c.m.rubberBand = false;
+  fkBandOff(c);
+  c.w.line.firstPoint = false;
+  c.w.picks.bldSelected = -1;
+  fkRemoveRoot(c, {"bldmark", "st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveStopDelete(SignClickContext& c) {
+  c.w.handler.tasSelected = -1;
+  fkRemoveRoot(c, {"tastop_d"});
+  znSetMode(c.m.s, SignMode::Stops);
+}
+
+void fkLeaveStopPlace(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveRoot(c, {"st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::Stops);
+}
+
+void fkLeaveStops(SignClickContext& c) {
+  // Leaving the stops: the dump shows what this visit added.
+  znPrintTAS(c.m.t, 0);
+  fkRemoveLampMarks(c);
+  fkRemoveRouteMarks(c);
+  c.w.line.firstPoint = false;
+  fkRemoveRoot(c, {"st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::StreetModes);
+}
+
+void fkLeaveDrawnLines(SignClickContext& c) {
+  SignWork& w = c.w;
+  fkRemove(c, {"vp_mark_line"});
+  fkBandOff(c);
+  w.drawn.drwCount = -1;
+  w.line.firstPoint = false;
+  fkRemoveRoot(c, {"tmp_drwln"});
+  w.drawnGroup = nullptr;
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveMarking(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveRoot(c, {"st_select", "tmp_perp", "tmp_cenlin"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveBump(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveCurrentName(c);
+  fkRemoveRoot(c, {"st_select", "tmp_perp"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveSignGroup(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  fkRemoveCurrentName(c);
+  ZNdelAllNodesByName(c.m.modelsChild, c.w.curObjectName2);
+  fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveRoadObjects(SignClickContext& c) {
   SignWork& w = c.w;
   planedit::PlanTables& t = c.m.t;
-  const int mode = s.znMode;
-  if (fkBetween(mode, 107, 111)) {
-    fkRemove(c, {"1^", "2^", "3^", "4^", "6^", "7^"});
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    return znSetMode(s, 94);
-  }
-  if (mode == 104 || mode == 105) {
-    w.drawnFile = 0;
-    w.line.firstPoint = false;
-    fkRemove(c, {"1^", "2^", "3^", "4^", "deldrwln"});
-    return znSetMode(s, 0);
-  }
-  if (mode == 103) {
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    return znSetMode(s, 101);
-  }
-  if (mode == 102) {
-    fkRemoveRoot(c, {"bbiclick"});
-    return znSetMode(s, 101);
-  }
-  if (mode == 101) {
-    fkRemoveRoot(c, {"bbimark", "bbiclick"});
-    return znSetMode(s, 94);
-  }
-  if (mode == 99 || mode == 100) {
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    return znSetMode(s, w.distReturnMode);
-  }
-  if (fkBetween(mode, 93, 98)) {
-    if (c.m.rubberBand) *c.m.rubberBand = false;
-    fkBandOff(c);
-    w.line.firstPoint = false;
-    w.picks.bldSelected = -1;
-    fkRemoveRoot(c, {"bldmark", "st_select", "tmp_perp"});
-    return znSetMode(s, 0);
-  }
-  if (mode == 92) {
-    w.handler.tasSelected = -1;
-    fkRemoveRoot(c, {"tastop_d"});
-    return znSetMode(s, 88);
-  }
-  if (fkBetween(mode, 89, 91)) {
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"st_select", "tmp_perp"});
-    return znSetMode(s, 88);
-  }
-  if (mode == 88) {
-    // Leaving the stops: the dump shows what this visit added.
-    znPrintTAS(t, 0);
-    fkRemoveLampMarks(c);
-    fkRemoveRouteMarks(c);
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"st_select", "tmp_perp"});
-    return znSetMode(s, 22);
-  }
-  if (fkBetween(mode, 84, 87) || mode == 106) {
-    fkRemove(c, {"vp_mark_line"});
-    fkBandOff(c);
-    w.drawn.drwCount = -1;
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"tmp_drwln"});
-    w.drawnGroup = nullptr;
-    return znSetMode(s, 0);
-  }
-  if (fkBetween(mode, 61, 83)) {
-    w.line.firstPoint = false;
-    fkRemoveRoot(c, {"st_select", "tmp_perp", "tmp_cenlin"});
-    return znSetMode(s, 0);
-  }
-  if (fkBetween(mode, 56, 60)) {
-    w.line.firstPoint = false;
-    fkRemoveCurrentName(c);
-    fkRemoveRoot(c, {"st_select", "tmp_perp"});
-    return znSetMode(s, 0);
-  }
-  if (fkBetween(mode, 53, 55)) {
-    w.line.firstPoint = false;
-    fkRemoveCurrentName(c);
-    ZNdelAllNodesByName(c.m.modelsChild, w.curObjectName2);
-    fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
-    return znSetMode(s, 0);
-  }
-  if (fkBetween(mode, 45, 49) || mode == 51 || mode == 52) {
-    // Only a taken index goes back, and never forward past what is there.
-    if (w.fkSavedRacLast >= -1 && w.fkSavedRacLast <= t.l_rac) t.l_rac = w.fkSavedRacLast;
-    w.line.firstPoint = false;
-    fkRemoveCurrentName(c);
-    fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
-    return znSetMode(s, 0);
-  }
-  if (mode == 36 || fkBetween(mode, 40, 44)) {
-    fkDetach(w.fkSuspendedPreview.get());
-    w.fkSuspendedPreview = nullptr;
-    fkDetach(w.curMarker.get());
-    w.curMarker = nullptr;
-    fkRemoveCurrentName(c);
-    fkRemoveRoot(c, {"tmp_zpdv"});
-    fkRemoveLampMarks(c);
-    if (w.fkSavedZn1Last >= -1 && w.fkSavedZn1Last <= t.l_znak1) t.l_znak1 = w.fkSavedZn1Last;
-    if (w.fkSavedZpodvLast >= -1 && w.fkSavedZpodvLast <= t.l_zpodv) t.l_zpodv = w.fkSavedZpodvLast;
-    return znSetMode(s, 20);
-  }
-  if (mode == 19 || mode == 112 || mode == 113) {
-    // The marker shown at the picked object goes with the pick.
-    fkDetach(w.curMarker.get());
-    w.curMarker = nullptr;
-    fkDetach(w.pickMark.get());
-    w.pickMark = nullptr;
-    ViewPickState& pick = ViewPickState::instance();
-    pick.selectionShown = false;
-    pick.selectionCancel = false;
-    pick.objectPickEnabled = true;
-    pick.pickAvailable = false;
-    return znSetMode(s, 0);
-  }
-  if (mode == 18 || mode == 20 || mode == 21) return znSetMode(s, 0);
-  if (mode == 10) {
-    fkRemove(c, {"1^"});
-    return znSetMode(s, 12);
-  }
+  // Only a taken index goes back, and never forward past what is there.
+  if (w.fkSavedRacLast >= -1 && w.fkSavedRacLast <= t.l_rac) t.l_rac = w.fkSavedRacLast;
+  w.line.firstPoint = false;
+  fkRemoveCurrentName(c);
+  fkRemoveRoot(c, {"tmp_cms_znak", "tmp_perp", "tmp_polosa", "st_select"});
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveSuspendedSign(SignClickContext& c) {
+  SignWork& w = c.w;
+  planedit::PlanTables& t = c.m.t;
+  fkDetach(w.fkSuspendedPreview.get());
+  w.fkSuspendedPreview = nullptr;
+  fkDetach(w.curMarker.get());
+  w.curMarker = nullptr;
+  fkRemoveCurrentName(c);
+  fkRemoveRoot(c, {"tmp_zpdv"});
+  fkRemoveLampMarks(c);
+  if (w.fkSavedZn1Last >= -1 && w.fkSavedZn1Last <= t.l_znak1) t.l_znak1 = w.fkSavedZn1Last;
+  if (w.fkSavedZpodvLast >= -1 && w.fkSavedZpodvLast <= t.l_zpodv) t.l_zpodv = w.fkSavedZpodvLast;
+  znSetMode(c.m.s, SignMode::Signs);
+}
+
+void fkLeaveObjectPick(SignClickContext& c) {
+  SignWork& w = c.w;
+  // The marker shown at the picked object goes with the pick.
+  fkDetach(w.curMarker.get());
+  w.curMarker = nullptr;
+  fkDetach(w.pickMark.get());
+  w.pickMark = nullptr;
+  ViewPickState& pick = ViewPickState::instance();
+  pick.selectionShown = false;
+  pick.selectionCancel = false;
+  pick.objectPickEnabled = true;
+  pick.pickAvailable = false;
+  znSetMode(c.m.s, SignMode::Idle);
+}
+
+void fkLeaveToIdle(SignClickContext& c) { znSetMode(c.m.s, SignMode::Idle); }
+
+void fkLeaveMapLabels(SignClickContext& c) {
+  fkRemove(c, {"1^"});
+  znSetMode(c.m.s, SignMode::LabelChangePick);
+}
+
+using FkStep = void (*)(SignClickContext&);
+
+// F12's step for each mode from first to last.
+struct FkLeave {
+  SignMode first, last;
+  FkStep step;
+};
+
+constexpr FkLeave kF12Steps[] = {
+    {SignMode::MapLabels, SignMode::MapLabels, fkLeaveMapLabels},
+    {SignMode::ObjectPick, SignMode::ObjectPick, fkLeaveToIdle},
+    {SignMode::ObjectPicked, SignMode::ObjectPicked, fkLeaveObjectPick},
+    {SignMode::Signs, SignMode::TrafficLights, fkLeaveToIdle},
+    {SignMode::WireFirstPost, SignMode::WireFirstPost, fkLeaveSuspendedSign},
+    {SignMode::WireSecondPost, SignMode::SuspendedSignSaved, fkLeaveSuspendedSign},
+    {SignMode::RoadObjects, SignMode::LaneObjectConfirm, fkLeaveRoadObjects},
+    {SignMode::AutoSignObjectsLine, SignMode::AutoSignObjectsConfirm, fkLeaveRoadObjects},
+    {SignMode::SignGroupLine, SignMode::SignGroupConfirm, fkLeaveSignGroup},
+    {SignMode::BumpLine, SignMode::BumpSignConfirm, fkLeaveBump},
+    {SignMode::StretchStartLine, SignMode::SplitConfirm, fkLeaveMarking},
+    {SignMode::DrawnLines, SignMode::DrawnLineConfirm, fkLeaveDrawnLines},
+    {SignMode::Stops, SignMode::Stops, fkLeaveStops},
+    {SignMode::StopPlace, SignMode::StopDeletePick, fkLeaveStopPlace},
+    {SignMode::StopDeleteConfirm, SignMode::StopDeleteConfirm, fkLeaveStopDelete},
+    {SignMode::MoreModes, SignMode::BuildingStreetLine, fkLeaveBuildings},
+    {SignMode::MeasurePoints, SignMode::MeasuredDistance, fkLeaveMeasure},
+    {SignMode::Billboards, SignMode::Billboards, fkLeaveBillboards},
+    {SignMode::BillboardPicked, SignMode::BillboardPicked, fkLeaveBillboardPick},
+    {SignMode::BillboardLine, SignMode::BillboardLine, fkLeaveBillboardLine},
+    {SignMode::DrawnLineDeletePick, SignMode::DrawnLineDeleteConfirm, fkLeaveDrawnLineDelete},
+    {SignMode::BusLaneCrossing, SignMode::BusLaneCrossing, fkLeaveDrawnLines},
+    {SignMode::TreeRowStart, SignMode::TreeZoneDeleteConfirm, fkLeaveTrees},
+    {SignMode::SignMovePlace, SignMode::SignMoving, fkLeaveObjectPick},
+};
+
+void fkKeyF12(SignClickContext& c) {
+  const SignMode mode = signMode(c.m.s.znMode);
+  for (const FkLeave& e : kF12Steps)
+    if (fkBetween(mode, e.first, e.last)) return e.step(c);
 }
 
 }  // namespace
@@ -637,12 +699,12 @@ bool znFunctionKey(SignClickContext& c, int key) {
     case kKeyF8: fkKeyF8(c); return true;
     case kKeyF9: fkKeyF9(c); return true;
     case kKeyF10:
-      if (c.m.s.znMode == 9) znMapLabels(c);
+      if (c.m.s.znMode == SignMode::StreetsNamed) znMapLabels(c);
       return true;
     case kKeyF11:
-      if (c.m.s.znMode == 10) {
+      if (c.m.s.znMode == SignMode::MapLabels) {
         fkRemove(c, {"1^"});
-        znSetMode(c.m.s, 11);
+        znSetMode(c.m.s, SignMode::LabelRemove);
       }
       return true;
     case kKeyF12: fkKeyF12(c); return true;

@@ -115,11 +115,11 @@ void znClickBump(SignClickContext& c, double px, double py) {
   const int slot = t.l_idn + 1;
   if (slot > kGrpLastPending || slot >= static_cast<int>(t.idn.size())) {
     grpBox55("l_idn > LIM200");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   if (!grpValidSegment(t, s)) {
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   const int lanes = t.t1st[s];
@@ -132,7 +132,7 @@ void znClickBump(SignClickContext& c, double px, double py) {
   if (failed) {
     TukSysClass::tukBox0(failed == 1 ? "ZNMAN02: BAD KVOperesLines() for IDN (1)"
                                      : "ZNMAN02: BAD KVOperesLines() for IDN (2)");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   const double xs = t.x1st[s], ys = t.y1st[s], xe = t.x2st[s], ye = t.y2st[s];
@@ -143,13 +143,13 @@ void znClickBump(SignClickContext& c, double px, double py) {
 
   if (lanes != 1 && lanes != 2) {
     TukSysClass::tukBox(180, 0, 2, "");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   osg::ref_ptr<osg::Node> model = grpLoad(lanes == 1 ? "_kvo_data/idn_tip1.ive" : "_kvo_data/idn_tip2.ive");
   if (!model) {
     grpBox55("bad edt_node for IDN");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
 
@@ -170,26 +170,26 @@ void znClickBump(SignClickContext& c, double px, double py) {
   c.w.curObject->setName(c.w.curObjectName);
   c.w.curObject->addChild(grpPlaced(model.get(), angle, bx, by, 0.0));
   grpAddToScene(c, c.w.curObject.get());
-  znSetMode(c.m.s, 58);
+  znSetMode(c.m.s, SignMode::BumpConfirm);
 }
 
 void znClickBumpSign(SignClickContext& c, double px, double py) {
   PlanTables& t = c.m.t;
   const int slot = t.l_idn + 1;
   if (!c.w.curObject || slot > kGrpLastPending || slot >= static_cast<int>(t.idn.size())) {
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   osg::ref_ptr<osg::Node> sign = grpLoad("_kvo_data/idn_znak.ive");
   if (!sign) {
     grpBox55("bad edt_node for idn_znak");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   osg::ref_ptr<osg::Node> mark = grpLoad("_kvo_data/zn1mark1.ive");
   if (!mark) {
     grpBox55("_kvo_data/zn1mark1.ive");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   const double angle = c.w.bumpAngle + kGrpPi;
@@ -199,7 +199,7 @@ void znClickBumpSign(SignClickContext& c, double px, double py) {
   e.a_1 = static_cast<float>(angle);
   c.w.curObject->addChild(grpPlaced(sign.get(), angle, px, py, 0.0));
   c.w.curObject->addChild(mark);
-  znSetMode(c.m.s, 60);
+  znSetMode(c.m.s, SignMode::BumpSignConfirm);
 }
 
 bool znClickGroup(SignClickContext& c) {
@@ -208,11 +208,11 @@ bool znClickGroup(SignClickContext& c) {
   const int slot = t.l_cms + 1;
   if (slot > kGrpLastPending || slot >= static_cast<int>(t.cms.size())) {
     grpBox55("l_cms > LIM200");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return true;
   }
   if (!grpValidSegment(t, s)) {
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return true;
   }
   const int lanes = t.t1st[s];
@@ -240,7 +240,7 @@ bool znClickGroup(SignClickContext& c) {
     RacPut put;
     if (!znPutOneRac(t, parm2, 2, s, end, lane, laneWidth, c.w.line.x1, c.w.line.y1, c.w.line.x2, c.w.line.y2,
                      scene, put)) {
-      znSetMode(c.m.s, 0);
+      znSetMode(c.m.s, SignMode::Idle);
       return true;
     }
   }
@@ -263,7 +263,7 @@ bool znClickGroup(SignClickContext& c) {
   c.w.groupSigns = signs;
   grpAddToScene(c, group.get());
   grpAddToScene(c, signs.get());
-  znSetMode(c.m.s, 54);
+  znSetMode(c.m.s, SignMode::SignGroupSignPlace);
   return true;
 }
 
@@ -272,14 +272,14 @@ void znClickGroupSign(SignClickContext& c, double px, double py) {
   const int slot = t.l_cms + 1;
   if (!c.w.groupSigns || slot > kGrpLastPending || slot >= static_cast<int>(t.cms.size()) ||
       !grpValidSegment(t, t.cms[slot].s)) {
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   planedit::CmsEntry& e = t.cms[slot];
   // A group holds four signs at most.
   if (e.k >= 4) {
     TukSysClass::tukBox(176, 0, 1, "");
-    znSetMode(c.m.s, 55);
+    znSetMode(c.m.s, SignMode::SignGroupConfirm);
     return;
   }
   osg::ref_ptr<osg::Node> sign = grpLoad("_kvo_data/cms_znak.ive");
@@ -300,7 +300,7 @@ void znClickGroupSign(SignClickContext& c, double px, double py) {
   at->addChild(mark);
   if (c.m.sceneRootGroup) c.m.sceneRootGroup->addChild(at);
   c.w.groupSignMark = at;
-  znSetMode(c.m.s, 55);
+  znSetMode(c.m.s, SignMode::SignGroupConfirm);
 }
 
 void znClickRacForAutoSigns(SignClickContext& c) {
@@ -322,7 +322,7 @@ void znClickRacForAutoSigns(SignClickContext& c) {
   if (t.l_rac + static_cast<int>(rows.size()) > kGrpRacLast ||
       t.l_rac + static_cast<int>(rows.size()) >= static_cast<int>(t.rac.size())) {
     grpBox55("l_rac > LZNAK1");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
 
@@ -350,7 +350,7 @@ void znClickRacForAutoSigns(SignClickContext& c) {
     RacPut put;
     if (!znPutOneRac(t, parm2, 1, s, end, answer, laneWidth, c.w.line.x1, c.w.line.y1, c.w.line.x2, c.w.line.y2,
                      scene, put)) {
-      znSetMode(c.m.s, 0);
+      znSetMode(c.m.s, SignMode::Idle);
       return;
     }
     puts.push_back(put);
@@ -358,7 +358,7 @@ void znClickRacForAutoSigns(SignClickContext& c) {
   }
   for (std::size_t k = 0; k < puts.size(); ++k)
     if (!znAppendRac(t, s, end, static_cast<std::int16_t>(number), puts[k].place, answers[k])) {
-      znSetMode(c.m.s, 0);
+      znSetMode(c.m.s, SignMode::Idle);
       return;
     }
 
@@ -369,7 +369,7 @@ void znClickRacForAutoSigns(SignClickContext& c) {
   c.w.curObjectNumber = static_cast<std::int16_t>(number);
   c.w.curObject = group;
   grpAddToScene(c, group.get());
-  znSetMode(c.m.s, 52);
+  znSetMode(c.m.s, SignMode::AutoSignObjectsConfirm);
 }
 
 }  // namespace signedit

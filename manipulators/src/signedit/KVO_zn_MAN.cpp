@@ -28,6 +28,8 @@
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
 
+using signedit::SignMode;
+
 namespace {
 
 using GA = osgGA::GUIEventAdapter;
@@ -354,8 +356,8 @@ void KVO_zn_MAN::moveMarkerTo113() {
     }
     signedit::ZNrefreshMarks(m);
   }
-  znState.znLastMode = 113;
-  znState.znMode = 19;
+  znState.znLastMode = SignMode::SignMoving;
+  znState.znMode = SignMode::ObjectPicked;
 }
 
 void KVO_zn_MAN::pickMarkStep() {
@@ -377,7 +379,7 @@ void KVO_zn_MAN::pickMarkStep() {
     znState.znLastMode = znState.znMode;
     int kind = 0, number = 0;
     signedit::znParseObjectName(1, pick.pickedObjectName.c_str(), &kind, &number);
-    znState.znMode = 19;
+    znState.znMode = SignMode::ObjectPicked;
   }
   if (pick.selectionShown && pick.selectionCancel) {
     if (znWork.pickMark.valid()) {
@@ -396,7 +398,7 @@ bool KVO_zn_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
   if (!znWork.firstFrameDone) firstFrame();
   osg::Group* root = node.valid() ? node->asGroup() : nullptr;
   if (znState.znMode != znState.znLastMode) {
-    if (znState.znMode == 0) {
+    if (znState.znMode == SignMode::Idle) {
       znState.znRouteShowOn = 0;
       znWork.curObjectName = znWork.curObjectName2 = "Nothing";
       znWork.curObjectNumber = -1;
@@ -404,13 +406,13 @@ bool KVO_zn_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
       signedit::ZNdelAllNodesByNode(root, "^fnr", znWork.lamps.lampMarksShown);
     }
     // Area clicks start afresh in their modes.
-    if (znState.znMode == 31) znWork.handler.kioClicks = 0;
-    if (znState.znMode == 34) znWork.handler.delClicks = 0;
+    if (znState.znMode == SignMode::KioskLanePoints) znWork.handler.kioClicks = 0;
+    if (znState.znMode == SignMode::KioskDeleteArea) znWork.handler.delClicks = 0;
     signedit::ZNmsgMode(znState, editorHud.get(), root);
     znState.znLastMode = znState.znMode;
     return true;
   }
-  if (znState.znMode == 113) {
+  if (znState.znMode == SignMode::SignMoving) {
     moveMarkerTo113();
     return true;
   }

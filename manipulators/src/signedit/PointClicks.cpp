@@ -161,7 +161,7 @@ void znClickTreeRow(SignClickContext& c) {
   PlanTables& t = c.m.t;
   if (t.l_ft >= kPcLastFtIndex || t.l_ft + 1 >= static_cast<int>(t.ftTable.size())) {
     pcBox55("l_ft > LIM200");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   const LinePick& l = c.w.line;
@@ -175,7 +175,7 @@ void znClickTreeRow(SignClickContext& c) {
     ZNdelAllNodesByName(c.m.modelsChild, "2^");
     c.m.modelsChild->addChild(znMakeLineGeode(3, 4.5, l.x1, l.y1, l.x2, l.y2).get());
   }
-  znSetMode(c.m.s, 107);
+  znSetMode(c.m.s, SignMode::TreeRowStart);
 }
 
 void znClickDrawnPoint(SignClickContext& c, double px, double py) {
@@ -187,7 +187,7 @@ void znClickDrawnPoint(SignClickContext& c, double px, double py) {
     // The line keeps the points it has, so it can still be stored.
     pcBand(c, false);
     pcBox55("l_drwln>LIM200");
-    znSetMode(c.m.s, 87);
+    znSetMode(c.m.s, SignMode::DrawnLineConfirm);
     return;
   }
   d.drwCount = index;
@@ -205,7 +205,7 @@ void znClickDrawnPoint(SignClickContext& c, double px, double py) {
   c.w.line.firstPoint = false;
   if (c.m.anchorX) *c.m.anchorX = px;
   if (c.m.anchorY) *c.m.anchorY = py;
-  znSetMode(c.m.s, 86);
+  znSetMode(c.m.s, SignMode::DrawnLinePoints);
 }
 
 bool znClickBillboard(SignClickContext& c) {
@@ -228,7 +228,7 @@ bool znClickBillboard(SignClickContext& c) {
     osg::ref_ptr<osg::Group> marks = znShowBbi(t);
     if (marks) c.m.sceneRootGroup->addChild(marks.get());
   }
-  znSetMode(c.m.s, 101);
+  znSetMode(c.m.s, SignMode::Billboards);
   return true;
 }
 
@@ -239,7 +239,7 @@ void znClickFirstPost(SignClickContext& c, double px, double py) {
   wire.post1X = c.w.lamps.xfnr[post];
   wire.post1Y = c.w.lamps.yfnr[post];
   pcShowMarker(c, wire.post1X, wire.post1Y, 2);
-  znSetMode(c.m.s, 40);
+  znSetMode(c.m.s, SignMode::WireSecondPost);
 }
 
 void znClickSecondPost(SignClickContext& c, double qx, double qy) {
@@ -257,7 +257,7 @@ void znClickSecondPost(SignClickContext& c, double qx, double qy) {
       if (c.m.sceneRootGroup) ZNdelAllNodesByNode(c.m.sceneRootGroup, "^fnr", w.lamps.lampMarksShown);
       pcDropMarker(w);
     }
-    znSetMode(c.m.s, 20);
+    znSetMode(c.m.s, SignMode::Signs);
     return;
   }
   pcDropMarker(w);
@@ -270,7 +270,7 @@ void znClickSecondPost(SignClickContext& c, double qx, double qy) {
   setEditView(true, 20, 8, wire.post1X, wire.post1Y, wire.post2X, wire.post2Y, c.view0);
   if (t.l_zpodv >= kPcLastTableIndex || t.l_zpodv + 1 >= static_cast<int>(t.zpodv.size())) {
     pcBox55("l_zpodv > LZNAK1");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   const int number = findMaxNom(t, "ZNP");
@@ -296,7 +296,7 @@ void znClickSecondPost(SignClickContext& c, double qx, double qy) {
   wire.wireAngle = std::atan2(wire.post2X - wire.post1X, wire.post1Y - wire.post2Y) + kPcHalfPi;
   wire.lineState = 0;
   wire.lx1 = wire.ly1 = wire.lx2 = wire.ly2 = 0;
-  znSetMode(c.m.s, 41);
+  znSetMode(c.m.s, SignMode::WireLine);
 }
 
 void znClickWireLine(SignClickContext& c, double px, double py) {
@@ -326,7 +326,7 @@ void znClickWireLine(SignClickContext& c, double px, double py) {
   wire.signX = sx;
   wire.signY = sy;
   pcShowMarker(c, sx, sy, 3);
-  znSetMode(c.m.s, 42);
+  znSetMode(c.m.s, SignMode::SuspendedSignChoice);
 }
 
 void znClickPostSelect(SignClickContext& c, double px, double py) {
@@ -334,13 +334,13 @@ void znClickPostSelect(SignClickContext& c, double px, double py) {
   if (post < 0) return;
   c.w.wire.selectedPost = post;
   pcShowMarker(c, c.w.lamps.xfnr[post], c.w.lamps.yfnr[post], 2);
-  znSetMode(c.m.s, 38);
+  znSetMode(c.m.s, SignMode::LampPlace);
 }
 
 void znClickPostMove(SignClickContext& c, double px, double py) {
   if (!c.w.curMarker) c.w.curMarker = new osg::MatrixTransform;
   c.w.curMarker->setMatrix(osg::Matrixd::translate(px, py, 2));
-  znSetMode(c.m.s, 39);
+  znSetMode(c.m.s, SignMode::LampMoveConfirm);
 }
 
 bool znPostMoveTarget(const SignWork& w, double& x, double& y) {
@@ -383,7 +383,7 @@ void znClickLabelSelect(SignClickContext& c, double qx, double qy) {
   const planedit::LabelPlace& one = t.mn[seg];
   const planedit::LabelPlace& two = t.mw[seg];
   pcSetSlot(c.w, two.f > 0 && pcDist2(two.x, two.y, cx, cy) < pcDist2(one.x, one.y, cx, cy) ? 1 : 0);
-  znSetMode(c.m.s, 13);
+  znSetMode(c.m.s, SignMode::LabelAdjust);
 }
 
 void znClickLabelSegment(SignClickContext& c, double qx, double qy) {

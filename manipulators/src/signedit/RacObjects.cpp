@@ -209,15 +209,17 @@ bool znPutOneRac(const PlanTables& t, Kvo2ParmClass& parm2, int how, int seg, in
   return true;
 }
 
-int znRacAnswerStep(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int& end, std::int16_t& flagWord,
-                    const std::string& answerFile, double laneWidth, double px1, double py1, double px2,
-                    double py2, const RacScene& scene, SignAnswer& answer, RacPut& out) {
+SignMode znRacAnswerStep(const PlanTables& t, Kvo2ParmClass& parm2, int seg, int& end, std::int16_t& flagWord,
+                         const std::string& answerFile, double laneWidth, double px1, double py1, double px2,
+                         double py2, const RacScene& scene, SignAnswer& answer, RacPut& out) {
   end = znRacEnd(t, seg, end);
   SignAnswer read;
-  if (znReadSignAnswer(answerFile, read) != SignAnswerRead::Done) return -1;
-  if (!znCheckSignFlag(flagWord, read.flag)) return -1;
+  if (znReadSignAnswer(answerFile, read) != SignAnswerRead::Done) return SignMode::NoMode;
+  if (!znCheckSignFlag(flagWord, read.flag)) return SignMode::NoMode;
   answer = read;
-  return znPutOneRac(t, parm2, 0, seg, end, answer, laneWidth, px1, py1, px2, py2, scene, out) ? 49 : 0;
+  return znPutOneRac(t, parm2, 0, seg, end, answer, laneWidth, px1, py1, px2, py2, scene, out)
+             ? SignMode::LaneObjectConfirm
+             : SignMode::Idle;
 }
 
 bool znAppendRac(PlanTables& t, int seg, int end, std::int16_t number, const RacPlace& p, const SignAnswer& answer) {
@@ -262,16 +264,16 @@ osg::ref_ptr<osg::Node> znPutSuspendedModel(int type, double wireAngle, double x
   return at;
 }
 
-int znSuspendedAnswerStep(double d, double laneWidth, std::int16_t& flagWord, const std::string& answerFile,
-                          double wireAngle, double x, double y, double height, osg::Group* group,
-                          SignAnswer& answer, osg::ref_ptr<osg::Node>& hung) {
+SignMode znSuspendedAnswerStep(double d, double laneWidth, std::int16_t& flagWord, const std::string& answerFile,
+                               double wireAngle, double x, double y, double height, osg::Group* group,
+                               SignAnswer& answer, osg::ref_ptr<osg::Node>& hung) {
   SignAnswer read;
-  if (znReadSignAnswer(answerFile, read) != SignAnswerRead::Done) return -1;
+  if (znReadSignAnswer(answerFile, read) != SignAnswerRead::Done) return SignMode::NoMode;
   answer = read;
-  if (!znCheckSuspendedLane(d, read.lane, laneWidth)) return 41;
-  if (!znCheckSignFlag(flagWord, read.flag)) return 41;
+  if (!znCheckSuspendedLane(d, read.lane, laneWidth)) return SignMode::WireLine;
+  if (!znCheckSignFlag(flagWord, read.flag)) return SignMode::WireLine;
   hung = znPutSuspendedModel(read.model, wireAngle, x, y, height, group);
-  return hung ? 43 : 0;
+  return hung ? SignMode::SuspendedSignConfirm : SignMode::Idle;
 }
 
 }  // namespace signedit

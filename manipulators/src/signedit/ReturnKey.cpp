@@ -85,7 +85,7 @@ void returnKeyTreeDelete(SignClickContext& c) {
       ZNshowFT(ftPresent, c.m.modelsChild);
     }
   }
-  znSetMode(c.m.s, 110);
+  znSetMode(c.m.s, SignMode::TreeZonePick);
 }
 
 // --- mode 105: delete the picked drawn line -------------------------------
@@ -95,7 +95,7 @@ void returnKeyDrawnDelete(SignClickContext& c) {
   c.w.drawnDelChoice = 0;
   c.w.line.firstPoint = false;
   for (const char* n : {"1^", "2^", "3^", "4^", "deldrwln"}) returnKeyRemove(c, n);
-  znSetMode(c.m.s, 0);
+  znSetMode(c.m.s, SignMode::Idle);
 }
 
 // --- mode 90: the second stop of a pair -----------------------------------
@@ -109,7 +109,7 @@ void returnKeyStopPair(SignClickContext& c) {
   c.w.line.firstPoint = false;
   returnKeyRemove(c, "st_select");
   returnKeyRemove(c, "tmp_perp");
-  znSetMode(c.m.s, 88);
+  znSetMode(c.m.s, SignMode::Stops);
 }
 
 // --- mode 87: the drawn polyline into its file ----------------------------
@@ -121,7 +121,7 @@ void returnKeyDrawnLines(SignClickContext& c) {
   returnKeyRemove(c, "tmp_drwln");
   c.w.drawnGroup = nullptr;
   c.w.drawn.drwCount = -1;
-  znSetMode(c.m.s, 0);
+  znSetMode(c.m.s, SignMode::Idle);
 }
 
 // --- modes 64, 77, 80, 83: lane and centre-line codes ---------------------
@@ -133,18 +133,18 @@ void returnKeyLineCodes(SignClickContext& c) {
     int letter, lawnCode, lawnByte, minusLast, plusLast, minus940Last, plus940Last;
   } const a{c.w.laneCodeLetter, c.w.laneLawnCode, c.w.laneLawnByte, c.w.laneLastM939,
             c.w.laneLastP939,   c.w.laneLastM949, c.w.laneLastP949};
-  const int mode = s.znMode;
+  const SignMode mode = signMode(s.znMode);
   const int seg = c.w.line.seg;
   const int letter = a.letter;
   if (!returnKeySegOk(t, seg)) {
     TukSysClass::tukBox(55, 0, 1, "Return: no segment selected");
     return;
   }
-  if (letter == '}' && mode == 80) {
+  if (letter == '}' && mode == SignMode::SegmentConfirm) {
     TukSysClass::tukBox(217, 0, 1, "( znman02: [@81] )");
     return;
   }
-  if (mode == 80 && letter >= 'd' && letter <= 'z') {
+  if (mode == SignMode::SegmentConfirm && letter >= 'd' && letter <= 'z') {
     std::int16_t code = 0;
     if (letter <= 'k') {
       // e, g, i, k turn off at end 1, d, f, h, j at end 2: that end must
@@ -176,14 +176,14 @@ void returnKeyLineCodes(SignClickContext& c) {
     }
     if (!znAddStreetCode(t, seg, code)) return;
     returnKeyCleanup(c);
-    znSetMode(s, 0);
+    znSetMode(s, SignMode::Idle);
     return;
   }
   if (letter == '|') {
     if (!znAddStreetCode(t, seg, 998)) return;
     t.t2st[seg] = 3;
     returnKeyCleanup(c);
-    znSetMode(s, 0);
+    znSetMode(s, SignMode::Idle);
     return;
   }
   if (letter == '{') {
@@ -192,11 +192,11 @@ void returnKeyLineCodes(SignClickContext& c) {
     else
       znAddStreetCode(t, seg, 997);
     returnKeyCleanup(c);
-    znSetMode(s, 0);
+    znSetMode(s, SignMode::Idle);
     return;
   }
   // The lawn: its byte, and except beside a centre-line cut its code.
-  if (mode != 83 && a.lawnCode >= 951 && a.lawnCode <= 989) {
+  if (mode != SignMode::SplitConfirm && a.lawnCode >= 951 && a.lawnCode <= 989) {
     const std::int16_t old = planedit::znFindStreetCode(t, seg, 951, 989);
     const bool put = old != -1 ? ZNrepDopW4(t, seg, old, a.lawnCode) : znAddStreetCode(t, seg, a.lawnCode);
     if (!put) return;
@@ -204,10 +204,13 @@ void returnKeyLineCodes(SignClickContext& c) {
   if (a.lawnByte >= 0 && seg < static_cast<int>(t.t3st.size())) t.t3st[seg] = static_cast<std::uint8_t>(a.lawnByte);
   if (letter == -1) {
     returnKeyCleanup(c);
-    znSetMode(s, 0);
+    znSetMode(s, SignMode::Idle);
     return;
   }
-  const int kind = mode == 64 ? 0 : mode == 77 ? 1 : mode == 80 ? 2 : 3;
+  const int kind = mode == SignMode::StretchConfirm      ? 0
+                   : mode == SignMode::ToCrossingConfirm ? 1
+                   : mode == SignMode::SegmentConfirm    ? 2
+                                                         : 3;
   const LinePick& l = c.w.line;
   CentreStretch stretch;
   stretch.segA = l.seg;
@@ -221,16 +224,16 @@ void returnKeyLineCodes(SignClickContext& c) {
   switch (ZNmodCenlin(t, kind, stretch, letter)) {
     case kCentreOk:
       returnKeyCleanup(c);
-      znSetMode(s, 0);
+      znSetMode(s, SignMode::Idle);
       break;
     case kCentreNoRoom:
-      znSetMode(s, 65);
+      znSetMode(s, SignMode::SegmentTableFull);
       break;
     case kCentreBroken:
-      znSetMode(s, 69);
+      znSetMode(s, SignMode::ChangeImpossible);
       break;
     case kCentreTooShort:
-      znSetMode(s, 72);
+      znSetMode(s, SignMode::StretchTooShort);
       break;
     default:
       break;
@@ -241,7 +244,7 @@ void returnKeyLineCodes(SignClickContext& c) {
 void returnKeyGroupDone(SignClickContext& c) {
   for (const char* n : {"tmp_perp", "tmp_polosa", "st_select"}) returnKeyRemove(c, n);
   c.w.curObjectName = "Nothing";
-  znSetMode(c.m.s, 47);
+  znSetMode(c.m.s, SignMode::LaneObjectLine);
 }
 
 // --- mode 44: the suspended sign's wire -----------------------------------
@@ -254,7 +257,7 @@ void returnKeyWire(SignClickContext& c) {
   node->setName(c.w.curObjectName);
   node->addChild(znMakeLineGeode(9, 0.5, wire.post1X, wire.post1Y, wire.post2X, wire.post2Y).get());
   if (c.m.sceneRootGroup) c.m.sceneRootGroup->addChild(node.get());
-  znSetMode(c.m.s, 20);
+  znSetMode(c.m.s, SignMode::Signs);
 }
 
 // --- mode 39: a street lamp moved -----------------------------------------
@@ -284,7 +287,7 @@ void returnKeyLampMoved(SignClickContext& c) {
     c.m.sceneRootGroup->addChild(marks.get());
   }
   c.w.wire.selectedPost = -1;
-  znSetMode(c.m.s, 37);
+  znSetMode(c.m.s, SignMode::LampPick);
 }
 
 // --- modes 35, 33, 32: kiosks and posters --------------------------------
@@ -296,7 +299,7 @@ void returnKeyKioskDelete(SignClickContext& c) {
   for (float* v : {h.delA, h.delB, h.delC, h.delD}) v[0] = v[1] = 0;
   h.delClicks = 0;
   returnKeyRemove(c, "^del^kioafs");
-  znSetMode(c.m.s, 30);
+  znSetMode(c.m.s, SignMode::Kiosks);
 }
 
 void returnKeyKioskPut(SignClickContext& c) {
@@ -306,7 +309,7 @@ void returnKeyKioskPut(SignClickContext& c) {
   ZNputKioAfs(h.kiosk, scene, 1);
   h.kiosk.kioCount = h.kiosk.afsCount = 0;
   h.kioClicks = 0;
-  znSetMode(c.m.s, 31);
+  znSetMode(c.m.s, SignMode::KioskLanePoints);
 }
 
 // --- modes 25, 26: a route segment ----------------------------------------
@@ -328,7 +331,7 @@ void returnKeyRoute(SignClickContext& c) {
   }
   returnKeyRemove(c, "7^");
   if (seg > 0) ZN_add_route_segment(t, r, c.m.modelsChild, seg);
-  if (s.znMode == 25) znSetMode(s, 26);
+  if (s.znMode == SignMode::RouteStreetConfirm) znSetMode(s, SignMode::RouteNextStreet);
 }
 
 // --- mode 6: a free object ------------------------------------------------
@@ -343,7 +346,7 @@ void returnKeyObject(SignClickContext& c) {
   const auto full = [&] {
     TukSysClass::tukBox(92, 0, 1, "");
     s.znFreePlacementAllowed = 0;
-    znSetMode(s, 0);
+    znSetMode(s, SignMode::Idle);
   };
   if (t.l_nob + 1 > kReturnKeyLastNob || t.l_nob + 1 >= static_cast<int>(t.nob.size())) {
     full();
@@ -366,7 +369,7 @@ void returnKeyObject(SignClickContext& c) {
   if (t.l_nob >= kReturnKeyNobFull)
     full();
   else
-    znSetMode(s, 3);
+    znSetMode(s, SignMode::SignPlace);
 }
 
 // The seven attribute bytes of the pending sign: the signs the choice
@@ -400,7 +403,7 @@ void returnKeySign(SignClickContext& c) {
   const auto full = [&] {
     TukSysClass::tukBox(20, 0, 1, "");
     s.znSignPlaced = 0;
-    znSetMode(s, 0);
+    znSetMode(s, SignMode::Idle);
   };
   if (t.l_znak1 >= kReturnKeyZn1Last || t.l_znak1 + 1 >= static_cast<int>(t.znak1.size())) {
     full();
@@ -438,7 +441,7 @@ void returnKeySign(SignClickContext& c) {
   if (t.l_znak1 >= kReturnKeyZn1Last)
     full();
   else
-    znSetMode(s, 3);
+    znSetMode(s, SignMode::SignPlace);
 }
 
 // --- mode 8: a street name ------------------------------------------------
@@ -461,7 +464,7 @@ void returnKeyStreetName(SignClickContext& c) {
     if (n < 0 || n >= static_cast<int>(t.stn2.size()) || end > kReturnKeyPoolLast ||
         end >= static_cast<int>(t.stnm.size())) {
       TukSysClass::tukBox(34, 0, 1, "");
-      znSetMode(s, 0);
+      znSetMode(s, SignMode::Idle);
       return;
     }
   }
@@ -484,7 +487,7 @@ void returnKeyStreetName(SignClickContext& c) {
     if (t.l_stn >= kReturnKeyLastName || t.l_stn + 1 >= static_cast<int>(t.stn1.size()) ||
         t.l_stn + 1 >= static_cast<int>(t.stn2.size())) {
       TukSysClass::tukBox(29, 0, 1, " (kvo_znman)");
-      znSetMode(s, 0);
+      znSetMode(s, SignMode::Idle);
       return;
     }
     ++t.l_stn;
@@ -498,7 +501,7 @@ void returnKeyStreetName(SignClickContext& c) {
   }
   if (marked) return;  // mode 8 stays for the next name
   s.znStreetNameSel = 1;
-  znSetMode(s, 9);
+  znSetMode(s, SignMode::StreetsNamed);
 }
 
 }  // namespace
@@ -532,57 +535,57 @@ int znNobFileNumber(const std::string& file) {
 bool znReturnKey(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   switch (s.znMode) {
-    case 111:
+    case SignMode::TreeZoneDeleteConfirm:
       returnKeyTreeDelete(c);
       break;
-    case 109:
+    case SignMode::TreeRowConfirm:
       znClickTreeRow(c);
       break;
-    case 105:
+    case SignMode::DrawnLineDeleteConfirm:
       returnKeyDrawnDelete(c);
       break;
-    case 90:
+    case SignMode::StopConfirm:
       returnKeyStopPair(c);
       break;
-    case 87:
+    case SignMode::DrawnLineConfirm:
       returnKeyDrawnLines(c);
       break;
-    case 64:
-    case 77:
-    case 80:
-    case 83:
+    case SignMode::StretchConfirm:
+    case SignMode::ToCrossingConfirm:
+    case SignMode::SegmentConfirm:
+    case SignMode::SplitConfirm:
       returnKeyLineCodes(c);
       break;
-    case 50:
+    case SignMode::LaneObjectSaved:
       returnKeyGroupDone(c);
       break;
-    case 44:
+    case SignMode::SuspendedSignSaved:
       returnKeyWire(c);
       break;
-    case 39:
+    case SignMode::LampMoveConfirm:
       returnKeyLampMoved(c);
       break;
-    case 35:
+    case SignMode::KioskDeleteConfirm:
       returnKeyKioskDelete(c);
       break;
-    case 33:
+    case SignMode::KioskScenePreview:
       znFreeKioAfsBuffers(c.w.handler.kiosk);
-      znSetMode(s, 0);
+      znSetMode(s, SignMode::Idle);
       break;
-    case 32:
+    case SignMode::KioskLanePreview:
       returnKeyKioskPut(c);
       break;
-    case 25:
-    case 26:
+    case SignMode::RouteStreetConfirm:
+    case SignMode::RouteNextStreet:
       returnKeyRoute(c);
       break;
-    case 6:
+    case SignMode::SignConfirm:
       if (s.znFreePlacementAllowed && s.znFreePlacement == 1 && c.w.preview.flag == 0)
         returnKeyObject(c);
       else if (s.znSignPlaced || c.w.curObject.valid())
         returnKeySign(c);
       break;
-    case 8:
+    case SignMode::StreetNaming:
       returnKeyStreetName(c);
       break;
     default:

@@ -227,7 +227,7 @@ bool znPlaceChosenSigns(SignChoiceScene& sc, int segment, const SignChoice& choi
     group->addChild(at.get());
   }
 
-  if (s.znMode >= 5) choiceRemoveLastMarker(sc);
+  if (s.znMode >= SignMode::SignChoice) choiceRemoveLastMarker(sc);
   const int number = findMaxNom(t, "ZNS");
   char name[32];
   std::snprintf(name, sizeof name, "v~ZNS%05d", number < 0 ? 0 : number);
@@ -244,7 +244,7 @@ bool znPlaceChosenSigns(SignChoiceScene& sc, int segment, const SignChoice& choi
   s.znSign3Z = h.sign[2];
   if (sc.currentGroup) *sc.currentGroup = group;
   if (sc.modelsChild) sc.modelsChild->addChild(group.get());
-  s.znMode = 6;
+  s.znMode = SignMode::SignConfirm;
   return true;
 }
 
@@ -255,7 +255,7 @@ void ZNchooseSign(SignChoiceScene& sc) {
   const int segment = ZNgetSTnom(sc.t, sc.root, sc.x, sc.y, sc.x2, sc.y2, &px, &py);
   if (segment == 0) {
     choiceRemoveLastMarker(sc);
-    sc.s.znMode = 3;
+    sc.s.znMode = SignMode::SignPlace;
     return;
   }
   // An answer left from an earlier run must not stand in for a cancel.

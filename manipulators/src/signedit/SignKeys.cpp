@@ -29,9 +29,7 @@
 namespace {
 
 using GA = osgGA::GUIEventAdapter;
-
-// Mode in which the keys move a street-name label.
-constexpr int kSignKeysLabelMode = 13;
+using signedit::SignMode;
 
 bool signKeysIsUp(int key) { return key == GA::KEY_Up || key == GA::KEY_KP_Up; }
 bool signKeysIsDown(int key) { return key == GA::KEY_Down || key == GA::KEY_KP_Down; }
@@ -39,9 +37,6 @@ bool signKeysIsLeft(int key) { return key == GA::KEY_Left || key == GA::KEY_KP_L
 bool signKeysIsRight(int key) { return key == GA::KEY_Right || key == GA::KEY_KP_Right; }
 bool signKeysIsPageUp(int key) { return key == GA::KEY_Page_Up || key == GA::KEY_KP_Page_Up; }
 bool signKeysIsPageDown(int key) { return key == GA::KEY_Page_Down || key == GA::KEY_KP_Page_Down; }
-bool signKeysIsArrow(int key) {
-  return signKeysIsUp(key) || signKeysIsDown(key) || signKeysIsLeft(key) || signKeysIsRight(key);
-}
 
 }  // namespace
 
@@ -150,144 +145,223 @@ bool znAdjustLabel(NameLabelContext& nc, LabelWork& l, int key) {
 
 }  // namespace signedit
 
-bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  using namespace signedit;
-  const int key = ea.getKey();
-  SignMarkContext m = markContext();
-  SignClickContext c = clickContext(m);
-  // The function keys come before every other key.
-  if (znIsFunctionKey(key)) return znFunctionKey(c, key);
+struct KVO_zn_MAN::KeyPress {
+  const osgGA::GUIEventAdapter& ea;
+  osgGA::GUIActionAdapter& aa;
+  int key;
+  signedit::SignMarkContext& m;
+  signedit::SignClickContext& c;
+};
 
-  osg::Group* root = node.valid() ? node->asGroup() : nullptr;
-  ObjectPreview& preview = znWork.preview;
-  const bool adjustPreview = preview.flag == 1;
-  const bool adjustLabel = !adjustPreview && znState.znMode == kSignKeysLabelMode;
-  const auto adjustKey = [&](int k) {
-    if (adjustPreview) {
-      znAdjustPreviewValue(preview, k);
-      znRebuildPreview(preview);
-      return true;
-    }
-    if (!adjustLabel) return false;
-    Kvo1ParmClass defaults;
-    NameLabelContext nc{m.t, m.parm ? *m.parm : defaults, znState, znWork.names, root};
-    return znAdjustLabel(nc, znWork.label, k);
+KVO_zn_MAN::KeyStep KVO_zn_MAN::keyStepFor(int key) {
+  struct Entry {
+    int key;
+    KeyStep step;
   };
+  static constexpr Entry kSteps[] = {
+      {GA::KEY_Home, &KVO_zn_MAN::keyHome},
+      {'p', &KVO_zn_MAN::keyPreviousWindow},
+      {'z', &KVO_zn_MAN::keyZoomRectangle},
+      {'d', &KVO_zn_MAN::keyMeasure},
+      {'x', &KVO_zn_MAN::keyRemoveCrossingMarks},
+      {'g', &KVO_zn_MAN::keyZoomLevel},
+      {'a', &KVO_zn_MAN::keyTaken},
+      {'i', &KVO_zn_MAN::keyTaken},
+      {'$', &KVO_zn_MAN::keyTaken},
+      {',', &KVO_zn_MAN::keyDumpObjects},
+      {'~', &KVO_zn_MAN::keyLabelSegments},
+      {'`', &KVO_zn_MAN::keyRemoveSegmentLabels},
+      {'+', &KVO_zn_MAN::keyNewLabelSegment},
+      {'(', &KVO_zn_MAN::keyAdjustOnly},
+      {')', &KVO_zn_MAN::keyAdjustOnly},
+      {'[', &KVO_zn_MAN::keyAdjustOnly},
+      {']', &KVO_zn_MAN::keyAdjustOnly},
+      {'>', &KVO_zn_MAN::keyAdjustOnly},
+      {'<', &KVO_zn_MAN::keyAdjustOnly},
+      {'@', &KVO_zn_MAN::keyPlateList},
+      {'.', &KVO_zn_MAN::keyPrintReferences},
+      {GA::KEY_Delete, &KVO_zn_MAN::keyEdit},
+      {GA::KEY_Insert, &KVO_zn_MAN::keyEdit},
+      {GA::KEY_Tab, &KVO_zn_MAN::keyEdit},
+      {GA::KEY_BackSpace, &KVO_zn_MAN::keyEdit},
+      {GA::KEY_Return, &KVO_zn_MAN::keyReturn},
+      {GA::KEY_KP_Enter, &KVO_zn_MAN::keyReturn},  // the keypad's Enter confirms as Return does
+      {signedit::kKeyF2, &KVO_zn_MAN::keyStep},
+      {signedit::kKeyF3, &KVO_zn_MAN::keyStep},
+      {signedit::kKeyF4, &KVO_zn_MAN::keyStep},
+      {GA::KEY_Up, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_KP_Up, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_Down, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_KP_Down, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_Left, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_KP_Left, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_Right, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_KP_Right, &KVO_zn_MAN::keyArrow},
+      {GA::KEY_Page_Up, &KVO_zn_MAN::keyPage},
+      {GA::KEY_KP_Page_Up, &KVO_zn_MAN::keyPage},
+      {GA::KEY_Page_Down, &KVO_zn_MAN::keyPage},
+      {GA::KEY_KP_Page_Down, &KVO_zn_MAN::keyPage},
+  };
+  for (const Entry& e : kSteps)
+    if (e.key == key) return e.step;
+  return nullptr;
+}
 
-  switch (key) {
-    case GA::KEY_Home:
-      flushMouseEventStack();
-      home(ea, aa);
-      return true;
-    case 'p':
-      // Back to the window before the last change.
-      eye = osg::Vec3d(savedCentre);
-      centreCopy = savedCentre;
-      orthoHalfSize = prevHalfSize;
-      setOrthoScreenSize(prevHalfSize);
-      return true;
-    case 'z':
-      if (znState.znMode == 2) return true;
-      crossingRect = false;
-      if (zoomWindow) {
-        zoomWindow = false;
-        if (editorHud.valid()) {
-          editorHud->resetRectangle();
-          editorHud->resetRectangle();
-          editorHud->addText("tooltip", 100, 750, "", osg::Vec4f(0, 1, 0, 1), 32);
-        }
-      } else {
-        if (editorHud.valid()) {
-          editorHud->resetRectangle();
-          editorHud->addText("tooltip", 680, 700, "Выберите область для увеличения", osg::Vec4f(1, 1, 1, 1), 20);
-        }
-        zoomWindow = true;
-      }
-      return true;
-    case 'd':
-      znWork.distReturnMode = znState.znMode;
-      znWork.line.firstPoint = false;
-      if (editorHud.valid()) editorHud->setRubberBand(false);
-      znSetMode(znState, 99);
-      return true;
-    case 'x':
-      ZNdelAllNodesByName2(node.get(), "9^");
-      return true;
-    case 'g':
-      switchZoomLevel(zoomLevel + 1 > 2 ? 0 : zoomLevel + 1);
-      return true;
-    case 'a':
-    case 'i':
-    case '$':
-      return true;
-    case ',':
-      if (znDumpNobArrays(m.t)) TukSysClass::tukBox0("NOB-arrays are printed...");
-      return true;
-    case '~':
-      if (sceneModel)
-        znLabelSegments(root, sceneModel->l_st, sceneModel->x1st, sceneModel->y1st, sceneModel->x2st,
-                        sceneModel->y2st);
-      return true;
-    case '`':
-      ZNdelAllNodesByNode(node.get(), "_tmp_node", znWork.lamps.lampMarksShown);
-      return true;
-    case '+':
-      if (znState.znMode == 12) znSetMode(znState, 14);
-      return true;
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '>':
-    case '<':
-      adjustKey(key);
-      return true;
-    case '@':
-      znWritePlateNodeList(node.get());
-      return true;
-    case '.':
-      if (sceneModel) {
-        sceneModel->KVOprintUref();
-        TukSysClass::tukBox0("See print in file <_-_uref.txt>");
-      }
-      return true;
-    case GA::KEY_Delete:
-    case GA::KEY_Insert:
-    case GA::KEY_Tab:
-    case GA::KEY_BackSpace:
-      return znEditKey(c, key);
-    case GA::KEY_Return:
-    case GA::KEY_KP_Enter:
-      // The keypad's Enter confirms as Return does.
-      return znReturnKey(c);
-    case kKeyF2:
-    case kKeyF3:
-    case kKeyF4: {
-      // The steps read the zoom window and the free view's pick; F2 in
-      // mode 21 asks for the crossing rectangle.
-      const ViewPickState& pick = ViewPickState::instance();
-      znWork.stepZoomWindow = zoomWindow;
-      znWork.stepPickShown = pick.selectionShown;
-      znWork.stepPickReleased = pick.selectionCancel;
-      znWork.stepPickedName = pick.pickedObjectName;
-      const bool handled = znStepKey(c, key);
-      if (znWork.crossingRectRequested) {
-        crossingRect = true;
-        znWork.crossingRectRequested = false;
-      }
-      return handled;
+bool KVO_zn_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  const int key = ea.getKey();
+  signedit::SignMarkContext m = markContext();
+  signedit::SignClickContext c = clickContext(m);
+  // The function keys come before every other key.
+  if (signedit::znIsFunctionKey(key)) return signedit::znFunctionKey(c, key);
+  const KeyStep step = keyStepFor(key);
+  if (!step) return false;
+  KeyPress k{ea, aa, key, m, c};
+  return (this->*step)(k);
+}
+
+bool KVO_zn_MAN::adjustByKey(KeyPress& k) {
+  using namespace signedit;
+  ObjectPreview& preview = znWork.preview;
+  if (preview.flag == 1) {
+    znAdjustPreviewValue(preview, k.key);
+    znRebuildPreview(preview);
+    return true;
+  }
+  if (znState.znMode != SignMode::LabelAdjust) return false;
+  Kvo1ParmClass defaults;
+  NameLabelContext nc{k.m.t, k.m.parm ? *k.m.parm : defaults, znState, znWork.names,
+                      node.valid() ? node->asGroup() : nullptr};
+  return znAdjustLabel(nc, znWork.label, k.key);
+}
+
+bool KVO_zn_MAN::keyHome(KeyPress& k) {
+  flushMouseEventStack();
+  home(k.ea, k.aa);
+  return true;
+}
+
+// Back to the window before the last change.
+bool KVO_zn_MAN::keyPreviousWindow(KeyPress&) {
+  eye = osg::Vec3d(savedCentre);
+  centreCopy = savedCentre;
+  orthoHalfSize = prevHalfSize;
+  setOrthoScreenSize(prevHalfSize);
+  return true;
+}
+
+// The zoom rectangle on or off (not while the crossing rectangle is drawn).
+bool KVO_zn_MAN::keyZoomRectangle(KeyPress&) {
+  if (znState.znMode == SignMode::CrossingRectangle) return true;
+  crossingRect = false;
+  if (zoomWindow) {
+    zoomWindow = false;
+    if (editorHud.valid()) {
+      editorHud->resetRectangle();
+      editorHud->resetRectangle();
+      editorHud->addText("tooltip", 100, 750, "", osg::Vec4f(0, 1, 0, 1), 32);
     }
-    default:
-      break;
+  } else {
+    if (editorHud.valid()) {
+      editorHud->resetRectangle();
+      editorHud->addText("tooltip", 680, 700, "Выберите область для увеличения", osg::Vec4f(1, 1, 1, 1), 20);
+    }
+    zoomWindow = true;
   }
-  if (signKeysIsArrow(key)) {
-    if (!adjustKey(key)) moveKey(key, true);
-    return true;
+  return true;
+}
+
+// The distance between two points; F12 goes back to the mode left here.
+bool KVO_zn_MAN::keyMeasure(KeyPress&) {
+  znWork.distReturnMode = znState.znMode;
+  znWork.line.firstPoint = false;
+  if (editorHud.valid()) editorHud->setRubberBand(false);
+  signedit::znSetMode(znState, SignMode::MeasurePoints);
+  return true;
+}
+
+bool KVO_zn_MAN::keyRemoveCrossingMarks(KeyPress&) {
+  signedit::ZNdelAllNodesByName2(node.get(), "9^");
+  return true;
+}
+
+bool KVO_zn_MAN::keyZoomLevel(KeyPress&) {
+  switchZoomLevel(zoomLevel + 1 > 2 ? 0 : zoomLevel + 1);
+  return true;
+}
+
+bool KVO_zn_MAN::keyTaken(KeyPress&) { return true; }
+
+bool KVO_zn_MAN::keyDumpObjects(KeyPress& k) {
+  if (signedit::znDumpNobArrays(k.m.t)) TukSysClass::tukBox0("NOB-arrays are printed...");
+  return true;
+}
+
+bool KVO_zn_MAN::keyLabelSegments(KeyPress&) {
+  if (sceneModel)
+    signedit::znLabelSegments(node.valid() ? node->asGroup() : nullptr, sceneModel->l_st, sceneModel->x1st,
+                              sceneModel->y1st, sceneModel->x2st, sceneModel->y2st);
+  return true;
+}
+
+bool KVO_zn_MAN::keyRemoveSegmentLabels(KeyPress&) {
+  signedit::ZNdelAllNodesByNode(node.get(), "_tmp_node", znWork.lamps.lampMarksShown);
+  return true;
+}
+
+bool KVO_zn_MAN::keyNewLabelSegment(KeyPress&) {
+  if (znState.znMode == SignMode::LabelChangePick) signedit::znSetMode(znState, SignMode::LabelNewSegment);
+  return true;
+}
+
+bool KVO_zn_MAN::keyAdjustOnly(KeyPress& k) {
+  adjustByKey(k);
+  return true;
+}
+
+bool KVO_zn_MAN::keyPlateList(KeyPress&) {
+  signedit::znWritePlateNodeList(node.get());
+  return true;
+}
+
+bool KVO_zn_MAN::keyPrintReferences(KeyPress&) {
+  if (sceneModel) {
+    sceneModel->KVOprintUref();
+    TukSysClass::tukBox0("See print in file <_-_uref.txt>");
   }
-  if (signKeysIsPageUp(key) || signKeysIsPageDown(key)) {
-    if (!adjustPreview) moveKey(key, true);
-    else adjustKey(key);
-    return true;
+  return true;
+}
+
+bool KVO_zn_MAN::keyEdit(KeyPress& k) { return signedit::znEditKey(k.c, k.key); }
+
+bool KVO_zn_MAN::keyReturn(KeyPress& k) { return signedit::znReturnKey(k.c); }
+
+// F2, F3 and F4: the steps read the zoom window and the free view's pick;
+// F2 with the traffic lights asks for the crossing rectangle.
+bool KVO_zn_MAN::keyStep(KeyPress& k) {
+  const ViewPickState& pick = ViewPickState::instance();
+  znWork.stepZoomWindow = zoomWindow;
+  znWork.stepPickShown = pick.selectionShown;
+  znWork.stepPickReleased = pick.selectionCancel;
+  znWork.stepPickedName = pick.pickedObjectName;
+  const bool handled = signedit::znStepKey(k.c, k.key);
+  if (znWork.crossingRectRequested) {
+    crossingRect = true;
+    znWork.crossingRectRequested = false;
   }
-  return false;
+  return handled;
+}
+
+// The arrows adjust what is being adjusted, or else pan.
+bool KVO_zn_MAN::keyArrow(KeyPress& k) {
+  if (!adjustByKey(k)) moveKey(k.key, true);
+  return true;
+}
+
+// Page up and down raise or lower the previewed object, or else zoom.
+bool KVO_zn_MAN::keyPage(KeyPress& k) {
+  if (znWork.preview.flag != 1)
+    moveKey(k.key, true);
+  else
+    adjustByKey(k);
+  return true;
 }

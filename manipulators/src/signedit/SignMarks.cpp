@@ -142,7 +142,7 @@ bool setEditView(bool flag, float distance, float height, double x1, double y1, 
 
 void setZnak(SignMarkContext& c, double x, double y, osgGA::CameraManipulator* view0) {
   SignEditorState& s = c.s;
-  if (!(s.znSignKind == 2 || (s.znSignKind == 1 && s.znMode == 3))) return;
+  if (!(s.znSignKind == 2 || (s.znSignKind == 1 && s.znMode == SignMode::SignPlace))) return;
   if (!c.anchorX || !c.anchorY || !c.rubberBand) return;
   double& ax = *c.anchorX;
   double& ay = *c.anchorY;
@@ -170,8 +170,8 @@ void setZnak(SignMarkContext& c, double x, double y, osgGA::CameraManipulator* v
     s.znSignDirY = y;
     setZnakMarker1(c, ax, ay);
     if (c.placedMarkCount) ++*c.placedMarkCount;
-    s.znLastMode = 3;
-    s.znMode = 5;
+    s.znLastMode = SignMode::SignPlace;
+    s.znMode = SignMode::SignChoice;
   }
   setEditView(false, 50, 20, x, y, ax, ay, view0);
   if (c.hud) c.hud->setRubberBand(false);

@@ -40,9 +40,9 @@ constexpr Line E_Y24{kEmpty, Y, 24};
 constexpr Line SP_C20{kSpace, C, 20};
 constexpr Line NONE{kKeep, 0, 0};
 
-// Modes 0..113. Rows whose lines depend on the state hold their plain
-// variant here; znPromptFor swaps in the rest.
-const Row kRows[114] = {
+// One row a mode, by its number. Rows whose lines depend on the state hold
+// their plain variant here; znPromptFor swaps in the rest.
+const Row kRows[kLastSignMode + 1] = {
     /*0*/ {{36, C, 18}, {143, Y, 19}},
     /*1*/ {NONE, NONE},
     /*2*/ {{37, Y, 20}, E_R20},
@@ -183,32 +183,32 @@ Line chosen(const Line& plain, bool alternative, short text, unsigned char colou
 
 Prompt znPromptFor(const SignEditorState& s) {
   Prompt p;
-  const int mode = s.znMode;
-  if (mode < 0 || mode > 113) return p;
+  const SignMode mode = signMode(s.znMode);
+  if (mode < SignMode::Idle || mode > kLastSignMode) return p;
   Row row = kRows[mode];
   const bool free = s.znFreePlacement != 0;
   switch (mode) {
-    case 3:
+    case SignMode::SignPlace:
       row.title = chosen(row.title, free, 87, Y, 24);
       row.advice = chosen(row.advice, free, 88, Y, 20);
       break;
-    case 5:
+    case SignMode::SignChoice:
       row.title = chosen(row.title, free, 87, Y, 24);
       row.advice = chosen(row.advice, free, 89, Y, 20);
       break;
-    case 6:
+    case SignMode::SignConfirm:
       row.title = chosen(row.title, free, 87, Y, 24);
       row.advice = chosen(row.advice, free, 90, Y, 20);
       break;
-    case 8:
-    case 9:
+    case SignMode::StreetNaming:
+    case SignMode::StreetsNamed:
       row.advice = chosen(row.advice, s.znStreetNameSel != 0, 39, Y, 17);
       break;
-    case 23:
-    case 27:
+    case SignMode::Routes:
+    case SignMode::RouteChangePick:
       row.advice = chosen(row.advice, s.znRouteShowOn != 0, 224, PR, 20);
       break;
-    case 89:
+    case SignMode::StopPlace:
       switch (s.znMode89Kind) {
         case 1: row.advice = {231, Y, 20}; break;
         case 2: row.advice = {232, LO, 20}; break;
@@ -218,7 +218,7 @@ Prompt znPromptFor(const SignEditorState& s) {
         default: return p;  // an unknown pick kind shows nothing
       }
       break;
-    case 94:
+    case SignMode::SceneryModes:
       if (!s.znMode94Hint) row.title = {kEmpty, Y, 20};
       break;
     default:
@@ -227,10 +227,10 @@ Prompt znPromptFor(const SignEditorState& s) {
   p.title = lineOf(row.title, s);
   p.advice = lineOf(row.advice, s);
   char buf[512];
-  if (mode == 83) {
+  if (mode == SignMode::SplitConfirm) {
     std::snprintf(buf, sizeof buf, "%s  %5.1f  :  %5.1f", p.title.text.c_str(), s.znDistEnd1, s.znDistEnd2);
     p.title.text = buf;
-  } else if (mode == 100) {
+  } else if (mode == SignMode::MeasuredDistance) {
     std::snprintf(buf, sizeof buf, "%s %8.2f", p.title.text.c_str(), s.znDistMeasured);
     p.title.text = buf;
   }
@@ -238,17 +238,17 @@ Prompt znPromptFor(const SignEditorState& s) {
 }
 
 void ZNmsgMode(SignEditorState& s, VornHUD* hud, osg::Node* root) {
-  if (s.znMode == 0) s.znDistEnd1 = s.znDistEnd2 = 0.0;
-  if (s.znMode == 20 && root) ZNdelAllNodesByName2(root, "st_select");
+  if (s.znMode == SignMode::Idle) s.znDistEnd1 = s.znDistEnd2 = 0.0;
+  if (s.znMode == SignMode::Signs && root) ZNdelAllNodesByName2(root, "st_select");
   const Prompt p = znPromptFor(s);
   if (hud) {
     if (p.title.shown) hud->addText("znakmode", 10, 750, p.title.text, p.title.colour, p.title.size);
     if (p.advice.shown) hud->addText("sovet", 10, 730, p.advice.text, p.advice.colour, p.advice.size);
   }
   switch (s.znMode) {
-    case 10: s.znAdviceShown = 1; break;
-    case 83: s.znDistEnd1 = s.znDistEnd2 = 0.0; break;
-    case 100: s.znDistMeasured = 0.0; break;
+    case SignMode::MapLabels: s.znAdviceShown = 1; break;
+    case SignMode::SplitConfirm: s.znDistEnd1 = s.znDistEnd2 = 0.0; break;
+    case SignMode::MeasuredDistance: s.znDistMeasured = 0.0; break;
     default: break;
   }
 }

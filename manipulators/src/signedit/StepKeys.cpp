@@ -107,25 +107,25 @@ CentreStretch stepStretch(const SignWork& w) {
 
 // The centre-line check's answer as a mode: 0 previewed, 2 wrong ends, 3
 // broken, 4 too short; any other answer keeps the mode.
-void stepCentreLineMode(SignClickContext& c, int mode, int kind) {
+void stepCentreLineMode(SignClickContext& c, SignMode mode, int kind) {
   const int r = ZNchkCenlin(c.m.t, c.m.sceneRootGroup, stepStretch(c.w), kind);
   switch (r) {
     case kCentreOk:
-      znSetMode(c.m.s, 64);
+      znSetMode(c.m.s, SignMode::StretchConfirm);
       break;
     case kCentreWrongEnds:
-      if (mode == 63) {
+      if (mode == SignMode::StretchMarking) {
         c.w.line.firstPoint = true;
-        znSetMode(c.m.s, 66);
+        znSetMode(c.m.s, SignMode::FirstSegmentEnd);
       } else {
-        znSetMode(c.m.s, 67);
+        znSetMode(c.m.s, SignMode::StretchBroken);
       }
       break;
     case kCentreBroken:
-      znSetMode(c.m.s, 67);
+      znSetMode(c.m.s, SignMode::StretchBroken);
       break;
     case kCentreTooShort:
-      znSetMode(c.m.s, 72);
+      znSetMode(c.m.s, SignMode::StretchTooShort);
       break;
     default:
       break;
@@ -186,7 +186,7 @@ void stepBillboard(SignClickContext& c) {
   stepRemove(c, "bbiclick");
   osg::ref_ptr<osg::Group> marks = znShowBbi(t);
   stepAddToRoot(c, marks.get());
-  znSetMode(c.m.s, 101);
+  znSetMode(c.m.s, SignMode::Billboards);
 }
 
 // ---- lane attributes ---------------------------------------------------
@@ -198,7 +198,7 @@ void stepCleanLineMarks(SignClickContext& c) {
 }
 
 // F3 in the lane modes.
-void stepLaneAttributes(SignClickContext& c, int mode) {
+void stepLaneAttributes(SignClickContext& c, SignMode mode) {
   PlanTables& t = c.m.t;
   SignWork& w = c.w;
   const int seg = w.line.seg;
@@ -237,7 +237,7 @@ void stepLaneAttributes(SignClickContext& c, int mode) {
     }
     w.line.firstPoint = false;
     for (const char* name : {"tmp_drwln", "st_select", "tmp_perp", "tmp_cenlin"}) stepRemove(c, name);
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
 
@@ -263,7 +263,7 @@ void stepLaneAttributes(SignClickContext& c, int mode) {
       c.m.modelsChild->addChild(
           znMakeLineGeode(code == 'c' ? 7 : 6, 0.8, t.x1st[seg], t.y1st[seg], t.x2st[seg], t.y2st[seg]));
     stepCleanLineMarks(c);
-    znSetMode(c.m.s, 78);
+    znSetMode(c.m.s, SignMode::SegmentLine);
     return;
   }
 
@@ -272,44 +272,45 @@ void stepLaneAttributes(SignClickContext& c, int mode) {
   // in the other lane modes goes to the lawn step.
   bool checkLawn = static_cast<std::int8_t>(t.t3st[seg]) != 1;
   if (code == -1 || a.lawnByte != -1 || a.lawnCode != -1 || code == '|' || code == '{') {
-    if (mode == 63 || mode == 71 || mode == 75) {
-      znSetMode(c.m.s, 81);
+    if (mode == SignMode::StretchMarking || mode == SignMode::StretchEndsMarking ||
+        mode == SignMode::ToCrossingMarking) {
+      znSetMode(c.m.s, SignMode::WholeSegmentOnly);
       return;
     }
-    if (mode == 79 && a.lawnByte >= 2) checkLawn = true;
+    if (mode == SignMode::SegmentMarking && a.lawnByte >= 2) checkLawn = true;
   }
   if (checkLawn) {
     bool lawnRect = a.lawnCode >= 952 && a.lawnCode <= 959;
     if (!lawnRect) lawnRect = planedit::znFindStreetCode(t, seg, 952, 959) >= 0;
     if (lawnRect) {
       TukSysClass::tukBox(243, 0, 1, "");
-      znSetMode(c.m.s, 69);
+      znSetMode(c.m.s, SignMode::ChangeImpossible);
       return;
     }
   }
   if ((code == '}' || code == '{') && t.t1st[seg] < 2) {
-    znSetMode(c.m.s, 69);
+    znSetMode(c.m.s, SignMode::ChangeImpossible);
     return;
   }
   if ((code == '}' && stepHasCode(t, seg, 999)) || (code == '|' && stepHasCode(t, seg, 998)) ||
       (code == '{' && stepHasCode(t, seg, 997))) {
-    znSetMode(c.m.s, 68);
+    znSetMode(c.m.s, SignMode::MarkingPresent);
     return;
   }
   w.laneCodeLetter = code;
-  if (mode == 79) {
-    znSetMode(c.m.s, 80);
-  } else if (mode == 75) {
-    znSetMode(c.m.s, 77);
+  if (mode == SignMode::SegmentMarking) {
+    znSetMode(c.m.s, SignMode::SegmentConfirm);
+  } else if (mode == SignMode::ToCrossingMarking) {
+    znSetMode(c.m.s, SignMode::ToCrossingConfirm);
   } else if (code != -1) {
     stepCentreLineMode(c, mode, code);
   } else {
-    znSetMode(c.m.s, 64);
+    znSetMode(c.m.s, SignMode::StretchConfirm);
   }
 }
 
 // F2 in the lane modes: a plain centre line.
-void stepCentreLineF2(SignClickContext& c, int mode) {
+void stepCentreLineF2(SignClickContext& c, SignMode mode) {
   PlanTables& t = c.m.t;
   c.w.laneCodeLetter = 1;
   const int first = c.w.line.seg;
@@ -317,10 +318,11 @@ void stepCentreLineF2(SignClickContext& c, int mode) {
     TukSysClass::tukBox(214, 0, 1, "( znman02: [@80] )");
     return;
   }
-  if (mode == 79) {
-    znSetMode(c.m.s, stepValidSeg(t, first) && t.t2st[first] == 1 ? 68 : 80);
-  } else if (mode == 75) {
-    znSetMode(c.m.s, 77);
+  if (mode == SignMode::SegmentMarking) {
+    znSetMode(c.m.s,
+              stepValidSeg(t, first) && t.t2st[first] == 1 ? SignMode::MarkingPresent : SignMode::SegmentConfirm);
+  } else if (mode == SignMode::ToCrossingMarking) {
+    znSetMode(c.m.s, SignMode::ToCrossingConfirm);
   } else {
     stepCentreLineMode(c, mode, 1);
   }
@@ -332,7 +334,7 @@ void stepLineKind(SignClickContext& c) {
   if (!stepRunDialog("kwb14.exe", {}, "kwb14.out")) return;
   if (!znReadKwb14Result(c.w.drawn, "kwb14.out")) return;
   c.w.drawn.drwToLd2 = 0;
-  znSetMode(c.m.s, 85);
+  znSetMode(c.m.s, SignMode::DrawnLineFirstPoint);
 }
 
 void stepLineStyle(SignClickContext& c) {
@@ -352,7 +354,7 @@ void stepLineStyle(SignClickContext& c) {
   d.drwPar4 = p4;
   d.drwPar5 = p5;
   d.drwToLd2 = 1;
-  znSetMode(c.m.s, p1 == 1 && p3 >= 1 && kind < 7 ? 106 : 85);
+  znSetMode(c.m.s, p1 == 1 && p3 >= 1 && kind < 7 ? SignMode::BusLaneCrossing : SignMode::DrawnLineFirstPoint);
 }
 
 // ---- commits of pending entries ----------------------------------------
@@ -389,12 +391,12 @@ void stepCommitRac(SignClickContext& c) {
     p.a = static_cast<float>(std::atan2(mx(0, 1), mx(0, 0)));
   }
   if (!znAppendRac(t, c.w.line.seg, c.w.line.end, c.w.curObjectNumber, p, c.w.racAnswer)) {
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   c.w.fkSavedRacLast = t.l_rac;
   stepRemove(c, "tmp_polosa");
-  znSetMode(c.m.s, 50);
+  znSetMode(c.m.s, SignMode::LaneObjectSaved);
 }
 
 // F2 in mode 43: the hung sign goes into the sign table.
@@ -403,7 +405,7 @@ void stepCommitSuspended(SignClickContext& c) {
   const int row = t.l_znak1 + 1;
   if (row > kStepSignLast || row >= static_cast<int>(t.znak1.size())) {
     stepBox55("l_znak1 > LZNAK1");
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   const WireWork& wire = c.w.wire;
@@ -427,23 +429,23 @@ void stepCommitSuspended(SignClickContext& c) {
   e.nom = c.w.curObjectNumber;
   t.znak1[row] = e;
   t.l_znak1 = row;
-  znSetMode(c.m.s, 44);
+  znSetMode(c.m.s, SignMode::SuspendedSignSaved);
 }
 
 // F2 in modes 58 and 60: the prepared speed bump is taken.
-void stepCommitBump(SignClickContext& c, int mode) {
+void stepCommitBump(SignClickContext& c, SignMode mode) {
   PlanTables& t = c.m.t;
   c.w.curObjectName = "Nothing";
   stepRemove(c, "st_select");
   stepRemove(c, "tmp_perp");
   const int slot = t.l_idn + 1;
   if (slot >= kStepBumpLimit || slot >= static_cast<int>(t.idn.size())) {
-    znSetMode(c.m.s, 0);
+    znSetMode(c.m.s, SignMode::Idle);
     return;
   }
   t.l_idn = slot;
-  t.idn[slot].b = mode == 58 ? 1 : 0;
-  znSetMode(c.m.s, 0);
+  t.idn[slot].b = mode == SignMode::BumpConfirm ? 1 : 0;
+  znSetMode(c.m.s, SignMode::Idle);
 }
 
 // F2 in mode 55: the prepared sign group is taken when it holds two or
@@ -464,276 +466,331 @@ void stepCommitGroup(SignClickContext& c) {
   e.s = static_cast<std::int16_t>(c.w.line.seg);
   e.n = c.w.curObjectNumber;
   e.b = 0;
-  znSetMode(c.m.s, 0);
+  znSetMode(c.m.s, SignMode::Idle);
 }
 
 // ---- the keys ----------------------------------------------------------
 
 bool stepPickHeld(const SignWork& w) { return w.stepPickShown && !w.stepPickReleased; }
 
-void stepF2(SignClickContext& c) {
-  SignEditorState& s = c.m.s;
-  PlanTables& t = c.m.t;
-  SignWork& w = c.w;
-  const int mode = s.znMode;
-  switch (mode) {
-    case 107:
-      if (stepRunDialog("kwb17.exe")) planedit::plsetFTcur(t);
-      break;
-    case 102:
-      stepBillboard(c);
-      break;
-    case 97: {
-      const int n = w.picks.bldSelected;
-      if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size())) {
-        if (t.bld[n].bstn != 0) {
-          t.bld[n].bstn = 0;
-        } else {
-          t.bld[n].bstn = static_cast<std::uint16_t>(std::max(0, w.line.seg));
-          stepRemove(c, "st_select");
-          stepRemove(c, "tmp_perp");
-        }
-      }
-      w.line.firstPoint = false;
-      w.picks.bldSelected = -1;
-      stepRemove(c, "bldmark");
-      znSetMode(s, 95);
-      break;
-    }
-    case 96: {
-      stepRemove(c, "bldmark");
-      const int n = w.picks.bldSelected;
-      if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size()) && t.bld[n].bstn != 0) {
-        osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(t, w.picks, 2);
-        stepAddToRoot(c, mark.get());
-        znSetMode(s, 97);
-      } else {
-        w.line.firstPoint = true;
-        w.line.x1 = w.picks.bldMarkX;
-        w.line.y1 = w.picks.bldMarkY;
-        if (c.m.anchorX) *c.m.anchorX = w.picks.bldMarkX;
-        if (c.m.anchorY) *c.m.anchorY = w.picks.bldMarkY;
-        if (c.m.rubberBand) *c.m.rubberBand = true;
-        znSetMode(s, 98);
-      }
-      break;
-    }
-    case 94:
-      znSetMode(s, 95);
-      break;
-    case 93:
-      znSetMode(s, 22);
-      break;
-    case 90: {
-      w.handler.tasPlace.tasPlaceDouble = 0;
-      osg::ref_ptr<osg::Group> marks = znPutTASmark(t, w.handler.tasPlace);
-      stepAddToRoot(c, marks.get());
-      stepCleanLineMarks(c);
-      znSetMode(s, 88);
-      break;
-    }
-    case 88:
-      znSetMode(s, 23);
-      break;
-    case 84:
-      stepLineKind(c);
-      break;
-    case 63:
-    case 71:
-    case 75:
-    case 79:
-      stepCentreLineF2(c, mode);
-      break;
-    case 58:
-    case 60:
-      stepCommitBump(c, mode);
-      break;
-    case 55:
-      stepCommitGroup(c);
-      break;
-    case 52:
-      w.fkSavedRacLast = t.l_rac;
-      w.curObjectName = "Nothing";
-      stepRemove(c, "tmp_perp");
-      stepRemove(c, "st_select");
-      w.stepVariant = 0;
-      znSetMode(s, 51);
-      break;
-    case 49:
-      stepCommitRac(c);
-      break;
-    case 43:
-      stepCommitSuspended(c);
-      break;
-    case 30:
-    case 31:
-      stepRunDialog("notepad", {"_kioafs.out"});
-      break;
-    case 23:
-      znRemoveRouteLines(c.m.modelsChild);
-      znRemoveRouteShow();
-      s.znRouteShowOn = 0;
-      znSetMode(s, 22);
-      break;
-    case 22:
-      ZN_show_all_routes(t, s.znRouteShowOn != 0, c.m.modelsChild);
-      znRemoveRouteShow();
-      s.znRouteShowOn = 0;
-      znSetMode(s, 23);
-      break;
-    case 19: {
-      if (!stepPickHeld(w)) break;
-      int kind = 0, number = 0;
-      if (!znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number)) break;
-      char text[400];
-      std::snprintf(text, sizeof text,
-                    "Name=<%s>\nl_znak1=%d\nl_zpodv=%d\nl_nob=%d\nl_nts=%d\nl_pts=%d\nl_bld=%d\nl_rac=%d\nl_cms=%d\n"
-                    "l_idn=%d",
-                    w.stepPickedName.c_str(), t.l_znak1, t.l_zpodv, t.l_nob, t.l_nts, t.l_pts, t.l_bld, t.l_rac,
-                    t.l_cms, t.l_idn);
-      TukSysClass::tukBox0(text);
-      break;
-    }
-    case 9:
-      if (!stepPickHeld(w)) stepRunDialog("kwb07.exe");
-      break;
-    case 0:
-      if (!stepPickHeld(w) && !w.stepZoomWindow) znSetMode(s, 21);
-      break;
-    case 21:
-      if (stepPickHeld(w)) break;
-      if (t.lightsFromFile)
-        TukSysClass::tukBox(100, 0, 1, "");
-      else
-        w.crossingRectRequested = true;
-      znSetMode(s, 2);
-      break;
-    case 2:
-      if (!stepPickHeld(w)) znSetMode(s, 21);
-      break;
-    default:
-      break;
-  }
+// A key's step in one mode; the tables below list a key's steps by mode.
+using ModeStepFn = void (*)(SignClickContext&);
+struct ModeStep {
+  SignMode mode;
+  ModeStepFn step;
+};
+
+template <std::size_t N>
+ModeStepFn stepFor(const ModeStep (&steps)[N], int mode) {
+  for (const ModeStep& e : steps)
+    if (e.mode == mode) return e.step;
+  return nullptr;
 }
 
-void stepF3(SignClickContext& c) {
-  SignEditorState& s = c.m.s;
+// ---- F2 ----
+
+void f2TreeRow(SignClickContext& c) {
+  if (stepRunDialog("kwb17.exe")) planedit::plsetFTcur(c.m.t);
+}
+
+void f2BuildingBinding(SignClickContext& c) {
   PlanTables& t = c.m.t;
   SignWork& w = c.w;
-  const int mode = s.znMode;
-  switch (mode) {
-    case 19: {
-      int kind = 0, number = 0;
-      if (!w.stepPickedName.empty() && znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number) &&
-          (kind < 2 || kind > 6)) {
-        TukSysClass::tukBox(273, 0, 1, "nts, pts");
-        znSetMode(s, 19);
-        break;
-      }
-      stepLampMarkers(c);
-      znSetMode(s, 112);
-      break;
+  const int n = w.picks.bldSelected;
+  if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size())) {
+    if (t.bld[n].bstn != 0) {
+      t.bld[n].bstn = 0;
+    } else {
+      t.bld[n].bstn = static_cast<std::uint16_t>(std::max(0, w.line.seg));
+      stepRemove(c, "st_select");
+      stepRemove(c, "tmp_perp");
     }
-    case 101:
-      t.abbid = 0;
-      znSetMode(s, 103);
-      break;
-    case 94:
-      if (t.l_bbi < 0) {
-        TukSysClass::tukBox0("znman02: l_bbi < 0");
-        break;
-      }
-      {
-        osg::ref_ptr<osg::Group> marks = znShowBbi(t);
-        stepAddToRoot(c, marks.get());
-      }
-      znSetMode(s, 101);
-      break;
-    case 93:
-      znSetMode(s, 94);
-      break;
-    case 88:
-      s.znMode89Kind = 1;
-      stepLampMarkers(c);
-      znSetMode(s, 89);
-      break;
-    case 84:
-      stepLineStyle(c);
-      break;
-    case 63:
-    case 71:
-    case 75:
-    case 79:
-      stepLaneAttributes(c, mode);
-      break;
-    case 46:
-      w.line.firstPoint = false;
-      znSetMode(s, 47);
-      break;
-    case 45:
-      w.fkSavedRacLast = t.l_rac;
-      znSetMode(s, 46);
-      break;
-    case 32: {
-      stepRemove(c, "^tmp^kioafs");
-      KioskScene scene{t, c.m.modelsChild};
-      const SignHandlerWork& h = w.handler;
-      ZNautoKioAfs(w.handler.kiosk, scene, 1, h.kioA[0], h.kioA[1], h.kioB[0], h.kioB[1], h.kioC[0], h.kioC[1]);
-      break;
-    }
-    case 22:
-      prepKioAfs(w.handler.kiosk);
-      znSetMode(s, 30);
-      break;
-    case 28:
-      znSetMode(s, 26);
-      break;
-    case 26:
-      w.handler.route.tram = s.znRouteShowOn != 0;
-      if (c.m.modelsChild) ZNdelAllNodesByName(c.m.modelsChild, "8^");
-      znFinishRoute(t, w.handler.route, c.m.modelsChild);
-      znSetMode(s, 23);
-      break;
-    case 24:
-      znSetMode(s, 23);
-      break;
-    case 23:
-      w.handler.route.tram = s.znRouteShowOn != 0;
-      if (!znStartNewRoute(t, w.handler.route)) {
-        znSetMode(s, 23);
-        break;
-      }
-      s.znMessageText = w.handler.route.message;
-      znSetMode(s, 24);
-      break;
-    case 21:
-      TukSysClass::tukBox(33, 0, 1, "\n(режим восстановления светофоров)");
-      break;
-    case 3:
-      if (c.m.placedMarkCount) *c.m.placedMarkCount = 0;
-      if (s.znSignKind != 1) {
-        s.znSignKind = 1;
-      } else {
-        s.znSignKind = 0;
-        if (c.m.sceneRootGroup) ZNdelAllNodesByNode(c.m.sceneRootGroup, "^fnr", w.lamps.lampMarksShown);
-      }
-      znSetMode(s, 20);
-      break;
-    case 0:
-      znSetMode(s, 20);
-      break;
-    case 20:
-      stepLampMarkers(c);
-      s.znSignKind = 1;
-      znSetMode(s, 3);
-      break;
-    case 15:
-      ZNputFon(w.background, c.m.sceneRootGroup, c.m.modelsChild, 212, 204, 114);
-      break;
-    default:
-      if (!s.znSignPlaced) TukSysClass::tukBox(20, 0, 1, "");
-      break;
   }
+  w.line.firstPoint = false;
+  w.picks.bldSelected = -1;
+  stepRemove(c, "bldmark");
+  znSetMode(c.m.s, SignMode::BuildingPick);
+}
+
+void f2BuildingPicked(SignClickContext& c) {
+  PlanTables& t = c.m.t;
+  SignWork& w = c.w;
+  stepRemove(c, "bldmark");
+  const int n = w.picks.bldSelected;
+  if (n >= 0 && n <= t.l_bld && n < static_cast<int>(t.bld.size()) && t.bld[n].bstn != 0) {
+    osg::ref_ptr<osg::MatrixTransform> mark = znPutBldMark(t, w.picks, 2);
+    stepAddToRoot(c, mark.get());
+    znSetMode(c.m.s, SignMode::BuildingBinding);
+    return;
+  }
+  w.line.firstPoint = true;
+  w.line.x1 = w.picks.bldMarkX;
+  w.line.y1 = w.picks.bldMarkY;
+  if (c.m.anchorX) *c.m.anchorX = w.picks.bldMarkX;
+  if (c.m.anchorY) *c.m.anchorY = w.picks.bldMarkY;
+  if (c.m.rubberBand) *c.m.rubberBand = true;
+  znSetMode(c.m.s, SignMode::BuildingStreetLine);
+}
+
+void f2SceneryModes(SignClickContext& c) { znSetMode(c.m.s, SignMode::BuildingPick); }
+void f2MoreModes(SignClickContext& c) { znSetMode(c.m.s, SignMode::StreetModes); }
+
+void f2StopConfirm(SignClickContext& c) {
+  c.w.handler.tasPlace.tasPlaceDouble = 0;
+  osg::ref_ptr<osg::Group> marks = znPutTASmark(c.m.t, c.w.handler.tasPlace);
+  stepAddToRoot(c, marks.get());
+  stepCleanLineMarks(c);
+  znSetMode(c.m.s, SignMode::Stops);
+}
+
+void f2Stops(SignClickContext& c) { znSetMode(c.m.s, SignMode::Routes); }
+void f2CentreLine(SignClickContext& c) { stepCentreLineF2(c, signMode(c.m.s.znMode)); }
+void f2Bump(SignClickContext& c) { stepCommitBump(c, signMode(c.m.s.znMode)); }
+
+void f2AutoSignObjects(SignClickContext& c) {
+  SignWork& w = c.w;
+  w.fkSavedRacLast = c.m.t.l_rac;
+  w.curObjectName = "Nothing";
+  stepRemove(c, "tmp_perp");
+  stepRemove(c, "st_select");
+  w.stepVariant = 0;
+  znSetMode(c.m.s, SignMode::AutoSignObjectsLine);
+}
+
+void f2KioskList(SignClickContext&) { stepRunDialog("notepad", {"_kioafs.out"}); }
+
+void f2Routes(SignClickContext& c) {
+  znRemoveRouteLines(c.m.modelsChild);
+  znRemoveRouteShow();
+  c.m.s.znRouteShowOn = 0;
+  znSetMode(c.m.s, SignMode::StreetModes);
+}
+
+void f2StreetModes(SignClickContext& c) {
+  SignEditorState& s = c.m.s;
+  ZN_show_all_routes(c.m.t, s.znRouteShowOn != 0, c.m.modelsChild);
+  znRemoveRouteShow();
+  s.znRouteShowOn = 0;
+  znSetMode(s, SignMode::Routes);
+}
+
+void f2ObjectPicked(SignClickContext& c) {
+  const PlanTables& t = c.m.t;
+  const SignWork& w = c.w;
+  if (!stepPickHeld(w)) return;
+  int kind = 0, number = 0;
+  if (!znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number)) return;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Name=<%s>\nl_znak1=%d\nl_zpodv=%d\nl_nob=%d\nl_nts=%d\nl_pts=%d\nl_bld=%d\nl_rac=%d\nl_cms=%d\n"
+                "l_idn=%d",
+                w.stepPickedName.c_str(), t.l_znak1, t.l_zpodv, t.l_nob, t.l_nts, t.l_pts, t.l_bld, t.l_rac, t.l_cms,
+                t.l_idn);
+  TukSysClass::tukBox0(text);
+}
+
+void f2StreetsNamed(SignClickContext& c) {
+  if (!stepPickHeld(c.w)) stepRunDialog("kwb07.exe");
+}
+
+void f2Idle(SignClickContext& c) {
+  if (!stepPickHeld(c.w) && !c.w.stepZoomWindow) znSetMode(c.m.s, SignMode::TrafficLights);
+}
+
+void f2TrafficLights(SignClickContext& c) {
+  if (stepPickHeld(c.w)) return;
+  if (c.m.t.lightsFromFile)
+    TukSysClass::tukBox(100, 0, 1, "");
+  else
+    c.w.crossingRectRequested = true;
+  znSetMode(c.m.s, SignMode::CrossingRectangle);
+}
+
+void f2CrossingRectangle(SignClickContext& c) {
+  if (!stepPickHeld(c.w)) znSetMode(c.m.s, SignMode::TrafficLights);
+}
+
+// F2's step in each mode; any other mode changes nothing.
+constexpr ModeStep kF2Steps[] = {
+    {SignMode::TreeRowStart, f2TreeRow},
+    {SignMode::BillboardPicked, stepBillboard},
+    {SignMode::BuildingBinding, f2BuildingBinding},
+    {SignMode::BuildingPicked, f2BuildingPicked},
+    {SignMode::SceneryModes, f2SceneryModes},
+    {SignMode::MoreModes, f2MoreModes},
+    {SignMode::StopConfirm, f2StopConfirm},
+    {SignMode::Stops, f2Stops},
+    {SignMode::DrawnLines, stepLineKind},
+    {SignMode::StretchMarking, f2CentreLine},
+    {SignMode::StretchEndsMarking, f2CentreLine},
+    {SignMode::ToCrossingMarking, f2CentreLine},
+    {SignMode::SegmentMarking, f2CentreLine},
+    {SignMode::BumpConfirm, f2Bump},
+    {SignMode::BumpSignConfirm, f2Bump},
+    {SignMode::SignGroupConfirm, stepCommitGroup},
+    {SignMode::AutoSignObjectsConfirm, f2AutoSignObjects},
+    {SignMode::LaneObjectConfirm, stepCommitRac},
+    {SignMode::SuspendedSignConfirm, stepCommitSuspended},
+    {SignMode::Kiosks, f2KioskList},
+    {SignMode::KioskLanePoints, f2KioskList},
+    {SignMode::Routes, f2Routes},
+    {SignMode::StreetModes, f2StreetModes},
+    {SignMode::ObjectPicked, f2ObjectPicked},
+    {SignMode::StreetsNamed, f2StreetsNamed},
+    {SignMode::Idle, f2Idle},
+    {SignMode::TrafficLights, f2TrafficLights},
+    {SignMode::CrossingRectangle, f2CrossingRectangle},
+};
+
+void stepF2(SignClickContext& c) {
+  if (const ModeStepFn step = stepFor(kF2Steps, c.m.s.znMode)) step(c);
+}
+
+// ---- F3 ----
+
+void f3ObjectPicked(SignClickContext& c) {
+  const SignWork& w = c.w;
+  int kind = 0, number = 0;
+  if (!w.stepPickedName.empty() && znParseObjectName(0, w.stepPickedName.c_str(), &kind, &number) &&
+      (kind < 2 || kind > 6)) {
+    TukSysClass::tukBox(273, 0, 1, "nts, pts");
+    znSetMode(c.m.s, SignMode::ObjectPicked);
+    return;
+  }
+  stepLampMarkers(c);
+  znSetMode(c.m.s, SignMode::SignMovePlace);
+}
+
+void f3Billboards(SignClickContext& c) {
+  c.m.t.abbid = 0;
+  znSetMode(c.m.s, SignMode::BillboardLine);
+}
+
+void f3SceneryModes(SignClickContext& c) {
+  if (c.m.t.l_bbi < 0) {
+    TukSysClass::tukBox0("znman02: l_bbi < 0");
+    return;
+  }
+  osg::ref_ptr<osg::Group> marks = znShowBbi(c.m.t);
+  stepAddToRoot(c, marks.get());
+  znSetMode(c.m.s, SignMode::Billboards);
+}
+
+void f3MoreModes(SignClickContext& c) { znSetMode(c.m.s, SignMode::SceneryModes); }
+
+void f3Stops(SignClickContext& c) {
+  c.m.s.znMode89Kind = 1;
+  stepLampMarkers(c);
+  znSetMode(c.m.s, SignMode::StopPlace);
+}
+
+void f3LaneAttributes(SignClickContext& c) { stepLaneAttributes(c, signMode(c.m.s.znMode)); }
+
+void f3LaneObjects(SignClickContext& c) {
+  c.w.line.firstPoint = false;
+  znSetMode(c.m.s, SignMode::LaneObjectLine);
+}
+
+void f3RoadObjects(SignClickContext& c) {
+  c.w.fkSavedRacLast = c.m.t.l_rac;
+  znSetMode(c.m.s, SignMode::LaneObjects);
+}
+
+void f3KioskLanePreview(SignClickContext& c) {
+  stepRemove(c, "^tmp^kioafs");
+  KioskScene scene{c.m.t, c.m.modelsChild};
+  SignHandlerWork& h = c.w.handler;
+  ZNautoKioAfs(h.kiosk, scene, 1, h.kioA[0], h.kioA[1], h.kioB[0], h.kioB[1], h.kioC[0], h.kioC[1]);
+}
+
+void f3StreetModes(SignClickContext& c) {
+  prepKioAfs(c.w.handler.kiosk);
+  znSetMode(c.m.s, SignMode::Kiosks);
+}
+
+void f3RouteChosen(SignClickContext& c) { znSetMode(c.m.s, SignMode::RouteNextStreet); }
+
+void f3RouteNextStreet(SignClickContext& c) {
+  RouteState& route = c.w.handler.route;
+  route.tram = c.m.s.znRouteShowOn != 0;
+  if (c.m.modelsChild) ZNdelAllNodesByName(c.m.modelsChild, "8^");
+  znFinishRoute(c.m.t, route, c.m.modelsChild);
+  znSetMode(c.m.s, SignMode::Routes);
+}
+
+void f3RouteFirstStreet(SignClickContext& c) { znSetMode(c.m.s, SignMode::Routes); }
+
+void f3Routes(SignClickContext& c) {
+  SignEditorState& s = c.m.s;
+  RouteState& route = c.w.handler.route;
+  route.tram = s.znRouteShowOn != 0;
+  if (!znStartNewRoute(c.m.t, route)) {
+    znSetMode(s, SignMode::Routes);
+    return;
+  }
+  s.znMessageText = route.message;
+  znSetMode(s, SignMode::RouteFirstStreet);
+}
+
+void f3TrafficLights(SignClickContext&) { TukSysClass::tukBox(33, 0, 1, "\n(режим восстановления светофоров)"); }
+
+void f3SignPlace(SignClickContext& c) {
+  SignEditorState& s = c.m.s;
+  if (c.m.placedMarkCount) *c.m.placedMarkCount = 0;
+  if (s.znSignKind != 1) {
+    s.znSignKind = 1;
+  } else {
+    s.znSignKind = 0;
+    if (c.m.sceneRootGroup) ZNdelAllNodesByNode(c.m.sceneRootGroup, "^fnr", c.w.lamps.lampMarksShown);
+  }
+  znSetMode(s, SignMode::Signs);
+}
+
+void f3Idle(SignClickContext& c) { znSetMode(c.m.s, SignMode::Signs); }
+
+void f3Signs(SignClickContext& c) {
+  stepLampMarkers(c);
+  c.m.s.znSignKind = 1;
+  znSetMode(c.m.s, SignMode::SignPlace);
+}
+
+void f3PlanView(SignClickContext& c) { ZNputFon(c.w.background, c.m.sceneRootGroup, c.m.modelsChild, 212, 204, 114); }
+
+// A mode without an F3 step says so until a sign is placed.
+void f3Refused(SignClickContext& c) {
+  if (!c.m.s.znSignPlaced) TukSysClass::tukBox(20, 0, 1, "");
+}
+
+// F3's step in each mode; any other mode takes f3Refused.
+constexpr ModeStep kF3Steps[] = {
+    {SignMode::ObjectPicked, f3ObjectPicked},
+    {SignMode::Billboards, f3Billboards},
+    {SignMode::SceneryModes, f3SceneryModes},
+    {SignMode::MoreModes, f3MoreModes},
+    {SignMode::Stops, f3Stops},
+    {SignMode::DrawnLines, stepLineStyle},
+    {SignMode::StretchMarking, f3LaneAttributes},
+    {SignMode::StretchEndsMarking, f3LaneAttributes},
+    {SignMode::ToCrossingMarking, f3LaneAttributes},
+    {SignMode::SegmentMarking, f3LaneAttributes},
+    {SignMode::LaneObjects, f3LaneObjects},
+    {SignMode::RoadObjects, f3RoadObjects},
+    {SignMode::KioskLanePreview, f3KioskLanePreview},
+    {SignMode::StreetModes, f3StreetModes},
+    {SignMode::RouteChosen, f3RouteChosen},
+    {SignMode::RouteNextStreet, f3RouteNextStreet},
+    {SignMode::RouteFirstStreet, f3RouteFirstStreet},
+    {SignMode::Routes, f3Routes},
+    {SignMode::TrafficLights, f3TrafficLights},
+    {SignMode::SignPlace, f3SignPlace},
+    {SignMode::Idle, f3Idle},
+    {SignMode::Signs, f3Signs},
+    {SignMode::PlanView, f3PlanView},
+};
+
+void stepF3(SignClickContext& c) {
+  const ModeStepFn step = stepFor(kF3Steps, c.m.s.znMode);
+  (step ? step : f3Refused)(c);
 }
 
 void stepF4(SignClickContext& c) {
@@ -741,65 +798,65 @@ void stepF4(SignClickContext& c) {
   PlanTables& t = c.m.t;
   SignWork& w = c.w;
   switch (s.znMode) {
-    case 84:
+    case SignMode::DrawnLines:
       w.drawnFile = 1;
-      znSetMode(s, 104);
+      znSetMode(s, SignMode::DrawnLineDeletePick);
       break;
-    case 94:
+    case SignMode::SceneryModes:
       ZNshowVP(t, c.m.modelsChild);
-      znSetMode(s, 78);
+      znSetMode(s, SignMode::SegmentLine);
       break;
-    case 101:
+    case SignMode::Billboards:
       t.abbid = 1;
-      znSetMode(s, 103);
+      znSetMode(s, SignMode::BillboardLine);
       break;
-    case 88:
+    case SignMode::Stops:
       s.znMode89Kind = 2;
       stepLampMarkers(c);
-      znSetMode(s, 89);
+      znSetMode(s, SignMode::StopPlace);
       break;
-    case 45:
+    case SignMode::RoadObjects:
       if (t.l_idn + 1 >= kStepBumpLimit) {
         stepBox55("l_idn > LIM200");
-        znSetMode(s, 0);
+        znSetMode(s, SignMode::Idle);
         break;
       }
       stepLampMarkers(c);
       w.curObjectName = "Nothing";
-      znSetMode(s, 56);
+      znSetMode(s, SignMode::BumpLine);
       break;
-    case 46:
+    case SignMode::LaneObjects:
       w.curObjectName = "Nothing";
-      znSetMode(s, 51);
+      znSetMode(s, SignMode::AutoSignObjectsLine);
       break;
-    case 50:
+    case SignMode::LaneObjectSaved:
       w.curObjectName = "Nothing";
-      znSetMode(s, 48);
+      znSetMode(s, SignMode::LaneObjectChoice);
       break;
-    case 44:
+    case SignMode::SuspendedSignSaved:
       w.wire.post1X = w.wire.post1Y = w.wire.post2X = w.wire.post2Y = 0;
       w.wire.wireAngle = 0;
-      znSetMode(s, 41);
+      znSetMode(s, SignMode::WireLine);
       break;
-    case 22:
+    case SignMode::StreetModes:
       stepLampMarkers(c);
-      znSetMode(s, 37);
+      znSetMode(s, SignMode::LampPick);
       break;
-    case 30: {
+    case SignMode::Kiosks: {
       KioskScene scene{t, c.m.modelsChild};
       ZNautoKioAfs(w.handler.kiosk, scene, 0, 0, 0, 0, 0, 0, 0);
-      znSetMode(s, 33);
+      znSetMode(s, SignMode::KioskScenePreview);
       break;
     }
-    case 27:
-    case 28:
+    case SignMode::RouteChangePick:
+    case SignMode::RouteChosen:
       ZN_show_all_routes(t, s.znRouteShowOn != 0, c.m.modelsChild);
-      znSetMode(s, 23);
+      znSetMode(s, SignMode::Routes);
       break;
-    case 23:
-      znSetMode(s, 27);
+    case SignMode::Routes:
+      znSetMode(s, SignMode::RouteChangePick);
       break;
-    case 20:
+    case SignMode::Signs:
       if (!kvo::fileExists("kwb11.exe")) {
         TukSysClass::tukBox(1, 0, 1, "kwb11.exe");
         break;
@@ -808,14 +865,14 @@ void stepF4(SignClickContext& c) {
       w.fkSavedZn1Last = t.l_znak1;
       w.fkSavedZpodvLast = t.l_zpodv;
       w.stepVariant = 0;
-      znSetMode(s, 36);
+      znSetMode(s, SignMode::WireFirstPost);
       break;
-    case 15:
+    case SignMode::PlanView:
       ZNputFon(w.background, c.m.sceneRootGroup, c.m.modelsChild, 255, 255, 255);
       break;
-    case 0:
+    case SignMode::Idle:
       w.curObjectName = "Nothing";
-      znSetMode(s, 45);
+      znSetMode(s, SignMode::RoadObjects);
       break;
     default:
       break;

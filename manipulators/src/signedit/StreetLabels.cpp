@@ -260,20 +260,20 @@ void znNamingStart(SignClickContext& c) {
     }
   }
   if (s.znStreetNameSel) {
-    znSetMode(s, 9);
+    znSetMode(s, SignMode::StreetsNamed);
     return;
   }
   c.w.names.joints.clear();
   if (t.l_stn >= kStLabelsChainCap || t.l_stn + 1 >= static_cast<int>(t.stn1.size())) {
     TukSysClass::tukBox(29, 0, 1, " (kvo_znman)");
-    znSetMode(s, 0);
+    znSetMode(s, SignMode::Idle);
     return;
   }
   ++t.l_stn;
   ZNselfCross(t, c.w.names, firstUnnamed);
   for (int seg = 1; seg <= t.l_st && seg < static_cast<int>(t.stid.size()); ++seg)
     if (t.stid[seg] == -2) stLabelsBar(c.m, 1, seg);
-  znSetMode(s, 8);
+  znSetMode(s, SignMode::StreetNaming);
 }
 
 void znNamingReset(SignClickContext& c) {
@@ -303,7 +303,7 @@ void znNamingReset(SignClickContext& c) {
   }
   ZNdelAllNodesByName(c.m.modelsChild, "1^");
   ZNdelAllNodesByName(c.m.modelsChild, "2^");
-  znSetMode(s, 0);
+  znSetMode(s, SignMode::Idle);
 }
 
 void znMapLabels(SignClickContext& c) {
@@ -321,7 +321,7 @@ void znMapLabels(SignClickContext& c) {
   ZNdelAllNodesByName2(root, "^~");
   ZNdelAllNodesByName2(root, "<~");
   znReadKwb07Result(s);
-  znSetMode(s, 10);
+  znSetMode(s, SignMode::MapLabels);
   ZNdelAllNodesByName(c.m.modelsChild, "2^");
   if (t.l_stn < 0) return;
 
