@@ -142,7 +142,10 @@ class ExamGroundDrive : public simtest::WindowDrive {
     window.keys(push);
     const Pose p = standing();
     const double moved = std::hypot(p.x - from.x, p.y - from.y);
-    if (moved < 0.5 * want) gas_ = std::min(1.2, gas_ * 1.25);
+    // A push that moved nothing at all was lost between two slow frames,
+    // not too weak: growing the gas for it would send the next press that
+    // lands far past the mark.
+    if (moved > 0.05 && moved < 0.5 * want) gas_ = std::min(1.2, gas_ * 1.25);
     if (moved > 1.5 * want) gas_ = std::max(0.1, gas_ * std::max(0.5, want / moved));
     std::printf("pushed to x %.2f y %.2f heading %.1f\n", p.x, p.y, p.heading);
     return p;
