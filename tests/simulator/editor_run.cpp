@@ -1,6 +1,9 @@
 #include "editor_run.h"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <stdexcept>
 
 #include <kvo/files.h>
 #include <kvo/process.h>
@@ -10,12 +13,23 @@ namespace simtest {
 using kvotest::sleepFor;
 
 void EditorRun::waitForEditor(const std::string& program, const std::string& picture) {
-  ASSERT_TRUE(editor.findNewest(program, 2, runEvidence())) << "no editor window";
+  // A run that ended before its window showed (a start-up error) ends the
+  // wait at once instead of at the wait's limit.
+  const auto idle = [&](double s) {
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      throw std::runtime_error("the editor ended before its view showed (status " + std::to_string(status) +
+                               "):\n" + logText());
+    }
+    sleepFor(s);
+  };
+  ASSERT_TRUE(editor.findNewest(program, 2, runEvidence(), "", idle)) << "no editor window";
   editor.keys("windowraise " + editor.id());
   const bool shown = kvotest::waitUntil(
       [&] {
         if (editor.picture(picture) && kvotest::pictureMean(picture) > 0.05) return true;
-        sleepFor(1);
+        idle(1);
         return false;
       },
       runEvidence());

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -85,11 +86,22 @@ void placeOver(QMessageBox& box, unsigned long owner) {
   QWindow* window = owner ? QWindow::fromWinId(static_cast<WId>(owner)) : nullptr;
   box.winId();
   if (window && box.windowHandle()) box.windowHandle()->setTransientParent(window);
-  QTimer::singleShot(0, &box, [&box, window] {
-    if (window && window->width() > 0 && window->height() > 0) {
-      const QPoint centre = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
-      box.move(centre - QPoint(box.width() / 2, box.height() / 2));
-    }
+  // A foreign window may not tell its size: then the screen's centre,
+  // where the program's own window stands when it fills the screen.
+  const auto centre = [&box, window] {
+    QPoint c;
+    if (window && window->width() > 0 && window->height() > 0)
+      c = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
+    else if (const QScreen* screen = box.screen())
+      c = screen->geometry().center();
+    if (!c.isNull()) box.move(c - QPoint(box.width() / 2, box.height() / 2));
+  };
+  // Placed before it shows (a window it first stood over would keep the
+  // hole until it draws again), and once more when its size is final.
+  box.adjustSize();
+  centre();
+  QTimer::singleShot(0, &box, [&box, centre] {
+    centre();
     box.raise();
     box.activateWindow();
   });
