@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <instructor/RunStart.h>
+#include <kvo/bytes.h>
 #include <kvo/clock.h>
 #include <kvo/files.h>
 #include "ExchangeFiles.h"
@@ -60,20 +61,13 @@ std::string datedFolder(const std::string& parent) {
   return path;
 }
 
-// Reads whole records from an open log; false at the end or on a short read.
-bool readRecord(std::FILE* f, EventRecord& r) {
-  unsigned char b[kEventRecordSize];
-  if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
-  r = decodeEventRecord(b);
+// The next whole record of a log; false at its end or before a cut record.
+bool readRecord(kvo::ByteReader& in, EventRecord& r) {
+  const std::string_view b = in.view(kEventRecordSize);
+  if (!in.ok()) return false;
+  r = decodeEventRecord(reinterpret_cast<const unsigned char*>(b.data()));
   return true;
 }
-
-struct FileCloser {
-  std::FILE* f;
-  ~FileCloser() {
-    if (f) std::fclose(f);
-  }
-};
 }  // namespace
 
 std::string cutAtEquals(const std::string& line) {
@@ -251,11 +245,14 @@ std::optional<ResultImport::Outcome> ResultImport::readExerciseLog(RunData& d) {
   const std::string logPath = inDir(dir_, logName);
   std::vector<EventRecord>& records = d.records;
   {
-    FileCloser log{kvo::isDirectory(logPath) ? nullptr : std::fopen(logPath.c_str(), "rb")};
-    if (!log.f)
-      return setAside(kvo::fileExists(logPath) ? fileUnreadable(qLogName) : fileMissing(qLogName));
+    // Records past the read bound are never reached: a run writes far fewer.
+    std::string bytes;
+    kvo::ReadFault fault = kvo::ReadFault::None;
+    if (!kvo::readFileHead(logPath, bytes, kvo::kReadLimit, &fault))
+      return setAside(fault == kvo::ReadFault::Missing ? fileMissing(qLogName) : fileUnreadable(qLogName));
+    kvo::ByteReader log(bytes);
     EventRecord r;
-    while ((records.empty() || records.back().msg != kLogClosing) && readRecord(log.f, r))
+    while ((records.empty() || records.back().msg != kLogClosing) && readRecord(log, r))
       records.push_back(r);
   }
   if (records.empty()) return setAside(fileUnreadable(qLogName));

@@ -1,6 +1,6 @@
 #pragma once
 // For the tests of what drives the user car: a car model that lists what it
-// is asked, and the car world's singletons made fresh for a test.
+// is asked, and the car world's objects of a test's own World.
 #include <osg/Quat>
 #include <osg/ref_ptr>
 
@@ -44,23 +44,16 @@ class ListingCar : public VornCarModel {
   ~ListingCar() override = default;
 };
 
-// A fresh simulation state, exam-ground state and car manager, installed as
-// the process's own.
-inline void installCarWorld(osg::ref_ptr<GlobalCarSimState>& global, osg::ref_ptr<vorn::ExamGroundState>& exam,
-                            osg::ref_ptr<VornCarManager>& manager) {
+// The simulation state, exam-ground state and car manager of the current
+// World, made now: in a fixture with a World of its own, fresh ones that go
+// with the test. The simulation state is a plain one, without the settings
+// files a program's first use of it reads.
+inline void useCarWorld(osg::ref_ptr<GlobalCarSimState>& global, osg::ref_ptr<vorn::ExamGroundState>& exam,
+                        osg::ref_ptr<VornCarManager>& manager) {
   global = new GlobalCarSimState();
   GlobalCarSimState::setInstanceForTest(global.get());
-  exam = new vorn::ExamGroundState();
-  vorn::ExamGroundState::setInstanceForTest(exam.get());
-  manager = new VornCarManager();
-  VornCarManager::setInstanceForTest(manager.get());
-}
-
-// Takes back what installCarWorld installed.
-inline void dropCarWorld() {
-  VornCarManager::setInstanceForTest(nullptr);
-  vorn::ExamGroundState::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
+  exam = vorn::ExamGroundState::instance();
+  manager = VornCarManager::instance();
 }
 
 }  // namespace kvotest

@@ -20,16 +20,7 @@ void SceneTest::put(const std::string& name, const std::string& bytes) const {
 }
 
 int SceneTest::read(Kvo1MakeClass& model, const std::string& bytes) const {
-  if (!kvo::writeFileAtomic(path("Scene000.kvo1"), bytes)) return -1;
-  return readScene(model);
-}
-
-int readSceneFile(Kvo1MakeClass& model, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  const int r = model.KVOreadScene(1, "Scene000.kvo1", f);
-  std::fclose(f);
-  return r;
+  return kvotest::writeAndReadNetwork(model, bytes, path("Scene000.kvo1"));
 }
 
 void SignRecords::add(int seg, float px, float py, int group, int number) {

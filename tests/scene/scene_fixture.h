@@ -12,11 +12,8 @@
 
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "scene_network.h"
 #include "test_util.h"
-
-// Reads the street-network file at path into model as its "Scene000.kvo1";
-// -1 when the file does not open, else what the model's reader answers.
-int readSceneFile(Kvo1MakeClass& model, const std::string& path);
 
 class SceneTest : public ::testing::Test {
  protected:
@@ -28,7 +25,7 @@ class SceneTest : public ::testing::Test {
   // Writes bytes as "Scene000.kvo1" and reads them into model.
   int read(Kvo1MakeClass& model, const std::string& bytes) const;
   // Reads the working folder's "Scene000.kvo1" into model.
-  int readScene(Kvo1MakeClass& model) const { return readSceneFile(model, path("Scene000.kvo1")); }
+  int readScene(Kvo1MakeClass& model) const { return kvotest::readNetwork(model, path("Scene000.kvo1")); }
   int read(Kvo1MakeClass& model, const scenegen::Network& net) const { return read(model, net.bytes()); }
 
   kvotest::WorkFolder dir_;

@@ -25,6 +25,7 @@
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 
+#include "editor_run.h"
 #include "program_util.h"
 #include "signs/SignFile.h"
 #include "things/ThingFiles.h"
@@ -33,33 +34,11 @@ namespace {
 
 using kvotest::sleepFor;
 
-class SignEditRun : public simtest::WindowDrive {
+class SignEditRun : public simtest::EditorRun {
  protected:
-  SignEditRun() : WindowDrive(true, "1024x768") {}
-
-  // The editor's window once it shows more than its backdrop.
-  void waitForEditor(const std::string& program, const std::string& picture) {
-    ASSERT_TRUE(editor.findNewest(program, 2, runEvidence())) << "no editor window";
-    editor.keys("windowraise " + editor.id());
-    const bool shown = kvotest::waitUntil(
-        [&] {
-          if (editor.picture(picture) && kvotest::pictureMean(picture) > 0.05) return true;
-          sleepFor(1);
-          return false;
-        },
-        runEvidence());
-    ASSERT_TRUE(shown) << "the editor view never showed";
-  }
-
   // '2' and a picture of what the view shows then: different from the
   // plan editor's picture, and not empty.
   void switchToSignEditor(const std::string& plan, const std::string& sign) {
-    // Keys go to the view under the pointer; a key sent while the window is
-    // still new may not reach it: one that does nothing goes first.
-    editor.keys("mousemove --window " + editor.id() + " 300 200");
-    sleepFor(0.5);
-    editor.key("comma");
-    sleepFor(1);
     ASSERT_TRUE(editor.picture(plan));
     editor.key("2");
     const bool changed = kvotest::waitUntil(
@@ -75,30 +54,6 @@ class SignEditRun : public simtest::WindowDrive {
     if (const char* dir = std::getenv("KVO_TEST_SHOTS")) kvo::copyFile(sign, std::string(dir) + "/" + shotName);
   }
 
-  // The number of the last frame the run drew, from its frame log.
-  long lastFrame() const { return std::atol(kvotest::readText(file("views.txt.frame")).c_str()); }
-  // Waits until the run has drawn n frames more: a key or click sent
-  // before has been taken.
-  void frames(int n) {
-    const long from = lastFrame();
-    kvotest::waitUntil(
-        [&] {
-          if (lastFrame() >= from + n) return true;
-          sleepFor(0.1);
-          return false;
-        },
-        runEvidence(), kvotest::Limits{60, 120});
-  }
-  void press(const std::string& k, int n = 2) {
-    editor.key(k);
-    frames(n);
-  }
-  void click(int x, int y) {
-    editor.keys("mousemove --window " + editor.id() + " " + std::to_string(x) + " " + std::to_string(y) +
-                " click 1");
-    frames(3);
-  }
-
   // The city's editing run with the sign editor over the town: '2', then
   // 'g' (300 m each way about the view's middle, the town's origin).
   void openSignEditor() {
@@ -110,10 +65,6 @@ class SignEditRun : public simtest::WindowDrive {
     ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
     ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
     ASSERT_TRUE(editor.size(w, h));
-    editor.keys("mousemove --window " + editor.id() + " 300 200");
-    sleepFor(0.5);
-    editor.key("comma");
-    sleepFor(1);
     press("2", 5);
     press("g");
   }
@@ -212,7 +163,6 @@ class SignEditRun : public simtest::WindowDrive {
   }
 
   std::string shotName;
-  kvotest::XWindow editor;
   int w = 0, h = 0;
 };
 
@@ -407,10 +357,6 @@ TEST_F(SignEditRun, AFreeTreeLineOfNoLengthSavedAndDrivenOn) {
   ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
   int w = 0, h = 0;
   ASSERT_TRUE(editor.size(w, h));
-  editor.keys("mousemove --window " + editor.id() + " 300 200");
-  sleepFor(0.5);
-  editor.key("comma");
-  sleepFor(1);
   press("2", 5);
   press("g");
   // F7, F3, F5: free tree lines; F2 their settings; the line's two ends

@@ -335,8 +335,10 @@ void logPanel(long n, const std::uint8_t* p, long size, const Cabin& c) {
       std::printf("panel %ld size=%ld\n", n, size);
       return;
     }
+    // Tacho and speed are the packet's two big-endian fields.
+    kvo::ByteReader in(p, static_cast<std::size_t>(size));
     std::printf("panel %ld start=%d tacho=%d speed=%d fuel=%d temp=%d lamps=%d rest=%d,%d,%d,%d,%d end=%d\n", n, p[0],
-                p[1] << 8 | p[2], p[3] << 8 | p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13]);
+                in.u16BeAt(1), in.u16BeAt(3), p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13]);
     return;
   }
   if (c.inSize == 12 || (c.inSize == 16 && c.socket[0] == 'D')) {

@@ -294,6 +294,16 @@ bool readStream(std::FILE* f, std::size_t n, std::string& out) {
   return out.size() == n;
 }
 
+bool readRest(std::FILE* f, std::string& out, std::size_t limit) {
+  // One byte past the limit tells a larger stream.
+  readStream(f, limit + 1, out);
+  if (out.size() > limit) {
+    out.resize(limit);
+    return false;
+  }
+  return f && !std::ferror(f);
+}
+
 std::FILE* openRegularFile(const std::string& path, ReadFault* fault) {
   ReadFault none;
   ReadFault& why = fault ? *fault : none;

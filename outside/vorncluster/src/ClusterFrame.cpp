@@ -10,27 +10,11 @@ namespace {
 const char kMagic[4] = {'K', 'V', 'C', 'F'};
 constexpr std::uint8_t kVersion = 1;
 
-// Appends v little-endian in one block; on a little-endian machine a
-// value's own bytes are its wire bytes.
-template <typename U>
-void putLe(std::string& out, U v) {
-  char b[sizeof(U)];
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(b, &v, sizeof v);
-#else
-  for (size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<char>(v >> (8 * i));
-#endif
-  out.append(b, sizeof b);
-}
-
-void putF64(std::string& out, double v) {
-  putLe(out, kvo::bitCast<std::uint64_t>(v));
-}
-
 // A size and its bytes.
 void putStream(std::string& out, const void* data, size_t size) {
-  putLe(out, static_cast<std::uint32_t>(size));
-  if (size > 0) out.append(static_cast<const char*>(data), size);
+  kvo::ByteWriter w(out);
+  w.u32(static_cast<std::uint32_t>(size));
+  w.bytes(data, size);
 }
 
 bool fail(std::string* error, const char* why) {
@@ -42,38 +26,33 @@ bool fail(std::string* error, const char* why) {
 
 FrameWriter::FrameWriter(std::string& out, FrameKind kind, std::uint64_t frame, double time) : out_(out) {
   out_.clear();
-  char head[8] = {kMagic[0], kMagic[1], kMagic[2], kMagic[3], static_cast<char>(kVersion),
-                  static_cast<char>(kind), 0, 0};
-  out_.append(head, sizeof head);
-  putLe(out_, frame);
-  putF64(out_, time);
+  kvo::ByteWriter w(out_);
+  w.bytes(kMagic, sizeof kMagic);
+  w.u8(kVersion);
+  w.u8(static_cast<std::uint8_t>(kind));
+  w.u16(0);
+  w.u64(frame);
+  w.f64(time);
 }
 
-void FrameWriter::actions(std::uint32_t count) { putLe(out_, count); }
+void FrameWriter::actions(std::uint32_t count) { kvo::ByteWriter(out_).u32(count); }
 
 void FrameWriter::action(std::int32_t id, const void* data, size_t size) {
-  putLe(out_, static_cast<std::uint32_t>(id));
+  kvo::ByteWriter(out_).i32(id);
   putStream(out_, data, size);
 }
 
-void FrameWriter::objects(std::uint32_t count) { putLe(out_, count); }
+void FrameWriter::objects(std::uint32_t count) { kvo::ByteWriter(out_).u32(count); }
 
 void FrameWriter::object(const void* data, size_t size) { putStream(out_, data, size); }
 
 void FrameWriter::panel(const void* data, size_t size) { putStream(out_, data, size); }
 
 void FrameWriter::view(const double* matrix) {
-  if (matrix == nullptr) {
-    out_ += '\0';
-    return;
-  }
-  char b[1 + 16 * 8];
-  b[0] = 1;
-  for (int k = 0; k < 16; ++k) {
-    const std::uint64_t u = kvo::bitCast<std::uint64_t>(matrix[k]);
-    for (int i = 0; i < 8; ++i) b[1 + 8 * k + i] = static_cast<char>(u >> (8 * i));
-  }
-  out_.append(b, sizeof b);
+  kvo::ByteWriter w(out_);
+  w.u8(matrix ? 1 : 0);
+  if (matrix)
+    for (int k = 0; k < 16; ++k) w.f64(matrix[k]);
 }
 
 std::string encodeFrame(const FramePayload& f) {

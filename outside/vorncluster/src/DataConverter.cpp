@@ -1,7 +1,6 @@
 #include <cluster/DataConverter.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
@@ -13,38 +12,11 @@ void report(const std::string& line) {
 }
 }  // namespace
 
-namespace {
-// Little-endian values into and out of raw bytes: one value as one block.
-// On a little-endian machine a value's own bytes are its wire bytes.
-template <typename U>
-void storeLe(char* p, U v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(p, &v, sizeof v);
-#else
-  for (size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<char>(v >> (8 * i));
-#endif
-}
-template <typename U>
-U loadLe(const char* p) {
-  // The compiler makes one load of the byte loop on a little-endian machine.
-  U v = 0;
-  for (size_t i = 0; i < sizeof(U); ++i)
-    v |= static_cast<U>(static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i));
-  return v;
-}
-void storeF32(char* p, float v) {
-  storeLe(p, kvo::bitCast<std::uint32_t>(v));
-}
-void storeF64(char* p, double v) {
-  storeLe(p, kvo::bitCast<std::uint64_t>(v));
-}
-float loadF32(const char* p) {
-  return kvo::bitCast<float>(loadLe<std::uint32_t>(p));
-}
-double loadF64(const char* p) {
-  return kvo::bitCast<double>(loadLe<std::uint64_t>(p));
-}
-}  // namespace
+// Values go in and out through the bytes layer's unchecked fast path: put()
+// and take() check the room of each value or block once, and a stream
+// holds thousands of values a frame.
+using kvo::loadLe;
+using kvo::storeLe;
 
 void DataConverter::say(const std::string& what) {
   // Once in the stream's life: a peer that sends the same fault with every
@@ -131,30 +103,30 @@ void DataConverter::write4(std::uint32_t v) {
 }
 void DataConverter::write4(float v) {
   char b[4];
-  storeF32(b, v);
+  storeLe(b, v);
   put(b, 4, "write4");
 }
 void DataConverter::write8(double v) {
   char b[8];
-  storeF64(b, v);
+  storeLe(b, v);
   put(b, 8, "write8");
 }
 
 void DataConverter::write(const osg::Vec3f& v) {
   char b[12];
-  for (int i = 0; i < 3; ++i) storeF32(b + 4 * i, v[i]);
+  for (int i = 0; i < 3; ++i) storeLe(b + 4 * i, v[i]);
   put(b, sizeof b, "write vec");
 }
 
 void DataConverter::write(const osg::Quat& q) {
   char b[32];
-  for (int i = 0; i < 4; ++i) storeF64(b + 8 * i, q[i]);
+  for (int i = 0; i < 4; ++i) storeLe(b + 8 * i, q[i]);
   put(b, sizeof b, "write quat");
 }
 
 void DataConverter::write(const osg::Matrixd& m) {
   char b[128];
-  for (int i = 0; i < 16; ++i) storeF64(b + 8 * i, m.ptr()[i]);
+  for (int i = 0; i < 16; ++i) storeLe(b + 8 * i, m.ptr()[i]);
   put(b, sizeof b, "write matrix");
 }
 
@@ -176,11 +148,11 @@ std::int32_t DataConverter::read4() {
 }
 float DataConverter::read4f() {
   const char* p = take(4, "read4");
-  return p ? loadF32(p) : 0.0f;
+  return p ? loadLe<float>(p) : 0.0f;
 }
 double DataConverter::read8() {
   const char* p = take(8, "read8");
-  return p ? loadF64(p) : 0.0;
+  return p ? loadLe<double>(p) : 0.0;
 }
 
 bool DataConverter::read4(std::int32_t& out) {
@@ -190,32 +162,32 @@ bool DataConverter::read4(std::int32_t& out) {
 }
 bool DataConverter::read4(float& out) {
   const char* p = take(4, "read4");
-  out = p ? loadF32(p) : 0.0f;
+  out = p ? loadLe<float>(p) : 0.0f;
   return p != nullptr;
 }
 bool DataConverter::read8(double& out) {
   const char* p = take(8, "read8");
-  out = p ? loadF64(p) : 0.0;
+  out = p ? loadLe<double>(p) : 0.0;
   return p != nullptr;
 }
 
 osg::Vec3f DataConverter::readVec3() {
   const char* p = take(12, "read vec");
   if (!p) return osg::Vec3f(0, 0, 0);
-  return osg::Vec3f(loadF32(p), loadF32(p + 4), loadF32(p + 8));
+  return osg::Vec3f(loadLe<float>(p), loadLe<float>(p + 4), loadLe<float>(p + 8));
 }
 
 osg::Quat DataConverter::readQuat() {
   const char* p = take(32, "read quat");
   if (!p) return osg::Quat();
-  return osg::Quat(loadF64(p), loadF64(p + 8), loadF64(p + 16), loadF64(p + 24));
+  return osg::Quat(loadLe<double>(p), loadLe<double>(p + 8), loadLe<double>(p + 16), loadLe<double>(p + 24));
 }
 
 osg::Matrixd DataConverter::readMatrix() {
   const char* p = take(128, "read matrix");
   if (!p) return osg::Matrixd::identity();
   double d[16];
-  for (int i = 0; i < 16; ++i) d[i] = loadF64(p + 8 * i);
+  for (int i = 0; i < 16; ++i) d[i] = loadLe<double>(p + 8 * i);
   return osg::Matrixd(d);
 }
 

@@ -15,6 +15,7 @@
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo/scenefiles.h>
+#include <kvo/streams.h>
 #include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
@@ -36,13 +37,7 @@ constexpr char kPlateFontFile[] = "_kvo_font/courbd.ttf";
 bool readStreetNameFile(std::FILE* file, std::string& bytes) {
   bytes.clear();
   if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) {
-    bytes.append(buf, n);
-    if (bytes.size() > kvo::kReadLimit) return false;
-  }
-  return !std::ferror(file);
+  return kvo::readRest(file, bytes, kvo::kReadLimit);
 }
 
 void addPlateNode(osg::Group* group, osg::Node* node, bool lod, float range) {

@@ -11,6 +11,7 @@
 #include <kvo/dumps.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
+#include <kvo/streams.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <params/Kvo2ParmClass.h>
@@ -31,13 +32,7 @@ constexpr std::size_t kAuxRecord = kvo1make::AuxCrossing::kSize;
 // The rest of the caller's file, bounded like every file the scene reads.
 std::string readRest(std::FILE* f) {
   std::string bytes;
-  if (!f) return bytes;
-  char chunk[1 << 14];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.append(chunk, n);
-    if (bytes.size() > kvo::kReadLimit) break;
-  }
+  kvo::readRest(f, bytes, kvo::kReadLimit);
   return bytes;
 }
 

@@ -22,6 +22,7 @@
 #include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <kvo/scenefiles.h>
+#include <kvo/streams.h>
 #include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
@@ -87,11 +88,7 @@ std::string nobModelFolder(int folder) {
 // The rest of an open file, up to a bound no object file comes near.
 std::string readNobFile(std::FILE* file) {
   std::string bytes;
-  if (!file) return bytes;
-  char buffer[65536];
-  std::size_t n;
-  while (bytes.size() < kNobFileLimit && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.append(buffer, n);
+  kvo::readRest(file, bytes, kNobFileLimit);
   return bytes;
 }
 

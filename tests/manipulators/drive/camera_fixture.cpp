@@ -58,16 +58,12 @@ void DriveCamera::SetUp() {
   ::unsetenv("OSG_DRIVE_MANIPULATOR_HEIGHT");
   std::ofstream(path("__monitor.txt")) << "1\n0\n0\n";
   Kvo2ParmClass().KVO2setSceneType(1);
-  GlobalCarSimState::setInstanceForTest(nullptr);
-  VornCarManager::setInstanceForTest(nullptr);
   resetModule();
   car_ = shelltest::makeTestCar();
 }
 
 void DriveCamera::TearDown() {
   resetModule();
-  GlobalCarSimState::setInstanceForTest(nullptr);
-  VornCarManager::setInstanceForTest(nullptr);
   ManTest::TearDown();
 }
 

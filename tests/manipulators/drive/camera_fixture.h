@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <kvo/world.h>
 #include <manipulators/KVO_dr_MAN.h>
 
 #include "man_fixture.h"
@@ -53,6 +54,8 @@ class DriveCamera : public mantest::ManTest {
   // Every call on the culling object from now on, by name.
   void watchCulling();
 
+  // The test's run state and car manager, made in its folder when first asked.
+  kvo::World world_;
   shelltest::TestCar car_;
   osg::ref_ptr<Drive> drive_ = new Drive;
   osg::ref_ptr<osgViewer::View> view_ = new osgViewer::View;

@@ -19,6 +19,7 @@
 #include "signs/SignFile.h"
 #include "streets/PlanFiles.h"
 #include "things/ThingFiles.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ class PlanRoundTrip : public PlanTest {
 TEST_F(PlanRoundTrip, TheSceneModelReadsTheStreetNetwork) {
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   ASSERT_EQ(model.l_st, t.l_st);
   for (int i = 1; i <= t.l_st; ++i) {
     EXPECT_EQ(model.x1st[i], t.x1st[i]) << i;

@@ -30,6 +30,7 @@
 #include "carmanager/ManagerFiles.h"
 #include "editor_fixture.h"
 #include "signs/SignFile.h"
+#include "scene_network.h"
 
 using namespace plantest;
 using GA = osgGA::GUIEventAdapter;
@@ -240,10 +241,7 @@ TEST_F(PlanSaving, AnEditingRunEndedAfterF11KeepsEverySignAndName) {
 
   // The drive's readers take them with the network beside them.
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   kvo1make::SignFile read;
   EXPECT_EQ(kvo1make::parseSignFile(file("Scene000.kvo4"), model.l_st, read), kvo1make::SignFile::Ok) << read.why;
   EXPECT_EQ(read.posts.size(), signs.size());
@@ -475,10 +473,7 @@ TEST_F(PlanSaving, ANewSceneDrawnByClicksIsReadByTheSimulator) {
   EXPECT_EQ(t.l_st, 9) << "four sides, the two it crosses cut, the cross street in three";
 
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   EXPECT_EQ(model.l_st, t.l_st);
   EXPECT_EQ(model.l_uref, t.l_uref);
   // The primary master writes the positions it is sent.

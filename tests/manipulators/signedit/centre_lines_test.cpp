@@ -15,6 +15,7 @@
 #include <scene/Kvo1MakeClass.h>
 
 #include "planedit_fixture.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -388,10 +389,7 @@ TEST_F(CentreLines, TheSceneModelReadsTheCutNetwork) {
 
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   ASSERT_EQ(model.l_st, t.l_st);
   for (int i = 1; i <= t.l_st; ++i) {
     EXPECT_EQ((std::vector<float>{model.x1st[i], model.y1st[i], model.x2st[i], model.y2st[i]}), ends(i)) << i;

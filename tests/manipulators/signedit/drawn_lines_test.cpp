@@ -17,6 +17,7 @@
 
 #include "planedit_fixture.h"
 #include "things/ThingFiles.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -332,10 +333,7 @@ TEST_F(DrawnLines, TheRoadNetworkTakesTheBusLanesWithTheEditorsFile) {
   ASSERT_TRUE(znAddStreetCode(t, 1, 1101));
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   const Kvo1MakeClass saved = model;
 
   struct EmptyNetwork : zelvutils::VornStreetManager {};

@@ -12,6 +12,7 @@
 #include <scene/Kvo1MakeClass.h>
 
 #include "planedit_fixture.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -402,10 +403,7 @@ TEST_F(SignLanes, TheSceneModelReadsTheExtraLaneCodes) {
 
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   ASSERT_EQ(model.l_st, t.l_st);
   for (int i = 1; i <= t.l_st; ++i) {
     EXPECT_EQ(model.t4st[i], t.t4st[i]) << i;

@@ -32,6 +32,7 @@
 
 #include "planedit_fixture.h"
 #include "signs/SignFile.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -502,10 +503,7 @@ TEST_F(SignMarks, TheSceneBuildersReadTheAutomaticSigns) {
   ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
 
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   std::string bytes;
   ASSERT_TRUE(kvo::readFile("Scene000.kvo4", bytes));
   kvo1make::SignFile signs;

@@ -28,6 +28,7 @@
 #include "planedit_fixture.h"
 #include "plates/Plates.h"
 #include "streets/PlanFiles.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -509,11 +510,8 @@ TEST_F(SignPlatesPlacement, PlacedPlatesAreSavedReadBackAndBuiltByTheScene) {
   takeBoxes();  // the network file's question about its free ends
   Kvo1MakeClass scene;
   kvo1make::moduleParm().KVO2flagParm();
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(scene.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
-  f = std::fopen("Scene000.kvo5", "rb");
+  ASSERT_EQ(kvotest::readNetwork(scene), 0);
+  std::FILE* f = std::fopen("Scene000.kvo5", "rb");
   ASSERT_NE(f, nullptr);
   bool done = false;
   osg::ref_ptr<osg::Node> group = scene.KVOmakeGr010(&done, f);

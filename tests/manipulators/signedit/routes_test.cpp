@@ -20,6 +20,7 @@
 #include "roadbuild/RoadBuildState.h"
 
 #include "planedit_fixture.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -339,10 +340,7 @@ TEST_F(Routes, TheRoadBuilderShowsTheWrittenRoute) {
   EXPECT_EQ(takeBoxes(), std::vector<int>{0});  // free ends accepted
 
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   for (int s = 1; s <= 7; ++s) {
     const bool on12 = s == 3 || s == 6, on4 = s == 4 || s == 7;
     EXPECT_EQ(model.KVOchkW4(s, 1012, -1), on12 ? 1012 : -1) << s;

@@ -6,8 +6,6 @@
 // and a click beside it place a speed bump.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -63,13 +61,12 @@ osg::ref_ptr<osg::Geode> driveStreets(const planedit::PlanTables& t) {
 class SignDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(::getcwd(here_, sizeof here_), nullptr);
     ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    ASSERT_TRUE(dir_.enter());
   }
   void TearDown() override {
     if (view_) view_->setCameraManipulator(nullptr, false);
-    ASSERT_EQ(::chdir(here_), 0);
+    ASSERT_TRUE(dir_.leave());
   }
 
   // The editor as the viewer's manipulator over the demo town.
@@ -153,7 +150,6 @@ class SignDrive : public ::testing::Test {
   }
 
   kvotest::WorkFolder dir_;
-  char here_[4096] = {};
   // A light ground under the demo town.
   signviewtest::Furniture furniture_{signviewtest::ground(900, 700, osg::Vec4(0.9f, 0.9f, 0.88f, 1)).get()};
   kvotest::Offscreen* screen_ = nullptr;

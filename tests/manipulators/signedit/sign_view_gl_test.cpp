@@ -5,8 +5,6 @@
 // each add to the picture of the whole town or of its square.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -62,14 +60,12 @@ bool signViewGreen(const osg::Vec4ub& c) { return c.g() > 150 && c.r() < 100 && 
 class SignView : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(::getcwd(here_, sizeof here_), nullptr);
     ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    ASSERT_TRUE(dir_.enter());
   }
-  void TearDown() override { ASSERT_EQ(::chdir(here_), 0); }
+  void TearDown() override { ASSERT_TRUE(dir_.leave()); }
 
   kvotest::WorkFolder dir_;
-  char here_[4096] = {};
 };
 
 }  // namespace

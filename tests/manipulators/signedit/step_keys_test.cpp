@@ -24,6 +24,7 @@
 
 #include "planedit_fixture.h"
 #include "things/ThingFiles.h"
+#include "scene_network.h"
 
 namespace step_keys_test {
 
@@ -453,10 +454,7 @@ TEST_F(StepKeys, TheSceneModelReadsTheLaneCodesF3Gave) {
   ASSERT_EQ(s.znMode, 78);
   ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   ASSERT_EQ(model.l_st, t.l_st);
   EXPECT_EQ(model.KVOchkW4(2, 1101, -1), 1101);
   for (int i = 1; i <= t.l_st; ++i)

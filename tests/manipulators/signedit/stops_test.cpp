@@ -20,6 +20,7 @@
 #include <scene/Kvo1MakeClass.h>
 
 #include "planedit_fixture.h"
+#include "scene_network.h"
 
 namespace {
 
@@ -360,10 +361,7 @@ TEST_F(SignStopsRoundTrip, TheSceneModelReadsPlacedAndBlockedStops) {
   EXPECT_EQ(model.tas_x2[1], 242.0f);
   EXPECT_EQ(model.tas_x2[0], 0.0f);
 
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   const struct {
     int street;
     std::int16_t code;  // -1: none of 896..899

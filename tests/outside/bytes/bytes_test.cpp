@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,50 @@ TEST(ByteWriter, RoundTripsEveryWidth) {
   EXPECT_EQ(r.string(3), std::string(3, '\0'));
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.remaining(), 0u);
+}
+
+// The unchecked fast path puts down the bytes the checked writer puts down,
+// at any offset (the cluster's streams are not aligned), and loads them back.
+TEST(LittleEndianFastPath, SameBytesAsTheCheckedWriterAtAnyOffset) {
+  std::string checked;
+  kvo::ByteWriter w(checked);
+  w.u8(0);  // every later value off its alignment
+  w.i16(-3);
+  w.u32(0xDEADBEEF);
+  w.i32(-123456789);
+  w.i64(-5000000000LL);
+  w.f32(1.5f);
+  w.f64(-0.25);
+  ASSERT_TRUE(w.ok());
+
+  char fast[1 + 2 + 4 + 4 + 8 + 4 + 8] = {};
+  char* p = fast + 1;
+  kvo::storeLe(p, std::int16_t{-3});
+  kvo::storeLe(p + 2, std::uint32_t{0xDEADBEEF});
+  kvo::storeLe(p + 6, std::int32_t{-123456789});
+  kvo::storeLe(p + 10, std::int64_t{-5000000000LL});
+  kvo::storeLe(p + 18, 1.5f);
+  kvo::storeLe(p + 22, -0.25);
+  EXPECT_EQ(std::string(fast, sizeof fast), checked);
+
+  EXPECT_EQ(kvo::loadLe<std::int16_t>(p), -3);
+  EXPECT_EQ(kvo::loadLe<std::uint32_t>(p + 2), 0xDEADBEEFu);
+  EXPECT_EQ(kvo::loadLe<std::int32_t>(p + 6), -123456789);
+  EXPECT_EQ(kvo::loadLe<std::int64_t>(p + 10), -5000000000LL);
+  EXPECT_EQ(kvo::loadLe<float>(p + 18), 1.5f);
+  EXPECT_EQ(kvo::loadLe<double>(p + 22), -0.25);
+}
+
+// A device packet's big-endian field reads as its writer put it, and an
+// offset past the end fails as every other read does.
+TEST(ByteReader, BigEndianFieldAtAnOffset) {
+  const std::string packet("\xFF\x12\x34\x00\x2A", 5);
+  kvo::ByteReader r(packet);
+  EXPECT_EQ(r.u16BeAt(1), 0x1234);
+  EXPECT_EQ(r.u16BeAt(3), 42);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.u16BeAt(4), 0);
+  EXPECT_FALSE(r.ok());
 }
 
 TEST(ByteWriter, FixedBufferRefusesWhatDoesNotFitAndPatchesInPlace) {

@@ -16,6 +16,7 @@
 #include <kvo/paths.h>
 #include <kvo/process.h>
 #include <kvo/rand15.h>
+#include <kvo/streams.h>
 #include "hostile_files.h"
 #include "test_util.h"
 
@@ -336,6 +337,33 @@ TEST(Files, HeadReadAndStreamOpenTakeOnlyRegularFiles) {
   EXPECT_EQ(fault, kvo::ReadFault::Missing);
   EXPECT_FALSE(kvo::readFileHead(dir / "none", out, 10, &fault));
   EXPECT_EQ(fault, kvo::ReadFault::Missing);
+}
+
+// The rest of an open stream from where it stands, bounded: a stream with
+// more than the bound gives its first bytes and false.
+TEST(Files, RestOfAStreamIsBounded) {
+  WorkFolder dir;
+  writeText(dir / "small", "0123456789");
+  const struct {
+    long from;
+    std::size_t limit;
+    const char* rest;
+    bool whole;
+  } cases[] = {{0, 100, "0123456789", true}, {4, 6, "456789", true}, {4, 5, "45678", false},
+               {10, 0, "", true}, {0, 0, "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.limit));
+    std::FILE* f = kvo::openRegularFile(dir / "small");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, c.from, SEEK_SET), 0);
+    std::string out = "old";
+    EXPECT_EQ(kvo::readRest(f, out, c.limit), c.whole);
+    EXPECT_EQ(out, c.rest);
+    std::fclose(f);
+  }
+  std::string out = "old";
+  EXPECT_FALSE(kvo::readRest(nullptr, out, 10));
+  EXPECT_EQ(out, "");
 }
 
 TEST(Files, ListingIsSortedFilteredAndHasNoDotEntries) {

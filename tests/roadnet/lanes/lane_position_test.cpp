@@ -16,6 +16,7 @@
 #include <roadnet/VornStreetSegment.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "scene_network.h"
 #include "test_util.h"
 
 using namespace zelvutils;
@@ -181,13 +182,8 @@ class LaneChange : public ::testing::Test {
         << "the process's lane graph was built before this suite";
     auto n = std::make_unique<Network>();
     scenegen::Network net = scenegen::linked({{0, 0, 300, 0, 2}, {300, 0, 330, 0, 2}});
-    const std::string file = n->dir / "Scene000.kvo1";
-    ASSERT_TRUE(kvo::writeFileAtomic(file, net.bytes()));
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    ASSERT_TRUE(f);
     ASSERT_TRUE(n->dir.enter());
-    const int read = n->model.KVOreadScene(1, "Scene000.kvo1", f);
-    std::fclose(f);
+    const int read = kvotest::writeAndReadNetwork(n->model, net.bytes());
     n->dir.leave();
     ASSERT_EQ(read, 0);
     VornStreetManager* m = VornStreetManager::instance();

@@ -7,6 +7,7 @@
 
 #include <kvo/files.h>
 #include <roadnet/VornStreetSegment.h>
+#include "scene_network.h"
 
 namespace lanegraph {
 
@@ -26,14 +27,8 @@ void LaneGraphTest::TearDown() { dir_.leave(); }
 
 bool loadStreets(const scenegen::Network& net, const std::string& dir, std::unique_ptr<Kvo1MakeClass>& model,
                  bool tramRoutes) {
-  const std::string file = dir + "/Scene000.kvo1";
-  if (!kvo::writeFileAtomic(file, net.bytes())) return false;
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
   model = std::make_unique<Kvo1MakeClass>();
-  const int r = model->KVOreadScene(1, "Scene000.kvo1", f);
-  std::fclose(f);
-  if (r != 0) return false;
+  if (kvotest::writeAndReadNetwork(*model, net.bytes(), dir + "/Scene000.kvo1") != 0) return false;
   VornStreetManager* m = VornStreetManager::instance();
   m->init(model.get());
   if (tramRoutes) m->initTramRoutes(model.get());

@@ -27,6 +27,7 @@
 #include <scene/Kvo1MakeClass.h>
 #include "demo_install.h"
 #include "test_util.h"
+#include "scene_network.h"
 
 using zelvutils::VornStreetManager;
 using zelvutils::VornStreetSegment;
@@ -92,16 +93,13 @@ TEST_F(TownCrossings, BuilderRecordsStandTheAvenuesLights) {
   // the existing "Scene000.x02" and writes "dummy.x02"), and the street
   // network takes the road builder's solid pieces from the same model.
   Kvo1MakeClass model;
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(model), 0);
   model.lawnsOn = true;
   bool done = false;
   osg::ref_ptr<osg::Group> marking = new osg::Group, lawn = new osg::Group;
   osg::ref_ptr<osg::Node> road = model.KVOmakeGr002(&done, marking.get(), lawn.get());
   ASSERT_TRUE(done);
-  f = std::fopen("Scene000.kvo4", "rb");
+  std::FILE* f = std::fopen("Scene000.kvo4", "rb");
   ASSERT_NE(f, nullptr);
   osg::ref_ptr<osg::Node> signs = model.KVOmakeGr008(&done, f);
   std::fclose(f);

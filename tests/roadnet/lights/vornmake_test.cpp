@@ -8,6 +8,7 @@
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
 #include "recorder_fixture.h"
+#include "scene_network.h"
 
 #include <cluster/DataConverter.h>
 #include <kvo/files.h>
@@ -84,11 +85,7 @@ class VornMakeTest : public ::testing::Test {
     // 1 from the west and 3 from the south end at the junction, 2 to the
     // east and 4 to the north begin there.
     const scenegen::Network net = scenegen::crossing(2);
-    ASSERT_TRUE(net.write("Scene000.kvo1"));
-    std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-    ASSERT_NE(nullptr, f);
-    model_.KVOreadScene(1, "Scene000.kvo1", f);
-    std::fclose(f);
+    ASSERT_EQ(kvotest::writeAndReadNetwork(model_, net.bytes()), 0);
     VornStreetManager::instance()->init(&model_);
     StateRecorder::setInstanceForTest(new StateRecorder());
   }

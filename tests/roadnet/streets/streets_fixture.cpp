@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <kvo/files.h>
+#include "scene_network.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ void RoadnetTest::build(const scenegen::Network& net) {
     model_ = saved_;
     model_.KVOfreeSt();
   }
-  ASSERT_TRUE(net.write(path("Scene000.kvo1")));
-  std::FILE* f = std::fopen(path("Scene000.kvo1").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(model_.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::writeAndReadNetwork(model_, net.bytes(), path("Scene000.kvo1")), 0);
   saved_ = model_;
   read_ = true;
   m().init(&model_);

@@ -57,7 +57,7 @@ TEST_F(DemoTown, ReadsWithItsCompanions) {
   {
     ASSERT_TRUE(kvo::writeFileAtomic(path("Town.kvo1"), town.bytes()));
     Kvo1MakeClass generated;
-    ASSERT_EQ(readSceneFile(generated, path("Town.kvo1")), 0);
+    ASSERT_EQ(kvotest::readNetwork(generated, path("Town.kvo1")), 0);
     EXPECT_TRUE(segmentsOf(m) == segmentsOf(generated));
     generated.KVOfreeSt();
   }

@@ -8,13 +8,11 @@
 #include <kvo/files.h>
 #include "demo_install.h"
 #include "plates_fixture.h"
+#include "scene_network.h"
 
 TEST_F(PlatesTest, DemoTownShowsItsPlatesAndGantry) {
   ASSERT_TRUE(kvotest::copyDemoInstallation(dir_.path()));
-  std::FILE* f = std::fopen("Scene000.kvo1", "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(m.KVOreadScene(1, "Scene000.kvo1", f), 0);
-  std::fclose(f);
+  ASSERT_EQ(kvotest::readNetwork(m), 0);
   std::string bytes;
   ASSERT_TRUE(kvo::readFile("Scene000.kvo5", bytes));
   bool done = false;

@@ -42,7 +42,7 @@ osg::Node* asphalt(double x0, double x1, double y0, double y1) {
 }
 
 void readTown(Kvo1MakeClass& m, const std::string& kvo1Path) {
-  ASSERT_EQ(readSceneFile(m, kvo1Path), 0);
+  ASSERT_EQ(kvotest::readNetwork(m, kvo1Path), 0);
   m.lawnsOn = true;
 }
 

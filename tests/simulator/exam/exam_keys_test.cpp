@@ -13,6 +13,7 @@
 #include <vorncar/VornCarPhysicsOld4.h>
 
 #include <hud/VornHUD.h>
+#include <kvo/world.h>
 #include "exam/TukInputHandler.h"
 #include "no_actions.h"
 #include "sim_test_util.h"
@@ -25,21 +26,14 @@ class ExamKeys : public simtest::WorkFolder {
  protected:
   void SetUp() override {
     WorkFolder::SetUp();
-    exam = new Exam;
-    Exam::setInstanceForTest(exam.get());
-    manager = new VornCarManager;
+    exam = Exam::instance();
+    manager = VornCarManager::instance();
     manager->setHomePositions({{osg::Vec3f(5, 6, 0), osg::Quat()}});
-    VornCarManager::setInstanceForTest(manager.get());
+    // A plain run state, without the settings files a program reads.
     sim = new GlobalCarSimState;
     sim->setHUD(hud.get());
     GlobalCarSimState::setInstanceForTest(sim);
     handler = new TukInputHandler(true);
-  }
-  void TearDown() override {
-    GlobalCarSimState::setInstanceForTest(nullptr);
-    VornCarManager::setInstanceForTest(nullptr);
-    Exam::setInstanceForTest(nullptr);
-    WorkFolder::TearDown();
   }
   // Returns what the handler answered.
   bool key(int k) {
@@ -66,6 +60,8 @@ class ExamKeys : public simtest::WorkFolder {
     return t ? t->getColor() : osg::Vec4f(-1, -1, -1, -1);
   }
 
+  // The test's exam-ground state, car manager and run state.
+  kvo::World world;
   osg::ref_ptr<Exam> exam;
   osg::ref_ptr<VornCarManager> manager;
   GlobalCarSimState* sim = nullptr;

@@ -26,14 +26,12 @@ class RouteSetup : public DemoTownFolder {
  protected:
   void TearDown() override {
     world.reset();
-    dropCarSingletons();
+    process.reset();
     simtest::WorkFolder::TearDown();
   }
   void create(bool fixedScene = false) {
     world.reset();
-    VornCarManager::setInstanceForTest(nullptr);
-    StateRecorder::setInstanceForTest(new StateRecorder);
-    GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
+    startProcess(process);
     world = std::make_unique<World>(cluster);
     CarHardware hardware = CarHardware::here();
     hardware.deviceCount = [] { return std::size_t{0}; };
@@ -50,6 +48,7 @@ class RouteSetup : public DemoTownFolder {
     return found;
   }
 
+  std::optional<kvo::World> process;
   VornCluster cluster;
   std::unique_ptr<World> world;
 };

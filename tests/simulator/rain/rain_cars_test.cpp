@@ -27,14 +27,12 @@ class RainCars : public DemoTownFolder {
  protected:
   void TearDown() override {
     world.reset();
-    dropCarSingletons();
+    process.reset();
     simtest::WorkFolder::TearDown();
   }
   void create(bool night, int rainValue) {
     world.reset();
-    VornCarManager::setInstanceForTest(nullptr);
-    StateRecorder::setInstanceForTest(new StateRecorder);
-    GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
+    startProcess(process);
     world = std::make_unique<World>(cluster);
     viewer = new osgViewer::CompositeViewer;
     view = new osgViewer::View;
@@ -56,6 +54,7 @@ class RainCars : public DemoTownFolder {
     return nullptr;
   }
 
+  std::optional<kvo::World> process;
   VornCluster cluster;
   std::unique_ptr<World> world;
   osg::ref_ptr<osgViewer::CompositeViewer> viewer;

@@ -61,18 +61,14 @@ class Cars : public DemoTownFolder {
   }
   void TearDown() override {
     world.reset();
-    dropCarSingletons();
+    process.reset();
     simtest::WorkFolder::TearDown();
   }
 
   // A new process state: car manager, run state, world and views.
   void fresh(VornCluster* c = nullptr) {
     world.reset();
-    // No streets yet, whatever an earlier test of this program built.
-    zelvutils::VornStreetManager::instance()->init(nullptr);
-    VornCarManager::setInstanceForTest(nullptr);
-    StateRecorder::setInstanceForTest(new StateRecorder);
-    GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
+    startProcess(process);
     world = std::make_unique<World>(c ? *c : cluster);
     viewer = new osgViewer::CompositeViewer;
     view = new osgViewer::View;
@@ -97,6 +93,7 @@ class Cars : public DemoTownFolder {
   VornCarEntity* car() const { return world->w.userCar.get(); }
   std::string carName() const { return car() ? car()->getPhysics()->getModelName() : "none"; }
 
+  std::optional<kvo::World> process;
   VornCluster cluster;
   std::unique_ptr<World> world;
   osg::ref_ptr<osgViewer::CompositeViewer> viewer;

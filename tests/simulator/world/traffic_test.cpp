@@ -16,13 +16,11 @@
 #include <vector>
 
 #include <kvo/rand15.h>
-#include <roadnet/BipedManager.h>
-#include <roadnet/RoadElementManager.h>
+#include <kvo/world.h>
 #include <roadnet/StateRecorder.h>
 #include <roadnet/VornStreetSegment.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/Swarm.h>
-#include <vorncar/TrafficManager.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarManagerUpdate.h>
 #include <vorncar/VornTrafficBaseCompDriver.h>
@@ -45,27 +43,19 @@ std::string trafficRecord(std::vector<std::int32_t> v) {
 
 osg::Vec2f flat(const osg::Vec3f& p) { return osg::Vec2f(p.x(), p.y()); }
 
-// A lane graph not built yet: the run builds it from its own streets.
-struct UnbuiltLanes : zelvutils::RoadElementManager {};
-
-// One process on a copy of the demo installation, fresh car singletons.
+// One process on a copy of the demo installation, in a World of its own:
+// the lane graph, the traffic and the pedestrians of an earlier run in this
+// process belong to its streets; the run builds its own from the town.
 class DemoTraffic : public DemoTownFolder {
  protected:
   void SetUp() override {
     DemoTownFolder::SetUp();
-    VornCarManager::setInstanceForTest(nullptr);
-    StateRecorder::setInstanceForTest(new StateRecorder);
+    // A recorder made in the town's folder, a plain run state.
+    StateRecorder::instance();
     GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
-    // The lane graph, the traffic and the pedestrians of an earlier run in
-    // this process belong to its streets.
-    osg::ref_ptr<UnbuiltLanes> lanes = new UnbuiltLanes;
-    *zelvutils::RoadElementManager::instance() = *lanes;
-    TrafficManager::setInstanceForTest(nullptr);
-    zelvutils::BipedManager::setInstanceForTest(nullptr);
   }
   void TearDown() override {
     world.reset();
-    dropCarSingletons();
     simtest::WorkFolder::TearDown();
   }
 
@@ -98,6 +88,7 @@ class DemoTraffic : public DemoTownFolder {
     return dynamic_cast<VornTrafficBaseCompDriver*>(car->getDriver());
   }
 
+  kvo::World process;
   VornCluster cluster;
   std::unique_ptr<World> world;
   std::int32_t carCount = -1;

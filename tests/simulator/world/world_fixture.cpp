@@ -212,10 +212,11 @@ void DemoTownFolder::SetUp() {
   Kvo2ParmClass().KVO2setSceneType(1);
 }
 
-void dropCarSingletons() {
-  VornCarManager::setInstanceForTest(nullptr);
-  StateRecorder::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
+void startProcess(std::optional<kvo::World>& process) {
+  process.reset();
+  process.emplace();
+  StateRecorder::instance();
+  GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
 }
 
 osg::ref_ptr<osg::Image> DemoTownGL::shot(const char* name) {

@@ -10,12 +10,14 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <cluster/CompositeClusterViewer.h>
 #include <cluster/VornCluster.h>
 #include <hud/VornHUD.h>
+#include <kvo/world.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/StreetLamps.h>
@@ -128,9 +130,10 @@ class DemoTownFolder : public simtest::WorkFolder {
   void SetUp() override;
 };
 
-// Forgets the car manager, the recorder and the run state, as a new process
-// would start without them.
-void dropCarSingletons();
+// A new process's objects: a World of its own in place of the last one (no
+// streets, car manager or lane graph of an earlier run), with a recorder
+// made in the working folder and a plain run state.
+void startProcess(std::optional<kvo::World>& process);
 
 // The GL tests that draw the demo town, with the last frame kept.
 class DemoTownGL : public DemoTownFolder {

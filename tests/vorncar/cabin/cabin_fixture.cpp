@@ -48,7 +48,7 @@ void CabinTest::SetUp() {
   setenv("KVO_HOME", dir_.path().c_str(), 1);
   setenv("KVO_DRIVE_C", (dir_ / "drive_c").c_str(), 1);
   kvo::resetPathRoots();
-  kvotest::installCarWorld(global_, exam_, manager_);
+  kvotest::useCarWorld(global_, exam_, manager_);
   manager_->init(true);
   car_ = new CabinCar;
   entity_ = new VornCarEntity();
@@ -79,7 +79,6 @@ void CabinTest::TearDown() {
   else
     setenv(scaleName_, scale_.c_str(), 1);
   kvo2parm::resetSharedStateForTest();
-  kvotest::dropCarWorld();
   unsetenv("KVO_DRIVE_C");
   unsetenv("KVO_HOME");
   kvo::resetPathRoots();

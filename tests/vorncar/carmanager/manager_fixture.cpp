@@ -13,12 +13,11 @@ using zelvutils::VornStreetSegment;
 
 void ManagerTest::SetUp() {
   RecorderTest::SetUp();
-  kvotest::installCarWorld(global_, exam_, manager_);
+  kvotest::useCarWorld(global_, exam_, manager_);
   VornStreetManager::instance()->setTrainingArea(nullptr);
 }
 
 void ManagerTest::TearDown() {
-  kvotest::dropCarWorld();
   VornStreetManager::instance()->setTrainingArea(nullptr);
   // The street network outlives the test: leave it empty.
   VornStreetManager::instance()->init(nullptr);

@@ -31,10 +31,12 @@ void CollisionTest::reset() {
   clock = 100.0;
   osgAudio::SoundManager::instance()->setClockForTest([] { return clock; });
   osgAudio::SoundManager::instance()->init(128, 343.0f, false);
+  world_.emplace();
+  // A plain run state, without the settings files a program reads.
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
-  StateRecorder::setInstanceForTest(new StateRecorder);
-  VornCarManager::setInstanceForTest(new VornCarManager);
-  zelvutils::BipedManager::setInstanceForTest(new zelvutils::BipedManager);
+  StateRecorder::instance();
+  VornCarManager::instance();
+  zelvutils::BipedManager::instance();
   std::srand(7);
   cb_ = new CheckCollisionCallback;
   jolt_ = new JoltDriver;
@@ -44,10 +46,7 @@ void CollisionTest::release() {
   cb_ = nullptr;
   user_ = nullptr;
   jolt_ = nullptr;
-  zelvutils::BipedManager::setInstanceForTest(nullptr);
-  VornCarManager::setInstanceForTest(nullptr);
-  StateRecorder::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
+  world_.reset();
   osgAudio::SoundManager::instance()->shutdown();
   osgAudio::SoundManager::instance()->setClockForTest(nullptr);
 }

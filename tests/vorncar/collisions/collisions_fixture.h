@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <kvo/world.h>
 #include <vorncar/CheckCollisionCallback.h>
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
@@ -63,7 +65,8 @@ class CollisionTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Everything but the working folder afresh, for a table's next case.
+  // Everything but the working folder afresh, for a table's next case: a
+  // World of the case's own.
   void reset();
 
   // A car of length 4 and width 2 (a = 2, b = 1) at pos with a heading.
@@ -90,4 +93,7 @@ class CollisionTest : public ::testing::Test {
 
  private:
   void release();
+
+  // The case's run state, recorder, car manager and pedestrians.
+  std::optional<kvo::World> world_;
 };

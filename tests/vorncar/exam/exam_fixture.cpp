@@ -2,6 +2,7 @@
 
 #include <kvo/clock.h>
 #include <kvo/paths.h>
+#include <kvo/world.h>
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/ExamGroundState.h>
 #include <vorncar/GlobalCarSimState.h>
@@ -100,8 +101,10 @@ osg::Group* makeMarkerScene(const std::string& omit, const std::string& boundles
 }
 
 struct Drive::Impl {
+  // The drive's exam-ground and run state, made in its folder.
+  kvo::World world;
   kvotest::WorkFolder dir;
-  osg::ref_ptr<vorn::ExamGroundState> exam = new vorn::ExamGroundState;
+  osg::ref_ptr<vorn::ExamGroundState> exam;
   osg::ref_ptr<GlobalCarSimState> sim = new GlobalCarSimState;
 };
 
@@ -110,7 +113,7 @@ Drive::Drive() : impl_(new Impl) {
   kvo::resetPathRoots();
   kvo2parm::resetSharedStateForTest();
   kvo::setClockForTest(1700000000);
-  vorn::ExamGroundState::setInstanceForTest(impl_->exam.get());
+  impl_->exam = vorn::ExamGroundState::instance();
   GlobalCarSimState::setInstanceForTest(impl_->sim.get());
   impl_->exam->clockForTest = [this] { return now; };
   kvotest::writeText("tkrmode1.out", "1\n11111\n");
@@ -130,8 +133,6 @@ Drive::Drive() : impl_(new Impl) {
 Drive::~Drive() {
   kvo2parm::resetSharedStateForTest();
   kvo::setClockForTest(std::nullopt);
-  vorn::ExamGroundState::setInstanceForTest(nullptr);
-  GlobalCarSimState::setInstanceForTest(nullptr);
   if (!impl_->dir.leave()) ADD_FAILURE() << "no way back";
   kvo::resetPathRoots();
   delete impl_;

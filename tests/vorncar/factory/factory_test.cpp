@@ -1,6 +1,7 @@
 #include <scene/Kvo1MakeClass.h>
 #include <params/Kvo2ParmClass.h>
 #include <SceneGen.h>
+#include "scene_network.h"
 #include <roadnet/StateRecorder.h>
 #include <cluster/VornCluster.h>
 #include <roadnet/VornStreetManager.h>
@@ -78,8 +79,10 @@ class CarFactoryTest : public ::testing::Test {
     kvo::resetPathRoots();
     kvotest::writeText("__monitor.txt", "1\n0\n0\n");
     Kvo2ParmClass().KVO2setSceneType(1);
+    // A plain run state and a recorder made in the test's folder, both
+    // taken by the fixture's World.
     GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
-    StateRecorder::setInstanceForTest(new StateRecorder);
+    StateRecorder::instance();
   }
   void TearDown() override { dir_.leave(); }
 
@@ -446,10 +449,7 @@ class TramRouteNetwork {
     scenegen::Network net = scenegen::straightRoad(2);
     net.code(1, 2001);
     net.link();
-    ok_ = net.write("Scene000.kvo1");
-    std::FILE* f = ok_ ? std::fopen("Scene000.kvo1", "rb") : nullptr;
-    ok_ = f && scene_.KVOreadScene(1, "Scene000.kvo1", f) == 0;
-    if (f) std::fclose(f);
+    ok_ = kvotest::writeAndReadNetwork(scene_, net.bytes()) == 0;
     if (!ok_) return;
     saved_ = scene_;
     zelvutils::VornStreetManager::instance()->init(&scene_);

@@ -30,10 +30,12 @@ void RulesTest::SetUp() {
   ::setenv("KVO_NO_AUDIO", "1", 1);
   osgAudio::SoundManager* sounds = osgAudio::SoundManager::instance();
   if (!sounds->initialized()) sounds->init(128, 343.0f, false);
+  // A plain run state on the test's clock (without the settings files a
+  // program's first use reads); the fixture's World takes it with the
+  // recorder made in the test's folder and the car manager.
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
   global().setClock([this] { return clock_; });
-  StateRecorder::setInstanceForTest(new StateRecorder);
-  VornCarManager::setInstanceForTest(new VornCarManager);
+  StateRecorder::instance();
   car_ = new RuleCar;
   entity_ = new VornCarEntity;
   entity_->setPhysics(car_.get());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <kvo/clock.h>
+#include <kvo/world.h>
 #include <osgAudio/SoundManager.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/StateRecorder.h>
@@ -121,13 +122,14 @@ class RulesManagerTest : public ::testing::Test {
     sm->forgetSamplesForTest();  // other suites cache their own sounds under the same names
     sm->setClockForTest([this] { return t_; });
 
+    // A plain run state, without the settings files a program reads; the
+    // fixture's World takes it.
     global_ = new GlobalCarSimState;
     global_->reset();
+    GlobalCarSimState::setInstanceForTest(global_.get());
     global_->setClock([this] { return t_; });
     global_->setCheckMaxPenalty(false);  // the tests that want exam mode say so
-    GlobalCarSimState::setInstanceForTest(global_.get());
-    StateRecorder::setInstanceForTest(new StateRecorder);
-    vorn::ExamGroundState::setInstanceForTest(new vorn::ExamGroundState);
+    StateRecorder::instance();
     vorn::ExamGroundState::instance()->restartCounter = kRestarts;
 
     kvo2parm::resetSharedStateForTest();
@@ -164,9 +166,6 @@ class RulesManagerTest : public ::testing::Test {
     kvo2parm::resetSharedStateForTest();
     kvo::setClockForTest(std::nullopt);
     osgAudio::SoundManager::instance()->setClockForTest({});
-    GlobalCarSimState::setInstanceForTest(nullptr);
-    StateRecorder::setInstanceForTest(nullptr);
-    vorn::ExamGroundState::setInstanceForTest(nullptr);
     ASSERT_TRUE(dir_.leave());
   }
 
@@ -211,6 +210,8 @@ class RulesManagerTest : public ::testing::Test {
   static constexpr double kStart = 100.0;
   double t_ = kStart;
   kvotest::WorkFolder dir_;
+  // The test's run state, recorder, exam-ground state and street network.
+  kvo::World world_;
   osg::ref_ptr<GlobalCarSimState> global_;
   osg::ref_ptr<TestCarModel> model_;
   osg::ref_ptr<VornCarEntity> car_;

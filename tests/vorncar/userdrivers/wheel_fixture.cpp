@@ -26,7 +26,7 @@ void WheelTest::SetUp() {
   setenv("KVO_NO_AUDIO", "1", 1);
   cluster::DeviceManager::instance()->release();
 
-  kvotest::installCarWorld(global_, exam_, manager_);
+  kvotest::useCarWorld(global_, exam_, manager_);
   manager_->init(true);
   global_->setDriveModeEnabled(true);
 
@@ -55,7 +55,6 @@ void WheelTest::TearDown() {
   driver_ = nullptr;
   cluster::DeviceManager::instance()->release();
   sticks_.detach();
-  kvotest::dropCarWorld();
   RecorderTest::TearDown();
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kvo {
 
@@ -23,6 +24,46 @@ To bitCast(const From& from) {
   To to;
   std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof to);
   return to;
+}
+
+// The unchecked fast path under ByteReader and ByteWriter: one value's
+// little-endian bytes loaded from, or stored at, p with no bounds check.
+// Only for a hot loop whose caller has checked the room for a whole block
+// once (the cluster's per-frame streams, thousands of values a frame);
+// every other reader and writer goes through ByteReader and ByteWriter,
+// which check each value and build on these two. T is an integer type,
+// float or double (put on the wire as its bits).
+template <typename T>
+T loadLe(const void* p) {
+  if constexpr (std::is_floating_point_v<T>) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8, "float32 or float64");
+    using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    return bitCast<T>(loadLe<U>(p));
+  } else {
+    using U = std::make_unsigned_t<T>;
+    // The compiler makes one load of the byte loop on a little-endian machine.
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    U v = 0;
+    for (std::size_t i = 0; i < sizeof(U); ++i) v |= static_cast<U>(static_cast<U>(b[i]) << (8 * i));
+    return static_cast<T>(v);
+  }
+}
+template <typename T>
+void storeLe(void* p, T value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8, "float32 or float64");
+    using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    storeLe(p, bitCast<U>(value));
+  } else {
+    const auto v = static_cast<std::make_unsigned_t<T>>(value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A value's own bytes are its wire bytes: one store.
+    std::memcpy(p, &v, sizeof v);
+#else
+    unsigned char* b = static_cast<unsigned char*>(p);
+    for (std::size_t i = 0; i < sizeof v; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+#endif
+  }
 }
 
 class ByteReader {
@@ -88,6 +129,11 @@ class ByteReader {
   std::int32_t i32At(std::size_t at) { return static_cast<std::int32_t>(u32At(at)); }
   float f32At(std::size_t at);
   double f64At(std::size_t at);
+  // A big-endian field at an offset, for the device packets that carry them.
+  std::uint16_t u16BeAt(std::size_t at) {
+    const std::uint16_t v = u16At(at);
+    return static_cast<std::uint16_t>(v >> 8 | v << 8);
+  }
 
  private:
   template <typename U>
@@ -96,9 +142,7 @@ class ByteReader {
       failed_ = true;
       return 0;
     }
-    U v = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i) v |= static_cast<U>(static_cast<U>(data_[at + i]) << (8 * i));
-    return v;
+    return loadLe<U>(data_ + at);
   }
   template <typename U>
   U take() {
@@ -152,7 +196,7 @@ class ByteWriter {
   template <typename U>
   void put(U v) {
     unsigned char b[sizeof(U)];
-    for (std::size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    storeLe(b, v);
     bytes(b, sizeof b);
   }
 

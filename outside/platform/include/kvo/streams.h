@@ -11,5 +11,9 @@ namespace kvo {
 // fixed-size heads and records through this and decode them with
 // kvo::ByteReader.
 bool readStream(std::FILE* f, std::size_t n, std::string& out);
+// The rest of an open stream into out (replacing what out held), for the
+// readers handed a stream that parse its whole content: false when it
+// holds more than limit bytes (out keeps the first limit) or a read fails.
+bool readRest(std::FILE* f, std::string& out, std::size_t limit);
 
 }  // namespace kvo
