@@ -26,7 +26,7 @@
 #include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanDrawing.h>
 #include <manipulators/PlanSaves.h>
-#include <manipulators/PlaneViewCore.h>
+#include <manipulators/TopDownView.h>
 
 class VornHUD;
 class VornToolBar;
@@ -41,7 +41,7 @@ namespace planedit {
 class PlanTables;
 }
 
-class KVO_pl_MAN : public PlaneViewCore {
+class KVO_pl_MAN : public TopDownView {
  public:
   // Half extents below this are not reached by zooming: the projection
   // must keep an area.
@@ -54,15 +54,10 @@ class KVO_pl_MAN : public PlaneViewCore {
 
   const char* className() const override { return "Drive"; }
 
-  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void setNode(osg::Node* node) override;
-  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  virtual void computeHomePosition();
   bool calcMovement() override;
 
-  void setOrthoScreenSize(const osg::Vec2f& size);
   // Poses the free view of the main view (key '1') so that switching to it
   // continues this view.
   void setViewManipulatorMatrix(osgViewer::View& view);
@@ -96,16 +91,14 @@ class KVO_pl_MAN : public PlaneViewCore {
   bool mayEndRun() const;
 
   // --- read access for the views and for checks ----------------------------
-  VornHUD* getHUD() const { return hud.get(); }
-  osg::Camera* getCamera() const { return camera.get(); }
   osg::Group* getSegmentGroup() const { return segmentGroup.get(); }
   osg::Group* getPlanGroup() const { return planGroup.get(); }
   osg::Group* getCarMarkerGroup() const { return carMarkerGroup.get(); }
   osg::Switch* getGridSwitch() const { return gridSwitch.get(); }
   osg::Group* getHudGroup() const { return hudGroup.get(); }
   osg::Node* getModelsChild() const { return modelsChild.get(); }
-  float getHalfWidth() const { return orthoHalfWidth; }
-  float getHalfHeight() const { return orthoHalfHeight; }
+  float getHalfWidth() const { return orthoHalfSize.x(); }
+  float getHalfHeight() const { return orthoHalfSize.y(); }
   float getCarMarkerSize() const { return carMarkerSize; }
   double getHeading() const { return heading; }
   double getCurX() const { return curX; }
@@ -139,25 +132,32 @@ class KVO_pl_MAN : public PlaneViewCore {
   // Life cycle steps.
   void readParameters();
   void readSceneFiles();
-  void buildHud(osg::Switch* huds);
+  // The tool bars and point boxes on a display just hung.
+  void buildHud();
   void createToolBars();
   void removeToolBars();
   void loadNetworkDrawing();
-  void takeCamera(osgGA::GUIActionAdapter& aa);
   std::string sceneFile(const char* extension) const;
   // Marks the table of f as not holding its file when the file is there
   // but its reader did not read it.
   void noteRead(planedit::SceneFile f, const std::string& path, bool read);
 
   // Event steps.
+  void homeExtentsTaken() override;
+  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-  bool commonTail(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool moveEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void snapPointer(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-  void zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-  void toolBarsAndDrawing(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa, int button);
   bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool keyUp(int key);
+  void zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  void toolBarsAndDrawing(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa, int button);
+
   void toggleHelp();
   void runProfileDialog();
   void runParameterDialog();
@@ -178,16 +178,10 @@ class KVO_pl_MAN : public PlaneViewCore {
   // The view.
   double heading;
   bool moveUp, moveDown, moveRight, moveLeft, zoomIn, zoomOut, turnLeft, turnRight;
-  osg::ref_ptr<osg::Camera> camera;
-  float orthoHalfWidth, orthoHalfHeight;
-  float homeHalfWidth, homeHalfHeight;
-  float prevHalfWidth, prevHalfHeight;
-  osg::Vec3f prevViewEye, viewEye;
   float carMarkerSize;
 
   // Scene-graph furniture.
   osg::ref_ptr<osg::Group> modelsChild;
-  osg::ref_ptr<VornHUD> hud;
   osg::ref_ptr<osg::Group> segmentGroup;
   osg::ref_ptr<osg::Switch> gridSwitch;
   double gridStep;

@@ -12,7 +12,7 @@
 #include <osg/Vec2f>
 #include <osg/Vec3f>
 
-#include <manipulators/PlaneViewCore.h>
+#include <manipulators/TopDownView.h>
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignMarks.h>
 #include <manipulators/SignState.h>
@@ -46,7 +46,7 @@ osg::Vec2f znZoomRectHalfSize(double w, double h, double aspect);
 
 }  // namespace signedit
 
-class KVO_zn_MAN : public PlaneViewCore {
+class KVO_zn_MAN : public TopDownView {
  public:
   // Half extents below this are not reached by zooming: the projection
   // must keep an area, and the editor divides by the half height.
@@ -61,19 +61,10 @@ class KVO_zn_MAN : public PlaneViewCore {
 
   const char* className() const override { return "Znak"; }
 
-  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void setNode(osg::Node* node) override;
-  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  // Home 100 above the scene's centre looking down; home and current half
-  // sizes from the camera's orthographic box (height 3/4 of the width).
-  virtual void computeHomePosition();
   bool calcMovement() override;
 
-  // The camera's orthographic box (-w, w, -h, h, -100, 1000) when a camera
-  // is held; a box without area is not set.
-  void setOrthoScreenSize(const osg::Vec2f& halfSize);
   // Levels 1 and 2 show 300 and 100 to each side, any other 1000; the
   // height follows the viewport.
   void switchZoomLevel(int level);
@@ -128,8 +119,6 @@ class KVO_zn_MAN : public PlaneViewCore {
   bool getMoveFlag(MoveFlag flag) const { return moveFlags[flag] != 0; }
 
   osg::Group* getModelsChild() const { return modelsChild.get(); }
-  VornHUD* getHUD() const { return editorHud.get(); }
-  osg::Camera* getCamera() const { return camera.get(); }
   const osg::Vec2f& getHalfSize() const { return orthoHalfSize; }
   const osg::Vec2f& getHomeHalfSize() const { return homeHalfSize; }
   const osg::Vec2f& getPrevHalfSize() const { return prevHalfSize; }
@@ -142,15 +131,19 @@ class KVO_zn_MAN : public PlaneViewCore {
   ~KVO_zn_MAN() override;
 
  private:
-  void takeCamera(osgGA::GUIActionAdapter& aa);
   bool moveKey(int key, bool down);
-  // The branches of handle(): frame (first frame, prompt, mode 113, rubber
-  // band, pick mark), mouse motion and the release (SignRelease.cpp).
-  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  // The steps of handle(): frame (first frame, prompt, mode 113, rubber
+  // band, pick mark), the push that starts a rectangle, the keys and the
+  // release (SignRelease.cpp); mouse motion is the base's mouse step.
+  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void firstFrame();
   void moveMarkerTo113();
   void pickMarkStep();
-  bool mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) { return mouseStep(ea, aa); }
   bool release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   void rectangleRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   // The key-down commands (dispatch in SignKeys.cpp).
@@ -159,11 +152,12 @@ class KVO_zn_MAN : public PlaneViewCore {
   signedit::SignEditorState znState;
   signedit::SignWork znWork;
   std::uint8_t moveFlags[kMoveFlags] = {};
-  osg::ref_ptr<VornHUD> editorHud;
-  osg::Vec3f savedCentre, centreCopy;
+  // The names the key and release steps know the base's display and
+  // centres by: savedCentre is the previous centre, centreCopy the current.
+  osg::ref_ptr<VornHUD>& editorHud = hud;
+  osg::Vec3f& savedCentre = prevCentre;
+  osg::Vec3f& centreCopy = viewCentre;
   bool zoomWindow = false;
-  osg::ref_ptr<osg::Camera> camera;
-  osg::Vec2f orthoHalfSize, homeHalfSize, prevHalfSize;
   int zoomLevel = 0;
   osg::ref_ptr<osg::Group> modelsChild;
   double bandAnchorX = 0.0, bandAnchorY = 0.0;

@@ -137,40 +137,34 @@ void KVO_pl_MAN::setIndicator(const char* text) {
   if (hud.valid()) hud->addText("Tintersection", 1000, 700, text, kRed, 32);
 }
 
-bool KVO_pl_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  switch (ea.getEventType()) {
-    case GA::FRAME:
-      frameStep(ea, aa);
-      return false;
-    case GA::RESIZE:
-      init(ea, aa);
-      aa.requestRedraw();
-      return true;
-    default:
-      break;
+bool KVO_pl_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  frameStep(ea, aa);
+  return false;
+}
+
+bool KVO_pl_MAN::pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (!tooltipShown && (zoomBoxMode || areaMode) && hud.valid()) {
+    hud->setWindowSize(ea.getWindowWidth(), ea.getWindowHeight());
+    hud->setStartRect(ea.getX(), ea.getY());
   }
-  if (ea.getHandled()) return false;
-  switch (ea.getEventType()) {
-    case GA::PUSH:
-      if (!tooltipShown && (zoomBoxMode || areaMode) && hud.valid()) {
-        hud->setWindowSize(ea.getWindowWidth(), ea.getWindowHeight());
-        hud->setStartRect(ea.getX(), ea.getY());
-      }
-      return commonTail(ea, aa);
-    case GA::DRAG:
-      return commonTail(ea, aa);
-    case GA::MOVE:
-      snapPointer(ea, aa);
-      return commonTail(ea, aa);
-    case GA::RELEASE:
-      return release(ea, aa);
-    case GA::KEYDOWN:
-      return keyDown(ea, aa);
-    case GA::KEYUP:
-      return keyUp(ea.getKey());
-    default:
-      return false;
-  }
+  return mouseStep(ea, aa);
+}
+
+bool KVO_pl_MAN::moveEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  snapPointer(ea, aa);
+  return mouseStep(ea, aa);
+}
+
+bool KVO_pl_MAN::releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  return release(ea, aa);
+}
+
+bool KVO_pl_MAN::keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  return keyDown(ea, aa);
+}
+
+bool KVO_pl_MAN::keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) {
+  return keyUp(ea.getKey());
 }
 
 void KVO_pl_MAN::frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
@@ -191,13 +185,6 @@ void KVO_pl_MAN::frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAda
   if (calcMovement()) aa.requestRedraw();
   if ((moveUp || moveDown || moveRight || moveLeft || zoomIn || zoomOut || turnLeft || turnRight) && view)
     setViewManipulatorMatrix(*view);
-}
-
-bool KVO_pl_MAN::commonTail(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  addMouseEvent(ea);
-  aa.requestContinuousUpdate(true);
-  if (calcMovement()) aa.requestRedraw();
-  return true;
 }
 
 void KVO_pl_MAN::snapPointer(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
@@ -228,7 +215,7 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   if (button == GA::RIGHT_MOUSE_BUTTON && bldEditor.canDelete()) {
     planedit::BuildingEditor::Context c = bldContext();
     bldEditor.deleteSelected(c);
-    return commonTail(ea, aa);
+    return mouseStep(ea, aa);
   }
   if (button == GA::RIGHT_MOUSE_BUTTON && hud.valid()) hud->clearText("Tintersection");
   if (button == GA::LEFT_MOUSE_BUTTON) {
@@ -255,7 +242,7 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     if (bldEditor.selectWaits()) {
       if (bldEditor.bldPickEnabled && getWorldCoord(ea.getX(), ea.getY(), wx, wy, view))
         bldEditor.select(c, wx, wy);
-      return commonTail(ea, aa);
+      return mouseStep(ea, aa);
     }
   }
   if (startPosMode && !bldEditor.bldMode && !zoomBoxMode && !streetDrawMode && !areaMode) {
@@ -290,7 +277,7 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   } else {
     toolBarsAndDrawing(ea, aa, button);
   }
-  return commonTail(ea, aa);
+  return mouseStep(ea, aa);
 }
 
 void KVO_pl_MAN::zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
@@ -301,27 +288,27 @@ void KVO_pl_MAN::zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIAct
     return;
   }
   osgViewer::View* view = viewOf(aa);
-  prevViewEye = viewEye;
-  prevHalfWidth = orthoHalfWidth;
-  prevHalfHeight = orthoHalfHeight;
+  prevCentre = viewCentre;
+  prevHalfSize.x() = orthoHalfSize.x();
+  prevHalfSize.y() = orthoHalfSize.y();
   double x1, y1, x2, y2;
   if (!getWorldCoord(start.x(), start.y(), x1, y1, view) || !getWorldCoord(ea.getX(), ea.getY(), x2, y2, view)) {
     hud->resetRectangle();
     return;
   }
-  const double a = orthoHalfHeight > 0 ? orthoHalfWidth / orthoHalfHeight : 4.0 / 3.0;
+  const double a = orthoHalfSize.y() > 0 ? orthoHalfSize.x() / orthoHalfSize.y() : 4.0 / 3.0;
   const double dx = std::fabs(x2 - x1), dy = std::fabs(y2 - y1);
   if (a * dy > dx) {
-    orthoHalfHeight = static_cast<float>(dy / 2);
-    orthoHalfWidth = static_cast<float>(a * orthoHalfHeight);
+    orthoHalfSize.y() = static_cast<float>(dy / 2);
+    orthoHalfSize.x() = static_cast<float>(a * orthoHalfSize.y());
   } else {
-    orthoHalfWidth = static_cast<float>(dx / 2);
-    orthoHalfHeight = static_cast<float>(orthoHalfWidth / a);
+    orthoHalfSize.x() = static_cast<float>(dx / 2);
+    orthoHalfSize.y() = static_cast<float>(orthoHalfSize.x() / a);
   }
-  setOrthoScreenSize(osg::Vec2f(orthoHalfWidth, orthoHalfHeight));
+  setOrthoScreenSize(orthoHalfSize);
   eye.x() = (x1 + x2) / 2;
   eye.y() = (y1 + y2) / 2;
-  viewEye = eye;
+  viewCentre = eye;
   zoomBoxMode = false;
   hud->resetRectangle();
   if (view) setViewManipulatorMatrix(*view);
@@ -447,11 +434,10 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
       return true;
     case 'q': dumpBuildings(); return true;
     case 'p':
-      eye = prevViewEye;
-      viewEye = prevViewEye;
-      orthoHalfWidth = prevHalfWidth;
-      orthoHalfHeight = prevHalfHeight;
-      setOrthoScreenSize(osg::Vec2f(orthoHalfWidth, orthoHalfHeight));
+      eye = prevCentre;
+      viewCentre = prevCentre;
+      orthoHalfSize = prevHalfSize;
+      setOrthoScreenSize(orthoHalfSize);
       return true;
     case 'z':
       zoomBoxMode = !zoomBoxMode;
