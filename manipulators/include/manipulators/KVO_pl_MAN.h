@@ -1,8 +1,9 @@
 #pragma once
 // The plan editor: a top-down orthographic view of a scene in which the
 // author draws streets, puts the user car's start positions and saves the
-// scene files. The tables it edits are planedit::PlanTables::shared(); the
-// instance holds the view, its scene-graph furniture and the editor's modes.
+// scene files. It is given the tables it edits (the sign editor shares
+// them) and the scene parameters it reads; the instance holds the view, its
+// scene-graph furniture and the editor's modes.
 //
 // Events: the frame picks the plan point under the mouse and moves the
 // view while a movement key is held; clicks draw streets, place start
@@ -48,7 +49,9 @@ class KVO_pl_MAN : public TopDownView {
   static constexpr float kMinHalfExtent = 0.5f;
 
   // loadScene 1 edits the scene named by the parameters (its files are
-  // read), 0 starts a new one.
+  // read), 0 starts a new one. tables and parm must outlive the editor.
+  KVO_pl_MAN(planedit::PlanTables& tables, Kvo1ParmClass& parm, bool viewOnly, int loadScene);
+  // The same over the World's tables and the library's parameters.
   KVO_pl_MAN(bool viewOnly, int loadScene);
   KVO_pl_MAN(const KVO_pl_MAN& other, const osg::CopyOp& op = osg::CopyOp::SHALLOW_COPY);
 
@@ -174,6 +177,7 @@ class KVO_pl_MAN : public TopDownView {
   osgViewer::View* viewOf(osgGA::GUIActionAdapter& aa) const;
 
   planedit::PlanTables& tables;
+  Kvo1ParmClass& parm;
 
   // The view.
   double heading;

@@ -2,8 +2,9 @@
 // The sign editor: a top-down orthographic view of the scene in which the
 // author places signs, marks and routes. It pans and zooms like the plan
 // editor and keeps its working state in one SignEditorState, which every
-// construction starts afresh. The tables it edits are the plan editor's
-// (planedit::PlanTables::shared()); it never saves them itself.
+// construction starts afresh. It is given the tables it edits (the plan
+// editor's, which it never saves itself) and the scene parameters it sizes
+// lanes and labels by.
 #include <cstdint>
 #include <memory>
 
@@ -56,6 +57,9 @@ class KVO_zn_MAN : public TopDownView {
   enum MoveFlag { PanNorth = 0, PanSouth, PanEast, PanWest, ZoomIn, ZoomOut, kMoveFlags };
 
   // editExisting 1 edits the scene of the parameters, 0 starts a new one.
+  // tables must outlive the editor.
+  KVO_zn_MAN(planedit::PlanTables& tables, std::shared_ptr<Kvo1ParmClass> parm, int editExisting);
+  // The same over the World's tables with parameters of its own.
   explicit KVO_zn_MAN(int editExisting);
   KVO_zn_MAN(const KVO_zn_MAN& other, const osg::CopyOp& op = osg::CopyOp::SHALLOW_COPY);
 
@@ -149,6 +153,7 @@ class KVO_zn_MAN : public TopDownView {
   // The key-down commands (dispatch in SignKeys.cpp).
   bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
 
+  planedit::PlanTables& tables;
   signedit::SignEditorState znState;
   signedit::SignWork znWork;
   std::uint8_t moveFlags[kMoveFlags] = {};

@@ -103,8 +103,12 @@ TopDownView::Policy planPolicy() {
 }  // namespace
 
 KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
+    : KVO_pl_MAN(planedit::PlanTables::shared(), kvo01man::libraryParm(), viewOnlyIn, loadSceneIn) {}
+
+KVO_pl_MAN::KVO_pl_MAN(planedit::PlanTables& tablesIn, Kvo1ParmClass& parmIn, bool viewOnlyIn, int loadSceneIn)
     : TopDownView(planPolicy()),
-      tables(planedit::PlanTables::shared()),
+      tables(tablesIn),
+      parm(parmIn),
       heading(0.0),
       moveUp(false), moveDown(false), moveRight(false), moveLeft(false),
       zoomIn(false), zoomOut(false), turnLeft(false), turnRight(false),
@@ -157,7 +161,7 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
       TukSysClass::tukBox(3, 0, 1, "mousecoords.txt (is no regular file: the editor keeps no drawing log)");
   }
   if (loadScene == 1) {
-    kvo01man::libraryParm().KVOflagParm();
+    parm.KVOflagParm();
     noteRead(planedit::SceneFile::Network, sceneFile(".kvo1"), planedit::PLreadST(t, 1, sceneFile(".kvo1")) == 0);
   }
   t.l_uref = 0;
@@ -175,6 +179,7 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
 KVO_pl_MAN::KVO_pl_MAN(const KVO_pl_MAN& o, const osg::CopyOp& op)
     : osg::Object(o, op), osg::Callback(o, op), TopDownView(o, op),
       tables(o.tables),
+      parm(o.parm),
       heading(o.heading),
       moveUp(o.moveUp), moveDown(o.moveDown), moveRight(o.moveRight), moveLeft(o.moveLeft),
       zoomIn(o.zoomIn), zoomOut(o.zoomOut), turnLeft(o.turnLeft), turnRight(o.turnRight),
@@ -207,7 +212,6 @@ KVO_pl_MAN::~KVO_pl_MAN() {
 }
 
 void KVO_pl_MAN::readParameters() {
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   planedit::plResetBuildingSettings(tables, parm);
   planedit::plInitBuildingKinds(tables, parm, loadScene);
 }
@@ -221,7 +225,6 @@ bool KVO_pl_MAN::mayEndRun() const {
 }
 
 std::string KVO_pl_MAN::sceneFile(const char* extension) const {
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   return std::string(parm.sceneName) + extension;
 }
@@ -309,14 +312,13 @@ void KVO_pl_MAN::loadNetworkDrawing() {
   planedit::plMakeUref(tables);
   drawKerbLines();
   bool empty = false;
-  if (planedit::PLreadBld(tables, kvo01man::libraryParm(), planGroup.get(), sceneFile(".kvo2"), &empty) == 0)
+  if (planedit::PLreadBld(tables, parm, planGroup.get(), sceneFile(".kvo2"), &empty) == 0)
     bldFileRead = true;
   noteRead(planedit::SceneFile::Buildings, sceneFile(".kvo2"), bldFileRead || empty);
   bldEditor.bldPickEnabled = true;
 }
 
 void KVO_pl_MAN::drawKerbLines() {
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   planedit::drawKerbLines(tables, planGroup.get(), parm.laneWidth(), parm.edgeWidth);
 }

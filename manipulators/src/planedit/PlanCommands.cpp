@@ -24,7 +24,6 @@
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
 
-#include "libparm/LibraryParm.h"
 
 namespace {
 
@@ -248,7 +247,6 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   if (startPosMode && !bldEditor.bldMode && !zoomBoxMode && !streetDrawMode && !areaMode) {
     double wx, wy;
     if (getObjectCoord(ea.getX(), ea.getY(), wx, wy, view) && tables.l_car < 9) {
-      Kvo1ParmClass& parm = kvo01man::libraryParm();
       parm.KVOflagParm();
       // A click beside no street places nothing (no start at the origin).
       if (planedit::placeCarPosition(tables, parm.laneWidth(), wx, wy) && carMarkerGroup.valid())
@@ -389,11 +387,10 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     case GA::KEY_F7: keyF7(); return true;
     case GA::KEY_F8:
       {
-        Kvo1ParmClass& parm = kvo01man::libraryParm();
         parm.KVOflagParm();
         // The roadside objects are laid while the buildings' zones stand.
         if (!planedit::PLbldTrees(tables, parm, planGroup.get(),
-                                  [&parm](planedit::PlanTables& t) { planedit::plFillBbi(t, parm); }))
+                                  [this](planedit::PlanTables& t) { planedit::plFillBbi(t, parm); }))
           TukSysClass::tukBox0("PLman02: NO^^^ write bld-tree");
       }
       return true;
@@ -430,7 +427,7 @@ bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
       }
       return true;
     case 'r':
-      planedit::PLredrawAllBldHud(tables, kvo01man::libraryParm(), planGroup.get());
+      planedit::PLredrawAllBldHud(tables, parm, planGroup.get());
       return true;
     case 'q': dumpBuildings(); return true;
     case 'p':
@@ -499,7 +496,6 @@ void KVO_pl_MAN::toggleHelp() {
 
 void KVO_pl_MAN::runParameterDialog() {
   runDialog("kwb03.exe");
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   if (parm.KVOreadParm(3) != 0) return;
   tables.sta_len = parm.sta_len;
   tables.sta_wid = parm.sta_wid;
@@ -576,7 +572,7 @@ void KVO_pl_MAN::keyF6() {
 }
 
 planedit::BuildingEditor::Context KVO_pl_MAN::bldContext() {
-  return planedit::BuildingEditor::Context{tables, kvo01man::libraryParm(), planGroup.get(), hud.get(), curX, curY};
+  return planedit::BuildingEditor::Context{tables, parm, planGroup.get(), hud.get(), curX, curY};
 }
 
 void KVO_pl_MAN::keyF7() {

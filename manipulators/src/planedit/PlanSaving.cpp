@@ -22,7 +22,6 @@
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
 
-#include "libparm/LibraryParm.h"
 #include "planedit/PlanIo.h"
 
 namespace planedit {
@@ -47,7 +46,6 @@ void KVO_pl_MAN::keyF12() {
   drawnLines.clear();
   t.networkReady = true;
   showFKeys("F12 OK");
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   planedit::plCreateLights(t, parm.laneWidth());
   showFKeys("F12 OK");
@@ -187,7 +185,6 @@ void KVO_pl_MAN::keyF10() {
     hud->setRubberBand(false);
     hud->clearText("Tintersection");
   }
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   Kvo2ParmClass parm2;
   if (!planedit::PLautoMakeBld(tables, parm, parm2, planGroup.get())) return;

@@ -70,17 +70,22 @@ TopDownView::Policy signPolicy() {
 }  // namespace
 
 KVO_zn_MAN::KVO_zn_MAN(int editExisting)
+    : KVO_zn_MAN(planedit::PlanTables::shared(), std::make_shared<Kvo1ParmClass>(), editExisting) {}
+
+KVO_zn_MAN::KVO_zn_MAN(planedit::PlanTables& tablesIn, std::shared_ptr<Kvo1ParmClass> parm, int editExisting)
     : TopDownView(signPolicy()),
-      znParm(std::make_shared<Kvo1ParmClass>()), znParm2(std::make_shared<Kvo2ParmClass>()) {
+      tables(tablesIn),
+      znParm(std::move(parm)), znParm2(std::make_shared<Kvo2ParmClass>()) {
   // The route display of an earlier run would show routes of another scene.
   std::remove(kvo::nativePath("routshow.txt").c_str());
   signedit::znResetState(znState, editExisting);
   // Courtyard entrances found on their building are counted afresh.
-  planedit::PlanTables::shared().dvorOnBld = 0;
+  tables.dvorOnBld = 0;
 }
 
 KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
     : osg::Object(o, op), osg::Callback(o, op), TopDownView(o, op),
+      tables(o.tables),
       znState(o.znState),
       znWork(o.znWork),
       zoomWindow(o.zoomWindow),
@@ -212,7 +217,7 @@ bool KVO_zn_MAN::keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
 
 void KVO_zn_MAN::firstFrame() {
   signedit::SignEditorState& s = znState;
-  planedit::PlanTables& t = planedit::PlanTables::shared();
+  planedit::PlanTables& t = tables;
   s.znSavedPostBaseZ = s.znPostBaseZ;
   s.znSavedSignZ = s.znSignZ;
   s.znSavedSign2Z = s.znSign2Z;
@@ -247,7 +252,7 @@ void KVO_zn_MAN::firstFrame() {
 }
 
 void KVO_zn_MAN::moveMarkerTo113() {
-  planedit::PlanTables& t = planedit::PlanTables::shared();
+  planedit::PlanTables& t = tables;
   signedit::SignMarkContext m = markContext();
   const ViewPickState& pick = ViewPickState::instance();
   int kind = 0, number = 0;
@@ -364,7 +369,7 @@ bool KVO_zn_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
 }
 
 signedit::SignMarkContext KVO_zn_MAN::markContext() {
-  signedit::SignMarkContext c{znState, planedit::PlanTables::shared()};
+  signedit::SignMarkContext c{znState, tables};
   c.modelsChild = modelsChild.get();
   c.sceneRootGroup = node.valid() ? node->asGroup() : nullptr;
   c.hud = editorHud.get();
