@@ -109,15 +109,15 @@ class KVO_pl_MAN : public TopDownView {
   double getPrevX() const { return prevX; }
   double getPrevY() const { return prevY; }
   bool isPiecePending() const { return piecePending != 0; }
-  bool isStreetDrawMode() const { return streetDrawMode; }
-  bool isZoomBoxMode() const { return zoomBoxMode; }
-  bool isAreaMode() const { return areaMode; }
-  bool isStartPosMode() const { return startPosMode; }
+  bool isStreetDrawMode() const { return modeOn(Mode::StreetDrawing); }
+  bool isZoomBoxMode() const { return modeOn(Mode::ZoomRectangle); }
+  bool isAreaMode() const { return modeOn(Mode::AreaRectangles); }
+  bool isStartPosMode() const { return modeOn(Mode::StartPositions); }
   bool isBuildingMode() const { return bldEditor.bldMode; }
   const planedit::BuildingEditor& getBuildingEditor() const { return bldEditor; }
   bool isHelpShown() const { return helpShown; }
   bool isTooltipShown() const { return tooltipShown; }
-  int getSnapMode() const { return snapMode; }
+  int getSnapMode() const { return static_cast<int>(snap); }
   int getLeftBarValue() const { return leftBarValue; }
   int getRightBarValue() const { return rightBarValue; }
   int getBottomBarValue() const { return bottomBarValue; }
@@ -132,6 +132,23 @@ class KVO_pl_MAN : public TopDownView {
   ~KVO_pl_MAN() override;
 
  private:
+  // The editor's modes, named as the rows that show them. Street drawing
+  // and the start positions may be on together; the zoom and area
+  // rectangles lie over either. The building editor (F6) keeps its own.
+  enum class Mode : unsigned {
+    StreetDrawing = 1,   // F5, "Street drawing"
+    StartPositions = 2,  // F7, "Start positions of the car"
+    ZoomRectangle = 4,   // 'z': the next rectangle is zoomed into
+    AreaRectangles = 8,  // '.': rectangles of the parking areas
+  };
+  // What 'a' snaps the pointer to: "No snap", "X  snap", "Y  snap", "Cr snap".
+  enum class Snap { None, X, Y, Cross };
+  bool modeOn(Mode m) const { return (modes & static_cast<unsigned>(m)) != 0; }
+  void setMode(Mode m, bool value) {
+    if (value) modes |= static_cast<unsigned>(m);
+    else modes &= ~static_cast<unsigned>(m);
+  }
+
   // Life cycle steps.
   void readParameters();
   void readSceneFiles();
@@ -167,6 +184,18 @@ class KVO_pl_MAN : public TopDownView {
   void toggleStreetDrawing();
   void keyF6();
   void keyF7();
+  void keyF8();
+  // The key handlers that are more than one call.
+  void moveBuildingOrProfile();
+  void rotateBuilding();
+  void quarterTurnBuilding();
+  void deleteKey();
+  void copyBuilding(bool withStreet);
+  void previousView();
+  void toggleZoomRectangle();
+  void toggleGrid();
+  void nextSnap();
+  void backSpaceKey();
   // The building editor's loan of the editor's tables, plan and display.
   planedit::BuildingEditor::Context bldContext();
   void toggleRoadKind(int kind);
@@ -208,9 +237,11 @@ class KVO_pl_MAN : public TopDownView {
   // Modes.
   bool viewOnly;
   int loadScene;
-  bool streetDrawMode, zoomBoxMode, areaMode, helpShown, tooltipShown;
-  int snapMode, snapPixels;
-  bool startPosMode, autoBldDone, autoBldZone, fkeysShown;
+  unsigned modes;
+  bool helpShown, tooltipShown;
+  Snap snap;
+  int snapPixels;
+  bool autoBldDone, autoBldZone, fkeysShown;
   planedit::BuildingEditor bldEditor;
   std::int16_t specCP;
   planedit::RoadKinds kinds;

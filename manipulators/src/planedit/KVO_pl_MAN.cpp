@@ -120,9 +120,9 @@ KVO_pl_MAN::KVO_pl_MAN(planedit::PlanTables& tablesIn, Kvo1ParmClass& parmIn, bo
       pieceLeftValue(0), pieceRightValue(0), pieceBottomValue(0),
       viewOnly(viewOnlyIn),
       loadScene(loadSceneIn),
-      streetDrawMode(false), zoomBoxMode(false), areaMode(false), helpShown(false), tooltipShown(false),
-      snapMode(0), snapPixels(5),
-      startPosMode(false), autoBldDone(false), autoBldZone(false), fkeysShown(false),
+      modes(0), helpShown(false), tooltipShown(false),
+      snap(Snap::None), snapPixels(5),
+      autoBldDone(false), autoBldZone(false), fkeysShown(false),
       specCP(0),
       ftFilePresent(false),
       bldFileRead(false),
@@ -193,10 +193,10 @@ KVO_pl_MAN::KVO_pl_MAN(const KVO_pl_MAN& o, const osg::CopyOp& op)
       pieceLeftValue(o.pieceLeftValue), pieceRightValue(o.pieceRightValue), pieceBottomValue(o.pieceBottomValue),
       mouseLog(o.mouseLog),
       viewOnly(o.viewOnly), loadScene(o.loadScene),
-      streetDrawMode(o.streetDrawMode), zoomBoxMode(o.zoomBoxMode), areaMode(o.areaMode),
+      modes(o.modes),
       helpShown(o.helpShown), tooltipShown(o.tooltipShown),
-      snapMode(o.snapMode), snapPixels(o.snapPixels),
-      startPosMode(o.startPosMode), autoBldDone(o.autoBldDone), autoBldZone(o.autoBldZone),
+      snap(o.snap), snapPixels(o.snapPixels),
+      autoBldDone(o.autoBldDone), autoBldZone(o.autoBldZone),
       fkeysShown(o.fkeysShown), bldEditor(o.bldEditor),
       specCP(o.specCP), kinds(o.kinds), ftFilePresent(o.ftFilePresent), bldFileRead(o.bldFileRead),
       monitorHeight(o.monitorHeight), tablesAllocated(o.tablesAllocated), networkSaved(o.networkSaved),
@@ -373,7 +373,7 @@ void KVO_pl_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
                   osg::Vec3d(0, 1, 0));
   aa.requestContinuousUpdate(false);
   flushMouseEventStack();
-  areaMode = false;
+  setMode(Mode::AreaRectangles, false);
   osg::ref_ptr<osg::Node> corner = kvo::readNodeFile(kvo::nativePath("_kvo_data/X-zero.ive"));
   if (!corner.valid()) {
     TukSysClass::tukBox0("PLMAN01 (init): Cannot attach X-zero.ive");

@@ -191,7 +191,7 @@ void KVO_pl_MAN::keyF10() {
   if (!autoBldZone) autoBldDone = true;
   autoBldZone = false;
   bldEditor.bldPickEnabled = true;
-  streetDrawMode = false;
+  setMode(Mode::StreetDrawing, false);
   if (hud.valid()) {
     hud->clearText("FKeys");
     hud->clearText("editmode");
@@ -200,24 +200,24 @@ void KVO_pl_MAN::keyF10() {
 }
 
 void KVO_pl_MAN::startEditRectangles(int kind) {
-  areaMode = true;
+  setMode(Mode::AreaRectangles, true);
   if (hud.valid()) hud->resetRectangle();
   TukSysClass::tukBox(106, 0, 2, "");
   areaFile.start(kind);
 }
 
 void KVO_pl_MAN::addRectangle(double x1, double y1, double x2, double y2) {
-  if (!areaMode) return;
+  if (!modeOn(Mode::AreaRectangles)) return;
   areaFile.add(x1, y1, x2, y2);
   if (autoBldZone) {
-    areaMode = false;
+    setMode(Mode::AreaRectangles, false);
     if (hud.valid()) hud->resetRectangle();
     areaFile.close();
     TukSysClass::tukBox(109, 0, 2, "");
     return;
   }
   if (TukSysClass::tukBox(107, 1, 3, "") == 0) {
-    areaMode = false;
+    setMode(Mode::AreaRectangles, false);
     if (hud.valid()) hud->resetRectangle();
     areaFile.close();
   }
