@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
-#include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildingEditor.h>
@@ -23,6 +21,7 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
+#include "dialogs/EditorDialog.h"
 
 
 namespace {
@@ -117,13 +116,6 @@ double snapTo(double v, double step, double& remainder) {
     remainder = v - m * step;
   }
   return m * step;
-}
-
-// An outside dialog program of the working folder, waited for; its answer
-// file, when it has one, is removed first.
-void runDialog(const char* program, const char* answerFile = "") {
-  if (kvo::runDialog(program, {}, answerFile).outcome == kvo::DialogRun::Missing)
-    std::cout << "PLman: " << program << " not found" << std::endl;
 }
 
 }  // namespace
@@ -533,7 +525,7 @@ void KVO_pl_MAN::toggleHelp() {
 }
 
 void KVO_pl_MAN::runParameterDialog() {
-  runDialog("kwb03.exe");
+  kvo01man::runEditorDialog("kwb03.exe");
   if (parm.KVOreadParm(3) != 0) return;
   tables.sta_len = parm.sta_len;
   tables.sta_wid = parm.sta_wid;
@@ -547,7 +539,7 @@ void KVO_pl_MAN::runParameterDialog() {
 }
 
 void KVO_pl_MAN::runProfileDialog() {
-  runDialog("kwb10.exe", "kwb10.out");
+  kvo01man::runEditorDialog("kwb10.exe", {}, "kwb10.out");
   specCP = 0;
   std::string line;
   if (kvo::readFileHead(kvo::nativePath("kwb10.out"), line, 79)) {

@@ -11,7 +11,6 @@
 
 #include <kvo/files.h>
 #include <kvo/lines.h>
-#include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanRoadside.h>
@@ -27,6 +26,7 @@
 #include <manipulators/SignRoutes.h>
 #include <manipulators/SignStops.h>
 #include <params/Kvo2ParmClass.h>
+#include "dialogs/EditorDialog.h"
 
 namespace signedit {
 
@@ -67,15 +67,6 @@ void stepLampMarkers(SignClickContext& c) {
   if (c.w.lamps.lampMarksShown || !c.m.sceneRootGroup) return;
   osg::ref_ptr<osg::MatrixTransform> marks = znShowFnrMarks(c.w.lamps);
   stepAddToRoot(c, marks.get());
-}
-
-// A dialog program of the working folder, waited for. One that is missing
-// or cannot start is named in message 1; false then.
-bool stepRunDialog(const char* name, const std::vector<std::string>& args = {}, const std::string& answer = {}) {
-  const kvo::DialogRun r = kvo::runDialog(name, args, answer);
-  if (r.outcome == kvo::DialogRun::Ran) return true;
-  TukSysClass::tukBox(1, 0, 1, name);
-  return false;
 }
 
 bool stepReadText(const char* file, std::string& text) {
@@ -165,7 +156,7 @@ void stepBillboard(SignClickContext& c) {
     stepBox55("znman02: cannot open file <kwb15a.out> for write.");
     return;
   }
-  const bool ran = stepRunDialog("kwb15.exe", {}, kStepKwb15Out);
+  const bool ran = kvo01man::runEditorDialog("kwb15.exe", {}, kStepKwb15Out);
   std::remove(kStepKwb15In);
   std::string text;
   if (!ran || !stepReadText(kStepKwb15Out, text)) return;
@@ -213,7 +204,7 @@ void stepLaneAttributes(SignClickContext& c, int mode) {
   kvo::writeFileAtomic(kStepKwb13In, znKwb13aText(shown));
 
   std::remove(kStepKwb13Obn);
-  if (!stepRunDialog("kwb13.exe", {}, kStepKwb13Out)) return;
+  if (!kvo01man::runEditorDialog("kwb13.exe", {}, kStepKwb13Out)) return;
 
   std::string text;
   if (kvo::fileExists(kStepKwb13Obn)) {
@@ -329,14 +320,14 @@ void stepCentreLineF2(SignClickContext& c, int mode) {
 // ---- line kind and style -----------------------------------------------
 
 void stepLineKind(SignClickContext& c) {
-  if (!stepRunDialog("kwb14.exe", {}, "kwb14.out")) return;
+  if (!kvo01man::runEditorDialog("kwb14.exe", {}, "kwb14.out")) return;
   if (!znReadKwb14Result(c.w.drawn, "kwb14.out")) return;
   c.w.drawn.drwToLd2 = 0;
   znSetMode(c.m.s, 85);
 }
 
 void stepLineStyle(SignClickContext& c) {
-  if (!stepRunDialog("kwb16.exe", {}, "kwb16.out")) return;
+  if (!kvo01man::runEditorDialog("kwb16.exe", {}, "kwb16.out")) return;
   DrawnLineState& d = c.w.drawn;
   short kind = d.drwKind, p1 = d.drwPar1, p2 = d.drwPar2, p3 = d.drwPar3, p4 = d.drwPar4, p5 = d.drwPar5;
   if (!znReadKwb16Result(&kind, &p1, &p2, &p3, &p4, &p5, "kwb16.out")) return;
@@ -478,7 +469,7 @@ void stepF2(SignClickContext& c) {
   const int mode = s.znMode;
   switch (mode) {
     case 107:
-      if (stepRunDialog("kwb17.exe")) planedit::plsetFTcur(t);
+      if (kvo01man::runEditorDialog("kwb17.exe")) planedit::plsetFTcur(t);
       break;
     case 102:
       stepBillboard(c);
@@ -567,7 +558,7 @@ void stepF2(SignClickContext& c) {
       break;
     case 30:
     case 31:
-      stepRunDialog("notepad", {"_kioafs.out"});
+      kvo01man::runEditorDialog("notepad", {"_kioafs.out"});
       break;
     case 23:
       znRemoveRouteLines(c.m.modelsChild);
@@ -595,7 +586,7 @@ void stepF2(SignClickContext& c) {
       break;
     }
     case 9:
-      if (!stepPickHeld(w)) stepRunDialog("kwb07.exe");
+      if (!stepPickHeld(w)) kvo01man::runEditorDialog("kwb07.exe");
       break;
     case 0:
       if (!stepPickHeld(w) && !w.stepZoomWindow) znSetMode(s, 21);
