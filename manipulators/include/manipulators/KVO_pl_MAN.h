@@ -1,8 +1,9 @@
 #pragma once
 // The plan editor: a top-down orthographic view of a scene in which the
 // author draws streets, puts the user car's start positions and saves the
-// scene files. The tables it edits are planedit::PlanTables::shared(); the
-// instance holds the view, its scene-graph furniture and the editor's modes.
+// scene files. It is given the tables it edits (the sign editor shares
+// them) and the scene parameters it reads; the instance holds the view, its
+// scene-graph furniture and the editor's modes.
 //
 // Events: the frame picks the plan point under the mouse and moves the
 // view while a movement key is held; clicks draw streets, place start
@@ -26,7 +27,7 @@
 #include <manipulators/PlanBuildingEditor.h>
 #include <manipulators/PlanDrawing.h>
 #include <manipulators/PlanSaves.h>
-#include <manipulators/PlaneViewCore.h>
+#include <manipulators/TopDownView.h>
 
 class VornHUD;
 class VornToolBar;
@@ -41,28 +42,25 @@ namespace planedit {
 class PlanTables;
 }
 
-class KVO_pl_MAN : public PlaneViewCore {
+class KVO_pl_MAN : public TopDownView {
  public:
   // Half extents below this are not reached by zooming: the projection
   // must keep an area.
   static constexpr float kMinHalfExtent = 0.5f;
 
   // loadScene 1 edits the scene named by the parameters (its files are
-  // read), 0 starts a new one.
+  // read), 0 starts a new one. tables and parm must outlive the editor.
+  KVO_pl_MAN(planedit::PlanTables& tables, Kvo1ParmClass& parm, bool viewOnly, int loadScene);
+  // The same over the World's tables and the library's parameters.
   KVO_pl_MAN(bool viewOnly, int loadScene);
   KVO_pl_MAN(const KVO_pl_MAN& other, const osg::CopyOp& op = osg::CopyOp::SHALLOW_COPY);
 
   const char* className() const override { return "Drive"; }
 
-  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void setNode(osg::Node* node) override;
-  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  virtual void computeHomePosition();
   bool calcMovement() override;
 
-  void setOrthoScreenSize(const osg::Vec2f& size);
   // Poses the free view of the main view (key '1') so that switching to it
   // continues this view.
   void setViewManipulatorMatrix(osgViewer::View& view);
@@ -96,16 +94,14 @@ class KVO_pl_MAN : public PlaneViewCore {
   bool mayEndRun() const;
 
   // --- read access for the views and for checks ----------------------------
-  VornHUD* getHUD() const { return hud.get(); }
-  osg::Camera* getCamera() const { return camera.get(); }
   osg::Group* getSegmentGroup() const { return segmentGroup.get(); }
   osg::Group* getPlanGroup() const { return planGroup.get(); }
   osg::Group* getCarMarkerGroup() const { return carMarkerGroup.get(); }
   osg::Switch* getGridSwitch() const { return gridSwitch.get(); }
   osg::Group* getHudGroup() const { return hudGroup.get(); }
   osg::Node* getModelsChild() const { return modelsChild.get(); }
-  float getHalfWidth() const { return orthoHalfWidth; }
-  float getHalfHeight() const { return orthoHalfHeight; }
+  float getHalfWidth() const { return orthoHalfSize.x(); }
+  float getHalfHeight() const { return orthoHalfSize.y(); }
   float getCarMarkerSize() const { return carMarkerSize; }
   double getHeading() const { return heading; }
   double getCurX() const { return curX; }
@@ -113,15 +109,15 @@ class KVO_pl_MAN : public PlaneViewCore {
   double getPrevX() const { return prevX; }
   double getPrevY() const { return prevY; }
   bool isPiecePending() const { return piecePending != 0; }
-  bool isStreetDrawMode() const { return streetDrawMode; }
-  bool isZoomBoxMode() const { return zoomBoxMode; }
-  bool isAreaMode() const { return areaMode; }
-  bool isStartPosMode() const { return startPosMode; }
+  bool isStreetDrawMode() const { return modeOn(Mode::StreetDrawing); }
+  bool isZoomBoxMode() const { return modeOn(Mode::ZoomRectangle); }
+  bool isAreaMode() const { return modeOn(Mode::AreaRectangles); }
+  bool isStartPosMode() const { return modeOn(Mode::StartPositions); }
   bool isBuildingMode() const { return bldEditor.bldMode; }
   const planedit::BuildingEditor& getBuildingEditor() const { return bldEditor; }
   bool isHelpShown() const { return helpShown; }
   bool isTooltipShown() const { return tooltipShown; }
-  int getSnapMode() const { return snapMode; }
+  int getSnapMode() const { return static_cast<int>(snap); }
   int getLeftBarValue() const { return leftBarValue; }
   int getRightBarValue() const { return rightBarValue; }
   int getBottomBarValue() const { return bottomBarValue; }
@@ -136,34 +132,70 @@ class KVO_pl_MAN : public PlaneViewCore {
   ~KVO_pl_MAN() override;
 
  private:
+  // The editor's modes, named as the rows that show them. Street drawing
+  // and the start positions may be on together; the zoom and area
+  // rectangles lie over either. The building editor (F6) keeps its own.
+  enum class Mode : unsigned {
+    StreetDrawing = 1,   // F5, "Street drawing"
+    StartPositions = 2,  // F7, "Start positions of the car"
+    ZoomRectangle = 4,   // 'z': the next rectangle is zoomed into
+    AreaRectangles = 8,  // '.': rectangles of the parking areas
+  };
+  // What 'a' snaps the pointer to: "No snap", "X  snap", "Y  snap", "Cr snap".
+  enum class Snap { None, X, Y, Cross };
+  bool modeOn(Mode m) const { return (modes & static_cast<unsigned>(m)) != 0; }
+  void setMode(Mode m, bool value) {
+    if (value) modes |= static_cast<unsigned>(m);
+    else modes &= ~static_cast<unsigned>(m);
+  }
+
   // Life cycle steps.
   void readParameters();
   void readSceneFiles();
-  void buildHud(osg::Switch* huds);
+  // The tool bars and point boxes on a display just hung.
+  void buildHud();
   void createToolBars();
   void removeToolBars();
   void loadNetworkDrawing();
-  void takeCamera(osgGA::GUIActionAdapter& aa);
   std::string sceneFile(const char* extension) const;
   // Marks the table of f as not holding its file when the file is there
   // but its reader did not read it.
   void noteRead(planedit::SceneFile f, const std::string& path, bool read);
 
   // Event steps.
+  void homeExtentsTaken() override;
+  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-  bool commonTail(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool moveEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void snapPointer(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-  void zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
-  void toolBarsAndDrawing(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa, int button);
   bool keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool keyUp(int key);
+  void zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  void toolBarsAndDrawing(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa, int button);
+
   void toggleHelp();
   void runProfileDialog();
   void runParameterDialog();
   void toggleStreetDrawing();
   void keyF6();
   void keyF7();
+  void keyF8();
+  // The key handlers that are more than one call.
+  void moveBuildingOrProfile();
+  void rotateBuilding();
+  void quarterTurnBuilding();
+  void deleteKey();
+  void copyBuilding(bool withStreet);
+  void previousView();
+  void toggleZoomRectangle();
+  void toggleGrid();
+  void nextSnap();
+  void backSpaceKey();
   // The building editor's loan of the editor's tables, plan and display.
   planedit::BuildingEditor::Context bldContext();
   void toggleRoadKind(int kind);
@@ -174,20 +206,15 @@ class KVO_pl_MAN : public PlaneViewCore {
   osgViewer::View* viewOf(osgGA::GUIActionAdapter& aa) const;
 
   planedit::PlanTables& tables;
+  Kvo1ParmClass& parm;
 
   // The view.
   double heading;
   bool moveUp, moveDown, moveRight, moveLeft, zoomIn, zoomOut, turnLeft, turnRight;
-  osg::ref_ptr<osg::Camera> camera;
-  float orthoHalfWidth, orthoHalfHeight;
-  float homeHalfWidth, homeHalfHeight;
-  float prevHalfWidth, prevHalfHeight;
-  osg::Vec3f prevViewEye, viewEye;
   float carMarkerSize;
 
   // Scene-graph furniture.
   osg::ref_ptr<osg::Group> modelsChild;
-  osg::ref_ptr<VornHUD> hud;
   osg::ref_ptr<osg::Group> segmentGroup;
   osg::ref_ptr<osg::Switch> gridSwitch;
   double gridStep;
@@ -210,9 +237,11 @@ class KVO_pl_MAN : public PlaneViewCore {
   // Modes.
   bool viewOnly;
   int loadScene;
-  bool streetDrawMode, zoomBoxMode, areaMode, helpShown, tooltipShown;
-  int snapMode, snapPixels;
-  bool startPosMode, autoBldDone, autoBldZone, fkeysShown;
+  unsigned modes;
+  bool helpShown, tooltipShown;
+  Snap snap;
+  int snapPixels;
+  bool autoBldDone, autoBldZone, fkeysShown;
   planedit::BuildingEditor bldEditor;
   std::int16_t specCP;
   planedit::RoadKinds kinds;

@@ -3,16 +3,12 @@
 // north at the top. Arrow keys pan, Page Up and Page Down zoom, a rubber
 // band zooms into a rectangle, Home and 'p' jump, 'g' follows the user car
 // at two fixed extents.
-#include <osg/Camera>
 #include <osg/Vec2f>
 #include <osg/Vec3f>
-#include <osg/observer_ptr>
 
-#include <manipulators/PlaneViewCore.h>
+#include <manipulators/TopDownView.h>
 
-class VornHUD;
-
-class KVO_up_MAN : public PlaneViewCore {
+class KVO_up_MAN : public TopDownView {
  public:
   // The smallest half extent that zooming in leaves: the projection must
   // keep an area.
@@ -23,52 +19,39 @@ class KVO_up_MAN : public PlaneViewCore {
 
   const char* className() const override { return "Drive"; }
 
-  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void setNode(osg::Node* node) override;
-  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  // Hides the base's overload, whose defaulted arguments would make a call
-  // without arguments ambiguous; the base's is still reached through a
-  // camera manipulator's pointer.
-  virtual void computeHomePosition();
 
-  void setOrthoScreenSize(const osg::Vec2f& size);
   void switchZoomLevel(int level);
   bool calcMovement() override;
 
   // Read access for the views that show it and for checks.
-  VornHUD* getHUD() const { return hud.get(); }
-  osg::Camera* getCamera() const { return camera.get(); }
-  float getHalfWidth() const { return halfWidth; }
-  float getHalfHeight() const { return halfHeight; }
-  float getHomeHalfWidth() const { return homeHalfWidth; }
-  float getHomeHalfHeight() const { return homeHalfHeight; }
+  float getHalfWidth() const { return orthoHalfSize.x(); }
+  float getHalfHeight() const { return orthoHalfSize.y(); }
+  float getHomeHalfWidth() const { return homeHalfSize.x(); }
+  float getHomeHalfHeight() const { return homeHalfSize.y(); }
   int getZoomLevel() const { return zoomLevel; }
   bool isZoomWindowMode() const { return zoomWindowMode; }
   bool isHelpShown() const { return helpShown; }
-  const osg::Vec3f& getSavedCenter() const { return savedCenter; }
-  const osg::Vec3f& getPreviousCenter() const { return previousCenter; }
+  const osg::Vec3f& getSavedCenter() const { return viewCentre; }
+  const osg::Vec3f& getPreviousCenter() const { return prevCentre; }
 
  protected:
   ~KVO_up_MAN() override;
 
  private:
-  void takeCamera(osgGA::GUIActionAdapter& aa);
+  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void toggleHelp();
   void zoomToWindow(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   bool setPanKey(int key, bool down);
 
   bool panNorth, panSouth, panEast, panWest;
   bool zoomIn, zoomOut;
-  osg::ref_ptr<VornHUD> hud;
-  osg::Vec3f previousCenter;
-  osg::Vec3f savedCenter;
   bool zoomWindowMode;
   bool helpShown;
-  osg::ref_ptr<osg::Camera> camera;
-  float halfWidth, halfHeight;
-  float homeHalfWidth, homeHalfHeight;
-  float previousHalfWidth, previousHalfHeight;
   int zoomLevel;
 };

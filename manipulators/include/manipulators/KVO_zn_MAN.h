@@ -2,8 +2,9 @@
 // The sign editor: a top-down orthographic view of the scene in which the
 // author places signs, marks and routes. It pans and zooms like the plan
 // editor and keeps its working state in one SignEditorState, which every
-// construction starts afresh. The tables it edits are the plan editor's
-// (planedit::PlanTables::shared()); it never saves them itself.
+// construction starts afresh. It is given the tables it edits (the plan
+// editor's, which it never saves itself) and the scene parameters it sizes
+// lanes and labels by.
 #include <cstdint>
 #include <memory>
 
@@ -12,7 +13,7 @@
 #include <osg/Vec2f>
 #include <osg/Vec3f>
 
-#include <manipulators/PlaneViewCore.h>
+#include <manipulators/TopDownView.h>
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignMarks.h>
 #include <manipulators/SignState.h>
@@ -49,7 +50,7 @@ osg::Vec2f znZoomRectHalfSize(double w, double h, double aspect);
 
 }  // namespace signedit
 
-class KVO_zn_MAN : public PlaneViewCore {
+class KVO_zn_MAN : public TopDownView {
  public:
   // Half extents below this are not reached by zooming: the projection
   // must keep an area, and the editor divides by the half height.
@@ -59,24 +60,18 @@ class KVO_zn_MAN : public PlaneViewCore {
   enum MoveFlag { PanNorth = 0, PanSouth, PanEast, PanWest, ZoomIn, ZoomOut, kMoveFlags };
 
   // editExisting 1 edits the scene of the parameters, 0 starts a new one.
+  // tables must outlive the editor.
+  KVO_zn_MAN(planedit::PlanTables& tables, std::shared_ptr<Kvo1ParmClass> parm, int editExisting);
+  // The same over the World's tables with parameters of its own.
   explicit KVO_zn_MAN(int editExisting);
   KVO_zn_MAN(const KVO_zn_MAN& other, const osg::CopyOp& op = osg::CopyOp::SHALLOW_COPY);
 
   const char* className() const override { return "Znak"; }
 
-  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void setNode(osg::Node* node) override;
-  void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  using osgGA::CameraManipulator::home;
   void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
-  // Home 100 above the scene's centre looking down; home and current half
-  // sizes from the camera's orthographic box (height 3/4 of the width).
-  virtual void computeHomePosition();
   bool calcMovement() override;
 
-  // The camera's orthographic box (-w, w, -h, h, -100, 1000) when a camera
-  // is held; a box without area is not set.
-  void setOrthoScreenSize(const osg::Vec2f& halfSize);
   // Levels 1 and 2 show 300 and 100 to each side, any other 1000; the
   // height follows the viewport.
   void switchZoomLevel(int level);
@@ -131,8 +126,6 @@ class KVO_zn_MAN : public PlaneViewCore {
   bool getMoveFlag(MoveFlag flag) const { return moveFlags[flag] != 0; }
 
   osg::Group* getModelsChild() const { return modelsChild.get(); }
-  VornHUD* getHUD() const { return editorHud.get(); }
-  osg::Camera* getCamera() const { return camera.get(); }
   const osg::Vec2f& getHalfSize() const { return orthoHalfSize; }
   const osg::Vec2f& getHomeHalfSize() const { return homeHalfSize; }
   const osg::Vec2f& getPrevHalfSize() const { return prevHalfSize; }
@@ -145,15 +138,19 @@ class KVO_zn_MAN : public PlaneViewCore {
   ~KVO_zn_MAN() override;
 
  private:
-  void takeCamera(osgGA::GUIActionAdapter& aa);
   bool moveKey(int key, bool down);
-  // The branches of handle(): frame (first frame, prompt, mode 113, rubber
-  // band, pick mark), mouse motion and the release (SignRelease.cpp).
-  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  // The steps of handle(): frame (first frame, prompt, mode 113, rubber
+  // band, pick mark), the push that starts a rectangle, the keys and the
+  // release (SignRelease.cpp); mouse motion is the base's mouse step.
+  bool frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+  bool keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
   void firstFrame();
   void moveMarkerTo113();
   void pickMarkStep();
-  bool mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+  bool mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) { return mouseStep(ea, aa); }
   bool release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   void rectangleRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
   // The key-down commands (SignKeys.cpp): the function keys first, then
@@ -185,14 +182,16 @@ class KVO_zn_MAN : public PlaneViewCore {
   // when neither is being adjusted.
   bool adjustByKey(KeyPress& k);
 
+  planedit::PlanTables& tables;
   signedit::SignEditorState znState;
   signedit::SignWork znWork;
   std::uint8_t moveFlags[kMoveFlags] = {};
-  osg::ref_ptr<VornHUD> editorHud;
-  osg::Vec3f savedCentre, centreCopy;
+  // The names the key and release steps know the base's display and
+  // centres by: savedCentre is the previous centre, centreCopy the current.
+  osg::ref_ptr<VornHUD>& editorHud = hud;
+  osg::Vec3f& savedCentre = prevCentre;
+  osg::Vec3f& centreCopy = viewCentre;
   bool zoomWindow = false;
-  osg::ref_ptr<osg::Camera> camera;
-  osg::Vec2f orthoHalfSize, homeHalfSize, prevHalfSize;
   int zoomLevel = 0;
   osg::ref_ptr<osg::Group> modelsChild;
   double bandAnchorX = 0.0, bandAnchorY = 0.0;

@@ -22,6 +22,22 @@ bool znCollectStreetCodes(const PlanTables& t, int seg, std::int16_t lo, std::in
 bool znAddStreetCode(PlanTables& t, int seg, std::int16_t code);
 // Writes 0 into the first entry holding exactly code; false when none.
 bool znRemoveStreetCode(PlanTables& t, int seg, std::int16_t code);
+// Writes newCode into the first entry holding exactly oldCode; false when
+// none.
+bool znReplaceStreetCode(PlanTables& t, int seg, std::int16_t oldCode, std::int16_t newCode);
+// Puts code into seg's chain unless the chain holds it: into its first
+// removed (0) entry, else appended. A chain that does not end on its own
+// terminator, or a pool without room, refuses it with its message and
+// answers false.
+bool znFillStreetCode(PlanTables& t, int seg, std::int16_t code);
+// Writes 0 into every entry of the pool holding code, whichever chain.
+void znRemoveCodeEverywhere(PlanTables& t, std::int16_t code);
+// Gives seg a new chain of codes in order, taken from the pool's end; none
+// leaves its chain as it was. The caller has made sure the pool has room.
+void znNewStreetChain(PlanTables& t, int seg, const std::vector<std::int16_t>& codes);
+// Seg has no codes from here on (its old entries stay in the pool, out of
+// every chain).
+void znDropStreetCodes(PlanTables& t, int seg);
 
 // Extra width beside segment seg: laneWidth times the lanes the last code
 // of 910..939 (plus side) or -939..-910 (minus side) gives.

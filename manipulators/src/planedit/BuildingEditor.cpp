@@ -5,13 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
-#include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanAreas.h>
@@ -19,6 +17,7 @@
 #include <manipulators/PlanGraph.h>
 
 #include "planedit/PlanIo.h"
+#include "dialogs/EditorDialog.h"
 
 namespace planedit {
 
@@ -204,8 +203,7 @@ void BuildingEditor::openLibrary(Context& c) {
     TukSysClass::tukBox(1, 0, 1, " bld_library.chm");
     return;
   }
-  if (kvo::runDialog(kLibrary, {}, kLibraryAnswer).outcome != kvo::DialogRun::Ran)
-    std::cout << "PLman: " << kLibrary << " did not start" << std::endl;
+  kvo01man::runEditorDialog(kLibrary, {}, kLibraryAnswer);
   if (!kvo::isRegularFile(kvo::nativePath(kLibraryAnswer))) return;
   band(c, false);
   prompt(c, kPromptPlace);

@@ -93,16 +93,25 @@ osg::ref_ptr<osg::Group> drawingGroup() {
   return g;
 }
 
+TopDownView::Policy planPolicy() {
+  TopDownView::Policy p;
+  // The editor follows whichever view runs it.
+  p.retakeCamera = true;
+  return p;
+}
+
 }  // namespace
 
 KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
-    : tables(planedit::PlanTables::shared()),
+    : KVO_pl_MAN(planedit::PlanTables::shared(), kvo01man::libraryParm(), viewOnlyIn, loadSceneIn) {}
+
+KVO_pl_MAN::KVO_pl_MAN(planedit::PlanTables& tablesIn, Kvo1ParmClass& parmIn, bool viewOnlyIn, int loadSceneIn)
+    : TopDownView(planPolicy()),
+      tables(tablesIn),
+      parm(parmIn),
       heading(0.0),
       moveUp(false), moveDown(false), moveRight(false), moveLeft(false),
       zoomIn(false), zoomOut(false), turnLeft(false), turnRight(false),
-      orthoHalfWidth(0.f), orthoHalfHeight(0.f),
-      homeHalfWidth(0.f), homeHalfHeight(0.f),
-      prevHalfWidth(0.f), prevHalfHeight(0.f),
       carMarkerSize(10.0f),
       gridStep(100.0),
       curX(0.0), curY(0.0), prevX(0.0), prevY(0.0),
@@ -111,9 +120,9 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
       pieceLeftValue(0), pieceRightValue(0), pieceBottomValue(0),
       viewOnly(viewOnlyIn),
       loadScene(loadSceneIn),
-      streetDrawMode(false), zoomBoxMode(false), areaMode(false), helpShown(false), tooltipShown(false),
-      snapMode(0), snapPixels(5),
-      startPosMode(false), autoBldDone(false), autoBldZone(false), fkeysShown(false),
+      modes(0), helpShown(false), tooltipShown(false),
+      snap(Snap::None), snapPixels(5),
+      autoBldDone(false), autoBldZone(false), fkeysShown(false),
       specCP(0),
       ftFilePresent(false),
       bldFileRead(false),
@@ -152,7 +161,7 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
       TukSysClass::tukBox(3, 0, 1, "mousecoords.txt (is no regular file: the editor keeps no drawing log)");
   }
   if (loadScene == 1) {
-    kvo01man::libraryParm().KVOflagParm();
+    parm.KVOflagParm();
     noteRead(planedit::SceneFile::Network, sceneFile(".kvo1"), planedit::PLreadST(t, 1, sceneFile(".kvo1")) == 0);
   }
   t.l_uref = 0;
@@ -168,18 +177,14 @@ KVO_pl_MAN::KVO_pl_MAN(bool viewOnlyIn, int loadSceneIn)
 }
 
 KVO_pl_MAN::KVO_pl_MAN(const KVO_pl_MAN& o, const osg::CopyOp& op)
-    : osg::Object(o, op), osg::Callback(o, op), PlaneViewCore(o, op),
+    : osg::Object(o, op), osg::Callback(o, op), TopDownView(o, op),
       tables(o.tables),
+      parm(o.parm),
       heading(o.heading),
       moveUp(o.moveUp), moveDown(o.moveDown), moveRight(o.moveRight), moveLeft(o.moveLeft),
       zoomIn(o.zoomIn), zoomOut(o.zoomOut), turnLeft(o.turnLeft), turnRight(o.turnRight),
-      camera(o.camera),
-      orthoHalfWidth(o.orthoHalfWidth), orthoHalfHeight(o.orthoHalfHeight),
-      homeHalfWidth(o.homeHalfWidth), homeHalfHeight(o.homeHalfHeight),
-      prevHalfWidth(o.prevHalfWidth), prevHalfHeight(o.prevHalfHeight),
-      prevViewEye(o.prevViewEye), viewEye(o.viewEye),
       carMarkerSize(o.carMarkerSize),
-      modelsChild(o.modelsChild), hud(o.hud), segmentGroup(o.segmentGroup), gridSwitch(o.gridSwitch),
+      modelsChild(o.modelsChild), segmentGroup(o.segmentGroup), gridSwitch(o.gridSwitch),
       gridStep(o.gridStep), hudGroup(o.hudGroup), planGroup(o.planGroup), carMarkerGroup(o.carMarkerGroup),
       leftBar(o.leftBar), rightBar(o.rightBar), bottomBar(o.bottomBar), prevBox(o.prevBox), currBox(o.currBox),
       curX(o.curX), curY(o.curY), prevX(o.prevX), prevY(o.prevY),
@@ -188,10 +193,10 @@ KVO_pl_MAN::KVO_pl_MAN(const KVO_pl_MAN& o, const osg::CopyOp& op)
       pieceLeftValue(o.pieceLeftValue), pieceRightValue(o.pieceRightValue), pieceBottomValue(o.pieceBottomValue),
       mouseLog(o.mouseLog),
       viewOnly(o.viewOnly), loadScene(o.loadScene),
-      streetDrawMode(o.streetDrawMode), zoomBoxMode(o.zoomBoxMode), areaMode(o.areaMode),
+      modes(o.modes),
       helpShown(o.helpShown), tooltipShown(o.tooltipShown),
-      snapMode(o.snapMode), snapPixels(o.snapPixels),
-      startPosMode(o.startPosMode), autoBldDone(o.autoBldDone), autoBldZone(o.autoBldZone),
+      snap(o.snap), snapPixels(o.snapPixels),
+      autoBldDone(o.autoBldDone), autoBldZone(o.autoBldZone),
       fkeysShown(o.fkeysShown), bldEditor(o.bldEditor),
       specCP(o.specCP), kinds(o.kinds), ftFilePresent(o.ftFilePresent), bldFileRead(o.bldFileRead),
       monitorHeight(o.monitorHeight), tablesAllocated(o.tablesAllocated), networkSaved(o.networkSaved),
@@ -207,7 +212,6 @@ KVO_pl_MAN::~KVO_pl_MAN() {
 }
 
 void KVO_pl_MAN::readParameters() {
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   planedit::plResetBuildingSettings(tables, parm);
   planedit::plInitBuildingKinds(tables, parm, loadScene);
 }
@@ -221,7 +225,6 @@ bool KVO_pl_MAN::mayEndRun() const {
 }
 
 std::string KVO_pl_MAN::sceneFile(const char* extension) const {
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   return std::string(parm.sceneName) + extension;
 }
@@ -232,18 +235,8 @@ void KVO_pl_MAN::setNode(osg::Node* n) {
   if (node.valid()) modelScale = node->getBound().radius();
   if (!node.valid()) return;
   if (!modelsChild.valid()) {
-    TukFindNode finder("models");
-    node->accept(finder);
-    auto* models = finder.found.empty() ? nullptr : dynamic_cast<osg::Switch*>(finder.found.front().get());
-    if (!models || models->getNumChildren() == 0) {
-      std::cout << "ModelSwitch is not found" << std::endl;
-      return;
-    }
-    modelsChild = models->getChild(0)->asGroup();
-    if (!modelsChild.valid()) {
-      std::cout << "ModelSwitch is not found" << std::endl;
-      return;
-    }
+    modelsChild = findModelsChild(0);
+    if (!modelsChild.valid()) return;
   }
   osg::Group* models = modelsChild->asGroup();
   if (!gridSwitch.valid()) {
@@ -253,14 +246,8 @@ void KVO_pl_MAN::setNode(osg::Node* n) {
     models->addChild(gridSwitch.get());
   }
   if (!hud.valid()) {
-    TukFindNode finder("huds");
-    node->accept(finder);
-    auto* huds = finder.found.empty() ? nullptr : dynamic_cast<osg::Switch*>(finder.found.front().get());
-    if (!huds) {
-      std::cout << "PLMAN: Not vornHUD" << std::endl;
-      return;
-    }
-    buildHud(huds);
+    if (!attachHud("PLMAN: Not vornHUD")) return;
+    buildHud();
   }
   if (!hudGroup.valid()) {
     hudGroup = new osg::Group;
@@ -290,10 +277,7 @@ void KVO_pl_MAN::setNode(osg::Node* n) {
   }
 }
 
-void KVO_pl_MAN::buildHud(osg::Switch* huds) {
-  hud = new VornHUD;
-  huds->addChild(hud.get());
-  huds->setSingleChildOn(huds->getChildIndex(hud.get()));
+void KVO_pl_MAN::buildHud() {
   createToolBars();
   prevBox = new VornEditPointBox(10, 740, 20, "prev ");
   hud->addEditPointBox("prev", prevBox.get());
@@ -328,58 +312,24 @@ void KVO_pl_MAN::loadNetworkDrawing() {
   planedit::plMakeUref(tables);
   drawKerbLines();
   bool empty = false;
-  if (planedit::PLreadBld(tables, kvo01man::libraryParm(), planGroup.get(), sceneFile(".kvo2"), &empty) == 0)
+  if (planedit::PLreadBld(tables, parm, planGroup.get(), sceneFile(".kvo2"), &empty) == 0)
     bldFileRead = true;
   noteRead(planedit::SceneFile::Buildings, sceneFile(".kvo2"), bldFileRead || empty);
   bldEditor.bldPickEnabled = true;
 }
 
 void KVO_pl_MAN::drawKerbLines() {
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   planedit::drawKerbLines(tables, planGroup.get(), parm.laneWidth(), parm.edgeWidth);
-}
-
-void KVO_pl_MAN::takeCamera(osgGA::GUIActionAdapter& aa) {
-  if (auto* view = dynamic_cast<osgViewer::View*>(&aa)) camera = view->getCamera();
 }
 
 osgViewer::View* KVO_pl_MAN::viewOf(osgGA::GUIActionAdapter& aa) const {
   return dynamic_cast<osgViewer::View*>(&aa);
 }
 
-void KVO_pl_MAN::computeHomePosition() {
-  if (!node.valid()) return;
-  const osg::Vec3d c = node->getBound().center();
-  setHomePosition(c + osg::Vec3d(0, 0, 100), c, osg::Vec3d(0, 1, 0), false);
-  viewEye = c + osg::Vec3d(0, 0, 100);
-  if (!camera.valid()) return;
-  double left, right, bottom, top, zNear, zFar;
-  // A camera without an orthographic box (the editions' editor view keeps
-  // its window's projection) is given one over the whole scene.
-  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) || !(right > 0))
-    right = sceneRadius();
-  if (!(right > 0)) return;
-  homeHalfWidth = orthoHalfWidth = static_cast<float>(right);
-  homeHalfHeight = orthoHalfHeight = static_cast<float>(right) * 3.0f / 4.0f;
+void KVO_pl_MAN::homeExtentsTaken() {
   if (const osg::Viewport* vp = camera->getViewport())
-    if (vp->width() > 0) carMarkerSize = static_cast<float>(8.0 * homeHalfWidth / vp->width());
-}
-
-void KVO_pl_MAN::home(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
-  takeCamera(aa);
-  if (getAutoComputeHomePosition()) computeHomePosition();
-  computePosition(_homeEye, _homeCenter, _homeUp);
-  aa.requestRedraw();
-  aa.requestContinuousUpdate(false);
-  flushMouseEventStack();
-  prevViewEye = viewEye;
-  viewEye = eye;
-  prevHalfWidth = orthoHalfWidth;
-  prevHalfHeight = orthoHalfHeight;
-  orthoHalfWidth = homeHalfWidth;
-  orthoHalfHeight = homeHalfHeight;
-  setOrthoScreenSize(osg::Vec2f(homeHalfWidth, homeHalfHeight));
+    if (vp->width() > 0) carMarkerSize = static_cast<float>(8.0 * homeHalfSize.x() / vp->width());
 }
 
 void KVO_pl_MAN::readSceneFiles() {
@@ -404,8 +354,7 @@ void KVO_pl_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
   if (camera.valid()) {
     double left, right, bottom, top, zNear, zFar;
     if (camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar)) {
-      orthoHalfWidth = static_cast<float>(right);
-      orthoHalfHeight = static_cast<float>(top);
+      orthoHalfSize = osg::Vec2f(static_cast<float>(right), static_cast<float>(top));
     }
   }
   if (hud.valid()) hud->addText("FKeys", 900, 730, "", osg::Vec4f(1, 0, 0, 1), 32);
@@ -424,7 +373,7 @@ void KVO_pl_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa
                   osg::Vec3d(0, 1, 0));
   aa.requestContinuousUpdate(false);
   flushMouseEventStack();
-  areaMode = false;
+  setMode(Mode::AreaRectangles, false);
   osg::ref_ptr<osg::Node> corner = kvo::readNodeFile(kvo::nativePath("_kvo_data/X-zero.ive"));
   if (!corner.valid()) {
     TukSysClass::tukBox0("PLMAN01 (init): Cannot attach X-zero.ive");
@@ -448,7 +397,7 @@ bool KVO_pl_MAN::calcMovement() {
     osg::notify(osg::INFO) << "warning dt = " << dt << std::endl;
     dt = 0.0;
   }
-  const double step = 0.3 * orthoHalfWidth * dt;
+  const double step = 0.3 * orthoHalfSize.x() * dt;
   double dx = 0.0, dy = 0.0;
   if (moveUp && !moveDown) dy = step;
   if (moveDown && !moveUp) dy = -step;
@@ -460,30 +409,26 @@ bool KVO_pl_MAN::calcMovement() {
   }
   if (turnLeft) heading += 0.2 * dt;
   if (turnRight) heading -= 0.2 * dt;
-  const double a = 0.1 * orthoHalfWidth * dt;
+  const double a = 0.1 * orthoHalfSize.x() * dt;
   if (zoomIn) {
     // A long step would take the extents to 0 or below: the projection
     // needs an area, so zooming in stops at the smallest half extent.
-    const float w = orthoHalfWidth - static_cast<float>(a);
-    const float h = orthoHalfHeight - static_cast<float>(0.75 * a);
+    const float w = orthoHalfSize.x() - static_cast<float>(a);
+    const float h = orthoHalfSize.y() - static_cast<float>(0.75 * a);
     if (w >= kMinHalfExtent && h >= kMinHalfExtent) {
-      orthoHalfWidth = w;
-      orthoHalfHeight = h;
+      orthoHalfSize.x() = w;
+      orthoHalfSize.y() = h;
     } else {
-      const float ratio = orthoHalfHeight > 0.f ? orthoHalfWidth / orthoHalfHeight : 4.f / 3.f;
-      orthoHalfHeight = std::max(kMinHalfExtent, std::min(orthoHalfHeight, kMinHalfExtent));
-      orthoHalfWidth = std::max(kMinHalfExtent, orthoHalfHeight * ratio);
+      const float ratio = orthoHalfSize.y() > 0.f ? orthoHalfSize.x() / orthoHalfSize.y() : 4.f / 3.f;
+      orthoHalfSize.y() = std::max(kMinHalfExtent, std::min(orthoHalfSize.y(), kMinHalfExtent));
+      orthoHalfSize.x() = std::max(kMinHalfExtent, orthoHalfSize.y() * ratio);
     }
   } else if (zoomOut) {
-    orthoHalfWidth += static_cast<float>(a);
-    orthoHalfHeight += static_cast<float>(0.75 * a);
+    orthoHalfSize.x() += static_cast<float>(a);
+    orthoHalfSize.y() += static_cast<float>(0.75 * a);
   }
-  setOrthoScreenSize(osg::Vec2f(orthoHalfWidth, orthoHalfHeight));
+  setOrthoScreenSize(orthoHalfSize);
   return true;
-}
-
-void KVO_pl_MAN::setOrthoScreenSize(const osg::Vec2f& s) {
-  if (camera.valid()) camera->setProjectionMatrixAsOrtho(-s.x(), s.x(), -s.y(), s.y(), -100, 1000);
 }
 
 void KVO_pl_MAN::setViewManipulatorMatrix(osgViewer::View& view) {
@@ -497,7 +442,7 @@ void KVO_pl_MAN::setViewManipulatorMatrix(osgViewer::View& view) {
   double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
   main->getCamera()->getProjectionMatrixAsPerspective(fovy, aspect, zNear, zFar);
   const float a = static_cast<float>(osg::PI_2 - fovy * osg::PI / 180.0 * 0.5);
-  const float h = orthoHalfHeight;
+  const float h = orthoHalfSize.y();
   const float twelve = 0.20943951023931953f;
   const float L = std::sin(static_cast<float>(fovy * osg::PI / 360.0) - twelve) * 2.0f * h / std::sin(twelve);
   const float H = std::cos(a) * L;

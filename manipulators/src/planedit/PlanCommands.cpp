@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
-#include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildingEditor.h>
@@ -23,8 +21,8 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
+#include "dialogs/EditorDialog.h"
 
-#include "libparm/LibraryParm.h"
 
 namespace {
 
@@ -120,13 +118,6 @@ double snapTo(double v, double step, double& remainder) {
   return m * step;
 }
 
-// An outside dialog program of the working folder, waited for; its answer
-// file, when it has one, is removed first.
-void runDialog(const char* program, const char* answerFile = "") {
-  if (kvo::runDialog(program, {}, answerFile).outcome == kvo::DialogRun::Missing)
-    std::cout << "PLman: " << program << " not found" << std::endl;
-}
-
 }  // namespace
 
 void KVO_pl_MAN::showFKeys(const std::string& text) {
@@ -137,40 +128,34 @@ void KVO_pl_MAN::setIndicator(const char* text) {
   if (hud.valid()) hud->addText("Tintersection", 1000, 700, text, kRed, 32);
 }
 
-bool KVO_pl_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  switch (ea.getEventType()) {
-    case GA::FRAME:
-      frameStep(ea, aa);
-      return false;
-    case GA::RESIZE:
-      init(ea, aa);
-      aa.requestRedraw();
-      return true;
-    default:
-      break;
+bool KVO_pl_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  frameStep(ea, aa);
+  return false;
+}
+
+bool KVO_pl_MAN::pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (!tooltipShown && (modeOn(Mode::ZoomRectangle) || modeOn(Mode::AreaRectangles)) && hud.valid()) {
+    hud->setWindowSize(ea.getWindowWidth(), ea.getWindowHeight());
+    hud->setStartRect(ea.getX(), ea.getY());
   }
-  if (ea.getHandled()) return false;
-  switch (ea.getEventType()) {
-    case GA::PUSH:
-      if (!tooltipShown && (zoomBoxMode || areaMode) && hud.valid()) {
-        hud->setWindowSize(ea.getWindowWidth(), ea.getWindowHeight());
-        hud->setStartRect(ea.getX(), ea.getY());
-      }
-      return commonTail(ea, aa);
-    case GA::DRAG:
-      return commonTail(ea, aa);
-    case GA::MOVE:
-      snapPointer(ea, aa);
-      return commonTail(ea, aa);
-    case GA::RELEASE:
-      return release(ea, aa);
-    case GA::KEYDOWN:
-      return keyDown(ea, aa);
-    case GA::KEYUP:
-      return keyUp(ea.getKey());
-    default:
-      return false;
-  }
+  return mouseStep(ea, aa);
+}
+
+bool KVO_pl_MAN::moveEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  snapPointer(ea, aa);
+  return mouseStep(ea, aa);
+}
+
+bool KVO_pl_MAN::releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  return release(ea, aa);
+}
+
+bool KVO_pl_MAN::keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  return keyDown(ea, aa);
+}
+
+bool KVO_pl_MAN::keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) {
+  return keyUp(ea.getKey());
 }
 
 void KVO_pl_MAN::frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
@@ -179,7 +164,7 @@ void KVO_pl_MAN::frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAda
   const bool hit = getObjectCoord(ea.getX(), ea.getY(), wx, wy, view);
   if (hit && currBox.valid()) currBox->setPoint(static_cast<int>(wx), static_cast<int>(wy));
   if (hud.valid()) {
-    if (zoomBoxMode || areaMode) {
+    if (modeOn(Mode::ZoomRectangle) || modeOn(Mode::AreaRectangles)) {
       hud->setEndRect(ea.getX(), ea.getY());
     } else if (hud->isRubberBand() && hit) {
       double fx, fy, tx, ty;
@@ -193,25 +178,18 @@ void KVO_pl_MAN::frameStep(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAda
     setViewManipulatorMatrix(*view);
 }
 
-bool KVO_pl_MAN::commonTail(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  addMouseEvent(ea);
-  aa.requestContinuousUpdate(true);
-  if (calcMovement()) aa.requestRedraw();
-  return true;
-}
-
 void KVO_pl_MAN::snapPointer(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  if (viewOnly || snapMode < 1 || snapMode > 3 || gridStep <= 0) return;
+  if (viewOnly || snap == Snap::None || gridStep <= 0) return;
   osgViewer::View* view = viewOf(aa);
   double wx, wy;
   if (!getObjectCoord(ea.getX(), ea.getY(), wx, wy, view)) return;
   double rx = 0, ry = 0;
   double sx = wx, sy = wy;
-  if (snapMode == 1 || snapMode == 3) sx = snapTo(wx, gridStep, rx);
-  if (snapMode == 2 || snapMode == 3) sy = snapTo(wy, gridStep, ry);
+  if (snap == Snap::X || snap == Snap::Cross) sx = snapTo(wx, gridStep, rx);
+  if (snap == Snap::Y || snap == Snap::Cross) sy = snapTo(wy, gridStep, ry);
   const double tolerance = getWorldDist(snapPixels, view);
-  const bool near = (snapMode == 1)   ? std::fabs(rx) < tolerance
-                    : (snapMode == 2) ? std::fabs(ry) < tolerance
+  const bool near = (snap == Snap::X)   ? std::fabs(rx) < tolerance
+                    : (snap == Snap::Y) ? std::fabs(ry) < tolerance
                                       : std::fabs(rx) < tolerance && std::fabs(ry) < tolerance;
   if (!near) return;
   double hx, hy;
@@ -228,7 +206,7 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   if (button == GA::RIGHT_MOUSE_BUTTON && bldEditor.canDelete()) {
     planedit::BuildingEditor::Context c = bldContext();
     bldEditor.deleteSelected(c);
-    return commonTail(ea, aa);
+    return mouseStep(ea, aa);
   }
   if (button == GA::RIGHT_MOUSE_BUTTON && hud.valid()) hud->clearText("Tintersection");
   if (button == GA::LEFT_MOUSE_BUTTON) {
@@ -255,13 +233,13 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
     if (bldEditor.selectWaits()) {
       if (bldEditor.bldPickEnabled && getWorldCoord(ea.getX(), ea.getY(), wx, wy, view))
         bldEditor.select(c, wx, wy);
-      return commonTail(ea, aa);
+      return mouseStep(ea, aa);
     }
   }
-  if (startPosMode && !bldEditor.bldMode && !zoomBoxMode && !streetDrawMode && !areaMode) {
+  // A start position is placed only while no other mode is on.
+  if (modes == static_cast<unsigned>(Mode::StartPositions) && !bldEditor.bldMode) {
     double wx, wy;
     if (getObjectCoord(ea.getX(), ea.getY(), wx, wy, view) && tables.l_car < 9) {
-      Kvo1ParmClass& parm = kvo01man::libraryParm();
       parm.KVOflagParm();
       // A click beside no street places nothing (no start at the origin).
       if (planedit::placeCarPosition(tables, parm.laneWidth(), wx, wy) && carMarkerGroup.valid())
@@ -272,9 +250,9 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   if (tooltipShown) {
     if (hudGroup.valid()) hudGroup->removeChildren(0, hudGroup->getNumChildren());
     tooltipShown = false;
-  } else if (zoomBoxMode) {
+  } else if (modeOn(Mode::ZoomRectangle)) {
     zoomByRectangle(ea, aa);
-  } else if (areaMode) {
+  } else if (modeOn(Mode::AreaRectangles)) {
     if (hud.valid()) {
       const osg::Vec2f start = hud->getStartRect();
       if (start == osg::Vec2f(ea.getX(), ea.getY())) {
@@ -290,7 +268,7 @@ bool KVO_pl_MAN::release(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapt
   } else {
     toolBarsAndDrawing(ea, aa, button);
   }
-  return commonTail(ea, aa);
+  return mouseStep(ea, aa);
 }
 
 void KVO_pl_MAN::zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
@@ -301,28 +279,28 @@ void KVO_pl_MAN::zoomByRectangle(const osgGA::GUIEventAdapter& ea, osgGA::GUIAct
     return;
   }
   osgViewer::View* view = viewOf(aa);
-  prevViewEye = viewEye;
-  prevHalfWidth = orthoHalfWidth;
-  prevHalfHeight = orthoHalfHeight;
+  prevCentre = viewCentre;
+  prevHalfSize.x() = orthoHalfSize.x();
+  prevHalfSize.y() = orthoHalfSize.y();
   double x1, y1, x2, y2;
   if (!getWorldCoord(start.x(), start.y(), x1, y1, view) || !getWorldCoord(ea.getX(), ea.getY(), x2, y2, view)) {
     hud->resetRectangle();
     return;
   }
-  const double a = orthoHalfHeight > 0 ? orthoHalfWidth / orthoHalfHeight : 4.0 / 3.0;
+  const double a = orthoHalfSize.y() > 0 ? orthoHalfSize.x() / orthoHalfSize.y() : 4.0 / 3.0;
   const double dx = std::fabs(x2 - x1), dy = std::fabs(y2 - y1);
   if (a * dy > dx) {
-    orthoHalfHeight = static_cast<float>(dy / 2);
-    orthoHalfWidth = static_cast<float>(a * orthoHalfHeight);
+    orthoHalfSize.y() = static_cast<float>(dy / 2);
+    orthoHalfSize.x() = static_cast<float>(a * orthoHalfSize.y());
   } else {
-    orthoHalfWidth = static_cast<float>(dx / 2);
-    orthoHalfHeight = static_cast<float>(orthoHalfWidth / a);
+    orthoHalfSize.x() = static_cast<float>(dx / 2);
+    orthoHalfSize.y() = static_cast<float>(orthoHalfSize.x() / a);
   }
-  setOrthoScreenSize(osg::Vec2f(orthoHalfWidth, orthoHalfHeight));
+  setOrthoScreenSize(orthoHalfSize);
   eye.x() = (x1 + x2) / 2;
   eye.y() = (y1 + y2) / 2;
-  viewEye = eye;
-  zoomBoxMode = false;
+  viewCentre = eye;
+  setMode(Mode::ZoomRectangle, false);
   hud->resetRectangle();
   if (view) setViewManipulatorMatrix(*view);
 }
@@ -349,7 +327,7 @@ void KVO_pl_MAN::toolBarsAndDrawing(const osgGA::GUIEventAdapter& ea, osgGA::GUI
     if (bar == 2) bottomBarValue = value;
     return;
   }
-  if (!streetDrawMode) return;
+  if (!modeOn(Mode::StreetDrawing)) return;
   if (button == GA::LEFT_MOUSE_BUTTON) {
     double wx, wy;
     if (!getObjectCoord(ea.getX(), ea.getY(), wx, wy, viewOf(aa))) return;
@@ -375,125 +353,160 @@ bool KVO_pl_MAN::keyUp(int key) {
   }
 }
 
+// One handler per key, after the focused point box has had the key; a key
+// without one is not taken. Each answers whether the event was taken ('['
+// and ']' pass theirs on).
 bool KVO_pl_MAN::keyDown(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
   if (hud.valid())
     if (VornEditPointBox* box = hud->getFocus())
       if (box->handleKey(ea.getKey())) return true;
+  using Step = bool (*)(KVO_pl_MAN&, const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter&, int key);
+  struct KeyHandler {
+    int key;
+    Step step;
+  };
+  using E = KVO_pl_MAN;
+  using Ev = osgGA::GUIEventAdapter;
+  using Aa = osgGA::GUIActionAdapter;
+  static constexpr KeyHandler kKeys[] = {
+      {GA::KEY_F1, [](E& e, const Ev&, Aa&, int) { return e.toggleHelp(), true; }},
+      {GA::KEY_F2, [](E& e, const Ev&, Aa&, int) { return e.runParameterDialog(), true; }},
+      {GA::KEY_F3, [](E& e, const Ev&, Aa&, int) { return e.moveBuildingOrProfile(), true; }},
+      {GA::KEY_F4, [](E& e, const Ev&, Aa&, int) { return e.rotateBuilding(), true; }},
+      {GA::KEY_F5, [](E& e, const Ev&, Aa&, int) { return e.toggleStreetDrawing(), true; }},
+      {GA::KEY_F6, [](E& e, const Ev&, Aa&, int) { return e.keyF6(), true; }},
+      {GA::KEY_F7, [](E& e, const Ev&, Aa&, int) { return e.keyF7(), true; }},
+      {GA::KEY_F8, [](E& e, const Ev&, Aa&, int) { return e.keyF8(), true; }},
+      {GA::KEY_F9, [](E& e, const Ev&, Aa&, int) { return e.keyF9(), true; }},
+      {GA::KEY_F10, [](E& e, const Ev&, Aa&, int) { return e.keyF10(), true; }},
+      {GA::KEY_F11, [](E& e, const Ev&, Aa&, int) { return e.keyF11(), true; }},
+      {GA::KEY_F12, [](E& e, const Ev&, Aa&, int) { return e.keyF12(), true; }},
+      {GA::KEY_Tab, [](E& e, const Ev&, Aa&, int) { return e.quarterTurnBuilding(), true; }},
+      {GA::KEY_Delete, [](E& e, const Ev&, Aa&, int) { return e.deleteKey(), true; }},
+      {GA::KEY_Home,
+       [](E& e, const Ev& ea, Aa& aa, int) {
+         e.flushMouseEventStack();
+         e.home(ea, aa);
+         return true;
+       }},
+      {'=', [](E& e, const Ev&, Aa&, int) { return e.copyBuilding(false), true; }},
+      {'`', [](E& e, const Ev&, Aa&, int) { return e.copyBuilding(true), true; }},
+      {'r',
+       [](E& e, const Ev&, Aa&, int) {
+         planedit::PLredrawAllBldHud(e.tables, e.parm, e.planGroup.get());
+         return true;
+       }},
+      {'q', [](E& e, const Ev&, Aa&, int) { return e.dumpBuildings(), true; }},
+      {'p', [](E& e, const Ev&, Aa&, int) { return e.previousView(), true; }},
+      {'z', [](E& e, const Ev&, Aa&, int) { return e.toggleZoomRectangle(), true; }},
+      {'g', [](E& e, const Ev&, Aa&, int) { return e.toggleGrid(), true; }},
+      {'a', [](E& e, const Ev&, Aa&, int) { return e.nextSnap(), true; }},
+      {'(', [](E& e, const Ev&, Aa&, int) { return e.toggleRoadKind(0), true; }},
+      {')', [](E& e, const Ev&, Aa&, int) { return e.toggleRoadKind(1), true; }},
+      {';', [](E& e, const Ev&, Aa&, int) { return e.toggleRoadKind(2), true; }},
+      {':', [](E& e, const Ev&, Aa&, int) { return e.toggleRoadKind(3), true; }},
+      {',', [](E&, const Ev&, Aa&, int) { return true; }},
+      {'.', [](E& e, const Ev&, Aa&, int) { return e.startEditRectangles(3), true; }},
+      {GA::KEY_BackSpace, [](E& e, const Ev&, Aa&, int) { return e.backSpaceKey(), true; }},
+      {'i', [](E& e, const Ev&, Aa&, int) { return planedit::PLprintZnaki(e.tables), true; }},
+      {'k', [](E&, const Ev&, Aa&, int) { return true; }},
+      {GA::KEY_Return, [](E&, const Ev&, Aa&, int) { return true; }},
+      {'[', [](E& e, const Ev&, Aa&, int) { return e.turnLeft = true, false; }},
+      {']', [](E& e, const Ev&, Aa&, int) { return e.turnRight = true, false; }},
+      {GA::KEY_Up, [](E& e, const Ev&, Aa&, int) { return e.moveUp = true; }},
+      {GA::KEY_Down, [](E& e, const Ev&, Aa&, int) { return e.moveDown = true; }},
+      {GA::KEY_Right, [](E& e, const Ev&, Aa&, int) { return e.moveRight = true; }},
+      {GA::KEY_Left, [](E& e, const Ev&, Aa&, int) { return e.moveLeft = true; }},
+      {GA::KEY_Page_Up, [](E& e, const Ev&, Aa&, int) { return e.zoomIn = true; }},
+      {GA::KEY_Page_Down, [](E& e, const Ev&, Aa&, int) { return e.zoomOut = true; }},
+  };
   const int key = mainKey(ea.getKey());
-  switch (key) {
-    case GA::KEY_F1: toggleHelp(); return true;
-    case GA::KEY_F2: runParameterDialog(); return true;
-    case GA::KEY_F3:
-      if (bldEditor.bldSelected && !bldEditor.bldMovePending) {
-        planedit::BuildingEditor::Context c = bldContext();
-        bldEditor.startMove(c);
-      } else {
-        runProfileDialog();
-      }
-      return true;
-    case GA::KEY_F4:
-      if (bldEditor.bldSelected && !bldEditor.bldRotatePending) {
-        planedit::BuildingEditor::Context c = bldContext();
-        bldEditor.startRotation(c);
-      }
-      return true;
-    case GA::KEY_F5: toggleStreetDrawing(); return true;
-    case GA::KEY_F6: keyF6(); return true;
-    case GA::KEY_F7: keyF7(); return true;
-    case GA::KEY_F8:
-      {
-        Kvo1ParmClass& parm = kvo01man::libraryParm();
-        parm.KVOflagParm();
-        // The roadside objects are laid while the buildings' zones stand.
-        if (!planedit::PLbldTrees(tables, parm, planGroup.get(),
-                                  [&parm](planedit::PlanTables& t) { planedit::plFillBbi(t, parm); }))
-          TukSysClass::tukBox0("PLman02: NO^^^ write bld-tree");
-      }
-      return true;
-    case GA::KEY_F9: keyF9(); return true;
-    case GA::KEY_F10: keyF10(); return true;
-    case GA::KEY_F11: keyF11(); return true;
-    case GA::KEY_F12: keyF12(); return true;
-    case GA::KEY_Tab:
-      if (bldEditor.bldMode && bldEditor.bldSelected) {
-        planedit::BuildingEditor::Context c = bldContext();
-        bldEditor.quarterTurn(c);
-      }
-      return true;
-    case GA::KEY_Delete:
-      if (bldEditor.bldMode && !bldEditor.bldSelected && !bldEditor.bldClearPending) {
-        planedit::BuildingEditor::Context c = bldContext();
-        if (bldEditor.hideAll(c)) autoBldDone = false;
-      }
-      if (startPosMode && !bldEditor.bldMode) {
-        tables.l_car = -1;
-        tables.carPosDirty = false;
-        if (carMarkerGroup.valid()) carMarkerGroup->removeChildren(0, carMarkerGroup->getNumChildren());
-      }
-      if (streetDrawMode && !bldEditor.bldMode && !startPosMode) removeLastPiece();
-      return true;
-    case GA::KEY_Home:
-      flushMouseEventStack();
-      home(ea, aa);
-      return true;
-    case '=': case '`':
-      if (bldEditor.bldMode && bldEditor.bldSelected) {
-        planedit::BuildingEditor::Context c = bldContext();
-        bldEditor.copy(c, key == '`');
-      }
-      return true;
-    case 'r':
-      planedit::PLredrawAllBldHud(tables, kvo01man::libraryParm(), planGroup.get());
-      return true;
-    case 'q': dumpBuildings(); return true;
-    case 'p':
-      eye = prevViewEye;
-      viewEye = prevViewEye;
-      orthoHalfWidth = prevHalfWidth;
-      orthoHalfHeight = prevHalfHeight;
-      setOrthoScreenSize(osg::Vec2f(orthoHalfWidth, orthoHalfHeight));
-      return true;
-    case 'z':
-      zoomBoxMode = !zoomBoxMode;
-      if (!zoomBoxMode && hud.valid()) hud->resetRectangle();
-      return true;
-    case 'g':
-      if (gridSwitch.valid()) {
-        if (gridSwitch->getNumChildren() > 0 && gridSwitch->getValue(0)) gridSwitch->setAllChildrenOff();
-        else gridSwitch->setAllChildrenOn();
-      }
-      return true;
-    case 'a': {
-      static const char* const kSnap[] = {"No snap", "X  snap", "Y  snap", "Cr snap"};
-      snapMode = (snapMode + 1) % 4;
-      if (hud.valid()) hud->addText("span", 900, 20, kSnap[snapMode], osg::Vec4f(1, 1, 0, 1), 20);
-      return true;
-    }
-    case '(': toggleRoadKind(0); return true;
-    case ')': toggleRoadKind(1); return true;
-    case ';': toggleRoadKind(2); return true;
-    case ':': toggleRoadKind(3); return true;
-    case ',': return true;
-    case '.': startEditRectangles(3); return true;
-    case GA::KEY_BackSpace:
-      if (bldEditor.bldMode) {
-        planedit::BuildingEditor::Context c = bldContext();
-        bldEditor.undo(c);
-      } else {
-        rollbackLastSegment();
-      }
-      return true;
-    case 'i': planedit::PLprintZnaki(tables); return true;
-    case 'k': case GA::KEY_Return: return true;
-    case '[': turnLeft = true; return false;
-    case ']': turnRight = true; return false;
-    case GA::KEY_Up: moveUp = true; return true;
-    case GA::KEY_Down: moveDown = true; return true;
-    case GA::KEY_Right: moveRight = true; return true;
-    case GA::KEY_Left: moveLeft = true; return true;
-    case GA::KEY_Page_Up: zoomIn = true; return true;
-    case GA::KEY_Page_Down: zoomOut = true; return true;
-    default: return false;
+  for (const KeyHandler& h : kKeys)
+    if (h.key == key) return h.step(*this, ea, aa, key);
+  return false;
+}
+
+void KVO_pl_MAN::moveBuildingOrProfile() {
+  if (bldEditor.bldSelected && !bldEditor.bldMovePending) {
+    planedit::BuildingEditor::Context c = bldContext();
+    bldEditor.startMove(c);
+  } else {
+    runProfileDialog();
+  }
+}
+
+void KVO_pl_MAN::rotateBuilding() {
+  if (bldEditor.bldSelected && !bldEditor.bldRotatePending) {
+    planedit::BuildingEditor::Context c = bldContext();
+    bldEditor.startRotation(c);
+  }
+}
+
+void KVO_pl_MAN::keyF8() {
+  parm.KVOflagParm();
+  // The roadside objects are laid while the buildings' zones stand.
+  if (!planedit::PLbldTrees(tables, parm, planGroup.get(),
+                            [this](planedit::PlanTables& t) { planedit::plFillBbi(t, parm); }))
+    TukSysClass::tukBox0("PLman02: NO^^^ write bld-tree");
+}
+
+void KVO_pl_MAN::quarterTurnBuilding() {
+  if (bldEditor.bldMode && bldEditor.bldSelected) {
+    planedit::BuildingEditor::Context c = bldContext();
+    bldEditor.quarterTurn(c);
+  }
+}
+
+void KVO_pl_MAN::deleteKey() {
+  if (bldEditor.bldMode && !bldEditor.bldSelected && !bldEditor.bldClearPending) {
+    planedit::BuildingEditor::Context c = bldContext();
+    if (bldEditor.hideAll(c)) autoBldDone = false;
+  }
+  if (modeOn(Mode::StartPositions) && !bldEditor.bldMode) {
+    tables.l_car = -1;
+    tables.carPosDirty = false;
+    if (carMarkerGroup.valid()) carMarkerGroup->removeChildren(0, carMarkerGroup->getNumChildren());
+  }
+  if (modeOn(Mode::StreetDrawing) && !bldEditor.bldMode && !modeOn(Mode::StartPositions)) removeLastPiece();
+}
+
+void KVO_pl_MAN::copyBuilding(bool withStreet) {
+  if (bldEditor.bldMode && bldEditor.bldSelected) {
+    planedit::BuildingEditor::Context c = bldContext();
+    bldEditor.copy(c, withStreet);
+  }
+}
+
+void KVO_pl_MAN::previousView() {
+  eye = prevCentre;
+  viewCentre = prevCentre;
+  orthoHalfSize = prevHalfSize;
+  setOrthoScreenSize(orthoHalfSize);
+}
+
+void KVO_pl_MAN::toggleZoomRectangle() {
+  setMode(Mode::ZoomRectangle, !modeOn(Mode::ZoomRectangle));
+  if (!modeOn(Mode::ZoomRectangle) && hud.valid()) hud->resetRectangle();
+}
+
+void KVO_pl_MAN::toggleGrid() {
+  if (!gridSwitch.valid()) return;
+  if (gridSwitch->getNumChildren() > 0 && gridSwitch->getValue(0)) gridSwitch->setAllChildrenOff();
+  else gridSwitch->setAllChildrenOn();
+}
+
+void KVO_pl_MAN::nextSnap() {
+  static const char* const kSnap[] = {"No snap", "X  snap", "Y  snap", "Cr snap"};
+  snap = static_cast<Snap>((static_cast<int>(snap) + 1) % 4);
+  if (hud.valid()) hud->addText("span", 900, 20, kSnap[static_cast<int>(snap)], osg::Vec4f(1, 1, 0, 1), 20);
+}
+
+void KVO_pl_MAN::backSpaceKey() {
+  if (bldEditor.bldMode) {
+    planedit::BuildingEditor::Context c = bldContext();
+    bldEditor.undo(c);
+  } else {
+    rollbackLastSegment();
   }
 }
 
@@ -512,8 +525,7 @@ void KVO_pl_MAN::toggleHelp() {
 }
 
 void KVO_pl_MAN::runParameterDialog() {
-  runDialog("kwb03.exe");
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
+  kvo01man::runEditorDialog("kwb03.exe");
   if (parm.KVOreadParm(3) != 0) return;
   tables.sta_len = parm.sta_len;
   tables.sta_wid = parm.sta_wid;
@@ -527,7 +539,7 @@ void KVO_pl_MAN::runParameterDialog() {
 }
 
 void KVO_pl_MAN::runProfileDialog() {
-  runDialog("kwb10.exe", "kwb10.out");
+  kvo01man::runEditorDialog("kwb10.exe", {}, "kwb10.out");
   specCP = 0;
   std::string line;
   if (kvo::readFileHead(kvo::nativePath("kwb10.out"), line, 79)) {
@@ -557,9 +569,9 @@ void KVO_pl_MAN::runProfileDialog() {
 void KVO_pl_MAN::toggleStreetDrawing() {
   if (autoBldDone && hud.valid()) createToolBars();
   if (bldEditor.bldMode) return;
-  streetDrawMode = !streetDrawMode;
+  setMode(Mode::StreetDrawing, !modeOn(Mode::StreetDrawing));
   if (!hud.valid()) return;
-  if (streetDrawMode) {
+  if (modeOn(Mode::StreetDrawing)) {
     hud->addText("editmode", 500, 740, kStreetDrawTitle, kRed, 32);
   } else {
     hud->clearText("editmode");
@@ -569,8 +581,8 @@ void KVO_pl_MAN::toggleStreetDrawing() {
 }
 
 void KVO_pl_MAN::keyF6() {
-  startPosMode = false;
-  streetDrawMode = false;
+  setMode(Mode::StartPositions, false);
+  setMode(Mode::StreetDrawing, false);
   if (hud.valid()) {
     for (const char* name : {"vorn_sp_mode", "vorn_sp_help", "editmode", "FKeys", "Tintersection"})
       hud->clearText(name);
@@ -590,7 +602,7 @@ void KVO_pl_MAN::keyF6() {
 }
 
 planedit::BuildingEditor::Context KVO_pl_MAN::bldContext() {
-  return planedit::BuildingEditor::Context{tables, kvo01man::libraryParm(), planGroup.get(), hud.get(), curX, curY};
+  return planedit::BuildingEditor::Context{tables, parm, planGroup.get(), hud.get(), curX, curY};
 }
 
 void KVO_pl_MAN::keyF7() {
@@ -599,8 +611,8 @@ void KVO_pl_MAN::keyF7() {
     bldEditor.openLibrary(c);
     return;
   }
-  if (startPosMode || bldEditor.bldMode) {
-    startPosMode = false;
+  if (modeOn(Mode::StartPositions) || bldEditor.bldMode) {
+    setMode(Mode::StartPositions, false);
     if (hud.valid()) {
       hud->clearText("vorn_sp_mode");
       hud->clearText("vorn_sp_help");
@@ -611,8 +623,8 @@ void KVO_pl_MAN::keyF7() {
     TukSysClass::tukBox(84, 0, 1, "");
     return;
   }
-  startPosMode = true;
-  streetDrawMode = false;
+  setMode(Mode::StartPositions, true);
+  setMode(Mode::StreetDrawing, false);
   if (!hud.valid()) return;
   for (const char* name : {"editmode", "FKeys", "Tintersection", "bld_ed_mode", "bld_ed_find"}) hud->clearText(name);
   hud->setRubberBand(false);

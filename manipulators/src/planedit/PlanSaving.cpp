@@ -22,7 +22,6 @@
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
 
-#include "libparm/LibraryParm.h"
 #include "planedit/PlanIo.h"
 
 namespace planedit {
@@ -47,7 +46,6 @@ void KVO_pl_MAN::keyF12() {
   drawnLines.clear();
   t.networkReady = true;
   showFKeys("F12 OK");
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   planedit::plCreateLights(t, parm.laneWidth());
   showFKeys("F12 OK");
@@ -187,14 +185,13 @@ void KVO_pl_MAN::keyF10() {
     hud->setRubberBand(false);
     hud->clearText("Tintersection");
   }
-  Kvo1ParmClass& parm = kvo01man::libraryParm();
   parm.KVOflagParm();
   Kvo2ParmClass parm2;
   if (!planedit::PLautoMakeBld(tables, parm, parm2, planGroup.get())) return;
   if (!autoBldZone) autoBldDone = true;
   autoBldZone = false;
   bldEditor.bldPickEnabled = true;
-  streetDrawMode = false;
+  setMode(Mode::StreetDrawing, false);
   if (hud.valid()) {
     hud->clearText("FKeys");
     hud->clearText("editmode");
@@ -203,24 +200,24 @@ void KVO_pl_MAN::keyF10() {
 }
 
 void KVO_pl_MAN::startEditRectangles(int kind) {
-  areaMode = true;
+  setMode(Mode::AreaRectangles, true);
   if (hud.valid()) hud->resetRectangle();
   TukSysClass::tukBox(106, 0, 2, "");
   areaFile.start(kind);
 }
 
 void KVO_pl_MAN::addRectangle(double x1, double y1, double x2, double y2) {
-  if (!areaMode) return;
+  if (!modeOn(Mode::AreaRectangles)) return;
   areaFile.add(x1, y1, x2, y2);
   if (autoBldZone) {
-    areaMode = false;
+    setMode(Mode::AreaRectangles, false);
     if (hud.valid()) hud->resetRectangle();
     areaFile.close();
     TukSysClass::tukBox(109, 0, 2, "");
     return;
   }
   if (TukSysClass::tukBox(107, 1, 3, "") == 0) {
-    areaMode = false;
+    setMode(Mode::AreaRectangles, false);
     if (hud.valid()) hud->resetRectangle();
     areaFile.close();
   }

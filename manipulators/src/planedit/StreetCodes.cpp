@@ -90,6 +90,72 @@ bool znRemoveStreetCode(PlanTables& t, int seg, std::int16_t code) {
   return removed;
 }
 
+bool znReplaceStreetCode(PlanTables& t, int seg, std::int16_t oldCode, std::int16_t newCode) {
+  bool done = false;
+  walk(t, seg, [&](int k) {
+    if (t.stip[k] != oldCode) return true;
+    t.stip[k] = newCode;
+    done = true;
+    return false;
+  });
+  return done;
+}
+
+bool znFillStreetCode(PlanTables& t, int seg, std::int16_t code) {
+  if (!validSeg(t, seg)) return false;
+  bool done = false;
+  int last = -1;
+  walk(t, seg, [&](int k) {
+    last = k;
+    if (t.stip[k] == code) {
+      done = true;
+    } else if (t.stip[k] == 0) {
+      t.stip[k] = code;
+      done = true;
+    }
+    return !done;
+  });
+  if (done) return true;
+  // A chain must end on its terminator (minus the segment) within the pool.
+  const bool proper = last < 0 ? t.t4st[seg] < 0 : t.wtip[last] == -seg;
+  if (!proper) {
+    TukSysClass::tukBox0("znman01 (v_fill_qw5s) ERROR: Array qw5[] last index is not -nom");
+    return false;
+  }
+  if (t.l_stip + 3 > kCodeEntries) {
+    TukSysClass::tukBox0("znman01 (v_fill_qw5s) ERROR: l_qws exceeds LUZEL");
+    return false;
+  }
+  const int n = ++t.l_stip;
+  t.stip[n] = code;
+  t.wtip[n] = static_cast<std::int16_t>(-seg);
+  if (last < 0)
+    t.t4st[seg] = static_cast<std::int16_t>(n);
+  else
+    t.wtip[last] = static_cast<std::int16_t>(n);
+  return true;
+}
+
+void znRemoveCodeEverywhere(PlanTables& t, std::int16_t code) {
+  for (int k = 0; k <= t.l_stip && k < kCodeEntries; ++k)
+    if (t.stip[k] == code) t.stip[k] = 0;
+}
+
+void znNewStreetChain(PlanTables& t, int seg, const std::vector<std::int16_t>& codes) {
+  const int count = static_cast<int>(codes.size());
+  if (count == 0) return;
+  const int first = t.l_stip + 1;
+  for (int i = 0; i < count; ++i) {
+    const int n = first + i;
+    t.stip[n] = codes[i];
+    t.wtip[n] = static_cast<std::int16_t>(i + 1 < count ? n + 1 : -seg);
+  }
+  t.t4st[seg] = static_cast<std::int16_t>(first);
+  t.l_stip += count;
+}
+
+void znDropStreetCodes(PlanTables& t, int seg) { t.t4st[seg] = -1; }
+
 int extraLanes(int absCode) {
   if (absCode >= 910 && absCode <= 919) return 1;
   if (absCode >= 920 && absCode <= 929) return 2;

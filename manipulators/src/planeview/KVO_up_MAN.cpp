@@ -5,10 +5,8 @@
 #include <osgViewer/View>
 
 #include <cmath>
-#include <iostream>
 
 #include <hud/VornHUD.h>
-#include <vorncar/TukFindNode.h>
 #include <vorncar/VornCarManager.h>
 
 namespace {
@@ -29,8 +27,20 @@ void showAlone(osg::Node* child) {
 
 }  // namespace
 
+namespace {
+
+TopDownView::Policy upPolicy() {
+  TopDownView::Policy p;
+  p.homeNeedsCamera = true;
+  p.homeOverScene = false;
+  return p;
+}
+
+}  // namespace
+
 KVO_up_MAN::KVO_up_MAN()
-    : panNorth(false),
+    : TopDownView(upPolicy()),
+      panNorth(false),
       panSouth(false),
       panEast(false),
       panWest(false),
@@ -38,34 +48,18 @@ KVO_up_MAN::KVO_up_MAN()
       zoomOut(false),
       zoomWindowMode(false),
       helpShown(false),
-      halfWidth(0.f),
-      halfHeight(0.f),
-      homeHalfWidth(0.f),
-      homeHalfHeight(0.f),
-      previousHalfWidth(0.f),
-      previousHalfHeight(0.f),
       zoomLevel(0) {}
 
 KVO_up_MAN::KVO_up_MAN(const KVO_up_MAN& other, const osg::CopyOp& op)
-    : osg::Object(other, op), osg::Callback(other, op), PlaneViewCore(other, op),
+    : osg::Object(other, op), osg::Callback(other, op), TopDownView(other, op),
       panNorth(other.panNorth),
       panSouth(other.panSouth),
       panEast(other.panEast),
       panWest(other.panWest),
       zoomIn(other.zoomIn),
       zoomOut(other.zoomOut),
-      hud(other.hud),
-      previousCenter(other.previousCenter),
-      savedCenter(other.savedCenter),
       zoomWindowMode(other.zoomWindowMode),
       helpShown(other.helpShown),
-      camera(other.camera),
-      halfWidth(other.halfWidth),
-      halfHeight(other.halfHeight),
-      homeHalfWidth(other.homeHalfWidth),
-      homeHalfHeight(other.homeHalfHeight),
-      previousHalfWidth(other.previousHalfWidth),
-      previousHalfHeight(other.previousHalfHeight),
       zoomLevel(other.zoomLevel) {}
 
 KVO_up_MAN::~KVO_up_MAN() = default;
@@ -74,71 +68,21 @@ void KVO_up_MAN::setNode(osg::Node* n) {
   node = n;
   if (node.valid()) modelScale = node->getBound().radius();
   if (hud.valid() || !node.valid()) return;
-  TukFindNode finder("huds");
-  node->accept(finder);
-  // The display hangs under the scene's "huds" switch; a node of that name
-  // that is no switch cannot carry it.
-  osg::Switch* huds = finder.found.empty() ? nullptr : dynamic_cast<osg::Switch*>(finder.found.front().get());
-  if (!huds) {
-    std::cout << "UPMAN: Not vornHUD" << std::endl;
-    return;
-  }
-  hud = new VornHUD();
-  huds->addChild(hud.get());
-  huds->setSingleChildOn(huds->getChildIndex(hud.get()));
-}
-
-void KVO_up_MAN::takeCamera(osgGA::GUIActionAdapter& aa) {
-  if (camera.valid()) return;
-  if (auto* view = dynamic_cast<osgViewer::View*>(&aa)) camera = view->getCamera();
-}
-
-void KVO_up_MAN::computeHomePosition() {
-  // The home extents come from the camera's projection: without a camera
-  // there is nothing to measure.
-  if (!node.valid() || !camera.valid()) return;
-  const osg::Vec3d c = node->getBound().center();
-  setHomePosition(osg::Vec3d(c.x(), c.y(), c.z() + 100.0), c, osg::Vec3d(0.0, 1.0, 0.0), false);
-  savedCenter.set(c.x(), c.y(), c.z() + 100.0);
-  double left, right, bottom, top, zNear, zFar;
-  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar)) return;
-  halfWidth = homeHalfWidth = static_cast<float>(right);
-  halfHeight = homeHalfHeight = 0.75f * static_cast<float>(right);
+  attachHud("UPMAN: Not vornHUD");
 }
 
 void KVO_up_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
   showAlone(hud.get());
   takeCamera(aa);
-  if (homeHalfWidth == 0.f && homeHalfHeight == 0.f) {
+  if (homeHalfSize.x() == 0.f && homeHalfSize.y() == 0.f) {
     computeHomePosition();
     // A view that was never sent home starts over the scene's centre.
-    if (homeHalfWidth != 0.f || homeHalfHeight != 0.f) eye = _homeEye;
-    setOrthoScreenSize(osg::Vec2f(halfWidth, halfHeight));
+    if (homeHalfSize.x() != 0.f || homeHalfSize.y() != 0.f) eye = _homeEye;
+    setOrthoScreenSize(orthoHalfSize);
   }
   computePosition(eye, osg::Vec3d(eye.x(), eye.y(), 0.0), osg::Vec3d(0.0, 1.0, 0.0));
   aa.requestContinuousUpdate(false);
   flushMouseEventStack();
-}
-
-void KVO_up_MAN::home(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
-  takeCamera(aa);
-  if (getAutoComputeHomePosition()) computeHomePosition();
-  computePosition(_homeEye, _homeCenter, _homeUp);
-  aa.requestRedraw();
-  aa.requestContinuousUpdate(false);
-  flushMouseEventStack();
-  previousCenter = savedCenter;
-  previousHalfWidth = halfWidth;
-  previousHalfHeight = halfHeight;
-  savedCenter = eye;
-  halfWidth = homeHalfWidth;
-  halfHeight = homeHalfHeight;
-  setOrthoScreenSize(osg::Vec2f(halfWidth, halfHeight));
-}
-
-void KVO_up_MAN::setOrthoScreenSize(const osg::Vec2f& size) {
-  if (!camera.valid()) return;
-  camera->setProjectionMatrixAsOrtho(-size.x(), size.x(), -size.y(), size.y(), -100.0, 1000.0);
 }
 
 void KVO_up_MAN::switchZoomLevel(int level) {
@@ -148,10 +92,10 @@ void KVO_up_MAN::switchZoomLevel(int level) {
   // The height follows the window's aspect; a window without width has
   // none, and the extents stay.
   if (!vp || vp->width() <= 0.0) return;
-  halfWidth = level == 1 ? 300.f : level == 2 ? 100.f : 1000.f;
-  halfHeight = static_cast<float>(halfWidth * vp->height() / vp->width());
-  if (halfHeight < kMinHalfExtent) halfHeight = kMinHalfExtent;
-  setOrthoScreenSize(osg::Vec2f(halfWidth, halfHeight));
+  orthoHalfSize.x() = level == 1 ? 300.f : level == 2 ? 100.f : 1000.f;
+  orthoHalfSize.y() = static_cast<float>(orthoHalfSize.x() * vp->height() / vp->width());
+  if (orthoHalfSize.y() < kMinHalfExtent) orthoHalfSize.y() = kMinHalfExtent;
+  setOrthoScreenSize(orthoHalfSize);
 }
 
 bool KVO_up_MAN::calcMovement() {
@@ -165,7 +109,7 @@ bool KVO_up_MAN::calcMovement() {
       eye.set(p.x(), p.y(), static_cast<float>(eye.z()));
     }
   } else if (panNorth || panSouth || panEast || panWest) {
-    const float b = static_cast<float>(dt * 0.3 * halfWidth);
+    const float b = static_cast<float>(dt * 0.3 * orthoHalfSize.x());
     float x = static_cast<float>(eye.x()), y = static_cast<float>(eye.y());
     if (panEast) x += b;
     if (panWest) x -= b;
@@ -177,16 +121,16 @@ bool KVO_up_MAN::calcMovement() {
 
   const float a = static_cast<float>(100.0 * dt);
   if (zoomIn) {
-    halfWidth -= a;
-    halfHeight -= 0.75f * a;
+    orthoHalfSize.x() -= a;
+    orthoHalfSize.y() -= 0.75f * a;
     // Zooming in stops short of an empty projection.
-    if (halfWidth < kMinHalfExtent) halfWidth = kMinHalfExtent;
-    if (halfHeight < kMinHalfExtent) halfHeight = kMinHalfExtent;
+    if (orthoHalfSize.x() < kMinHalfExtent) orthoHalfSize.x() = kMinHalfExtent;
+    if (orthoHalfSize.y() < kMinHalfExtent) orthoHalfSize.y() = kMinHalfExtent;
   } else if (zoomOut) {
-    halfWidth += a;
-    halfHeight += 0.75f * a;
+    orthoHalfSize.x() += a;
+    orthoHalfSize.y() += 0.75f * a;
   }
-  setOrthoScreenSize(osg::Vec2f(halfWidth, halfHeight));
+  setOrthoScreenSize(orthoHalfSize);
   return true;
 }
 
@@ -196,25 +140,25 @@ void KVO_up_MAN::zoomToWindow(const osgGA::GUIEventAdapter& ea, osgGA::GUIAction
     auto* view = dynamic_cast<osgViewer::View*>(&aa);
     double x0, y0, x1, y1;
     if (getWorldCoord(start.x(), start.y(), x0, y0, view) && getWorldCoord(ea.getX(), ea.getY(), x1, y1, view)) {
-      previousCenter = savedCenter;
-      previousHalfWidth = halfWidth;
-      previousHalfHeight = halfHeight;
+      prevCentre = viewCentre;
+      prevHalfSize.x() = orthoHalfSize.x();
+      prevHalfSize.y() = orthoHalfSize.y();
       const double dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-      const double k = static_cast<double>(halfWidth) / halfHeight;
+      const double k = static_cast<double>(orthoHalfSize.x()) / orthoHalfSize.y();
       if (k * dy > dx) {
-        halfHeight = static_cast<float>(dy / 2);
-        halfWidth = static_cast<float>(k * halfHeight);
+        orthoHalfSize.y() = static_cast<float>(dy / 2);
+        orthoHalfSize.x() = static_cast<float>(k * orthoHalfSize.y());
       } else {
-        halfWidth = static_cast<float>(dx / 2);
-        halfHeight = static_cast<float>(halfWidth / k);
+        orthoHalfSize.x() = static_cast<float>(dx / 2);
+        orthoHalfSize.y() = static_cast<float>(orthoHalfSize.x() / k);
       }
       // A band of a few pixels must not leave an empty projection.
-      if (halfWidth < kMinHalfExtent) halfWidth = kMinHalfExtent;
-      if (halfHeight < kMinHalfExtent) halfHeight = kMinHalfExtent;
-      setOrthoScreenSize(osg::Vec2f(halfWidth, halfHeight));
+      if (orthoHalfSize.x() < kMinHalfExtent) orthoHalfSize.x() = kMinHalfExtent;
+      if (orthoHalfSize.y() < kMinHalfExtent) orthoHalfSize.y() = kMinHalfExtent;
+      setOrthoScreenSize(orthoHalfSize);
       eye.x() = (x0 + x1) / 2;
       eye.y() = (y0 + y1) / 2;
-      savedCenter = eye;
+      viewCentre = eye;
     }
   }
   zoomWindowMode = false;
@@ -264,91 +208,80 @@ bool KVO_up_MAN::setPanKey(int key, bool down) {
   }
 }
 
-bool KVO_up_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  using E = osgGA::GUIEventAdapter;
-  switch (ea.getEventType()) {
-    case E::FRAME:
-      if (zoomWindowMode && hud.valid()) hud->setEndRect(ea.getX(), ea.getY());
-      frameStep(ea, aa);
-      return false;
-    case E::RESIZE:
-      return restart(ea, aa);
-    default:
-      break;
-  }
-  if (ea.getHandled()) return false;
+bool KVO_up_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (zoomWindowMode && hud.valid()) hud->setEndRect(ea.getX(), ea.getY());
+  frameStep(ea, aa);
+  return false;
+}
 
-  switch (ea.getEventType()) {
-    case E::PUSH:
-      if (zoomWindowMode && hud.valid()) {
-        if (camera.valid() && camera->getGraphicsContext() && camera->getGraphicsContext()->getTraits()) {
-          const osg::GraphicsContext::Traits* t = camera->getGraphicsContext()->getTraits();
-          hud->setWindowSize(t->width, t->height);
-        }
-        hud->setStartRect(ea.getX(), ea.getY());
-      }
-      break;
-    case E::RELEASE:
-      if (zoomWindowMode && hud.valid()) zoomToWindow(ea, aa);
-      break;
-    case E::DRAG:
-    case E::MOVE:
-      break;
-    case E::KEYDOWN: {
-      const int key = ea.getKey();
-      switch (key) {
-        case E::KEY_F1:
-          if (hud.valid()) toggleHelp();
-          return true;
-        case E::KEY_F2:
-        case E::KEY_F3:
-        case E::KEY_F4:
-        case E::KEY_F5:
-        case E::KEY_F9:
-        case E::KEY_F10:
-        case E::KEY_F11:
-        case E::KEY_F12:
-          return true;
-        case E::KEY_Home:
-          flushMouseEventStack();
-          home(ea, aa);
-          return true;
-        case 'p':
-          // Before the first jump there is no view to go back to.
-          if (previousHalfWidth <= 0.f || previousHalfHeight <= 0.f) return true;
-          eye = osg::Vec3d(previousCenter);
-          savedCenter = previousCenter;
-          halfWidth = previousHalfWidth;
-          halfHeight = previousHalfHeight;
-          setOrthoScreenSize(osg::Vec2f(halfWidth, halfHeight));
-          return true;
-        case 'z':
-          if (zoomWindowMode) {
-            zoomWindowMode = false;
-            if (hud.valid()) hud->resetRectangle();
-          } else {
-            zoomWindowMode = true;
-          }
-          return true;
-        case 'g':
-          switchZoomLevel((zoomLevel + 1) % 3);
-          return true;
-        case 'a':
-        case ',':
-        case '.':
-        case E::KEY_BackSpace:
-        case 'i':
-        case 'k':
-        case E::KEY_Return:
-          return true;
-        default:
-          return setPanKey(key, true);
-      }
+bool KVO_up_MAN::pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (zoomWindowMode && hud.valid()) {
+    if (camera.valid() && camera->getGraphicsContext() && camera->getGraphicsContext()->getTraits()) {
+      const osg::GraphicsContext::Traits* t = camera->getGraphicsContext()->getTraits();
+      hud->setWindowSize(t->width, t->height);
     }
-    case E::KEYUP:
-      return setPanKey(ea.getKey(), false);
-    default:
-      return false;
+    hud->setStartRect(ea.getX(), ea.getY());
   }
   return mouseStep(ea, aa);
+}
+
+bool KVO_up_MAN::releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if (zoomWindowMode && hud.valid()) zoomToWindow(ea, aa);
+  return mouseStep(ea, aa);
+}
+
+bool KVO_up_MAN::keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  using E = osgGA::GUIEventAdapter;
+  const int key = ea.getKey();
+  switch (key) {
+    case E::KEY_F1:
+      if (hud.valid()) toggleHelp();
+      return true;
+    case E::KEY_F2:
+    case E::KEY_F3:
+    case E::KEY_F4:
+    case E::KEY_F5:
+    case E::KEY_F9:
+    case E::KEY_F10:
+    case E::KEY_F11:
+    case E::KEY_F12:
+      return true;
+    case E::KEY_Home:
+      flushMouseEventStack();
+      home(ea, aa);
+      return true;
+    case 'p':
+      // Before the first jump there is no view to go back to.
+      if (prevHalfSize.x() <= 0.f || prevHalfSize.y() <= 0.f) return true;
+      eye = osg::Vec3d(prevCentre);
+      viewCentre = prevCentre;
+      orthoHalfSize = prevHalfSize;
+      setOrthoScreenSize(orthoHalfSize);
+      return true;
+    case 'z':
+      if (zoomWindowMode) {
+        zoomWindowMode = false;
+        if (hud.valid()) hud->resetRectangle();
+      } else {
+        zoomWindowMode = true;
+      }
+      return true;
+    case 'g':
+      switchZoomLevel((zoomLevel + 1) % 3);
+      return true;
+    case 'a':
+    case ',':
+    case '.':
+    case E::KEY_BackSpace:
+    case 'i':
+    case 'k':
+    case E::KEY_Return:
+      return true;
+    default:
+      return setPanKey(key, true);
+  }
+}
+
+bool KVO_up_MAN::keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) {
+  return setPanKey(ea.getKey(), false);
 }

@@ -194,7 +194,7 @@ int cutAt(PlanTables& t, int S, const CenlinPoint& c, int far) {
   t.t1st[T] = t.t1st[S];
   t.t2st[T] = t.t2st[S];
   t.t3st[T] = t.t3st[S];
-  t.t4st[T] = -1;
+  planedit::znDropStreetCodes(t, T);
   // A cut piece is still the same street: it keeps the street's name, so
   // the naming run does not ask for it again as a street of its own and its
   // plates and map label do not go missing.
@@ -227,7 +227,7 @@ void cutOutMiddle(PlanTables& t, int S, const CenlinPoint& p1, const CenlinPoint
     t.t1st[p] = t.t1st[S];
     t.t2st[p] = t.t2st[S];
     t.t3st[p] = t.t3st[S];
-    t.t4st[p] = -1;
+    planedit::znDropStreetCodes(t, p);
     t.stid[p] = t.stid[S];  // the same street, as in cutAt
     t.mn[p] = t.mw[p] = planedit::LabelPlace{};
   }

@@ -19,7 +19,6 @@ using planedit::znFindStreetCode;
 namespace {
 
 using planedit::chain::validSeg;
-using planedit::chain::walk;
 
 bool box(int number, const char* text) {
   TukSysClass::tukBox(number, 0, 1, text);
@@ -54,14 +53,7 @@ bool alongSegment(double ax, double ay, double bx, double by, double ox, double 
 }  // namespace
 
 bool ZNrepDopW4(PlanTables& t, int seg, std::int16_t oldCode, std::int16_t newCode) {
-  bool done = false;
-  walk(t, seg, [&](int k) {
-    if (t.stip[k] != oldCode) return true;
-    t.stip[k] = newCode;
-    done = true;
-    return false;
-  });
-  return done;
+  return planedit::znReplaceStreetCode(t, seg, oldCode, newCode);
 }
 
 bool ZNchk999tip(const PlanTables& t, int seg) { return znFindStreetCode(t, seg, 999, -1) == 999; }
@@ -206,15 +198,7 @@ bool ZNw4ForDopST(PlanTables& t, int oldSeg, int newSeg) {
     if (e.s == oldSeg && along((e.x1 + e.x2) / 2.0, (e.y1 + e.y2) / 2.0)) e.s = static_cast<std::int16_t>(newSeg);
   }
 
-  if (count == 0) return true;
-  const int first = t.l_stip + 1;
-  for (int i = 0; i < count; ++i) {
-    const int n = first + i;
-    t.stip[n] = codes[i];
-    t.wtip[n] = static_cast<std::int16_t>(i + 1 < count ? n + 1 : -newSeg);
-  }
-  t.t4st[newSeg] = static_cast<std::int16_t>(first);
-  t.l_stip += count;
+  planedit::znNewStreetChain(t, newSeg, codes);
   return true;
 }
 

@@ -12,12 +12,12 @@
 #include <kvo/files.h>
 #include <kvo/lines.h>
 #include <kvo/paths.h>
-#include <kvo/process.h>
 #include <kvo/scenefiles.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/SignKeys.h>
 #include <manipulators/SignKiosks.h>
 #include <manipulators/SignNames.h>
+#include "dialogs/EditorDialog.h"
 
 namespace signedit {
 
@@ -149,13 +149,7 @@ int ZNputFreeObject(FreeObjectScene& sc) {
     v.flag = 0;
     v.dx = v.dy = v.dz = v.dAngle = v.dScale = 0;
   }
-  // A program that is not there or does not start is said, not taken for
-  // a cancel.
-  const kvo::DialogRun run = kvo::runDialog("kwb08.exe", {}, "kwb08res.out");
-  if (run.outcome != kvo::DialogRun::Ran) {
-    TukSysClass::tukBox(1, 0, 1, "kwb08.exe");
-    return 0;
-  }
+  if (!kvo01man::runEditorDialog("kwb08.exe", {}, "kwb08res.out")) return 0;
   const std::string accepted = kvo::nativePath("kwb08res.out");
   if (!kvo::fileExists(accepted)) return 0;
   std::remove(accepted.c_str());

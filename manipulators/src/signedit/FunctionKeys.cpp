@@ -17,7 +17,6 @@
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
-#include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/SignChoice.h>
@@ -37,6 +36,7 @@
 #include <manipulators/ViewPickState.h>
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
+#include "dialogs/EditorDialog.h"
 
 namespace signedit {
 
@@ -117,15 +117,6 @@ double fkLaneWidth(SignClickContext& c) {
 
 bool fkTreeZonesSaved() { return kvo::fileExists(kvo::nativePath("Scene000.g03")); }
 
-// A dialog program run and waited for; false after message 1 with its name
-// when it is not there or does not start.
-bool fkRunDialog(const char* program, const char* answerFile) {
-  const kvo::DialogRun run = kvo::runDialog(program, {}, answerFile);
-  if (run.outcome == kvo::DialogRun::Ran) return true;
-  TukSysClass::tukBox(1, 0, 1, program);
-  return false;
-}
-
 // Steps that set the mode themselves report it through s.znMode only; the
 // last mode follows here so the next frame shows the new prompt.
 template <class Step>
@@ -137,7 +128,7 @@ void fkKeepLastMode(SignEditorState& s, Step step) {
 
 // F5 in mode 48: the RAC object's answer and its preview.
 void fkRacAnswer(SignClickContext& c) {
-  if (!fkRunDialog("kwb12.exe", "kwb12.out")) return;
+  if (!kvo01man::runEditorDialog("kwb12.exe", {}, "kwb12.out")) return;
   SignWork& w = c.w;
   Kvo2ParmClass defaults;
   Kvo2ParmClass& parm2 = c.parm2 ? *c.parm2 : defaults;
@@ -163,7 +154,7 @@ void fkSuspendedAnswer(SignClickContext& c) {
   SignWork& w = c.w;
   WireWork& wire = w.wire;
   ZNdelAllNodesByName2(c.m.sceneRootGroup, "st_select");
-  if (!fkRunDialog("kwb11.exe", "kwb11.out")) return;
+  if (!kvo01man::runEditorDialog("kwb11.exe", {}, "kwb11.out")) return;
   Kvo2ParmClass defaults;
   Kvo2ParmClass& parm2 = c.parm2 ? *c.parm2 : defaults;
   const double d = std::hypot(wire.signX - wire.lx1, wire.signY - wire.ly1);

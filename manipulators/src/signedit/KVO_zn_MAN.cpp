@@ -61,26 +61,36 @@ bool viewHasPlanEditor(osgGA::GUIActionAdapter& aa) {
   return false;
 }
 
+TopDownView::Policy signPolicy() {
+  TopDownView::Policy p;
+  // Home leaves the centres to the zoom steps.
+  p.homeSetsCentre = false;
+  p.refuseEmptyBox = true;
+  return p;
+}
+
 }  // namespace
 
 KVO_zn_MAN::KVO_zn_MAN(int editExisting)
-    : znParm(std::make_shared<Kvo1ParmClass>()), znParm2(std::make_shared<Kvo2ParmClass>()) {
+    : KVO_zn_MAN(planedit::PlanTables::shared(), std::make_shared<Kvo1ParmClass>(), editExisting) {}
+
+KVO_zn_MAN::KVO_zn_MAN(planedit::PlanTables& tablesIn, std::shared_ptr<Kvo1ParmClass> parm, int editExisting)
+    : TopDownView(signPolicy()),
+      tables(tablesIn),
+      znParm(std::move(parm)), znParm2(std::make_shared<Kvo2ParmClass>()) {
   // The route display of an earlier run would show routes of another scene.
   std::remove(kvo::nativePath("routshow.txt").c_str());
   signedit::znResetState(znState, editExisting);
   // Courtyard entrances found on their building are counted afresh.
-  planedit::PlanTables::shared().dvorOnBld = 0;
+  tables.dvorOnBld = 0;
 }
 
 KVO_zn_MAN::KVO_zn_MAN(const KVO_zn_MAN& o, const osg::CopyOp& op)
-    : osg::Object(o, op), osg::Callback(o, op), PlaneViewCore(o, op),
+    : osg::Object(o, op), osg::Callback(o, op), TopDownView(o, op),
+      tables(o.tables),
       znState(o.znState),
       znWork(o.znWork),
-      editorHud(o.editorHud),
-      savedCentre(o.savedCentre), centreCopy(o.centreCopy),
       zoomWindow(o.zoomWindow),
-      camera(o.camera),
-      orthoHalfSize(o.orthoHalfSize), homeHalfSize(o.homeHalfSize), prevHalfSize(o.prevHalfSize),
       zoomLevel(o.zoomLevel),
       modelsChild(o.modelsChild),
       bandAnchorX(o.bandAnchorX), bandAnchorY(o.bandAnchorY), bandShown(o.bandShown),
@@ -106,61 +116,10 @@ void KVO_zn_MAN::setNode(osg::Node* n) {
   if (!node.valid()) return;
   modelScale = node->getBound().radius();
   if (!modelsChild.valid()) {
-    TukFindNode finder("models");
-    node->accept(finder);
-    auto* models = finder.found.empty() ? nullptr : dynamic_cast<osg::Switch*>(finder.found.front().get());
-    osg::Group* child = models && models->getNumChildren() > 1 ? models->getChild(1)->asGroup() : nullptr;
-    if (!child) {
-      std::cout << "ModelSwitch is not found" << std::endl;
-      return;
-    }
-    modelsChild = child;
+    modelsChild = findModelsChild(1);
+    if (!modelsChild.valid()) return;
   }
-  if (!editorHud.valid()) {
-    TukFindNode finder("huds");
-    node->accept(finder);
-    auto* huds = finder.found.empty() ? nullptr : dynamic_cast<osg::Switch*>(finder.found.front().get());
-    if (!huds) {
-      std::cout << "Not vornHUD" << std::endl;
-      return;
-    }
-    editorHud = new VornHUD;
-    huds->addChild(editorHud.get());
-    huds->setSingleChildOn(huds->getChildIndex(editorHud.get()));
-  }
-}
-
-void KVO_zn_MAN::takeCamera(osgGA::GUIActionAdapter& aa) {
-  if (camera.valid()) return;
-  if (auto* view = dynamic_cast<osgViewer::View*>(&aa)) camera = view->getCamera();
-}
-
-void KVO_zn_MAN::computeHomePosition() {
-  if (!node.valid()) return;
-  const osg::Vec3d c = node->getBound().center();
-  setHomePosition(c + osg::Vec3d(0, 0, 100), c, osg::Vec3d(0, 1, 0), false);
-  if (!camera.valid()) return;
-  double left, right, bottom, top, zNear, zFar;
-  // A camera without an orthographic box (the editions' editor view keeps
-  // its window's projection) is given one over the whole scene.
-  if (!camera->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) || !(right > 0))
-    right = sceneRadius();
-  if (!(right > 0)) return;
-  homeHalfSize = orthoHalfSize = osg::Vec2f(static_cast<float>(right), static_cast<float>(right) * 0.75f);
-}
-
-void KVO_zn_MAN::home(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
-  takeCamera(aa);
-  if (getAutoComputeHomePosition()) computeHomePosition();
-  computePosition(_homeEye, _homeCenter, _homeUp);
-  aa.requestRedraw();
-  aa.requestContinuousUpdate(false);
-  flushMouseEventStack();
-  savedCentre = centreCopy;
-  centreCopy = osg::Vec3f(eye);
-  prevHalfSize = orthoHalfSize;
-  orthoHalfSize = homeHalfSize;
-  setOrthoScreenSize(orthoHalfSize);
+  if (!hud.valid()) attachHud("Not vornHUD");
 }
 
 void KVO_zn_MAN::init(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
@@ -211,12 +170,6 @@ bool KVO_zn_MAN::calcMovement() {
   return true;
 }
 
-void KVO_zn_MAN::setOrthoScreenSize(const osg::Vec2f& s) {
-  // A box without area would turn the view into nothing.
-  if (!camera.valid() || !(s.x() > 0.f) || !(s.y() > 0.f)) return;
-  camera->setProjectionMatrixAsOrtho(-s.x(), s.x(), -s.y(), s.y(), -100, 1000);
-}
-
 void KVO_zn_MAN::switchZoomLevel(int level) {
   zoomLevel = level;
   const float w = level == 1 ? 300.f : level == 2 ? 100.f : 1000.f;
@@ -242,48 +195,31 @@ bool KVO_zn_MAN::moveKey(int key, bool down) {
   return true;
 }
 
-bool KVO_zn_MAN::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  const GA::EventType type = ea.getEventType();
-  if (type == GA::FRAME) return frameEvent(ea, aa);
-  if (type == GA::RESIZE) {
-    init(ea, aa);
-    aa.requestRedraw();
-    return true;
+bool KVO_zn_MAN::pushEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  if ((zoomWindow || crossingRect) && hud.valid()) {
+    auto* view = dynamic_cast<osgViewer::View*>(&aa);
+    const osg::GraphicsContext* gc = view && view->getCamera() ? view->getCamera()->getGraphicsContext() : nullptr;
+    if (gc && gc->getTraits()) hud->setWindowSize(gc->getTraits()->width, gc->getTraits()->height);
+    hud->setStartRect(ea.getX(), ea.getY());
   }
-  if (ea.getHandled()) return false;
-  switch (type) {
-    case GA::PUSH:
-      if ((zoomWindow || crossingRect) && editorHud.valid()) {
-        auto* view = dynamic_cast<osgViewer::View*>(&aa);
-        const osg::GraphicsContext* gc = view && view->getCamera() ? view->getCamera()->getGraphicsContext() : nullptr;
-        if (gc && gc->getTraits()) editorHud->setWindowSize(gc->getTraits()->width, gc->getTraits()->height);
-        editorHud->setStartRect(ea.getX(), ea.getY());
-      }
-      return mouseMotion(ea, aa);
-    case GA::RELEASE:
-      return release(ea, aa);
-    case GA::DRAG:
-    case GA::MOVE:
-      return mouseMotion(ea, aa);
-    case GA::KEYDOWN:
-      return keyDown(ea, aa);
-    case GA::KEYUP:
-      return moveKey(ea.getKey(), false);
-    default:
-      return false;
-  }
+  return mouseStep(ea, aa);
 }
 
-bool KVO_zn_MAN::mouseMotion(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
-  addMouseEvent(ea);
-  aa.requestContinuousUpdate(true);
-  if (calcMovement()) aa.requestRedraw();
-  return true;
+bool KVO_zn_MAN::releaseEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  return release(ea, aa);
+}
+
+bool KVO_zn_MAN::keyDownEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) {
+  return keyDown(ea, aa);
+}
+
+bool KVO_zn_MAN::keyUpEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) {
+  return moveKey(ea.getKey(), false);
 }
 
 void KVO_zn_MAN::firstFrame() {
   signedit::SignEditorState& s = znState;
-  planedit::PlanTables& t = planedit::PlanTables::shared();
+  planedit::PlanTables& t = tables;
   s.znSavedPostBaseZ = s.znPostBaseZ;
   s.znSavedSignZ = s.znSignZ;
   s.znSavedSign2Z = s.znSign2Z;
@@ -318,7 +254,7 @@ void KVO_zn_MAN::firstFrame() {
 }
 
 void KVO_zn_MAN::moveMarkerTo113() {
-  planedit::PlanTables& t = planedit::PlanTables::shared();
+  planedit::PlanTables& t = tables;
   signedit::SignMarkContext m = markContext();
   const ViewPickState& pick = ViewPickState::instance();
   int kind = 0, number = 0;
@@ -435,7 +371,7 @@ bool KVO_zn_MAN::frameEvent(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAd
 }
 
 signedit::SignMarkContext KVO_zn_MAN::markContext() {
-  signedit::SignMarkContext c{znState, planedit::PlanTables::shared()};
+  signedit::SignMarkContext c{znState, tables};
   c.modelsChild = modelsChild.get();
   c.sceneRootGroup = node.valid() ? node->asGroup() : nullptr;
   c.hud = editorHud.get();

@@ -12,7 +12,6 @@
 
 #include <kvo/files.h>
 #include <kvo/paths.h>
-#include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanCodes.h>
@@ -27,6 +26,7 @@
 #include <manipulators/SignRoutes.h>
 #include <manipulators/SignStops.h>
 #include <manipulators/SignTreeZones.h>
+#include "dialogs/EditorDialog.h"
 
 namespace signedit {
 
@@ -64,15 +64,6 @@ void returnKeyBar(SignClickContext& c, int kind, double width, int seg) {
   if (!c.m.modelsChild) return;
   const PlanTables& t = c.m.t;
   c.m.modelsChild->addChild(znMakeLineGeode(kind, width, t.x1st[seg], t.y1st[seg], t.x2st[seg], t.y2st[seg]).get());
-}
-
-// Runs a dialog program; false, after message 1 naming it, when it could
-// not be run.
-bool returnKeyDialog(const std::string& program, const std::string& answer) {
-  const kvo::DialogRun run = kvo::runDialog(program, {}, answer);
-  if (run.outcome == kvo::DialogRun::Ran) return true;
-  TukSysClass::tukBox(1, 0, 1, program.c_str());
-  return false;
 }
 
 // --- mode 111: delete the marked tree zone -------------------------------
@@ -449,7 +440,7 @@ void returnKeyStreetName(SignClickContext& c) {
   SignEditorState& s = c.m.s;
   PlanTables& t = c.m.t;
   const std::string program = s.znUseKwm06 ? "kwm06.exe" : "kwb06.exe";
-  if (!returnKeyDialog(program, "kwb06.txt")) return;
+  if (!kvo01man::runEditorDialog(program, {}, "kwb06.txt")) return;
   std::string bytes, name;
   if (!kvo::readFileHead(kvo::nativePath("kwb06.txt"), bytes, 4096)) return;
   if (!znParseStreetName(bytes, name)) return;  // the author cancelled

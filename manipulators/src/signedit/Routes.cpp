@@ -14,6 +14,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
 #include <manipulators/SignGeodes.h>
+#include "planedit/CodeChain.h"
 
 namespace signedit {
 
@@ -23,37 +24,12 @@ constexpr const char* kRouteShowFile = "routshow.txt";
 
 bool routeSegValid(const PlanTables& t, int s) { return s >= 1 && s <= t.l_st && s <= planedit::kMaxSegments; }
 
-// Calls visit(entry) along seg's chain; stops when visit answers false.
-// Answers the last entry visited (-1: none) and whether the chain ended on
-// its proper terminator (minus the segment) within the pool.
-template <class Visit>
-int routeChainWalk(const PlanTables& t, int seg, Visit visit, bool* endsProperly = nullptr) {
-  if (endsProperly) *endsProperly = false;
-  if (!routeSegValid(t, seg)) return -1;
-  int k = t.t4st[seg], last = -1;
-  if (k < 0) {
-    if (endsProperly) *endsProperly = true;
-    return -1;
-  }
-  for (int steps = 0; k >= 0 && k < planedit::kCodeEntries && steps < planedit::kCodeEntries; ++steps) {
-    last = k;
-    if (!visit(k)) return last;
-    const int next = t.wtip[k];
-    if (next <= 0) {
-      if (endsProperly) *endsProperly = next == -seg;
-      return last;
-    }
-    k = next;
-  }
-  return last;
-}
-
 // The route numbers of the family on seg, at most two different ones.
 int routeNumbersOn(const PlanTables& t, bool tram, int seg, int* second) {
   const int base = routeBase(tram);
   int first = 0;
   *second = 0;
-  routeChainWalk(t, seg, [&](int k) {
+  planedit::chain::walk(t, seg, [&](int k) {
     const int n = t.stip[k] - base;
     if (n < 1 || n > kRouteMax) return true;
     if (first == 0) {
@@ -132,40 +108,7 @@ int znFirstFreeRouteNumber(const PlanTables& t, bool tram) {
   return kRouteMax;
 }
 
-bool v_fill_qw5s(PlanTables& t, int seg, std::int16_t code) {
-  if (!routeSegValid(t, seg)) return false;
-  bool done = false;
-  bool proper = false;
-  const int last = routeChainWalk(
-      t, seg,
-      [&](int k) {
-        if (t.stip[k] == code) {
-          done = true;
-        } else if (t.stip[k] == 0) {
-          t.stip[k] = code;
-          done = true;
-        }
-        return !done;
-      },
-      &proper);
-  if (done) return true;
-  if (!proper) {
-    TukSysClass::tukBox0("znman01 (v_fill_qw5s) ERROR: Array qw5[] last index is not -nom");
-    return false;
-  }
-  if (t.l_stip + 3 > planedit::kCodeEntries) {
-    TukSysClass::tukBox0("znman01 (v_fill_qw5s) ERROR: l_qws exceeds LUZEL");
-    return false;
-  }
-  const int n = ++t.l_stip;
-  t.stip[n] = code;
-  t.wtip[n] = static_cast<std::int16_t>(-seg);
-  if (last < 0)
-    t.t4st[seg] = static_cast<std::int16_t>(n);
-  else
-    t.wtip[last] = static_cast<std::int16_t>(n);
-  return true;
-}
+bool v_fill_qw5s(PlanTables& t, int seg, std::int16_t code) { return planedit::znFillStreetCode(t, seg, code); }
 
 int znGetSegmentRoutes(const PlanTables& t, bool tram, int seg) {
   int second = 0;
@@ -190,9 +133,7 @@ bool znSegmentHasRoute(const PlanTables& t, bool tram, int seg, int n) {
 
 void znClearRoute(PlanTables& t, bool tram, int n) {
   if (n < 1 || n > kRouteMax) return;
-  const int code = routeBase(tram) + n;
-  for (int k = 0; k <= t.l_stip && k < planedit::kCodeEntries; ++k)
-    if (t.stip[k] == code) t.stip[k] = 0;
+  planedit::znRemoveCodeEverywhere(t, static_cast<std::int16_t>(routeBase(tram) + n));
 }
 
 bool znSegmentHasTwoRoutes(const PlanTables& t, bool tram, int seg) {
@@ -298,7 +239,7 @@ void ZN_show_all_routes(const PlanTables& t, bool tram, osg::Group* modelsChild)
     if (t.t4st[s] < 0) continue;
     int second = 0;
     if (routeNumbersOn(t, tram, s, &second) == 0) continue;
-    routeChainWalk(t, s, [&](int k) {
+    planedit::chain::walk(t, s, [&](int k) {
       const int n = t.stip[k] - base;
       if (n >= 1 && n <= kRouteMax) ZN_highlight_st(t, modelsChild, s, second != 0 ? 0 : n < 7 ? n : 9);
       return true;

@@ -15,6 +15,7 @@
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignGeodes.h>
 #include <manipulators/SignNames.h>
+#include "dialogs/EditorDialog.h"
 
 namespace signedit {
 
@@ -260,13 +261,8 @@ void ZNchooseSign(SignChoiceScene& sc) {
   }
   // An answer left from an earlier run must not stand in for a cancel.
   std::remove(kvo::nativePath("zntemp00.txt").c_str());
-  // A program that is not there or does not start is said, not taken for
-  // a cancel.
-  const kvo::DialogRun run = kvo::runDialog("kwb04.exe", {}, "zntemp01.txt");
-  if (run.outcome != kvo::DialogRun::Ran) {
-    TukSysClass::tukBox(1, 0, 1, "kwb04.exe");
-    return;
-  }
+  kvo::DialogRun run;
+  if (!kvo01man::runEditorDialog("kwb04.exe", {}, "zntemp01.txt", &run)) return;
   // A dialog that crashed or failed may have left half an answer.
   if (!run.ok()) {
     const std::string how = run.signal != 0 ? "сигнал " + std::to_string(run.signal) : "код " + std::to_string(run.status);

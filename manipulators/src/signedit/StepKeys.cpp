@@ -11,7 +11,6 @@
 
 #include <kvo/files.h>
 #include <kvo/lines.h>
-#include <kvo/process.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanRoadside.h>
@@ -27,6 +26,7 @@
 #include <manipulators/SignRoutes.h>
 #include <manipulators/SignStops.h>
 #include <params/Kvo2ParmClass.h>
+#include "dialogs/EditorDialog.h"
 
 namespace signedit {
 
@@ -67,15 +67,6 @@ void stepLampMarkers(SignClickContext& c) {
   if (c.w.lamps.lampMarksShown || !c.m.sceneRootGroup) return;
   osg::ref_ptr<osg::MatrixTransform> marks = znShowFnrMarks(c.w.lamps);
   stepAddToRoot(c, marks.get());
-}
-
-// A dialog program of the working folder, waited for. One that is missing
-// or cannot start is named in message 1; false then.
-bool stepRunDialog(const char* name, const std::vector<std::string>& args = {}, const std::string& answer = {}) {
-  const kvo::DialogRun r = kvo::runDialog(name, args, answer);
-  if (r.outcome == kvo::DialogRun::Ran) return true;
-  TukSysClass::tukBox(1, 0, 1, name);
-  return false;
 }
 
 bool stepReadText(const char* file, std::string& text) {
@@ -165,7 +156,7 @@ void stepBillboard(SignClickContext& c) {
     stepBox55("znman02: cannot open file <kwb15a.out> for write.");
     return;
   }
-  const bool ran = stepRunDialog("kwb15.exe", {}, kStepKwb15Out);
+  const bool ran = kvo01man::runEditorDialog("kwb15.exe", {}, kStepKwb15Out);
   std::remove(kStepKwb15In);
   std::string text;
   if (!ran || !stepReadText(kStepKwb15Out, text)) return;
@@ -213,7 +204,7 @@ void stepLaneAttributes(SignClickContext& c, SignMode mode) {
   kvo::writeFileAtomic(kStepKwb13In, znKwb13aText(shown));
 
   std::remove(kStepKwb13Obn);
-  if (!stepRunDialog("kwb13.exe", {}, kStepKwb13Out)) return;
+  if (!kvo01man::runEditorDialog("kwb13.exe", {}, kStepKwb13Out)) return;
 
   std::string text;
   if (kvo::fileExists(kStepKwb13Obn)) {
@@ -331,14 +322,14 @@ void stepCentreLineF2(SignClickContext& c, SignMode mode) {
 // ---- line kind and style -----------------------------------------------
 
 void stepLineKind(SignClickContext& c) {
-  if (!stepRunDialog("kwb14.exe", {}, "kwb14.out")) return;
+  if (!kvo01man::runEditorDialog("kwb14.exe", {}, "kwb14.out")) return;
   if (!znReadKwb14Result(c.w.drawn, "kwb14.out")) return;
   c.w.drawn.drwToLd2 = 0;
   znSetMode(c.m.s, SignMode::DrawnLineFirstPoint);
 }
 
 void stepLineStyle(SignClickContext& c) {
-  if (!stepRunDialog("kwb16.exe", {}, "kwb16.out")) return;
+  if (!kvo01man::runEditorDialog("kwb16.exe", {}, "kwb16.out")) return;
   DrawnLineState& d = c.w.drawn;
   short kind = d.drwKind, p1 = d.drwPar1, p2 = d.drwPar2, p3 = d.drwPar3, p4 = d.drwPar4, p5 = d.drwPar5;
   if (!znReadKwb16Result(&kind, &p1, &p2, &p3, &p4, &p5, "kwb16.out")) return;
@@ -490,7 +481,7 @@ ModeStepFn stepFor(const ModeStep (&steps)[N], int mode) {
 // ---- F2 ----
 
 void f2TreeRow(SignClickContext& c) {
-  if (stepRunDialog("kwb17.exe")) planedit::plsetFTcur(c.m.t);
+  if (kvo01man::runEditorDialog("kwb17.exe")) planedit::plsetFTcur(c.m.t);
 }
 
 void f2BuildingBinding(SignClickContext& c) {
@@ -557,7 +548,7 @@ void f2AutoSignObjects(SignClickContext& c) {
   znSetMode(c.m.s, SignMode::AutoSignObjectsLine);
 }
 
-void f2KioskList(SignClickContext&) { stepRunDialog("notepad", {"_kioafs.out"}); }
+void f2KioskList(SignClickContext&) { kvo01man::runEditorDialog("notepad", {"_kioafs.out"}); }
 
 void f2Routes(SignClickContext& c) {
   znRemoveRouteLines(c.m.modelsChild);
@@ -590,7 +581,7 @@ void f2ObjectPicked(SignClickContext& c) {
 }
 
 void f2StreetsNamed(SignClickContext& c) {
-  if (!stepPickHeld(c.w)) stepRunDialog("kwb07.exe");
+  if (!stepPickHeld(c.w)) kvo01man::runEditorDialog("kwb07.exe");
 }
 
 void f2Idle(SignClickContext& c) {

@@ -238,6 +238,23 @@ TEST_F(PlanEditor, TheProfileDialogsAnswerSetsOrClearsTheCode) {
   }
 }
 
+TEST_F(PlanEditor, ADialogProgramThatIsMissingIsNamedInMessageOne) {
+  open(0);
+  struct Case {
+    int key;
+    const char* program;
+  };
+  for (const Case& c : {Case{GA::KEY_F2, "kwb03.exe"}, Case{GA::KEY_F3, "kwb10.exe"}}) {
+    std::remove(c.program);
+    takeBoxes();
+    EXPECT_TRUE(key(c.key));
+    EXPECT_EQ(takeBoxes(), std::vector<int>{1}) << c.program;
+    EXPECT_NE(lastBoxText().find(c.program), std::string::npos) << lastBoxText();
+  }
+  // The editor goes on as after a cancel.
+  EXPECT_EQ(editor->getSpecCP(), 0);
+}
+
 TEST_F(PlanEditor, ARectangleZoomNeedsTwentyFivePixels) {
   open(0);
   key('z');
