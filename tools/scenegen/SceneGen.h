@@ -205,7 +205,6 @@ struct Building {
 std::string bldFile(double staLen, double staWid, const std::vector<Building>& buildings);
 
 constexpr std::int32_t kSnameTag = 3516036;
-constexpr std::int32_t kBldTag = 3516037;
 
 // A sign file without signs for a network of segments segments.
 std::string emptySignFile(int segments);
