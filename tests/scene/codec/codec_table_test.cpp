@@ -16,7 +16,11 @@
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/PlanCars.h>
 #include <scene/BuildingCodec.h>
+#include <scene/StartCodec.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarManager.h>
 #include <scene/TaggedFile.h>
 
 #include "buildings_fixture.h"
@@ -172,6 +176,100 @@ TEST(BuildingCodec, RoundTripKeepsEveryRecordAsItWas) {
   ASSERT_TRUE(back.ok());
   EXPECT_TRUE(back.file == f);
   EXPECT_EQ(kvo1make::encodeBuildingFile(back.file), bytes);
+}
+
+// ---- start positions (".kvo0") ----------------------------------------------
+
+class StartCodecTable : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    GlobalCarSimState::setInstanceForTest(global.get());
+  }
+  void TearDown() override {
+    GlobalCarSimState::setInstanceForTest(nullptr);
+    SceneTest::TearDown();
+  }
+  static std::string file(std::size_t n) {
+    kvo1make::StartFile f;
+    for (std::size_t i = 0; i < n; ++i) f.records.push_back({10.0f * static_cast<float>(i), -5, 0.25});
+    return kvo1make::encodeStartFile(f);
+  }
+  // The car manager of a drive: the refusal its caller shows (a read
+  // layer's refusal as message 5) and the positions taken.
+  Refusal simulator(const std::string& bytes, std::size_t& read) {
+    put("Scene000.kvo0", bytes);
+    osg::ref_ptr<VornCarManager> manager = new VornCarManager();
+    Boxes boxes;
+    const bool ok = manager->readCarPosition(path("Scene000.kvo0").c_str());
+    read = manager->getNumHomePositions();
+    if (ok) return boxes.refusal("Scene000.kvo0");
+    if (kvo::refused(manager->startFileFault())) return {5, " (read)"};
+    return {manager->startFileRefusal(), manager->startFileRefusalDetail()};
+  }
+  // The plan editor.
+  Refusal editor(const std::string& bytes, std::size_t& read) {
+    put("Scene000.kvo0", bytes);
+    Boxes boxes;
+    auto t = std::make_unique<planedit::PlanTables>();
+    planedit::readCarPositions(*t, path("Scene000.kvo0"));
+    read = t->l_car < 0 ? 0 : static_cast<std::size_t>(t->l_car);
+    return boxes.refusal("Scene000.kvo0");
+  }
+  osg::ref_ptr<GlobalCarSimState> global = new GlobalCarSimState();
+};
+
+TEST_F(StartCodecTable, TheDriveAndTheEditorGiveTheSamePositionsOrTheSameRefusal) {
+  std::string nowhere = file(3);
+  kvo::ByteWriter(&nowhere[16], 4).f32(std::numeric_limits<float>::quiet_NaN());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Refusal codec, readers;  // readers: what both readers show
+    std::size_t records, taken;
+  } cases[] = {
+      {"good", file(2), {}, {}, 2, 2},
+      {"nine", file(9), {}, {}, 9, 9},
+      {"empty", "", {}, {}, 0, 0},
+      {"cut record", file(2) + std::string(8, '\0'), {5, ""}, {5, ""}, 0, 0},
+      {"less than one record", std::string(3, '\1'), {5, ""}, {5, ""}, 0, 0},
+      {"a record no place to start from", nowhere, {}, {7, " (start position 1)"}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(c.bytes);
+    EXPECT_EQ(parsed.refusal, c.codec) << c.what;
+    EXPECT_EQ(parsed.file.records.size(), c.records) << c.what;
+    std::size_t drive = 0, edited = 0;
+    EXPECT_EQ(simulator(c.bytes, drive), c.readers) << c.what;
+    EXPECT_EQ(drive, c.taken) << c.what;
+    EXPECT_EQ(editor(c.bytes, edited), c.readers) << c.what;
+    EXPECT_EQ(edited, c.taken) << c.what;
+  }
+}
+
+// Beyond the nine records the editor places: the codec refuses; both
+// readers read no more than a record short of a tenth, and refuse with
+// message 5 (the drive's read layer names the size).
+TEST_F(StartCodecTable, MoreThanNineRecordsAreRefusedByBoth) {
+  EXPECT_EQ(kvo1make::parseStartFile(file(10)).refusal, (Refusal{7, " (count beyond its table)"}));
+  for (std::size_t n : {10u, 11u}) {
+    std::size_t read = 0;
+    EXPECT_EQ(simulator(file(n), read).box, 5) << n;
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(editor(file(n), read).box, 5) << n;
+    EXPECT_EQ(read, 0u);
+  }
+}
+
+TEST(StartCodec, RoundTripKeepsEveryRecordAsItWas) {
+  kvo1make::StartFile f;
+  f.records = {{1.5f, -2, 3.25}, {-0.0f, 1e30f, std::numeric_limits<double>::quiet_NaN()}};
+  const std::string bytes = kvo1make::encodeStartFile(f);
+  ASSERT_EQ(bytes.size(), 2 * kvo1make::StartRecord::kSize);
+  const kvo1make::Parsed<kvo1make::StartFile> back = kvo1make::parseStartFile(bytes);
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(back.file.records == f.records);
+  EXPECT_EQ(kvo1make::encodeStartFile(back.file), bytes);
 }
 
 }  // namespace
