@@ -1,6 +1,7 @@
 #include "SceneGen.h"
 
 #include <scene/BuildingCodec.h>
+#include <scene/TaggedFile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -270,7 +271,7 @@ std::string snameFile(const StreetNames& n, int segments) {
     return k;
   };
   std::string out;
-  putI32(out, kSnameTag);
+  putI32(out, kvo1make::kStreetNameFileTag);
   putI32(out, static_cast<std::int32_t>(ends.size()) - 1);
   putI32(out, static_cast<std::int32_t>(chars.size()) - 1);
   putI32(out, live(n.overhead) - 1);
@@ -306,7 +307,7 @@ std::string bldFile(double staLen, double staWid, const std::vector<Building>& b
 
 std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef) {
   std::string out;
-  putI32(out, kSignTag);
+  putI32(out, kvo1make::kSignFileTag);
   putI32(out, lastPost);
   putI32(out, lastPair);
   putI32(out, lastRef);

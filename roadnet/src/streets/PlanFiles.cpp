@@ -115,7 +115,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
     return 1;
   };
   if (!in.has(4)) return shortRead();
-  boxNo = tagBox(in.i32(), kSnameTag);
+  boxNo = tagBox(in.i32(), kvo1make::kStreetNameFileTag);
   if (boxNo != 0) return 1;
   if (!in.has(16)) return shortRead();
   // A file saved for another network would be read shifted: refused whole.

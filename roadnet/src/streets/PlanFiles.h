@@ -21,7 +21,6 @@ namespace zelvutils {
 class VornStreetSegment;
 }
 
-constexpr std::int32_t kSnameTag = 3516036;
 
 // ---- street names -----------------------------------------------------------
 
