@@ -1,8 +1,8 @@
-// fuzz-libs: vornCar vornCar_internal vornMake kvoPlatform
+// fuzz-libs: vornCar vornCar_internal vornMake kvoPlatform _kvo1make
 // The start-position files: the city's records through the car manager's
 // reader, and the exam ground's seven numbers. Every position taken lies
-// within the town, every rotation is a unit one, and a file larger than
-// nine records and a short tail is refused whole.
+// within the town, every rotation is a unit one, and a file of more than
+// nine records or with a record cut short is refused whole.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,8 @@
 
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
+
+#include <scene/StartCodec.h>
 
 #include "carmanager/ManagerFiles.h"
 #include "fuzz_folder.h"
@@ -23,22 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-  const std::vector<startpos::CityRecord> records = startpos::parseCityFile(bytes);
-  if (records.size() != size / startpos::kCityRecord) std::abort();
-  for (const startpos::CityRecord& r : records)
-    if (r.usable && !(std::fabs(r.x) <= startpos::kMaxCoordinate && std::fabs(r.y) <= startpos::kMaxCoordinate &&
-                      std::isfinite(r.heading)))
+  constexpr double kMax = kvo1make::StartFile::kMaxCoordinate;
+  const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
+  const bool whole = size % kvo1make::StartRecord::kSize == 0 && size <= 9 * kvo1make::StartRecord::kSize;
+  if (parsed.ok() != whole) std::abort();
+  for (const kvo1make::StartRecord& r : parsed.file.records)
+    if (kvo1make::usableStart(r) &&
+        !(std::fabs(r.x) <= kMax && std::fabs(r.y) <= kMax && std::isfinite(r.heading)))
       std::abort();
 
   fuzzfolder::put("start.kvo0", bytes);
   osg::ref_ptr<VornCarManager> manager = new VornCarManager();
   const bool read = manager->readCarPosition("start.kvo0");
-  if (read != (size <= startpos::kCityFileLimit)) std::abort();
-  if (manager->getNumHomePositions() > static_cast<std::size_t>(startpos::kMaxCityPositions)) std::abort();
+  if (read != whole) std::abort();
+  if (manager->getNumHomePositions() > kvo1make::StartFile::kMaxRecords) std::abort();
   for (std::size_t i = 0; i < manager->getNumHomePositions(); ++i) {
     const osg::Vec3f p = manager->getHomePositions()[i];
     const osg::Quat q = manager->getHomeRotations()[i];
-    if (!p.valid() || std::fabs(p.x()) > startpos::kMaxCoordinate || std::fabs(p.y()) > startpos::kMaxCoordinate)
+    if (!p.valid() || std::fabs(p.x()) > kMax || std::fabs(p.y()) > kMax)
       std::abort();
     if (!(std::fabs(q.length() - 1.0) < 1e-6)) std::abort();
   }

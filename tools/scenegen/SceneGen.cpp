@@ -1,5 +1,8 @@
 #include "SceneGen.h"
 
+#include <scene/BuildingCodec.h>
+#include <scene/TaggedFile.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -268,7 +271,7 @@ std::string snameFile(const StreetNames& n, int segments) {
     return k;
   };
   std::string out;
-  putI32(out, kSnameTag);
+  putI32(out, kvo1make::kStreetNameFileTag);
   putI32(out, static_cast<std::int32_t>(ends.size()) - 1);
   putI32(out, static_cast<std::int32_t>(chars.size()) - 1);
   putI32(out, live(n.overhead) - 1);
@@ -293,29 +296,18 @@ std::string snameFile(const StreetNames& n, int segments) {
 }
 
 std::string bldFile(double staLen, double staWid, const std::vector<Building>& buildings) {
-  int live = 0;
-  for (const Building& b : buildings) live += b.state != 13;
-  std::string out;
-  putI32(out, kBldTag);
-  putF64(out, staLen);
-  putF64(out, staWid);
-  putI32(out, live - 1);
-  for (const Building& b : buildings) {
-    if (b.state == 13) continue;
-    putI16(out, static_cast<std::int16_t>(b.type));
-    putI16(out, static_cast<std::int16_t>(b.seg));
-    out.push_back(b.pov);
-    out.push_back(static_cast<char>(b.state));
-    out.push_back(0);
-    out.push_back(0);
-    for (float v : {b.x1, b.y1, b.x2, b.y2}) putF32(out, v);
-  }
-  return out;
+  kvo1make::BuildingFile f;
+  f.plotLength = staLen;
+  f.plotWidth = staWid;
+  for (const Building& b : buildings)
+    if (b.state != kvo1make::BuildingRecord::kDeleted)
+      f.records.push_back({b.type, b.seg, b.pov, b.state, b.x1, b.y1, b.x2, b.y2});
+  return kvo1make::encodeBuildingFile(f);
 }
 
 std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef) {
   std::string out;
-  putI32(out, kSignTag);
+  putI32(out, kvo1make::kSignFileTag);
   putI32(out, lastPost);
   putI32(out, lastPair);
   putI32(out, lastRef);

@@ -18,7 +18,6 @@
 namespace scenegen {
 
 constexpr std::int32_t kTag = 3516034;
-constexpr std::int32_t kSignTag = 3516035;
 
 struct Segment {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -204,8 +203,6 @@ struct Building {
 };
 std::string bldFile(double staLen, double staWid, const std::vector<Building>& buildings);
 
-constexpr std::int32_t kSnameTag = 3516036;
-constexpr std::int32_t kBldTag = 3516037;
 
 // A sign file without signs for a network of segments segments.
 std::string emptySignFile(int segments);

@@ -19,6 +19,7 @@
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanGraph.h>
 #include <manipulators/SignStops.h>
+#include <scene/BuildingCodec.h>
 #include <scene/BuildingCorners.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
@@ -27,9 +28,9 @@ namespace planedit {
 
 namespace {
 
-constexpr std::int32_t kBldTag = 3516037;
-constexpr std::size_t kBldBytes = 24, kTasBytes = 20;
-constexpr std::size_t kBldLimit = 24 + kBldBytes * kBuildingEntries;
+constexpr std::size_t kTasBytes = 20;
+constexpr std::size_t kBldLimit =
+    kvo1make::BuildingFile::kHeadSize + kvo1make::BuildingRecord::kSize * kBuildingEntries;
 constexpr std::size_t kTasLimit = 8 + kTasBytes * kStopEntries;
 constexpr int kKinds = 256;
 const char* const kMarkerPrefix = "<>";
@@ -84,24 +85,14 @@ bool plGetBldCorns(const PlanTables& t, const Kvo1ParmClass& parm, char cmod, in
 }
 
 std::string makeBldFile(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kBldTag);
-  w.f64(t.sta_len);
-  w.f64(t.sta_wid);
-  const auto live = [](const BuildingEntry& b) { return b.bblk != kDeleted; };
-  w.i32(liveCount(t.bld, t.l_bld, live) - 1);
+  kvo1make::BuildingFile f;
+  f.plotLength = t.sta_len;
+  f.plotWidth = t.sta_wid;
   for (int i = 0; i <= t.l_bld; ++i) {
     const BuildingEntry& b = t.bld[i];
-    if (!live(b)) continue;
-    w.u16(b.bldt);
-    w.u16(b.bstn);
-    w.u8(static_cast<std::uint8_t>(b.bpov));
-    w.u8(b.bblk);
-    w.zeros(2);
-    for (float v : {b.xb, b.yb, b.xe, b.ye}) w.f32(v);
+    if (b.bblk != kDeleted) f.records.push_back({b.bldt, b.bstn, b.bpov, b.bblk, b.xb, b.yb, b.xe, b.ye});
   }
-  return out;
+  return kvo1make::encodeBuildingFile(f);
 }
 
 bool PLwriteBld(PlanTables& t, const std::string& path) {
@@ -130,33 +121,21 @@ int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, c
   removeMarkers(planGroup);
   std::string bytes;
   if (readWhole(path, bytes, kBldLimit) != FileRead::Read) return 1;
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(5, path);
-  if (const int box = tagRefusal(tag, kBldTag, 7, 112)) return refuseFile(box, path);
-  const double staLen = in.f64(), staWid = in.f64();
-  const std::int32_t last = in.i32();
-  if (!in.ok()) return refuseFile(5, path);
-  if (!std::isfinite(staLen) || !std::isfinite(staWid) || staLen < 0 || staWid < 0)
-    return refuseFile(7, path + " (margins)");
-  if (last >= kBuildingEntries) return refuseFile(7, path + " (count beyond its table)");
+  const kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(bytes, kBuildingEntries);
+  if (!parsed.ok()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
+  const std::vector<kvo1make::BuildingRecord>& records = parsed.file.records;
   // The file's margins place its buildings; saving keeps them.
-  t.sta_len = staLen;
-  t.sta_wid = staWid;
-  if (last < 0) {
+  t.sta_len = parsed.file.plotLength;
+  t.sta_wid = parsed.file.plotWidth;
+  if (records.empty()) {
     if (emptyFile) *emptyFile = true;
     return 1;
   }
-  const std::size_t n = wholeRecords(in, std::int64_t{last} + 1, kBldBytes);
-  for (std::size_t i = 0; i < n; ++i) {
-    kvo::ByteReader r = in.sub(kBldBytes);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const kvo1make::BuildingRecord& r = records[i];
     BuildingEntry& b = t.bld[i];
-    b.bldt = r.u16();
-    b.bstn = r.u16();
-    b.bpov = static_cast<char>(r.u8());
-    b.bblk = r.u8() == kDeleted ? kDeleted : 1;
-    r.skip(2);
-    r.f32s(b.xb, b.yb, b.xe, b.ye);
+    b = BuildingEntry{r.kind, r.segment, r.side, r.state == kDeleted ? kDeleted : std::uint8_t{1},
+                      r.x1,   r.y1,      r.x2,   r.y2};
     t.l_bld = static_cast<int>(i);
     if (b.bblk == kDeleted) continue;
     const bool finite = std::isfinite(b.xb) && std::isfinite(b.yb) && std::isfinite(b.xe) && std::isfinite(b.ye);
@@ -167,10 +146,6 @@ int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, c
       continue;
     }
     PLaddOneBldHud(t, parm, planGroup, static_cast<int>(i));
-  }
-  if (n < static_cast<std::size_t>(last) + 1) {
-    if (n > 0) refuseFile(5, path);
-    return 1;
   }
   return 0;
 }

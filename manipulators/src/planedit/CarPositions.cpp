@@ -8,15 +8,15 @@
 #include <osg/MatrixTransform>
 #include <osg/ShapeDrawable>
 
-#include <kvo/bytes.h>
+#include <scene/StartCodec.h>
 #include "planedit/PlanIo.h"
 
 namespace planedit {
 
 namespace {
-constexpr std::size_t kCarRecord = 16;
-// A town lies within 100 km of its origin.
-constexpr double kMaxCoordinate = 100000.0;
+// Up to a record short of a tenth: a record cut short is the codec's
+// refusal.
+constexpr std::size_t kCarFileLimit = (kMaxCars + 1) * kvo1make::StartRecord::kSize - 1;
 constexpr float kPiF = 3.14159265358979f;
 }  // namespace
 
@@ -85,14 +85,9 @@ void addCarPosMarker(osg::Group* group, float size, float x, float y, float head
 }
 
 std::string packCarPositions(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  for (int i = 1; i <= t.l_car && i <= kMaxCars; ++i) {
-    w.f32(t.carX[i]);
-    w.f32(t.carY[i]);
-    w.f64(t.carHeading[i]);
-  }
-  return out;
+  kvo1make::StartFile f;
+  for (int i = 1; i <= t.l_car && i <= kMaxCars; ++i) f.records.push_back({t.carX[i], t.carY[i], t.carHeading[i]});
+  return kvo1make::encodeStartFile(f);
 }
 
 bool writeCarPositions(const PlanTables& t) {
@@ -103,28 +98,26 @@ bool writeCarPositions(const PlanTables& t) {
 int readCarPositions(PlanTables& t, const std::string& path) {
   t.l_car = -1;
   std::string bytes;
-  switch (readWhole(path, bytes, kCarRecord * kMaxCars)) {
+  switch (readWhole(path, bytes, kCarFileLimit)) {
     case FileRead::Missing: return refuseFile(1, path);
     case FileRead::Refused: return 1;
     case FileRead::Read: break;
   }
-  kvo::ByteReader in(bytes);
-  const int n = static_cast<int>(in.remaining() / kCarRecord);
+  const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
+  if (!parsed.ok()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
   int kept = 0;
-  for (int k = 0; k < n; ++k) {
-    const float x = in.f32(), y = in.f32();
-    const double h = in.f64();
+  for (std::size_t k = 0; k < parsed.file.records.size(); ++k) {
+    const kvo1make::StartRecord& r = parsed.file.records[k];
     // As the car manager takes them: a record that is no place to start
     // from is left out with its message, the others stay.
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(h) || std::fabs(x) > kMaxCoordinate ||
-        std::fabs(y) > kMaxCoordinate) {
+    if (!kvo1make::usableStart(r)) {
       refuseFile(7, path + " (start position " + std::to_string(k) + ")");
       continue;
     }
     ++kept;
-    t.carX[kept] = x;
-    t.carY[kept] = y;
-    t.carHeading[kept] = h;
+    t.carX[kept] = r.x;
+    t.carY[kept] = r.y;
+    t.carHeading[kept] = r.heading;
   }
   t.l_car = kept > 0 ? kept : -1;
   if (kept > 0) t.carPosDirty = true;

@@ -18,7 +18,6 @@ namespace planedit {
 
 namespace {
 
-constexpr std::int32_t kSignTag = 3516035;
 constexpr std::int32_t kMarkTag = kvo1make::kSceneFileTag;
 constexpr std::size_t kSignBytes = 32, kBeamBytes = 20, kRacBytes = 24, kCmsBytes = 76, kIdnBytes = 32;
 constexpr std::size_t kReadLimit = std::size_t{4} << 20;
@@ -138,7 +137,7 @@ bool plFillZref(PlanTables& t) {
 std::string makeSignFile(const PlanTables& t) {
   std::string out;
   kvo::ByteWriter w(out);
-  w.i32(kSignTag);
+  w.i32(kvo1make::kSignFileTag);
   w.i32(liveCount(t.znak1, t.l_znak1, liveSign) - 1);
   w.i32(t.l_tabs1);
   w.i32(t.l_zrefs);
@@ -176,7 +175,7 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   kvo::ByteReader in(bytes);
   const std::int32_t tag = in.i32();
   if (!in.ok()) return refuseFile(30, path);
-  if (const int box = tagRefusal(tag, kSignTag, 7, 112)) return refuseFile(box, path);
+  if (const int box = tagRefusal(tag, kvo1make::kSignFileTag, 7, 112)) return refuseFile(box, path);
   const std::int32_t lastSign = in.i32(), lastPair = in.i32(), lastRef = in.i32();
   if (!in.ok()) return refuseFile(30, path);
   // The lists are those of the network on disk; a file saved for another

@@ -10,6 +10,7 @@
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <roadnet/VornStreetSegment.h>
+#include <scene/BuildingCodec.h>
 #include <scene/BuildingCorners.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneFileFit.h>
@@ -114,7 +115,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
     return 1;
   };
   if (!in.has(4)) return shortRead();
-  boxNo = tagBox(in.i32(), kSnameTag);
+  boxNo = tagBox(in.i32(), kvo1make::kStreetNameFileTag);
   if (boxNo != 0) return 1;
   if (!in.has(16)) return shortRead();
   // A file saved for another network would be read shifted: refused whole.
@@ -235,50 +236,22 @@ PlBldTables& plBldTables() {
   return t;
 }
 
-int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo) {
-  boxNo = 0;
+int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo, std::string* detail) {
   t.records.clear();
   t.last = -1;
-  kvo::ByteReader in(bytes);
-  if (!in.has(4)) {
-    boxNo = 5;
-    return 1;
-  }
-  boxNo = tagBox(in.i32(), kBldTag);
-  if (boxNo != 0) return 1;
-  if (!in.has(16)) {
-    boxNo = 5;
-    return 1;
-  }
-  t.d1 = in.f64();
-  t.d2 = in.f64();
-  if (!in.has(4)) {
-    boxNo = 5;
-    return 1;
-  }
-  const std::int32_t last = in.i32();
-  if (last < 0) return 1;
-  // Only the records the file holds are kept.
-  const std::size_t declared = static_cast<std::size_t>(last) + 1;
-  const std::size_t present = std::min(declared, in.remaining() / 24);
-  t.records.resize(present);
-  for (PlBuilding& r : t.records) {
-    r.type = static_cast<std::uint16_t>(in.i16());
-    r.second = in.i16();
-    r.orientation = static_cast<char>(in.u8());
-    r.state = in.u8() == 13 ? 13 : 1;
-    in.skip(2);
-    r.x1 = in.f32();
-    r.y1 = in.f32();
-    r.x2 = in.f32();
-    r.y2 = in.f32();
-  }
-  t.last = static_cast<int>(present) - 1;
-  if (present < declared) {
-    if (present > 0) boxNo = 5;
-    return 1;
-  }
-  return 0;
+  const kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(bytes);
+  boxNo = parsed.refusal.box;
+  if (detail) *detail = parsed.refusal.detail;
+  if (!parsed.ok()) return 1;
+  t.d1 = parsed.file.plotLength;
+  t.d2 = parsed.file.plotWidth;
+  for (const kvo1make::BuildingRecord& r : parsed.file.records)
+    t.records.push_back({r.kind, static_cast<std::int16_t>(r.segment), r.side,
+                         r.state == kvo1make::BuildingRecord::kDeleted ? kvo1make::BuildingRecord::kDeleted
+                                                                       : std::uint8_t{1},
+                         r.x1, r.y1, r.x2, r.y2});
+  t.last = static_cast<int>(t.records.size()) - 1;
+  return t.records.empty() ? 1 : 0;
 }
 
 int plReadBld(int, const char* path, const Kvo1MakeClass*, double* margins) {
@@ -288,12 +261,13 @@ int plReadBld(int, const char* path, const Kvo1MakeClass*, double* margins) {
   std::string bytes;
   if (!readWhole(path, bytes)) return 1;
   int boxNo = 0;
-  const int r = plParseBld(bytes, t, boxNo);
-  if (bytes.size() >= 20 && margins && boxNo != 7 && boxNo != 112) {
+  std::string detail;
+  const int r = plParseBld(bytes, t, boxNo, &detail);
+  if (margins && boxNo == 0) {
     margins[0] = t.d1;
     margins[1] = t.d2;
   }
-  if (boxNo != 0) box(boxNo, path);
+  if (boxNo != 0) box(boxNo, path + detail);
   return r;
 }
 

@@ -21,8 +21,6 @@ namespace zelvutils {
 class VornStreetSegment;
 }
 
-constexpr std::int32_t kSnameTag = 3516036;
-constexpr std::int32_t kBldTag = 3516037;
 
 // ---- street names -----------------------------------------------------------
 
@@ -89,10 +87,11 @@ struct PlBldTables {
 };
 PlBldTables& plBldTables();
 
-// 0 = all records read; 1 = missing, refused or short. A short file keeps
-// only the records read (message 5 when at least one was).
+// 0 = all records read; 1 = missing, refused (a short file among them,
+// with message 5: BuildingCodec.h) or without records.
 int plReadBld(int, const char* path, const Kvo1MakeClass* scene, double* margins);
-int plParseBld(const std::string& bytes, PlBldTables& t, int& box);
+// detail, when given, gets what the message adds after the file's name.
+int plParseBld(const std::string& bytes, PlBldTables& t, int& box, std::string* detail = nullptr);
 int plBldLastIndex();
 // The four corners of building b, z = 0; false when b is not a building
 // read, its kind lies outside the kind table or its placement is no

@@ -21,6 +21,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/BuildingCodec.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneGrid.h>
 #include <scene/TaggedFile.h>
@@ -31,9 +32,7 @@ using kvo1make::roadParm;
 
 namespace {
 
-constexpr std::int32_t kBuildingTag = 3516037;
 constexpr int kKinds = 256;
-constexpr std::uint8_t kDeleted = 13;
 
 osg::ref_ptr<osg::Node> readNodeWithOptions(const std::string& path) {
   return kvo::readNodeFile(kvo::nativePath(path));
@@ -55,43 +54,6 @@ char dataDrive() {
   kvo::LineReader lines(text);
   std::string line;
   return lines.next(50, line) && !line.empty() && line[0] != '\n' ? line[0] : '?';
-}
-
-struct Record {
-  std::uint16_t bldt = 0, bstn = 0;
-  char bpov = 0;
-  std::uint8_t bblk = 0;
-  float xb = 0, yb = 0, xe = 0, ye = 0;
-};
-
-bool readRecord(std::FILE* f, Record& r) {
-  std::string bytes;
-  if (!kvo::readStream(f, 24, bytes)) return false;
-  kvo::ByteReader in(bytes);
-  r.bldt = in.u16();
-  r.bstn = in.u16();
-  r.bpov = static_cast<char>(in.u8());
-  r.bblk = in.u8();
-  in.u16();
-  r.xb = in.f32();
-  r.yb = in.f32();
-  r.xe = in.f32();
-  r.ye = in.f32();
-  return in.ok();
-}
-
-bool readValue(std::FILE* f, std::int32_t& v) {
-  std::string bytes;
-  if (!kvo::readStream(f, 4, bytes)) return false;
-  v = kvo::ByteReader(bytes).i32();
-  return true;
-}
-
-bool readValue(std::FILE* f, double& v) {
-  std::string bytes;
-  if (!kvo::readStream(f, 8, bytes)) return false;
-  v = kvo::ByteReader(bytes).f64();
-  return true;
 }
 
 // The model and texture folders of the installation's data layout.
@@ -177,7 +139,7 @@ class BuildingsBuilder {
     *done_ = false;
     return o;
   }
-  bool usable(const Record& r, int i, double c[8]);
+  bool usable(const kvo1make::BuildingRecord& r, int i, double c[8]);
   bool loadKind(int k);
   std::string lightModel(int k, const std::string& num);
   bool load(const std::string& path, osg::MatrixTransform* into);
@@ -193,51 +155,45 @@ class BuildingsBuilder {
   bool* done_;
   const std::string messageName_;
   std::string modelFolder_;
-  std::int32_t last_ = 0;  // the last record's index
+  kvo1make::BuildingFile records_;
   Prototypes proto_;
 };
 
-// The tag, the margins and the record count.
+// The whole file through its codec: a refused file builds no building.
 Outcome BuildingsBuilder::readHeader() {
   std::string texFolder;
   dataFolders(texFolder, modelFolder_);
   gridenv::buildingFolder() = texFolder;
-  std::int32_t tag = 0;
-  double staLen = 0, staWid = 0;
-  if (!file_ || !readValue(file_, tag)) {
-    TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
-    return refuse(Outcome::Bare);
+  // The rest of the open file, bounded as every file the scene reads.
+  std::string bytes;
+  kvo::readStream(file_, kvo::kReadLimit, bytes);
+  kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(bytes);
+  switch (parsed.refusal.box) {
+    case 0: break;
+    case 112: TukSysClass::fatal(112, "Scene000.kvo2");
+    case 7:
+      TukSysClass::tukBox(7, 0, 1, ("Scene000.kvo2" + parsed.refusal.detail).c_str());
+      return refuse(Outcome::Finish);
+    default:
+      TukSysClass::tukBox(parsed.refusal.box, 0, 1, (messageName_ + parsed.refusal.detail).c_str());
+      return refuse(Outcome::Bare);
   }
-  using kvo1make::FileTag;
-  const FileTag kind = kvo1make::checkFileTag(tag, kBuildingTag);
-  if (kind == FileTag::NotFamily) {
-    TukSysClass::tukBox(7, 0, 1, "Scene000.kvo2");
-    return refuse(Outcome::Finish);
-  }
-  if (kind != FileTag::Ok) TukSysClass::fatal(112, "Scene000.kvo2");
-  if (!readValue(file_, staLen) || !readValue(file_, staWid) || !readValue(file_, last_)) {
-    TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
-    return refuse(Outcome::Bare);
-  }
-  rp_.sta_len = staLen;
-  rp_.sta_wid = staWid;
-  if (last_ < 0) return refuse(Outcome::Bare);
+  records_ = std::move(parsed.file);
+  rp_.sta_len = records_.plotLength;
+  rp_.sta_wid = records_.plotWidth;
+  if (records_.records.empty()) return refuse(Outcome::Bare);
   return Outcome::Go;
 }
 
-// Every record; a short read ends the group bare, a model that does not
-// load ends it without the grid's buildings finished.
+// Every record; a model that does not load ends the group without the
+// grid's buildings finished.
 Outcome BuildingsBuilder::placeRecords() {
   if (grid_) grid_->initBuildings();
-  for (std::int32_t i = 0; i <= last_; ++i) {
-    Record r;
-    if (!readRecord(file_, r)) {
-      if (i > 0) TukSysClass::tukBox(5, 0, 1, messageName_.c_str());
-      return refuse(Outcome::Bare);
-    }
+  for (std::size_t i = 0; i < records_.records.size(); ++i) {
+    const kvo1make::BuildingRecord& r = records_.records[i];
     double c[8];
-    if (!usable(r, i, c)) continue;
-    const int k = r.bldt;
+    if (!usable(r, static_cast<int>(i), c)) continue;
+    const int k = r.kind;
     if (!proto_.loaded[k]) {
       if (!loadKind(k)) return refuse(Outcome::Finish);
       proto_.loaded[k] = true;
@@ -249,17 +205,17 @@ Outcome BuildingsBuilder::placeRecords() {
 }
 
 // Whether record i is placed; c gets its body's corners.
-bool BuildingsBuilder::usable(const Record& r, int i, double c[8]) {
-  if (r.bblk == kDeleted) return false;
+bool BuildingsBuilder::usable(const kvo1make::BuildingRecord& r, int i, double c[8]) {
+  if (r.state == kvo1make::BuildingRecord::kDeleted) return false;
   // A placement that is no number would take the whole group's bounds
   // with it: the record is left out with its message, as the editor
   // leaves it out.
-  if (!std::isfinite(r.xb) || !std::isfinite(r.yb) || !std::isfinite(r.xe) || !std::isfinite(r.ye)) {
+  if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2)) {
     TukSysClass::tukBox(7, 0, 1, ("Scene000.kvo2 (building " + std::to_string(i) + ")").c_str());
     return false;
   }
-  if (r.bldt == 255 && m_.lodScene) return false;
-  const int k = r.bldt;
+  if (r.kind == 255 && m_.lodScene) return false;
+  const int k = r.kind;
   // Kinds index 256-entry tables; a drawn kind 0 would have no grid slot.
   if (k >= kKinds) {
     say("Building record %d: kind %d is not 0..255, skipped", i, k);
@@ -269,7 +225,7 @@ bool BuildingsBuilder::usable(const Record& r, int i, double c[8]) {
     say("Building record %d: drawn kind %d has no slot, skipped", i, k);
     return false;
   }
-  if (!m_.plGetBldCorns('b', r.bpov, r.bldt, r.xb, r.yb, r.xe, r.ye, &c[0], &c[1], &c[2], &c[3],
+  if (!m_.plGetBldCorns('b', r.side, r.kind, r.x1, r.y1, r.x2, r.y2, &c[0], &c[1], &c[2], &c[3],
                         &c[4], &c[5], &c[6], &c[7])) {
     say("Building record %d of kind %d skipped", i, k);
     return false;

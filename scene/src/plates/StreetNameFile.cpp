@@ -15,7 +15,6 @@ namespace kvo1make {
 
 namespace {
 
-constexpr std::int32_t kStreetNameTag = 3516036;
 constexpr std::size_t kSnameRecordSize = 32;
 constexpr int kMaxStreetName = 71;
 
@@ -50,7 +49,7 @@ SnameRead parseSnameFile(const std::string& bytes, SnameFile& out) {
   kvo::ByteReader in(bytes);
   if (!in.has(4)) return SnameRead::NoTag;
   out.tag = in.i32();
-  switch (checkFileTag(out.tag, kStreetNameTag)) {
+  switch (checkFileTag(out.tag, kStreetNameFileTag)) {
     case FileTag::NotFamily: return SnameRead::NotFamily;
     case FileTag::OtherKind: return SnameRead::OtherKind;
     default: break;

@@ -33,6 +33,7 @@
 #include <roadnet/VornMakeClass.h>
 #include <roadnet/VornStreetManager.h>
 #include <scene/CrossingFile.h>
+#include <scene/StartCodec.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneGrid.h>
 #include <vorncar/TukFindNode.h>
@@ -65,8 +66,6 @@ namespace {
 
 constexpr double kSunEvening = 1.4835298641951802;  // 85 degrees
 constexpr double kSunNight = 1.6580627893946132;    // 95 degrees
-constexpr int kMaxCarRecords = 9;
-constexpr int kCarRecordSize = 16;
 // The most computer cars a run has: the busiest traffic level's 45 times
 // the largest traffic factor, 10. A larger count comes from no master of
 // ours and would tie the process up building cars.
@@ -529,7 +528,7 @@ void ActionHandler::onSaveCarPositions(osgViewer::CompositeViewer*, ClusterActio
   // A plan saved without a start position sends no record: its file is
   // left empty.
   const bool whole =
-      a.size >= 0 && a.size % kCarRecordSize == 0 && a.size <= kMaxCarRecords * kCarRecordSize;
+      a.size >= 0 && kvo1make::parseStartFile(std::string_view(a.data, static_cast<std::size_t>(a.size))).ok();
   if (payloadRefused(a, whole, "0 to 9 records of 16 bytes")) return;
   saveCarPositions(w, a);
 }

@@ -190,6 +190,8 @@ class CarCreation {
     const kvo::ReadFault fault = manager->startFileFault();
     if (fault == kvo::ReadFault::Missing) TukSysClass::fatal(1, name.c_str());
     if (kvo::refused(fault)) TukSysClass::fatal(5, (name + " (" + kvo::readFaultText(fault) + ")").c_str());
+    if (const int box = manager->startFileRefusal())
+      TukSysClass::fatal(box, (name + manager->startFileRefusalDetail()).c_str());
     TukSysClass::fatal(7, (name + " (no usable start position)").c_str());
   }
 

@@ -126,8 +126,9 @@ TEST_F(PlanBuildings, RefusedAndCutFiles) {
       {"another scene file", tagged(3516034), {112}, -1, {}},
       {"no scene file", tagged(42), {7}, -1, {}},
       {"no tag", "ab", {5}, -1, {}},
-      {"third record cut", good.substr(0, 24 + 2 * 24 + 10), {5}, 1, {"<>0", "<>1"}},
-      {"first record cut", good.substr(0, 24 + 10), {}, -1, {}},
+      // A file cut short is refused whole: no record kept.
+      {"third record cut", good.substr(0, 24 + 2 * 24 + 10), {5}, -1, {}},
+      {"first record cut", good.substr(0, 24 + 10), {5}, -1, {}},
   };
   for (const Case& c : cases) {
     plan->removeChildren(0, plan->getNumChildren());

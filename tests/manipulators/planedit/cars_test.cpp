@@ -10,7 +10,7 @@
 
 #include <kvo/bytes.h>
 
-#include "carmanager/ManagerFiles.h"
+#include <scene/StartCodec.h>
 #include "planedit_fixture.h"
 
 namespace {
@@ -117,24 +117,32 @@ TEST_F(PlanCars, TheSaveQueuesThePositionsPacked) {
   EXPECT_EQ(packCarPositions(t), q[0].payload);
 }
 
+// Whole records up to nine; a record cut short, or more than the nine the
+// editor places, refuses the file whole with no position kept.
 TEST_F(PlanCars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
   struct Case {
     std::string bytes;
     int last;
+    std::vector<int> boxes;
   } cases[] = {
-      {records(2) + std::string(8, '\0'), 2},  // 40 bytes
-      {records(11), 9},
-      {std::string(), -1},
-      {std::string(15, '\0'), -1},
+      {records(9), 9, {}},
+      {records(2), 2, {}},
+      {std::string(), -1, {}},
+      {records(2) + std::string(8, '\0'), -1, {5}},  // 40 bytes
+      {records(11), -1, {5}},                         // its first 159 bytes read
+      {std::string(15, '\0'), -1, {5}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(folder.write("Scene000.kvo0", c.bytes));
-    ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), 0);
+    const int r = c.boxes.empty() ? 0 : 1;
+    ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), r);
     EXPECT_EQ(t.l_car, c.last) << c.bytes.size();
-    ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), 0);
+    ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), r);
     EXPECT_EQ(t.l_car, c.last) << "a second read replaces, never doubles";
+    takeBoxes();
+    ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), r);
+    EXPECT_EQ(takeBoxes(), c.boxes) << c.bytes.size();
   }
-  EXPECT_FLOAT_EQ(t.carX[9], 0.0f + 90.0f) << "the ninth of eleven";
 }
 
 TEST_F(PlanCars, AMissingFileLeavesNoPositionsWithItsMessage) {
@@ -176,9 +184,10 @@ TEST_F(PlanCars, ARecordThatIsNoPlaceIsLeftOutAsTheDriveLeavesItOut) {
     ASSERT_EQ(t.l_car, 2);
     EXPECT_FLOAT_EQ(t.carX[1], 10.0f);
     EXPECT_FLOAT_EQ(t.carX[2], 30.0f) << "the third record follows the first";
-    const std::vector<startpos::CityRecord> drive = startpos::parseCityFile(bad);
+    const std::vector<kvo1make::StartRecord> drive = kvo1make::parseStartFile(bad).file.records;
     ASSERT_EQ(drive.size(), 3u);
-    EXPECT_TRUE(drive[0].usable && !drive[1].usable && drive[2].usable);
+    EXPECT_TRUE(kvo1make::usableStart(drive[0]) && !kvo1make::usableStart(drive[1]) &&
+                kvo1make::usableStart(drive[2]));
   }
 }
 

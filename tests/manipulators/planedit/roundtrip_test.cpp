@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/StartCodec.h>
 #include <scene/Kvo1MakeClass.h>
 
-#include "carmanager/ManagerFiles.h"
 #include "marks/MarkFiles.h"
 #include "model/SceneFiles.h"
 #include "planedit_fixture.h"
@@ -77,10 +77,12 @@ TEST_F(PlanRoundTrip, TheSceneModelSizesItsSignArraysFromTheSignFile) {
 
 TEST_F(PlanRoundTrip, TheCarManagerReadsTheStartPositions) {
   const std::string bytes = packCarPositions(t);
-  const std::vector<startpos::CityRecord> r = startpos::parseCityFile(bytes);
+  const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
+  ASSERT_TRUE(parsed.ok());
+  const std::vector<kvo1make::StartRecord>& r = parsed.file.records;
   ASSERT_EQ(static_cast<int>(r.size()), t.l_car);
   for (int k = 1; k <= t.l_car; ++k) {
-    EXPECT_TRUE(r[k - 1].usable);
+    EXPECT_TRUE(kvo1make::usableStart(r[k - 1]));
     EXPECT_EQ(r[k - 1].x, t.carX[k]);
     EXPECT_EQ(r[k - 1].y, t.carY[k]);
     EXPECT_EQ(r[k - 1].heading, t.carHeading[k]);

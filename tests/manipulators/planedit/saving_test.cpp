@@ -24,10 +24,10 @@
 
 #include <cstdio>
 
+#include <scene/StartCodec.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneFileFit.h>
 
-#include "carmanager/ManagerFiles.h"
 #include "editor_fixture.h"
 #include "signs/SignFile.h"
 #include "scene_network.h"
@@ -480,9 +480,9 @@ TEST_F(PlanSaving, ANewSceneDrawnByClicksIsReadByTheSimulator) {
   std::string positions;
   for (const Queued& q : takeActions())
     if (q.id == 10) positions = q.payload;
-  const std::vector<startpos::CityRecord> starts = startpos::parseCityFile(positions);
+  const std::vector<kvo1make::StartRecord> starts = kvo1make::parseStartFile(positions).file.records;
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_TRUE(starts[0].usable);
+  EXPECT_TRUE(kvo1make::usableStart(starts[0]));
   EXPECT_NEAR(starts[0].y, -200, 8) << "in a lane of the south side";
 }
 

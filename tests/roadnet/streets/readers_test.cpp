@@ -250,15 +250,14 @@ TEST_F(ReadersTest, BuildingRefusalsAndShortFiles) {
   EXPECT_NE(msg.find("message 7"), std::string::npos);
   EXPECT_EQ(readBld(none.substr(0, 10), &msg), 1);
   EXPECT_NE(msg.find("message 5"), std::string::npos);
-  // Cut in the middle of the third record: two kept, message 5.
+  // A file cut short, in a record or before the first: refused whole,
+  // message 5.
   const std::string three = scenegen::bldFile(1, 2, {a, a, a});
-  EXPECT_EQ(readBld(three.substr(0, 24 + 2 * 24 + 10), &msg), 1);
-  EXPECT_NE(msg.find("message 5"), std::string::npos);
-  EXPECT_EQ(plBldLastIndex(), 1);
-  // Cut before the first record: nothing, no message.
-  EXPECT_EQ(readBld(three.substr(0, 30), &msg), 1);
-  EXPECT_EQ(msg, "");
-  EXPECT_EQ(plBldLastIndex(), -1);
+  for (std::size_t cut : {24 + 2 * 24 + 10, 30}) {
+    EXPECT_EQ(readBld(three.substr(0, cut), &msg), 1);
+    EXPECT_NE(msg.find("message 5"), std::string::npos) << cut;
+    EXPECT_EQ(plBldLastIndex(), -1) << cut;
+  }
   // A missing file: nothing, no message.
   CaptureStderr();
   EXPECT_EQ(plReadBld(1, path("none.kvo2").c_str(), nullptr, nullptr), 1);

@@ -160,7 +160,7 @@ TEST_F(ObjectsTest, HeaderAndRecordFailures) {
   } cases[] = {
       {good.substr(0, 4), "message 5:.*Scene000.kvo2"},
       {good.substr(0, 20), "message 5:.*Scene000.kvo2"},
-      {good.substr(0, 24 + 10), ""},  // not one record: no message
+      {good.substr(0, 24 + 10), "message 5:.*Scene000.kvo2"},  // cut short: refused whole
       {good.substr(0, 24 + 24 + 10), "message 5:.*Scene000.kvo2"},
       {[&] {
          std::string b = good;

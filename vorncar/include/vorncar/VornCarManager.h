@@ -101,6 +101,10 @@ class VornCarManager : public osg::Group, public ISerializable {
   // Why the city start-position file of the last readCarPosition was not
   // read: Missing, or the refusal of a file that is there (None when read).
   kvo::ReadFault startFileFault() const { return startFileFault_; }
+  // The message that refused the bytes of a file read (0 for none), and
+  // what it adds after the file's name.
+  int startFileRefusal() const { return startFileRefusal_; }
+  const std::string& startFileRefusalDetail() const { return startFileRefusalDetail_; }
   void setHomePos(unsigned i, const osg::Vec3f& position, const osg::Quat& rotation);
   void setHomePositions(std::vector<HomePosition> positions);
   size_t getNumHomePositions() const { return homePositions.size(); }
@@ -178,6 +182,8 @@ class VornCarManager : public osg::Group, public ISerializable {
   std::vector<osg::Vec3f> homePositions;
   std::vector<osg::Quat> homeRotations;
   kvo::ReadFault startFileFault_ = kvo::ReadFault::None;
+  int startFileRefusal_ = 0;
+  std::string startFileRefusalDetail_;
   bool initDone = false;
   bool withUpdate = false;
   osg::ref_ptr<VornCarFactory> factory;

@@ -1,6 +1,6 @@
 #pragma once
-// The car manager's files parsed from their bytes (start positions,
-// no-parking areas), so that the manager and the fuzz targets read them the
+// The car manager's files parsed from their bytes (the start positions'
+// texts, no-parking areas), so that the manager and the fuzz targets read them the
 // same way.
 #include <cstddef>
 #include <string>
@@ -8,31 +8,16 @@
 
 namespace startpos {
 
-// The plan editor places at most nine start positions, 16-byte records
-// (float32 x, y, float64 heading); a short last record is ignored, so the
-// largest valid file is nine records and fifteen bytes.
-constexpr int kMaxCityPositions = 9;
-constexpr std::size_t kCityRecord = 16;
-constexpr std::size_t kCityFileLimit = kMaxCityPositions * kCityRecord + kCityRecord - 1;
-// A town lies within 100 km of its origin: a start position beyond that
-// is no place a car can drive from.
-constexpr double kMaxCoordinate = 100000.0;
+// The city's start-position file ("Scene000.kvo0", StartCodec.h) is read
+// up to a record short of a tenth record, so that a record cut short is
+// the codec's refusal, not a file too large.
+constexpr std::size_t kCityFileLimit = 10 * 16 - 1;
 
 // Seven numbers written "%f\n" (a float32 is at most 48 characters so) with
 // room for a carriage return each: the exam ground's and the truck's files.
 constexpr std::size_t kPoseTextLimit = 7 * 50;
 // "tkrmode1.out": the set-up program's lines, each at most a 75-byte line.
 constexpr std::size_t kTkrmode1Limit = 8 * 75;
-
-struct CityRecord {
-  float x, y;
-  double heading;
-  // false: a number that is no number, or a place beyond the town.
-  bool usable;
-};
-
-// Every whole record of a city file of at most kCityFileLimit bytes.
-std::vector<CityRecord> parseCityFile(const std::string& bytes);
 
 // The leading numbers of a pose text, read as "%f\n%f..." reads them (at
 // most seven); answers how many were read.

@@ -9,6 +9,7 @@
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/StartCodec.h>
 
 #include <cmath>
 #include <cstdint>
@@ -65,21 +66,6 @@ bool readPositionFile(const char* path, std::size_t limit, std::string& bytes, b
 
 namespace startpos {
 
-std::vector<CityRecord> parseCityFile(const std::string& bytes) {
-  std::vector<CityRecord> out;
-  kvo::ByteReader in(bytes);
-  while (in.remaining() >= kCityRecord) {
-    CityRecord r;
-    r.x = in.f32();
-    r.y = in.f32();
-    r.heading = in.f64();
-    r.usable = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.heading) &&
-               std::fabs(r.x) <= kMaxCoordinate && std::fabs(r.y) <= kMaxCoordinate;
-    out.push_back(r);
-  }
-  return out;
-}
-
 int parsePoseText(const std::string& text, float v[7]) {
   // As the C library's scanner: white space, then a number, up to seven.
   const std::string s(text.c_str());
@@ -110,10 +96,18 @@ bool VornCarManager::readCityPositions(const char* path) {
   // A missing, refused or oversized file fails: the caller ends the run
   // with the message its fault calls for, naming the file.
   startFileFault_ = kvo::ReadFault::Missing;
+  startFileRefusal_ = 0;
+  startFileRefusalDetail_.clear();
   if (!path || !readPositionFile(path, startpos::kCityFileLimit, bytes, false, &startFileFault_)) return false;
+  const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
+  if (!parsed.ok()) {
+    startFileRefusal_ = parsed.refusal.box;
+    startFileRefusalDetail_ = parsed.refusal.detail;
+    return false;
+  }
   int record = 0;
-  for (const startpos::CityRecord& r : startpos::parseCityFile(bytes)) {
-    if (!r.usable) {
+  for (const kvo1make::StartRecord& r : parsed.file.records) {
+    if (!kvo1make::usableStart(r)) {
       const std::string text = std::string(path) + " (start position " + std::to_string(record) + ")";
       TukSysClass::tukBox(7, 0, 1, text.c_str());
     } else {
@@ -146,7 +140,7 @@ void VornCarManager::readTextPosition(const char* path, bool appendDefaultWhenMi
 
   osg::Vec3f position(v[0], v[1], v[2]);
   for (int i = 0; i < 3; ++i)
-    if (!std::isfinite(position[i]) || std::fabs(position[i]) > startpos::kMaxCoordinate) {
+    if (!std::isfinite(position[i]) || std::fabs(position[i]) > kvo1make::StartFile::kMaxCoordinate) {
       std::cerr << "VornCarManager::readCarPosition: " << path << " value " << i + 1 << " is no usable coordinate"
                 << std::endl;
       const std::string what = std::string(path) + " (line " + std::to_string(i + 1) + ")";

@@ -1,0 +1,40 @@
+#pragma once
+// What the parse of a scene-file codec answers: the file's plain records,
+// or its refusal, the numbered message with what the message adds after
+// the file's name. Every reader of the file, the simulator's and the
+// editors', shows that message and takes nothing from a refused file
+// (TaggedFile.h), so the same bytes give the same answer everywhere.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kvo1make {
+
+struct Refusal {
+  int box = 0;         // message number; 0 for a file taken
+  std::string detail;  // after the file's name: empty, or " (...)"
+  bool operator==(const Refusal& o) const { return box == o.box && detail == o.detail; }
+};
+
+
+template <class File>
+struct Parsed {
+  File file;        // empty unless ok()
+  Refusal refusal;  // box 0 when the file is taken
+  bool ok() const { return refusal.box == 0; }
+};
+
+// Whether two read values are the same: NaN as NaN, -0 apart from +0, as
+// a round trip must keep them.
+template <class T>
+bool sameValue(T a, T b) {
+  if (a != a || b != b) return a != a && b != b;
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// The refusal of a tag check (TaggedFile.h): 5 for no tag, 7 for no tag
+// of the scene's files, 112 for the tag of another of them.
+Refusal tagRefusal(std::string_view bytes, std::int32_t want);
+
+}  // namespace kvo1make

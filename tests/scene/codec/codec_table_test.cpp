@@ -1,0 +1,275 @@
+// Every reader of a scene file, the simulator's and the editors', gives the
+// same bytes the same answer: the same records, or the same refusal. Each
+// kind has a table of byte cases read by its codec and by every reader,
+// and a round trip through the codec.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <kvo/bytes.h>
+#include <kvo01sys/TukSysClass.h>
+#include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanTables.h>
+#include <manipulators/PlanCars.h>
+#include <scene/BuildingCodec.h>
+#include <scene/StartCodec.h>
+#include <vorncar/GlobalCarSimState.h>
+#include <vorncar/VornCarManager.h>
+#include <scene/TaggedFile.h>
+
+#include "buildings_fixture.h"
+#include "streets/PlanFiles.h"
+
+namespace kvo1make {
+void PrintTo(const Refusal& r, std::ostream* os) { *os << "message " << r.box << r.detail; }
+}  // namespace kvo1make
+
+namespace {
+
+using kvo1make::Refusal;
+
+// The message boxes a reader showed: number and text.
+class Boxes {
+ public:
+  Boxes() {
+    TukSysClass::setPresenter([this](const TukSysClass::Box& b) {
+      shown.push_back(b);
+      return 1;
+    });
+  }
+  ~Boxes() { TukSysClass::setPresenter({}); }
+  // The one refusal shown ({0, ""} for none): its number and what follows
+  // the file's name.
+  Refusal refusal(const std::string& name) const {
+    if (shown.empty()) return {};
+    const std::string& text = shown.front().text;
+    const std::size_t at = text.find(name);
+    return {shown.front().number, at == std::string::npos ? "?" : text.substr(at + name.size())};
+  }
+  std::vector<TukSysClass::Box> shown;
+};
+
+std::string withI32(std::string b, std::size_t at, std::int32_t v) {
+  kvo::ByteWriter(&b[at], 4).i32(v);
+  return b;
+}
+
+// ---- buildings (".kvo2") ---------------------------------------------------
+
+class BuildingCodecTable : public ObjectsTest {
+ protected:
+  static kvo1make::BuildingRecord house(float x) { return {7, 2, 'l', 1, x, 0, x + 40, 0}; }
+  static std::string file(std::size_t n) {
+    kvo1make::BuildingFile f;
+    f.plotLength = 2;
+    f.plotWidth = 1;
+    for (std::size_t i = 0; i < n; ++i) f.records.push_back(house(60.0f * static_cast<float>(i)));
+    return kvo1make::encodeBuildingFile(f);
+  }
+  // The simulator's buildings group: the refusal shown and the buildings
+  // placed.
+  Refusal simulator(const std::string& bytes, std::size_t& placed) {
+    Boxes boxes;
+    bool done = true;
+    osg::ref_ptr<osg::Node> root = build(bytes, &done);
+    placed = root && root->asGroup() ? root->asGroup()->getNumChildren() : 0;
+    return boxes.refusal("Scene000.kvo2");
+  }
+  // The street network's reader of the same file.
+  Refusal network(const std::string& bytes, std::size_t& read) {
+    put("Scene000.kvo2", bytes);
+    Boxes boxes;
+    double margins[2] = {};
+    plReadBld(1, path("Scene000.kvo2").c_str(), nullptr, margins);
+    read = plBldTables().records.size();
+    return boxes.refusal("Scene000.kvo2");
+  }
+  // The plan editor: its refusal and the entries its table holds.
+  Refusal editor(const std::string& bytes, std::size_t& read) {
+    put("Scene000.kvo2", bytes);
+    Boxes boxes;
+    auto t = std::make_unique<planedit::PlanTables>();
+    Kvo1ParmClass parm;
+    parm.bldKind[7].bld_len = 30;
+    parm.bldKind[7].bld_wid = 10;
+    planedit::PLreadBld(*t, parm, nullptr, path("Scene000.kvo2"));
+    read = static_cast<std::size_t>(t->l_bld + 1);
+    return boxes.refusal("Scene000.kvo2");
+  }
+};
+
+TEST_F(BuildingCodecTable, EveryReaderGivesTheSameRecordsOrTheSameRefusal) {
+  writeKindModels(7);
+  const std::string good = file(3);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string badMargins = good;
+  kvo::ByteWriter(&badMargins[4], 8).f64(nan);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Refusal refusal;
+    std::size_t records;
+  } cases[] = {
+      {"good", good, {}, 3},
+      {"no records", file(0), {}, 0},
+      {"short head", good.substr(0, 20), {5, ""}, 0},
+      {"no tag", good.substr(0, 3), {5, ""}, 0},
+      {"cut record", good.substr(0, 24 + 2 * 24 + 10), {5, ""}, 0},
+      {"cut before the first record", good.substr(0, 30), {5, ""}, 0},
+      {"count beyond the records", withI32(good, 20, 3), {5, ""}, 0},
+      {"foreign tag", withI32(good, 0, 42), {7, ""}, 0},
+      {"margins no length", badMargins, {7, " (margins)"}, 0},
+  };
+  for (const Case& c : cases) {
+    const kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(c.bytes);
+    EXPECT_EQ(parsed.refusal, c.refusal) << c.what;
+    EXPECT_EQ(parsed.file.records.size(), c.records) << c.what;
+    std::size_t placed = 0, networkRead = 0, editorRead = 0;
+    EXPECT_EQ(simulator(c.bytes, placed), c.refusal) << c.what;
+    EXPECT_EQ(placed, c.records) << c.what;
+    EXPECT_EQ(network(c.bytes, networkRead), c.refusal) << c.what;
+    EXPECT_EQ(networkRead, c.records) << c.what;
+    EXPECT_EQ(editor(c.bytes, editorRead), c.refusal) << c.what;
+    EXPECT_EQ(editorRead, c.records) << c.what;
+  }
+}
+
+TEST_F(BuildingCodecTable, AnotherSceneFileIsRefusedWith112) {
+  const std::string other = withI32(file(1), 0, kvo1make::kSceneFileTag);
+  EXPECT_EQ(kvo1make::parseBuildingFile(other).refusal, (Refusal{112, ""}));
+  std::size_t read = 0;
+  EXPECT_EQ(network(other, read), (Refusal{112, ""}));
+  EXPECT_EQ(editor(other, read), (Refusal{112, ""}));
+  bool done = true;
+  EXPECT_EXIT(build(other, &done), testing::ExitedWithCode(2), "message 112:.*Scene000.kvo2");
+}
+
+// The editor's table holds 5000 buildings; the simulator and the street
+// network have no table and take more.
+TEST_F(BuildingCodecTable, OnlyTheEditorHasATableToOverflow) {
+  const std::string many = file(5001);
+  EXPECT_TRUE(kvo1make::parseBuildingFile(many).ok());
+  EXPECT_EQ(kvo1make::parseBuildingFile(many, 5000).refusal, (Refusal{7, " (count beyond its table)"}));
+  std::size_t read = 0;
+  EXPECT_EQ(network(many, read), Refusal{});
+  EXPECT_EQ(read, 5001u);
+  EXPECT_EQ(editor(many, read), (Refusal{7, " (count beyond its table)"}));
+  EXPECT_EQ(read, 0u);
+}
+
+TEST(BuildingCodec, RoundTripKeepsEveryRecordAsItWas) {
+  kvo1make::BuildingFile f;
+  f.plotLength = 2.5;
+  f.plotWidth = -0.0;
+  f.records = {{7, 2, 'l', 1, 1.5f, -2, 40, 0},
+               {65535, 65535, 'w', 13, -0.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(), 3},
+               {0, 0, 'x', 200, 0, 0, 0, 0}};
+  const std::string bytes = kvo1make::encodeBuildingFile(f);
+  EXPECT_EQ(bytes.size(), kvo1make::BuildingFile::kHeadSize + 3 * kvo1make::BuildingRecord::kSize);
+  const kvo1make::Parsed<kvo1make::BuildingFile> back = kvo1make::parseBuildingFile(bytes);
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(back.file == f);
+  EXPECT_EQ(kvo1make::encodeBuildingFile(back.file), bytes);
+}
+
+// ---- start positions (".kvo0") ----------------------------------------------
+
+class StartCodecTable : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    GlobalCarSimState::setInstanceForTest(global.get());
+  }
+  void TearDown() override {
+    GlobalCarSimState::setInstanceForTest(nullptr);
+    SceneTest::TearDown();
+  }
+  static std::string file(std::size_t n) {
+    kvo1make::StartFile f;
+    for (std::size_t i = 0; i < n; ++i) f.records.push_back({10.0f * static_cast<float>(i), -5, 0.25});
+    return kvo1make::encodeStartFile(f);
+  }
+  // The car manager of a drive: the refusal its caller shows (a read
+  // layer's refusal as message 5) and the positions taken.
+  Refusal simulator(const std::string& bytes, std::size_t& read) {
+    put("Scene000.kvo0", bytes);
+    osg::ref_ptr<VornCarManager> manager = new VornCarManager();
+    Boxes boxes;
+    const bool ok = manager->readCarPosition(path("Scene000.kvo0").c_str());
+    read = manager->getNumHomePositions();
+    if (ok) return boxes.refusal("Scene000.kvo0");
+    if (kvo::refused(manager->startFileFault())) return {5, " (read)"};
+    return {manager->startFileRefusal(), manager->startFileRefusalDetail()};
+  }
+  // The plan editor.
+  Refusal editor(const std::string& bytes, std::size_t& read) {
+    put("Scene000.kvo0", bytes);
+    Boxes boxes;
+    auto t = std::make_unique<planedit::PlanTables>();
+    planedit::readCarPositions(*t, path("Scene000.kvo0"));
+    read = t->l_car < 0 ? 0 : static_cast<std::size_t>(t->l_car);
+    return boxes.refusal("Scene000.kvo0");
+  }
+  osg::ref_ptr<GlobalCarSimState> global = new GlobalCarSimState();
+};
+
+TEST_F(StartCodecTable, TheDriveAndTheEditorGiveTheSamePositionsOrTheSameRefusal) {
+  std::string nowhere = file(3);
+  kvo::ByteWriter(&nowhere[16], 4).f32(std::numeric_limits<float>::quiet_NaN());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Refusal codec, readers;  // readers: what both readers show
+    std::size_t records, taken;
+  } cases[] = {
+      {"good", file(2), {}, {}, 2, 2},
+      {"nine", file(9), {}, {}, 9, 9},
+      {"empty", "", {}, {}, 0, 0},
+      {"cut record", file(2) + std::string(8, '\0'), {5, ""}, {5, ""}, 0, 0},
+      {"less than one record", std::string(3, '\1'), {5, ""}, {5, ""}, 0, 0},
+      {"a record no place to start from", nowhere, {}, {7, " (start position 1)"}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(c.bytes);
+    EXPECT_EQ(parsed.refusal, c.codec) << c.what;
+    EXPECT_EQ(parsed.file.records.size(), c.records) << c.what;
+    std::size_t drive = 0, edited = 0;
+    EXPECT_EQ(simulator(c.bytes, drive), c.readers) << c.what;
+    EXPECT_EQ(drive, c.taken) << c.what;
+    EXPECT_EQ(editor(c.bytes, edited), c.readers) << c.what;
+    EXPECT_EQ(edited, c.taken) << c.what;
+  }
+}
+
+// Beyond the nine records the editor places: the codec refuses; both
+// readers read no more than a record short of a tenth, and refuse with
+// message 5 (the drive's read layer names the size).
+TEST_F(StartCodecTable, MoreThanNineRecordsAreRefusedByBoth) {
+  EXPECT_EQ(kvo1make::parseStartFile(file(10)).refusal, (Refusal{7, " (count beyond its table)"}));
+  for (std::size_t n : {10u, 11u}) {
+    std::size_t read = 0;
+    EXPECT_EQ(simulator(file(n), read).box, 5) << n;
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(editor(file(n), read).box, 5) << n;
+    EXPECT_EQ(read, 0u);
+  }
+}
+
+TEST(StartCodec, RoundTripKeepsEveryRecordAsItWas) {
+  kvo1make::StartFile f;
+  f.records = {{1.5f, -2, 3.25}, {-0.0f, 1e30f, std::numeric_limits<double>::quiet_NaN()}};
+  const std::string bytes = kvo1make::encodeStartFile(f);
+  ASSERT_EQ(bytes.size(), 2 * kvo1make::StartRecord::kSize);
+  const kvo1make::Parsed<kvo1make::StartFile> back = kvo1make::parseStartFile(bytes);
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(back.file.records == f.records);
+  EXPECT_EQ(kvo1make::encodeStartFile(back.file), bytes);
+}
+
+}  // namespace
