@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "scene/TaggedFile.h"
+
 namespace kvo1make {
 
-constexpr std::int32_t kSignFileTag = 3516035;
 constexpr std::int16_t kDeletedBeam = 32000;
 
 // One 32-byte post record (a suspended sign when g1 is 20).
