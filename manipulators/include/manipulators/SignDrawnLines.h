@@ -19,8 +19,6 @@
 
 namespace signedit {
 
-constexpr std::size_t kLd1RecordSize = 20;
-constexpr std::size_t kLd2RecordSize = 28;
 // Points of one polyline (index 1..kMaxDrawnPoints).
 constexpr int kMaxDrawnPoints = 200;
 // A click finds a line whose midpoint lies within this distance.

@@ -13,7 +13,7 @@ namespace kvo1make {
 
 namespace {
 
-constexpr std::size_t kObjectRecordSize = 32, kBbiRecordSize = 24;
+constexpr std::size_t kObjectRecordSize = 32;
 
 bool refuseThingFile(FileFault& fault, int box, const char* text) {
   fault.box = box;
@@ -48,29 +48,14 @@ ObjectFile parseObjectFile(const std::string& bytes) {
 }
 
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
-  out.clear();
-  // The count must fit the file before anything is sized from it.
-  std::size_t count = 0;
-  switch (checkRecordHead(bytes, kSceneFileTag, kBbiRecordSize, count)) {
-    case RecordHead::NotFamily:
-    case RecordHead::OtherKind: return refuseThingFile(fault, 7, "Scene000.bbi");
-    case RecordHead::Ok: break;
-    default: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+  Parsed<BbiRecord> p = parseBbi(bytes);
+  out = std::move(p.records);
+  switch (p.refusal) {
+    case Refusal::None: return true;
+    case Refusal::Cut: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+    case Refusal::TooMany: return refuseThingFile(fault, 7, "Scene000.bbi (count)");
+    default: return refuseThingFile(fault, 7, "Scene000.bbi");
   }
-  kvo::ByteReader in(bytes);
-  in.skip(8);
-  out.resize(count);
-  for (BbiRecord& r : out) {
-    kvo::ByteReader b = in.sub(kBbiRecordSize);
-    r.kind = static_cast<char>(b.u8());
-    r.range = b.u8();
-    r.group = b.i8();
-    b.skip(1);
-    r.model = b.i16();
-    b.skip(2);
-    b.f32s(r.x, r.y, r.heading, r.scale);
-  }
-  return true;
 }
 
 bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path,
@@ -92,23 +77,6 @@ bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path
                 night ? "n" : "d", r.kind, static_cast<int>(r.group), static_cast<int>(r.model));
   path = name;
   return true;
-}
-
-std::vector<DrawnLine> parseDrawnLines(const std::string& bytes, bool second) {
-  const std::size_t size = second ? 28 : 20;
-  std::vector<DrawnLine> out(bytes.size() / size);
-  kvo::ByteReader in(bytes);
-  for (DrawnLine& l : out) {
-    kvo::ByteReader b = in.sub(size);
-    l.type = b.i16();
-    if (second) {
-      b.i16s(l.a, l.b, l.c, l.d, l.e);
-    } else {
-      b.skip(2);
-    }
-    b.f32s(l.x1, l.y1, l.x2, l.y2);
-  }
-  return out;
 }
 
 double joinedDecimal(int a, int b) {

@@ -161,7 +161,7 @@ TEST_F(PlanRoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
   EXPECT_EQ(rac[1].heading, t.rac[1].a);
   EXPECT_EQ(rac[1].type, static_cast<std::int8_t>(t.rac[1].t));
   EXPECT_EQ(rac[1].lane, static_cast<std::int8_t>(t.rac[1].b));
-  std::vector<kvo1make::CmsObject> cms;
+  std::vector<kvo1make::CmsRecord> cms;
   ASSERT_TRUE(kvo1make::parseCmsObjects(makeCmsFile(t), cms, fault));
   ASSERT_EQ(cms.size(), 1u);
   EXPECT_EQ(cms[0].kind, 4);
