@@ -13,8 +13,12 @@
 #include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanBuildings.h>
+#include <manipulators/PlanRoadside.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/SignDrawnLines.h>
+#include <scene/BbiCodec.h>
+#include <scene/DrawnLineCodec.h>
 #include <scene/IdnCodec.h>
 #include <scene/LawnCodec.h>
 #include <scene/RacCodec.h>
@@ -22,6 +26,7 @@
 
 #include "marks/MarkFiles.h"
 #include "model/SceneFiles.h"
+#include "things/ThingFiles.h"
 #include "test_util.h"
 
 namespace {
@@ -136,6 +141,16 @@ std::vector<Kind> kinds() {
                    },
                    planedit::znReadTAS, planedit::makeTasFile});
   }
+  {
+    const k::BbiRecord a{'a', 0, 20, 3, 1, 2, 0.5f, 1.5f};
+    const k::BbiRecord b{'g', 2, 1, 0, -1, -2, 5, 6};
+    all.push_back({"Scene000.bbi", k::BbiRecord::kSize, k::BbiRecord::kMost, k::encodeBbi({a, b}),
+                   [](const std::string& bytes) {
+                     return simulatorOutcome<k::BbiRecord>(
+                         bytes, [](auto& b, auto& o, auto& f) { return k::parseBbi(b, o, f); }, k::encodeBbi);
+                   },
+                   planedit::PLreadBBI, planedit::makeBbiFile});
+  }
   return all;
 }
 
@@ -223,6 +238,38 @@ TEST_F(CodecTable, TheSimulatorAndTheEditorReadTheSameBytesAlike) {
   }
 }
 
+// The drawn lines have no head: both readers take the whole records and
+// leave a cut last one out.
+TEST(CodecDrawnLines, TheSimulatorAndTheEditorTakeTheSameWholeRecords) {
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "Scene000.ld2" : "Scene000.ld1");
+    const std::vector<k::DrawnLine> lines = {{9, 1, 2, 3, 40, 5, 0, 1, 2, 3}, {7, 0, 0, 0, 0, 0, -4, -3, -2, -1}};
+    const std::string good = k::encodeDrawnLines(lines, second);
+    ASSERT_EQ(good.size(), 2 * k::drawnLineSize(second));
+    for (const std::string& bytes : {good, good.substr(0, good.size() - 1), good.substr(0, 3), std::string()}) {
+      const std::vector<k::DrawnLine> sim = k::parseDrawnLines(bytes, second);
+      const auto editor = signedit::decodeDrawnLines(second, bytes);
+      ASSERT_EQ(sim.size(), bytes.size() / k::drawnLineSize(second));
+      ASSERT_EQ(editor.size(), sim.size());
+      std::string rewritten;
+      for (const auto& r : editor) rewritten += signedit::encodeDrawnLine(second, r);
+      EXPECT_EQ(rewritten, k::encodeDrawnLines(sim, second));
+      EXPECT_EQ(rewritten, bytes.substr(0, rewritten.size()));
+    }
+    // ".ld1" has no parameters: they read as 0 and are not written.
+    std::vector<k::DrawnLine> back = k::parseDrawnLines(good, second);
+    for (const k::DrawnLine& l : back) {
+      if (!second) {
+        EXPECT_EQ(l.a | l.b | l.c | l.d | l.e, 0);
+      }
+    }
+    std::vector<k::DrawnLine> want = lines;
+    if (!second)
+      for (k::DrawnLine& l : want) l.a = l.b = l.c = l.d = l.e = 0;
+    EXPECT_EQ(back, want);
+  }
+}
+
 TEST(CodecRoundTrip, ParseReadsBackWhatEncodeWrote) {
   for (const Kind& kind : kinds()) {
     SCOPED_TRACE(kind.file);
@@ -248,6 +295,8 @@ TEST(CodecRoundTrip, ParseReadsBackWhatEncodeWrote) {
   const k::TasRecord s{255, 254, -7, 1, 2, 3, 4};
   EXPECT_EQ(k::parseTas(k::encodeTas({s})).records, std::vector<k::TasRecord>{s});
   EXPECT_EQ(k::encodeTas({}), fileOf(k::kSceneFileTag, 0, 0));
+  const k::BbiRecord o{'t', 1, -5, 999, 1, 2, 3, 4};
+  EXPECT_EQ(k::parseBbi(k::encodeBbi({o})).records, std::vector<k::BbiRecord>{o});
 }
 
 }  // namespace
