@@ -3,6 +3,9 @@
 
 #include <scene/BbiCodec.h>
 #include <scene/DrawnLineCodec.h>
+#include <scene/ObjectCodec.h>
+
+#include <kvo/bytes.h>
 
 namespace scenegen {
 
@@ -14,17 +17,13 @@ SceneObject sceneObject(int folder, int model, float x, float y, float heading, 
 }
 
 std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag) {
-  std::string out;
-  putI32(out, tag);
-  putI32(out, static_cast<std::int32_t>(objects.size()) - 1);
-  for (const SceneObject& o : objects) {
-    out.push_back(static_cast<char>(o.state));
-    out.push_back(static_cast<char>(o.folder));
-    out.append(2, '\0');
-    for (float v : {o.x, o.y, o.z, o.heading, o.scale, o.range}) putF32(out, v);
-    putI16(out, o.object);
-    putI16(out, o.model);
-  }
+  std::vector<kvo1make::ObjectRecord> records;
+  for (const SceneObject& o : objects)
+    records.push_back({o.state, o.folder, o.x, o.y, o.z, o.heading, o.scale, o.range, o.object, o.model});
+  std::string out = kvo1make::encodeObjects(records);
+  // Another tag, for the tests of the readers.
+  kvo::ByteWriter w(&out[0], out.size());
+  w.i32(tag);
   return out;
 }
 

@@ -13,8 +13,6 @@ namespace kvo1make {
 
 namespace {
 
-constexpr std::size_t kObjectRecordSize = 32;
-
 bool refuseThingFile(FileFault& fault, int box, const char* text) {
   fault.box = box;
   fault.text = text;
@@ -22,30 +20,6 @@ bool refuseThingFile(FileFault& fault, int box, const char* text) {
 }
 
 }  // namespace
-
-ObjectFile parseObjectFile(const std::string& bytes) {
-  ObjectFile f;
-  kvo::ByteReader in(bytes);
-  f.tag = in.i32();
-  if (!in.ok()) return f;
-  f.hasTag = true;
-  f.last = in.i32();
-  if (!in.ok()) return f;
-  f.hasLast = true;
-  if (f.last < 0) return f;
-  const std::size_t whole = in.remaining() / kObjectRecordSize;
-  const std::size_t n = std::min<std::size_t>(whole, static_cast<std::size_t>(f.last) + 1);
-  f.records.resize(n);
-  for (ObjectRecord& r : f.records) {
-    kvo::ByteReader b = in.sub(kObjectRecordSize);
-    r.state = b.u8();
-    r.folder = b.i8();
-    b.skip(2);
-    b.f32s(r.x, r.y, r.z, r.heading, r.scale, r.range);
-    b.i16s(r.object, r.model);
-  }
-  return f;
-}
 
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
   Parsed<BbiRecord> p = parseBbi(bytes);

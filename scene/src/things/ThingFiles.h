@@ -8,25 +8,10 @@
 
 #include <scene/BbiCodec.h>
 #include <scene/DrawnLineCodec.h>
+#include <scene/ObjectCodec.h>
 #include "model/SceneFiles.h"
 
 namespace kvo1make {
-
-// ".kvo6": tag, last index, 32-byte records. The head fields are present
-// only when the file holds them; records holds the whole records there are,
-// at most last + 1.
-struct ObjectRecord {
-  std::uint8_t state = 0;
-  std::int8_t folder = 0;  // 1 kiosk, 2 poster stand, else a model
-  float x = 0, y = 0, z = 0, heading = 0, scale = 1, range = 0;
-  std::int16_t object = 0, model = 0;
-};
-struct ObjectFile {
-  bool hasTag = false, hasLast = false;
-  std::int32_t tag = 0, last = -1;
-  std::vector<ObjectRecord> records;
-};
-ObjectFile parseObjectFile(const std::string& bytes);
 
 // "Scene000.bbi" by its codec; every fault refuses the whole file (message
 // 5 cut short, 7 tag or count).

@@ -17,10 +17,14 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/SignDrawnLines.h>
+#include <manipulators/SignLamps.h>
+#include <roadnet/StreetLamps.h>
 #include <scene/BbiCodec.h>
 #include <scene/DrawnLineCodec.h>
 #include <scene/IdnCodec.h>
+#include <scene/LampRecord.h>
 #include <scene/LawnCodec.h>
+#include <scene/ObjectCodec.h>
 #include <scene/RacCodec.h>
 #include <scene/StopCodec.h>
 
@@ -55,6 +59,13 @@ struct Kind {
   std::function<int(PlanTables&)> editorRead;
   // The editor's writer of t.
   std::function<std::string(const PlanTables&)> editorWrite;
+  // The file's tag, and its messages for a file cut short and for the tag
+  // of another file.
+  std::int32_t tag = k::kSceneFileTag;
+  int cutBox = 5, otherKindBox = 7;
+  // Whether the editor empties its table before it reads (else a refused
+  // file leaves it as it was).
+  bool emptiedFirst = false;
 };
 
 template <class Record, class Parse>
@@ -151,6 +162,21 @@ std::vector<Kind> kinds() {
                    },
                    planedit::PLreadBBI, planedit::makeBbiFile});
   }
+  {
+    const k::ObjectRecord a{1, 3, 1, 2, 3, 0.5f, 1, 150, 12, 45};
+    const k::ObjectRecord b{13, 1, -1, -2, 0, 3, 2, 0, -1, 7};
+    Kind objects{"Scene000.kvo6", k::ObjectRecord::kSize, k::ObjectRecord::kMost, k::encodeObjects({a, b}),
+                 [](const std::string& bytes) {
+                   const k::Parsed<k::ObjectRecord> p = k::parseObjects(bytes);
+                   return Outcome{k::objectRefusalBox(p.refusal), p.ok() ? k::encodeObjects(p.records) : ""};
+                 },
+                 [](PlanTables& t) { return planedit::PLreadNB(t, 1, "Scene000.kvo6"); }, planedit::makeNobFile};
+    objects.tag = k::kObjectFileTag;
+    objects.cutBox = 96;
+    objects.otherKindBox = 112;
+    objects.emptiedFirst = true;
+    all.push_back(objects);
+  }
   return all;
 }
 
@@ -190,7 +216,8 @@ class CodecTable : public ::testing::Test {
     EXPECT_LE(boxes.size(), 1u) << kind.file;
     const std::string after = kind.editorWrite(*t);
     if (box != 0) {
-      EXPECT_EQ(after, before) << kind.file << ": a refused file changed the table";
+      EXPECT_EQ(after, kind.emptiedFirst ? kind.editorWrite(*std::make_unique<PlanTables>()) : before)
+          << kind.file << ": a refused file changed the table";
       return {box, ""};
     }
     return {0, after};
@@ -210,7 +237,8 @@ TEST_F(CodecTable, TheSimulatorAndTheEditorReadTheSameBytesAlike) {
       return head + good.substr(4);
     };
     const std::string otherKind = retagged(k::kSignFileTag), notFamily = retagged(1234567);
-    std::string full = fileOf(k::kSceneFileTag, kind.most, 0);
+    const int cut = kind.cutBox, other = kind.otherKindBox;
+    std::string full = fileOf(kind.tag, kind.most, 0);
     for (std::size_t n = 0; n < kind.most; ++n) full += good.substr(8, kind.recordSize);
     const struct {
       const char* name;
@@ -218,15 +246,15 @@ TEST_F(CodecTable, TheSimulatorAndTheEditorReadTheSameBytesAlike) {
       Outcome want;
     } cases[] = {
         {"good", good, {0, good}},
-        {"no records", fileOf(k::kSceneFileTag, 0, kind.recordSize), {0, fileOf(k::kSceneFileTag, 0, 0)}},
-        {"tag cut short", good.substr(0, 3), {5, ""}},
-        {"head cut short", good.substr(0, 6), {5, ""}},
-        {"record cut", good.substr(0, good.size() - 1), {5, ""}},
-        {"a record missing", good.substr(0, 8 + kind.recordSize), {5, ""}},
-        {"tag of another file", otherKind, {7, ""}},
+        {"no records", fileOf(kind.tag, 0, kind.recordSize), {0, fileOf(kind.tag, 0, 0)}},
+        {"tag cut short", good.substr(0, 3), {cut, ""}},
+        {"head cut short", good.substr(0, 6), {cut, ""}},
+        {"record cut", good.substr(0, good.size() - 1), {cut, ""}},
+        {"a record missing", good.substr(0, 8 + kind.recordSize), {cut, ""}},
+        {"tag of another file", otherKind, {other, ""}},
         {"no tag of the scene", notFamily, {7, ""}},
-        {"count beyond the table", fileOf(k::kSceneFileTag, kind.most + 1, kind.recordSize), {7, ""}},
-        {"count beyond the table, cut", fileOf(k::kSceneFileTag, kind.most + 1, 0), {5, ""}},
+        {"count beyond the table", fileOf(kind.tag, kind.most + 1, kind.recordSize), {7, ""}},
+        {"count beyond the table, cut", fileOf(kind.tag, kind.most + 1, 0), {cut, ""}},
         {"a full table", full, {0, full}},
     };
     for (const auto& c : cases) {
@@ -236,6 +264,63 @@ TEST_F(CodecTable, TheSimulatorAndTheEditorReadTheSameBytesAlike) {
       EXPECT_EQ(editorOutcome(kind, c.bytes), sim);
     }
   }
+}
+
+// The lamp file counts its lamps (1..15999). The street network's reader
+// and the sign editor's take the same lamps, or none; the editor's message
+// is the road builder's.
+TEST_F(CodecTable, TheStreetNetworkAndTheEditorTakeTheSameLamps) {
+  std::vector<k::LampRecord> lamps;
+  for (int i = 0; i < 3; ++i) lamps.push_back({10.0f * i, -5, 0.25f, static_cast<std::int16_t>(i + 1), 0});
+  const std::string good = k::encodeLamps(lamps);
+  const auto counted = [&good](std::int32_t count) {
+    std::string b = good;
+    kvo::ByteWriter w(&b[0], b.size());
+    w.seek(4);
+    w.i32(count);
+    return b;
+  };
+  std::string otherKind = good;
+  kvo::ByteWriter(&otherKind[0], 4).i32(k::kSignFileTag);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t lamps;
+    int box;
+  } cases[] = {
+      {"good", good, 3, 0},
+      {"more bytes than lamps", good + "xyz", 3, 0},
+      {"tag cut short", good.substr(0, 3), 0, 5},
+      {"count cut short", good.substr(0, 6), 0, 5},
+      {"record cut", good.substr(0, good.size() - 1), 0, 5},
+      {"count beyond the records", counted(4), 0, 5},
+      {"count beyond the table", counted(16000), 0, 7},
+      {"no lamps", counted(0), 0, 7},
+      {"negative count", counted(-1), 0, 7},
+      {"tag of another file", otherKind, 0, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(folder.write("Scene000.fnr", c.bytes));
+    osg::ref_ptr<zelvutils::StreetLamps> network = new zelvutils::StreetLamps;
+    testing::internal::CaptureStderr();
+    network->addLampsPositionsFromSceneFile("Scene000.fnr");
+    testing::internal::GetCapturedStderr();
+    signedit::LampState editor;
+    boxes.clear();
+    const bool read = signedit::readFinari(editor);
+    ASSERT_EQ(network->positions().size(), c.lamps);
+    EXPECT_EQ(read, c.lamps > 0);
+    EXPECT_EQ(boxes, c.box ? std::vector<int>{c.box} : std::vector<int>{});
+    EXPECT_EQ(k::parseLamps(c.bytes).box(), c.box);
+    for (std::size_t i = 0; i < c.lamps; ++i) {
+      EXPECT_EQ(network->positions()[i].x, lamps[i].x);
+      EXPECT_EQ(editor.xfnr[i], lamps[i].x);
+      EXPECT_EQ(network->positions()[i].segmentId, lamps[i].segment);
+      EXPECT_EQ(editor.nfnr[i], lamps[i].segment);
+    }
+  }
+  EXPECT_EQ(k::parseLamps(good).records, lamps);
 }
 
 // The drawn lines have no head: both readers take the whole records and
@@ -297,6 +382,8 @@ TEST(CodecRoundTrip, ParseReadsBackWhatEncodeWrote) {
   EXPECT_EQ(k::encodeTas({}), fileOf(k::kSceneFileTag, 0, 0));
   const k::BbiRecord o{'t', 1, -5, 999, 1, 2, 3, 4};
   EXPECT_EQ(k::parseBbi(k::encodeBbi({o})).records, std::vector<k::BbiRecord>{o});
+  const k::ObjectRecord n{255, -128, 1, 2, 3, 4, 5, 6, -32768, 32767};
+  EXPECT_EQ(k::parseObjects(k::encodeObjects({n, {}})).records, (std::vector<k::ObjectRecord>{n, {}}));
 }
 
 }  // namespace
