@@ -1,4 +1,4 @@
-// fuzz-libs: _kvo01man kvoPlatform kvoBytes
+// fuzz-libs: _kvo01man _kvo1make kvoPlatform kvoBytes
 // The sign editor's lamp reader and its move of one lamp: a file it takes
 // holds as many records as it counts, and moving its first lamp changes
 // that lamp's place and no other byte; a file it refuses leaves the lamps
@@ -10,6 +10,7 @@
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <manipulators/SignLamps.h>
+#include <scene/LampRecord.h>
 #include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (s.l_fnr < 1 || s.l_fnr > kMaxLamps) std::abort();
   const std::size_t n = static_cast<std::size_t>(s.l_fnr);
   if (s.xfnr.size() != n || s.yfnr.size() != n || s.nfnr.size() != n) std::abort();
-  if (size < 8 + n * kLampRecordSize) std::abort();
+  if (size < 8 + n * kvo1make::LampRecord::kSize) std::abort();
   if (!reWriteFonari(s, 0, 7.5f, -1.5f)) std::abort();
   std::string after;
   if (!kvo::readFile("Scene000.fnr", after) || after.size() != size) std::abort();

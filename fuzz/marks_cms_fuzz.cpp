@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Kvo1MakeClass& m = marksfuzz::model();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<kvo1make::CmsObject> records;
+  std::vector<kvo1make::CmsRecord> records;
   kvo1make::FileFault fault;
   const bool parsed = kvo1make::parseCmsObjects(bytes, records, fault);
   if (!parsed && fault.box != 5) return 0;

@@ -1,19 +1,22 @@
-// fuzz-libs: _kvo1make_internal
-// The object-file parser: the records kept lie whole in the file and never
-// outnumber the file's last index.
+// fuzz-libs: _kvo1make_internal kvoBytes
+// The object-file codec: a file it takes holds every record its last index
+// announces, whole; one it refuses gives none.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <kvo/bytes.h>
 
 #include "things/ThingFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const kvo1make::ObjectFile f = kvo1make::parseObjectFile(bytes);
-  if (f.hasTag != (size >= 4) || f.hasLast != (size >= 8)) std::abort();
-  if (8 + f.records.size() * 32 > size && !f.records.empty()) std::abort();
-  if (!f.records.empty() && (f.last < 0 || f.records.size() > static_cast<std::size_t>(f.last) + 1))
+  const auto f = kvo1make::parseObjects(bytes);
+  if (!f.ok() && !f.records.empty()) std::abort();
+  if (!f.records.empty() && (8 + f.records.size() * 32 > size ||
+                             f.records.size() != static_cast<std::size_t>(kvo::ByteReader(bytes).i32At(4)) + 1))
     std::abort();
+  if (f.ok() && size < 8) std::abort();
   for (const kvo1make::ObjectRecord& r : f.records) {
     // Any index and any listing give at most the entries listed.
     if (kvo1make::nobMatches(r.model, {"00001.ive", "00001.png", "12345x.ive"}).size() > 2) std::abort();

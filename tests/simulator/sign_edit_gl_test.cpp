@@ -284,7 +284,7 @@ TEST_F(SignEditRun, AFreeObjectPlacedOverTheTownIsSavedAndStandsThereInTheNextDr
   kvotest::writeText(file("answers/kwb08par.out"), "3\n00002_booth.ive\n0\n1.5\n0\n0\n0\n\n0\n0\n0\n");
   kvotest::writeText(file("answers/kwb08res.out"), "1\n");
   ::setenv("KVO_DIALOG_SCRIPT", file("answers").c_str(), 1);
-  const kvo1make::ObjectFile before = kvo1make::parseObjectFile(kvotest::readText(file("Scene000.kvo6")));
+  const auto before = kvo1make::parseObjects(kvotest::readText(file("Scene000.kvo6")));
   ASSERT_NO_FATAL_FAILURE(openSignEditor());
   const double x = -112, y = -16;
   press("F5");
@@ -307,7 +307,7 @@ TEST_F(SignEditRun, AFreeObjectPlacedOverTheTownIsSavedAndStandsThereInTheNextDr
   ASSERT_NO_FATAL_FAILURE(saveAndEnd("Scene000.kvo6"));
 
   // The object file holds one object more, where it was placed.
-  const kvo1make::ObjectFile after = kvo1make::parseObjectFile(kvotest::readText(file("Scene000.kvo6")));
+  const auto after = kvo1make::parseObjects(kvotest::readText(file("Scene000.kvo6")));
   ASSERT_EQ(after.records.size(), before.records.size() + 1);
   const kvo1make::ObjectRecord* placed = nullptr;
   for (const kvo1make::ObjectRecord& r : after.records)

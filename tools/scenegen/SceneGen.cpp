@@ -12,6 +12,8 @@
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
+#include <scene/LawnCodec.h>
+#include <scene/StopCodec.h>
 
 namespace scenegen {
 
@@ -204,38 +206,31 @@ Network gridNetwork(int n, float spacing, int split) {
 }
 
 std::string cmsFile(const std::vector<CmsLine>& lines) {
-  std::string out;
-  putI32(out, kTag);
-  putI32(out, static_cast<std::int32_t>(lines.size()) - 1);
+  std::vector<kvo1make::CmsRecord> records;
   for (const CmsLine& l : lines) {
-    std::string rec(76, '\0');
-    std::string head;
-    putI16(head, l.seg);
-    putI16(head, l.nom);
-    head.push_back(static_cast<char>(l.kind));
-    rec.replace(0, 5, head);
-    std::string pts;
-    for (float v : {l.x1, l.y1, l.x2, l.y2}) putF32(pts, v);
-    for (int k = 0; k < 4; ++k)
-      for (float v : {l.signX[k], l.signY[k], l.signA[k]}) putF32(pts, v);
-    rec.replace(8, 64, pts);
-    rec[72] = static_cast<char>(l.flags);
-    out += rec;
+    kvo1make::CmsRecord r;
+    r.seg = l.seg;
+    r.nom = l.nom;
+    r.kind = l.kind;
+    r.x1 = l.x1;
+    r.y1 = l.y1;
+    r.x2 = l.x2;
+    r.y2 = l.y2;
+    for (int k = 0; k < 4; ++k) {
+      r.signX[k] = l.signX[k];
+      r.signY[k] = l.signY[k];
+      r.signA[k] = l.signA[k];
+    }
+    r.flags = l.flags;
+    records.push_back(r);
   }
-  return out;
+  return kvo1make::encodeCms(records);
 }
 
 std::string tasFile(const std::vector<TasRecord>& records) {
-  std::string out;
-  putI32(out, kTag);
-  putI32(out, static_cast<std::int32_t>(records.size()) - 1);
-  for (const TasRecord& r : records) {
-    out.push_back(static_cast<char>(r.tip));
-    out.push_back(static_cast<char>(r.dbl));
-    putI16(out, r.seg);
-    for (float v : {r.x1, r.y1, r.x2, r.y2}) putF32(out, v);
-  }
-  return out;
+  std::vector<kvo1make::TasRecord> out;
+  for (const TasRecord& t : records) out.push_back({t.tip, t.dbl, t.seg, t.x1, t.y1, t.x2, t.y2});
+  return kvo1make::encodeTas(out);
 }
 
 namespace {

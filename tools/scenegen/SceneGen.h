@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <scene/TaggedFile.h>
+
 namespace scenegen {
 
 constexpr std::int32_t kTag = 3516034;
@@ -128,7 +130,7 @@ struct CmsLine {
   float signX[4] = {}, signY[4] = {}, signA[4] = {};
   std::uint8_t flags = 0;
 };
-// "Scene000.cms": tag, last index, 76-byte records.
+// "Scene000.cms", written by its codec (scene/LawnCodec.h).
 std::string cmsFile(const std::vector<CmsLine>& lines);
 
 struct TasRecord {
@@ -137,7 +139,7 @@ struct TasRecord {
   std::int16_t seg;
   float x1, y1, x2, y2;
 };
-// "Scene000.tas": tag, last index, 20-byte records.
+// "Scene000.tas", written by its codec (scene/StopCodec.h).
 std::string tasFile(const std::vector<TasRecord>& records);
 
 // The demo town's stops and crossing line: codes two side-street segments
@@ -209,10 +211,8 @@ std::string emptySignFile(int segments);
 // Just the 16-byte head of a sign file.
 std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef);
 
-// Objects (".kvo6", 32-byte records after tag and last index), roadside
-// objects ("Scene000.bbi", 24-byte records) and hand-drawn lines
-// ("Scene000.ld1" 20-byte, "Scene000.ld2" 28-byte records, no header).
-constexpr std::int32_t kObjectTag = 3516037;
+// Objects (".kvo6"), roadside objects ("Scene000.bbi") and hand-drawn
+// lines ("Scene000.ld1", "Scene000.ld2"), written by their codecs.
 struct SceneObject {
   std::uint8_t state = 1;  // 13 = deleted
   std::int8_t folder = 0;  // 1 kiosk, 2 poster stand
@@ -222,7 +222,7 @@ struct SceneObject {
 // An object in use of the given folder and model, its object number.
 SceneObject sceneObject(int folder, int model, float x, float y, float heading = 0, float scale = 1, float range = 0,
                         int number = 0);
-std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag = kObjectTag);
+std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag = kvo1make::kObjectFileTag);
 struct RoadsideObject {
   char kind = 'a';
   std::uint8_t range = 0;  // 0 near, 1 far, 2 no model

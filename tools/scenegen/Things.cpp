@@ -1,6 +1,12 @@
 // Object, roadside-object and drawn-line files, byte for byte.
 #include "SceneGen.h"
 
+#include <scene/BbiCodec.h>
+#include <scene/DrawnLineCodec.h>
+#include <scene/ObjectCodec.h>
+
+#include <kvo/bytes.h>
+
 namespace scenegen {
 
 SceneObject sceneObject(int folder, int model, float x, float y, float heading, float scale, float range,
@@ -11,17 +17,13 @@ SceneObject sceneObject(int folder, int model, float x, float y, float heading, 
 }
 
 std::string objectFile(const std::vector<SceneObject>& objects, std::int32_t tag) {
-  std::string out;
-  putI32(out, tag);
-  putI32(out, static_cast<std::int32_t>(objects.size()) - 1);
-  for (const SceneObject& o : objects) {
-    out.push_back(static_cast<char>(o.state));
-    out.push_back(static_cast<char>(o.folder));
-    out.append(2, '\0');
-    for (float v : {o.x, o.y, o.z, o.heading, o.scale, o.range}) putF32(out, v);
-    putI16(out, o.object);
-    putI16(out, o.model);
-  }
+  std::vector<kvo1make::ObjectRecord> records;
+  for (const SceneObject& o : objects)
+    records.push_back({o.state, o.folder, o.x, o.y, o.z, o.heading, o.scale, o.range, o.object, o.model});
+  std::string out = kvo1make::encodeObjects(records);
+  // Another tag, for the tests of the readers.
+  kvo::ByteWriter w(&out[0], out.size());
+  w.i32(tag);
   return out;
 }
 
@@ -32,19 +34,10 @@ RoadsideObject roadsideObject(char kind, int range, int group, int model, float 
 }
 
 std::string bbiFile(const std::vector<RoadsideObject>& objects) {
-  std::string out;
-  putI32(out, kTag);
-  putI32(out, static_cast<std::int32_t>(objects.size()) - 1);
-  for (const RoadsideObject& o : objects) {
-    out.push_back(o.kind);
-    out.push_back(static_cast<char>(o.range));
-    out.push_back(static_cast<char>(o.group));
-    out.push_back('\0');
-    putI16(out, o.model);
-    out.append(2, '\0');
-    for (float v : {o.x, o.y, o.heading, o.scale}) putF32(out, v);
-  }
-  return out;
+  std::vector<kvo1make::BbiRecord> records;
+  for (const RoadsideObject& o : objects)
+    records.push_back({o.kind, o.range, o.group, o.model, o.x, o.y, o.heading, o.scale});
+  return kvo1make::encodeBbi(records);
 }
 
 DrawnLine drawnLine(int type, float x1, float y1, float x2, float y2, int a, int b, int c, int d, int e) {
@@ -63,17 +56,9 @@ DrawnLine drawnLine(int type, float x1, float y1, float x2, float y2, int a, int
 }
 
 std::string drawnLineFile(const std::vector<DrawnLine>& lines, bool second) {
-  std::string out;
-  for (const DrawnLine& l : lines) {
-    putI16(out, l.type);
-    if (second) {
-      for (std::int16_t v : {l.a, l.b, l.c, l.d, l.e}) putI16(out, v);
-    } else {
-      out.append(2, '\0');
-    }
-    for (float v : {l.x1, l.y1, l.x2, l.y2}) putF32(out, v);
-  }
-  return out;
+  std::vector<kvo1make::DrawnLine> records;
+  for (const DrawnLine& l : lines) records.push_back({l.type, l.a, l.b, l.c, l.d, l.e, l.x1, l.y1, l.x2, l.y2});
+  return kvo1make::encodeDrawnLines(records, second);
 }
 
 }  // namespace scenegen

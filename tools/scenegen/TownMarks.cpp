@@ -4,38 +4,33 @@
 // speed bump on the cross street from (0, -400) to (0, 0).
 #include "SceneGen.h"
 
+#include <scene/IdnCodec.h>
+#include <scene/RacCodec.h>
+
 namespace scenegen {
 
 std::string racFile(const std::vector<RacRecord>& arrows) {
-  std::string out;
-  putI32(out, kTag);
-  putI32(out, static_cast<std::int32_t>(arrows.size()) - 1);
+  std::vector<kvo1make::RacRecord> out;
   for (const RacRecord& a : arrows) {
-    putI16(out, a.seg);
-    out.push_back(static_cast<char>(a.dir));
-    out.push_back('\0');
-    putI16(out, a.nom);
-    putI16(out, 0);
-    for (float v : {a.x, a.y, a.heading}) putF32(out, v);
-    out.push_back(static_cast<char>(a.type));
-    out.push_back(static_cast<char>(a.lane));
-    putI16(out, 0);
+    kvo1make::RacRecord r;
+    r.seg = a.seg;
+    r.dir = a.dir;
+    r.nom = a.nom;
+    r.x = a.x;
+    r.y = a.y;
+    r.heading = a.heading;
+    r.type = a.type;
+    r.lane = a.lane;
+    out.push_back(r);
   }
-  return out;
+  return kvo1make::encodeRac(out);
 }
 
 std::string idnFile(const std::vector<IdnRecord>& bumps) {
-  std::string out;
-  putI32(out, kTag);
-  putI32(out, static_cast<std::int32_t>(bumps.size()) - 1);
-  for (const IdnRecord& b : bumps) {
-    putI16(out, b.seg);
-    putI16(out, b.nom);
-    for (float v : {b.x, b.y, b.heading, b.signX, b.signY, b.signA}) putF32(out, v);
-    out.push_back(static_cast<char>(b.noSign));
-    out.append(3, '\0');
-  }
-  return out;
+  std::vector<kvo1make::IdnRecord> out;
+  for (const IdnRecord& b : bumps)
+    out.push_back({b.seg, b.nom, b.x, b.y, b.heading, b.signX, b.signY, b.signA, b.noSign});
+  return kvo1make::encodeIdn(out);
 }
 
 namespace {

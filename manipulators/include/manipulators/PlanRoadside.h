@@ -17,8 +17,6 @@ class Kvo1ParmClass;
 
 namespace planedit {
 
-constexpr std::int32_t kBbiTag = 3516034;
-
 // What a placing call did: placed what its lengths allow (pieces outside
 // their bounds are dropped silently), refused the link with a message, or
 // found the table full (the layout stops).
@@ -50,9 +48,9 @@ std::string makeBbiFile(const PlanTables& t);
 // drawn from a seed taken from the table: the same links give the same
 // trees.
 bool PLwriteBBI(PlanTables& t);
-// "Scene000.bbi" into the table: 0 read, 1 missing (table unchanged) or
-// faulty: message 5 for a short file (the whole records kept), 7 for a
-// foreign tag or a last index beyond the table (table unchanged).
+// "Scene000.bbi" into the table: 0 read, 1 missing or refused, the table
+// unchanged: message 5 for a file cut short, 7 for a foreign tag or a last
+// index beyond the table.
 int PLreadBBI(PlanTables& t);
 // The dump after reading (type 0), the layout (1) or writing (2), only
 // when its file exists; false after message 55 when it cannot be written.

@@ -31,6 +31,9 @@ std::string makeIdnFile(const PlanTables& t);
 bool PLwriteRAC(PlanTables& t);
 bool PLwriteCMS(PlanTables& t);
 bool PLwriteIDN(PlanTables& t);
+// The arrows, crossing lines and bumps through their codecs: 0 read, 1
+// missing or refused (message 5 cut short, 7 a foreign tag or more records
+// than the table holds), the table then as it was.
 int PLreadRAC(PlanTables& t);
 int PLreadCMS(PlanTables& t);
 int PLreadIDN(PlanTables& t);

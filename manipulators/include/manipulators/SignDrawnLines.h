@@ -1,9 +1,8 @@
 #pragma once
 // Free road markings drawn by the author: polylines stored piece by piece
-// in "Scene000.ld1" (20-byte records: kind 1..6, two reserved bytes, x1,
-// y1, x2, y2) and "Scene000.ld2" (28-byte records: kind 1..9, par1..par5,
-// x1, y1, x2, y2), little-endian, no header; a line is addressed by its
-// 1-based record number. Also the marks that show where the solid line of
+// in "Scene000.ld1" (kinds 1..6) and "Scene000.ld2" (kinds 1..9 and their
+// par1..par5), through their codec (scene/DrawnLineCodec.h); a line is
+// addressed by its 1-based record number. Also the marks that show where the solid line of
 // a bus lane is broken.
 //
 // Both files are only ever written whole: a refused or failed write leaves
@@ -19,8 +18,6 @@
 
 namespace signedit {
 
-constexpr std::size_t kLd1RecordSize = 20;
-constexpr std::size_t kLd2RecordSize = 28;
 // Points of one polyline (index 1..kMaxDrawnPoints).
 constexpr int kMaxDrawnPoints = 200;
 // A click finds a line whose midpoint lies within this distance.

@@ -3,10 +3,9 @@
 // the editor's lamp arrays, one lamp moved in the file, the lamp markers,
 // and the coloured cylinder the editor also marks signs with.
 //
-// The road network owns the file: the tag 3516034, the int32 count
-// (1..15999), then one 20-byte record per lamp. The editor takes x (f32 at
-// 0), y (f32 at 4) and the segment (i16 at 12) of each record and never
-// changes any other byte.
+// The road network owns the file (its codec: scene/LampRecord.h). The
+// editor takes the place and the segment of each lamp and, moving one,
+// never changes any other byte.
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +14,6 @@
 
 namespace signedit {
 
-constexpr std::int32_t kLampFileTag = 3516034;
-constexpr int kLampRecordSize = 20;
 constexpr int kMaxLamps = 15999;
 
 // The lamp arrays (index 0 is the first lamp) and whether their markers

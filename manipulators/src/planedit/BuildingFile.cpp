@@ -21,6 +21,7 @@
 #include <manipulators/SignStops.h>
 #include <scene/BuildingCodec.h>
 #include <scene/BuildingCorners.h>
+#include <scene/StopCodec.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
 
@@ -28,10 +29,11 @@ namespace planedit {
 
 namespace {
 
-constexpr std::size_t kTasBytes = 20;
 constexpr std::size_t kBldLimit =
     kvo1make::BuildingFile::kHeadSize + kvo1make::BuildingRecord::kSize * kBuildingEntries;
-constexpr std::size_t kTasLimit = 8 + kTasBytes * kStopEntries;
+static_assert(kvo1make::TasRecord::kMost == kStopEntries);
+// As for the other record files: the codec bounds the count.
+constexpr std::size_t kTasLimit = std::size_t{4} << 20;
 constexpr int kKinds = 256;
 const char* const kMarkerPrefix = "<>";
 
@@ -212,50 +214,47 @@ void PLredrawAllBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Grou
 int znReadTAS(PlanTables& t) {
   std::string bytes;
   if (readWhole("Scene000.tas", bytes, kTasLimit) != FileRead::Read) return 1;
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(5, "Scene000.tas");
-  if (tag != kvo1make::kSceneFileTag) return refuseFile(7, "Scene000.tas");
-  const std::int32_t last = in.i32();
-  if (!in.ok()) return refuseFile(5, "Scene000.tas");
-  if (last >= kStopEntries) return refuseFile(7, "Scene000.tas (count beyond its table)");
-  const std::size_t n = wholeRecords(in, std::int64_t{last} + 1, kTasBytes);
-  std::vector<StopEntry> read(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    kvo::ByteReader r = in.sub(kTasBytes);
+  const kvo1make::Parsed<kvo1make::TasRecord> p = kvo1make::parseTas(bytes);
+  if (p.refusal == kvo1make::Refusal::TooMany) return refuseFile(7, "Scene000.tas (count beyond its table)");
+  if (!p.ok()) return refuseFile(p.box(), "Scene000.tas");
+  std::vector<StopEntry> read(p.records.size());
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    const kvo1make::TasRecord& r = p.records[k];
     StopEntry& s = read[k];
-    s.tip = r.i8();
-    s.dbl = r.u8();
-    s.nst = r.i16();
-    r.f32s(s.x1, s.y1, s.x2, s.y2);
+    s.tip = static_cast<std::int8_t>(r.tip);
+    s.dbl = r.dbl;
+    s.nst = r.nst;
+    s.x1 = r.x1;
+    s.y1 = r.y1;
+    s.x2 = r.x2;
+    s.y2 = r.y2;
     // A kind the writer could not give its code, or a stop off the network.
     if (!knownStop(s.tip) || s.nst < 1 || s.nst > t.l_st)
       return refuseFile(7, "Scene000.tas (stop " + std::to_string(k) + ")");
   }
   t.tas.assign(kStopEntries, StopEntry{});
-  for (std::size_t k = 0; k < n; ++k) t.tas[k] = read[k];
-  t.l_tas = static_cast<int>(n) - 1;
-  const bool whole = last < 0 || n == static_cast<std::size_t>(last) + 1;
-  if (!whole) refuseFile(5, "Scene000.tas");
+  for (std::size_t k = 0; k < read.size(); ++k) t.tas[k] = read[k];
+  t.l_tas = static_cast<int>(read.size()) - 1;
   signedit::znPrintTAS(t, 2);
-  return whole ? 0 : 1;
+  return 0;
 }
 
 std::string makeTasFile(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kvo1make::kSceneFileTag);
-  const auto live = [](const StopEntry& s) { return s.tip != kDeleted; };
-  w.i32(liveCount(t.tas, t.l_tas, live) - 1);
+  std::vector<kvo1make::TasRecord> records;
   for (int k = 0; k <= t.l_tas; ++k) {
     const StopEntry& s = t.tas[k];
-    if (!live(s)) continue;
-    w.i8(s.tip);
-    w.u8(s.dbl);
-    w.i16(s.nst);
-    for (float v : {s.x1, s.y1, s.x2, s.y2}) w.f32(v);
+    if (s.tip == kDeleted) continue;
+    kvo1make::TasRecord r;
+    r.tip = static_cast<std::uint8_t>(s.tip);
+    r.dbl = s.dbl;
+    r.nst = s.nst;
+    r.x1 = s.x1;
+    r.y1 = s.y1;
+    r.x2 = s.x2;
+    r.y2 = s.y2;
+    records.push_back(r);
   }
-  return out;
+  return kvo1make::encodeTas(records);
 }
 
 bool znWriteTAS(PlanTables& t) {

@@ -15,6 +15,7 @@
 #include <kvo/rand15.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanTrees.h>
+#include <scene/BbiCodec.h>
 
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
@@ -24,7 +25,9 @@ namespace planedit {
 
 namespace {
 
-constexpr std::size_t kBbiRecordBytes = 24;
+// As for the other record files: the codec bounds the count.
+constexpr std::size_t kBbiReadLimit = std::size_t{4} << 20;
+static_assert(kvo1make::BbiRecord::kMost == PlanTables::kBbiEntries);
 constexpr double kBbiMaxLink = 88.0;
 constexpr double kBbiMinPiece = 15.0, kBbiMaxPiece = 45.0;
 constexpr double kBbiStripHalfWidth = 1.5;
@@ -237,27 +240,13 @@ BbiPut plPutBbi(PlanTables& t, char zmo, bool reset, double x1, double y1, doubl
 }
 
 std::string makeBbiFile(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kBbiTag);
-  int written = 0;
-  for (int i = 0; i <= t.l_bbi; ++i) written += t.abbi[i].g > 0;
-  w.i32(written - 1);
+  std::vector<kvo1make::BbiRecord> records;
   for (int i = 0; i <= t.l_bbi; ++i) {
     const PlanTables::BbiEntry& e = t.abbi[i];
     if (e.g <= 0) continue;
-    w.u8(static_cast<std::uint8_t>(e.c));
-    w.u8(e.d);
-    w.i8(e.g);
-    w.zeros(1);
-    w.i16(e.t);
-    w.zeros(2);
-    w.f32(e.x);
-    w.f32(e.y);
-    w.f32(e.a);
-    w.f32(e.s);
+    records.push_back({e.c, e.d, e.g, e.t, e.x, e.y, e.a, e.s});
   }
-  return out;
+  return kvo1make::encodeBbi(records);
 }
 
 namespace {
@@ -308,30 +297,16 @@ bool PLwriteBBI(PlanTables& t) {
 
 int PLreadBBI(PlanTables& t) {
   std::string bytes;
-  const std::size_t limit = 8 + kBbiRecordBytes * PlanTables::kBbiEntries;
-  if (readWhole(kBbiFile, bytes, limit) != FileRead::Read) return 1;
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(5, kBbiFile);
-  if (tagRefusal(tag, kBbiTag, 7, 7)) return refuseFile(7, kBbiFile);
-  const std::int32_t last = in.i32();
-  if (!in.ok()) return refuseFile(5, kBbiFile);
-  if (last < -1 || last >= PlanTables::kBbiEntries)
-    return refuseFile(7, std::string(kBbiFile) + " (last index " + std::to_string(last) + ")");
-  const std::size_t n = wholeRecords(in, std::int64_t{last} + 1, kBbiRecordBytes);
-  for (std::size_t i = 0; i < n; ++i) {
-    kvo::ByteReader r = in.sub(kBbiRecordBytes);
-    PlanTables::BbiEntry& e = t.abbi[i];
-    e.c = static_cast<char>(r.u8());
-    e.d = r.u8();
-    e.g = r.i8();
-    r.skip(1);
-    e.t = r.i16();
-    r.skip(2);
-    r.f32s(e.x, e.y, e.a, e.s);
+  if (readWhole(kBbiFile, bytes, kBbiReadLimit) != FileRead::Read) return 1;
+  const kvo1make::Parsed<kvo1make::BbiRecord> p = kvo1make::parseBbi(bytes);
+  if (p.refusal == kvo1make::Refusal::TooMany)
+    return refuseFile(7, std::string(kBbiFile) + " (last index " + std::to_string(kvo::ByteReader(bytes).i32At(4)) + ")");
+  if (!p.ok()) return refuseFile(p.box(), kBbiFile);
+  for (std::size_t i = 0; i < p.records.size(); ++i) {
+    const kvo1make::BbiRecord& r = p.records[i];
+    t.abbi[i] = {r.kind, r.range, r.group, r.model, r.x, r.y, r.heading, r.scale};
   }
-  t.l_bbi = static_cast<int>(n) - 1;
-  if (n < static_cast<std::size_t>(last + 1)) return refuseFile(5, kBbiFile);
+  t.l_bbi = static_cast<int>(p.records.size()) - 1;
   plPrintBbi(t, 0);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <kvo/bytes.h>
 #include <manipulators/PlanSceneFiles.h>
+#include <scene/ObjectCodec.h>
 #include <scene/SceneFileFit.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
@@ -16,8 +17,8 @@ namespace {
 
 constexpr std::int32_t kLightTag = kvo1make::kSceneFileTag;
 constexpr std::int32_t kNameTag = 3516036;
-constexpr std::int32_t kObjectTag = 3516037;
-constexpr std::size_t kLightBytes = 28, kPlateBytes = 32, kObjectBytes = 32;
+constexpr std::size_t kLightBytes = 28, kPlateBytes = 32;
+static_assert(kvo1make::ObjectRecord::kMost == kObjectEntries);
 constexpr std::size_t kReadLimit = std::size_t{8} << 20;
 
 bool livePlate(const PlateEntry& p) { return p.b != kDeleted; }
@@ -219,20 +220,12 @@ void compactObjects(PlanTables& t) {
 }
 
 std::string makeNobFile(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kObjectTag);
-  w.i32(t.l_nob);
+  std::vector<kvo1make::ObjectRecord> records;
   for (int i = 0; i <= t.l_nob; ++i) {
     const ObjectEntry& o = t.nob[i];
-    w.u8(o.b);
-    w.u8(o.d);
-    w.zeros(2);
-    for (float v : {o.x, o.y, o.z, o.a, o.s, o.l}) w.f32(v);
-    w.i16(o.nom);
-    w.i16(o.nameInd);
+    records.push_back({o.b, static_cast<std::int8_t>(o.d), o.x, o.y, o.z, o.a, o.s, o.l, o.nom, o.nameInd});
   }
-  return out;
+  return kvo1make::encodeObjects(records);
 }
 
 bool PLwriteNB(PlanTables& t, const std::string& path) {
@@ -246,26 +239,15 @@ int PLreadNB(PlanTables& t, int, const std::string& path) {
   t.clearObjects();
   std::string bytes;
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  const std::int32_t count = in.i32();
-  if (!in.ok()) return refuseFile(96, path);
-  const int box = tagRefusal(tag, kObjectTag, 7, 112);
-  // The older tag stands only on a file without objects.
-  if (box == 7 || (box == 112 && !(tag == 3516036 && count < 0))) return refuseFile(box, path);
-  if (count >= kObjectEntries) return refuseFile(7, path + " (count beyond its table)");
-  const std::size_t n = wholeRecords(in, std::int64_t{count} + 1, kObjectBytes);
-  for (std::size_t i = 0; i < n; ++i) {
-    kvo::ByteReader r = in.sub(kObjectBytes);
-    ObjectEntry& o = t.nob[i];
-    o.b = r.u8();
-    o.d = r.u8();
-    r.skip(2);
-    r.f32s(o.x, o.y, o.z, o.a, o.s, o.l);
-    r.i16s(o.nom, o.nameInd);
+  const kvo1make::Parsed<kvo1make::ObjectRecord> p = kvo1make::parseObjects(bytes);
+  if (p.refusal == kvo1make::Refusal::TooMany) return refuseFile(7, path + " (count beyond its table)");
+  if (!p.ok()) return refuseFile(kvo1make::objectRefusalBox(p.refusal), path);
+  for (std::size_t i = 0; i < p.records.size(); ++i) {
+    const kvo1make::ObjectRecord& r = p.records[i];
+    t.nob[i] = {r.state, static_cast<std::uint8_t>(r.folder), r.x, r.y, r.z, r.heading, r.scale, r.range,
+                r.object, r.model};
   }
-  t.l_nob = static_cast<int>(n) - 1;
-  if (count >= 0 && n < static_cast<std::size_t>(count) + 1) return refuseFile(96, path);
+  t.l_nob = static_cast<int>(p.records.size()) - 1;
   return 0;
 }
 

@@ -10,6 +10,9 @@
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanSceneFiles.h>
+#include <scene/IdnCodec.h>
+#include <scene/LawnCodec.h>
+#include <scene/RacCodec.h>
 #include <scene/SceneFileFit.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
@@ -18,8 +21,10 @@ namespace planedit {
 
 namespace {
 
-constexpr std::int32_t kMarkTag = kvo1make::kSceneFileTag;
-constexpr std::size_t kSignBytes = 32, kBeamBytes = 20, kRacBytes = 24, kCmsBytes = 76, kIdnBytes = 32;
+constexpr std::size_t kSignBytes = 32, kBeamBytes = 20;
+// A file the codec reads fits the table it goes into.
+static_assert(kvo1make::RacRecord::kMost == kSignEntries);
+static_assert(kvo1make::CmsRecord::kMost == kBumpEntries && kvo1make::IdnRecord::kMost == kBumpEntries);
 constexpr std::size_t kReadLimit = std::size_t{4} << 20;
 
 bool liveSign(const SignEntry& s) { return s.b != kDeleted; }
@@ -66,41 +71,29 @@ SignEntry getSign(kvo::ByteReader r) {
   return s;
 }
 
-// Writes the live entries of a tagged record file.
-template <class Entry, class Live, class Put>
-std::string recordFile(const std::vector<Entry>& e, int last, std::size_t size, Live live, Put put) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kMarkTag);
-  w.i32(liveCount(e, last, live) - 1);
-  for (int i = 0; i <= last; ++i) {
-    if (!live(e[i])) continue;
-    const std::size_t at = out.size();
-    put(w, e[i]);
-    w.zeros(at + size - out.size());
-  }
+// The records of the live entries of a table, for its codec to write.
+template <class Record, class Entry, class Live, class ToRecord>
+std::vector<Record> liveRecords(const std::vector<Entry>& e, int last, Live live, ToRecord to) {
+  std::vector<Record> out;
+  for (int i = 0; i <= last; ++i)
+    if (live(e[i])) out.push_back(to(e[i]));
   return out;
 }
 
-// Reads a tagged record file of the working folder into e[0..last]:
-// message 5 for a missing tag or a short file (whole records kept), 7 for
-// a tag of another file or a count beyond the table.
-template <class Entry, class Get>
-int readRecordFile(const char* name, std::size_t size, std::vector<Entry>& e, int& last, Get get) {
+// Reads a record file of the working folder through its codec into
+// e[0..last]: message 5 for a file cut short, 7 for a foreign tag or more
+// records than the table holds. A refused file leaves the table as it was.
+template <class Record, class Entry, class ToEntry>
+int readRecordFile(const char* name, kvo1make::Parsed<Record> (*parse)(std::string_view), std::vector<Entry>& e,
+                   int& last, ToEntry to) {
   std::string bytes;
   if (readWhole(name, bytes, kReadLimit) != FileRead::Read) return 1;
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(5, name);
-  if (tagRefusal(tag, kMarkTag, 7, 7)) return refuseFile(7, name);
-  const std::int32_t count = in.i32();
-  if (!in.ok()) return refuseFile(5, name);
-  if (count >= static_cast<std::int64_t>(e.size())) return refuseFile(7, std::string(name) + " (count)");
-  const std::size_t n = wholeRecords(in, std::int64_t{count} + 1, size);
+  const kvo1make::Parsed<Record> p = parse(bytes);
+  if (p.refusal == kvo1make::Refusal::TooMany) return refuseFile(p.box(), std::string(name) + " (count)");
+  if (!p.ok()) return refuseFile(p.box(), name);
   std::fill(e.begin(), e.end(), Entry{});
-  for (std::size_t k = 0; k < n; ++k) e[k] = get(in.sub(size));
-  last = static_cast<int>(n) - 1;
-  if (count >= 0 && n < static_cast<std::size_t>(count) + 1) return refuseFile(5, name);
+  for (std::size_t k = 0; k < p.records.size(); ++k) e[k] = to(p.records[k]);
+  last = static_cast<int>(p.records.size()) - 1;
   return 0;
 }
 
@@ -307,41 +300,57 @@ void PLprintZnaki(const PlanTables& t) {
 }
 
 std::string makeRacFile(const PlanTables& t) {
-  return recordFile(t.rac, t.l_rac, kRacBytes, [](const ArrowEntry& r) { return r.b != kDeleted; },
-                    [](kvo::ByteWriter& w, const ArrowEntry& r) {
-                      w.i16(r.s);
-                      w.u8(r.k);
-                      w.u8(0);
-                      w.i16(r.n);
-                      w.zeros(2);
-                      for (float v : {r.x, r.y, r.a}) w.f32(v);
-                      w.u8(r.t);
-                      w.u8(r.b);
-                    });
+  return kvo1make::encodeRac(liveRecords<kvo1make::RacRecord>(
+      t.rac, t.l_rac, [](const ArrowEntry& r) { return r.b != kDeleted; }, [](const ArrowEntry& a) {
+        kvo1make::RacRecord r;
+        r.seg = a.s;
+        r.dir = static_cast<std::int8_t>(a.k);
+        r.nom = a.n;
+        r.x = a.x;
+        r.y = a.y;
+        r.heading = a.a;
+        r.type = static_cast<std::int8_t>(a.t);
+        r.lane = static_cast<std::int8_t>(a.b);
+        return r;
+      }));
 }
 
 std::string makeCmsFile(const PlanTables& t) {
-  return recordFile(t.cms, t.l_cms, kCmsBytes, [](const CmsEntry& c) { return c.b != kDeleted; },
-                    [](kvo::ByteWriter& w, const CmsEntry& c) {
-                      w.i16(c.s);
-                      w.i16(c.n);
-                      w.u8(c.k);
-                      w.zeros(3);
-                      for (float v : {c.x1, c.y1, c.x2, c.y2}) w.f32(v);
-                      for (int k = 0; k < 4; ++k)
-                        for (float v : {c.px[k], c.py[k], c.pa[k]}) w.f32(v);
-                      w.u8(c.b);
-                    });
+  return kvo1make::encodeCms(liveRecords<kvo1make::CmsRecord>(
+      t.cms, t.l_cms, [](const CmsEntry& c) { return c.b != kDeleted; }, [](const CmsEntry& c) {
+        kvo1make::CmsRecord r;
+        r.seg = c.s;
+        r.nom = c.n;
+        r.kind = static_cast<std::int8_t>(c.k);
+        r.x1 = c.x1;
+        r.y1 = c.y1;
+        r.x2 = c.x2;
+        r.y2 = c.y2;
+        for (int k = 0; k < 4; ++k) {
+          r.signX[k] = c.px[k];
+          r.signY[k] = c.py[k];
+          r.signA[k] = c.pa[k];
+        }
+        r.flags = c.b;
+        return r;
+      }));
 }
 
 std::string makeIdnFile(const PlanTables& t) {
-  return recordFile(t.idn, t.l_idn, kIdnBytes, [](const BumpEntry& b) { return b.b != kDeleted; },
-                    [](kvo::ByteWriter& w, const BumpEntry& b) {
-                      w.i16(b.s);
-                      w.i16(b.n);
-                      for (float v : {b.x, b.y, b.a, b.x_1, b.y_1, b.a_1}) w.f32(v);
-                      w.u8(b.b);
-                    });
+  return kvo1make::encodeIdn(liveRecords<kvo1make::IdnRecord>(
+      t.idn, t.l_idn, [](const BumpEntry& b) { return b.b != kDeleted; }, [](const BumpEntry& b) {
+        kvo1make::IdnRecord r;
+        r.seg = b.s;
+        r.nom = b.n;
+        r.x = b.x;
+        r.y = b.y;
+        r.heading = b.a;
+        r.signX = b.x_1;
+        r.signY = b.y_1;
+        r.signA = b.a_1;
+        r.noSign = b.b;
+        return r;
+      }));
 }
 
 bool PLwriteRAC(PlanTables& t) { return writeWhole("Scene000.rac", makeRacFile(t)); }
@@ -349,39 +358,52 @@ bool PLwriteCMS(PlanTables& t) { return writeWhole("Scene000.cms", makeCmsFile(t
 bool PLwriteIDN(PlanTables& t) { return writeWhole("Scene000.idn", makeIdnFile(t)); }
 
 int PLreadRAC(PlanTables& t) {
-  return readRecordFile("Scene000.rac", kRacBytes, t.rac, t.l_rac, [](kvo::ByteReader r) {
+  return readRecordFile("Scene000.rac", kvo1make::parseRac, t.rac, t.l_rac, [](const kvo1make::RacRecord& r) {
     ArrowEntry a;
-    a.s = r.i16();
-    a.k = r.u8();
-    r.skip(1);
-    a.n = r.i16();
-    r.skip(2);
-    r.f32s(a.x, a.y, a.a);
-    a.t = r.u8();
-    a.b = r.u8();
+    a.s = r.seg;
+    a.k = static_cast<std::uint8_t>(r.dir);
+    a.n = r.nom;
+    a.x = r.x;
+    a.y = r.y;
+    a.a = r.heading;
+    a.t = static_cast<std::uint8_t>(r.type);
+    a.b = static_cast<std::uint8_t>(r.lane);
     return a;
   });
 }
 
 int PLreadCMS(PlanTables& t) {
-  return readRecordFile("Scene000.cms", kCmsBytes, t.cms, t.l_cms, [](kvo::ByteReader r) {
+  return readRecordFile("Scene000.cms", kvo1make::parseCms, t.cms, t.l_cms, [](const kvo1make::CmsRecord& r) {
     CmsEntry c;
-    r.i16s(c.s, c.n);
-    c.k = r.u8();
-    r.skip(3);
-    r.f32s(c.x1, c.y1, c.x2, c.y2);
-    for (int k = 0; k < 4; ++k) r.f32s(c.px[k], c.py[k], c.pa[k]);
-    c.b = r.u8();
+    c.s = r.seg;
+    c.n = r.nom;
+    c.k = static_cast<std::uint8_t>(r.kind);
+    c.x1 = r.x1;
+    c.y1 = r.y1;
+    c.x2 = r.x2;
+    c.y2 = r.y2;
+    for (int k = 0; k < 4; ++k) {
+      c.px[k] = r.signX[k];
+      c.py[k] = r.signY[k];
+      c.pa[k] = r.signA[k];
+    }
+    c.b = r.flags;
     return c;
   });
 }
 
 int PLreadIDN(PlanTables& t) {
-  return readRecordFile("Scene000.idn", kIdnBytes, t.idn, t.l_idn, [](kvo::ByteReader r) {
+  return readRecordFile("Scene000.idn", kvo1make::parseIdn, t.idn, t.l_idn, [](const kvo1make::IdnRecord& r) {
     BumpEntry b;
-    r.i16s(b.s, b.n);
-    r.f32s(b.x, b.y, b.a, b.x_1, b.y_1, b.a_1);
-    b.b = r.u8();
+    b.s = r.seg;
+    b.n = r.nom;
+    b.x = r.x;
+    b.y = r.y;
+    b.a = r.heading;
+    b.x_1 = r.signX;
+    b.y_1 = r.signY;
+    b.a_1 = r.signA;
+    b.b = r.noSign;
     return b;
   });
 }

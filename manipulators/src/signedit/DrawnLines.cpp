@@ -14,6 +14,7 @@
 #include <manipulators/PlanTrees.h>
 #include <manipulators/SignGeodes.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/DrawnLineCodec.h>
 #include <scene/Kvo1MakeClass.h>
 
 namespace signedit {
@@ -22,7 +23,7 @@ namespace {
 
 void drwBox(int number, const std::string& text) { TukSysClass::tukBox(number, 0, 1, text.c_str()); }
 
-std::size_t recordSize(bool ld2) { return ld2 ? kLd2RecordSize : kLd1RecordSize; }
+std::size_t recordSize(bool ld2) { return kvo1make::drawnLineSize(ld2); }
 
 enum class DrwRead { Ok, Missing, Refused };
 
@@ -57,30 +58,39 @@ std::string drawnLineFile(int file) {
 }
 
 std::string encodeDrawnLine(bool ld2, const DrawnLineRecord& r) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i16(r.kind);
+  kvo1make::DrawnLine l;
+  l.type = r.kind;
   if (ld2) {
-    for (std::int16_t p : {r.par1, r.par2, r.par3, r.par4, r.par5}) w.i16(p);
-  } else {
-    w.zeros(2);
+    l.a = r.par1;
+    l.b = r.par2;
+    l.c = r.par3;
+    l.d = r.par4;
+    l.e = r.par5;
   }
-  for (float v : {r.x1, r.y1, r.x2, r.y2}) w.f32(v);
-  return out;
+  l.x1 = r.x1;
+  l.y1 = r.y1;
+  l.x2 = r.x2;
+  l.y2 = r.y2;
+  return kvo1make::encodeDrawnLines({l}, ld2);
 }
 
 std::vector<DrawnLineRecord> decodeDrawnLines(bool ld2, const std::string& bytes) {
-  const std::size_t size = recordSize(ld2);
-  std::vector<DrawnLineRecord> out(bytes.size() / size);
-  kvo::ByteReader in(bytes);
-  for (DrawnLineRecord& r : out) {
-    kvo::ByteReader b = in.sub(size);
-    r.kind = b.i16();
-    if (ld2)
-      b.i16s(r.par1, r.par2, r.par3, r.par4, r.par5);
-    else
-      b.skip(2);
-    b.f32s(r.x1, r.y1, r.x2, r.y2);
+  std::vector<DrawnLineRecord> out;
+  for (const kvo1make::DrawnLine& l : kvo1make::parseDrawnLines(bytes, ld2)) {
+    DrawnLineRecord r;
+    r.kind = l.type;
+    if (ld2) {
+      r.par1 = l.a;
+      r.par2 = l.b;
+      r.par3 = l.c;
+      r.par4 = l.d;
+      r.par5 = l.e;
+    }
+    r.x1 = l.x1;
+    r.y1 = l.y1;
+    r.x2 = l.x2;
+    r.y2 = l.y2;
+    out.push_back(r);
   }
   return out;
 }

@@ -15,13 +15,14 @@
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanGraph.h>
+#include <scene/LampRecord.h>
 
 namespace signedit {
 
 namespace {
 
 const char* const kLampFile = "Scene000.fnr";
-constexpr std::size_t kHeaderSize = 8;
+using kvo1make::LampRecord;
 
 bool refuse(int box, const std::string& text) {
   TukSysClass::tukBox(box, 0, 1, text.c_str());
@@ -33,7 +34,7 @@ bool refuse(int box, const std::string& text) {
 bool readLampFile(std::string& bytes, bool whole) {
   const std::string path = kvo::nativePath(kLampFile);
   kvo::ReadFault fault = kvo::ReadFault::None;
-  const std::size_t most = kHeaderSize + std::size_t{kMaxLamps} * kLampRecordSize;
+  const std::size_t most = LampRecord::kHead + std::size_t{kMaxLamps} * LampRecord::kSize;
   const bool read = whole ? kvo::readFile(path, bytes, kvo::kReadLimit, &fault)
                           : kvo::readFileHead(path, bytes, most, &fault);
   if (read) return true;
@@ -41,20 +42,20 @@ bool readLampFile(std::string& bytes, bool whole) {
   return refuse(1, kLampFile);
 }
 
-// The count of a file whose header and records hold; 0 after the message
-// of the first fault.
-int checkedCount(const std::string& bytes) {
-  kvo::ByteReader r(bytes);
-  const std::int32_t tag = r.i32();
-  if (!r.ok()) return refuse(5, "Scene000.fnr-1");
-  if (tag != kLampFileTag) return refuse(7, kLampFile);
-  const std::int32_t count = r.i32();
-  if (!r.ok()) return refuse(5, "Scene000.fnr-2");
-  if (count <= 0) return refuse(7, "Scene000.fnr (l_fnr<=0)");
-  if (count > kMaxLamps) return refuse(7, "Scene000.fnr (l_fnr>=16000)");
-  // The count is held to what the file holds before any record is taken.
-  if (r.remaining() / kLampRecordSize < static_cast<std::size_t>(count)) return refuse(5, "Scene000.fnr-3");
-  return count;
+// The lamps of a file the codec takes; none after the message that
+// refuses it.
+std::vector<LampRecord> checkedLamps(const std::string& bytes) {
+  kvo1make::Parsed<LampRecord> p = kvo1make::parseLamps(bytes);
+  switch (p.refusal) {
+    case kvo1make::Refusal::None: break;
+    case kvo1make::Refusal::Cut:
+      refuse(5, bytes.size() < 4 ? "Scene000.fnr-1" : bytes.size() < 8 ? "Scene000.fnr-2" : "Scene000.fnr-3");
+      break;
+    case kvo1make::Refusal::Empty: refuse(7, "Scene000.fnr (l_fnr<=0)"); break;
+    case kvo1make::Refusal::TooMany: refuse(7, "Scene000.fnr (l_fnr>=16000)"); break;
+    default: refuse(7, kLampFile);
+  }
+  return std::move(p.records);
 }
 
 }  // namespace
@@ -62,23 +63,18 @@ int checkedCount(const std::string& bytes) {
 bool readFinari(LampState& s) {
   std::string bytes;
   if (!readLampFile(bytes, false)) return false;
-  const int count = checkedCount(bytes);
-  if (count <= 0) return false;
+  const std::vector<LampRecord> lamps = checkedLamps(bytes);
+  if (lamps.empty()) return false;
   LampState next;
-  next.xfnr.resize(count);
-  next.yfnr.resize(count);
-  next.nfnr.resize(count);
-  for (int k = 0; k < count; ++k) {
-    const std::size_t at = kHeaderSize + static_cast<std::size_t>(k) * kLampRecordSize;
-    kvo::ByteReader r(bytes);
-    next.xfnr[k] = r.f32At(at);
-    next.yfnr[k] = r.f32At(at + 4);
-    next.nfnr[k] = r.i16At(at + 12);
+  for (const LampRecord& l : lamps) {
+    next.xfnr.push_back(l.x);
+    next.yfnr.push_back(l.y);
+    next.nfnr.push_back(l.segment);
   }
   s.xfnr.swap(next.xfnr);
   s.yfnr.swap(next.yfnr);
   s.nfnr.swap(next.nfnr);
-  s.l_fnr = count;
+  s.l_fnr = static_cast<int>(lamps.size());
   s.lampsRead = true;
   return true;
 }
@@ -86,16 +82,13 @@ bool readFinari(LampState& s) {
 bool reWriteFonari(LampState& s, int lamp, float x, float y) {
   std::string bytes;
   if (!readLampFile(bytes, true)) return false;
-  const int count = checkedCount(bytes);
+  const int count = static_cast<int>(checkedLamps(bytes).size());
   if (count <= 0) return false;
   if (lamp < 0 || lamp >= count)
     return refuse(55, "reWriteFonari: no lamp " + std::to_string(lamp) + " in Scene000.fnr (l_fnr=" +
                           std::to_string(count) + ")");
-  kvo::ByteWriter w(&bytes[0], bytes.size());
-  w.seek(kHeaderSize + static_cast<std::size_t>(lamp) * kLampRecordSize);
-  w.f32(x);
-  w.f32(y);
-  if (!w.ok()) return refuse(55, "reWriteFonari: record " + std::to_string(lamp));
+  if (!kvo1make::moveLamp(bytes, static_cast<std::size_t>(lamp), x, y))
+    return refuse(55, "reWriteFonari: record " + std::to_string(lamp));
   if (!kvo::writeFileAtomic(kvo::nativePath(kLampFile), bytes)) return refuse(4, kLampFile);
   if (lamp < s.l_fnr && lamp < static_cast<int>(s.xfnr.size()) && lamp < static_cast<int>(s.yfnr.size())) {
     s.xfnr[lamp] = x;

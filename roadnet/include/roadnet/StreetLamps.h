@@ -28,13 +28,9 @@ class StreetLamps : public osg::Referenced {
   StreetLamps(const StreetLamps&) = default;
   StreetLamps& operator=(const StreetLamps&) = default;
 
-  // The scene lamp file: tag 3516034, the number of records, then 20-byte
-  // records (x, y, angle as float32, int16 segment, int16 0, int8 kind, 3
-  // padding bytes).
-  static const int fileTag = 3516034;
-  static const int recordSize = 20;
-
   void clearLampsPositions() { lampPositions.clear(); }
+  // The lamps of a scene lamp file (scene/LampRecord.h); one the codec
+  // refuses adds none.
   void addLampsPositionsFromSceneFile(const std::string& name);
   // Lamps along the straight parts of every street but the main streets,
   // and round the bends; then writes the scene lamp file.

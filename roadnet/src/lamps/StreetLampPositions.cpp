@@ -100,27 +100,19 @@ void StreetLamps::addLampsPositionsFromSceneFile(const std::string& name) {
     std::fprintf(stderr, "Can't read fonari\n");
     return;
   }
-  kvo::ByteReader r(bytes);
-  const std::int32_t tag = r.i32();
-  if (!r.ok()) {
-    std::fprintf(stderr, "Can't read fonari\n");
-    return;
+  // A file cut short is refused whole, as by every reader of it.
+  const kvo1make::Parsed<kvo1make::LampRecord> lamps = kvo1make::parseLamps(bytes);
+  switch (lamps.refusal) {
+    case kvo1make::Refusal::None: break;
+    case kvo1make::Refusal::Empty:
+      // No lamps: none to add, and a negative count is a damaged file.
+      if (kvo::ByteReader(bytes).i32At(4) < 0) std::fprintf(stderr, "Can't read fonari\n");
+      return;
+    case kvo1make::Refusal::NotFamily:
+    case kvo1make::Refusal::OtherKind: std::fprintf(stderr, "Incorrent fonars version\n"); return;
+    default: std::fprintf(stderr, "Can't read fonari\n"); return;
   }
-  if (tag != fileTag) {
-    std::fprintf(stderr, "Incorrent fonars version\n");
-    return;
-  }
-  const std::int32_t n = r.i32();
-  if (!r.ok() || n < 0) {
-    std::fprintf(stderr, "Can't read fonari\n");
-    return;
-  }
-  // The count is checked against what the file holds before anything is
-  // taken on trust from it.
-  const std::size_t held = r.remaining() / recordSize;
-  const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), held);
-  for (std::size_t i = 0; i < take; ++i) {
-    const kvo1make::LampRecord rec = kvo1make::readLampRecord(r.view(recordSize));
+  for (const kvo1make::LampRecord& rec : lamps.records) {
     LampPosition l;
     l.x = rec.x;
     l.y = rec.y;
@@ -130,7 +122,6 @@ void StreetLamps::addLampsPositionsFromSceneFile(const std::string& name) {
     l.kind = rec.kind;
     lampPositions.push_back(l);
   }
-  if (take < static_cast<std::size_t>(n)) std::fprintf(stderr, "Can't read fonari\n");
 }
 
 void StreetLamps::generateLampsPositions() {
@@ -179,10 +170,7 @@ void StreetLamps::generateLampsPositions() {
   }
 
   // The file, written whole: other processes and the editor read it back.
-  std::string bytes;
-  kvo::ByteWriter w(bytes);
-  w.i32(fileTag);
-  w.i32(static_cast<std::int32_t>(lampPositions.size()));
+  std::vector<kvo1make::LampRecord> records;
   for (const LampPosition& l : lampPositions) {
     kvo1make::LampRecord rec;
     rec.x = l.x;
@@ -190,8 +178,9 @@ void StreetLamps::generateLampsPositions() {
     rec.angle = static_cast<float>(l.angle);
     rec.segment = static_cast<std::int16_t>(l.segmentId & 0xffff);
     // The kind is not kept: every generated lamp is of kind 0.
-    kvo1make::appendLampRecord(bytes, rec);
+    records.push_back(rec);
   }
+  const std::string bytes = kvo1make::encodeLamps(records);
   const std::string name = sceneLampFile();
   if (name.empty() || !kvo::writeFileAtomic(name, bytes)) {
     std::fprintf(stderr, "Can't write to scene000.fnr\n");

@@ -1,27 +1,38 @@
 #pragma once
 // "Scene000.fnr", the scene's street lamps: the tag 3516034, the number of
-// lamps (int32), then a 20-byte little-endian record a lamp: x, y and the
-// angle as float32, the street segment (int16), int16 0, the kind (int8)
-// and 3 padding bytes. The street network writes and reads it; the road
-// builder hangs the tram span wires between its lamps. The one codec of
-// the record.
+// lamps (int32, 1..15999), then a 20-byte little-endian record a lamp: x,
+// y and the angle as float32, the street segment (int16), int16 0, the
+// kind (int8) and 3 padding bytes. The street network writes and reads it;
+// the road builder hangs the tram span wires between its lamps; the sign
+// editor moves a lamp in it. The one codec of the file.
+//
+// The policy of TaggedFile.h holds: a file with fewer records than it
+// counts is refused whole. A file of no lamps is refused too (Empty), by
+// every reader that needs lamps.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <scene/RecordCodec.h>
 
 namespace kvo1make {
 
 struct LampRecord {
-  static constexpr std::size_t kSize = 20;
+  static constexpr std::size_t kHead = 8, kSize = 20;
+  static constexpr std::size_t kMost = 15999;
   float x = 0, y = 0, angle = 0;
   std::int16_t segment = 0;
   std::int8_t kind = 0;
+  bool operator==(const LampRecord& o) const;
 };
 
-// The record in the first kSize bytes of bytes (zeros where it is shorter).
-LampRecord readLampRecord(std::string_view bytes);
-// Appends the record's kSize bytes to out.
-void appendLampRecord(std::string& out, const LampRecord& r);
+Parsed<LampRecord> parseLamps(std::string_view bytes);
+std::string encodeLamps(const std::vector<LampRecord>& lamps);
+// Moves lamp (0-based) of a file parseLamps takes to (x, y): its first 8
+// bytes change, every other byte of the file is kept. False when the file
+// holds no such lamp.
+bool moveLamp(std::string& bytes, std::size_t lamp, float x, float y);
 
 }  // namespace kvo1make

@@ -74,9 +74,9 @@ bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
   // The arrays follow the file of this build, so the road network sees the
   // crossing lines where the editor last put them.
   l_mms = -1;
-  std::vector<CmsObject> objects;
+  std::vector<CmsRecord> objects;
   bool ok;
-  if (!loadMarks<CmsObject>("Scene000.cms", parseCmsObjects, objects, ok)) {
+  if (!loadMarks<CmsRecord>("Scene000.cms", parseCmsObjects, objects, ok)) {
     if (!ok) *done = false;
     return ok;
   }
@@ -93,7 +93,7 @@ bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
   osg::ref_ptr<osg::Node> marking, sign;  // loaded once per build
 
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    const CmsObject& c = objects[i];
+    const CmsRecord& c = objects[i];
     const int s = c.seg;
     if (s < 1 || s > l_st) {
       segmentSkipped("Scene000.cms", static_cast<int>(i), s);
@@ -149,7 +149,10 @@ bool Kvo1MakeClass::KVOmakeIDN(bool* done, osg::MatrixTransform* group) {
   l_mdn = -1;
   std::vector<IdnRecord> bumps;
   bool ok;
-  if (!loadMarks<IdnRecord>("Scene000.idn", parseIdn, bumps, ok)) {
+  if (!loadMarks<IdnRecord>(
+          "Scene000.idn",
+          [](const std::string& b, std::vector<IdnRecord>& out, FileFault& f) { return parseIdn(b, out, f); },
+          bumps, ok)) {
     if (!ok) *done = false;
     return ok;
   }

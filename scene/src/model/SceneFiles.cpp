@@ -5,7 +5,7 @@
 #include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
-#include <scene/TaggedFile.h>
+#include <scene/LawnCodec.h>
 
 namespace kvo1make {
 
@@ -16,17 +16,17 @@ bool fail(FileFault& fault, int box, const char* text) {
   return false;
 }
 
-// Tag and last index of a tagged record file; answers the record count.
-// Every record the count announces must be in the file.
-bool head(const std::string& b, const char* name, const char* badPrefix, const char* badTag,
-          std::size_t record, std::int64_t& count, FileFault& fault) {
-  std::size_t n = 0;
-  switch (checkRecordHead(b, kSceneFileTag, record, n)) {
-    case RecordHead::NotFamily: return fail(fault, 7, badPrefix);
-    case RecordHead::OtherKind: return fail(fault, 7, badTag);
-    case RecordHead::Ok: count = static_cast<std::int64_t>(n); return true;
-    default: return fail(fault, 5, name);
+// The refusal of a parse named as the scene model names it.
+bool refused(Refusal r, const std::string& name, FileFault& fault) {
+  fault.box = refusalBox(r);
+  switch (r) {
+    case Refusal::None: return false;
+    case Refusal::NotFamily: fault.text = name + " (1-1)"; break;
+    case Refusal::OtherKind: fault.text = name + " (1-2)"; break;
+    case Refusal::TooMany: fault.text = name + " (count)"; break;
+    default: fault.text = name; break;  // cut short
   }
+  return true;
 }
 }  // namespace
 
@@ -48,35 +48,19 @@ bool readFirstLine(const char* name, std::string& line) {
 }
 
 bool parseTas(const std::string& b, std::vector<TasRecord>& out, FileFault& fault) {
-  out.clear();
-  std::int64_t n;
-  if (!head(b, "Scene000.tas", "Scene000.tas (1-1)", "Scene000.tas (1-2)", 20, n, fault)) return false;
-  out.resize(static_cast<std::size_t>(n));
-  kvo::ByteReader in(b);
-  in.skip(8);
-  for (TasRecord& t : out) {
-    t.tip = in.u8();
-    t.dbl = in.u8();
-    t.nst = in.i16();
-    in.f32s(t.x1, t.y1, t.x2, t.y2);
-  }
-  return true;
+  Parsed<TasRecord> p = parseTas(b);
+  out = std::move(p.records);
+  return !refused(p.refusal, "Scene000.tas", fault);
 }
 
 bool parseCms(const std::string& b, int segments, std::vector<CmsLine>& out, FileFault& fault) {
   out.clear();
-  std::int64_t n;
-  if (!head(b, "Scene000.cms", "Scene000.cms (1-1)", "Scene000.cms (1-2)", 76, n, fault)) return false;
-  out.resize(static_cast<std::size_t>(n));
-  kvo::ByteReader in(b);
-  in.skip(8);
-  for (CmsLine& c : out) {
-    kvo::ByteReader r = in.sub(76);
-    c.seg = r.i16();
+  const Parsed<CmsRecord> p = parseCms(b);
+  if (refused(p.refusal, "Scene000.cms", fault)) return false;
+  for (const CmsRecord& r : p.records) {
     // A crossing line names the segment it crosses.
-    if (c.seg < 1 || c.seg > segments) return fail(fault, 7, "Scene000.cms");
-    r.skip(6);
-    r.f32s(c.x1, c.y1, c.x2, c.y2);
+    if (r.seg < 1 || r.seg > segments) return fail(fault, 7, "Scene000.cms");
+    out.push_back({r.seg, r.x1, r.y1, r.x2, r.y2});
   }
   return true;
 }

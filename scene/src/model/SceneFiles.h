@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <scene/StopCodec.h>
+
 namespace kvo1make {
 
 struct FileFault {
@@ -13,15 +15,11 @@ struct FileFault {
   std::string text;
 };
 
-// "Scene000.tas": stops and courtyard entrances.
-struct TasRecord {
-  std::uint8_t tip, dbl;
-  std::int16_t nst;
-  float x1, y1, x2, y2;
-};
+// "Scene000.tas": stops and courtyard entrances, by its codec.
 bool parseTas(const std::string& bytes, std::vector<TasRecord>& out, FileFault& fault);
 
-// "Scene000.cms": straight crossing lines across the segments 1..segments.
+// "Scene000.cms" by its codec: straight crossing lines across the segments
+// 1..segments.
 struct CmsLine {
   std::int16_t seg;
   float x1, y1, x2, y2;

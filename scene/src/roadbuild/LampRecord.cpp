@@ -4,26 +4,68 @@
 
 namespace kvo1make {
 
-LampRecord readLampRecord(std::string_view bytes) {
-  kvo::ByteReader r(bytes.substr(0, LampRecord::kSize));
-  LampRecord l;
-  l.x = r.f32At(0);
-  l.y = r.f32At(4);
-  l.angle = r.f32At(8);
-  l.segment = r.i16At(12);
-  l.kind = r.i8At(16);
-  return l;
+bool LampRecord::operator==(const LampRecord& o) const {
+  return x == o.x && y == o.y && angle == o.angle && segment == o.segment && kind == o.kind;
 }
 
-void appendLampRecord(std::string& out, const LampRecord& r) {
+Parsed<LampRecord> parseLamps(std::string_view bytes) {
+  Parsed<LampRecord> p;
+  switch (checkFileTag(bytes, kSceneFileTag)) {
+    case FileTag::Short: p.refusal = Refusal::Cut; return p;
+    case FileTag::NotFamily: p.refusal = Refusal::NotFamily; return p;
+    case FileTag::OtherKind: p.refusal = Refusal::OtherKind; return p;
+    case FileTag::Ok: break;
+  }
+  kvo::ByteReader in(bytes);
+  in.skip(4);
+  const std::int32_t count = in.i32();
+  if (!in.ok()) {
+    p.refusal = Refusal::Cut;
+  } else if (count <= 0) {
+    p.refusal = Refusal::Empty;
+  } else if (static_cast<std::size_t>(count) > LampRecord::kMost) {
+    p.refusal = Refusal::TooMany;
+  } else if (in.remaining() / LampRecord::kSize < static_cast<std::size_t>(count)) {
+    // Checked against the file before any lamp is taken.
+    p.refusal = Refusal::Cut;
+  }
+  if (!p.ok()) return p;
+  p.records.resize(static_cast<std::size_t>(count));
+  for (LampRecord& l : p.records) {
+    kvo::ByteReader r = in.sub(LampRecord::kSize);
+    r.f32s(l.x, l.y, l.angle);
+    l.segment = r.i16();
+    r.skip(2);
+    l.kind = r.i8();
+  }
+  return p;
+}
+
+std::string encodeLamps(const std::vector<LampRecord>& lamps) {
+  std::string out;
   kvo::ByteWriter w(out);
-  w.f32(r.x);
-  w.f32(r.y);
-  w.f32(r.angle);
-  w.i16(r.segment);
-  w.i16(0);
-  w.i8(r.kind);
-  w.zeros(3);
+  w.i32(kSceneFileTag);
+  w.i32(static_cast<std::int32_t>(lamps.size()));
+  for (const LampRecord& r : lamps) {
+    w.f32(r.x);
+    w.f32(r.y);
+    w.f32(r.angle);
+    w.i16(r.segment);
+    w.i16(0);
+    w.i8(r.kind);
+    w.zeros(3);
+  }
+  return out;
+}
+
+bool moveLamp(std::string& bytes, std::size_t lamp, float x, float y) {
+  const Parsed<LampRecord> p = parseLamps(bytes);
+  if (!p.ok() || lamp >= p.records.size()) return false;
+  kvo::ByteWriter w(&bytes[0], bytes.size());
+  w.seek(LampRecord::kHead + lamp * LampRecord::kSize);
+  w.f32(x);
+  w.f32(y);
+  return w.ok();
 }
 
 }  // namespace kvo1make

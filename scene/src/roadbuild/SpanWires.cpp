@@ -37,9 +37,18 @@ using namespace kvo1make;
 
 namespace spanwires {
 
-constexpr std::int32_t kFnrTag = kSceneFileTag;
-constexpr std::size_t kLampRecord = LampRecord::kSize;
 constexpr const char* kFnr = "Scene000.fnr";
+
+// The message text of a refused lamp file.
+const char* refusalText(Refusal r, std::size_t size) {
+  switch (r) {
+    case Refusal::Cut: return size < 4 ? "Scene000.fnr-1 (kvomake05)" : size < 8 ? "Scene000.fnr-2 (kvomake05)"
+                                                                               : "Scene000.fnr-4 (kvomake05)";
+    case Refusal::Empty: return "Scene000.fnr (l_fnr<=0) (kvomake05)";
+    case Refusal::TooMany: return "Scene000.fnr (l_fnr>=16000) (kvomake05)";
+    default: return "Scene000.fnr (kvomake05)";
+  }
+}
 
 }  // namespace spanwires
 
@@ -56,24 +65,17 @@ void Kvo1MakeClass::KVOputTMVfonarPodves(osg::MatrixTransform* transform) {
     }
     return;
   }
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) TukSysClass::fatal(5, "Scene000.fnr-1 (kvomake05)");
-  if (tag != kFnrTag) TukSysClass::fatal(7, "Scene000.fnr (kvomake05)");
-  const std::int32_t count = in.i32();
-  if (!in.ok()) TukSysClass::fatal(5, "Scene000.fnr-2 (kvomake05)");
-  if (count <= 0) TukSysClass::fatal(7, "Scene000.fnr (l_fnr<=0) (kvomake05)");
-  if (count >= 16000) TukSysClass::fatal(7, "Scene000.fnr (l_fnr>=16000) (kvomake05)");
-  // The count must fit the file before any lamp is used: a short file is
+  // The whole file must hold before any lamp is used: a short file is
   // refused whole rather than after half its spans.
-  if (in.remaining() / kLampRecord < static_cast<std::size_t>(count))
-    TukSysClass::fatal(5, "Scene000.fnr-4 (kvomake05)");
+  const Parsed<LampRecord> lamps = parseLamps(bytes);
+  if (!lamps.ok()) TukSysClass::fatal(lamps.box(), refusalText(lamps.refusal, bytes.size()));
 
   const Kvo2ParmClass& p = moduleParm();
   if (!(p.lodOn && p.lodTramLamp && lodScene)) return;
   // Pairs in file order; an odd last lamp has no partner.
-  for (std::int32_t k = 0; k + 1 < count; k += 2) {
-    const LampRecord a = readLampRecord(in.view(kLampRecord)), b = readLampRecord(in.view(kLampRecord));
+  for (std::size_t k = 0; k + 1 < lamps.records.size(); k += 2) {
+    const LampRecord& a = lamps.records[k];
+    const LampRecord& b = lamps.records[k + 1];
     const int s = a.segment;
     // A segment number the network does not hold names no tram segment.
     if (s != b.segment || s < 1 || s > l_st) continue;

@@ -52,7 +52,6 @@ osg::StateSet* faceStateSet(const char* name, bool night) {
   return s;
 }
 
-constexpr std::int32_t kNobTag = 3516037, kNobOlderTag = 3516036;
 constexpr std::uint8_t kNobDeleted = 13;
 constexpr std::size_t kNobFileLimit = 64u << 20;
 
@@ -314,44 +313,27 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
   kioskFolder = nobDataFolder("kvo_dat06\\");
   posterFolder = nobDataFolder("kvo_dat07\\");
 
-  const ObjectFile f = parseObjectFile(readNobFile(file));
-  if (!f.hasTag) {
-    TukSysClass::tukBox(96, 0, 1, "Scene000.kvo6");
+  // A file cut short is refused whole: no object of it is built.
+  const Parsed<ObjectRecord> f = parseObjects(readNobFile(file));
+  switch (f.refusal) {
+    case Refusal::None: break;
+    case Refusal::OtherKind: TukSysClass::fatal(112, "Scene000.kvo6"); break;
+    default:
+      TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6");
+      *done = false;
+      return group.release();
+  }
+  if (f.records.empty()) {
     *done = false;
     return group.release();
   }
-  using kvo1make::FileTag;
-  const FileTag kind = kvo1make::checkFileTag(f.tag, kNobTag);
-  if (kind == FileTag::NotFamily) {
-    TukSysClass::tukBox(7, 0, 1, "Scene000.kvo6");
-    *done = false;
-    return group.release();
-  }
-  if (kind != FileTag::Ok && kvo1make::checkFileTag(f.tag, kNobOlderTag) != FileTag::Ok)
-    TukSysClass::fatal(112, "Scene000.kvo6");
-  if (!f.hasLast) {
-    TukSysClass::tukBox(96, 0, 1, "Scene000.kvo6");
-    *done = false;
-    return group.release();
-  }
-  if (f.last < 0) {
-    *done = false;
-    return group.release();
-  }
-  if (f.tag != kNobTag) TukSysClass::fatal(112, "Scene000.kvo6");
 
   SceneGrid* grid = getSceneGrid();
   if (grid) grid->initAfsKio();
   // Objects of one model share it: each file is loaded once per build.
   std::map<std::string, osg::ref_ptr<osg::Node>> models;
 
-  for (std::int64_t i = 0; i <= f.last; ++i) {
-    if (i >= static_cast<std::int64_t>(f.records.size())) {
-      TukSysClass::tukBox(96, 0, 1, "Scene000.kvo6");
-      *done = false;
-      break;
-    }
-    const ObjectRecord& r = f.records[static_cast<std::size_t>(i)];
+  for (const ObjectRecord& r : f.records) {
     if (r.state == kNobDeleted) continue;
     const std::string folder = nobModelFolder(r.folder);
     std::string stem;

@@ -13,8 +13,6 @@ namespace kvo1make {
 
 namespace {
 
-constexpr std::size_t kObjectRecordSize = 32, kBbiRecordSize = 24;
-
 bool refuseThingFile(FileFault& fault, int box, const char* text) {
   fault.box = box;
   fault.text = text;
@@ -23,54 +21,15 @@ bool refuseThingFile(FileFault& fault, int box, const char* text) {
 
 }  // namespace
 
-ObjectFile parseObjectFile(const std::string& bytes) {
-  ObjectFile f;
-  kvo::ByteReader in(bytes);
-  f.tag = in.i32();
-  if (!in.ok()) return f;
-  f.hasTag = true;
-  f.last = in.i32();
-  if (!in.ok()) return f;
-  f.hasLast = true;
-  if (f.last < 0) return f;
-  const std::size_t whole = in.remaining() / kObjectRecordSize;
-  const std::size_t n = std::min<std::size_t>(whole, static_cast<std::size_t>(f.last) + 1);
-  f.records.resize(n);
-  for (ObjectRecord& r : f.records) {
-    kvo::ByteReader b = in.sub(kObjectRecordSize);
-    r.state = b.u8();
-    r.folder = b.i8();
-    b.skip(2);
-    b.f32s(r.x, r.y, r.z, r.heading, r.scale, r.range);
-    b.i16s(r.object, r.model);
-  }
-  return f;
-}
-
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
-  out.clear();
-  // The count must fit the file before anything is sized from it.
-  std::size_t count = 0;
-  switch (checkRecordHead(bytes, kSceneFileTag, kBbiRecordSize, count)) {
-    case RecordHead::NotFamily:
-    case RecordHead::OtherKind: return refuseThingFile(fault, 7, "Scene000.bbi");
-    case RecordHead::Ok: break;
-    default: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+  Parsed<BbiRecord> p = parseBbi(bytes);
+  out = std::move(p.records);
+  switch (p.refusal) {
+    case Refusal::None: return true;
+    case Refusal::Cut: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+    case Refusal::TooMany: return refuseThingFile(fault, 7, "Scene000.bbi (count)");
+    default: return refuseThingFile(fault, 7, "Scene000.bbi");
   }
-  kvo::ByteReader in(bytes);
-  in.skip(8);
-  out.resize(count);
-  for (BbiRecord& r : out) {
-    kvo::ByteReader b = in.sub(kBbiRecordSize);
-    r.kind = static_cast<char>(b.u8());
-    r.range = b.u8();
-    r.group = b.i8();
-    b.skip(1);
-    r.model = b.i16();
-    b.skip(2);
-    b.f32s(r.x, r.y, r.heading, r.scale);
-  }
-  return true;
 }
 
 bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path,
@@ -92,23 +51,6 @@ bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path
                 night ? "n" : "d", r.kind, static_cast<int>(r.group), static_cast<int>(r.model));
   path = name;
   return true;
-}
-
-std::vector<DrawnLine> parseDrawnLines(const std::string& bytes, bool second) {
-  const std::size_t size = second ? 28 : 20;
-  std::vector<DrawnLine> out(bytes.size() / size);
-  kvo::ByteReader in(bytes);
-  for (DrawnLine& l : out) {
-    kvo::ByteReader b = in.sub(size);
-    l.type = b.i16();
-    if (second) {
-      b.i16s(l.a, l.b, l.c, l.d, l.e);
-    } else {
-      b.skip(2);
-    }
-    b.f32s(l.x1, l.y1, l.x2, l.y2);
-  }
-  return out;
 }
 
 double joinedDecimal(int a, int b) {

@@ -6,48 +6,21 @@
 #include <string>
 #include <vector>
 
+#include <scene/BbiCodec.h>
+#include <scene/DrawnLineCodec.h>
+#include <scene/ObjectCodec.h>
 #include "model/SceneFiles.h"
 
 namespace kvo1make {
 
-// ".kvo6": tag, last index, 32-byte records. The head fields are present
-// only when the file holds them; records holds the whole records there are,
-// at most last + 1.
-struct ObjectRecord {
-  std::uint8_t state = 0;
-  std::int8_t folder = 0;  // 1 kiosk, 2 poster stand, else a model
-  float x = 0, y = 0, z = 0, heading = 0, scale = 1, range = 0;
-  std::int16_t object = 0, model = 0;
-};
-struct ObjectFile {
-  bool hasTag = false, hasLast = false;
-  std::int32_t tag = 0, last = -1;
-  std::vector<ObjectRecord> records;
-};
-ObjectFile parseObjectFile(const std::string& bytes);
-
-// "Scene000.bbi": tag 3516034, last index, 24-byte records; every fault
-// refuses the whole file (message 5 short, 7 tag).
-struct BbiRecord {
-  char kind = 0;            // 'a', 't' or 'g'
-  std::uint8_t range = 0;   // 0 near, 1 far, 2 no model
-  std::int8_t group = 0;
-  std::int16_t model = 0;
-  float x = 0, y = 0, heading = 0, scale = 1;
-};
+// "Scene000.bbi" by its codec; every fault refuses the whole file (message
+// 5 cut short, 7 tag or count).
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault);
 // The model path of a record by season and time of day; false with
 // message 55 and its text when the model number, kind or class is not valid.
 bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path,
                   FileFault& fault);
 
-// "Scene000.ld1" (20-byte records, a..e read as 0) and "Scene000.ld2"
-// (28-byte records): read up to the last whole record.
-struct DrawnLine {
-  std::int16_t type = 0, a = 0, b = 0, c = 0, d = 0, e = 0;
-  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-std::vector<DrawnLine> parseDrawnLines(const std::string& bytes, bool second);
 
 // "a.b": the decimal texts of a and b joined by a point, read as a number.
 double joinedDecimal(int a, int b);

@@ -10,6 +10,7 @@
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/DrawnLineCodec.h>
 #include "exam/PerakBaseScene.h"
 #include "world/IslandScene.h"
 #include "world/PrebuiltModels.h"
@@ -99,8 +100,6 @@ bool rainOrdered() {
   return !head.empty() && head[0] == '1';
 }
 
-constexpr std::size_t kDrawnLineRecord = 28;
-
 }  // namespace
 
 osg::ref_ptr<osg::Group> buildStaticScene(WorldState& w) {
@@ -119,12 +118,12 @@ osg::ref_ptr<osg::MatrixTransform> createFountain(WorldState& w) {
   }
   const bool noWater = rainOrdered() || (w.parm && w.parm->isZima());
 
-  for (std::size_t at = 0; at + kDrawnLineRecord <= bytes.size(); at += kDrawnLineRecord) {
-    kvo::ByteReader r(bytes.data() + at, kDrawnLineRecord);
-    if (r.i16At(0) != 9 || r.i16At(6) != 3) continue;
-    const float range = static_cast<float>(r.i16At(8));
-    const float x = (r.f32At(12) + r.f32At(20)) / 2;
-    const float y = (r.f32At(16) + r.f32At(24)) / 2;
+  for (const kvo1make::DrawnLine& l : kvo1make::parseDrawnLines(bytes, true)) {
+    // A row of models (9) of fountains (3): one at its middle.
+    if (l.type != 9 || l.c != 3) continue;
+    const float range = static_cast<float>(l.d);
+    const float x = (l.x1 + l.x2) / 2;
+    const float y = (l.y1 + l.y2) / 2;
 
     osg::ref_ptr<osg::Node> model = readOptionalModel("_kvo_data/fontan1.ive");
     if (!model.valid()) {

@@ -308,9 +308,9 @@ TEST_F(PlanStops, TheReaderRefusesWhatTheWriterCouldNotGiveACode) {
     int last;
   } cases[] = {
       {"other tag", patched(0, 3516035, 4), 7, 5},
-      {"count beyond", patched(4, 100, 4), 7, 5},
+      {"count beyond", patched(4, 100, 4) + std::string(99 * 20, '\0'), 7, 5},
       {"unknown kind", patched(28, 5, 1), 7, 5},
-      {"cut", good.substr(0, good.size() - 1), 5, 0},
+      {"cut", good.substr(0, good.size() - 1), 5, 5},  // refused whole
   };
   for (const Case& c : cases) {
     t.l_tas = 5;  // what the table held before

@@ -316,6 +316,12 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
   const std::string kvo4 = folder.read("Scene000.kvo4"), rac = folder.read("Scene000.rac"),
                     idn = folder.read("Scene000.idn"), kvo3 = folder.read("Scene000.kvo3"),
                     kvo6 = folder.read("Scene000.kvo6"), kvo5 = folder.read("Scene000.kvo5");
+  // A record file cut short is refused whole: the table keeps what it held.
+  const int arrows = t.l_rac;
+  // A record file whole up to its count, beyond the table.
+  const auto whole = [](const std::string& bytes, std::size_t records, std::size_t size) {
+    return bytes + std::string(8 + records * size - bytes.size(), '\0');
+  };
   struct Case {
     const char* what;
     const char* file;
@@ -329,14 +335,14 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
       {"pairs beyond", "Scene000.kvo4", withI32(kvo4, 8, 2004), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, -2, &PlanTables::l_znak1},
       {"signs cut", "Scene000.kvo4", kvo4.substr(0, 16 + 4 + 24 + 6 + 32 * 2 + 5), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, 1, &PlanTables::l_znak1},
       {"sign tag", "Scene000.kvo4", withI32(kvo4, 0, 3516034), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 112, -2, &PlanTables::l_znak1},
-      {"arrows beyond", "Scene000.rac", withI32(rac, 4, 1502), [](PlanTables& p) { return PLreadRAC(p); }, 7, -2, &PlanTables::l_rac},
+      {"arrows beyond", "Scene000.rac", whole(withI32(rac, 4, 1502), 1503, 24), [](PlanTables& p) { return PLreadRAC(p); }, 7, -2, &PlanTables::l_rac},
       {"arrow tag", "Scene000.rac", withI32(rac, 0, 3516035), [](PlanTables& p) { return PLreadRAC(p); }, 7, -2, &PlanTables::l_rac},
-      {"arrows cut", "Scene000.rac", rac.substr(0, rac.size() - 1), [](PlanTables& p) { return PLreadRAC(p); }, 5, 0, &PlanTables::l_rac},
-      {"bumps beyond", "Scene000.idn", withI32(idn, 4, 202), [](PlanTables& p) { return PLreadIDN(p); }, 7, -2, &PlanTables::l_idn},
+      {"arrows cut", "Scene000.rac", rac.substr(0, rac.size() - 1), [](PlanTables& p) { return PLreadRAC(p); }, 5, arrows, &PlanTables::l_rac},
+      {"bumps beyond", "Scene000.idn", whole(withI32(idn, 4, 202), 203, 32), [](PlanTables& p) { return PLreadIDN(p); }, 7, -2, &PlanTables::l_idn},
       {"lights beyond", "Scene000.kvo3", withI32(kvo3, 4, 10001), [](PlanTables& p) { return PLreadSvt(p, 1, "Scene000.kvo3"); }, 7, -1, &PlanTables::l_svt},
       {"lights cut", "Scene000.kvo3", kvo3.substr(0, kvo3.size() - 3), [](PlanTables& p) { return PLreadSvt(p, 1, "Scene000.kvo3"); }, 96, 0, &PlanTables::l_svt},
-      {"objects beyond", "Scene000.kvo6", withI32(kvo6, 4, 1503), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 7, -1, &PlanTables::l_nob},
-      {"objects cut", "Scene000.kvo6", kvo6.substr(0, kvo6.size() - 40), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 96, 2, &PlanTables::l_nob},
+      {"objects beyond", "Scene000.kvo6", whole(withI32(kvo6, 4, 1503), 1504, 32), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 7, -1, &PlanTables::l_nob},
+      {"objects cut", "Scene000.kvo6", kvo6.substr(0, kvo6.size() - 40), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 96, -1, &PlanTables::l_nob},
       {"plates beyond", "Scene000.kvo5", withI32(kvo5, 16, 20002), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -1, &PlanTables::l_nts},
       {"name tag", "Scene000.kvo5", withI32(kvo5, 0, 3516037), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 112, -1, &PlanTables::l_nts},
       {"names cut", "Scene000.kvo5", kvo5.substr(0, 30), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -2, &PlanTables::l_nts},

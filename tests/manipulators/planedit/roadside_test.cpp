@@ -13,6 +13,7 @@
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanTrees.h>
+#include <scene/TaggedFile.h>
 
 #include "planedit_fixture.h"
 #include "things/ThingFiles.h"
@@ -283,7 +284,7 @@ TEST_F(Roadside, TheStripFilesHoldTheClassTwoLinksAndNothingElse) {
   const std::string g = folder.read("Scene000.g02");
   ASSERT_EQ(g.size(), 4u + 48);
   kvo::ByteReader r(g);
-  EXPECT_EQ(r.i32At(0), kBbiTag);
+  EXPECT_EQ(r.i32At(0), kvo1make::kSceneFileTag);
   EXPECT_EQ(r.i16At(4), 2);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(r.i16At(6 + 2 * k), 0) << "reserved and flags";
   // Half width 1.5 around (0,0)-(30,40): left of the direction is (-0.8, 0.6).
@@ -291,7 +292,7 @@ TEST_F(Roadside, TheStripFilesHoldTheClassTwoLinksAndNothingElse) {
   for (int k = 0; k < 8; ++k) EXPECT_NEAR(r.f32At(20 + 4 * k), want[k], 1e-5) << k;
   // One row of trees of the third kind, 0.5 left of the link, 2 to 3 apart.
   const std::string trees = folder.read("Scene000.t02");
-  EXPECT_EQ(kvo::ByteReader(trees).i32At(0), kBbiTag);
+  EXPECT_EQ(kvo::ByteReader(trees).i32At(0), kvo1make::kSceneFileTag);
   const std::vector<treetest::Row> rows = treetest::rowsOf(trees.substr(4));
   ASSERT_EQ(rows.size(), 1u);
   const treetest::Row& row = rows[0];
@@ -313,7 +314,7 @@ TEST_F(Roadside, TheStripFilesHoldTheClassTwoLinksAndNothingElse) {
   ASSERT_TRUE(PLwriteBBI(t));
   for (const char* name : {"Scene000.g02", "Scene000.t02"}) {
     EXPECT_EQ(folder.read(name).size(), 4u) << name;
-    EXPECT_EQ(kvo::ByteReader(folder.read(name)).i32At(0), kBbiTag) << name;
+    EXPECT_EQ(kvo::ByteReader(folder.read(name)).i32At(0), kvo1make::kSceneFileTag) << name;
   }
   EXPECT_TRUE(takeBoxes().empty());
 }
@@ -377,7 +378,7 @@ TEST_F(Roadside, AFailedWritePutsBackTheFilesWrittenBeforeIt) {
   }
 }
 
-TEST_F(Roadside, ADamagedObjectFileKeepsOnlyWholeRecords) {
+TEST_F(Roadside, ADamagedObjectFileIsRefusedWhole) {
   mixedTable(t);
   const std::string good = makeBbiFile(t);  // 4 records
   auto withLast = [&](std::int32_t last, std::size_t records) {
@@ -405,12 +406,12 @@ TEST_F(Roadside, ADamagedObjectFileKeepsOnlyWholeRecords) {
       {"another scene file's tag", withTag(3516035), 1, 7, 99},
       {"no last index", good.substr(0, 6), 1, 5, 99},
       {"none", withLast(-1, 0), 0, 0, -1},
-      {"beyond the table", withLast(1500, 4), 1, 7, 99},
-      {"negative", withLast(-2, 0), 1, 7, 99},
-      {"cut in the third record", good.substr(0, 8 + 24 * 2 + 10), 1, 5, 1},
-      {"cut before the records", good.substr(0, 8), 1, 5, -1},
+      {"beyond the table", withLast(1500, 4) + std::string(24 * 1497, '\0'), 1, 7, 99},
+      {"negative: none", withLast(-2, 0), 0, 0, -1},
+      {"cut in the third record", good.substr(0, 8 + 24 * 2 + 10), 1, 5, 99},
+      {"cut before the records", good.substr(0, 8), 1, 5, 99},
       {"more bytes than records", withLast(1, 4), 0, 0, 1},
-      {"largest index, short", withLast(1499, 4), 1, 5, 3},
+      {"largest index, short", withLast(1499, 4), 1, 5, 99},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(folder.write("Scene000.bbi", k.bytes));
@@ -419,11 +420,12 @@ TEST_F(Roadside, ADamagedObjectFileKeepsOnlyWholeRecords) {
     EXPECT_EQ(takeBoxes(), k.box ? std::vector<int>{k.box} : std::vector<int>{}) << k.what;
     EXPECT_EQ(t.l_bbi, k.l_bbi) << k.what;
   }
-  // Every cut of the file: the records that are whole, and message 5.
+  // Every cut of the file: refused whole with message 5, the table as it was.
   for (std::size_t n = 8; n < good.size(); ++n) {
     ASSERT_TRUE(folder.write("Scene000.bbi", good.substr(0, n)));
+    t.l_bbi = 99;
     EXPECT_EQ(PLreadBBI(t), 1) << n;
-    EXPECT_EQ(t.l_bbi, static_cast<int>((n - 8) / 24) - 1) << n;
+    EXPECT_EQ(t.l_bbi, 99) << n;
     EXPECT_EQ(takeBoxes(), std::vector<int>{5}) << n;
   }
   std::remove("Scene000.bbi");

@@ -161,7 +161,7 @@ TEST_F(PlanRoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
   EXPECT_EQ(rac[1].heading, t.rac[1].a);
   EXPECT_EQ(rac[1].type, static_cast<std::int8_t>(t.rac[1].t));
   EXPECT_EQ(rac[1].lane, static_cast<std::int8_t>(t.rac[1].b));
-  std::vector<kvo1make::CmsObject> cms;
+  std::vector<kvo1make::CmsRecord> cms;
   ASSERT_TRUE(kvo1make::parseCmsObjects(makeCmsFile(t), cms, fault));
   ASSERT_EQ(cms.size(), 1u);
   EXPECT_EQ(cms[0].kind, 4);
@@ -187,9 +187,10 @@ TEST_F(PlanRoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
   EXPECT_EQ(names.plates[0].flags[6], t.nts[0].br);
 
   compactObjects(t);
-  const kvo1make::ObjectFile objects = kvo1make::parseObjectFile(makeNobFile(t));
+  const std::string nob = makeNobFile(t);
+  const auto objects = kvo1make::parseObjects(nob);
   ASSERT_EQ(static_cast<int>(objects.records.size()), t.l_nob + 1);
-  EXPECT_EQ(objects.tag, 3516037);
+  EXPECT_EQ(kvo::ByteReader(nob).i32At(0), 3516037);
   for (int k = 0; k <= t.l_nob; ++k) {
     EXPECT_EQ(objects.records[k].folder, static_cast<std::int8_t>(t.nob[k].d));
     EXPECT_EQ(objects.records[k].range, t.nob[k].l);

@@ -94,8 +94,8 @@ TEST_F(DrawnLines, AppendedPiecesAreWhatTheSceneBuilderReads) {
   EXPECT_TRUE(takeBoxes().empty());
 
   const std::string ld2 = folder.read("Scene000.ld2"), ld1 = folder.read("Scene000.ld1");
-  ASSERT_EQ(ld2.size(), 3 * kLd2RecordSize);
-  ASSERT_EQ(ld1.size(), 2 * kLd1RecordSize);
+  ASSERT_EQ(ld2.size(), 3 * kvo1make::DrawnLine::kSize2);
+  ASSERT_EQ(ld1.size(), 2 * kvo1make::DrawnLine::kSize1);
   using Read = std::vector<float>;
   auto fields = [](const kvo1make::DrawnLine& l) {
     return Read{float(l.type), float(l.a), float(l.b), float(l.c), float(l.d), float(l.e), l.x1, l.y1, l.x2, l.y2};
@@ -123,7 +123,7 @@ TEST_F(DrawnLines, AppendedPiecesAreWhatTheSceneBuilderReads) {
   DrawnLineState next = polyline(false, 2, {{0, 0}, {0, 9}});
   ASSERT_TRUE(znAppendDrawnLine(next, nullptr));
   const std::string after = folder.read("Scene000.ld1");
-  ASSERT_EQ(after.size(), 3 * kLd1RecordSize);
+  ASSERT_EQ(after.size(), 3 * kvo1make::DrawnLine::kSize1);
   EXPECT_EQ(after.substr(0, ld1.size()), ld1);
   EXPECT_EQ(fields(kvo1make::parseDrawnLines(after, false)[2]), (Read{2, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
 }

@@ -260,8 +260,8 @@ TEST_F(FreeObjectStep, StoredObjectReadBack) {
   if (t.nob.size() <= static_cast<std::size_t>(k)) t.nob.resize(k + 1);
   t.nob[k] = row;
 
-  const kvo1make::ObjectFile f = kvo1make::parseObjectFile(planedit::makeNobFile(t));
-  ASSERT_EQ(f.last, t.l_nob);
+  const auto f = kvo1make::parseObjects(planedit::makeNobFile(t));
+  ASSERT_EQ(static_cast<int>(f.records.size()) - 1, t.l_nob);
   const kvo1make::ObjectRecord& r = f.records[k];
   EXPECT_EQ(r.folder, kNobLastFolder);
   EXPECT_EQ(r.x, 7.0f);

@@ -30,6 +30,7 @@
 #include <manipulators/ViewPickState.h>
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
+#include <scene/TaggedFile.h>
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
@@ -92,7 +93,7 @@ class FunctionKeys : public PlanTest {
     // One lamp, so the lamp markers have a file to show.
     std::string lamps;
     kvo::ByteWriter out(lamps);
-    out.i32(kLampFileTag);
+    out.i32(kvo1make::kSceneFileTag);
     out.i32(1);
     out.f32(12);
     out.f32(34);

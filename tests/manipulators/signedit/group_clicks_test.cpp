@@ -416,13 +416,13 @@ TEST_F(GroupClicks, BumpAndGroupCommittedReadBackAsTheSceneBuilderSeesThem) {
   EXPECT_NEAR((b.x - 60) * 100 / len + (b.y - 40) * 40 / len, 0, 1e-3);
   EXPECT_NEAR(-(b.x - 60) * 40 / len + (b.y - 40) * 100 / len, laneW, 1e-3);
 
-  std::vector<kvo1make::CmsObject> groups;
+  std::vector<kvo1make::CmsRecord> groups;
   ASSERT_TRUE(kvo1make::parseCmsObjects(makeCmsFile(t), groups, fault));
   ASSERT_EQ(groups.size(), 2u);
   for (int g = 0; g < 2; ++g) {
     SCOPED_TRACE(g);
     const CmsEntry& e = t.cms[g];
-    const kvo1make::CmsObject& r = groups[g];
+    const kvo1make::CmsRecord& r = groups[g];
     EXPECT_EQ(r.seg, g == 0 ? seg : other);
     EXPECT_EQ(r.nom, g);
     EXPECT_EQ(r.kind, g == 0 ? 4 : 2);

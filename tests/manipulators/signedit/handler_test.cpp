@@ -951,8 +951,7 @@ TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
   EXPECT_EQ(0, e.nom);
 
   // The object file keeps it there.
-  const kvo1make::ObjectFile f = kvo1make::parseObjectFile(planedit::makeNobFile(t));
-  ASSERT_EQ(0, f.last);
+  const auto f = kvo1make::parseObjects(planedit::makeNobFile(t));
   ASSERT_EQ(1u, f.records.size());
   const kvo1make::ObjectRecord& r = f.records[0];
   EXPECT_EQ(3, r.folder);

@@ -393,10 +393,10 @@ TEST_F(Kiosks, TheSceneReadsThePlacedObjects) {
   ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
   std::string bytes;
   ASSERT_TRUE(kvo::readFile("Scene000.kvo6", bytes));
-  const kvo1make::ObjectFile f = kvo1make::parseObjectFile(bytes);
-  ASSERT_TRUE(f.hasTag);
-  ASSERT_EQ(f.last, t.l_nob);
-  for (int i = 0; i <= f.last; ++i) {
+  const auto f = kvo1make::parseObjects(bytes);
+  ASSERT_TRUE(f.ok());
+  ASSERT_EQ(static_cast<int>(f.records.size()) - 1, t.l_nob);
+  for (int i = 0; i <= t.l_nob; ++i) {
     const kvo1make::ObjectRecord& r = f.records[i];
     const bool kiosk = i < k.kioCount;
     const PlannedObject& o = kiosk ? k.kioPlan[i] : k.afsPlan[i - k.kioCount];

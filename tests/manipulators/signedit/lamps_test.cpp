@@ -50,9 +50,11 @@ kvo1make::LampRecord lamp(int k) {
   return r;
 }
 
-std::string lampFile(std::int32_t count, int records, std::int32_t tag = kLampFileTag) {
+std::string lampFile(std::int32_t count, int records, std::int32_t tag = kvo1make::kSceneFileTag) {
   std::string out = header(tag, count);
-  for (int k = 0; k < records; ++k) kvo1make::appendLampRecord(out, lamp(k));
+  std::vector<kvo1make::LampRecord> lamps;
+  for (int k = 0; k < records; ++k) lamps.push_back(lamp(k));
+  out += kvo1make::encodeLamps(lamps).substr(kvo1make::LampRecord::kHead);
   return out;
 }
 
@@ -126,7 +128,7 @@ TEST_F(SignLamps, ABadFileIsRefusedAndTheArraysStay) {
       {"empty", "", 5, "Scene000.fnr-1"},
       {"tag cut short", std::string("\x82\xa6", 2), 5, "Scene000.fnr-1"},
       {"wrong tag", lampFile(3, 3, 3516035), 7, "Scene000.fnr"},
-      {"count cut short", header(kLampFileTag, 3).substr(0, 6), 5, "Scene000.fnr-2"},
+      {"count cut short", header(kvo1make::kSceneFileTag, 3).substr(0, 6), 5, "Scene000.fnr-2"},
       {"no lamps", lampFile(0, 0), 7, "Scene000.fnr (l_fnr<=0)"},
       {"negative count", lampFile(-4, 3), 7, "Scene000.fnr (l_fnr<=0)"},
       {"one past the most", lampFile(kMaxLamps + 1, kMaxLamps + 1), 7, "Scene000.fnr (l_fnr>=16000)"},

@@ -35,6 +35,7 @@
 #include <manipulators/SignRoutes.h>
 #include <manipulators/ViewPickState.h>
 #include <scene/AuxCrossing.h>
+#include <scene/TaggedFile.h>
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
@@ -138,7 +139,7 @@ class PromptKeys : public plantest::PlanTest {
     // One street lamp, at (12, 34).
     std::string lamps;
     kvo::ByteWriter out(lamps);
-    out.i32(signedit::kLampFileTag);
+    out.i32(kvo1make::kSceneFileTag);
     out.i32(1);
     out.f32(12);
     out.f32(34);

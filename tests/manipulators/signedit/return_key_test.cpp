@@ -28,6 +28,7 @@
 #include <manipulators/SignPointClicks.h>
 
 #include <manipulators/SignFunctionKeys.h>
+#include <scene/TaggedFile.h>
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
@@ -523,7 +524,7 @@ TEST_F(ReturnKey, ASignConfirmedByReturnIsReadBackByTheSceneBuilder) {
 std::string rkLampFile() {
   std::string out;
   kvo::ByteWriter b(out);
-  b.i32(kLampFileTag);
+  b.i32(kvo1make::kSceneFileTag);
   b.i32(2);
   for (int k = 0; k < 2; ++k) {
     b.f32(10.0f * k);

@@ -146,8 +146,8 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
   EXPECT_FALSE(done);
   model.objectGroupFlag = true;
 
-  // A file that ends among its records keeps what was built and still
-  // finishes the billboard cells.
+  // A file that ends among its records is refused whole: nothing of it is
+  // built, not even the billboard cells of its objects.
   writeModel(nobFolder(1) + "00002.ive", "kiosk");
   SceneGrid* sg = useGrid();
   std::string bytes = scenegen::objectFile({sceneObject(1, 2, 100, 50), sceneObject(1, 2, 300, 50)});
@@ -155,9 +155,9 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
   root = objects(bytes.substr(0, bytes.size() - 4), &done);
   const std::string err = GetCapturedStderr();
   EXPECT_FALSE(done);
-  EXPECT_EQ(root->asGroup()->getNumChildren(), 1u);
+  EXPECT_EQ(root->asGroup()->getNumChildren(), 0u);
   EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 96: .*Scene000.kvo6")) << err;
-  EXPECT_EQ(sg->afishaCells.size(), 1u);
+  EXPECT_EQ(sg->afishaCells.size(), 0u);
 
   struct Case {
     std::string bytes;

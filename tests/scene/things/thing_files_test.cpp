@@ -121,7 +121,7 @@ TEST(ThingFiles, BbiFileIsReadWholeOrRefused) {
   }
 }
 
-TEST(ThingFiles, ObjectFileKeepsTheWholeRecordsThereAre) {
+TEST(ThingFiles, ObjectFileIsReadWholeOrRefused) {
   scenegen::SceneObject o;
   o.folder = -3;
   o.x = 1;
@@ -131,19 +131,23 @@ TEST(ThingFiles, ObjectFileKeepsTheWholeRecordsThereAre) {
   o.object = 12;
   o.model = 45;
   const std::string bytes = scenegen::objectFile({o, o, o});
-  k::ObjectFile f = k::parseObjectFile(bytes);
-  ASSERT_TRUE(f.hasTag && f.hasLast);
-  EXPECT_EQ(f.last, 2);
+  const k::Parsed<k::ObjectRecord> f = k::parseObjects(bytes);
+  ASSERT_TRUE(f.ok());
   ASSERT_EQ(f.records.size(), 3u);
   EXPECT_EQ(f.records[2].folder, -3);
   EXPECT_FLOAT_EQ(f.records[2].range, 150);
   EXPECT_EQ(f.records[2].object, 12);
   EXPECT_EQ(f.records[2].model, 45);
-  EXPECT_EQ(k::parseObjectFile(bytes.substr(0, bytes.size() - 1)).records.size(), 2u);
-  EXPECT_FALSE(k::parseObjectFile("abc").hasTag);
-  f = k::parseObjectFile(bytes.substr(0, 6));
-  EXPECT_TRUE(f.hasTag);
-  EXPECT_FALSE(f.hasLast);
+  // A file cut short anywhere is refused whole with message 96.
+  for (const std::string& cut : {bytes.substr(0, bytes.size() - 1), std::string("abc"), bytes.substr(0, 6)}) {
+    const k::Parsed<k::ObjectRecord> c = k::parseObjects(cut);
+    EXPECT_EQ(k::objectRefusalBox(c.refusal), 96) << cut.size();
+    EXPECT_TRUE(c.records.empty()) << cut.size();
+  }
+  // The older tag only on a file of no objects.
+  EXPECT_TRUE(k::parseObjects(scenegen::objectFile({}, k::kObjectOlderFileTag)).ok());
+  EXPECT_EQ(k::objectRefusalBox(k::parseObjects(scenegen::objectFile({o}, k::kObjectOlderFileTag)).refusal), 112);
+  EXPECT_EQ(k::objectRefusalBox(k::parseObjects(scenegen::objectFile({o}, 42)).refusal), 7);
 }
 
 TEST(ThingFiles, DrawnLinesUpToTheLastWholeRecord) {

@@ -1,0 +1,37 @@
+#pragma once
+// What a parse of one of the scene's record files answers: every record
+// the head announces, or the refusal and the message that says it. The
+// head is checked by checkRecordHead and the policy of TaggedFile.h holds:
+// a file cut short is refused whole, with no records. A whole file that
+// holds more records than the editors' tables is refused as well, so that
+// the simulator builds only what an editor could open.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <scene/TaggedFile.h>
+
+namespace kvo1make {
+
+enum class Refusal {
+  None,
+  Cut,        // no tag, no last index, or fewer whole records than announced
+  NotFamily,  // no tag of the scene's files
+  OtherKind,  // the tag of another file of the scene
+  TooMany,    // more records announced than the tables hold
+  Empty,      // a file that must hold records announces none
+};
+// The message of a refusal: 5 for a file cut short, 7 for a foreign tag or
+// a count beyond the tables, 0 for none.
+int refusalBox(Refusal r);
+
+template <class Record>
+struct Parsed {
+  std::vector<Record> records;  // empty when refused
+  Refusal refusal = Refusal::None;
+  bool ok() const { return refusal == Refusal::None; }
+  int box() const { return refusalBox(refusal); }
+};
+
+}  // namespace kvo1make

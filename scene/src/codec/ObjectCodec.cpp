@@ -1,0 +1,74 @@
+#include <scene/ObjectCodec.h>
+
+#include "codec/RecordFiles.h"
+
+namespace kvo1make {
+
+namespace {
+void readObject(kvo::ByteReader& in, ObjectRecord& r) {
+  r.state = in.u8();
+  r.folder = in.i8();
+  in.skip(2);
+  in.f32s(r.x, r.y, r.z, r.heading, r.scale, r.range);
+  in.i16s(r.object, r.model);
+}
+}  // namespace
+
+bool ObjectRecord::operator==(const ObjectRecord& o) const {
+  return state == o.state && folder == o.folder && x == o.x && y == o.y && z == o.z && heading == o.heading &&
+         scale == o.scale && range == o.range && object == o.object && model == o.model;
+}
+
+Parsed<ObjectRecord> parseObjects(std::string_view bytes) {
+  kvo::ByteReader head(bytes);
+  const std::int32_t tag = head.i32(), last = head.i32();
+  // The older tag on a file of no objects: none.
+  if (head.ok() && tag == kObjectOlderFileTag && last < 0) return {};
+  Parsed<ObjectRecord> p;
+  std::size_t n = 0;
+  switch (checkRecordHead(bytes, kObjectFileTag, ObjectRecord::kSize, n)) {
+    case RecordHead::Ok: break;
+    case RecordHead::NotFamily: p.refusal = Refusal::NotFamily; return p;
+    case RecordHead::OtherKind: p.refusal = Refusal::OtherKind; return p;
+    default: p.refusal = Refusal::Cut; return p;
+  }
+  if (n > ObjectRecord::kMost) {
+    p.refusal = Refusal::TooMany;
+    return p;
+  }
+  kvo::ByteReader in(bytes);
+  in.skip(8);
+  p.records.resize(n);
+  for (ObjectRecord& r : p.records) {
+    kvo::ByteReader rec = in.sub(ObjectRecord::kSize);
+    readObject(rec, r);
+  }
+  return p;
+}
+
+std::string encodeObjects(const std::vector<ObjectRecord>& records) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(kObjectFileTag);
+  w.i32(static_cast<std::int32_t>(records.size()) - 1);
+  for (const ObjectRecord& r : records) {
+    w.u8(r.state);
+    w.i8(r.folder);
+    w.zeros(2);
+    for (float v : {r.x, r.y, r.z, r.heading, r.scale, r.range}) w.f32(v);
+    w.i16(r.object);
+    w.i16(r.model);
+  }
+  return out;
+}
+
+int objectRefusalBox(Refusal r) {
+  switch (r) {
+    case Refusal::None: return 0;
+    case Refusal::Cut: return 96;
+    case Refusal::OtherKind: return 112;
+    default: return 7;
+  }
+}
+
+}  // namespace kvo1make

@@ -1,0 +1,49 @@
+#pragma once
+// The run of fixed-size records after the head of a record file, decoded
+// and encoded one record at a time by the codec of the kind.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <kvo/bytes.h>
+#include <scene/RecordCodec.h>
+
+namespace kvo1make::codec {
+
+// The refusal of a record file's head; on None, count is the number of
+// records, every one of them in bytes.
+Refusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
+                  std::size_t& count);
+
+template <class Record, class Read>
+Parsed<Record> parseRecords(std::string_view bytes, std::size_t size, std::size_t most, Read read) {
+  Parsed<Record> p;
+  std::size_t n = 0;
+  p.refusal = checkHead(bytes, size, most, n);
+  if (!p.ok()) return p;
+  kvo::ByteReader in(bytes);
+  in.skip(8);
+  p.records.resize(n);
+  for (Record& r : p.records) {
+    kvo::ByteReader rec = in.sub(size);
+    read(rec, r);
+  }
+  return p;
+}
+
+// Tag, last index and each record padded with zeros to size bytes.
+template <class Record, class Write>
+std::string encodeRecords(const std::vector<Record>& records, std::size_t size, Write write) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  w.i32(kSceneFileTag);
+  w.i32(static_cast<std::int32_t>(records.size()) - 1);
+  for (const Record& r : records) {
+    const std::size_t at = out.size();
+    write(w, r);
+    w.zeros(at + size - out.size());
+  }
+  return out;
+}
+
+}  // namespace kvo1make::codec
