@@ -214,8 +214,8 @@ void PLredrawAllBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Grou
 int znReadTAS(PlanTables& t) {
   std::string bytes;
   if (readWhole("Scene000.tas", bytes, kTasLimit) != FileRead::Read) return 1;
-  const kvo1make::Parsed<kvo1make::TasRecord> p = kvo1make::parseTas(bytes);
-  if (p.refusal == kvo1make::Refusal::TooMany) return refuseFile(7, "Scene000.tas (count beyond its table)");
+  const kvo1make::ParsedRecords<kvo1make::TasRecord> p = kvo1make::parseTas(bytes);
+  if (p.refusal == kvo1make::RecordRefusal::TooMany) return refuseFile(7, "Scene000.tas (count beyond its table)");
   if (!p.ok()) return refuseFile(p.box(), "Scene000.tas");
   std::vector<StopEntry> read(p.records.size());
   for (std::size_t k = 0; k < read.size(); ++k) {

@@ -298,8 +298,8 @@ bool PLwriteBBI(PlanTables& t) {
 int PLreadBBI(PlanTables& t) {
   std::string bytes;
   if (readWhole(kBbiFile, bytes, kBbiReadLimit) != FileRead::Read) return 1;
-  const kvo1make::Parsed<kvo1make::BbiRecord> p = kvo1make::parseBbi(bytes);
-  if (p.refusal == kvo1make::Refusal::TooMany)
+  const kvo1make::ParsedRecords<kvo1make::BbiRecord> p = kvo1make::parseBbi(bytes);
+  if (p.refusal == kvo1make::RecordRefusal::TooMany)
     return refuseFile(7, std::string(kBbiFile) + " (last index " + std::to_string(kvo::ByteReader(bytes).i32At(4)) + ")");
   if (!p.ok()) return refuseFile(p.box(), kBbiFile);
   for (std::size_t i = 0; i < p.records.size(); ++i) {

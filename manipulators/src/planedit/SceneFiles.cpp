@@ -239,8 +239,8 @@ int PLreadNB(PlanTables& t, int, const std::string& path) {
   t.clearObjects();
   std::string bytes;
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
-  const kvo1make::Parsed<kvo1make::ObjectRecord> p = kvo1make::parseObjects(bytes);
-  if (p.refusal == kvo1make::Refusal::TooMany) return refuseFile(7, path + " (count beyond its table)");
+  const kvo1make::ParsedRecords<kvo1make::ObjectRecord> p = kvo1make::parseObjects(bytes);
+  if (p.refusal == kvo1make::RecordRefusal::TooMany) return refuseFile(7, path + " (count beyond its table)");
   if (!p.ok()) return refuseFile(kvo1make::objectRefusalBox(p.refusal), path);
   for (std::size_t i = 0; i < p.records.size(); ++i) {
     const kvo1make::ObjectRecord& r = p.records[i];

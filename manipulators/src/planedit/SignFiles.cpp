@@ -84,12 +84,12 @@ std::vector<Record> liveRecords(const std::vector<Entry>& e, int last, Live live
 // e[0..last]: message 5 for a file cut short, 7 for a foreign tag or more
 // records than the table holds. A refused file leaves the table as it was.
 template <class Record, class Entry, class ToEntry>
-int readRecordFile(const char* name, kvo1make::Parsed<Record> (*parse)(std::string_view), std::vector<Entry>& e,
+int readRecordFile(const char* name, kvo1make::ParsedRecords<Record> (*parse)(std::string_view), std::vector<Entry>& e,
                    int& last, ToEntry to) {
   std::string bytes;
   if (readWhole(name, bytes, kReadLimit) != FileRead::Read) return 1;
-  const kvo1make::Parsed<Record> p = parse(bytes);
-  if (p.refusal == kvo1make::Refusal::TooMany) return refuseFile(p.box(), std::string(name) + " (count)");
+  const kvo1make::ParsedRecords<Record> p = parse(bytes);
+  if (p.refusal == kvo1make::RecordRefusal::TooMany) return refuseFile(p.box(), std::string(name) + " (count)");
   if (!p.ok()) return refuseFile(p.box(), name);
   std::fill(e.begin(), e.end(), Entry{});
   for (std::size_t k = 0; k < p.records.size(); ++k) e[k] = to(p.records[k]);

@@ -45,14 +45,14 @@ bool readLampFile(std::string& bytes, bool whole) {
 // The lamps of a file the codec takes; none after the message that
 // refuses it.
 std::vector<LampRecord> checkedLamps(const std::string& bytes) {
-  kvo1make::Parsed<LampRecord> p = kvo1make::parseLamps(bytes);
+  kvo1make::ParsedRecords<LampRecord> p = kvo1make::parseLamps(bytes);
   switch (p.refusal) {
-    case kvo1make::Refusal::None: break;
-    case kvo1make::Refusal::Cut:
+    case kvo1make::RecordRefusal::None: break;
+    case kvo1make::RecordRefusal::Cut:
       refuse(5, bytes.size() < 4 ? "Scene000.fnr-1" : bytes.size() < 8 ? "Scene000.fnr-2" : "Scene000.fnr-3");
       break;
-    case kvo1make::Refusal::Empty: refuse(7, "Scene000.fnr (l_fnr<=0)"); break;
-    case kvo1make::Refusal::TooMany: refuse(7, "Scene000.fnr (l_fnr>=16000)"); break;
+    case kvo1make::RecordRefusal::Empty: refuse(7, "Scene000.fnr (l_fnr<=0)"); break;
+    case kvo1make::RecordRefusal::TooMany: refuse(7, "Scene000.fnr (l_fnr>=16000)"); break;
     default: refuse(7, kLampFile);
   }
   return std::move(p.records);

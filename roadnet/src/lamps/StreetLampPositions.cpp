@@ -101,15 +101,15 @@ void StreetLamps::addLampsPositionsFromSceneFile(const std::string& name) {
     return;
   }
   // A file cut short is refused whole, as by every reader of it.
-  const kvo1make::Parsed<kvo1make::LampRecord> lamps = kvo1make::parseLamps(bytes);
+  const kvo1make::ParsedRecords<kvo1make::LampRecord> lamps = kvo1make::parseLamps(bytes);
   switch (lamps.refusal) {
-    case kvo1make::Refusal::None: break;
-    case kvo1make::Refusal::Empty:
+    case kvo1make::RecordRefusal::None: break;
+    case kvo1make::RecordRefusal::Empty:
       // No lamps: none to add, and a negative count is a damaged file.
       if (kvo::ByteReader(bytes).i32At(4) < 0) std::fprintf(stderr, "Can't read fonari\n");
       return;
-    case kvo1make::Refusal::NotFamily:
-    case kvo1make::Refusal::OtherKind: std::fprintf(stderr, "Incorrent fonars version\n"); return;
+    case kvo1make::RecordRefusal::NotFamily:
+    case kvo1make::RecordRefusal::OtherKind: std::fprintf(stderr, "Incorrent fonars version\n"); return;
     default: std::fprintf(stderr, "Can't read fonari\n"); return;
   }
   for (const kvo1make::LampRecord& rec : lamps.records) {

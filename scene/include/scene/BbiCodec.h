@@ -25,7 +25,7 @@ struct BbiRecord {
   bool operator==(const BbiRecord& o) const;
 };
 
-Parsed<BbiRecord> parseBbi(std::string_view bytes);
+ParsedRecords<BbiRecord> parseBbi(std::string_view bytes);
 std::string encodeBbi(const std::vector<BbiRecord>& records);
 
 }  // namespace kvo1make

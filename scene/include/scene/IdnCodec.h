@@ -23,7 +23,7 @@ struct IdnRecord {
   bool operator==(const IdnRecord& o) const;
 };
 
-Parsed<IdnRecord> parseIdn(std::string_view bytes);
+ParsedRecords<IdnRecord> parseIdn(std::string_view bytes);
 std::string encodeIdn(const std::vector<IdnRecord>& records);
 
 // Half length of a speed bump across a segment of lanes lanes per side.

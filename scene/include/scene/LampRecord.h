@@ -28,7 +28,7 @@ struct LampRecord {
   bool operator==(const LampRecord& o) const;
 };
 
-Parsed<LampRecord> parseLamps(std::string_view bytes);
+ParsedRecords<LampRecord> parseLamps(std::string_view bytes);
 std::string encodeLamps(const std::vector<LampRecord>& lamps);
 // Moves lamp (0-based) of a file parseLamps takes to (x, y): its first 8
 // bytes change, every other byte of the file is kept. False when the file

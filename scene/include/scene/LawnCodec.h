@@ -27,7 +27,7 @@ struct CmsRecord {
   bool operator==(const CmsRecord& o) const;
 };
 
-Parsed<CmsRecord> parseCms(std::string_view bytes);
+ParsedRecords<CmsRecord> parseCms(std::string_view bytes);
 std::string encodeCms(const std::vector<CmsRecord>& records);
 
 }  // namespace kvo1make

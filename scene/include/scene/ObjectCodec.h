@@ -28,10 +28,10 @@ struct ObjectRecord {
   bool operator==(const ObjectRecord& o) const;
 };
 
-Parsed<ObjectRecord> parseObjects(std::string_view bytes);
+ParsedRecords<ObjectRecord> parseObjects(std::string_view bytes);
 std::string encodeObjects(const std::vector<ObjectRecord>& records);
 // The message of a refused object file: 96 cut short, 7 no tag of the
 // scene or beyond the tables, 112 the tag of another file.
-int objectRefusalBox(Refusal r);
+int objectRefusalBox(RecordRefusal r);
 
 }  // namespace kvo1make

@@ -26,7 +26,7 @@ struct RacRecord {
   bool operator==(const RacRecord& o) const;
 };
 
-Parsed<RacRecord> parseRac(std::string_view bytes);
+ParsedRecords<RacRecord> parseRac(std::string_view bytes);
 std::string encodeRac(const std::vector<RacRecord>& records);
 
 }  // namespace kvo1make

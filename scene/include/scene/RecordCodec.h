@@ -14,7 +14,7 @@
 
 namespace kvo1make {
 
-enum class Refusal {
+enum class RecordRefusal {
   None,
   Cut,        // no tag, no last index, or fewer whole records than announced
   NotFamily,  // no tag of the scene's files
@@ -24,13 +24,13 @@ enum class Refusal {
 };
 // The message of a refusal: 5 for a file cut short, 7 for a foreign tag or
 // a count beyond the tables, 0 for none.
-int refusalBox(Refusal r);
+int refusalBox(RecordRefusal r);
 
 template <class Record>
-struct Parsed {
+struct ParsedRecords {
   std::vector<Record> records;  // empty when refused
-  Refusal refusal = Refusal::None;
-  bool ok() const { return refusal == Refusal::None; }
+  RecordRefusal refusal = RecordRefusal::None;
+  bool ok() const { return refusal == RecordRefusal::None; }
   int box() const { return refusalBox(refusal); }
 };
 

@@ -22,7 +22,7 @@ struct TasRecord {
   bool operator==(const TasRecord& o) const;
 };
 
-Parsed<TasRecord> parseTas(std::string_view bytes);
+ParsedRecords<TasRecord> parseTas(std::string_view bytes);
 std::string encodeTas(const std::vector<TasRecord>& records);
 
 }  // namespace kvo1make

@@ -9,7 +9,7 @@ bool BbiRecord::operator==(const BbiRecord& o) const {
          heading == o.heading && scale == o.scale;
 }
 
-Parsed<BbiRecord> parseBbi(std::string_view bytes) {
+ParsedRecords<BbiRecord> parseBbi(std::string_view bytes) {
   return codec::parseRecords<BbiRecord>(bytes, BbiRecord::kSize, BbiRecord::kMost,
                                         [](kvo::ByteReader& in, BbiRecord& r) {
                                           r.kind = static_cast<char>(in.u8());

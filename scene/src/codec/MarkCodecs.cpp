@@ -21,7 +21,7 @@ bool RacRecord::operator==(const RacRecord& o) const {
          type == o.type && lane == o.lane;
 }
 
-Parsed<RacRecord> parseRac(std::string_view bytes) {
+ParsedRecords<RacRecord> parseRac(std::string_view bytes) {
   return codec::parseRecords<RacRecord>(bytes, RacRecord::kSize, RacRecord::kMost,
                                         [](kvo::ByteReader& in, RacRecord& r) {
                                           r.seg = in.i16();
@@ -53,7 +53,7 @@ bool IdnRecord::operator==(const IdnRecord& o) const {
          signY == o.signY && signA == o.signA && noSign == o.noSign;
 }
 
-Parsed<IdnRecord> parseIdn(std::string_view bytes) {
+ParsedRecords<IdnRecord> parseIdn(std::string_view bytes) {
   return codec::parseRecords<IdnRecord>(bytes, IdnRecord::kSize, IdnRecord::kMost,
                                         [](kvo::ByteReader& in, IdnRecord& r) {
                                           in.i16s(r.seg, r.nom);
@@ -76,7 +76,7 @@ bool CmsRecord::operator==(const CmsRecord& o) const {
          y2 == o.y2 && same(signX, o.signX) && same(signY, o.signY) && same(signA, o.signA) && flags == o.flags;
 }
 
-Parsed<CmsRecord> parseCms(std::string_view bytes) {
+ParsedRecords<CmsRecord> parseCms(std::string_view bytes) {
   return codec::parseRecords<CmsRecord>(bytes, CmsRecord::kSize, CmsRecord::kMost,
                                         [](kvo::ByteReader& in, CmsRecord& c) {
                                           in.i16s(c.seg, c.nom);
@@ -105,7 +105,7 @@ bool TasRecord::operator==(const TasRecord& o) const {
   return tip == o.tip && dbl == o.dbl && nst == o.nst && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2;
 }
 
-Parsed<TasRecord> parseTas(std::string_view bytes) {
+ParsedRecords<TasRecord> parseTas(std::string_view bytes) {
   return codec::parseRecords<TasRecord>(bytes, TasRecord::kSize, TasRecord::kMost,
                                         [](kvo::ByteReader& in, TasRecord& t) {
                                           t.tip = in.u8();

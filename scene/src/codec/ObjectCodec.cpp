@@ -19,21 +19,21 @@ bool ObjectRecord::operator==(const ObjectRecord& o) const {
          scale == o.scale && range == o.range && object == o.object && model == o.model;
 }
 
-Parsed<ObjectRecord> parseObjects(std::string_view bytes) {
+ParsedRecords<ObjectRecord> parseObjects(std::string_view bytes) {
   kvo::ByteReader head(bytes);
   const std::int32_t tag = head.i32(), last = head.i32();
   // The older tag on a file of no objects: none.
   if (head.ok() && tag == kObjectOlderFileTag && last < 0) return {};
-  Parsed<ObjectRecord> p;
+  ParsedRecords<ObjectRecord> p;
   std::size_t n = 0;
   switch (checkRecordHead(bytes, kObjectFileTag, ObjectRecord::kSize, n)) {
     case RecordHead::Ok: break;
-    case RecordHead::NotFamily: p.refusal = Refusal::NotFamily; return p;
-    case RecordHead::OtherKind: p.refusal = Refusal::OtherKind; return p;
-    default: p.refusal = Refusal::Cut; return p;
+    case RecordHead::NotFamily: p.refusal = RecordRefusal::NotFamily; return p;
+    case RecordHead::OtherKind: p.refusal = RecordRefusal::OtherKind; return p;
+    default: p.refusal = RecordRefusal::Cut; return p;
   }
   if (n > ObjectRecord::kMost) {
-    p.refusal = Refusal::TooMany;
+    p.refusal = RecordRefusal::TooMany;
     return p;
   }
   kvo::ByteReader in(bytes);
@@ -62,11 +62,11 @@ std::string encodeObjects(const std::vector<ObjectRecord>& records) {
   return out;
 }
 
-int objectRefusalBox(Refusal r) {
+int objectRefusalBox(RecordRefusal r) {
   switch (r) {
-    case Refusal::None: return 0;
-    case Refusal::Cut: return 96;
-    case Refusal::OtherKind: return 112;
+    case RecordRefusal::None: return 0;
+    case RecordRefusal::Cut: return 96;
+    case RecordRefusal::OtherKind: return 112;
     default: return 7;
   }
 }

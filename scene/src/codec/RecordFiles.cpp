@@ -2,31 +2,31 @@
 
 namespace kvo1make {
 
-int refusalBox(Refusal r) {
+int refusalBox(RecordRefusal r) {
   switch (r) {
-    case Refusal::None: return 0;
-    case Refusal::Cut: return 5;
+    case RecordRefusal::None: return 0;
+    case RecordRefusal::Cut: return 5;
     default: return 7;
   }
 }
 
 namespace codec {
 
-Refusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
+RecordRefusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
                   std::size_t& count) {
   // The count against the length first (a file is whole or refused), then
   // against the tables.
   switch (checkRecordHead(bytes, kSceneFileTag, recordSize, count)) {
     case RecordHead::Ok: break;
-    case RecordHead::NotFamily: return Refusal::NotFamily;
-    case RecordHead::OtherKind: return Refusal::OtherKind;
-    default: return Refusal::Cut;
+    case RecordHead::NotFamily: return RecordRefusal::NotFamily;
+    case RecordHead::OtherKind: return RecordRefusal::OtherKind;
+    default: return RecordRefusal::Cut;
   }
   if (count > most) {
     count = 0;
-    return Refusal::TooMany;
+    return RecordRefusal::TooMany;
   }
-  return Refusal::None;
+  return RecordRefusal::None;
 }
 
 }  // namespace codec

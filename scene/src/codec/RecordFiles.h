@@ -12,12 +12,12 @@ namespace kvo1make::codec {
 
 // The refusal of a record file's head; on None, count is the number of
 // records, every one of them in bytes.
-Refusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
+RecordRefusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
                   std::size_t& count);
 
 template <class Record, class Read>
-Parsed<Record> parseRecords(std::string_view bytes, std::size_t size, std::size_t most, Read read) {
-  Parsed<Record> p;
+ParsedRecords<Record> parseRecords(std::string_view bytes, std::size_t size, std::size_t most, Read read) {
+  ParsedRecords<Record> p;
   std::size_t n = 0;
   p.refusal = checkHead(bytes, size, most, n);
   if (!p.ok()) return p;

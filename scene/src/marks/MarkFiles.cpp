@@ -5,14 +5,14 @@ namespace kvo1make {
 namespace {
 // The records of a parse, or its refusal named as the builder names it.
 template <class Record>
-bool markRecords(Parsed<Record> p, const std::string& name, std::vector<Record>& out, FileFault& fault) {
+bool markRecords(ParsedRecords<Record> p, const std::string& name, std::vector<Record>& out, FileFault& fault) {
   out = std::move(p.records);
   fault.box = p.box();
   switch (p.refusal) {
-    case Refusal::None: return true;
-    case Refusal::NotFamily: fault.text = name + " (1)"; break;
-    case Refusal::OtherKind: fault.text = name + " (2)"; break;
-    case Refusal::TooMany: fault.text = name + " (count)"; break;
+    case RecordRefusal::None: return true;
+    case RecordRefusal::NotFamily: fault.text = name + " (1)"; break;
+    case RecordRefusal::OtherKind: fault.text = name + " (2)"; break;
+    case RecordRefusal::TooMany: fault.text = name + " (count)"; break;
     default: fault.text = name; break;  // cut short
   }
   return false;

@@ -17,13 +17,13 @@ bool fail(FileFault& fault, int box, const char* text) {
 }
 
 // The refusal of a parse named as the scene model names it.
-bool refused(Refusal r, const std::string& name, FileFault& fault) {
+bool refused(RecordRefusal r, const std::string& name, FileFault& fault) {
   fault.box = refusalBox(r);
   switch (r) {
-    case Refusal::None: return false;
-    case Refusal::NotFamily: fault.text = name + " (1-1)"; break;
-    case Refusal::OtherKind: fault.text = name + " (1-2)"; break;
-    case Refusal::TooMany: fault.text = name + " (count)"; break;
+    case RecordRefusal::None: return false;
+    case RecordRefusal::NotFamily: fault.text = name + " (1-1)"; break;
+    case RecordRefusal::OtherKind: fault.text = name + " (1-2)"; break;
+    case RecordRefusal::TooMany: fault.text = name + " (count)"; break;
     default: fault.text = name; break;  // cut short
   }
   return true;
@@ -48,14 +48,14 @@ bool readFirstLine(const char* name, std::string& line) {
 }
 
 bool parseTas(const std::string& b, std::vector<TasRecord>& out, FileFault& fault) {
-  Parsed<TasRecord> p = parseTas(b);
+  ParsedRecords<TasRecord> p = parseTas(b);
   out = std::move(p.records);
   return !refused(p.refusal, "Scene000.tas", fault);
 }
 
 bool parseCms(const std::string& b, int segments, std::vector<CmsLine>& out, FileFault& fault) {
   out.clear();
-  const Parsed<CmsRecord> p = parseCms(b);
+  const ParsedRecords<CmsRecord> p = parseCms(b);
   if (refused(p.refusal, "Scene000.cms", fault)) return false;
   for (const CmsRecord& r : p.records) {
     // A crossing line names the segment it crosses.

@@ -8,26 +8,26 @@ bool LampRecord::operator==(const LampRecord& o) const {
   return x == o.x && y == o.y && angle == o.angle && segment == o.segment && kind == o.kind;
 }
 
-Parsed<LampRecord> parseLamps(std::string_view bytes) {
-  Parsed<LampRecord> p;
+ParsedRecords<LampRecord> parseLamps(std::string_view bytes) {
+  ParsedRecords<LampRecord> p;
   switch (checkFileTag(bytes, kSceneFileTag)) {
-    case FileTag::Short: p.refusal = Refusal::Cut; return p;
-    case FileTag::NotFamily: p.refusal = Refusal::NotFamily; return p;
-    case FileTag::OtherKind: p.refusal = Refusal::OtherKind; return p;
+    case FileTag::Short: p.refusal = RecordRefusal::Cut; return p;
+    case FileTag::NotFamily: p.refusal = RecordRefusal::NotFamily; return p;
+    case FileTag::OtherKind: p.refusal = RecordRefusal::OtherKind; return p;
     case FileTag::Ok: break;
   }
   kvo::ByteReader in(bytes);
   in.skip(4);
   const std::int32_t count = in.i32();
   if (!in.ok()) {
-    p.refusal = Refusal::Cut;
+    p.refusal = RecordRefusal::Cut;
   } else if (count <= 0) {
-    p.refusal = Refusal::Empty;
+    p.refusal = RecordRefusal::Empty;
   } else if (static_cast<std::size_t>(count) > LampRecord::kMost) {
-    p.refusal = Refusal::TooMany;
+    p.refusal = RecordRefusal::TooMany;
   } else if (in.remaining() / LampRecord::kSize < static_cast<std::size_t>(count)) {
     // Checked against the file before any lamp is taken.
-    p.refusal = Refusal::Cut;
+    p.refusal = RecordRefusal::Cut;
   }
   if (!p.ok()) return p;
   p.records.resize(static_cast<std::size_t>(count));
@@ -59,7 +59,7 @@ std::string encodeLamps(const std::vector<LampRecord>& lamps) {
 }
 
 bool moveLamp(std::string& bytes, std::size_t lamp, float x, float y) {
-  const Parsed<LampRecord> p = parseLamps(bytes);
+  const ParsedRecords<LampRecord> p = parseLamps(bytes);
   if (!p.ok() || lamp >= p.records.size()) return false;
   kvo::ByteWriter w(&bytes[0], bytes.size());
   w.seek(LampRecord::kHead + lamp * LampRecord::kSize);

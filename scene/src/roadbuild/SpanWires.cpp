@@ -40,12 +40,12 @@ namespace spanwires {
 constexpr const char* kFnr = "Scene000.fnr";
 
 // The message text of a refused lamp file.
-const char* refusalText(Refusal r, std::size_t size) {
+const char* refusalText(RecordRefusal r, std::size_t size) {
   switch (r) {
-    case Refusal::Cut: return size < 4 ? "Scene000.fnr-1 (kvomake05)" : size < 8 ? "Scene000.fnr-2 (kvomake05)"
+    case RecordRefusal::Cut: return size < 4 ? "Scene000.fnr-1 (kvomake05)" : size < 8 ? "Scene000.fnr-2 (kvomake05)"
                                                                                : "Scene000.fnr-4 (kvomake05)";
-    case Refusal::Empty: return "Scene000.fnr (l_fnr<=0) (kvomake05)";
-    case Refusal::TooMany: return "Scene000.fnr (l_fnr>=16000) (kvomake05)";
+    case RecordRefusal::Empty: return "Scene000.fnr (l_fnr<=0) (kvomake05)";
+    case RecordRefusal::TooMany: return "Scene000.fnr (l_fnr>=16000) (kvomake05)";
     default: return "Scene000.fnr (kvomake05)";
   }
 }
@@ -67,7 +67,7 @@ void Kvo1MakeClass::KVOputTMVfonarPodves(osg::MatrixTransform* transform) {
   }
   // The whole file must hold before any lamp is used: a short file is
   // refused whole rather than after half its spans.
-  const Parsed<LampRecord> lamps = parseLamps(bytes);
+  const ParsedRecords<LampRecord> lamps = parseLamps(bytes);
   if (!lamps.ok()) TukSysClass::fatal(lamps.box(), refusalText(lamps.refusal, bytes.size()));
 
   const Kvo2ParmClass& p = moduleParm();

@@ -314,10 +314,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
   posterFolder = nobDataFolder("kvo_dat07\\");
 
   // A file cut short is refused whole: no object of it is built.
-  const Parsed<ObjectRecord> f = parseObjects(readNobFile(file));
+  const ParsedRecords<ObjectRecord> f = parseObjects(readNobFile(file));
   switch (f.refusal) {
-    case Refusal::None: break;
-    case Refusal::OtherKind: TukSysClass::fatal(112, "Scene000.kvo6"); break;
+    case RecordRefusal::None: break;
+    case RecordRefusal::OtherKind: TukSysClass::fatal(112, "Scene000.kvo6"); break;
     default:
       TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6");
       *done = false;

@@ -22,12 +22,12 @@ bool refuseThingFile(FileFault& fault, int box, const char* text) {
 }  // namespace
 
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
-  Parsed<BbiRecord> p = parseBbi(bytes);
+  ParsedRecords<BbiRecord> p = parseBbi(bytes);
   out = std::move(p.records);
   switch (p.refusal) {
-    case Refusal::None: return true;
-    case Refusal::Cut: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
-    case Refusal::TooMany: return refuseThingFile(fault, 7, "Scene000.bbi (count)");
+    case RecordRefusal::None: return true;
+    case RecordRefusal::Cut: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
+    case RecordRefusal::TooMany: return refuseThingFile(fault, 7, "Scene000.bbi (count)");
     default: return refuseThingFile(fault, 7, "Scene000.bbi");
   }
 }

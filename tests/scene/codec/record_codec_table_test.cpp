@@ -167,7 +167,7 @@ std::vector<Kind> kinds() {
     const k::ObjectRecord b{13, 1, -1, -2, 0, 3, 2, 0, -1, 7};
     Kind objects{"Scene000.kvo6", k::ObjectRecord::kSize, k::ObjectRecord::kMost, k::encodeObjects({a, b}),
                  [](const std::string& bytes) {
-                   const k::Parsed<k::ObjectRecord> p = k::parseObjects(bytes);
+                   const k::ParsedRecords<k::ObjectRecord> p = k::parseObjects(bytes);
                    return Outcome{k::objectRefusalBox(p.refusal), p.ok() ? k::encodeObjects(p.records) : ""};
                  },
                  [](PlanTables& t) { return planedit::PLreadNB(t, 1, "Scene000.kvo6"); }, planedit::makeNobFile};

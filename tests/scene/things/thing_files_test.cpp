@@ -131,7 +131,7 @@ TEST(ThingFiles, ObjectFileIsReadWholeOrRefused) {
   o.object = 12;
   o.model = 45;
   const std::string bytes = scenegen::objectFile({o, o, o});
-  const k::Parsed<k::ObjectRecord> f = k::parseObjects(bytes);
+  const k::ParsedRecords<k::ObjectRecord> f = k::parseObjects(bytes);
   ASSERT_TRUE(f.ok());
   ASSERT_EQ(f.records.size(), 3u);
   EXPECT_EQ(f.records[2].folder, -3);
@@ -140,7 +140,7 @@ TEST(ThingFiles, ObjectFileIsReadWholeOrRefused) {
   EXPECT_EQ(f.records[2].model, 45);
   // A file cut short anywhere is refused whole with message 96.
   for (const std::string& cut : {bytes.substr(0, bytes.size() - 1), std::string("abc"), bytes.substr(0, 6)}) {
-    const k::Parsed<k::ObjectRecord> c = k::parseObjects(cut);
+    const k::ParsedRecords<k::ObjectRecord> c = k::parseObjects(cut);
     EXPECT_EQ(k::objectRefusalBox(c.refusal), 96) << cut.size();
     EXPECT_TRUE(c.records.empty()) << cut.size();
   }
