@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/TaggedFile.h"
+#include <scene/TaggedFile.h>
 
 namespace kvo1make {
 
