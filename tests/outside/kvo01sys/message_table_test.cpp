@@ -43,7 +43,11 @@ const std::set<std::string> kSecondArgument = {"fail", "markFail", "refuseThingF
 // Variables and record fields that carry a number from an assignment to a box.
 const std::set<std::string> kAssigned = {"box", "boxNo", "failure", "message"};
 // What a box may be given besides numbers: the names above as they arrive.
-const std::set<std::string> kForwarded = {"number", "n", "box", "failure", "message", "fault.box", "v.box"};
+const std::set<std::string> kForwarded = {"number", "n", "box", "failure", "message", "fault.box", "v.box",
+                                           // a scene file codec's refusal (its numbers: kCodecs below)
+                                           "parsed.refusal.box", "objectRefusalBox(f.refusal)", "lamps.box()"};
+// The scene file codecs, whose refusals name their messages by returning them.
+const char* const kCodecs = "scene/src/codec/";
 
 // The text with its comments blanked out (string and character literals kept).
 std::string withoutComments(const std::string& s) {
@@ -133,6 +137,11 @@ void scanFile(const std::string& path, const std::string& name, Scan& scan) {
   static const std::regex verdict(R"(^\s*\{\s*(\d+))");
   static const std::regex constant(R"(^\s*=\s*(\d+))");
   const std::string s = withoutComments(kvotest::readText(path));
+  if (name.rfind(kCodecs, 0) == 0) {
+    static const std::regex returned(R"(return\s*\{?\s*(\d+))");
+    for (std::sregex_iterator r(s.begin(), s.end(), returned), end; r != end; ++r)
+      scan.note(std::stoi((*r)[1]), name);
+  }
   for (std::size_t i = 0; i < s.size();) {
     if (!identChar(s[i]) || (i > 0 && identChar(s[i - 1]))) {
       ++i;
