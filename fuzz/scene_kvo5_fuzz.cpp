@@ -1,6 +1,6 @@
 // fuzz-libs: _kvo1make_internal
-// The plates builder's reading of the street-name file: tables never sized
-// past the bytes, records only where whole ones lie, and names looked up
+// The street-name file's codec: a file taken is the whole file, written
+// again byte for byte, and its names are looked up
 // within their tables (an over-long name ends the process by design, so it
 // is not asked for here).
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include <scene/StreetNameCodec.h>
 #include "plates/Plates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,15 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inTemp = true;
   }
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  kvo1make::SnameFile f;
-  const kvo1make::SnameRead r = kvo1make::parseSnameFile(bytes, f);
-  const std::size_t used = 20 + 2 * f.ends.size() + f.chars.size() +
-                           32 * (f.gantries.size() + f.plates.size());
-  if (!f.ends.empty() && used > size) std::abort();
-  if (r == kvo1make::SnameRead::Whole &&
-      (f.plates.size() != static_cast<std::size_t>(f.l4) + 1 ||
-       f.gantries.size() != static_cast<std::size_t>(f.l3 < 0 ? 0 : f.l3 + 1)))
-    std::abort();
+  // The network's count from the last byte, so that files of a few
+  // segments are reached.
+  const int segments = size > 0 ? data[size - 1] % 8 : 0;
+  const auto parsed = kvo1make::parseStreetNameFile(bytes, segments);
+  if (!parsed.ok()) return 0;
+  const kvo1make::StreetNameFile& f = parsed.file;
+  // A file taken is taken whole: written again, it is the same bytes.
+  if (kvo1make::encodeStreetNameFile(f) != bytes) std::abort();
   if (f.ends.empty()) return 0;
   const kvo1make::StreetNameTable names(f.ends, f.chars);
   const int last = static_cast<int>(f.ends.size()) - 1;

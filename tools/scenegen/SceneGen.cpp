@@ -1,6 +1,7 @@
 #include "SceneGen.h"
 
 #include <scene/BuildingCodec.h>
+#include <scene/StreetNameCodec.h>
 #include <scene/TaggedFile.h>
 
 #include <algorithm>
@@ -234,60 +235,46 @@ std::string tasFile(const std::vector<TasRecord>& records) {
 }
 
 namespace {
-void putPlate(std::string& out, const PlateRecord& p, bool overhead) {
-  if (overhead) {
-    out.push_back(static_cast<char>(p.brev));
-    out.push_back(static_cast<char>(p.mod));
-  } else {
-    out.push_back(static_cast<char>(p.mod));
-    out.push_back(0);
-  }
-  putI16(out, p.seg);
-  for (float v : {p.x, p.y, p.a}) putF32(out, v);
-  out.push_back(static_cast<char>(p.state));
-  for (std::uint8_t f : p.flags) out.push_back(static_cast<char>(f));
-  putI16(out, p.nom);
-  putI16(out, p.nt[0]);
-  putI16(out, p.nt[1]);
-  putI16(out, overhead ? p.nt[2] : 0);
+kvo1make::StreetNamePlate plate(const PlateRecord& p, bool overhead) {
+  kvo1make::StreetNamePlate r;
+  r.lead = overhead ? p.brev : p.mod;
+  r.mod = overhead ? p.mod : 0;
+  r.segment = p.seg;
+  r.x = p.x;
+  r.y = p.y;
+  r.a = p.a;
+  r.state = p.state;
+  std::copy(p.flags, p.flags + 7, r.flags);
+  r.nom = p.nom;
+  r.nt[0] = p.nt[0];
+  r.nt[1] = p.nt[1];
+  r.nt[2] = overhead ? p.nt[2] : 0;
+  return r;
 }
 }  // namespace
 
 std::string snameFile(const StreetNames& n, int segments) {
-  std::string chars;
-  std::vector<std::int16_t> ends;
+  kvo1make::StreetNameFile f;
   for (const std::string& name : n.names) {
-    chars += name;
-    ends.push_back(static_cast<std::int16_t>(chars.size()) - 1);
+    f.chars += name;
+    f.ends.push_back(static_cast<std::int16_t>(f.chars.size()) - 1);
   }
-  auto live = [](const std::vector<PlateRecord>& v) {
-    int k = 0;
-    for (const PlateRecord& p : v) k += p.state != 13;
-    return k;
-  };
-  std::string out;
-  putI32(out, kvo1make::kStreetNameFileTag);
-  putI32(out, static_cast<std::int32_t>(ends.size()) - 1);
-  putI32(out, static_cast<std::int32_t>(chars.size()) - 1);
-  putI32(out, live(n.overhead) - 1);
-  putI32(out, live(n.standalone) - 1);
-  for (std::int16_t e : ends) putI16(out, e);
-  out += chars;
   for (const PlateRecord& p : n.overhead)
-    if (p.state != 13) putPlate(out, p, true);
+    if (p.state != 13) f.overhead.push_back(plate(p, true));
   for (const PlateRecord& p : n.standalone)
-    if (p.state != 13) putPlate(out, p, false);
-  for (std::size_t k = 0; k < ends.size(); ++k) putI16(out, k < n.second.size() ? n.second[k] : -1);
-  for (int i = 0; i < segments; ++i) putI16(out, i < static_cast<int>(n.stid.size()) ? n.stid[i] : -1);
-  auto labels = [&](const std::vector<Label>& v) {
+    if (p.state != 13) f.standing.push_back(plate(p, false));
+  for (std::size_t k = 0; k < f.ends.size(); ++k) f.second.push_back(k < n.second.size() ? n.second[k] : -1);
+  for (int i = 0; i < segments; ++i)
+    f.segmentStreet.push_back(i < static_cast<int>(n.stid.size()) ? n.stid[i] : -1);
+  auto labels = [&](const std::vector<Label>& v, std::vector<kvo1make::StreetNameLabel>& to) {
     for (int i = 0; i < segments; ++i) {
       const Label l = i < static_cast<int>(v.size()) ? v[i] : Label();
-      for (float x : {l.f, l.a, l.x, l.y}) putF32(out, x);
+      to.push_back({l.f, l.a, l.x, l.y});
     }
   };
-  labels(n.first);
-  if (n.writeSecondLabels) labels(n.secondLabels);
-  return out;
+  labels(n.first, f.firstLabels);
+  if (n.writeSecondLabels) labels(n.secondLabels, f.secondLabels);
+  return kvo1make::encodeStreetNameFile(f);
 }
 
 std::string bldFile(double staLen, double staWid, const std::vector<Building>& buildings) {

@@ -7,7 +7,7 @@
 #include <kvo/bytes.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <scene/ObjectCodec.h>
-#include <scene/SceneFileFit.h>
+#include <scene/StreetNameCodec.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
 
@@ -16,49 +16,55 @@ namespace planedit {
 namespace {
 
 constexpr std::int32_t kLightTag = kvo1make::kSceneFileTag;
-constexpr std::int32_t kNameTag = 3516036;
-constexpr std::size_t kLightBytes = 28, kPlateBytes = 32;
+constexpr std::size_t kLightBytes = 28;
 static_assert(kvo1make::ObjectRecord::kMost == kObjectEntries);
 constexpr std::size_t kReadLimit = std::size_t{8} << 20;
 
 bool livePlate(const PlateEntry& p) { return p.b != kDeleted; }
 
-void putPlate(kvo::ByteWriter& w, const PlateEntry& p, bool overhead) {
-  if (overhead) {
-    w.u8(p.brev);
-    w.u8(p.mod);
-  } else {
-    w.u8(p.mod);
-    w.u8(0);
-  }
-  w.i16(p.ist);
-  for (float v : {p.x, p.y, p.a}) w.f32(v);
-  for (std::uint8_t v : {p.b, p.fl, p.tl, p.tr, p.ml, p.mr, p.bl, p.br}) w.u8(v);
-  w.i16(p.nom);
-  w.i16(p.nt1);
-  w.i16(p.nt2);
-  if (overhead)
-    w.i16(p.nt3);
-  else
-    w.zeros(2);
+// Standing plates hold their kind in the record's lead byte and no third
+// name; the editor keeps -1 there.
+kvo1make::StreetNamePlate toRecord(const PlateEntry& p, bool overhead) {
+  kvo1make::StreetNamePlate r;
+  r.lead = overhead ? p.brev : p.mod;
+  r.mod = overhead ? p.mod : 0;
+  r.segment = p.ist;
+  r.x = p.x;
+  r.y = p.y;
+  r.a = p.a;
+  r.state = p.b;
+  const std::uint8_t flags[7] = {p.fl, p.tl, p.tr, p.ml, p.mr, p.bl, p.br};
+  std::copy(flags, flags + 7, r.flags);
+  r.nom = p.nom;
+  r.nt[0] = p.nt1;
+  r.nt[1] = p.nt2;
+  r.nt[2] = overhead ? p.nt3 : 0;
+  return r;
 }
 
-PlateEntry getPlate(kvo::ByteReader r, bool overhead) {
+PlateEntry fromRecord(const kvo1make::StreetNamePlate& r, bool overhead) {
   PlateEntry p;
   if (overhead) {
-    p.brev = r.u8();
-    p.mod = r.u8();
+    p.brev = r.lead;
+    p.mod = r.mod;
   } else {
-    p.mod = r.u8();
-    r.skip(1);
+    p.mod = r.lead;
   }
-  p.ist = r.i16();
-  r.f32s(p.x, p.y, p.a);
-  for (std::uint8_t* v : {&p.b, &p.fl, &p.tl, &p.tr, &p.ml, &p.mr, &p.bl, &p.br}) *v = r.u8();
-  r.i16s(p.nom, p.nt1, p.nt2);
-  p.nt3 = overhead ? r.i16() : std::int16_t{-1};
+  p.ist = r.segment;
+  p.x = r.x;
+  p.y = r.y;
+  p.a = r.a;
+  p.b = r.state;
+  std::uint8_t* flags[7] = {&p.fl, &p.tl, &p.tr, &p.ml, &p.mr, &p.bl, &p.br};
+  for (int i = 0; i < 7; ++i) *flags[i] = r.flags[i];
+  p.nom = r.nom;
+  p.nt1 = r.nt[0];
+  p.nt2 = r.nt[1];
+  p.nt3 = overhead ? r.nt[2] : std::int16_t{-1};
   return p;
 }
+
+kvo1make::StreetNameLabel toLabel(const LabelPlace& p) { return {p.f, p.a, p.x, p.y}; }
 
 }  // namespace
 
@@ -122,27 +128,20 @@ int PLreadSvt(PlanTables& t, int, const std::string& path) {
 // --- street names --------------------------------------------------------
 
 std::string makeStnmFile(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kNameTag);
-  w.i32(t.l_stn);
-  w.i32(t.max_stnm);
-  w.i32(liveCount(t.pts, t.l_pts, livePlate) - 1);
-  w.i32(liveCount(t.nts, t.l_nts, livePlate) - 1);
-  for (int k = 0; k <= t.l_stn; ++k) w.i16(t.stn2[k]);
-  w.bytes(t.stnm.data(), static_cast<std::size_t>(t.max_stnm + 1));
+  kvo1make::StreetNameFile f;
+  f.ends.assign(t.stn2.begin(), t.stn2.begin() + (t.l_stn + 1));
+  f.chars.assign(t.stnm.data(), static_cast<std::size_t>(t.max_stnm + 1));
   for (int i = 0; i <= t.l_pts; ++i)
-    if (livePlate(t.pts[i])) putPlate(w, t.pts[i], true);
+    if (livePlate(t.pts[i])) f.overhead.push_back(toRecord(t.pts[i], true));
   for (int i = 0; i <= t.l_nts; ++i)
-    if (livePlate(t.nts[i])) putPlate(w, t.nts[i], false);
-  for (int k = 0; k <= t.l_stn; ++k) w.i16(t.stn1[k]);
-  for (int j = 1; j <= t.l_st; ++j) w.i16(t.stid[j]);
-  for (const std::vector<LabelPlace>* labels : {&t.mn, &t.mw})
-    for (int j = 1; j <= t.l_st; ++j) {
-      const LabelPlace& p = (*labels)[j];
-      for (float v : {p.f, p.a, p.x, p.y}) w.f32(v);
-    }
-  return out;
+    if (livePlate(t.nts[i])) f.standing.push_back(toRecord(t.nts[i], false));
+  f.second.assign(t.stn1.begin(), t.stn1.begin() + (t.l_stn + 1));
+  for (int j = 1; j <= t.l_st; ++j) {
+    f.segmentStreet.push_back(t.stid[j]);
+    f.firstLabels.push_back(toLabel(t.mn[j]));
+    f.secondLabels.push_back(toLabel(t.mw[j]));
+  }
+  return kvo1make::encodeStreetNameFile(f);
 }
 
 bool PLwriteStnm(PlanTables& t, const std::string& path) {
@@ -155,57 +154,29 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   t.clearNames();
   std::string bytes;
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(41, path);
-  if (const int box = tagRefusal(tag, kNameTag, 7, 112)) return refuseFile(box, path);
-  const std::int32_t lStn = in.i32(), maxStnm = in.i32(), lPts = in.i32(), lNts = in.i32();
-  if (!in.ok()) return refuseFile(41, path);
   // The per-segment parts are those of the network on disk; a file saved
-  // for another one, or beyond the tables, is refused before anything is
-  // taken from it.
-  if (const std::string why = kvo1make::streetNameFileMisfit(bytes, t.fileSegments); !why.empty())
-    return refuseFile(41, path + " (" + why + ")");
-
-  // Each part in turn; the first that the file cuts short ends the reading
-  // with the whole records before it.
-  bool whole = true;
-  const auto part = [&](std::int64_t count, std::size_t size) -> std::size_t {
-    if (!whole) return 0;
-    const std::size_t n = wholeRecords(in, count, size);
-    if (count > 0 && n < static_cast<std::size_t>(count)) whole = false;
-    return n;
-  };
-  const std::size_t ends = part(std::int64_t{lStn} + 1, 2);
-  for (std::size_t k = 0; k < ends; ++k) t.stn2[k] = in.i16();
-  const std::size_t chars = part(std::int64_t{maxStnm} + 1, 1);
-  for (std::size_t k = 0; k < chars; ++k) t.stnm[k] = static_cast<char>(in.u8());
-  const std::size_t over = part(std::int64_t{lPts} + 1, kPlateBytes);
-  for (std::size_t i = 0; i < over; ++i) t.pts[i] = getPlate(in.sub(kPlateBytes), true);
-  const std::size_t alone = part(std::int64_t{lNts} + 1, kPlateBytes);
-  for (std::size_t i = 0; i < alone; ++i) t.nts[i] = getPlate(in.sub(kPlateBytes), false);
-  const std::size_t seconds = part(std::int64_t{lStn} + 1, 2);
-  for (std::size_t k = 0; k < seconds; ++k) t.stn1[k] = in.i16();
-  const int segs = std::max(t.fileSegments, 0);
-  const std::size_t ids = part(segs, 2);
-  for (std::size_t j = 0; j < ids; ++j) t.stid[j + 1] = in.i16();
-  const std::size_t firstLabels = part(segs, 16);
-  for (std::size_t j = 0; j < firstLabels; ++j) {
-    LabelPlace& p = t.mn[j + 1];
-    in.f32s(p.f, p.a, p.x, p.y);
+  // for another one, beyond the tables or cut short is refused whole.
+  const auto parsed = kvo1make::parseStreetNameFile(bytes, t.fileSegments);
+  if (!parsed.ok()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
+  const kvo1make::StreetNameFile& f = parsed.file;
+  std::copy(f.ends.begin(), f.ends.end(), t.stn2.begin());
+  std::copy(f.second.begin(), f.second.end(), t.stn1.begin());
+  std::copy(f.chars.begin(), f.chars.end(), t.stnm.begin());
+  for (std::size_t i = 0; i < f.overhead.size(); ++i) t.pts[i] = fromRecord(f.overhead[i], true);
+  for (std::size_t i = 0; i < f.standing.size(); ++i) t.nts[i] = fromRecord(f.standing[i], false);
+  for (std::size_t j = 0; j < f.segmentStreet.size(); ++j) {
+    t.stid[j + 1] = f.segmentStreet[j];
+    const kvo1make::StreetNameLabel& l = f.firstLabels[j];
+    t.mn[j + 1] = {l.f, l.a, l.x, l.y};
   }
-  // The second labels may be missing altogether.
-  const bool secondPart = whole && in.remaining() > 0;
-  const std::size_t secondLabels = secondPart ? part(segs, 16) : 0;
-  for (std::size_t j = 0; j < secondLabels; ++j) {
-    LabelPlace& p = t.mw[j + 1];
-    in.f32s(p.f, p.a, p.x, p.y);
+  for (std::size_t j = 0; j < f.secondLabels.size(); ++j) {
+    const kvo1make::StreetNameLabel& l = f.secondLabels[j];
+    t.mw[j + 1] = {l.f, l.a, l.x, l.y};
   }
-  t.l_stn = static_cast<int>(ends) - 1;
-  t.max_stnm = static_cast<int>(chars) - 1;
-  t.l_pts = static_cast<int>(over) - 1;
-  t.l_nts = static_cast<int>(alone) - 1;
-  if (!whole) return refuseFile(41, path);
+  t.l_stn = static_cast<int>(f.ends.size()) - 1;
+  t.max_stnm = static_cast<int>(f.chars.size()) - 1;
+  t.l_pts = static_cast<int>(f.overhead.size()) - 1;
+  t.l_nts = static_cast<int>(f.standing.size()) - 1;
   return 0;
 }
 

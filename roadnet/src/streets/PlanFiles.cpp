@@ -14,26 +14,10 @@
 #include <scene/BuildingCorners.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneFileFit.h>
+#include <scene/StreetNameCodec.h>
 #include <scene/TaggedFile.h>
 
 namespace {
-
-// The message of a file whose tag is not want: 7 when it is no scene file,
-// 112 when it is another one; 0 for want.
-int tagBox(std::int32_t tag, std::int32_t want) {
-  constexpr int kNoSceneFileMessage = 7, kOtherSceneFileMessage = 112;
-  switch (kvo1make::checkFileTag(tag, want)) {
-    case kvo1make::FileTag::Ok: return 0;
-    case kvo1make::FileTag::OtherKind: return kOtherSceneFileMessage;
-    default: return kNoSceneFileMessage;
-  }
-}
-
-// Room for count + 1 entries of size bytes each (count -1 = none).
-bool fits(const kvo::ByteReader& in, std::int32_t last, std::size_t size) {
-  if (last < -1) return false;
-  return in.has((static_cast<std::size_t>(last) + 1) * size);
-}
 
 // A file that is there but refused unread (no regular file, too large)
 // is reported as unreadable.
@@ -43,27 +27,6 @@ bool readWhole(const char* path, std::string& bytes) {
   if (kvo::readFile(kvo::nativePath(path), bytes, kvo::kReadLimit, &fault)) return true;
   if (kvo::refused(fault)) TukSysClass::tukBox(5, 0, 1, path);
   return false;
-}
-
-// Bytes 2..29 of both plate records: position, angle, the eight lamp and
-// arrow bytes and three number fields.
-template <typename Plate>
-void readPlateBody(kvo::ByteReader& in, Plate& r) {
-  r.ist = in.i16();
-  r.x = in.f32();
-  r.y = in.f32();
-  r.a = in.f32();
-  r.b = in.u8();
-  r.fl = in.u8();
-  r.tl = in.u8();
-  r.tr = in.u8();
-  r.ml = in.u8();
-  r.mr = in.u8();
-  r.bl = in.u8();
-  r.br = in.u8();
-  r.nom = in.i16();
-  r.nt1 = in.i16();
-  r.nt2 = in.i16();
 }
 
 void box(int n, const std::string& text) { TukSysClass::tukBox(n, 0, 1, text.c_str()); }
@@ -109,75 +72,44 @@ void PLfree() {
 int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& boxNo, std::string* why) {
   boxNo = 0;
   resetSname(t, segments);
-  kvo::ByteReader in(bytes);
-  auto shortRead = [&] {
-    boxNo = 41;
+  const kvo1make::Parsed<kvo1make::StreetNameFile> parsed = kvo1make::parseStreetNameFile(bytes, segments);
+  if (!parsed.ok()) {
+    boxNo = parsed.refusal.box;
+    const std::string& d = parsed.refusal.detail;
+    if (why && d.size() > 3) *why = d.substr(2, d.size() - 3);
     return 1;
-  };
-  if (!in.has(4)) return shortRead();
-  boxNo = tagBox(in.i32(), kvo1make::kStreetNameFileTag);
-  if (boxNo != 0) return 1;
-  if (!in.has(16)) return shortRead();
-  // A file saved for another network would be read shifted: refused whole.
-  if (std::string misfit = kvo1make::streetNameFileMisfit(bytes, segments); !misfit.empty()) {
-    if (why) *why = std::move(misfit);
-    return shortRead();
   }
-  const std::int32_t lStn = in.i32(), lStnm = in.i32(), lPts = in.i32(), lNts = in.i32();
-
-  if (!fits(in, lStn, 2)) return shortRead();
-  t.l_stn = lStn;
-  t.stn2.resize(static_cast<std::size_t>(lStn) + 1);
-  for (auto& v : t.stn2) v = in.i16();
-  t.stn1.assign(t.stn2.size(), -1);
-
-  if (!fits(in, lStnm, 1)) return shortRead();
-  t.l_stnm = lStnm;
-  t.stnm.resize(static_cast<std::size_t>(lStnm) + 1);
-  for (auto& c : t.stnm) c = static_cast<char>(in.u8());
-
-  if (!fits(in, lPts, 32)) return shortRead();
-  t.l_pts = lPts;
-  t.pts.resize(static_cast<std::size_t>(lPts) + 1);
-  for (PlOverheadPlate& r : t.pts) {
-    r.brev = in.u8();
-    r.mod = in.u8();
-    readPlateBody(in, r);
-    r.nt3 = in.i16();
+  const kvo1make::StreetNameFile& f = parsed.file;
+  t.l_stn = static_cast<std::int32_t>(f.ends.size()) - 1;
+  t.stn2 = f.ends;
+  t.stn1 = f.second;
+  t.l_stnm = static_cast<std::int32_t>(f.chars.size()) - 1;
+  t.stnm = f.chars;
+  t.l_pts = static_cast<std::int32_t>(f.overhead.size()) - 1;
+  t.pts.clear();
+  for (const kvo1make::StreetNamePlate& p : f.overhead)
+    t.pts.push_back({p.lead, p.mod, p.segment, p.x, p.y, p.a, p.state, p.flags[0], p.flags[1],
+                     p.flags[2], p.flags[3], p.flags[4], p.flags[5], p.flags[6], p.nom, p.nt[0],
+                     p.nt[1], p.nt[2]});
+  t.l_nts = static_cast<std::int32_t>(f.standing.size()) - 1;
+  t.nts.clear();
+  for (const kvo1make::StreetNamePlate& p : f.standing)
+    t.nts.push_back({p.lead, p.segment, p.x, p.y, p.a, p.state, p.flags[0], p.flags[1], p.flags[2],
+                     p.flags[3], p.flags[4], p.flags[5], p.flags[6], p.nom, p.nt[0], p.nt[1]});
+  for (std::size_t i = 0; i < f.segmentStreet.size(); ++i) {
+    t.stid[i + 1] = f.segmentStreet[i];
+    const kvo1make::StreetNameLabel& l = f.firstLabels[i];
+    t.mn_f[i + 1] = l.f;
+    t.mn_a[i + 1] = l.a;
+    t.mn_x[i + 1] = l.x;
+    t.mn_y[i + 1] = l.y;
   }
-
-  if (!fits(in, lNts, 32)) return shortRead();
-  t.l_nts = lNts;
-  t.nts.resize(static_cast<std::size_t>(lNts) + 1);
-  for (PlStandPlate& r : t.nts) {
-    r.mod = in.u8();
-    in.skip(1);
-    readPlateBody(in, r);
-    in.skip(2);
-  }
-
-  if (!fits(in, lStn, 2)) return shortRead();
-  for (auto& v : t.stn1) v = in.i16();
-
-  if (!fits(in, segments - 1, 2)) return shortRead();
-  for (int i = 1; i <= segments; ++i) t.stid[i] = in.i16();
-
-  if (!fits(in, segments - 1, 16)) return shortRead();
-  for (int i = 1; i <= segments; ++i) {
-    t.mn_f[i] = in.f32();
-    t.mn_a[i] = in.f32();
-    t.mn_x[i] = in.f32();
-    t.mn_y[i] = in.f32();
-  }
-  // The second labels are optional: the file may end at any segment's
-  // boundary within them.
-  for (int i = 1; i <= segments; ++i) {
-    if (in.remaining() == 0) return 0;
-    if (!in.has(16)) return shortRead();
-    t.mw_f[i] = in.f32();
-    t.mw_a[i] = in.f32();
-    t.mw_x[i] = in.f32();
-    t.mw_y[i] = in.f32();
+  for (std::size_t i = 0; i < f.secondLabels.size(); ++i) {
+    const kvo1make::StreetNameLabel& l = f.secondLabels[i];
+    t.mw_f[i + 1] = l.f;
+    t.mw_a[i + 1] = l.a;
+    t.mw_x[i + 1] = l.x;
+    t.mw_y[i + 1] = l.y;
   }
   return 0;
 }

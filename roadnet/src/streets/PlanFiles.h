@@ -5,8 +5,8 @@
 // lawn-edge test of the segment's lawn check.
 //
 // Tables are sized from the counts of the scene model and of the file; a
-// count that the file's size cannot hold refuses the file with the
-// reader's numbered message, keeping what was read before it.
+// count that the file's size cannot hold refuses the file whole with the
+// reader's numbered message (scene/TaggedFile.h).
 #include <osg/Vec2f>
 #include <osg/Vec3f>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The street-name file as the plates builder reads it, the name table the
-// plates and gantries take their texts from, and the state the plate
+// The name table the plates and gantries take their texts from (the file
+// itself through scene/StreetNameCodec.h), and the state the plate
 // builders keep in their scene model.
 #include <osg/Node>
 #include <osg/ref_ptr>
@@ -12,43 +12,6 @@
 #include <scene/Kvo1MakeClass.h>
 
 namespace kvo1make {
-
-// One 32-byte record of either table. Plates: b0 is the kind (signed), b1
-// unused, nt[2] unused. Gantries: b0 the reverse-plate flag, b1 the panel
-// kind.
-struct SnameRecord {
-  std::uint8_t b0 = 0;
-  std::int8_t b1 = 0;
-  std::uint16_t seg = 0;
-  float x = 0, y = 0, a = 0;
-  std::uint8_t state = 0;
-  std::uint8_t flags[7] = {};  // straight, upper l/r, middle l/r, lower l/r
-  std::int16_t nom = 0;
-  std::int16_t nt[3] = {-1, -1, -1};
-};
-
-// What the builder needs of the file: the names and both tables, as far
-// as the file holds them. The parts after the plate table are not read.
-struct SnameFile {
-  std::int32_t tag = 0, l1 = -1, l2 = -1, l3 = -1, l4 = -1;
-  std::vector<std::int16_t> ends;  // l1 + 1 name end indices
-  std::string chars;               // l2 + 1 characters
-  std::vector<SnameRecord> gantries, plates;
-};
-
-enum class SnameRead {
-  Whole,
-  NoTag,          // fewer than 4 bytes
-  NotFamily,      // tag refused by KVOchkPref
-  OtherKind,      // a scene file of another kind
-  ShortHeader,    // the four last indices are not all there
-  NoTables,       // name, character or plate table empty
-  ShortNames,     // the name ends or characters run past the file
-  ShortGantries,  // gantries holds the complete records before the end
-  ShortPlates,    // plates holds the complete records before the end
-};
-// Counts are checked against the bytes before anything is sized by them.
-SnameRead parseSnameFile(const std::string& bytes, SnameFile& out);
 
 // Names one after another, name k ending at ends[k] (inclusive).
 class StreetNameTable {

@@ -20,14 +20,13 @@
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneFileFit.h>
+#include <scene/StreetNameCodec.h>
 #include "grid/GridEnv.h"
 #include "plates/Plates.h"
 #include "roadbuild/RoadBuildState.h"
 
 using kvo1make::kPiF;
-using kvo1make::SnameRead;
 using kvo1make::stopShift;
-using kvo1make::SnameRecord;
 
 namespace {
 
@@ -167,29 +166,19 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
 
   std::string bytes;
   if (!readStreetNameFile(file, bytes)) return failRead();
-  SnameFile f;
-  const SnameRead r = parseSnameFile(bytes, f);
-  switch (r) {
-    case SnameRead::NoTag:
-    case SnameRead::ShortHeader:
-    case SnameRead::ShortNames:
-      return failRead();
-    case SnameRead::NotFamily:
-      TukSysClass::tukBox(7, 0, 1, "Scene000.kvo5");
-      *done = false;
-      return group.release();
-    case SnameRead::OtherKind:
-      TukSysClass::fatal(112, "Scene000.kvo5");
-    case SnameRead::NoTables:
-      *done = false;
-      return group.release();
+  const kvo1make::Parsed<kvo1make::StreetNameFile> parsed =
+      kvo1make::parseStreetNameFile(bytes, l_st);
+  switch (parsed.refusal.box) {
+    case 0: break;
+    case 112: TukSysClass::fatal(112, "Scene000.kvo5");
     default:
-      break;
+      TukSysClass::tukBox(parsed.refusal.box, 0, 1, ("Scene000.kvo5" + parsed.refusal.detail).c_str());
+      *done = false;
+      return group.release();
   }
-  // A file saved for another network, or beyond the editor's tables, is
-  // refused whole.
-  if (const std::string why = streetNameFileMisfit(bytes, l_st); !why.empty()) {
-    TukSysClass::tukBox(41, 0, 1, ("Scene000.kvo5 (" + why + ")").c_str());
+  const kvo1make::StreetNameFile& f = parsed.file;
+  // No names, no characters or no standing plates: nothing to show.
+  if (f.ends.empty() || f.chars.empty() || f.standing.empty()) {
     *done = false;
     return group.release();
   }
@@ -210,21 +199,24 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
     return false;
   };
   // KVOchk90otr at the segment end nearer to the record's point.
-  auto endClass = [&](const SnameRecord& rec) {
-    const double d1 = std::hypot(rec.x - x1st[rec.seg], rec.y - y1st[rec.seg]);
-    const double d2 = std::hypot(rec.x - x2st[rec.seg], rec.y - y2st[rec.seg]);
-    return KVOchk90otr(rec.seg, d2 > d1 ? 1 : 2);
+  auto endClass = [&](const kvo1make::StreetNamePlate& rec) {
+    const std::uint16_t seg = static_cast<std::uint16_t>(rec.segment);
+    const double d1 = std::hypot(rec.x - x1st[seg], rec.y - y1st[seg]);
+    const double d2 = std::hypot(rec.x - x2st[seg], rec.y - y2st[seg]);
+    return KVOchk90otr(seg, d2 > d1 ? 1 : 2);
   };
 
   char n1[80], n2[80], n3[80];
-  for (std::size_t k = 0; k < f.gantries.size(); ++k) {
-    const SnameRecord& g = f.gantries[k];
-    if (g.state == 13 || g.b1 <= 0) continue;
-    if (!segmentOk("gantry", k, g.seg)) continue;
+  for (std::size_t k = 0; k < f.overhead.size(); ++k) {
+    const kvo1make::StreetNamePlate& g = f.overhead[k];
+    const std::uint16_t seg = static_cast<std::uint16_t>(g.segment);
+    const auto panel = static_cast<std::int8_t>(g.mod);
+    if (g.state == 13 || panel <= 0) continue;
+    if (!segmentOk("gantry", k, seg)) continue;
     names.m3GetSname(g.nt[0], n1);
     names.m3GetSname(g.nt[1], n2);
     names.m3GetSname(g.nt[2], n3);
-    bool reverse = g.b0 != 0;
+    bool reverse = g.lead != 0;
     ps.centreMainFlag = ps.centreReverseFlag = false;
     if (crossing) {
       const int c = endClass(g);
@@ -238,18 +230,17 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
     float poles[4];
     const std::uint8_t* fl = g.flags;
     addPlateNode(group.get(),
-             KVOputPodvTS(reverse, g.b1, g.seg, g.x, g.y, g.a, fl[0], fl[1], fl[2], fl[3], fl[4],
+             KVOputPodvTS(reverse, panel, seg, g.x, g.y, g.a, fl[0], fl[1], fl[2], fl[3], fl[4],
                           fl[5], fl[6], g.nom, n1, n2, n3, poles),
              lodGantries, p.distLight2);
   }
-  if (r == SnameRead::ShortGantries) return failRead();
 
   KVOreadTSnodes();
-  for (std::size_t k = 0; k < f.plates.size(); ++k) {
-    const SnameRecord& t = f.plates[k];
-    const auto kind = static_cast<std::int8_t>(t.b0);
+  for (std::size_t k = 0; k < f.standing.size(); ++k) {
+    const kvo1make::StreetNamePlate& t = f.standing[k];
+    const auto kind = static_cast<std::int8_t>(t.lead);
     if (t.state == 13 || kind <= 0) continue;
-    if (!segmentOk("plate", k, t.seg)) continue;
+    if (!segmentOk("plate", k, static_cast<std::uint16_t>(t.segment))) continue;
     if (crossing && plateFilteredOut(endClass(t), t.flags)) continue;
     names.m3GetSname(t.nt[0], n1);
     names.m3GetSname(t.nt[1], n2);
@@ -260,6 +251,5 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
                        n1, n2, &cls),
              lodPlates, p.distLight1);
   }
-  if (r == SnameRead::ShortPlates) return failRead();
   return group.release();
 }

@@ -3,73 +3,19 @@
 #include <cstring>
 #include <utility>
 
-#include <kvo/bytes.h>
 #include <kvo/dumps.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
-#include <scene/TaggedFile.h>
 #include "plates/Plates.h"
 
 namespace kvo1make {
 
 namespace {
 
-constexpr std::size_t kSnameRecordSize = 32;
 constexpr int kMaxStreetName = 71;
 
-SnameRecord readSnameRecord(kvo::ByteReader& in) {
-  SnameRecord r;
-  r.b0 = in.u8();
-  r.b1 = in.i8();
-  r.seg = in.u16();
-  r.x = in.f32();
-  r.y = in.f32();
-  r.a = in.f32();
-  r.state = in.u8();
-  for (std::uint8_t& f : r.flags) f = in.u8();
-  r.nom = in.i16();
-  for (std::int16_t& n : r.nt) n = in.i16();
-  return r;
-}
-
-// Reads count records (a last index + 1) while whole ones remain.
-bool readSnameTable(kvo::ByteReader& in, std::int32_t last, std::vector<SnameRecord>& out) {
-  for (std::int64_t k = 0; k <= static_cast<std::int64_t>(last); ++k) {
-    if (!in.has(kSnameRecordSize)) return false;
-    out.push_back(readSnameRecord(in));
-  }
-  return true;
-}
-
 }  // namespace
-
-SnameRead parseSnameFile(const std::string& bytes, SnameFile& out) {
-  out = SnameFile();
-  kvo::ByteReader in(bytes);
-  if (!in.has(4)) return SnameRead::NoTag;
-  out.tag = in.i32();
-  switch (checkFileTag(out.tag, kStreetNameFileTag)) {
-    case FileTag::NotFamily: return SnameRead::NotFamily;
-    case FileTag::OtherKind: return SnameRead::OtherKind;
-    default: break;
-  }
-  if (!in.has(16)) return SnameRead::ShortHeader;
-  out.l1 = in.i32();
-  out.l2 = in.i32();
-  out.l3 = in.i32();
-  out.l4 = in.i32();
-  if (out.l1 < 0 || out.l2 < 0 || out.l4 < 0) return SnameRead::NoTables;
-  const std::uint64_t endBytes = 2 * (static_cast<std::uint64_t>(out.l1) + 1);
-  const std::uint64_t charBytes = static_cast<std::uint64_t>(out.l2) + 1;
-  if (endBytes + charBytes > in.remaining()) return SnameRead::ShortNames;
-  out.ends.resize(static_cast<std::size_t>(out.l1) + 1);
-  for (std::int16_t& e : out.ends) e = in.i16();
-  out.chars = in.string(static_cast<std::size_t>(charBytes));
-  if (!readSnameTable(in, out.l3, out.gantries)) return SnameRead::ShortGantries;
-  if (!readSnameTable(in, out.l4, out.plates)) return SnameRead::ShortPlates;
-  return SnameRead::Whole;
-}
 
 StreetNameTable::StreetNameTable(std::vector<std::int16_t> ends, std::string chars)
     : ends_(std::move(ends)), chars_(std::move(chars)) {}

@@ -283,7 +283,7 @@ TEST_F(PlanFiles, StreetNamesMayEndAfterTheFirstLabels) {
   ASSERT_TRUE(folder.write("Scene000.kvo5", b));
   EXPECT_EQ(PLreadStnm(t, 1, "Scene000.kvo5"), 1);
   EXPECT_EQ(takeBoxes(), std::vector<int>{41});
-  EXPECT_EQ(t.l_stn, 1) << "the parts before the cut stay";
+  EXPECT_EQ(t.l_stn, -1) << "a file cut short is refused whole";
 }
 
 TEST_F(PlanFiles, AnUnplacedSignTakesTheEndItStandsNearer) {

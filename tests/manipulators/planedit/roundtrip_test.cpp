@@ -10,6 +10,7 @@
 
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <scene/StartCodec.h>
+#include <scene/StreetNameCodec.h>
 #include <scene/Kvo1MakeClass.h>
 
 #include "marks/MarkFiles.h"
@@ -176,15 +177,16 @@ TEST_F(PlanRoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
   EXPECT_EQ(idn[1].signY, t.idn[1].y_1);
   EXPECT_EQ(idn[1].noSign, 1);
 
-  kvo1make::SnameFile names;
-  ASSERT_EQ(kvo1make::parseSnameFile(makeStnmFile(t), names), kvo1make::SnameRead::Whole);
+  const auto parsedNames = kvo1make::parseStreetNameFile(makeStnmFile(t), t.l_st);
+  ASSERT_TRUE(parsedNames.ok()) << parsedNames.refusal.box << parsedNames.refusal.detail;
+  const kvo1make::StreetNameFile& names = parsedNames.file;
   EXPECT_EQ(names.chars, t.stnm.substr(0, static_cast<std::size_t>(t.max_stnm + 1)));
-  ASSERT_EQ(names.gantries.size(), 1u);
-  EXPECT_EQ(names.gantries[0].b0, t.pts[0].brev);
-  EXPECT_EQ(names.gantries[0].nt[2], t.pts[0].nt3);
-  ASSERT_EQ(names.plates.size(), 1u);
-  EXPECT_EQ(names.plates[0].b0, t.nts[0].mod);
-  EXPECT_EQ(names.plates[0].flags[6], t.nts[0].br);
+  ASSERT_EQ(names.overhead.size(), 1u);
+  EXPECT_EQ(names.overhead[0].lead, t.pts[0].brev);
+  EXPECT_EQ(names.overhead[0].nt[2], t.pts[0].nt3);
+  ASSERT_EQ(names.standing.size(), 1u);
+  EXPECT_EQ(names.standing[0].lead, t.nts[0].mod);
+  EXPECT_EQ(names.standing[0].flags[6], t.nts[0].br);
 
   compactObjects(t);
   const std::string nob = makeNobFile(t);

@@ -176,8 +176,9 @@ TEST_F(ReadersTest, CountsLargerThanTheFileAreRefused) {
   bytes[14] = bytes[15] = 0;
   EXPECT_EQ(readSname(bytes, 3, &msg), 1);
   EXPECT_NE(msg.find("message 41"), std::string::npos);
-  EXPECT_EQ(plSnameTables().l_stn, 2);  // what was read before stays
-  EXPECT_EQ(plSnameTables().l_stnm, 17);
+  // A file cut short is refused whole: nothing read before the cut stays.
+  EXPECT_EQ(plSnameTables().l_stn, -1);
+  EXPECT_EQ(plSnameTables().l_stnm, -1);
   EXPECT_EQ(plSnameTables().l_pts, -1);
   EXPECT_TRUE(plSnameTables().pts.empty());
 }

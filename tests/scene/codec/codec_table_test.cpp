@@ -17,8 +17,10 @@
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanCars.h>
+#include <manipulators/PlanSceneFiles.h>
 #include <scene/BuildingCodec.h>
 #include <scene/StartCodec.h>
+#include <scene/StreetNameCodec.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 #include <scene/TaggedFile.h>
@@ -273,3 +275,77 @@ TEST(StartCodec, RoundTripKeepsEveryRecordAsItWas) {
 }
 
 }  // namespace
+
+// ---- street names (".kvo5") ------------------------------------------------
+
+class StreetNameCodecTable : public ObjectsTest {
+ protected:
+  static constexpr int kSegments = 2;
+  static std::string file(int segments) {
+    kvo1make::StreetNameFile f;
+    f.chars = "MiraLenina";
+    f.ends = {3, 9};
+    f.second = {-1, -1};
+    kvo1make::StreetNamePlate plate;
+    plate.lead = 1;
+    plate.segment = 1;
+    f.overhead = {plate};
+    f.standing = {plate, plate};
+    for (int i = 0; i < segments; ++i) {
+      f.segmentStreet.push_back(static_cast<std::int16_t>(i % 2));
+      f.firstLabels.push_back({1, 2, 3, 4});
+      f.secondLabels.push_back({5, 6, 7, 8});
+    }
+    return kvo1make::encodeStreetNameFile(f);
+  }
+  // The street network's reader: its refusal and the names it holds.
+  static Refusal network(const std::string& bytes, std::size_t& read) {
+    PlSnameTables t;
+    int box = 0;
+    std::string why;
+    plParseSname(bytes, kSegments, t, box, &why);
+    read = t.stn2.size();
+    return {box, why.empty() ? "" : " (" + why + ")"};
+  }
+  // The plan editor: its refusal and the names its table holds.
+  Refusal editor(const std::string& bytes, std::size_t& read) {
+    put("Scene000.kvo5", bytes);
+    Boxes boxes;
+    auto t = std::make_unique<planedit::PlanTables>();
+    t->fileSegments = kSegments;
+    planedit::PLreadStnm(*t, 1, path("Scene000.kvo5"));
+    read = static_cast<std::size_t>(t->l_stn + 1);
+    return boxes.refusal("Scene000.kvo5");
+  }
+};
+
+TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
+  const std::string good = file(kSegments);
+  const std::size_t plates = 20 + 2 * 2 + 10;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int box;
+    std::size_t names;
+  } cases[] = {
+      {"good", good, 0, 2},
+      {"without second labels", good.substr(0, good.size() - 16 * kSegments), 0, 2},
+      {"short head", good.substr(0, 12), 41, 0},
+      {"no tag", good.substr(0, 3), 41, 0},
+      {"cut record", good.substr(0, plates + 32 + 10), 41, 0},
+      {"foreign tag", withI32(good, 0, 42), 7, 0},
+      {"count beyond the tables", withI32(good, 4, 1000), 41, 0},
+      {"misfit to the network", file(kSegments + 1), 41, 0},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = kvo1make::parseStreetNameFile(c.bytes, kSegments);
+    EXPECT_EQ(parsed.refusal.box, c.box) << c.what;
+    EXPECT_EQ(parsed.file.ends.size(), c.names) << c.what;
+    if (c.box == 0) EXPECT_EQ(kvo1make::encodeStreetNameFile(parsed.file), c.bytes) << c.what;
+    std::size_t networkRead = 0, editorRead = 0;
+    EXPECT_EQ(network(c.bytes, networkRead), parsed.refusal) << c.what;
+    EXPECT_EQ(networkRead, c.names) << c.what;
+    EXPECT_EQ(editor(c.bytes, editorRead), parsed.refusal) << c.what;
+    EXPECT_EQ(editorRead, c.names) << c.what;
+  }
+}

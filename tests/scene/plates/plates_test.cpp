@@ -255,6 +255,8 @@ TEST_F(PlatesTest, RefusedAndShortFilesLeaveTheGroupNotDone) {
   n.overhead = {record(1, 50, 0, 1, {}, 0), record(1, 60, 0, 2, {}, 1)};
   n.standalone = {record(1, 10, 5, 1, {}, 0), record(1, 20, 5, 2, {}, 1)};
   const std::string good = scenegen::snameFile(n, 2);
+  scenegen::StreetNames none = n;
+  none.names.clear();
   const std::size_t names = 20 + 2 * 2 + 10, gantries = names + 64;
   auto withI32 = [&](std::size_t at, std::int32_t v) {
     std::string b = good;
@@ -271,11 +273,13 @@ TEST_F(PlatesTest, RefusedAndShortFilesLeaveTheGroupNotDone) {
       {"no tag", good.substr(0, 3), "message 41: .*Scene000.kvo5", 0},
       {"foreign tag", withI32(0, 1234567), "message 7: ", 0},
       {"short header", good.substr(0, 12), "message 41: .*Scene000.kvo5", 0},
-      {"no names", withI32(4, -1), nullptr, 0},
+      {"no names", scenegen::snameFile(none, 2), nullptr, 0},
+      {"name count short of the file", withI32(4, -1), "message 41: .*Scene000.kvo5 \\(its lists", 0},
       {"name count past the file", withI32(4, 100000), "message 41: .*Scene000.kvo5", 0},
       {"character count past the file", withI32(8, 0x7fffffff), "message 41: .*Scene000.kvo5", 0},
-      {"short gantry table", good.substr(0, names + 40), "message 41: .*Scene000.kvo5", 1},
-      {"short plate table", good.substr(0, gantries + 40), "message 41: .*Scene000.kvo5", 3},
+      // A file cut short is refused whole: nothing is built from its part.
+      {"short gantry table", good.substr(0, names + 40), "message 41: .*Scene000.kvo5", 0},
+      {"short plate table", good.substr(0, gantries + 40), "message 41: .*Scene000.kvo5", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
