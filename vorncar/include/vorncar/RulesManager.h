@@ -31,6 +31,9 @@ class RulesManager : public osg::Referenced {
   static constexpr std::int32_t kNumRules = 46;
   // Said when the exam-mode penalty maximum is reached.
   static constexpr std::int32_t kMaxPenaltyRule = 1;
+  // The words of rule id's spoken message, as the table holds them; "" for
+  // an id outside the table. (The demo's recorded speech says these words.)
+  static const char* ruleMessage(std::int32_t id);
 
   RulesManager();
   // Copies share the context, the checkers and the current message.

@@ -67,6 +67,10 @@ const Row kRows[RulesManager::kNumRules] = {
 
 }  // namespace
 
+const char* RulesManager::ruleMessage(std::int32_t id) {
+  return id >= 0 && id < kNumRules ? kRows[id].message : "";
+}
+
 void RulesManager::initRules() {
   rules.clear();
   for (const Row& row : kRows) {
