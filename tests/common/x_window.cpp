@@ -1,9 +1,11 @@
 #include "x_window.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -89,6 +91,18 @@ PrivateDisplay::~PrivateDisplay() {
   killChild(pid_);
 }
 
+namespace {
+
+// A server's lock whose process still runs. A killed server leaves its
+// lock behind; a new server takes such a number over.
+bool heldLock(const std::string& path) {
+  if (!kvo::fileExists(path)) return false;
+  const long pid = std::atol(kvotest::readText(path).c_str());
+  return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
 bool PrivateDisplay::start(const std::string& size) {
   if (!onPath("Xvfb") || !onPath("xdpyinfo")) return false;
   const char* display = std::getenv("DISPLAY");
@@ -98,7 +112,7 @@ bool PrivateDisplay::start(const std::string& size) {
   // not take it ends at once; the next is tried.
   const int first = 200 + static_cast<int>(::getpid() % 400);
   for (int n = first; n < first + 40; ++n) {
-    if (kvo::fileExists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+    if (heldLock("/tmp/.X" + std::to_string(n) + "-lock")) continue;
     const std::string name = ":" + std::to_string(n);
     kvo::ProcessOptions quiet;
     quiet.stdoutToNull = true;
