@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that files and streams are read and written through the bytes
-# layer (kvo::ByteReader, kvo::ByteWriter, kvo::LineReader): no raw
-# memcpy(&...) or memcpy(p, &...), no fread( into a value or a buffer, no
-# bytes put together by hand (p[1] << 8), no fgets(, getline( or fscanf( in
-# the product's sources outside outside/bytes and outside/platform. A place
+# layer (kvo::ByteReader, kvo::ByteWriter, kvo::LineReader): no value
+# copied to or from a buffer by address, no raw stream read into a value or
+# a buffer, no bytes shifted into place by hand, no C line or formatted
+# reads in the product's sources outside outside/bytes and
+# outside/platform. The pattern below spells each form out. A place
 # where a library call needs one is in the allow-list below, with its reason.
 # Usage: check-readers.sh [source root]; exit 1 and one line per site when
 # there is one.
@@ -22,8 +23,8 @@ allowed=(
   "tools/installer/trainer_password.cpp:getline("
 )
 
-# A value copied in or out of bytes (memcpy(&v, p..., memcpy(p, &v...), a
-# raw read of a stream, a byte of a buffer shifted into place, a line or
+# A value copied in or out of bytes by address (either argument), a raw
+# read of a stream, a byte of a buffer shifted into place, a line or
 # formatted read.
 pattern='memcpy[[:space:]]*\([[:space:]]*&|memcpy[[:space:]]*\([^,;]*,[[:space:]]*&|\bfread[[:space:]]*\('
 pattern+='|\][[:space:]]*\)*[[:space:]]*<<[[:space:]]*(8|16|24|32|40|48|56)\b'
