@@ -36,6 +36,15 @@ DrwRead drwReadFile(const std::string& name, std::string& bytes) {
   return fault == kvo::ReadFault::Missing ? DrwRead::Missing : DrwRead::Refused;
 }
 
+// A dialog's answer file; a missing one is a cancel, one that cannot be
+// read shows message 5.
+bool readAnswer(const std::string& answerFile, std::string& text) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFile(kvo::nativePath(answerFile), text, kvo::kTextFileLimit, &fault)) return true;
+  if (fault != kvo::ReadFault::Missing) drwBox(5, answerFile);
+  return false;
+}
+
 // The editor's record and the codec's line hold the same fields under other
 // names: f(record field, line field) for each field the file keeps.
 template <class Record, class Line, class F>
@@ -93,11 +102,7 @@ std::vector<DrawnLineRecord> decodeDrawnLines(bool ld2, const std::string& bytes
 
 bool znReadKwb14Result(DrawnLineState& s, const std::string& answerFile) {
   std::string text;
-  kvo::ReadFault fault = kvo::ReadFault::None;
-  if (!kvo::readFile(kvo::nativePath(answerFile), text, kvo::kTextFileLimit, &fault)) {
-    if (fault != kvo::ReadFault::Missing) drwBox(5, answerFile);
-    return false;
-  }
+  if (!readAnswer(answerFile, text)) return false;
   kvo::LineReader lines(text);
   std::string line;
   if (!lines.next(10, line)) {
@@ -117,11 +122,7 @@ bool znReadKwb14Result(DrawnLineState& s, const std::string& answerFile) {
 bool znReadKwb16Result(short* kind, short* par1, short* par2, short* par3, short* par4, short* par5,
                        const std::string& answerFile) {
   std::string text;
-  kvo::ReadFault fault = kvo::ReadFault::None;
-  if (!kvo::readFile(kvo::nativePath(answerFile), text, kvo::kTextFileLimit, &fault)) {
-    if (fault != kvo::ReadFault::Missing) drwBox(5, answerFile);
-    return false;
-  }
+  if (!readAnswer(answerFile, text)) return false;
   kvo::LineReader lines(text);
   short values[6] = {};
   for (int i = 0; i < 6; ++i) {
