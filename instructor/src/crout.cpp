@@ -33,6 +33,20 @@ QCheckBox* makeCheck(QWidget* parent, int id, const char* text) {
   return c;
 }
 
+// A titled frame whose check boxes stand in a column.
+QGroupBox* makeCheckGroup(QWidget* parent, int id, const char* title) {
+  auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+  g->setObjectName(QString::number(id));
+  new QVBoxLayout(g);
+  return g;
+}
+
+QCheckBox* addCheck(QGroupBox* group, int id, const char* text) {
+  QCheckBox* c = makeCheck(group, id, text);
+  group->layout()->addWidget(c);
+  return c;
+}
+
 }  // namespace
 
 crout::crout(const std::string& workDir, QWidget* parent) : QDialog(parent), wf_(workDir) {
@@ -43,22 +57,14 @@ crout::crout(const std::string& workDir, QWidget* parent) : QDialog(parent), wf_
   outer->setContentsMargins(12, 14, 12, 12);
   outer->setSpacing(16);
 
-  auto* navGroup = new QGroupBox(QString::fromUtf8(text::kRouteNavigatorGroup), this);
-  navGroup->setObjectName("1016");
-  auto* navLayout = new QVBoxLayout(navGroup);
-  navigator_ = makeCheck(navGroup, 1017, text::kRouteUseNavigator);
-  routeOnNavigator_ = makeCheck(navGroup, 1018, text::kRouteShowOnNavigator);
-  navLayout->addWidget(navigator_);
-  navLayout->addWidget(routeOnNavigator_);
+  QGroupBox* navGroup = makeCheckGroup(this, 1016, text::kRouteNavigatorGroup);
+  navigator_ = addCheck(navGroup, 1017, text::kRouteUseNavigator);
+  routeOnNavigator_ = addCheck(navGroup, 1018, text::kRouteShowOnNavigator);
   outer->addWidget(navGroup);
 
-  auto* listGroup = new QGroupBox(QString::fromUtf8(text::kRouteListGroup), this);
-  listGroup->setObjectName("1022");
-  auto* listLayout = new QVBoxLayout(listGroup);
-  list_ = makeCheck(listGroup, 1019, text::kRouteUseList);
-  highlight_ = makeCheck(listGroup, 1020, text::kRouteHighlight);
-  listLayout->addWidget(list_);
-  listLayout->addWidget(highlight_);
+  QGroupBox* listGroup = makeCheckGroup(this, 1022, text::kRouteListGroup);
+  list_ = addCheck(listGroup, 1019, text::kRouteUseList);
+  highlight_ = addCheck(listGroup, 1020, text::kRouteHighlight);
   outer->addWidget(listGroup);
 
   auto* buttons = new QHBoxLayout;

@@ -50,9 +50,7 @@ class ImportTest : public ::testing::Test {
     kvotest::ensureQtApp("offscreen");
     setenv("TZ", "UTC", 1);
     tzset();
-    setenv("KVO_DRIVE_D", (tmp / "drive_d").c_str(), 1);
-    setenv("KVO_DRIVE_C", (tmp / "drive_c").c_str(), 1);
-    kvo::resetPathRoots();
+    kvotest::useDriveRoots(tmp.path());
     tkr::resetUiHooks();
     tkr::uiHooks().showBox = [this](QWidget*, const tkr::Box& b) {
       boxes.push_back(b.text.toStdString());
@@ -68,9 +66,7 @@ class ImportTest : public ::testing::Test {
   }
   void TearDown() override {
     tkr::resetUiHooks();
-    unsetenv("KVO_DRIVE_D");
-    unsetenv("KVO_DRIVE_C");
-    kvo::resetPathRoots();
+    kvotest::dropDriveRoots();
   }
 
   std::string journal() const { return tkr::journalPath('D'); }

@@ -51,9 +51,7 @@ class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kvotest::ensureQtApp("offscreen");
-    setenv("KVO_DRIVE_D", (tmp / "drive_d").c_str(), 1);
-    setenv("KVO_DRIVE_C", (tmp / "drive_c").c_str(), 1);
-    kvo::resetPathRoots();
+    kvotest::useDriveRoots(tmp.path());
     tkr::resetUiHooks();
     tkr::uiHooks().showBox = [this](QWidget*, const tkr::Box& b) {
       boxes.push_back(b.text.toStdString());
@@ -68,9 +66,7 @@ class DialogTest : public ::testing::Test {
   }
   void TearDown() override {
     tkr::resetUiHooks();
-    unsetenv("KVO_DRIVE_D");
-    unsetenv("KVO_DRIVE_C");
-    kvo::resetPathRoots();
+    kvotest::dropDriveRoots();
   }
 
   std::string dir() const { return tmp.path(); }

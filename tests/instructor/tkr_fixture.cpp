@@ -29,6 +29,18 @@ void ensureQtApp(const char* platform) {
   new QApplication(argc, argv);
 }
 
+void useDriveRoots(const std::string& folder) {
+  ::setenv("KVO_DRIVE_D", (folder + "/drive_d").c_str(), 1);
+  ::setenv("KVO_DRIVE_C", (folder + "/drive_c").c_str(), 1);
+  kvo::resetPathRoots();
+}
+
+void dropDriveRoots() {
+  ::unsetenv("KVO_DRIVE_D");
+  ::unsetenv("KVO_DRIVE_C");
+  kvo::resetPathRoots();
+}
+
 void chooseRows(QDialog& d, std::initializer_list<std::pair<int, int>> rows) {
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -43,9 +55,7 @@ void chooseRows(QDialog& d, std::initializer_list<std::pair<int, int>> rows) {
 
 void Tkr05Test::SetUp() {
   ensureQtApp("offscreen");
-  ::setenv("KVO_DRIVE_D", (dir_ / "drive_d").c_str(), 1);
-  ::setenv("KVO_DRIVE_C", (dir_ / "drive_c").c_str(), 1);
-  kvo::resetPathRoots();
+  useDriveRoots(dir_.path());
   tkr::resetProgramState();
   tkr::resetUiHooks();
   tkr::UiHooks& h = tkr::uiHooks();
@@ -63,9 +73,7 @@ void Tkr05Test::SetUp() {
 
 void Tkr05Test::TearDown() {
   tkr::resetUiHooks();
-  ::unsetenv("KVO_DRIVE_D");
-  ::unsetenv("KVO_DRIVE_C");
-  kvo::resetPathRoots();
+  dropDriveRoots();
 }
 
 void Tkr05Test::put(const std::string& name, const std::string& text) const {
@@ -88,9 +96,7 @@ void DemoSession::startSession(const std::string& programDir) {
   kvotest::dropTerrain(demo_);
   // The panel, the simulator and the journal share the installation's roots.
   ::setenv("KVO_HOME", demo_.c_str(), 1);
-  ::setenv("KVO_DRIVE_D", (demo_ + "/drive_d").c_str(), 1);
-  ::setenv("KVO_DRIVE_C", (demo_ + "/drive_c").c_str(), 1);
-  kvo::resetPathRoots();
+  useDriveRoots(demo_);
 }
 
 void DemoSession::TearDown() {

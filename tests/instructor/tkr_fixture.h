@@ -26,6 +26,11 @@ namespace kvotest {
 // Creates the application on the given platform unless one exists.
 void ensureQtApp(const char* platform);
 
+// Points the drive roots D: and C: at "drive_d" and "drive_c" in folder.
+void useDriveRoots(const std::string& folder);
+// The drive roots back to the process's own.
+void dropDriveRoots();
+
 // Shows a settings dialog, clicks rows of its lists (list id, row) as the
 // instructor does, then its OK.
 void chooseRows(QDialog& d, std::initializer_list<std::pair<int, int>> rows);

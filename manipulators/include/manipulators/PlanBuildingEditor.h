@@ -167,7 +167,14 @@ class BuildingEditor {
   void removePivotLine(Context& c);
   void prompt(Context& c, const char* text);
   void band(Context& c, bool on);
+  // The rubber band from the selected building's centre.
+  void bandFromCentre(Context& c);
   void beginMove(Context& c, const char* promptText);
+  // Drops a step that waits for its click: no band, the prompt back to
+  // text. False when the step was not waiting.
+  bool dropPending(Context& c, bool& pending, const char* text);
+  // Empties the table that hideAll left hidden, and the selection with it.
+  void emptyHiddenTable(Context& c);
   void takeUndo(const BuildingEntry& e);
   void turnCur(Context& c, double d);
   void resetSelection();

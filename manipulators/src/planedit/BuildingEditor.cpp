@@ -127,6 +127,13 @@ void BuildingEditor::clearBuildings(Context& c) {
   bldPickEnabled = false;
 }
 
+void BuildingEditor::emptyHiddenTable(Context& c) {
+  clearBuildings(c);
+  bldSelected = false;
+  bldCur = -1;
+  bldClearPending = false;
+}
+
 void BuildingEditor::keyF6(Context& c) {
   if (bldSelected) {
     if (bldCopyPending && validCur(c) && bldCopySource >= 0 && bldCopySource <= c.t.l_bld) {
@@ -159,12 +166,7 @@ void BuildingEditor::keyF6(Context& c) {
       c.hud->clearText("bld_ed_mode");
       c.hud->clearText("bld_ed_find");
     }
-    if (bldClearPending) {
-      clearBuildings(c);
-      bldSelected = false;
-      bldCur = -1;
-      bldClearPending = false;
-    }
+    if (bldClearPending) emptyHiddenTable(c);
     return;
   }
   bldMode = true;
@@ -174,10 +176,7 @@ void BuildingEditor::keyF6(Context& c) {
 
 void BuildingEditor::select(Context& c, double x, double y) {
   if (bldClearPending) {
-    clearBuildings(c);
-    bldSelected = false;
-    bldCur = -1;
-    bldClearPending = false;
+    emptyHiddenTable(c);
     return;
   }
   const int found = plNearestBuilding(c.t, x, y);
@@ -190,12 +189,7 @@ void BuildingEditor::select(Context& c, double x, double y) {
 }
 
 void BuildingEditor::openLibrary(Context& c) {
-  if (bldClearPending) {
-    clearBuildings(c);
-    bldSelected = false;
-    bldCur = -1;
-    bldClearPending = false;
-  }
+  if (bldClearPending) emptyHiddenTable(c);
   std::string path = kvo::nativePath(kLibrary);
   std::string head;
   if (!kvo::readFileHead(path, head, 1)) {
@@ -252,15 +246,19 @@ void BuildingEditor::place(Context& c, bool hit, double x, double y) {
   bldSelected = true;
 }
 
-void BuildingEditor::beginMove(Context& c, const char* promptText) {
-  prompt(c, promptText);
-  bldMovePending = true;
+void BuildingEditor::bandFromCentre(Context& c) {
   const BuildingEntry& e = c.t.bld[bldCur];
   bldOriginX = (e.xb + e.xe) / 2.0;
   bldOriginY = (e.yb + e.ye) / 2.0;
   c.bandX = bldOriginX;
   c.bandY = bldOriginY;
   band(c, true);
+}
+
+void BuildingEditor::beginMove(Context& c, const char* promptText) {
+  prompt(c, promptText);
+  bldMovePending = true;
+  bandFromCentre(c);
 }
 
 void BuildingEditor::startMove(Context& c) {
@@ -295,12 +293,7 @@ void BuildingEditor::startRotation(Context& c) {
   prompt(c, kPromptFirst);
   bldRotatePending = true;
   bldPivotSet = false;
-  const BuildingEntry& e = c.t.bld[bldCur];
-  bldOriginX = (e.xb + e.xe) / 2.0;
-  bldOriginY = (e.yb + e.ye) / 2.0;
-  c.bandX = bldOriginX;
-  c.bandY = bldOriginY;
-  band(c, true);
+  bandFromCentre(c);
 }
 
 void BuildingEditor::rotationClick(Context& c, double x, double y) {
@@ -401,6 +394,14 @@ bool BuildingEditor::hideAll(Context& c) {
   return hidden;
 }
 
+bool BuildingEditor::dropPending(Context& c, bool& pending, const char* text) {
+  if (!pending) return false;
+  band(c, false);
+  prompt(c, text);
+  pending = false;
+  return true;
+}
+
 void BuildingEditor::undo(Context& c) {
   if (bldCopyPending) {
     if (!validCur(c) || !PLdelOneBldHud(c.planGroup, bldCur)) return;
@@ -419,18 +420,7 @@ void BuildingEditor::undo(Context& c) {
     }
     return;
   }
-  if (bldPlacePending) {
-    band(c, false);
-    prompt(c, kPromptIdle);
-    bldPlacePending = false;
-    return;
-  }
-  if (bldMovePending) {
-    band(c, false);
-    prompt(c, kPromptSelected);
-    bldMovePending = false;
-    return;
-  }
+  if (dropPending(c, bldPlacePending, kPromptIdle) || dropPending(c, bldMovePending, kPromptSelected)) return;
   if ((bldLastAction == 3 || bldLastAction == 4) && validCur(c) && PLdelOneBldHud(c.planGroup, bldCur)) {
     removeMarker(c);
     BuildingEntry& e = c.t.bld[bldCur];
@@ -445,12 +435,7 @@ void BuildingEditor::undo(Context& c) {
     bldLastAction = 0;
     return;
   }
-  if (bldRotatePending) {
-    band(c, false);
-    prompt(c, kPromptSelected);
-    bldRotatePending = false;
-    return;
-  }
+  if (dropPending(c, bldRotatePending, kPromptSelected)) return;
   if (bldPivotSet) {
     prompt(c, kPromptSelected);
     removePivotLine(c);

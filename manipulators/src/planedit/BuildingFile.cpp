@@ -39,6 +39,19 @@ const char* const kMarkerPrefix = "<>";
 
 bool knownStop(int tip) { return tip == 1 || tip == 2 || tip == 3 || tip == 4 || tip == 20; }
 
+// The editor's stop and the file's record hold the same fields; the kind is
+// signed in one and unsigned in the other.
+template <class From, class To>
+void copyStop(const From& from, To& to) {
+  to.tip = static_cast<decltype(to.tip)>(from.tip);
+  to.dbl = from.dbl;
+  to.nst = from.nst;
+  to.x1 = from.x1;
+  to.y1 = from.y1;
+  to.x2 = from.x2;
+  to.y2 = from.y2;
+}
+
 std::string markerName(int k) { return kMarkerPrefix + std::to_string(k); }
 
 void addLine(osg::Geode* g, double ax, double ay, double bx, double by, const osg::Vec4& colour) {
@@ -221,13 +234,7 @@ int znReadTAS(PlanTables& t) {
   for (std::size_t k = 0; k < read.size(); ++k) {
     const kvo1make::TasRecord& r = p.records[k];
     StopEntry& s = read[k];
-    s.tip = static_cast<std::int8_t>(r.tip);
-    s.dbl = r.dbl;
-    s.nst = r.nst;
-    s.x1 = r.x1;
-    s.y1 = r.y1;
-    s.x2 = r.x2;
-    s.y2 = r.y2;
+    copyStop(r, s);
     // A kind the writer could not give its code, or a stop off the network.
     if (!knownStop(s.tip) || s.nst < 1 || s.nst > t.l_st)
       return refuseFile(7, "Scene000.tas (stop " + std::to_string(k) + ")");
@@ -245,13 +252,7 @@ std::string makeTasFile(const PlanTables& t) {
     const StopEntry& s = t.tas[k];
     if (s.tip == kDeleted) continue;
     kvo1make::TasRecord r;
-    r.tip = static_cast<std::uint8_t>(s.tip);
-    r.dbl = s.dbl;
-    r.nst = s.nst;
-    r.x1 = s.x1;
-    r.y1 = s.y1;
-    r.x2 = s.x2;
-    r.y2 = s.y2;
+    copyStop(s, r);
     records.push_back(r);
   }
   return kvo1make::encodeTas(records);

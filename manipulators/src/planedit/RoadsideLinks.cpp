@@ -111,6 +111,15 @@ struct BbiLayout {
     if (r == BbiPut::Full) full = true;
   }
 
+  // The link of class cls to end kon of building j, which takes the
+  // linking side `mine`.
+  void link(std::uint8_t cls, int j, int kon, BbiPt f, std::uint8_t& mine) {
+    t.abbid = cls;
+    put(plPutDopBbi(t, parm, j, kon, f.x, f.y));
+    mine = 1;
+    bbiMarkSide(z[j], kon);
+  }
+
   // The link of side `side` of building i (far corner f) across the end of
   // its segment st, when that end continues into one segment (class 1) or
   // meets a junction of two or three others (class 2).
@@ -123,10 +132,7 @@ struct BbiLayout {
       const int kon = t.c1st[m] == -st ? 1 : 2;
       const int j = findSmegBld(t, parm, bySegment, i, st, m, kon, 0, f.x, f.y);
       if (j < 0) return;
-      t.abbid = 1;
-      put(plPutDopBbi(t, parm, j, kon, f.x, f.y));
-      mine = 1;
-      bbiMarkSide(z[j], kon);
+      link(1, j, kon, f, mine);
       return;
     }
     if (ref == 0 || ref > t.l_uref || t.uend[ref] - t.ubeg[ref] > 2) return;
@@ -143,10 +149,7 @@ struct BbiLayout {
       }
       const int j = findSmegBld(t, parm, bySegment, i, st, s, kon, other, f.x, f.y);
       if (j < 0) continue;
-      t.abbid = 2;
-      put(plPutDopBbi(t, parm, j, kon, f.x, f.y));
-      mine = 1;
-      bbiMarkSide(z[j], kon);
+      link(2, j, kon, f, mine);
       return;
     }
   }

@@ -18,6 +18,18 @@ bool within(std::int16_t code, std::int16_t lo, std::int16_t hi) {
   return hi == -1 ? code == lo : code >= lo && code <= hi;
 }
 
+// A new pool entry holding code, linked after last (or as the head of an
+// empty chain) and ending the chain on minus the segment.
+void appendCode(PlanTables& t, int seg, int last, std::int16_t code) {
+  const int n = ++t.l_stip;
+  t.stip[n] = code;
+  t.wtip[n] = static_cast<std::int16_t>(-seg);
+  if (last < 0)
+    t.t4st[seg] = static_cast<std::int16_t>(n);
+  else
+    t.wtip[last] = static_cast<std::int16_t>(n);
+}
+
 }  // namespace
 
 std::int16_t znFindStreetCode(const PlanTables& t, int seg, std::int16_t lo, std::int16_t hi) {
@@ -69,13 +81,7 @@ bool znAddStreetCode(PlanTables& t, int seg, std::int16_t code) {
     TukSysClass::tukBox(55, 0, 1, "znman04-ZNputDopW4: l_qws>=LUZEL");
     return false;
   }
-  const int n = ++t.l_stip;
-  t.stip[n] = code;
-  t.wtip[n] = static_cast<std::int16_t>(-seg);
-  if (last < 0)
-    t.t4st[seg] = static_cast<std::int16_t>(n);
-  else
-    t.wtip[last] = static_cast<std::int16_t>(n);
+  appendCode(t, seg, last, code);
   return true;
 }
 
@@ -126,13 +132,7 @@ bool znFillStreetCode(PlanTables& t, int seg, std::int16_t code) {
     TukSysClass::tukBox0("znman01 (v_fill_qw5s) ERROR: l_qws exceeds LUZEL");
     return false;
   }
-  const int n = ++t.l_stip;
-  t.stip[n] = code;
-  t.wtip[n] = static_cast<std::int16_t>(-seg);
-  if (last < 0)
-    t.t4st[seg] = static_cast<std::int16_t>(n);
-  else
-    t.wtip[last] = static_cast<std::int16_t>(n);
+  appendCode(t, seg, last, code);
   return true;
 }
 

@@ -36,6 +36,33 @@ DrwRead drwReadFile(const std::string& name, std::string& bytes) {
   return fault == kvo::ReadFault::Missing ? DrwRead::Missing : DrwRead::Refused;
 }
 
+// A dialog's answer file; a missing one is a cancel, one that cannot be
+// read shows message 5.
+bool readAnswer(const std::string& answerFile, std::string& text) {
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (kvo::readFile(kvo::nativePath(answerFile), text, kvo::kTextFileLimit, &fault)) return true;
+  if (fault != kvo::ReadFault::Missing) drwBox(5, answerFile);
+  return false;
+}
+
+// The editor's record and the codec's line hold the same fields under other
+// names: f(record field, line field) for each field the file keeps.
+template <class Record, class Line, class F>
+void eachField(bool ld2, Record& r, Line& l, F f) {
+  f(r.kind, l.type);
+  if (ld2) {
+    f(r.par1, l.a);
+    f(r.par2, l.b);
+    f(r.par3, l.c);
+    f(r.par4, l.d);
+    f(r.par5, l.e);
+  }
+  f(r.x1, l.x1);
+  f(r.y1, l.y1);
+  f(r.x2, l.x2);
+  f(r.y2, l.y2);
+}
+
 // A line across the segment direction (nx, ny) through (x, y).
 void addCross(osg::Group* group, int colour, double width, double x, double y, double nx, double ny) {
   group->addChild(znMakeLineGeode(colour, width, x + nx, y + ny, x - nx, y - ny).get());
@@ -59,18 +86,7 @@ std::string drawnLineFile(int file) {
 
 std::string encodeDrawnLine(bool ld2, const DrawnLineRecord& r) {
   kvo1make::DrawnLine l;
-  l.type = r.kind;
-  if (ld2) {
-    l.a = r.par1;
-    l.b = r.par2;
-    l.c = r.par3;
-    l.d = r.par4;
-    l.e = r.par5;
-  }
-  l.x1 = r.x1;
-  l.y1 = r.y1;
-  l.x2 = r.x2;
-  l.y2 = r.y2;
+  eachField(ld2, r, l, [](const auto& from, auto& to) { to = from; });
   return kvo1make::encodeDrawnLines({l}, ld2);
 }
 
@@ -78,18 +94,7 @@ std::vector<DrawnLineRecord> decodeDrawnLines(bool ld2, const std::string& bytes
   std::vector<DrawnLineRecord> out;
   for (const kvo1make::DrawnLine& l : kvo1make::parseDrawnLines(bytes, ld2)) {
     DrawnLineRecord r;
-    r.kind = l.type;
-    if (ld2) {
-      r.par1 = l.a;
-      r.par2 = l.b;
-      r.par3 = l.c;
-      r.par4 = l.d;
-      r.par5 = l.e;
-    }
-    r.x1 = l.x1;
-    r.y1 = l.y1;
-    r.x2 = l.x2;
-    r.y2 = l.y2;
+    eachField(ld2, r, l, [](auto& to, const auto& from) { to = from; });
     out.push_back(r);
   }
   return out;
@@ -97,11 +102,7 @@ std::vector<DrawnLineRecord> decodeDrawnLines(bool ld2, const std::string& bytes
 
 bool znReadKwb14Result(DrawnLineState& s, const std::string& answerFile) {
   std::string text;
-  kvo::ReadFault fault = kvo::ReadFault::None;
-  if (!kvo::readFile(kvo::nativePath(answerFile), text, kvo::kTextFileLimit, &fault)) {
-    if (fault != kvo::ReadFault::Missing) drwBox(5, answerFile);
-    return false;
-  }
+  if (!readAnswer(answerFile, text)) return false;
   kvo::LineReader lines(text);
   std::string line;
   if (!lines.next(10, line)) {
@@ -121,11 +122,7 @@ bool znReadKwb14Result(DrawnLineState& s, const std::string& answerFile) {
 bool znReadKwb16Result(short* kind, short* par1, short* par2, short* par3, short* par4, short* par5,
                        const std::string& answerFile) {
   std::string text;
-  kvo::ReadFault fault = kvo::ReadFault::None;
-  if (!kvo::readFile(kvo::nativePath(answerFile), text, kvo::kTextFileLimit, &fault)) {
-    if (fault != kvo::ReadFault::Missing) drwBox(5, answerFile);
-    return false;
-  }
+  if (!readAnswer(answerFile, text)) return false;
   kvo::LineReader lines(text);
   short values[6] = {};
   for (int i = 0; i < 6; ++i) {
@@ -171,16 +168,9 @@ bool znAppendDrawnLine(DrawnLineState& s, osg::Group* root) {
   // of the file, and records appended after it would all be read shifted:
   // the new ones follow the last whole record instead.
   bytes.resize(bytes.size() - bytes.size() % recordSize(ld2));
+  // The encoder leaves the parameters out of an ".ld1" record.
+  DrawnLineRecord r{s.drwKind, s.drwPar1, s.drwPar2, s.drwPar3, s.drwPar4, s.drwPar5};
   for (int i = 1; i <= s.drwCount; ++i) {
-    DrawnLineRecord r;
-    r.kind = s.drwKind;
-    if (ld2) {
-      r.par1 = s.drwPar1;
-      r.par2 = s.drwPar2;
-      r.par3 = s.drwPar3;
-      r.par4 = s.drwPar4;
-      r.par5 = s.drwPar5;
-    }
     r.x1 = s.drwX[i];
     r.y1 = s.drwY[i];
     r.x2 = s.drwX[i + 1];

@@ -80,6 +80,17 @@ osg::MatrixTransform* editKeysTransformChild(osg::Group* g, unsigned i) {
 
 // ---- Delete ---------------------------------------------------------
 
+// After an entry left its table: the table's old marks (the nodes named a
+// and b) give way to those marks() draws from it now, and the mode goes
+// back to mode.
+template <class Marks>
+void editKeysRedrawMarks(SignClickContext& c, const char* a, const char* b, Marks marks, SignMode mode) {
+  signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, a);
+  signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, b);
+  if (osg::ref_ptr<osg::Node> m = marks(); m && c.m.sceneRootGroup) c.m.sceneRootGroup->addChild(m.get());
+  znSetMode(c.m.s, mode);
+}
+
 void editKeysDeleteBillboard(SignClickContext& c) {
   PlanTables& t = c.m.t;
   const int sel = c.w.picks.bbiSelected;
@@ -88,11 +99,7 @@ void editKeysDeleteBillboard(SignClickContext& c) {
     // removing them here would lose every other strip when leaving unsaved.
     t.abbi[sel].g = -1;
   }
-  signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, "bbimark");
-  signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, "bbiclick");
-  if (osg::ref_ptr<osg::Group> marks = signedit::znShowBbi(t); marks && c.m.sceneRootGroup)
-    c.m.sceneRootGroup->addChild(marks.get());
-  znSetMode(c.m.s, SignMode::Billboards);
+  editKeysRedrawMarks(c, "bbimark", "bbiclick", [&t] { return signedit::znShowBbi(t); }, SignMode::Billboards);
 }
 
 void editKeysDeleteStop(SignClickContext& c) {
@@ -100,11 +107,7 @@ void editKeysDeleteStop(SignClickContext& c) {
   signedit::SignHandlerWork& h = c.w.handler;
   signedit::znBlockTAS(t, h.tasSelected);
   h.tasSelected = -1;
-  signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, "tastop_d");
-  signedit::ZNdelAllNodesByName2(c.m.sceneRootGroup, "tastop_n");
-  if (osg::ref_ptr<osg::Node> marks = planedit::znPutAllTASmarks(t); marks && c.m.sceneRootGroup)
-    c.m.sceneRootGroup->addChild(marks.get());
-  znSetMode(c.m.s, SignMode::Stops);
+  editKeysRedrawMarks(c, "tastop_d", "tastop_n", [&t] { return planedit::znPutAllTASmarks(t); }, SignMode::Stops);
 }
 
 void editKeysDeleteKiosks(SignClickContext& c) {

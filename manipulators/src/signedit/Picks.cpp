@@ -42,17 +42,16 @@ void bbiPlace(const PlanTables::BbiEntry& e, double& x, double& y) {
   }
 }
 
-osg::ref_ptr<osg::Node> markModel(const char* file) { return kvo::readNodeFile(kvo::nativePath(file)); }
-
-}  // namespace
-
-int znFindNearestBld(const PlanTables& t, double x, double y, double* cx, double* cy) {
+// The entry nearest (x, y) within the pick distance, the last of equals,
+// with its place in *cx, *cy (0, 0 when none); place(i, x, y) answers false
+// for an entry that is not there.
+template <class Place>
+int nearestPick(int last, double x, double y, double* cx, double* cy, Place place) {
   int found = -1;
   double best = kNoneYet, fx = 0, fy = 0;
-  for (int i = 0; i <= lastBuilding(t); ++i) {
-    const BuildingEntry& e = t.bld[i];
-    if (e.bblk == planedit::kDeleted) continue;
-    const double mx = (static_cast<double>(e.xb) + e.xe) / 2, my = (static_cast<double>(e.yb) + e.ye) / 2;
+  for (int i = 0; i <= last; ++i) {
+    double mx, my;
+    if (!place(i, mx, my)) continue;
     const double d = std::hypot(mx - x, my - y);
     if (d < kPickDistance && d <= best) {
       found = i;
@@ -64,6 +63,20 @@ int znFindNearestBld(const PlanTables& t, double x, double y, double* cx, double
   *cx = fx;
   *cy = fy;
   return found;
+}
+
+osg::ref_ptr<osg::Node> markModel(const char* file) { return kvo::readNodeFile(kvo::nativePath(file)); }
+
+}  // namespace
+
+int znFindNearestBld(const PlanTables& t, double x, double y, double* cx, double* cy) {
+  return nearestPick(lastBuilding(t), x, y, cx, cy, [&t](int i, double& mx, double& my) {
+    const BuildingEntry& e = t.bld[i];
+    if (e.bblk == planedit::kDeleted) return false;
+    mx = (static_cast<double>(e.xb) + e.xe) / 2;
+    my = (static_cast<double>(e.yb) + e.ye) / 2;
+    return true;
+  });
 }
 
 osg::ref_ptr<osg::MatrixTransform> znPutBldMark(const PlanTables& t, const PickState& p, int variant) {
@@ -92,24 +105,12 @@ osg::ref_ptr<osg::MatrixTransform> znPutBldMark(const PlanTables& t, const PickS
 }
 
 int znFindNearestBbi(const PlanTables& t, double x, double y, double* cx, double* cy) {
-  int found = -1;
-  double best = kNoneYet, fx = 0, fy = 0;
-  for (int i = 0; i <= lastBbi(t); ++i) {
+  return nearestPick(lastBbi(t), x, y, cx, cy, [&t](int i, double& mx, double& my) {
     const PlanTables::BbiEntry& e = t.abbi[i];
-    if (e.g == kRemovedBbi) continue;
-    double mx, my;
+    if (e.g == kRemovedBbi) return false;
     bbiPlace(e, mx, my);
-    const double d = std::hypot(mx - x, my - y);
-    if (d < kPickDistance && d <= best) {
-      found = i;
-      best = d;
-      fx = mx;
-      fy = my;
-    }
-  }
-  *cx = fx;
-  *cy = fy;
-  return found;
+    return true;
+  });
 }
 
 osg::ref_ptr<osg::MatrixTransform> znMakeBbiClickMark(const PlanTables& t, const PickState& p) {
