@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <osg/NodeVisitor>
 #include <osg/Shape>
 #include <osg/ShapeDrawable>
 #include <osgDB/WriteFile>
@@ -38,23 +37,8 @@
 namespace handler_test {
 
 using GA = osgGA::GUIEventAdapter;
+using planeviewtest::countNamed;
 using planeviewtest::Event;
-
-// Nodes of a name below a node.
-int countNamed(osg::Node* root, const std::string& name) {
-  struct Counter : osg::NodeVisitor {
-    std::string name;
-    int n = 0;
-    Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Node& node) override {
-      if (node.getName() == name) ++n;
-      traverse(node);
-    }
-  } c;
-  c.name = name;
-  if (root) root->accept(c);
-  return c.n;
-}
 
 // Crossing records of (segment, end) pairs, every flag byte 0.
 std::string crossingBytes(const std::vector<std::pair<int, int>>& ends) {

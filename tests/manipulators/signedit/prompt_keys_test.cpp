@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <osg/MatrixTransform>
-#include <osg/NodeVisitor>
 #include <osg/Switch>
 #include <osgDB/WriteFile>
 #include <osgText/Text>
@@ -45,6 +44,7 @@
 namespace prompt_keys_test {
 
 using GA = osgGA::GUIEventAdapter;
+using planeviewtest::countNamed;
 using planeviewtest::Event;
 
 // The keys and buttons a prompt text names, as it names them.
@@ -99,21 +99,6 @@ std::string promptText(const signedit::SignEditorState& s) {
 
 bool hasAlternative(int mode) { return mode == 3 || mode == 5 || mode == 6; }
 
-int countNamed(osg::Node* root, const std::string& name) {
-  struct Counter : osg::NodeVisitor {
-    std::string name;
-    int n = 0;
-    Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Node& node) override {
-      if (node.getName() == name) ++n;
-      traverse(node);
-    }
-  } c;
-  c.name = name;
-  if (root) root->accept(c);
-  return c.n;
-}
-
 // One promise of a prompt: in mode (with free placement when alt), the
 // named key leaves mode `after`, shows the numbered boxes given (-1 a box
 // without a number) and passes check.
@@ -154,8 +139,7 @@ class PromptKeys : public plantest::PlanTest {
   }
   void TearDown() override {
     library.reset();
-    ::unsetenv("KVO_HOME");
-    kvo::resetPathRoots();
+    objecttest::uninstall();
     ViewPickState::instance().reset();
     PlanTest::TearDown();
   }
@@ -164,9 +148,7 @@ class PromptKeys : public plantest::PlanTest {
   // and a fresh editor over them at home, past its first frame.
   void fresh() {
     library.reset();
-    ::setenv("KVO_HOME", folder.path().c_str(), 1);
-    ::unsetenv("KVO_DRIVE_D");
-    kvo::resetPathRoots();
+    ASSERT_TRUE(objecttest::installIn(folder));
     t = planedit::PlanTables();
     a = addSegment(0, 0, 100, 0);
     b = addSegment(0, 100, 100, 100);

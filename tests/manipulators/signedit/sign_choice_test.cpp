@@ -9,9 +9,6 @@
 
 #include <sys/stat.h>
 
-#include <osg/Geode>
-#include <osg/Geometry>
-#include <osgDB/WriteFile>
 
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/SignNames.h>
@@ -19,6 +16,7 @@
 #include "signs/SignFile.h"
 
 #include "hostile_files.h"
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 
 namespace {
@@ -152,19 +150,6 @@ TEST(SignChoiceHeights, StackedFromTheSavedHeights) {
   EXPECT_NEAR(h.sign[2], h.sign[1] - 0.35 - 0.56 - 0.05, 1e-6);
 }
 
-void signWriteModel(const std::string& path) {
-  osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(0, 0, 0));
-  v->push_back(osg::Vec3(1, 0, 0));
-  v->push_back(osg::Vec3(1, 1, 0));
-  g->setVertexArray(v.get());
-  g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 3));
-  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-  geode->addDrawable(g.get());
-  ASSERT_TRUE(osgDB::writeNodeFile(*geode, path)) << path;
-}
-
 class SignChoiceStep : public PlanTest {
  protected:
   void SetUp() override {
@@ -177,7 +162,7 @@ class SignChoiceStep : public PlanTest {
     s.znSavedSign3Z = 1.8;
     models->addChild(new osg::Group);  // the sign point's marker
     std::filesystem::create_directories(folder / "_kvo_data");
-    for (const char* m : {"zn_stolb", "zn_2_1", "zn_2_31", "zn_3_255", "zn_4_83"}) signWriteModel(folder / (std::string("_kvo_data/") + m + ".ive"));
+    for (const char* m : {"zn_stolb", "zn_2_1", "zn_2_31", "zn_3_255", "zn_4_83"}) objecttest::writeTriangleModel(folder / (std::string("_kvo_data/") + m + ".ive"));
   }
   // The dialog writes the answers given; without them it writes none.
   void answer(const std::string& count, const std::string& signs) {
