@@ -31,6 +31,7 @@
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
+#include "sign_editor_view.h"
 #include "test_util.h"
 #include "things/ThingFiles.h"
 
@@ -59,7 +60,7 @@ bool flagsSet(const kvo1make::CrossingRecord& r) {
   return true;
 }
 
-class Handler : public plantest::PlanTest {
+class Handler : public plantest::PlanTest, protected signtest::EditorView {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -70,39 +71,10 @@ class Handler : public plantest::PlanTest {
     PlanTest::TearDown();
   }
 
-  // The editor view's scene ("models" with the edited scene as child 1,
-  // "huds"), a ground under everything for the surface picks, a view of
-  // 400 x 300 plan units over a 1280 x 960 window, the editor at home.
-  void open(int editExisting = 1) {
-    root = new osg::Group;
-    models = new osg::Switch;
-    models->setName("models");
-    models->addChild(new osg::Group, false);
-    models->addChild(new osg::Group, true);
-    root->addChild(models.get());
-    root->addChild(planeviewtest::makeScene(0, 0, 5000, false).get());
-    huds = new osg::Switch;
-    huds->setName("huds");
-    root->addChild(huds.get());
-    view = planeviewtest::makeView(1280, 960, 400, 300);
-    view->setSceneData(root.get());
-    editor = new KVO_zn_MAN(editExisting);
-    editor->setNode(root.get());
-    editor->home(*planeviewtest::frame(0), *view);
-    view->getCamera()->setViewMatrix(editor->getInverseMatrix());
-  }
   // A frame, taking the first frame's and the first prompt's steps.
   void settle() {
     send(planeviewtest::frame(++time));
     send(planeviewtest::frame(++time));
-  }
-  bool send(const Event& e) { return editor->handle(*e, *view); }
-
-  // Window point of plan point (x, y).
-  osg::Vec2f win(double x, double y) const {
-    const osg::Vec3d& eye = editor->getEye();
-    return osg::Vec2f(static_cast<float>((x - eye.x()) / 400.0 * 640.0 + 640.0),
-                      static_cast<float>((y - eye.y()) / 300.0 * 480.0 + 480.0));
   }
   Event mouseAt(GA::EventType type, osg::Vec2f p, int button = GA::LEFT_MOUSE_BUTTON) {
     Event e = planeviewtest::mouse(type, p.x(), p.y(), ++time);
@@ -125,16 +97,11 @@ class Handler : public plantest::PlanTest {
     l.y1 = y1;
   }
   int mode() const { return editor->state().znMode; }
-
-  osg::ref_ptr<osg::Group> root;
-  osg::ref_ptr<osg::Switch> models, huds;
-  osg::ref_ptr<osgViewer::View> view;
-  osg::ref_ptr<KVO_zn_MAN> editor;
   double time = 0.0;
 };
 
 TEST_F(Handler, DispatchTakesFrameAndResizeBeforeTheHandledTest) {
-  open();
+  openOverGround();
   settle();
   Event push = mouseAt(GA::PUSH, win(0, 0));
   push->setHandled(true);
@@ -174,7 +141,7 @@ TEST_F(Handler, FirstFrameKeepsTheHeightsResetsNamesOfANewSceneAndMarksOnce) {
     t.znak1[0].r = 255;
     t.znak1[0].b = 1;
     t.l_znak1 = 0;
-    open(editExisting);
+    openOverGround(editExisting);
     editor->state().znSignZ = 3.9;
     editor->work().background.halfX = 5.0f;
 
@@ -206,7 +173,7 @@ TEST_F(Handler, FirstFrameKeepsTheHeightsResetsNamesOfANewSceneAndMarksOnce) {
 }
 
 TEST_F(Handler, ThePromptFollowsAFrameAfterAChangeAndModeZeroResets) {
-  open();
+  openOverGround();
   settle();
   editor->state().znMode = 5;
   EXPECT_TRUE(send(planeviewtest::frame(++time)));
@@ -234,7 +201,7 @@ TEST_F(Handler, ThePromptFollowsAFrameAfterAChangeAndModeZeroResets) {
 }
 
 TEST_F(Handler, KeyReleaseClearsTheTwelveMoveKeysOnly) {
-  open();
+  openOverGround();
   struct Case {
     int key;
     KVO_zn_MAN::MoveFlag flag;
@@ -261,7 +228,7 @@ TEST_F(Handler, KeyReleaseClearsTheTwelveMoveKeysOnly) {
 }
 
 TEST_F(Handler, ReleaseAtTheRectangleStartOrWithTheRightButtonCancelsIt) {
-  open();
+  openOverGround();
   settle();
   struct Case {
     bool zoom;
@@ -292,7 +259,7 @@ TEST_F(Handler, ReleaseAtTheRectangleStartOrWithTheRightButtonCancelsIt) {
 }
 
 TEST_F(Handler, AZoomRectangleBelow25OnlyResetsAndALargerOneKeepsTheAspect) {
-  open();
+  openOverGround();
   settle();
   setMode(2);
   editor->setZoomRectangle(true);
@@ -314,7 +281,7 @@ TEST_F(Handler, AZoomRectangleBelow25OnlyResetsAndALargerOneKeepsTheAspect) {
                         {100, 50, 20, -10, 40.f, 30.f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x0);
-    open();
+    openOverGround();
     settle();
     editor->setZoomRectangle(true);
     const osg::Vec3d eyeBefore = editor->getEye();
@@ -388,7 +355,7 @@ TEST_F(Handler, CrossingRectangleFlagsEndsStrictlyInside) {
 TEST_F(Handler, CrossingRectangleRewritesTheSignCrossingFileWhole) {
   addSegment(0, 0, 100, 0);
   addSegment(100, 0, 100, 50);
-  open();
+  openOverGround();
   settle();
   for (const char* source : {"Scene000.x02", "aux_file.x02"}) {
     SCOPED_TRACE(source);
@@ -417,7 +384,7 @@ TEST_F(Handler, CrossingRectangleRewritesTheSignCrossingFileWhole) {
 
 TEST_F(Handler, CrossingRectangleWithoutACrossingFileIsRefused) {
   addSegment(0, 0, 100, 0);
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   setMode(65);
@@ -434,7 +401,7 @@ TEST_F(Handler, CrossingRectangleWithoutACrossingFileIsRefused) {
 }
 
 TEST_F(Handler, FirstClickOfALineAnchorsTheRubberBand) {
-  open();
+  openOverGround();
   settle();
   for (int m : {47, 53, 56, 61, 62, 74, 78, 82, 89, 99}) {
     SCOPED_TRACE(m);
@@ -464,7 +431,7 @@ TEST_F(Handler, FirstClickOfALineAnchorsTheRubberBand) {
 
 TEST_F(Handler, SecondPointCrossingNoStreetGoesBackTo47OrStays) {
   addSegment(0, 0, 100, 0);
-  open();
+  openOverGround();
   settle();
   for (int m : {47, 51, 53, 56, 61, 62, 74, 78, 82, 89}) {
     SCOPED_TRACE(m);
@@ -482,7 +449,7 @@ TEST_F(Handler, SecondPointCrossingNoStreetGoesBackTo47OrStays) {
 TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
   const int seg = addSegment(0, 0, 100, 0);
   t.c2st[seg] = 3;  // a junction at the end
-  open();
+  openOverGround();
   settle();
   struct Case {
     int mode, next;
@@ -526,7 +493,7 @@ TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
 TEST_F(Handler, Modes66And70PutPolesAtTheNearerEnd) {
   const int a = addSegment(0, 0, 100, 0);
   const int b = addSegment(0, 50, 100, 50);
-  open();
+  openOverGround();
   settle();
   signedit::LinePick& l = editor->work().line;
   l.seg = a;
@@ -543,7 +510,7 @@ TEST_F(Handler, Modes66And70PutPolesAtTheNearerEnd) {
 }
 
 TEST_F(Handler, DistanceAndTreeLine) {
-  open();
+  openOverGround();
   settle();
   firstPointAt(99, 0, 0);
   click(30, 40);
@@ -559,7 +526,7 @@ TEST_F(Handler, DistanceAndTreeLine) {
 }
 
 TEST_F(Handler, Mode113WithoutTheMarkersRowReportsAndGoesOn) {
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   const char* names[] = {"v~ZNS00042", "v~TAS00042", "v~TAP00042"};
@@ -581,7 +548,7 @@ TEST_F(Handler, Mode113MovesThePickedSign) {
   t.znak1[0].r = 255;
   t.znak1[0].b = 1;
   t.l_znak1 = 0;
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   ViewPickState::instance().pickedObjectName = "v~ZNS00042";
@@ -597,7 +564,7 @@ TEST_F(Handler, Mode113MovesThePickedSign) {
 }
 
 TEST_F(Handler, PickMarkFollowsTheFreeViewsExchange) {
-  open();
+  openOverGround();
   settle();
   ViewPickState& pick = ViewPickState::instance();
   pick.objectPickEnabled = true;
@@ -622,7 +589,7 @@ TEST_F(Handler, PickMarkFollowsTheFreeViewsExchange) {
 }
 
 TEST_F(Handler, RightButtonCancelsATwoPointSign) {
-  open();
+  openOverGround();
   settle();
   setMode(3);
   editor->state().znSignKind = 2;
@@ -637,7 +604,7 @@ TEST_F(Handler, RouteClicksByMode) {
   const int a = addSegment(0, 0, 100, 0);
   const int b = addSegment(0, 200, 100, 200);
   ASSERT_TRUE(signedit::v_fill_qw5s(t, a, 1003));
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   signedit::RouteState& rs = editor->handlerWork().route;
@@ -674,7 +641,7 @@ TEST_F(Handler, RouteClicksByMode) {
 }
 
 TEST_F(Handler, KioskDeletionAreaTakesThreeClicks) {
-  open();
+  openOverGround();
   settle();
   setMode(34);
   osg::Node* mc = models->getChild(1);
@@ -693,7 +660,7 @@ TEST_F(Handler, KioskDeletionAreaTakesThreeClicks) {
 }
 
 TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
-  open();
+  openOverGround();
   settle();
   for (int m : {91, 95, 101, 104}) {
     SCOPED_TRACE(m);
@@ -713,7 +680,7 @@ TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
 // The drawn line picked by a click in mode 104 is the one Return in mode
 // 105 removes; the others stay.
 TEST_F(Handler, ADrawnLinePickedIn104IsTheOneReturnRemoves) {
-  open();
+  openOverGround();
   settle();
   signedit::DrawnLineState line;
   line.drwKind = 5;
@@ -738,7 +705,7 @@ TEST_F(Handler, ADrawnLinePickedIn104IsTheOneReturnRemoves) {
 }
 
 TEST_F(Handler, RightButtonEndsTheBusLaneMarksAndNoStreetUnmarksTheBuilding) {
-  open();
+  openOverGround();
   settle();
   osg::Group* mc = models->getChild(1)->asGroup();
   osg::ref_ptr<osg::Group> marks = new osg::Group;
@@ -782,7 +749,7 @@ TEST_F(Handler, FirstFrameBuildsAutomaticSignsOnlyForAnEmptySignTable) {
       t.znak1[0].r = 255;
       t.l_znak1 = 0;
     }
-    open();
+    openOverGround();
     send(planeviewtest::frame(++time));
     EXPECT_EQ(0, t.l_znak1);
     EXPECT_EQ(empty ? 1 : 0, countNamed(models->getChild(1), "v~ZNA00000"));
@@ -791,7 +758,7 @@ TEST_F(Handler, FirstFrameBuildsAutomaticSignsOnlyForAnEmptySignTable) {
 }
 
 TEST_F(Handler, FramesDragTheRectangleAndTheRubberBand) {
-  open();
+  openOverGround();
   settle();
   editor->setZoomRectangle(true);
   send(mouseAt(GA::PUSH, {100, 100}));
@@ -815,7 +782,7 @@ TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
   const int a = addSegment(0, 0, 100, 0);
   const int b = addSegment(0, 100, 100, 100);
   ASSERT_TRUE(signedit::v_fill_qw5s(t, b, 910));  // an extra lane
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   osg::Node* mc = models->getChild(1);
@@ -860,7 +827,7 @@ TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
 TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
   objecttest::ObjectLibrary library(folder, 3, "00002_booth.ive");
   library.dialog(objecttest::objectAnswer(3, "00002_booth.ive", 30, 1.5, 0.25, "kept"));
-  open();
+  openOverGround();
   settle();
   const auto press = [&](int key) { return send(planeviewtest::key(GA::KEYDOWN, key, ++time)); };
   const signedit::ObjectPreview& p = editor->work().preview;
