@@ -213,7 +213,9 @@ TEST_F(PlanRoundTrip, WriterEditorReaderWriterIsByteExact) {
   // also through the editor's own step, which queues its action.
   const auto writeAll = [&](bool carStep) {
     ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
-    if (carStep) ASSERT_TRUE(writeCarPositions(t));
+    if (carStep) {
+      ASSERT_TRUE(writeCarPositions(t));
+    }
     ASSERT_TRUE(folder.write("Scene000.kvo0", packCarPositions(t)));
     ASSERT_TRUE(PLwriteBld(t, "Scene000.kvo2"));
     ASSERT_TRUE(PLwriteSvt(t, "Scene000.kvo3"));
