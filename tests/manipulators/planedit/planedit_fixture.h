@@ -25,6 +25,10 @@ struct Queued {
 // names with plates, objects and stops, a few entries deleted.
 void generatedScene(planedit::PlanTables& t);
 
+// A mark model (the editor's unit square) whose geode carries its stem as
+// its name, written as "_kvo_data/<stem>.ive" in the working folder.
+void writeMarkModel(const std::string& stem);
+
 class PlanTest : public ::testing::Test {
  protected:
   void SetUp() override;
