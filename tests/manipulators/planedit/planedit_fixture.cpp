@@ -3,6 +3,7 @@
 #include <osgDB/WriteFile>
 
 #include <cluster/VornCluster.h>
+#include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanGraph.h>
@@ -76,6 +77,13 @@ void writeMarkModel(const std::string& stem) {
   osg::ref_ptr<osg::Geode> model = planedit::getMouseGeode(0, 0, 1, 1);
   model->setName(stem);
   ASSERT_TRUE(osgDB::writeNodeFile(*model, "_kvo_data/" + stem + ".ive")) << stem;
+}
+
+std::string zoneFile(double xmin, double ymin, double xmax, double ymax) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  for (double v : {xmin, ymin, xmax, ymax}) w.f64(v);
+  return out;
 }
 
 void generatedScene(planedit::PlanTables& t) {

@@ -29,6 +29,10 @@ void generatedScene(planedit::PlanTables& t);
 // its name, written as "_kvo_data/<stem>.ive" in the working folder.
 void writeMarkModel(const std::string& stem);
 
+// The bytes of an automatic buildings' search zone file ("Scene000.x04"):
+// the rectangle's bounds as four float64.
+std::string zoneFile(double xmin, double ymin, double xmax, double ymax);
+
 class PlanTest : public ::testing::Test {
  protected:
   void SetUp() override;
