@@ -18,6 +18,7 @@
 #include "hostile_files.h"
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
+#include "three_signs.h"
 
 namespace {
 
@@ -272,13 +273,13 @@ TEST_F(SignChoiceStep, MissingModelRefused) {
 }
 
 TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
-  answer("3\n", "4-17;\n3-11;\n2-1;\n");
+  answer("3\n", signtest::kThreeSigns);
   SignChoiceScene sc = scene();
   ZNchooseSign(sc);
   ASSERT_EQ(s.znMode, 6);
   SignChoice choice;
   std::string error;
-  ASSERT_TRUE(znParseSignLines("4-17;\n3-11;\n2-1;\n", 3, choice, error));
+  ASSERT_TRUE(znParseSignLines(signtest::kThreeSigns, 3, choice, error));
   // The row the pending sign becomes.
   planedit::SignEntry row;
   row.x = static_cast<float>(sc.x);
@@ -302,13 +303,7 @@ TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
   EXPECT_EQ(p.x, row.x);
   EXPECT_EQ(p.a, row.a);
   EXPECT_EQ(p.seg, segment);
-  EXPECT_EQ(p.count, 3);
-  EXPECT_EQ(p.g1, 4);
-  EXPECT_EQ(p.n1, 17);
-  EXPECT_EQ(p.g2, 3);
-  EXPECT_EQ(p.n2, 11);
-  EXPECT_EQ(p.g3, 2);
-  EXPECT_EQ(p.n3, 1);
+  signtest::expectThreeSigns(p);
   EXPECT_EQ(p.number, row.nom);
 }
 
