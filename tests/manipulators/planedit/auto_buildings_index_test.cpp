@@ -21,6 +21,7 @@
 namespace {
 
 using namespace planedit;
+using plantest::zoneFile;
 using plantest::PlanTest;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -145,13 +146,6 @@ class AutoBuildingsIndex : public PlanTest {
     return out;
   }
 
-  static std::string zoneBytes(double xmin, double ymin, double xmax, double ymax) {
-    std::string out;
-    kvo::ByteWriter w(out);
-    for (double v : {xmin, ymin, xmax, ymax}) w.f64(v);
-    return out;
-  }
-
   Kvo1ParmClass parm;
   Kvo2ParmClass parm2;
 };
@@ -174,7 +168,7 @@ TEST_F(AutoBuildingsIndex, CellsPlaceWhatTheFullScansPlace) {
          oddEntries();
        },
        "", 40},
-      {"lattice within a zone", [&] { lattice(7); }, zoneBytes(25, 25, 125, 125), 5},
+      {"lattice within a zone", [&] { lattice(7); }, zoneFile(25, 25, 125, 125), 5},
       {"random town 1", [&] { randomTown(1, 60, 0); }, "", 180},
       {"random town 2", [&] { randomTown(2, 80, 60); }, "", 130},
       {"random town 3 with odd entries",

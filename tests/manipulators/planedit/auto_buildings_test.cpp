@@ -18,6 +18,7 @@
 namespace {
 
 using namespace planedit;
+using plantest::zoneFile;
 using plantest::PlanTest;
 
 struct Placed {
@@ -77,12 +78,6 @@ class AutoBuildings : public PlanTest {
     for (unsigned i = 0; i < plan->getNumChildren(); ++i)
       n += plan->getChild(i)->getName().compare(0, prefix.size(), prefix) == 0;
     return n;
-  }
-  static std::string zone(double xmin, double ymin, double xmax, double ymax) {
-    std::string out;
-    kvo::ByteWriter w(out);
-    for (double v : {xmin, ymin, xmax, ymax}) w.f64(v);
-    return out;
   }
   static void expectPlaced(const std::vector<Placed>& got, const std::vector<Placed>& want, const std::string& what) {
     ASSERT_EQ(got.size(), want.size()) << what;
@@ -180,7 +175,7 @@ TEST_F(AutoBuildings, CrossingStreetShiftsThePlotPastIt) {
     addSegment(c.sideStreet, -100, c.sideStreet, 0);
     t.networkReady = true;
     // The zone keeps the run to the main street.
-    ASSERT_TRUE(folder.write("Scene000.x04", zone(-1, -1, 201, 1)));
+    ASSERT_TRUE(folder.write("Scene000.x04", zoneFile(-1, -1, 201, 1)));
     ASSERT_TRUE(run());
     std::vector<Placed> want;
     for (float s : c.side1) want.push_back({1, 1, 'l', s, -11, s + 20, -11});
@@ -295,7 +290,7 @@ TEST_F(AutoBuildings, RefusedRunsChangeNothing) {
     classes({c.on, false, false}, 1);
     for (int s = 0; s < c.segments; ++s) addSegment(0, 100.0 * s, 10, 100.0 * s);
     t.networkReady = c.ready;
-    ASSERT_TRUE(folder.write("Scene000.x04", zone(-5, -5, 15, 5)));
+    ASSERT_TRUE(folder.write("Scene000.x04", zoneFile(-5, -5, 15, 5)));
     EXPECT_EQ(run(), c.box == 0) << c.what;
     EXPECT_EQ(takeBoxes(), c.box ? std::vector<int>{c.box} : std::vector<int>{}) << c.what;
     EXPECT_EQ(t.l_bld, c.box ? -1 : 1) << c.what;
@@ -305,7 +300,7 @@ TEST_F(AutoBuildings, RefusedRunsChangeNothing) {
 
 TEST_F(AutoBuildings, ZoneFileIsReadOnceAndDeleted) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::string whole = zone(-5, -5, 15, 5);
+  const std::string whole = zoneFile(-5, -5, 15, 5);
   struct Case {
     const char* what;
     std::string bytes;
@@ -313,13 +308,13 @@ TEST_F(AutoBuildings, ZoneFileIsReadOnceAndDeleted) {
     std::vector<int> boxes;
   } cases[] = {
       {"zone around segment 1", whole, 2, 0, {}},
-      {"a second record is not read", whole + zone(-5, 95, 15, 105), 2, 0, {}},
-      {"zone around nothing", zone(1000, 1000, 1000, 1000), 0, 0, {}},
+      {"a second record is not read", whole + zoneFile(-5, 95, 15, 105), 2, 0, {}},
+      {"zone around nothing", zoneFile(1000, 1000, 1000, 1000), 0, 0, {}},
       {"empty", "", 2, 2, {7}},
       {"short", whole.substr(0, 31), 2, 2, {7}},
-      {"not a number", zone(nan, -5, 15, 5), 2, 2, {7}},
-      {"infinite", zone(-5, -5, std::numeric_limits<double>::infinity(), 5), 2, 2, {7}},
-      {"reversed", zone(15, -5, -5, 5), 2, 2, {7}},
+      {"not a number", zoneFile(nan, -5, 15, 5), 2, 2, {7}},
+      {"infinite", zoneFile(-5, -5, std::numeric_limits<double>::infinity(), 5), 2, 2, {7}},
+      {"reversed", zoneFile(15, -5, -5, 5), 2, 2, {7}},
       {"all bits set", std::string(32, '\xff'), 2, 2, {7}},
   };
   for (const Case& c : cases) {
@@ -353,7 +348,7 @@ TEST_F(AutoBuildings, ZoneFileIsReadOnceAndDeleted) {
 
 TEST_F(AutoBuildings, DamagedZoneBytesNeverStopTheRun) {
   // Each byte of a zone record in turn set to every bit pattern of a few.
-  const std::string whole = zone(-5, -5, 15, 5);
+  const std::string whole = zoneFile(-5, -5, 15, 5);
   for (std::size_t at = 0; at < whole.size(); ++at)
     for (unsigned char v : {0x00, 0x7f, 0x80, 0xf0, 0xff}) {
       std::string bytes = whole;

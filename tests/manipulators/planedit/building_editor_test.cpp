@@ -442,6 +442,15 @@ class PlanBuildingSession : public EditorTest {
     ASSERT_TRUE(folder.write("bld_library.chm", script));
     ASSERT_EQ(chmod("bld_library.chm", 0755), 0);
   }
+  // A new scene, building mode, and a building of the library's kind
+  // placed at (x, y).
+  void placeFirst(const std::string& kind, double x, double y) {
+    open(0);
+    library(kind);
+    key(GA::KEY_F6);
+    key(GA::KEY_F7);
+    click(x, y);
+  }
   const planedit::BuildingEditor& ed() const { return editor->getBuildingEditor(); }
   double centreX(int k) const { return (t.bld[k].xb + t.bld[k].xe) / 2.0; }
   double centreY(int k) const { return (t.bld[k].yb + t.bld[k].ye) / 2.0; }
@@ -551,11 +560,7 @@ TEST_F(PlanBuildingSession, AScriptedSessionGivesTheTableAndTheTrainingArea) {
 }
 
 TEST_F(PlanBuildingSession, DeleteThenAClickEmptiesTheTable) {
-  open(0);
-  library("255");
-  key(GA::KEY_F6);
-  key(GA::KEY_F7);
-  click(0, 0);
+  placeFirst("255", 0, 0);
   ASSERT_EQ(t.l_bld, 0);
   ASSERT_EQ(readText("_figdrxy.txt").substr(0, 2), "1\n");
   key(GA::KEY_F6);  // deselect
@@ -571,11 +576,7 @@ TEST_F(PlanBuildingSession, DeleteThenAClickEmptiesTheTable) {
 // The training area placed in the editor stands where the scene model
 // reads it (whole units), and goes with its deletion.
 TEST_F(PlanBuildingSession, TheSceneModelFindsTheTrainingAreaWhereItWasPlaced) {
-  open(0);
-  library("255");
-  key(GA::KEY_F6);
-  key(GA::KEY_F7);
-  click(300, 200);
+  placeFirst("255", 300, 200);
   ASSERT_EQ(t.l_bld, 0);
   Kvo1MakeClass model;
   ASSERT_TRUE(model.KVOxyFD());
@@ -589,11 +590,7 @@ TEST_F(PlanBuildingSession, TheSceneModelFindsTheTrainingAreaWhereItWasPlaced) {
 // F2 sets the building classes up again from the parameters; in a new
 // scene the buildings placed since the start stay, markers and all.
 TEST_F(PlanBuildingSession, NewParametersKeepTheBuildingsOfANewScene) {
-  open(0);
-  library("57");
-  key(GA::KEY_F6);
-  key(GA::KEY_F7);
-  click(0, 0);
+  placeFirst("57", 0, 0);
   ASSERT_EQ(t.l_bld, 0);
   Kvo1ParmClass written;
   ASSERT_EQ(written.KVOwriteParm(3), 0);

@@ -3,12 +3,16 @@
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCodes.h>
 
+#include <iterator>
+#include <vector>
+
 #include <osgText/Text>
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 
+#include "building_corners.h"
 #include "planedit_fixture.h"
 
 namespace {
@@ -42,19 +46,9 @@ class PlanBuildings : public PlanTest {
 };
 
 TEST_F(PlanBuildings, CornersOfPlotAndBody) {
-  struct Case {
-    char cmod, tpov;
-    double len, wid, x1, y1, x2, y2;
-    double c[8];
-  } cases[] = {
-      {'z', 'l', 6, 4, 0, 0, 10, 0, {0, -3, 10, -3, 10, 3, 0, 3}},
-      {'b', 'l', 6, 4, 0, 0, 10, 0, {2, -2, 8, -2, 8, 2, 2, 2}},
-      {'z', 'w', 6, 8, 0, 0, 10, 0, {0, -5, 10, -5, 10, 5, 0, 5}},
-      {'b', 'w', 6, 8, 0, 0, 10, 0, {1, -3, 9, -3, 9, 3, 1, 3}},
-      {'z', 'l', 6, 4, 10, 0, 0, 0, {10, 3, 0, 3, 0, -3, 10, -3}},  // along -x: c1, c2 at +y
-      {'b', 'l', 6, 4, 0, 0, 4, 0, {2, -2, 2, -2, 2, 2, 2, 2}},     // 2 m: a body of no length
-  };
-  for (const Case& k : cases) {
+  std::vector<cornertest::Case> cases(std::begin(cornertest::kShared), std::end(cornertest::kShared));
+  cases.push_back({'b', 'l', 6, 4, 0, 0, 4, 0, {2, -2, 2, -2, 2, 2, 2, 2}});  // 2 m: a body of no length
+  for (const cornertest::Case& k : cases) {
     double c[8];
     ASSERT_TRUE(plGetBldCorns(k.cmod, k.tpov, k.len, k.wid, 2, 1, k.x1, k.y1, k.x2, k.y2, c));
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(c[i], k.c[i], 1e-9) << k.cmod << k.tpov << " " << i;

@@ -176,13 +176,16 @@ TEST_F(PlanFiles, AllSignsDeletedWriteEmptyParts) {
 
 TEST_F(PlanFiles, WriterReaderWriterIsByteExactForEveryFile) {
   fill();
-  ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
-  ASSERT_TRUE(PLwriteRAC(t));
-  ASSERT_TRUE(PLwriteCMS(t));
-  ASSERT_TRUE(PLwriteIDN(t));
-  ASSERT_TRUE(PLwriteSvt(t, "Scene000.kvo3"));
-  ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
-  ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
+  const auto writeAll = [&] {
+    ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
+    ASSERT_TRUE(PLwriteRAC(t));
+    ASSERT_TRUE(PLwriteCMS(t));
+    ASSERT_TRUE(PLwriteIDN(t));
+    ASSERT_TRUE(PLwriteSvt(t, "Scene000.kvo3"));
+    ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
+    ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
+  };
+  ASSERT_NO_FATAL_FAILURE(writeAll());
   EXPECT_EQ(takeActionIds(), (std::vector<int>{16, 22, 18, 20}));
   const char* names[] = {"Scene000.kvo4", "Scene000.rac", "Scene000.cms", "Scene000.idn",
                          "Scene000.kvo3", "Scene000.kvo5", "Scene000.kvo6"};
@@ -208,13 +211,7 @@ TEST_F(PlanFiles, WriterReaderWriterIsByteExactForEveryFile) {
   EXPECT_EQ(t.stnm.substr(0, 5), "Abcde");
 
   folder.clear();
-  ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
-  ASSERT_TRUE(PLwriteRAC(t));
-  ASSERT_TRUE(PLwriteCMS(t));
-  ASSERT_TRUE(PLwriteIDN(t));
-  ASSERT_TRUE(PLwriteSvt(t, "Scene000.kvo3"));
-  ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
-  ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
+  ASSERT_NO_FATAL_FAILURE(writeAll());
   for (std::size_t k = 0; k < first.size(); ++k) EXPECT_EQ(folder.read(names[k]), first[k]) << names[k];
 }
 

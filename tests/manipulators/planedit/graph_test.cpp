@@ -9,7 +9,6 @@
 
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
-#include <osgDB/WriteFile>
 #include <osgText/Text>
 
 #include <params/Kvo2ParmClass.h>
@@ -180,9 +179,7 @@ TEST_F(PlanGraph, SegmentLineAndLabel) {
 TEST_F(PlanGraph, StopMarkers) {
   std::filesystem::create_directory("_kvo_data");
   for (const char* name : {"tastop_t", "tastop_a", "tadvor"}) {
-    osg::ref_ptr<osg::Geode> model = getMouseGeode(0, 0, 1, 1);
-    model->setName(name);
-    ASSERT_TRUE(osgDB::writeNodeFile(*model, std::string("_kvo_data/") + name + ".ive")) << name;
+    plantest::writeMarkModel(name);
   }
   EXPECT_FALSE(znPutAllTASmarks(t).valid()) << "no stops, no group";
 

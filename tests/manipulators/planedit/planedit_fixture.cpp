@@ -1,8 +1,12 @@
 #include "planedit_fixture.h"
 
+#include <osgDB/WriteFile>
+
 #include <cluster/VornCluster.h>
+#include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
+#include <manipulators/PlanGraph.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanSceneFiles.h>
 
@@ -67,6 +71,19 @@ int PlanTest::addSegment(double x1, double y1, double x2, double y2, int lanes) 
   t.t4st[i] = -1;
   t.c1st[i] = t.c2st[i] = 0;
   return i;
+}
+
+void writeMarkModel(const std::string& stem) {
+  osg::ref_ptr<osg::Geode> model = planedit::getMouseGeode(0, 0, 1, 1);
+  model->setName(stem);
+  ASSERT_TRUE(osgDB::writeNodeFile(*model, "_kvo_data/" + stem + ".ive")) << stem;
+}
+
+std::string zoneFile(double xmin, double ymin, double xmax, double ymax) {
+  std::string out;
+  kvo::ByteWriter w(out);
+  for (double v : {xmin, ymin, xmax, ymax}) w.f64(v);
+  return out;
 }
 
 void generatedScene(planedit::PlanTables& t) {

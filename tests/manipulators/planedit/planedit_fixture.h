@@ -25,6 +25,14 @@ struct Queued {
 // names with plates, objects and stops, a few entries deleted.
 void generatedScene(planedit::PlanTables& t);
 
+// A mark model (the editor's unit square) whose geode carries its stem as
+// its name, written as "_kvo_data/<stem>.ive" in the working folder.
+void writeMarkModel(const std::string& stem);
+
+// The bytes of an automatic buildings' search zone file ("Scene000.x04"):
+// the rectangle's bounds as four float64.
+std::string zoneFile(double xmin, double ymin, double xmax, double ymax);
+
 class PlanTest : public ::testing::Test {
  protected:
   void SetUp() override;

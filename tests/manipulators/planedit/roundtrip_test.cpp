@@ -209,18 +209,25 @@ TEST_F(PlanRoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
 TEST_F(PlanRoundTrip, WriterEditorReaderWriterIsByteExact) {
   Kvo1ParmClass parm;
   osg::ref_ptr<osg::Group> plan = new osg::Group;
-  ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
-  ASSERT_TRUE(writeCarPositions(t));
-  ASSERT_TRUE(folder.write("Scene000.kvo0", packCarPositions(t)));
-  ASSERT_TRUE(PLwriteBld(t, "Scene000.kvo2"));
-  ASSERT_TRUE(PLwriteSvt(t, "Scene000.kvo3"));
-  ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
-  ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
-  ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
-  ASSERT_TRUE(PLwriteRAC(t));
-  ASSERT_TRUE(PLwriteCMS(t));
-  ASSERT_TRUE(PLwriteIDN(t));
-  ASSERT_TRUE(znWriteTAS(t));
+  // Every scene file from the tables; the first time the start positions
+  // also through the editor's own step, which queues its action.
+  const auto writeAll = [&](bool carStep) {
+    ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
+    if (carStep) {
+      ASSERT_TRUE(writeCarPositions(t));
+    }
+    ASSERT_TRUE(folder.write("Scene000.kvo0", packCarPositions(t)));
+    ASSERT_TRUE(PLwriteBld(t, "Scene000.kvo2"));
+    ASSERT_TRUE(PLwriteSvt(t, "Scene000.kvo3"));
+    ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
+    ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
+    ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
+    ASSERT_TRUE(PLwriteRAC(t));
+    ASSERT_TRUE(PLwriteCMS(t));
+    ASSERT_TRUE(PLwriteIDN(t));
+    ASSERT_TRUE(znWriteTAS(t));
+  };
+  ASSERT_NO_FATAL_FAILURE(writeAll(true));
   EXPECT_EQ(takeActionIds(), (std::vector<int>{8, 10, 9, 22, 16, 18, 20}));
   takeBoxes();
   const char* names[] = {"Scene000.kvo0", "Scene000.kvo1", "Scene000.kvo2", "Scene000.kvo3",
@@ -244,17 +251,7 @@ TEST_F(PlanRoundTrip, WriterEditorReaderWriterIsByteExact) {
   EXPECT_TRUE(takeBoxes().empty());
   folder.clear();
 
-  ASSERT_TRUE(PLwriteST(t, "Scene000.kvo1"));
-  ASSERT_TRUE(folder.write("Scene000.kvo0", packCarPositions(t)));
-  ASSERT_TRUE(PLwriteBld(t, "Scene000.kvo2"));
-  ASSERT_TRUE(PLwriteSvt(t, "Scene000.kvo3"));
-  ASSERT_TRUE(PLwriteZnaki(t, "Scene000.kvo4"));
-  ASSERT_TRUE(PLwriteStnm(t, "Scene000.kvo5"));
-  ASSERT_TRUE(PLwriteNB(t, "Scene000.kvo6"));
-  ASSERT_TRUE(PLwriteRAC(t));
-  ASSERT_TRUE(PLwriteCMS(t));
-  ASSERT_TRUE(PLwriteIDN(t));
-  ASSERT_TRUE(znWriteTAS(t));
+  ASSERT_NO_FATAL_FAILURE(writeAll(false));
   for (std::size_t k = 0; k < first.size(); ++k) EXPECT_EQ(folder.read(names[k]), first[k]) << names[k];
 }
 

@@ -6,6 +6,7 @@
 #include <manipulators/PlanTrees.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <kvo/rand15.h>
 #include <kvo/world.h>
@@ -78,6 +79,23 @@ class TreeFilesRead : public plantest::PlanTest {
     return n;
   }
   static void sortCorners(std::vector<std::vector<float>>& v) { std::sort(v.begin(), v.end()); }
+  // Attaches the lawn and tree files of number k ("Scene000.g0k",
+  // "Scene000.t0k", records after a head of `head` bytes): the grid's lawns
+  // are the file's (those that lay a lawn when skipNoLawn), `count` of
+  // them, in any order; n the tree points the file holds, more than 20.
+  void attachAsWritten(int k, std::size_t head, bool skipNoLawn, std::size_t count, int& n) {
+    model_.KVOattachG00(k);
+    model_.KVOattachT00(k);
+    const std::string number = "0" + std::to_string(k);
+    auto want = written(treetest::fileBytes(("Scene000.g" + number).c_str()).substr(head), skipNoLawn);
+    auto got = lawns();
+    ASSERT_EQ(want.size(), count);
+    sortCorners(want);
+    sortCorners(got);
+    EXPECT_EQ(got, want);
+    n = points(treetest::fileBytes(("Scene000.t" + number).c_str()).substr(head));
+    ASSERT_GT(n, 20);
+  }
 
   Kvo1MakeClass model_;
   RoadBuildState& rb_ = model_.roadBuild();
@@ -95,16 +113,8 @@ TEST_F(TreeFilesRead, TreesAlongBuildings) {
   t.bld[++t.l_bld] = BuildingEntry{1, 1, 'l', 1, 50, 30, 80, 30};
   t.bld[++t.l_bld] = BuildingEntry{1, 1, 'w', 1, 100, -35, 130, -35};
   ASSERT_TRUE(PLbldTrees(t, parm, nullptr));
-  model_.KVOattachG00(1);
-  model_.KVOattachT00(1);
-  auto want = written(treetest::fileBytes("Scene000.g01").substr(4), false);
-  auto got = lawns();
-  ASSERT_EQ(want.size(), 6u);
-  sortCorners(want);
-  sortCorners(got);
-  EXPECT_EQ(got, want);
-  const int n = points(treetest::fileBytes("Scene000.t01").substr(4));
-  ASSERT_GT(n, 20);
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(attachAsWritten(1, 4, false, 6, n));
   EXPECT_EQ(trees(), (std::vector<int>{0, 0, n, 0}));
 }
 
@@ -118,15 +128,8 @@ TEST_F(TreeFilesRead, FreeTreeLines) {
   line.y1 = line.y2 = -60;
   t.ftTable[++t.l_ft] = line;
   ASSERT_TRUE(PLwriteFT(t));
-  model_.KVOattachG00(3);
-  model_.KVOattachT00(3);
-  auto want = written(treetest::fileBytes("Scene000.g03"), true);
-  auto got = lawns();
-  ASSERT_EQ(want.size(), 1u);
-  sortCorners(got);
-  EXPECT_EQ(got, want);
-  const int n = points(treetest::fileBytes("Scene000.t03"));
-  ASSERT_GT(n, 20);
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(attachAsWritten(3, 0, true, 1, n));
   EXPECT_EQ(trees(), (std::vector<int>{0, n, 0, 0}));
 }
 
@@ -163,16 +166,8 @@ TEST_F(TreeFilesRead, RoadsideStrips) {
   t.abbi[++t.l_bbi] = PlanTables::BbiEntry{'g', 2, 20, 1, 0, 0, 30, 40};
   t.abbi[++t.l_bbi] = PlanTables::BbiEntry{'g', 2, 20, 1, 100, 0, 100, -50};
   ASSERT_TRUE(PLwriteBBI(t));
-  model_.KVOattachG00(2);
-  model_.KVOattachT00(2);
-  auto want = written(treetest::fileBytes("Scene000.g02").substr(4), false);
-  auto got = lawns();
-  ASSERT_EQ(want.size(), 2u);
-  sortCorners(want);
-  sortCorners(got);
-  EXPECT_EQ(got, want);
-  const int n = points(treetest::fileBytes("Scene000.t02").substr(4));
-  ASSERT_GT(n, 20);
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(attachAsWritten(2, 4, false, 2, n));
   const std::vector<int> planted = trees();
   EXPECT_EQ(planted[0] + planted[1] + planted[2] + planted[3], n);
 }

@@ -61,6 +61,15 @@ class YardEntrance : public PlanTest {
             float y2 = 0) {
     t.tas[++t.l_tas] = StopEntry{tip, dbl, seg, x1, y1, x2, y2};
   }
+  // Buildings of kind 1, 20 along and 10 deep, on stop plots 5 x 10; the
+  // first of them along segment 1 from 50 to 80.
+  void firstBuilding(Kvo1ParmClass& parm) {
+    parm.bldKind[1].bld_len = 20;
+    parm.bldKind[1].bld_wid = 10;
+    t.sta_len = 5;
+    t.sta_wid = 10;
+    t.bld[++t.l_bld] = BuildingEntry{1, 1, 'l', 1, 50, 30, 80, 30};
+  }
 };
 
 TEST_F(YardEntrance, ThePassageIsCutOutOfTheSideZonesAndTheFrontIsRefitted) {
@@ -116,11 +125,7 @@ TEST_F(YardEntrance, EntrancesThatLeaveTheZonesAsTheyAre) {
 
 TEST_F(YardEntrance, TreesAlongBuildingsKeepThePassageClear) {
   Kvo1ParmClass parm;
-  parm.bldKind[1].bld_len = 20;
-  parm.bldKind[1].bld_wid = 10;
-  t.sta_len = 5;
-  t.sta_wid = 10;
-  t.bld[++t.l_bld] = BuildingEntry{1, 1, 'l', 1, 50, 30, 80, 30};
+  firstBuilding(parm);
   t.bld[++t.l_bld] = BuildingEntry{1, 1, 'l', 1, 130, 30, 160, 30};
   stop(20, 1, 51.5f, 5);
   ASSERT_TRUE(PLbldTrees(t, parm, nullptr));
@@ -143,11 +148,7 @@ TEST_F(YardEntrance, TreesAlongBuildingsKeepThePassageClear) {
 
 TEST_F(YardEntrance, AnEntranceIntoABuildingIsReportedAfterTheRun) {
   Kvo1ParmClass parm;
-  parm.bldKind[1].bld_len = 20;
-  parm.bldKind[1].bld_wid = 10;
-  t.sta_len = 5;
-  t.sta_wid = 10;
-  t.bld[++t.l_bld] = BuildingEntry{1, 1, 'l', 1, 50, 30, 80, 30};
+  firstBuilding(parm);
   stop(20, 1, 65, 5);
   ASSERT_TRUE(znAddStreetCode(t, 1, 896));
   ASSERT_TRUE(PLbldTrees(t, parm, nullptr));

@@ -2,6 +2,7 @@
 
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/NodeVisitor>
 #include <osg/Switch>
 
 namespace planeviewtest {
@@ -69,6 +70,21 @@ osg::ref_ptr<osg::Group> makeScene(double cx, double cy, double r, bool withHuds
     root->addChild(huds.get());
   }
   return root;
+}
+
+int countNamed(osg::Node* root, const std::string& name) {
+  struct Counter : osg::NodeVisitor {
+    std::string name;
+    int n = 0;
+    Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override {
+      if (node.getName() == name) ++n;
+      traverse(node);
+    }
+  } c;
+  c.name = name;
+  if (root) root->accept(c);
+  return c.n;
 }
 
 }  // namespace planeviewtest

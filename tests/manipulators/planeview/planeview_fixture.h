@@ -2,6 +2,8 @@
 // What the view-from-above suites share: a view whose camera has a window
 // of a given size without a real graphics context, input events at given
 // times, and a small scene with the display switch "huds".
+#include <string>
+
 #include <osg/GraphicsContext>
 #include <osg/Group>
 #include <osg/ref_ptr>
@@ -39,5 +41,8 @@ Event mouse(osgGA::GUIEventAdapter::EventType type, float x, float y, double t =
 // hudsIsSwitch is false).
 osg::ref_ptr<osg::Group> makeScene(double cx, double cy, double r, bool withHuds = true,
                                    bool hudsIsSwitch = true);
+
+// Nodes of the given name anywhere below root (root included).
+int countNamed(osg::Node* root, const std::string& name);
 
 }  // namespace planeviewtest

@@ -11,7 +11,6 @@
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/MatrixTransform>
-#include <osgDB/WriteFile>
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
@@ -36,12 +35,6 @@ using namespace signedit;
 using plantest::PlanTest;
 
 constexpr double kEkPi = 3.141592653589793;
-
-void ekWriteModel(const std::string& stem) {
-  osg::ref_ptr<osg::Geode> model = getMouseGeode(0, 0, 1, 1);
-  model->setName(stem);
-  ASSERT_TRUE(osgDB::writeNodeFile(*model, "_kvo_data/" + stem + ".ive")) << stem;
-}
 
 size_t ekCount(osg::Node* root, const std::string& name) {
   TukFindNode finder(name);
@@ -295,7 +288,7 @@ TEST_F(EditKeys, DeleteOfEveryStreetNameByAnswer) {
 // The reference marks: Insert round trip, Delete hides, Tab shows and
 // leaves for mode 20.
 TEST_F(EditKeys, ReferenceMarksRoundTrip) {
-  ekWriteModel("zn1metka");
+  plantest::writeMarkModel("zn1metka");
   ReferenceMarks& marks = w.marks;
   marks.last = 2;
   for (int i = 0; i <= 2; ++i) {
@@ -474,11 +467,11 @@ class EditKeysPole : public EditKeys {
   void prepare() {
     w = SignWork();
     models->removeChildren(0, models->getNumChildren());
-    for (const char* stem : {"zn_stolb", "tmpstolb"}) ekWriteModel(stem);
+    for (const char* stem : {"zn_stolb", "tmpstolb"}) plantest::writeMarkModel(stem);
     first = znCatalogueEntry(1, 1)->name;
     second = znCatalogueEntry(2, 1)->name;
-    ekWriteModel(first);
-    ekWriteModel(second);
+    plantest::writeMarkModel(first);
+    plantest::writeMarkModel(second);
     s.znSignKind = 1;
     s.znFreePlacement = 0;
     s.znCurSignName = first;

@@ -9,17 +9,14 @@
 
 #include <sys/stat.h>
 
-#include <osg/Geode>
-#include <osg/Geometry>
 #include <osg/LOD>
-#include <osgDB/WriteFile>
 
-#include <kvo/paths.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/SignNames.h>
 #include <manipulators/SignState.h>
 #include "things/ThingFiles.h"
 
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 
 namespace {
@@ -97,37 +94,20 @@ TEST(FreeObjectAnswer, NodeNames) {
   EXPECT_EQ(znNobNodeName(0, "north"), "v~NOB00000-north");
 }
 
-void nobWriteModel(const std::string& path) {
-  osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(0, 0, 0));
-  v->push_back(osg::Vec3(1, 0, 0));
-  v->push_back(osg::Vec3(1, 1, 0));
-  g->setVertexArray(v.get());
-  g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 3));
-  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-  geode->addDrawable(g.get());
-  ASSERT_TRUE(osgDB::writeNodeFile(*geode, path)) << path;
-}
-
 class FreeObjectStep : public PlanTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
-    ::setenv("KVO_HOME", folder.path().c_str(), 1);
-    ::unsetenv("KVO_DRIVE_D");
-    kvo::resetPathRoots();
-    ASSERT_TRUE(folder.write("__monitor.txt", "1\n1\n0\n"));
+    ASSERT_TRUE(objecttest::installIn(folder));
     ASSERT_TRUE(folder.write("_p_nob05.txt", "D\n"));
     std::filesystem::create_directories(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob05");
-    nobWriteModel(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob05/tree.ive");
+    objecttest::writeTriangleModel(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob05/tree.ive");
     dialog(true);
     s.znMode = 5;
     models->addChild(new osg::Group);  // the marked point
   }
   void TearDown() override {
-    ::unsetenv("KVO_HOME");
-    kvo::resetPathRoots();
+    objecttest::uninstall();
     PlanTest::TearDown();
   }
   // The dialog: accepts or cancels.
@@ -241,7 +221,7 @@ TEST_F(FreeObjectStep, StoredObjectReadBack) {
   // The last folder the table's byte holds.
   ASSERT_TRUE(folder.write("_p_nob127.txt", "D\n"));
   std::filesystem::create_directories(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob127");
-  nobWriteModel(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob127/tree.ive");
+  objecttest::writeTriangleModel(folder / "drive_d/dat_qvkvo/kvo_ive/kvo_nob127/tree.ive");
   ASSERT_TRUE(folder.write("kwb08par.out", nobAnswer(0, std::to_string(kNobLastFolder))));
   FreeObjectScene sc = scene();
   ASSERT_EQ(ZNputFreeObject(sc), 0);

@@ -21,7 +21,6 @@
 #include <osgDB/WriteFile>
 
 #include <hud/VornHUD.h>
-#include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanGraph.h>
@@ -30,7 +29,7 @@
 #include <manipulators/ViewPickState.h>
 #include <params/Kvo2ParmClass.h>
 #include <vorncar/TukFindNode.h>
-#include <scene/TaggedFile.h>
+#include <scene/LampRecord.h>
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
@@ -90,15 +89,11 @@ class FunctionKeys : public PlanTest {
     t.clearObjects();
     ViewPickState::instance().reset();
     std::filesystem::create_directory("_kvo_data");
-    // One lamp, so the lamp markers have a file to show.
-    std::string lamps;
-    kvo::ByteWriter out(lamps);
-    out.i32(kvo1make::kSceneFileTag);
-    out.i32(1);
-    out.f32(12);
-    out.f32(34);
-    out.zeros(12);
-    ASSERT_TRUE(folder.write("Scene000.fnr", lamps));
+    // One lamp, at (12, 34), so the lamp markers have a file to show.
+    kvo1make::LampRecord lamp;
+    lamp.x = 12;
+    lamp.y = 34;
+    ASSERT_TRUE(folder.write("Scene000.fnr", kvo1make::encodeLamps({lamp})));
     fresh(0);
   }
   void TearDown() override {

@@ -13,7 +13,6 @@
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/MatrixTransform>
-#include <osgDB/WriteFile>
 
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanGraph.h>
@@ -31,12 +30,6 @@ using namespace signedit;
 using plantest::PlanTest;
 
 constexpr double kGcHalfPi = 1.5707963265;
-
-void gcWriteModel(const std::string& stem) {
-  osg::ref_ptr<osg::Geode> model = getMouseGeode(0, 0, 1, 1);
-  model->setName(stem);
-  ASSERT_TRUE(osgDB::writeNodeFile(*model, "_kvo_data/" + stem + ".ive")) << stem;
-}
 
 std::vector<std::string> gcNames(const osg::Group& g) {
   std::vector<std::string> out;
@@ -65,7 +58,7 @@ class GroupClicks : public PlanTest {
     PlanTest::SetUp();
     std::filesystem::create_directory("_kvo_data");
     for (const char* stem : {"idn_tip1", "idn_tip2", "idn_znak", "zn1mark1", "cms_znak", "rac3", "rac6"})
-      gcWriteModel(stem);
+      plantest::writeMarkModel(stem);
     Kvo1ParmClass p;
     p.KVOflagParm();
     laneW = p.laneWidth();

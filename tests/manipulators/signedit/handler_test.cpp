@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <osg/NodeVisitor>
 #include <osg/Shape>
 #include <osg/ShapeDrawable>
 #include <osgDB/WriteFile>
@@ -32,29 +31,15 @@
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
+#include "sign_editor_view.h"
 #include "test_util.h"
 #include "things/ThingFiles.h"
 
 namespace handler_test {
 
 using GA = osgGA::GUIEventAdapter;
+using planeviewtest::countNamed;
 using planeviewtest::Event;
-
-// Nodes of a name below a node.
-int countNamed(osg::Node* root, const std::string& name) {
-  struct Counter : osg::NodeVisitor {
-    std::string name;
-    int n = 0;
-    Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Node& node) override {
-      if (node.getName() == name) ++n;
-      traverse(node);
-    }
-  } c;
-  c.name = name;
-  if (root) root->accept(c);
-  return c.n;
-}
 
 // Crossing records of (segment, end) pairs, every flag byte 0.
 std::string crossingBytes(const std::vector<std::pair<int, int>>& ends) {
@@ -75,7 +60,7 @@ bool flagsSet(const kvo1make::CrossingRecord& r) {
   return true;
 }
 
-class Handler : public plantest::PlanTest {
+class Handler : public plantest::PlanTest, protected signtest::EditorView {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -86,39 +71,10 @@ class Handler : public plantest::PlanTest {
     PlanTest::TearDown();
   }
 
-  // The editor view's scene ("models" with the edited scene as child 1,
-  // "huds"), a ground under everything for the surface picks, a view of
-  // 400 x 300 plan units over a 1280 x 960 window, the editor at home.
-  void open(int editExisting = 1) {
-    root = new osg::Group;
-    models = new osg::Switch;
-    models->setName("models");
-    models->addChild(new osg::Group, false);
-    models->addChild(new osg::Group, true);
-    root->addChild(models.get());
-    root->addChild(planeviewtest::makeScene(0, 0, 5000, false).get());
-    huds = new osg::Switch;
-    huds->setName("huds");
-    root->addChild(huds.get());
-    view = planeviewtest::makeView(1280, 960, 400, 300);
-    view->setSceneData(root.get());
-    editor = new KVO_zn_MAN(editExisting);
-    editor->setNode(root.get());
-    editor->home(*planeviewtest::frame(0), *view);
-    view->getCamera()->setViewMatrix(editor->getInverseMatrix());
-  }
   // A frame, taking the first frame's and the first prompt's steps.
   void settle() {
     send(planeviewtest::frame(++time));
     send(planeviewtest::frame(++time));
-  }
-  bool send(const Event& e) { return editor->handle(*e, *view); }
-
-  // Window point of plan point (x, y).
-  osg::Vec2f win(double x, double y) const {
-    const osg::Vec3d& eye = editor->getEye();
-    return osg::Vec2f(static_cast<float>((x - eye.x()) / 400.0 * 640.0 + 640.0),
-                      static_cast<float>((y - eye.y()) / 300.0 * 480.0 + 480.0));
   }
   Event mouseAt(GA::EventType type, osg::Vec2f p, int button = GA::LEFT_MOUSE_BUTTON) {
     Event e = planeviewtest::mouse(type, p.x(), p.y(), ++time);
@@ -141,16 +97,11 @@ class Handler : public plantest::PlanTest {
     l.y1 = y1;
   }
   int mode() const { return editor->state().znMode; }
-
-  osg::ref_ptr<osg::Group> root;
-  osg::ref_ptr<osg::Switch> models, huds;
-  osg::ref_ptr<osgViewer::View> view;
-  osg::ref_ptr<KVO_zn_MAN> editor;
   double time = 0.0;
 };
 
 TEST_F(Handler, DispatchTakesFrameAndResizeBeforeTheHandledTest) {
-  open();
+  openOverGround();
   settle();
   Event push = mouseAt(GA::PUSH, win(0, 0));
   push->setHandled(true);
@@ -190,7 +141,7 @@ TEST_F(Handler, FirstFrameKeepsTheHeightsResetsNamesOfANewSceneAndMarksOnce) {
     t.znak1[0].r = 255;
     t.znak1[0].b = 1;
     t.l_znak1 = 0;
-    open(editExisting);
+    openOverGround(editExisting);
     editor->state().znSignZ = 3.9;
     editor->work().background.halfX = 5.0f;
 
@@ -222,7 +173,7 @@ TEST_F(Handler, FirstFrameKeepsTheHeightsResetsNamesOfANewSceneAndMarksOnce) {
 }
 
 TEST_F(Handler, ThePromptFollowsAFrameAfterAChangeAndModeZeroResets) {
-  open();
+  openOverGround();
   settle();
   editor->state().znMode = 5;
   EXPECT_TRUE(send(planeviewtest::frame(++time)));
@@ -250,7 +201,7 @@ TEST_F(Handler, ThePromptFollowsAFrameAfterAChangeAndModeZeroResets) {
 }
 
 TEST_F(Handler, KeyReleaseClearsTheTwelveMoveKeysOnly) {
-  open();
+  openOverGround();
   struct Case {
     int key;
     KVO_zn_MAN::MoveFlag flag;
@@ -277,7 +228,7 @@ TEST_F(Handler, KeyReleaseClearsTheTwelveMoveKeysOnly) {
 }
 
 TEST_F(Handler, ReleaseAtTheRectangleStartOrWithTheRightButtonCancelsIt) {
-  open();
+  openOverGround();
   settle();
   struct Case {
     bool zoom;
@@ -308,7 +259,7 @@ TEST_F(Handler, ReleaseAtTheRectangleStartOrWithTheRightButtonCancelsIt) {
 }
 
 TEST_F(Handler, AZoomRectangleBelow25OnlyResetsAndALargerOneKeepsTheAspect) {
-  open();
+  openOverGround();
   settle();
   setMode(2);
   editor->setZoomRectangle(true);
@@ -330,7 +281,7 @@ TEST_F(Handler, AZoomRectangleBelow25OnlyResetsAndALargerOneKeepsTheAspect) {
                         {100, 50, 20, -10, 40.f, 30.f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x0);
-    open();
+    openOverGround();
     settle();
     editor->setZoomRectangle(true);
     const osg::Vec3d eyeBefore = editor->getEye();
@@ -404,7 +355,7 @@ TEST_F(Handler, CrossingRectangleFlagsEndsStrictlyInside) {
 TEST_F(Handler, CrossingRectangleRewritesTheSignCrossingFileWhole) {
   addSegment(0, 0, 100, 0);
   addSegment(100, 0, 100, 50);
-  open();
+  openOverGround();
   settle();
   for (const char* source : {"Scene000.x02", "aux_file.x02"}) {
     SCOPED_TRACE(source);
@@ -433,7 +384,7 @@ TEST_F(Handler, CrossingRectangleRewritesTheSignCrossingFileWhole) {
 
 TEST_F(Handler, CrossingRectangleWithoutACrossingFileIsRefused) {
   addSegment(0, 0, 100, 0);
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   setMode(65);
@@ -450,7 +401,7 @@ TEST_F(Handler, CrossingRectangleWithoutACrossingFileIsRefused) {
 }
 
 TEST_F(Handler, FirstClickOfALineAnchorsTheRubberBand) {
-  open();
+  openOverGround();
   settle();
   for (int m : {47, 53, 56, 61, 62, 74, 78, 82, 89, 99}) {
     SCOPED_TRACE(m);
@@ -480,7 +431,7 @@ TEST_F(Handler, FirstClickOfALineAnchorsTheRubberBand) {
 
 TEST_F(Handler, SecondPointCrossingNoStreetGoesBackTo47OrStays) {
   addSegment(0, 0, 100, 0);
-  open();
+  openOverGround();
   settle();
   for (int m : {47, 51, 53, 56, 61, 62, 74, 78, 82, 89}) {
     SCOPED_TRACE(m);
@@ -498,7 +449,7 @@ TEST_F(Handler, SecondPointCrossingNoStreetGoesBackTo47OrStays) {
 TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
   const int seg = addSegment(0, 0, 100, 0);
   t.c2st[seg] = 3;  // a junction at the end
-  open();
+  openOverGround();
   settle();
   struct Case {
     int mode, next;
@@ -542,7 +493,7 @@ TEST_F(Handler, SecondPointSelectsTheCrossedSegmentByMode) {
 TEST_F(Handler, Modes66And70PutPolesAtTheNearerEnd) {
   const int a = addSegment(0, 0, 100, 0);
   const int b = addSegment(0, 50, 100, 50);
-  open();
+  openOverGround();
   settle();
   signedit::LinePick& l = editor->work().line;
   l.seg = a;
@@ -559,7 +510,7 @@ TEST_F(Handler, Modes66And70PutPolesAtTheNearerEnd) {
 }
 
 TEST_F(Handler, DistanceAndTreeLine) {
-  open();
+  openOverGround();
   settle();
   firstPointAt(99, 0, 0);
   click(30, 40);
@@ -575,7 +526,7 @@ TEST_F(Handler, DistanceAndTreeLine) {
 }
 
 TEST_F(Handler, Mode113WithoutTheMarkersRowReportsAndGoesOn) {
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   const char* names[] = {"v~ZNS00042", "v~TAS00042", "v~TAP00042"};
@@ -597,7 +548,7 @@ TEST_F(Handler, Mode113MovesThePickedSign) {
   t.znak1[0].r = 255;
   t.znak1[0].b = 1;
   t.l_znak1 = 0;
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   ViewPickState::instance().pickedObjectName = "v~ZNS00042";
@@ -613,7 +564,7 @@ TEST_F(Handler, Mode113MovesThePickedSign) {
 }
 
 TEST_F(Handler, PickMarkFollowsTheFreeViewsExchange) {
-  open();
+  openOverGround();
   settle();
   ViewPickState& pick = ViewPickState::instance();
   pick.objectPickEnabled = true;
@@ -638,7 +589,7 @@ TEST_F(Handler, PickMarkFollowsTheFreeViewsExchange) {
 }
 
 TEST_F(Handler, RightButtonCancelsATwoPointSign) {
-  open();
+  openOverGround();
   settle();
   setMode(3);
   editor->state().znSignKind = 2;
@@ -653,7 +604,7 @@ TEST_F(Handler, RouteClicksByMode) {
   const int a = addSegment(0, 0, 100, 0);
   const int b = addSegment(0, 200, 100, 200);
   ASSERT_TRUE(signedit::v_fill_qw5s(t, a, 1003));
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   signedit::RouteState& rs = editor->handlerWork().route;
@@ -690,7 +641,7 @@ TEST_F(Handler, RouteClicksByMode) {
 }
 
 TEST_F(Handler, KioskDeletionAreaTakesThreeClicks) {
-  open();
+  openOverGround();
   settle();
   setMode(34);
   osg::Node* mc = models->getChild(1);
@@ -709,7 +660,7 @@ TEST_F(Handler, KioskDeletionAreaTakesThreeClicks) {
 }
 
 TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
-  open();
+  openOverGround();
   settle();
   for (int m : {91, 95, 101, 104}) {
     SCOPED_TRACE(m);
@@ -729,7 +680,7 @@ TEST_F(Handler, SingleClicksThatFindNothingChangeNothing) {
 // The drawn line picked by a click in mode 104 is the one Return in mode
 // 105 removes; the others stay.
 TEST_F(Handler, ADrawnLinePickedIn104IsTheOneReturnRemoves) {
-  open();
+  openOverGround();
   settle();
   signedit::DrawnLineState line;
   line.drwKind = 5;
@@ -754,7 +705,7 @@ TEST_F(Handler, ADrawnLinePickedIn104IsTheOneReturnRemoves) {
 }
 
 TEST_F(Handler, RightButtonEndsTheBusLaneMarksAndNoStreetUnmarksTheBuilding) {
-  open();
+  openOverGround();
   settle();
   osg::Group* mc = models->getChild(1)->asGroup();
   osg::ref_ptr<osg::Group> marks = new osg::Group;
@@ -798,7 +749,7 @@ TEST_F(Handler, FirstFrameBuildsAutomaticSignsOnlyForAnEmptySignTable) {
       t.znak1[0].r = 255;
       t.l_znak1 = 0;
     }
-    open();
+    openOverGround();
     send(planeviewtest::frame(++time));
     EXPECT_EQ(0, t.l_znak1);
     EXPECT_EQ(empty ? 1 : 0, countNamed(models->getChild(1), "v~ZNA00000"));
@@ -807,7 +758,7 @@ TEST_F(Handler, FirstFrameBuildsAutomaticSignsOnlyForAnEmptySignTable) {
 }
 
 TEST_F(Handler, FramesDragTheRectangleAndTheRubberBand) {
-  open();
+  openOverGround();
   settle();
   editor->setZoomRectangle(true);
   send(mouseAt(GA::PUSH, {100, 100}));
@@ -831,7 +782,7 @@ TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
   const int a = addSegment(0, 0, 100, 0);
   const int b = addSegment(0, 100, 100, 100);
   ASSERT_TRUE(signedit::v_fill_qw5s(t, b, 910));  // an extra lane
-  open();
+  openOverGround();
   settle();
   takeBoxes();
   osg::Node* mc = models->getChild(1);
@@ -876,7 +827,7 @@ TEST_F(Handler, StopAndSignGroupLinesRefusedByTheirStreetChecks) {
 TEST_F(Handler, AFreeObjectIsPlacedAdjustedAndStoredThroughItsKeys) {
   objecttest::ObjectLibrary library(folder, 3, "00002_booth.ive");
   library.dialog(objecttest::objectAnswer(3, "00002_booth.ive", 30, 1.5, 0.25, "kept"));
-  open();
+  openOverGround();
   settle();
   const auto press = [&](int key) { return send(planeviewtest::key(GA::KEYDOWN, key, ++time)); };
   const signedit::ObjectPreview& p = editor->work().preview;

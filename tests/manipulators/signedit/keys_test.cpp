@@ -25,6 +25,7 @@
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
+#include "sign_editor_view.h"
 #include "test_util.h"
 
 namespace keys_test {
@@ -63,30 +64,11 @@ KeysLabel keysLabelOf(osg::Node* n) {
           text->getColor()};
 }
 
-class SignKeys : public plantest::PlanTest {
+class SignKeys : public plantest::PlanTest, protected signtest::EditorView {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
-    openEditor();
-  }
-  // The editor view's scene ("models" with the ground and the scene, an
-  // empty "huds"), its view and a fresh editor at home.
-  void openEditor() {
-    root = new osg::Group;
-    models = new osg::Switch;
-    models->setName("models");
-    models->addChild(planeviewtest::makeScene(0, 0, 1000, false).get(), false);
-    scene = planeviewtest::makeScene(200, 100, 500, false);
-    models->addChild(scene.get(), false);
-    root->addChild(models.get());
-    huds = new osg::Switch;
-    huds->setName("huds");
-    root->addChild(huds.get());
-    view = planeviewtest::makeView(1280, 960, 400, 300);
-    view->setSceneData(root.get());
-    editor = new KVO_zn_MAN(1);
-    editor->setNode(root.get());
-    editor->home(*planeviewtest::frame(0), *view);
+    openOverScene();
   }
   bool press(int key) { return editor->handle(*planeviewtest::key(GA::KEYDOWN, key), *view); }
   // A free object placed as an author places it: free placement, the mark
@@ -115,11 +97,6 @@ class SignKeys : public plantest::PlanTest {
     osgText::Text* text = editor->getHUD()->getText("tooltip");
     return text ? text->getText().createUTF8EncodedString() : "<none>";
   }
-
-  osg::ref_ptr<osg::Group> root, scene;
-  osg::ref_ptr<osg::Switch> models, huds;
-  osg::ref_ptr<osgViewer::View> view;
-  osg::ref_ptr<KVO_zn_MAN> editor;
 };
 
 constexpr int N = 1 << F::PanNorth, S = 1 << F::PanSouth, E = 1 << F::PanEast, W = 1 << F::PanWest,
@@ -181,7 +158,7 @@ TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " key " + std::to_string(c.key));
-    openEditor();
+    openOverScene();
     signedit::SignEditorState& s = editor->state();
     // preview 1: an object placed and F9 pressed; 2: F9 pressed twice.
     if (c.preview > 0) ASSERT_NO_FATAL_FAILURE(placeObject(10, 0, 30, 1, 0, c.preview));

@@ -17,7 +17,6 @@
 #include <osgDB/WriteFile>
 
 #include <kvo/files.h>
-#include <kvo/paths.h>
 #include <kvo/rand15.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanNetwork.h>
@@ -25,6 +24,7 @@
 #include <scene/Kvo1MakeClass.h>
 #include "things/ThingFiles.h"
 
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
 
 namespace {
@@ -77,14 +77,10 @@ class Kiosks : public PlanTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
-    ::setenv("KVO_HOME", folder.path().c_str(), 1);
-    ::unsetenv("KVO_DRIVE_D");
-    kvo::resetPathRoots();
-    ASSERT_TRUE(folder.write("__monitor.txt", "1\n1\n0\n"));
+    ASSERT_TRUE(objecttest::installIn(folder));
   }
   void TearDown() override {
-    ::unsetenv("KVO_HOME");
-    kvo::resetPathRoots();
+    objecttest::uninstall();
     PlanTest::TearDown();
   }
   static std::string nobFolder(int n) {

@@ -16,7 +16,6 @@
 #include <osg/PositionAttitudeTransform>
 #include <osg/ShapeDrawable>
 #include <osg/Switch>
-#include <osgDB/WriteFile>
 #include <osgGA/CameraManipulator>
 
 #include <hud/VornHUD.h>
@@ -43,13 +42,6 @@ namespace zo = kvo1make::zebout;
 using plantest::PlanTest;
 
 constexpr double kPi = 3.141592653589793;
-
-// A model file whose geode carries the file's stem as its name.
-void writeModel(const std::string& stem) {
-  osg::ref_ptr<osg::Geode> model = getMouseGeode(0, 0, 1, 1);
-  model->setName(stem);
-  ASSERT_TRUE(osgDB::writeNodeFile(*model, "_kvo_data/" + stem + ".ive")) << stem;
-}
 
 struct Place {
   float x, y, z, a;
@@ -126,9 +118,9 @@ class SignMarks : public PlanTest {
     addSegment(0, 0, 200, 0);
     addSegment(0, 100, 0, 300);
     std::filesystem::create_directory("_kvo_data");
-    for (const char* stem : {"zn_stolb", "zn_5_191", "zn_5_192"}) writeModel(stem);
+    for (const char* stem : {"zn_stolb", "zn_5_191", "zn_5_192"}) plantest::writeMarkModel(stem);
     for (int g = 1; g <= kCatalogueGroups; ++g)
-      for (int i = 1; i <= znCatalogueCount(g); ++i) writeModel(znCatalogueEntry(g, i)->name);
+      for (int i = 1; i <= znCatalogueCount(g); ++i) plantest::writeMarkModel(znCatalogueEntry(g, i)->name);
     znResetState(s, 0);
     keys->addMatrixManipulator('1', "pose", recorder.get());
   }

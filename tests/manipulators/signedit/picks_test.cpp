@@ -32,6 +32,26 @@ void writeModels(const std::vector<std::string>& names) {
   }
 }
 
+// A pick at (x, y): the entry found (-1: none) and the centre given back
+// (0, 0 when none).
+struct NearestCase {
+  const char* what;
+  double x, y;
+  int found;
+  double cx, cy;
+};
+
+template <std::size_t N>
+void expectNearest(const PlanTables& t, int (*find)(const PlanTables&, double, double, double*, double*),
+                   const NearestCase (&cases)[N]) {
+  for (const NearestCase& c : cases) {
+    double cx = -1, cy = -1;
+    EXPECT_EQ(find(t, c.x, c.y, &cx, &cy), c.found) << c.what;
+    EXPECT_EQ(cx, c.cx) << c.what;
+    EXPECT_EQ(cy, c.cy) << c.what;
+  }
+}
+
 class SignPicks : public PlanTest {
  protected:
   int building(float x1, float y1, float x2, float y2, std::uint16_t bstn = 0, char bpov = 'l',
@@ -63,12 +83,7 @@ TEST_F(SignPicks, TheNearestBuildingCloserThanTwentyMetres) {
   building(200, 0, 200, 10);                                  // 2: centre (200, 5)
   building(200, 10, 200, 20);                                 // 3: centre (200, 15), same distance from (200, 10)
   building(-100, 0, -100, 0);                                 // 4: centre (-100, 0)
-  const struct Case {
-    const char* what;
-    double x, y;
-    int found;
-    double cx, cy;
-  } cases[] = {
+  const NearestCase cases[] = {
       {"on the centre", 10, 0, 0, 10, 0},
       {"just inside", 10, 19.99, 0, 10, 0},
       {"exactly twenty away", 10, 20, -1, 0, 0},
@@ -77,12 +92,7 @@ TEST_F(SignPicks, TheNearestBuildingCloserThanTwentyMetres) {
       {"the nearer of two", 200, 6, 2, 200, 5},
       {"nothing near", 500, 500, -1, 0, 0},
   };
-  for (const Case& c : cases) {
-    double cx = -1, cy = -1;
-    EXPECT_EQ(znFindNearestBld(t, c.x, c.y, &cx, &cy), c.found) << c.what;
-    EXPECT_EQ(cx, c.cx) << c.what;
-    EXPECT_EQ(cy, c.cy) << c.what;
-  }
+  expectNearest(t, znFindNearestBld, cases);
 }
 
 TEST_F(SignPicks, TheNearestRoadsideObjectByItsMidpoint) {
@@ -91,12 +101,7 @@ TEST_F(SignPicks, TheNearestRoadsideObjectByItsMidpoint) {
   bbi('t', -1, 3, 0, 300, 0, 0, 1);       // 2: removed
   bbi('t', 0, 4, 1, 400, 0, 0, 1);        // 3: not shown, still picked
   bbi('a', 40, 5, 1, 0, 30, 0, 1);        // 4: (0, 30), as far from (0, 15) as 0
-  const struct Case {
-    const char* what;
-    double x, y;
-    int found;
-    double cx, cy;
-  } cases[] = {
+  const NearestCase cases[] = {
       {"one-point object", 1, 1, 0, 0, 0},
       {"two-point object at its midpoint", 130, 10, 1, 130, 0},
       {"not at its first end", 101, 0, -1, 0, 0},
@@ -106,12 +111,7 @@ TEST_F(SignPicks, TheNearestRoadsideObjectByItsMidpoint) {
       {"equal distances: the later one", 0, 15, 4, 0, 30},
       {"exactly twenty away", 130, 20, -1, 0, 0},
   };
-  for (const Case& c : cases) {
-    double cx = -1, cy = -1;
-    EXPECT_EQ(znFindNearestBbi(t, c.x, c.y, &cx, &cy), c.found) << c.what;
-    EXPECT_EQ(cx, c.cx) << c.what;
-    EXPECT_EQ(cy, c.cy) << c.what;
-  }
+  expectNearest(t, znFindNearestBbi, cases);
 }
 
 TEST_F(SignPicks, TheBuildingMarkOfItsKind) {

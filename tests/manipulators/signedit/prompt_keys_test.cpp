@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <osg/MatrixTransform>
-#include <osg/NodeVisitor>
 #include <osg/Switch>
 #include <osgDB/WriteFile>
 #include <osgText/Text>
@@ -35,16 +34,18 @@
 #include <manipulators/SignRoutes.h>
 #include <manipulators/ViewPickState.h>
 #include <scene/AuxCrossing.h>
-#include <scene/TaggedFile.h>
+#include <scene/LampRecord.h>
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
+#include "sign_editor_view.h"
 #include "test_util.h"
 
 namespace prompt_keys_test {
 
 using GA = osgGA::GUIEventAdapter;
+using planeviewtest::countNamed;
 using planeviewtest::Event;
 
 // The keys and buttons a prompt text names, as it names them.
@@ -99,21 +100,6 @@ std::string promptText(const signedit::SignEditorState& s) {
 
 bool hasAlternative(int mode) { return mode == 3 || mode == 5 || mode == 6; }
 
-int countNamed(osg::Node* root, const std::string& name) {
-  struct Counter : osg::NodeVisitor {
-    std::string name;
-    int n = 0;
-    Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Node& node) override {
-      if (node.getName() == name) ++n;
-      traverse(node);
-    }
-  } c;
-  c.name = name;
-  if (root) root->accept(c);
-  return c.n;
-}
-
 // One promise of a prompt: in mode (with free placement when alt), the
 // named key leaves mode `after`, shows the numbered boxes given (-1 a box
 // without a number) and passes check.
@@ -126,7 +112,7 @@ struct Row {
   std::function<void()> setup = {}, check = {};
 };
 
-class PromptKeys : public plantest::PlanTest {
+class PromptKeys : public plantest::PlanTest, protected signtest::EditorView {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -137,14 +123,10 @@ class PromptKeys : public plantest::PlanTest {
       ASSERT_TRUE(osgDB::writeNodeFile(*g, std::string("_kvo_data/") + model + ".ive")) << model;
     }
     // One street lamp, at (12, 34).
-    std::string lamps;
-    kvo::ByteWriter out(lamps);
-    out.i32(kvo1make::kSceneFileTag);
-    out.i32(1);
-    out.f32(12);
-    out.f32(34);
-    out.zeros(12);
-    ASSERT_TRUE(folder.write("Scene000.fnr", lamps));
+    kvo1make::LampRecord lamp;
+    lamp.x = 12;
+    lamp.y = 34;
+    ASSERT_TRUE(folder.write("Scene000.fnr", kvo1make::encodeLamps({lamp})));
     // One billboard picture of each kind and size.
     for (const char* kind : {"a", "t", "g"})
       for (const char* size : {"20", "30", "40"})
@@ -154,8 +136,7 @@ class PromptKeys : public plantest::PlanTest {
   }
   void TearDown() override {
     library.reset();
-    ::unsetenv("KVO_HOME");
-    kvo::resetPathRoots();
+    objecttest::uninstall();
     ViewPickState::instance().reset();
     PlanTest::TearDown();
   }
@@ -164,47 +145,24 @@ class PromptKeys : public plantest::PlanTest {
   // and a fresh editor over them at home, past its first frame.
   void fresh() {
     library.reset();
-    ::setenv("KVO_HOME", folder.path().c_str(), 1);
-    ::unsetenv("KVO_DRIVE_D");
-    kvo::resetPathRoots();
+    ASSERT_TRUE(objecttest::installIn(folder));
     t = planedit::PlanTables();
     a = addSegment(0, 0, 100, 0);
     b = addSegment(0, 100, 100, 100);
     t.stid[a] = t.stid[b] = -1;
     ViewPickState::instance().reset();
-    root = new osg::Group;
-    models = new osg::Switch;
-    models->setName("models");
-    models->addChild(new osg::Group, false);
-    models->addChild(new osg::Group, true);
-    root->addChild(models.get());
-    root->addChild(planeviewtest::makeScene(0, 0, 5000, false).get());
-    huds = new osg::Switch;
-    huds->setName("huds");
-    root->addChild(huds.get());
-    view = planeviewtest::makeView(1280, 960, 400, 300);
-    view->setSceneData(root.get());
-    editor = new KVO_zn_MAN(1);
-    editor->setNode(root.get());
-    editor->home(*planeviewtest::frame(0), *view);
-    view->getCamera()->setViewMatrix(editor->getInverseMatrix());
+    openOverGround();
     frame();
     frame();
     takeBoxes();
     answer = 1;
     rightAt = {60, 40};
   }
-  bool send(const Event& e) { return editor->handle(*e, *view); }
   void frame() { send(planeviewtest::frame(++time)); }
   bool press(int key) {
     const bool taken = send(planeviewtest::key(GA::KEYDOWN, key, ++time));
     send(planeviewtest::key(GA::KEYUP, key, ++time));
     return taken;
-  }
-  osg::Vec2f win(double x, double y) const {
-    const osg::Vec3d& eye = editor->getEye();
-    return osg::Vec2f(static_cast<float>((x - eye.x()) / 400.0 * 640.0 + 640.0),
-                      static_cast<float>((y - eye.y()) / 300.0 * 480.0 + 480.0));
   }
   bool mouseAt(GA::EventType type, double x, double y, int button = GA::LEFT_MOUSE_BUTTON) {
     const osg::Vec2f p = win(x, y);
@@ -272,10 +230,6 @@ class PromptKeys : public plantest::PlanTest {
   int a = 0, b = 0;
   osg::Vec2d rightAt;
   std::unique_ptr<objecttest::ObjectLibrary> library;
-  osg::ref_ptr<osg::Group> root;
-  osg::ref_ptr<osg::Switch> models, huds;
-  osg::ref_ptr<osgViewer::View> view;
-  osg::ref_ptr<KVO_zn_MAN> editor;
   double time = 0.0;
 };
 

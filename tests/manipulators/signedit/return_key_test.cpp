@@ -35,6 +35,7 @@
 #include "signs/SignFile.h"
 #include "streets/PlanFiles.h"
 #include "things/ThingFiles.h"
+#include "three_signs.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ TEST_F(ReturnKey, ASignConfirmedByReturnIsReadBackByTheSceneBuilder) {
   ASSERT_TRUE(planedit::plMakeUref(t));
   // The choice dialog's answer for the pending sign: three signs.
   ASSERT_TRUE(folder.write("zntemp00.txt", "3\n"));
-  ASSERT_TRUE(folder.write("zntemp01.txt", "4-17;\n3-11;\n2-1;\n"));
+  ASSERT_TRUE(folder.write("zntemp01.txt", signtest::kThreeSigns));
   s.znSignPlaced = 1;
   s.znSignX = 5;
   s.znSignY = 80;
@@ -508,13 +509,7 @@ TEST_F(ReturnKey, ASignConfirmedByReturnIsReadBackByTheSceneBuilder) {
   EXPECT_EQ(p.y, 80.0f);
   EXPECT_EQ(p.a, 90.0f);
   EXPECT_EQ(p.seg, seg);
-  EXPECT_EQ(p.count, 3);
-  EXPECT_EQ(p.g1, 4);
-  EXPECT_EQ(p.n1, 17);
-  EXPECT_EQ(p.g2, 3);
-  EXPECT_EQ(p.n2, 11);
-  EXPECT_EQ(p.g3, 2);
-  EXPECT_EQ(p.n3, 1);
+  signtest::expectThreeSigns(p);
   EXPECT_EQ(p.end, 2);
   EXPECT_EQ(p.number, t.znak1[0].nom);
 }

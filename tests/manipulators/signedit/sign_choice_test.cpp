@@ -9,9 +9,6 @@
 
 #include <sys/stat.h>
 
-#include <osg/Geode>
-#include <osg/Geometry>
-#include <osgDB/WriteFile>
 
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/SignNames.h>
@@ -19,7 +16,9 @@
 #include "signs/SignFile.h"
 
 #include "hostile_files.h"
+#include "object_library_fixture.h"
 #include "planedit_fixture.h"
+#include "three_signs.h"
 
 namespace {
 
@@ -152,19 +151,6 @@ TEST(SignChoiceHeights, StackedFromTheSavedHeights) {
   EXPECT_NEAR(h.sign[2], h.sign[1] - 0.35 - 0.56 - 0.05, 1e-6);
 }
 
-void signWriteModel(const std::string& path) {
-  osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-  osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-  v->push_back(osg::Vec3(0, 0, 0));
-  v->push_back(osg::Vec3(1, 0, 0));
-  v->push_back(osg::Vec3(1, 1, 0));
-  g->setVertexArray(v.get());
-  g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 3));
-  osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-  geode->addDrawable(g.get());
-  ASSERT_TRUE(osgDB::writeNodeFile(*geode, path)) << path;
-}
-
 class SignChoiceStep : public PlanTest {
  protected:
   void SetUp() override {
@@ -177,7 +163,7 @@ class SignChoiceStep : public PlanTest {
     s.znSavedSign3Z = 1.8;
     models->addChild(new osg::Group);  // the sign point's marker
     std::filesystem::create_directories(folder / "_kvo_data");
-    for (const char* m : {"zn_stolb", "zn_2_1", "zn_2_31", "zn_3_255", "zn_4_83"}) signWriteModel(folder / (std::string("_kvo_data/") + m + ".ive"));
+    for (const char* m : {"zn_stolb", "zn_2_1", "zn_2_31", "zn_3_255", "zn_4_83"}) objecttest::writeTriangleModel(folder / (std::string("_kvo_data/") + m + ".ive"));
   }
   // The dialog writes the answers given; without them it writes none.
   void answer(const std::string& count, const std::string& signs) {
@@ -287,13 +273,13 @@ TEST_F(SignChoiceStep, MissingModelRefused) {
 }
 
 TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
-  answer("3\n", "4-17;\n3-11;\n2-1;\n");
+  answer("3\n", signtest::kThreeSigns);
   SignChoiceScene sc = scene();
   ZNchooseSign(sc);
   ASSERT_EQ(s.znMode, 6);
   SignChoice choice;
   std::string error;
-  ASSERT_TRUE(znParseSignLines("4-17;\n3-11;\n2-1;\n", 3, choice, error));
+  ASSERT_TRUE(znParseSignLines(signtest::kThreeSigns, 3, choice, error));
   // The row the pending sign becomes.
   planedit::SignEntry row;
   row.x = static_cast<float>(sc.x);
@@ -317,13 +303,7 @@ TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
   EXPECT_EQ(p.x, row.x);
   EXPECT_EQ(p.a, row.a);
   EXPECT_EQ(p.seg, segment);
-  EXPECT_EQ(p.count, 3);
-  EXPECT_EQ(p.g1, 4);
-  EXPECT_EQ(p.n1, 17);
-  EXPECT_EQ(p.g2, 3);
-  EXPECT_EQ(p.n2, 11);
-  EXPECT_EQ(p.g3, 2);
-  EXPECT_EQ(p.n3, 1);
+  signtest::expectThreeSigns(p);
   EXPECT_EQ(p.number, row.nom);
 }
 

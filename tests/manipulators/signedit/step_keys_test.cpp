@@ -23,6 +23,7 @@
 #include <scene/Kvo1MakeClass.h>
 
 #include "planedit_fixture.h"
+#include "planeview_fixture.h"
 #include "things/ThingFiles.h"
 #include "scene_network.h"
 
@@ -30,6 +31,7 @@ namespace step_keys_test {
 
 using namespace planedit;
 using namespace signedit;
+using planeviewtest::countNamed;
 
 // A message's text ends with the text it was given.
 ::testing::AssertionResult shownWith(const std::string& shown, const std::string& given) {
@@ -57,19 +59,6 @@ class StepKeys : public plantest::PlanTest {
   bool press(int mode, int key) {
     s.znMode = mode;
     return znStepKey(c, key);
-  }
-  int countNamed(osg::Node* start, const std::string& name) {
-    struct Walk : osg::NodeVisitor {
-      explicit Walk(const std::string& n) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(n) {}
-      void apply(osg::Node& n) override {
-        if (n.getName() == name) ++count;
-        traverse(n);
-      }
-      std::string name;
-      int count = 0;
-    } walk(name);
-    start->accept(walk);
-    return walk.count;
   }
   std::vector<std::int16_t> codes(int seg) {
     std::vector<std::int16_t> out;

@@ -10,7 +10,6 @@
 
 #include <osg/Geode>
 #include <osg/MatrixTransform>
-#include <osgDB/WriteFile>
 
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCodes.h>
@@ -32,9 +31,7 @@ using plantest::PlanTest;
 void writeMarkerModels() {
   std::filesystem::create_directory("_kvo_data");
   for (const char* name : {"tastop_t", "tastop_a", "tadvor", "tastop_d"}) {
-    osg::ref_ptr<osg::Geode> model = getMouseGeode(0, 0, 1, 1);
-    model->setName(name);
-    ASSERT_TRUE(osgDB::writeNodeFile(*model, std::string("_kvo_data/") + name + ".ive")) << name;
+    plantest::writeMarkModel(name);
   }
 }
 

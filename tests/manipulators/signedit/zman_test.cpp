@@ -16,49 +16,14 @@
 
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
+#include "sign_editor_view.h"
 #include "test_util.h"
 
 namespace zman_test {
 
 using GA = osgGA::GUIEventAdapter;
-using planeviewtest::makeView;
 
-class SignEditor : public plantest::PlanTest {
- protected:
-  // The editor view's scene: "models" with the ground plane (child 0) and
-  // the scene (child 1), and an empty "huds".
-  void buildScene(bool withModels = true, bool withHuds = true) {
-    root = new osg::Group;
-    if (withModels) {
-      models = new osg::Switch;
-      models->setName("models");
-      models->addChild(planeviewtest::makeScene(0, 0, 1000, false).get(), false);
-      scene = planeviewtest::makeScene(200, 100, 500, false);
-      models->addChild(scene.get(), false);
-      root->addChild(models.get());
-    }
-    if (withHuds) {
-      huds = new osg::Switch;
-      huds->setName("huds");
-      root->addChild(huds.get());
-    }
-  }
-  // Scene, view (orthographic 400 x 300 over 1280 x 960), editor, home.
-  void open() {
-    buildScene();
-    view = makeView(1280, 960, 400, 300);
-    view->setSceneData(root.get());
-    editor = new KVO_zn_MAN(1);
-    editor->setNode(root.get());
-    editor->home(*planeviewtest::frame(0), *view);
-  }
-  bool send(const planeviewtest::Event& e) { return editor->handle(*e, *view); }
-
-  osg::ref_ptr<osg::Group> root, scene;
-  osg::ref_ptr<osg::Switch> models, huds;
-  osg::ref_ptr<osgViewer::View> view;
-  osg::ref_ptr<KVO_zn_MAN> editor;
-};
+class SignEditor : public plantest::PlanTest, protected signtest::EditorView {};
 
 TEST_F(SignEditor, ConstructionRemovesTheRouteDisplayAndStartsItsStateAfresh) {
   for (int editExisting : {0, 1}) {
@@ -166,7 +131,7 @@ TEST_F(SignEditor, SetNodeWithoutItsSwitchesSaysSo) {
 }
 
 TEST_F(SignEditor, HomeLooksDownOnTheSceneAtTheCamerasWidth) {
-  open();
+  openOverScene();
   const osg::Vec3d c = root->getBound().center();
   EXPECT_EQ(view->getCamera(), editor->getCamera());
   EXPECT_NEAR(c.x(), editor->getEye().x(), 1e-6);
@@ -208,7 +173,7 @@ TEST_F(SignEditor, InitKeepsThePlanEditorsZoomAndShowsItsOwnChildren) {
                         Case{true, true, {400, 300}}}) {
     SCOPED_TRACE(std::to_string(c.withPlanEditor) + std::to_string(c.perspective));
     const bool withPlanEditor = c.withPlanEditor;
-    open();
+    openOverScene();
     osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keys = new osgGA::KeySwitchMatrixManipulator;
     if (withPlanEditor) keys->addMatrixManipulator('1', "PlanMode", new KVO_pl_MAN(false, 0));
     keys->addMatrixManipulator('2', "ZnakMode", editor.get());
@@ -259,7 +224,7 @@ TEST_F(SignEditor, HeldKeysPanAndZoomByTheTimeBetweenFrames) {
            Case{"zoom floor", {GA::KEY_Page_Up}, 10.0, 0, 0, floor * 4 / 3, floor},
        }) {
     SCOPED_TRACE(c.name);
-    open();
+    openOverScene();
     EXPECT_FALSE(editor->calcMovement()) << "no events yet";
     send(planeviewtest::frame(4.0));  // the first prompt takes the first frame
     for (int k : c.keys) EXPECT_TRUE(send(planeviewtest::key(GA::KEYDOWN, k)));
@@ -282,7 +247,7 @@ TEST_F(SignEditor, HeldKeysPanAndZoomByTheTimeBetweenFrames) {
 }
 
 TEST_F(SignEditor, ZoomLevelsSetTheWidthAndFollowTheViewport) {
-  open();
+  openOverScene();
   view->getCamera()->setViewport(0, 0, 1000, 500);
   struct Case {
     int level;

@@ -8,9 +8,11 @@
 #include <osg/LOD>
 #include <osg/Texture2D>
 
+#include <iterator>
 #include <vector>
 
 #include <kvo1parm/Kvo1ParmClass.h>
+#include "building_corners.h"
 #include "buildings_fixture.h"
 #include "model/ParmLink.h"
 
@@ -249,20 +251,9 @@ TEST_F(ObjectsTest, CornerRule) {
   Kvo1ParmClass& p = kvo1make::roadParm();
   p.sta_len = 2;
   p.sta_wid = 1;
-  struct Case {
-    char cmod, tpov;
-    float len, wid;
-    double x1, y1, x2, y2;
-    double c[8];
-  } cases[] = {
-      {'z', 'l', 6, 4, 0, 0, 10, 0, {0, -3, 10, -3, 10, 3, 0, 3}},
-      {'b', 'l', 6, 4, 0, 0, 10, 0, {2, -2, 8, -2, 8, 2, 2, 2}},
-      {'z', 'w', 6, 8, 0, 0, 10, 0, {0, -5, 10, -5, 10, 5, 0, 5}},
-      {'b', 'w', 6, 8, 0, 0, 10, 0, {1, -3, 9, -3, 9, 3, 1, 3}},
-      {'z', 'l', 6, 4, 10, 0, 0, 0, {10, 3, 0, 3, 0, -3, 10, -3}},
-      {'b', 'l', 6, 4, 5, 5, 5, 5, {5, 3, 5, 3, 5, 7, 5, 7}},  // zero length: collapses at P1
-  };
-  for (const Case& c : cases) {
+  std::vector<cornertest::Case> cases(std::begin(cornertest::kShared), std::end(cornertest::kShared));
+  cases.push_back({'b', 'l', 6, 4, 5, 5, 5, 5, {5, 3, 5, 3, 5, 7, 5, 7}});  // zero length: collapses at P1
+  for (const cornertest::Case& c : cases) {
     p.bldKind[3].bld_len = c.len;
     p.bldKind[3].bld_wid = c.wid;
     double o[8];
