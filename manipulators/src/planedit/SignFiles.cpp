@@ -159,9 +159,11 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
     t.tabs1_g[k] = static_cast<std::uint8_t>(f.pairs[k].group);
     t.tabs1_n[k] = static_cast<std::uint8_t>(f.pairs[k].number);
   }
-  for (std::size_t j = 0; j < f.ranges.size(); ++j) {
-    t.zbeg[j + 1] = f.ranges[j].first;
-    t.zend[j + 1] = f.ranges[j].last;
+  // An empty file lists no sign for any segment.
+  for (int j = 0; j < t.fileSegments; ++j) {
+    const kvo1make::SignRange r = static_cast<std::size_t>(j) < f.ranges.size() ? f.ranges[j] : kvo1make::SignRange{};
+    t.zbeg[j + 1] = r.first;
+    t.zend[j + 1] = r.last;
   }
   t.l_zrefs = static_cast<int>(f.refs.size()) - 1;
   std::copy(f.refs.begin(), f.refs.end(), t.zref.begin());
