@@ -269,6 +269,7 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
       break;
     }
     case 7:
+      // No file of the scene: the group goes on without signs.
       TukSysClass::tukBox(7, 0, 1, refused.c_str());
       *done = false;
       break;
