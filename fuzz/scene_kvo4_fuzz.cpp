@@ -15,8 +15,8 @@
 
 #include <kvo/files.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/SignCodec.h>
 #include "SceneGen.h"
-#include "signs/SignFile.h"
 #include "signs/Signs.h"
 
 namespace {
@@ -71,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // A tag of another scene file ends the process by design.
-  kvo1make::SignFile parsed;
-  if (kvo1make::parseSignFile(bytes, m.l_st, parsed) == kvo1make::SignFile::OtherTag) return 0;
+  if (kvo1make::parseSignFile(bytes, m.l_st).refusal.box == 112) return 0;
   std::FILE* f = std::fopen("Scene000.kvo4", "rb");
   if (!f) return 0;
   bool done = false;

@@ -26,7 +26,7 @@
 #include <scene/SceneFileFit.h>
 
 #include "editor_run.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 
 namespace {
 
@@ -43,7 +43,7 @@ int segmentsOf(const std::string& network) {
 using Post = std::tuple<float, float, int, int, int>;
 std::vector<Post> postsOf(const kvo1make::SignFile& f) {
   std::vector<Post> out;
-  for (const kvo1make::SignPost& p : f.posts) out.emplace_back(p.x, p.y, p.g1, p.n1, p.number);
+  for (const kvo1make::SignPostRecord& p : f.posts) out.emplace_back(p.x, p.y, p.g1, p.n1, p.number);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -175,8 +175,9 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   const std::string signs0 = kvotest::readText(file("Scene000.kvo4"));
   const std::string names0 = kvotest::readText(file("Scene000.kvo5"));
   const int segments0 = segmentsOf(network0);
-  kvo1make::SignFile town;
-  ASSERT_EQ(kvo1make::parseSignFile(signs0, segments0, town), kvo1make::SignFile::Ok) << town.why;
+  const kvo1make::Parsed<kvo1make::SignFile> town0 = kvo1make::parseSignFile(signs0, segments0);
+  ASSERT_TRUE(town0.ok()) << town0.refusal.detail;
+  const kvo1make::SignFile& town = town0.file;
   ASSERT_FALSE(town.posts.empty());
   const std::vector<std::int16_t> shown0 = shownNames(names0, segments0, segments0);
 
@@ -201,8 +202,9 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   // The files beside the network fit it, every sign and name as it was.
   const std::string signs1 = kvotest::readText(file("Scene000.kvo4"));
   const std::string names1 = kvotest::readText(file("Scene000.kvo5"));
-  kvo1make::SignFile saved;
-  ASSERT_EQ(kvo1make::parseSignFile(signs1, segments1, saved), kvo1make::SignFile::Ok) << saved.why;
+  const kvo1make::Parsed<kvo1make::SignFile> saved0 = kvo1make::parseSignFile(signs1, segments1);
+  ASSERT_TRUE(saved0.ok()) << saved0.refusal.detail;
+  const kvo1make::SignFile& saved = saved0.file;
   EXPECT_EQ(postsOf(saved), postsOf(town));
   EXPECT_EQ(kvo1make::streetNameFileMisfit(names1, segments1), "");
   EXPECT_EQ(shownNames(names1, segments1, segments0), shown0);
@@ -212,7 +214,7 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   const std::string driveLog = logText();
   EXPECT_EQ(driveLog.find("names segment"), std::string::npos) << driveLog;
   EXPECT_EQ(driveLog.find("message 30"), std::string::npos) << driveLog;
-  for (const kvo1make::SignPost& p : town.posts) {
+  for (const kvo1make::SignPostRecord& p : town.posts) {
     if (p.g1 == 20) continue;  // hung from a beam: no post of its own
     char name[24];
     std::snprintf(name, sizeof name, "v~ZNS%05d", p.number);
@@ -234,10 +236,10 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   EXPECT_EQ(log.find("message 30"), std::string::npos) << log;
   EXPECT_EQ(log.find("message 41"), std::string::npos) << log;
   EXPECT_EQ(log.find("message 320"), std::string::npos) << "no file was left unread: " << log;
-  kvo1make::SignFile again;
-  ASSERT_EQ(kvo1make::parseSignFile(kvotest::readText(file("Scene000.kvo4")), segments1, again),
-            kvo1make::SignFile::Ok)
-      << again.why;
+  const kvo1make::Parsed<kvo1make::SignFile> again0 =
+      kvo1make::parseSignFile(kvotest::readText(file("Scene000.kvo4")), segments1);
+  ASSERT_TRUE(again0.ok()) << again0.refusal.detail;
+  const kvo1make::SignFile& again = again0.file;
   EXPECT_EQ(postsOf(again), postsOf(town));
   const std::string names2 = kvotest::readText(file("Scene000.kvo5"));
   EXPECT_EQ(names2.substr(0, 20), names0.substr(0, 20)) << "the same counts of names and plates";

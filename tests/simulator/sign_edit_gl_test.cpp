@@ -27,7 +27,7 @@
 
 #include "editor_run.h"
 #include "program_util.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 #include "things/ThingFiles.h"
 
 namespace {
@@ -231,12 +231,14 @@ TEST_F(SignEditRun, ASignPlacedAndSavedStandsOnItsPostInTheNextDriveFacingItsLan
 
   // The scene builder reads one post more: the stop sign where it was
   // clicked, on the avenue, turned as the demo's own south-kerb signs are.
-  kvo1make::SignFile before, after;
-  ASSERT_EQ(kvo1make::parseSignFile(signsBefore, segments, before), kvo1make::SignFile::Ok);
-  ASSERT_EQ(kvo1make::parseSignFile(kvotest::readText(file("Scene000.kvo4")), segments, after),
-            kvo1make::SignFile::Ok);
+  const kvo1make::Parsed<kvo1make::SignFile> before0 = kvo1make::parseSignFile(signsBefore, segments);
+  const kvo1make::Parsed<kvo1make::SignFile> after0 =
+      kvo1make::parseSignFile(kvotest::readText(file("Scene000.kvo4")), segments);
+  ASSERT_TRUE(before0.ok());
+  ASSERT_TRUE(after0.ok());
+  const kvo1make::SignFile &before = before0.file, &after = after0.file;
   ASSERT_EQ(after.posts.size(), before.posts.size() + 1);
-  const kvo1make::SignPost& p = after.posts.back();
+  const kvo1make::SignPostRecord& p = after.posts.back();
   EXPECT_NEAR(p.x, -121, 1.5);
   EXPECT_NEAR(p.y, -14, 1.5);
   EXPECT_EQ(p.count, 1);

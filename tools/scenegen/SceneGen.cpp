@@ -1,6 +1,7 @@
 #include "SceneGen.h"
 
 #include <scene/BuildingCodec.h>
+#include <scene/SignCodec.h>
 #include <scene/StreetNameCodec.h>
 #include <scene/TaggedFile.h>
 
@@ -288,22 +289,13 @@ std::string bldFile(double staLen, double staWid, const std::vector<Building>& b
 }
 
 std::string signFileHead(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef) {
-  std::string out;
-  putI32(out, kvo1make::kSignFileTag);
-  putI32(out, lastPost);
-  putI32(out, lastPair);
-  putI32(out, lastRef);
-  return out;
+  return kvo1make::encodeSignFileHead({lastPost, lastPair, lastRef});
 }
 
 std::string emptySignFile(int segments) {
-  std::string out = signFileHead(-1, -1, -1);
-  for (int i = 0; i < segments; ++i) {
-    putI16(out, 1);  // an empty range: 1..0
-    putI16(out, 0);
-  }
-  putI32(out, -1);  // no overhead signs
-  return out;
+  kvo1make::SignFile f;
+  f.ranges.resize(static_cast<std::size_t>(std::max(segments, 0)));  // empty: 1..0
+  return kvo1make::encodeSignFile(f);
 }
 
 }  // namespace scenegen

@@ -13,7 +13,7 @@
 #include <scene/IdnCodec.h>
 #include <scene/LawnCodec.h>
 #include <scene/RacCodec.h>
-#include <scene/SceneFileFit.h>
+#include <scene/SignCodec.h>
 #include "planedit/PlanIo.h"
 #include "planedit/RecordFile.h"
 
@@ -21,7 +21,6 @@ namespace planedit {
 
 namespace {
 
-constexpr std::size_t kSignBytes = 32, kBeamBytes = 20;
 // A file the codec reads fits the table it goes into.
 static_assert(kvo1make::RacRecord::kMost == kSignEntries);
 static_assert(kvo1make::CmsRecord::kMost == kBumpEntries && kvo1make::IdnRecord::kMost == kBumpEntries);
@@ -44,31 +43,31 @@ std::uint8_t writtenPlacement(const SignEntry& s) {
   return all ? 253 : s.r;
 }
 
-void putSign(kvo::ByteWriter& w, const SignEntry& s) {
-  for (float v : {s.x, s.y, s.z, s.a}) w.f32(v);
-  w.i32(s.s);
-  for (std::uint8_t v : {s.k, s.g1, s.n1, s.g2, s.n2, s.g3, s.n3, s.b}) w.u8(v);
-  w.u8(writtenPlacement(s));
-  w.u8(0);
-  w.i16(s.nom);
+kvo1make::SignPostRecord signRecord(const SignEntry& s) {
+  kvo1make::SignPostRecord p;
+  p.x = s.x;
+  p.y = s.y;
+  p.z = s.z;
+  p.a = s.a;
+  p.segment = s.s;
+  const auto i8 = [](std::uint8_t v) { return static_cast<std::int8_t>(v); };
+  p.count = i8(s.k);
+  p.g1 = i8(s.g1);
+  p.n1 = i8(s.n1);
+  p.g2 = i8(s.g2);
+  p.n2 = i8(s.n2);
+  p.g3 = i8(s.g3);
+  p.n3 = i8(s.n3);
+  p.end = i8(s.b);
+  p.place = i8(writtenPlacement(s));
+  p.number = s.nom;
+  return p;
 }
 
-SignEntry getSign(kvo::ByteReader r) {
-  SignEntry s;
-  r.f32s(s.x, s.y, s.z, s.a);
-  s.s = r.i32();
-  s.k = r.u8();
-  s.g1 = r.u8();
-  s.n1 = r.u8();
-  s.g2 = r.u8();
-  s.n2 = r.u8();
-  s.g3 = r.u8();
-  s.n3 = r.u8();
-  s.b = r.u8();
-  s.r = r.u8();
-  r.skip(1);
-  s.nom = r.i16();
-  return s;
+SignEntry signEntry(const kvo1make::SignPostRecord& p) {
+  const auto u8 = [](std::int8_t v) { return static_cast<std::uint8_t>(v); };
+  return SignEntry{p.x,       p.y,       p.z,       p.a,       p.segment, u8(p.count), u8(p.g1), u8(p.n1),
+                   u8(p.g2), u8(p.n2), u8(p.g3), u8(p.n3), u8(p.end), u8(p.place), p.number};
 }
 
 // The records of the live entries of a table, for its codec to write.
@@ -128,32 +127,16 @@ bool plFillZref(PlanTables& t) {
 }
 
 std::string makeSignFile(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kvo1make::kSignFileTag);
-  w.i32(liveCount(t.znak1, t.l_znak1, liveSign) - 1);
-  w.i32(t.l_tabs1);
-  w.i32(t.l_zrefs);
-  for (int k = 0; k <= t.l_tabs1; ++k) {
-    w.u8(t.tabs1_g[k]);
-    w.u8(t.tabs1_n[k]);
-  }
-  for (int j = 1; j <= t.l_st; ++j) {
-    w.i16(t.zbeg[j]);
-    w.i16(t.zend[j]);
-  }
-  for (int k = 0; k <= t.l_zrefs; ++k) w.i16(t.zref[k]);
-  for (int i = 0; i <= t.l_znak1; ++i)
-    if (liveSign(t.znak1[i])) putSign(w, t.znak1[i]);
-  w.i32(liveCount(t.zpodv, t.l_zpodv, liveBeam) - 1);
-  for (int i = 0; i <= t.l_zpodv; ++i) {
-    const BeamEntry& b = t.zpodv[i];
-    if (!liveBeam(b)) continue;
-    w.i16(b.n);
-    w.zeros(2);
-    for (float v : {b.x1, b.y1, b.x2, b.y2}) w.f32(v);
-  }
-  return out;
+  kvo1make::SignFile f;
+  for (int k = 0; k <= t.l_tabs1; ++k)
+    f.pairs.push_back({static_cast<std::int8_t>(t.tabs1_g[k]), static_cast<std::int8_t>(t.tabs1_n[k])});
+  for (int j = 1; j <= t.l_st; ++j) f.ranges.push_back({t.zbeg[j], t.zend[j]});
+  f.refs.assign(t.zref.begin(), t.zref.begin() + (t.l_zrefs + 1));
+  f.posts = liveRecords<kvo1make::SignPostRecord>(t.znak1, t.l_znak1, liveSign, signRecord);
+  f.beams = liveRecords<kvo1make::SignBeamRecord>(t.zpodv, t.l_zpodv, liveBeam, [](const BeamEntry& b) {
+    return kvo1make::SignBeamRecord{b.n, b.x1, b.y1, b.x2, b.y2};
+  });
+  return kvo1make::encodeSignFile(f);
 }
 
 bool PLwriteZnaki(PlanTables& t, const std::string& path) {
@@ -165,69 +148,28 @@ bool PLwriteZnaki(PlanTables& t, const std::string& path) {
 int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   std::string bytes;
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
-  kvo::ByteReader in(bytes);
-  const std::int32_t tag = in.i32();
-  if (!in.ok()) return refuseFile(30, path);
-  if (const int box = tagRefusal(tag, kvo1make::kSignFileTag, 7, 112)) return refuseFile(box, path);
-  const std::int32_t lastSign = in.i32(), lastPair = in.i32(), lastRef = in.i32();
-  if (!in.ok()) return refuseFile(30, path);
   // The lists are those of the network on disk; a file saved for another
-  // one, or beyond the tables, is refused before anything is taken from it.
-  if (const std::string why = kvo1make::signFileMisfit(bytes, t.fileSegments); !why.empty())
-    return refuseFile(30, path + " (" + why + ")");
-
-  // Every part first, then the tables: a file that ends early keeps the
-  // parts and whole records before its end.
-  const std::size_t pairs = wholeRecords(in, std::int64_t{lastPair} + 1, 2);
-  std::vector<std::uint8_t> g(pairs), n(pairs);
-  for (std::size_t k = 0; k < pairs; ++k) {
-    g[k] = in.u8();
-    n[k] = in.u8();
+  // one, beyond the tables or cut short is refused before anything is
+  // taken from it.
+  const kvo1make::Parsed<kvo1make::SignFile> p = kvo1make::parseSignFile(bytes, t.fileSegments);
+  if (!p.ok()) return refuseFile(p.refusal.box, path + p.refusal.detail);
+  const kvo1make::SignFile& f = p.file;
+  t.l_tabs1 = static_cast<int>(f.pairs.size()) - 1;
+  for (std::size_t k = 0; k < f.pairs.size(); ++k) {
+    t.tabs1_g[k] = static_cast<std::uint8_t>(f.pairs[k].group);
+    t.tabs1_n[k] = static_cast<std::uint8_t>(f.pairs[k].number);
   }
-  bool whole = lastPair < 0 || pairs == static_cast<std::size_t>(lastPair) + 1;
-  const std::size_t segs = whole ? wholeRecords(in, t.fileSegments, 4) : 0;
-  std::vector<std::int16_t> zb(segs), ze(segs);
-  for (std::size_t j = 0; j < segs; ++j) in.i16s(zb[j], ze[j]);
-  whole = whole && segs == static_cast<std::size_t>(std::max(t.fileSegments, 0));
-  const std::size_t refs = whole ? wholeRecords(in, std::int64_t{lastRef} + 1, 2) : 0;
-  std::vector<std::int16_t> zr(refs);
-  for (std::int16_t& r : zr) r = in.i16();
-  whole = whole && (lastRef < 0 || refs == static_cast<std::size_t>(lastRef) + 1);
-  const std::size_t signs = whole ? wholeRecords(in, std::int64_t{lastSign} + 1, kSignBytes) : 0;
-  std::vector<SignEntry> sg(signs);
-  for (SignEntry& s : sg) s = getSign(in.sub(kSignBytes));
-  whole = whole && (lastSign < 0 || signs == static_cast<std::size_t>(lastSign) + 1);
-  // The overhead part may be missing altogether.
-  // (Its count was checked against the table with the lists.)
-  std::vector<BeamEntry> beams;
-  if (whole && in.remaining() >= 4) {
-    const std::int32_t lastBeam = in.i32();
-    beams.resize(wholeRecords(in, std::int64_t{lastBeam} + 1, kBeamBytes));
-    for (BeamEntry& b : beams) {
-      kvo::ByteReader r = in.sub(kBeamBytes);
-      b.n = r.i16();
-      r.skip(2);
-      r.f32s(b.x1, b.y1, b.x2, b.y2);
-    }
-    whole = lastBeam < 0 || beams.size() == static_cast<std::size_t>(lastBeam) + 1;
-  } else if (whole && in.remaining() > 0) {
-    whole = false;
+  // An empty file lists no sign for any segment.
+  for (int j = 0; j < t.fileSegments; ++j) {
+    const kvo1make::SignRange r = static_cast<std::size_t>(j) < f.ranges.size() ? f.ranges[j] : kvo1make::SignRange{};
+    t.zbeg[j + 1] = r.first;
+    t.zend[j + 1] = r.last;
   }
-
-  t.l_tabs1 = static_cast<int>(pairs) - 1;
-  for (std::size_t k = 0; k < pairs; ++k) {
-    t.tabs1_g[k] = g[k];
-    t.tabs1_n[k] = n[k];
-  }
-  for (std::size_t j = 0; j < segs; ++j) {
-    t.zbeg[j + 1] = zb[j];
-    t.zend[j + 1] = ze[j];
-  }
-  t.l_zrefs = static_cast<int>(refs) - 1;
-  for (std::size_t k = 0; k < refs; ++k) t.zref[k] = zr[k];
-  t.l_znak1 = static_cast<int>(signs) - 1;
-  for (std::size_t i = 0; i < signs; ++i) {
-    SignEntry s = sg[i];
+  t.l_zrefs = static_cast<int>(f.refs.size()) - 1;
+  std::copy(f.refs.begin(), f.refs.end(), t.zref.begin());
+  t.l_znak1 = static_cast<int>(f.posts.size()) - 1;
+  for (std::size_t i = 0; i < f.posts.size(); ++i) {
+    SignEntry s = signEntry(f.posts[i]);
     // An unplaced sign belongs to the end of its segment it stands nearer.
     if (s.b == 0 && s.s >= 1 && s.s <= t.l_st) {
       const double d1 = (s.x - t.x1st[s.s]) * (s.x - t.x1st[s.s]) + (s.y - t.y1st[s.s]) * (s.y - t.y1st[s.s]);
@@ -236,9 +178,11 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
     }
     t.znak1[i] = s;
   }
-  t.l_zpodv = static_cast<int>(beams.size()) - 1;
-  for (std::size_t i = 0; i < beams.size(); ++i) t.zpodv[i] = beams[i];
-  if (!whole) return refuseFile(30, path);
+  t.l_zpodv = static_cast<int>(f.beams.size()) - 1;
+  for (std::size_t i = 0; i < f.beams.size(); ++i) {
+    const kvo1make::SignBeamRecord& b = f.beams[i];
+    t.zpodv[i] = BeamEntry{b.number, b.x1, b.y1, b.x2, b.y2};
+  }
   return 0;
 }
 

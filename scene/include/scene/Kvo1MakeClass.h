@@ -71,7 +71,7 @@ class Kvo1MakeClass {
 
   // Counts of the scene's sign file (".kvo4"): answers the last sign
   // record index, nT1 and nZref get the other two; -1 when the file cannot
-  // be opened or its header does not fit the file.
+  // be opened or its head is refused (SignCodec.h: parseSignFileHead).
   int KVOreadLenZ1(int* nT1, int* nZref);
 
   // Stops and courtyard entrances ("Scene000.tas").

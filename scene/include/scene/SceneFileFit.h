@@ -26,7 +26,7 @@ constexpr int kMaxNamePlateIndex = 20001;   // plates, in each of the two tables
 // the tables, bytes after the file's last part, a segment's list reaching
 // outside the list entries, an entry naming no sign, or a list holding a
 // sign of another segment. Bytes too short for their counts are left to
-// the reader's own check of a short file.
+// the codec's check of a file cut short.
 std::string signFileMisfit(std::string_view bytes, int segments);
 
 // The same for a street-name file: a count beyond the tables, per-segment

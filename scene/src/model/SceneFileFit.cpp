@@ -6,12 +6,16 @@
 #include <vector>
 
 #include <kvo/bytes.h>
+#include <scene/SignCodec.h>
 
 namespace kvo1make {
 
 namespace {
 
-constexpr std::size_t kSignHead = 16, kSignRecord = 32, kBeamRecord = 20, kSignSegOffset = 16;
+constexpr std::size_t kSignHead = SignFileHead::kSize, kSignRecord = SignPostRecord::kSize,
+                      kBeamRecord = SignBeamRecord::kSize;
+// Where a post record holds its segment.
+constexpr std::size_t kSignSegOffset = 16;
 constexpr std::size_t kNameHead = 20, kPlateRecord = 32;
 // Per segment: the street shown (2 bytes), the first label (16), the
 // second label (16, may be missing altogether).
@@ -44,8 +48,8 @@ std::string signFileMisfit(std::string_view bytes, int segments) {
   const std::int64_t lists = kSignHead + 2 * pairs;  // the per-segment lists
   const std::int64_t signs = lists + 4 * segs + 2 * refs;  // the sign records
   const std::int64_t end = signs + static_cast<std::int64_t>(kSignRecord) * posts;
-  // A file cut short is the reader's to refuse (keeping what it holds), but
-  // only when the lists it holds fit: shifted lists would shift the signs.
+  // A file cut short is the codec's to refuse; the lists it holds are
+  // checked first: shifted lists would shift the signs.
   if (signs > size) return "";
 
   // Every list reaches only list entries, every entry a sign, and every

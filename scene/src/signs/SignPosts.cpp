@@ -60,7 +60,7 @@ bool pick(const SignModelEntry (&list)[N], int index, const char** name, float* 
 }
 
 constexpr int kSuspended = 20;
-constexpr std::int8_t kDeleted = 13;
+constexpr std::int8_t kDeleted = SignPostRecord::kDeleted;
 
 // Models of one build, each file loaded once and shared by every object.
 class ModelCache {
@@ -105,7 +105,7 @@ class PostBuilder {
     post_ = models_.get("_kvo_data/zn_stolb.ive");
     tmpPost_ = models_.get("_kvo_data/tmpstolb.ive");
     for (std::size_t k = 0; k < f.posts.size(); ++k) onePost(static_cast<int>(k), f.posts[k]);
-    for (const SignBeam& b : f.beams) oneBeam(b);
+    for (const SignBeamRecord& b : f.beams) oneBeam(b);
   }
 
  private:
@@ -119,15 +119,15 @@ class PostBuilder {
     parent->addChild(lod.get());
   }
 
-  void onePost(int k, const SignPost& r) {
+  void onePost(int k, const SignPostRecord& r) {
     const bool deleted = r.end == kDeleted;
     if (!deleted && r.g1 == kSuspended)
       hanging_.push_back(Hanging{r.n1, r.number, r.x, r.y, r.a});
     const double u = r.count == 1 ? 0.8 : r.count == 2 ? 0.4 : 0.0;
     if (r.g1 == kSuspended && r.place >= 100) return;
     // The road network looks the post up by its segment.
-    if (m_.l_st > 0 && (r.seg < 1 || r.seg > m_.l_st)) {
-      say("Scene000.kvo4: sign record %d names segment %d (1..%d), skipped", k, r.seg, m_.l_st);
+    if (m_.l_st > 0 && (r.segment < 1 || r.segment > m_.l_st)) {
+      say("Scene000.kvo4: sign record %d names segment %d (1..%d), skipped", k, r.segment, m_.l_st);
       return;
     }
     if (r.place != -3) store(r);
@@ -166,9 +166,9 @@ class PostBuilder {
     group_->addChild(postGroup.get());
   }
 
-  void store(const SignPost& r) {
+  void store(const SignPostRecord& r) {
     const int i = ++m_.l_z1arr;
-    m_.z1_s[i] = r.seg;
+    m_.z1_s[i] = r.segment;
     m_.z1_x[i] = r.x;
     m_.z1_y[i] = r.y;
     m_.z1g1[i] = r.g1;
@@ -179,7 +179,7 @@ class PostBuilder {
     m_.z1n3[i] = r.n3;
     m_.z1_b[i] = r.end;
     if (r.end == 0 && m_.l_st > 0 && m_.x1st) {
-      const int s = r.seg;
+      const int s = r.segment;
       const double d1 = (r.x - m_.x1st[s]) * (r.x - m_.x1st[s]) + (r.y - m_.y1st[s]) * (r.y - m_.y1st[s]);
       const double d2 = (r.x - m_.x2st[s]) * (r.x - m_.x2st[s]) + (r.y - m_.y2st[s]) * (r.y - m_.y2st[s]);
       m_.z1_b[i] = d1 <= d2 ? 1 : 2;
@@ -198,7 +198,7 @@ class PostBuilder {
 
   // One plate (the back-to-back pair for group 5 index 1) at height z;
   // answers its height.
-  float plate(osg::Group* postGroup, int k, const SignPost& r, int g, int n, double z) {
+  float plate(osg::Group* postGroup, int k, const SignPostRecord& r, int g, int n, double z) {
     const char* name;
     float h;
     if (!signModel(g, n, &name, &h)) {
@@ -224,8 +224,8 @@ class PostBuilder {
     postGroup->addChild(t.get());
   }
 
-  void oneBeam(const SignBeam& b) {
-    if (b.number == kDeletedBeam) return;
+  void oneBeam(const SignBeamRecord& b) {
+    if (b.number == SignBeamRecord::kDeleted) return;
     const double h = parm().znPodvZ();
     char name[24];
     std::snprintf(name, sizeof name, "v~ZNP%05d", b.number);

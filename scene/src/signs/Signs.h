@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 
 class Kvo1MakeClass;
 

@@ -136,14 +136,14 @@ namespace {
 // The file's sign-type pairs, per-segment ranges and zref into the model.
 void storeLists(Kvo1MakeClass& m, const SignFile& f) {
   m.l_t1arr = -1;
-  for (std::size_t k = 0; k < f.pairG.size(); ++k) {
-    m.t1_g[++m.l_t1arr] = f.pairG[k];
-    m.t1_n[m.l_t1arr] = f.pairN[k];
+  for (const SignTypePair& p : f.pairs) {
+    m.t1_g[++m.l_t1arr] = p.group;
+    m.t1_n[m.l_t1arr] = p.number;
   }
   m.l_zref = -1;
-  for (std::uint16_t r : f.zref) m.zref[++m.l_zref] = r;
-  for (int i = 1; i <= m.l_st && i <= static_cast<int>(f.zbeg.size()); ++i) {
-    const int b = f.zbeg[i - 1], e = f.zend[i - 1];
+  for (std::int16_t r : f.refs) m.zref[++m.l_zref] = static_cast<std::uint16_t>(r);
+  for (int i = 1; i <= m.l_st && i <= static_cast<int>(f.ranges.size()); ++i) {
+    const int b = f.ranges[i - 1].first, e = f.ranges[i - 1].last;
     // A range reaching outside zref would send its readers past the array.
     if (b <= e && (b < 0 || e > m.l_zref)) {
       say("Scene000.kvo4: segment %d: sign range %d..%d outside 0..%d, emptied", i, b, e, m.l_zref);
@@ -250,41 +250,35 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
   roadParm().KVOflagParm();
 
   // The arrays are sized from the very file this build reads.
-  SignFile sf;
-  const SignFile::Status status = parseSignFile(readRest(file), l_st > 0 ? l_st : 0, sf);
+  const Parsed<SignFile> parsed = parseSignFile(readRest(file), l_st > 0 ? l_st : 0);
   ensureSignArrays(*this, -1, -1, -1);
   for (std::int32_t i = 0; i < signCapacity.ranges; ++i) {
     zbeg[i] = 1;
     zend[i] = 0;
   }
-  switch (status) {
-    case SignFile::NoHeader:
-    case SignFile::NoPosts:
+  const std::string refused = "Scene000.kvo4" + parsed.refusal.detail;
+  switch (parsed.refusal.box) {
+    case 0: {
+      // Without posts there is nothing to build or to list.
+      const SignFile& f = parsed.file;
+      if (f.posts.empty()) break;
+      const auto last = [](std::size_t n) { return static_cast<int>(n) - 1; };
+      ensureSignArrays(*this, last(f.posts.size()), last(f.refs.size()), last(f.pairs.size()));
+      storeLists(*this, f);
+      buildSignPosts(*this, f, root.get());
       break;
-    case SignFile::BadPrefix:
-      TukSysClass::tukBox(7, 0, 1, "Scene000.kvo4");
+    }
+    case 7:
+      // No file of the scene: the group goes on without signs.
+      TukSysClass::tukBox(7, 0, 1, refused.c_str());
       *done = false;
       break;
-    case SignFile::OtherTag:
-      TukSysClass::fatal(112, "Scene000.kvo4");
-    case SignFile::Short:
-      TukSysClass::tukBox(30, 0, 1, "Scene000.kvo4");
+    case 112:
+      TukSysClass::fatal(112, refused.c_str());
+    default:
+      TukSysClass::tukBox(parsed.refusal.box, 0, 1, refused.c_str());
       *done = false;
       return root.release();
-    case SignFile::Misfit:
-      TukSysClass::tukBox(30, 0, 1, ("Scene000.kvo4 (" + sf.why + ")").c_str());
-      *done = false;
-      return root.release();
-    case SignFile::Ok:
-      ensureSignArrays(*this, sf.lastPost, sf.lastRef, sf.lastPair);
-      storeLists(*this, sf);
-      buildSignPosts(*this, sf, root.get());
-      if (sf.beamsShort) {
-        TukSysClass::tukBox(30, 0, 1, "Scene000.kvo4");
-        *done = false;
-        return root.release();
-      }
-      break;
   }
 
   if ((build_->lawnCodes90 && !addRoadCrossings(*this, root.get())) ||

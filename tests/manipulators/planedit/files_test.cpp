@@ -314,7 +314,7 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
                     idn = folder.read("Scene000.idn"), kvo3 = folder.read("Scene000.kvo3"),
                     kvo6 = folder.read("Scene000.kvo6"), kvo5 = folder.read("Scene000.kvo5");
   // A record file cut short is refused whole: the table keeps what it held.
-  const int arrows = t.l_rac;
+  const int arrows = t.l_rac, signs = t.l_znak1;
   // A record file whole up to its count, beyond the table.
   const auto whole = [](const std::string& bytes, std::size_t records, std::size_t size) {
     return bytes + std::string(8 + records * size - bytes.size(), '\0');
@@ -330,7 +330,7 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
   } cases[] = {
       {"signs beyond", "Scene000.kvo4", withI32(kvo4, 4, 1502), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, -2, &PlanTables::l_znak1},
       {"pairs beyond", "Scene000.kvo4", withI32(kvo4, 8, 2004), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, -2, &PlanTables::l_znak1},
-      {"signs cut", "Scene000.kvo4", kvo4.substr(0, 16 + 4 + 24 + 6 + 32 * 2 + 5), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, 1, &PlanTables::l_znak1},
+      {"signs cut", "Scene000.kvo4", kvo4.substr(0, 16 + 4 + 24 + 6 + 32 * 2 + 5), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, signs, &PlanTables::l_znak1},
       {"sign tag", "Scene000.kvo4", withI32(kvo4, 0, 3516034), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 112, -2, &PlanTables::l_znak1},
       {"arrows beyond", "Scene000.rac", whole(withI32(rac, 4, 1502), 1503, 24), [](PlanTables& p) { return PLreadRAC(p); }, 7, -2, &PlanTables::l_rac},
       {"arrow tag", "Scene000.rac", withI32(rac, 0, 3516035), [](PlanTables& p) { return PLreadRAC(p); }, 7, -2, &PlanTables::l_rac},

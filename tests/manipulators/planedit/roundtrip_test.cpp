@@ -17,7 +17,7 @@
 #include "model/SceneFiles.h"
 #include "planedit_fixture.h"
 #include "plates/Plates.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 #include "streets/PlanFiles.h"
 #include "things/ThingFiles.h"
 #include "scene_network.h"
@@ -126,23 +126,24 @@ TEST_F(PlanRoundTrip, TheRoadNetworkReadsTheBuildingsAndTheStreetNames) {
 }
 
 TEST_F(PlanRoundTrip, TheSceneBuildersReadSignsMarksNamesObjectsAndStops) {
-  kvo1make::SignFile signs;
-  ASSERT_EQ(kvo1make::parseSignFile(makeSignFile(t), t.l_st, signs), kvo1make::SignFile::Ok);
-  ASSERT_EQ(signs.lastRef, t.l_zrefs);
-  for (int k = 0; k <= t.l_zrefs; ++k) EXPECT_EQ(signs.zref[k], static_cast<std::uint16_t>(t.zref[k]));
+  const kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(makeSignFile(t), t.l_st);
+  ASSERT_TRUE(parsed.ok());
+  const kvo1make::SignFile& signs = parsed.file;
+  ASSERT_EQ(static_cast<int>(signs.refs.size()) - 1, t.l_zrefs);
+  for (int k = 0; k <= t.l_zrefs; ++k) EXPECT_EQ(signs.refs[k], t.zref[k]);
   for (int j = 1; j <= t.l_st; ++j) {
-    EXPECT_EQ(signs.zbeg[j - 1], t.zbeg[j]);
-    EXPECT_EQ(signs.zend[j - 1], t.zend[j]);
+    EXPECT_EQ(signs.ranges[j - 1].first, t.zbeg[j]);
+    EXPECT_EQ(signs.ranges[j - 1].last, t.zend[j]);
   }
   std::size_t post = 0;
   for (int k = 0; k <= t.l_znak1; ++k) {
     const SignEntry& s = t.znak1[k];
     if (s.b == kDeleted) continue;
     ASSERT_LT(post, signs.posts.size());
-    const kvo1make::SignPost& p = signs.posts[post++];
+    const kvo1make::SignPostRecord& p = signs.posts[post++];
     EXPECT_EQ(p.x, s.x);
     EXPECT_EQ(p.a, s.a);
-    EXPECT_EQ(p.seg, s.s);
+    EXPECT_EQ(p.segment, s.s);
     EXPECT_EQ(p.count, static_cast<std::int8_t>(s.k));
     EXPECT_EQ(p.n1, static_cast<std::int8_t>(s.n1));
     EXPECT_EQ(p.end, static_cast<std::int8_t>(s.b));

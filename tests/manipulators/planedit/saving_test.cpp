@@ -29,7 +29,7 @@
 #include <scene/SceneFileFit.h>
 
 #include "editor_fixture.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 #include "scene_network.h"
 
 using namespace plantest;
@@ -242,9 +242,9 @@ TEST_F(PlanSaving, AnEditingRunEndedAfterF11KeepsEverySignAndName) {
   // The drive's readers take them with the network beside them.
   Kvo1MakeClass model;
   ASSERT_EQ(kvotest::readNetwork(model), 0);
-  kvo1make::SignFile read;
-  EXPECT_EQ(kvo1make::parseSignFile(file("Scene000.kvo4"), model.l_st, read), kvo1make::SignFile::Ok) << read.why;
-  EXPECT_EQ(read.posts.size(), signs.size());
+  const kvo1make::Parsed<kvo1make::SignFile> read = kvo1make::parseSignFile(file("Scene000.kvo4"), model.l_st);
+  EXPECT_TRUE(read.ok()) << read.refusal.detail;
+  EXPECT_EQ(read.file.posts.size(), signs.size());
   EXPECT_EQ(kvo1make::streetNameFileMisfit(file("Scene000.kvo5"), model.l_st), "");
 }
 

@@ -30,7 +30,7 @@
 #include <vorncar/TukFindNode.h>
 
 #include "planedit_fixture.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 #include "scene_network.h"
 
 namespace {
@@ -498,18 +498,18 @@ TEST_F(SignMarks, TheSceneBuildersReadTheAutomaticSigns) {
   ASSERT_EQ(kvotest::readNetwork(model), 0);
   std::string bytes;
   ASSERT_TRUE(kvo::readFile("Scene000.kvo4", bytes));
-  kvo1make::SignFile signs;
-  ASSERT_EQ(kvo1make::parseSignFile(bytes, model.l_st, signs), kvo1make::SignFile::Ok);
-  ASSERT_EQ(signs.lastPost, 2);
+  const kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(bytes, model.l_st);
+  ASSERT_TRUE(parsed.ok());
+  const kvo1make::SignFile& signs = parsed.file;
   ASSERT_EQ(signs.posts.size(), 3u);
   const int ends[3] = {1, 2, 2};
   for (int k = 0; k < 3; ++k) {
     const SignEntry& e = t.znak1[k];
-    const kvo1make::SignPost& p = signs.posts[k];
+    const kvo1make::SignPostRecord& p = signs.posts[k];
     EXPECT_EQ(p.x, e.x) << k;
     EXPECT_EQ(p.y, e.y) << k;
     EXPECT_EQ(p.a, e.a) << k;
-    EXPECT_EQ(p.seg, e.s) << k;
+    EXPECT_EQ(p.segment, e.s) << k;
     EXPECT_EQ(p.count, 1) << k;
     EXPECT_EQ(p.g1, static_cast<std::int8_t>(e.g1)) << k;
     EXPECT_EQ(p.n1, static_cast<std::int8_t>(e.n1)) << k;
@@ -519,11 +519,11 @@ TEST_F(SignMarks, TheSceneBuildersReadTheAutomaticSigns) {
   }
   // Each segment lists its own signs.
   for (int j = 1; j <= t.l_st; ++j) {
-    EXPECT_EQ(signs.zbeg[j - 1], t.zbeg[j]) << j;
-    EXPECT_EQ(signs.zend[j - 1], t.zend[j]) << j;
+    EXPECT_EQ(signs.ranges[j - 1].first, t.zbeg[j]) << j;
+    EXPECT_EQ(signs.ranges[j - 1].last, t.zend[j]) << j;
   }
-  ASSERT_EQ(signs.lastRef, 2);
-  EXPECT_EQ(signs.zref[signs.zbeg[1]], 2u);
+  ASSERT_EQ(signs.refs.size(), 3u);
+  EXPECT_EQ(signs.refs[signs.ranges[1].first], 2);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <vorncar/TukFindNode.h>
 
 #include "planedit_fixture.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 
 namespace {
 
@@ -390,10 +390,11 @@ TEST_F(PointClicks, SuspendedSignRowReadsBackFromTheSignFile) {
   znClickSecondPost(c, 110, 10);
   ASSERT_EQ(s.znMode, 41);
   ASSERT_TRUE(plFillZref(t));
-  kvo1make::SignFile file;
-  ASSERT_EQ(kvo1make::parseSignFile(makeSignFile(t), t.l_st, file), kvo1make::SignFile::Ok);
+  const kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(makeSignFile(t), t.l_st);
+  ASSERT_TRUE(parsed.ok());
+  const kvo1make::SignFile& file = parsed.file;
   ASSERT_EQ(file.beams.size(), 1u);
-  const kvo1make::SignBeam& b = file.beams[0];
+  const kvo1make::SignBeamRecord& b = file.beams[0];
   EXPECT_EQ(b.number, 3);
   EXPECT_EQ(b.number, t.zpodv[0].n);
   EXPECT_EQ(b.x1, 100);

@@ -32,7 +32,7 @@
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 #include "streets/PlanFiles.h"
 #include "things/ThingFiles.h"
 #include "three_signs.h"
@@ -501,14 +501,15 @@ TEST_F(ReturnKey, ASignConfirmedByReturnIsReadBackByTheSceneBuilder) {
   ASSERT_EQ(t.l_znak1, 0);
   ASSERT_TRUE(planedit::plFillZref(t));
 
-  kvo1make::SignFile signs;
-  ASSERT_EQ(kvo1make::parseSignFile(planedit::makeSignFile(t), t.l_st, signs), kvo1make::SignFile::Ok);
+  const kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(planedit::makeSignFile(t), t.l_st);
+  ASSERT_TRUE(parsed.ok());
+  const kvo1make::SignFile& signs = parsed.file;
   ASSERT_EQ(signs.posts.size(), 1u);
-  const kvo1make::SignPost& p = signs.posts[0];
+  const kvo1make::SignPostRecord& p = signs.posts[0];
   EXPECT_EQ(p.x, 5.0f);
   EXPECT_EQ(p.y, 80.0f);
   EXPECT_EQ(p.a, 90.0f);
-  EXPECT_EQ(p.seg, seg);
+  EXPECT_EQ(p.segment, seg);
   signtest::expectThreeSigns(p);
   EXPECT_EQ(p.end, 2);
   EXPECT_EQ(p.number, t.znak1[0].nom);

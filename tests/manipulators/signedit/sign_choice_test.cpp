@@ -13,7 +13,7 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <manipulators/SignNames.h>
 #include <manipulators/SignState.h>
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 
 #include "hostile_files.h"
 #include "object_library_fixture.h"
@@ -296,13 +296,14 @@ TEST_F(SignChoiceStep, StoredSignGroupReadBack) {
   if (t.znak1.size() <= static_cast<std::size_t>(k)) t.znak1.resize(k + 1);
   t.znak1[k] = row;
 
-  kvo1make::SignFile signs;
-  ASSERT_EQ(kvo1make::parseSignFile(planedit::makeSignFile(t), t.l_st, signs), kvo1make::SignFile::Ok);
+  const kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(planedit::makeSignFile(t), t.l_st);
+  ASSERT_TRUE(parsed.ok());
+  const kvo1make::SignFile& signs = parsed.file;
   ASSERT_FALSE(signs.posts.empty());
-  const kvo1make::SignPost& p = signs.posts.back();
+  const kvo1make::SignPostRecord& p = signs.posts.back();
   EXPECT_EQ(p.x, row.x);
   EXPECT_EQ(p.a, row.a);
-  EXPECT_EQ(p.seg, segment);
+  EXPECT_EQ(p.segment, segment);
   signtest::expectThreeSigns(p);
   EXPECT_EQ(p.number, row.nom);
 }

@@ -4,13 +4,13 @@
 // that follow a chosen sign from the dialog into the file.
 #include <gtest/gtest.h>
 
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 
 namespace signtest {
 
 inline constexpr char kThreeSigns[] = "4-17;\n3-11;\n2-1;\n";
 
-inline void expectThreeSigns(const kvo1make::SignPost& p) {
+inline void expectThreeSigns(const kvo1make::SignPostRecord& p) {
   EXPECT_EQ(p.count, 3);
   EXPECT_EQ(p.g1, 4);
   EXPECT_EQ(p.n1, 17);

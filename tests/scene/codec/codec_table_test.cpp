@@ -20,12 +20,14 @@
 #include <manipulators/PlanSceneFiles.h>
 #include <scene/BuildingCodec.h>
 #include <scene/StartCodec.h>
+#include <scene/SignCodec.h>
 #include <scene/StreetNameCodec.h>
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarManager.h>
 #include <scene/TaggedFile.h>
 
 #include "buildings_fixture.h"
+#include "signs_fixture.h"
 #include "streets/PlanFiles.h"
 
 namespace kvo1make {
@@ -275,6 +277,151 @@ TEST(StartCodec, RoundTripKeepsEveryRecordAsItWas) {
 }
 
 }  // namespace
+
+// ---- signs (".kvo4") ----------------------------------------------------------
+
+class SignCodecTable : public SignsTest {
+ protected:
+  static constexpr int kSegments = 2;
+  void SetUp() override {
+    SignsTest::SetUp();
+    writeSignModels();
+    readNetwork();
+  }
+  static scenegen::SignSet set() {
+    scenegen::SignSet s;
+    s.pairs = {{2, 1}, {3, 4}};
+    for (std::int16_t k : {0, 1, 2}) {
+      scenegen::SignRecord r;
+      r.seg = 1 + k % 2;
+      r.x = 10.0f + k;
+      r.y = 3;
+      r.g1 = 2;
+      r.n1 = 1;
+      r.nom = static_cast<std::int16_t>(40 + k);
+      s.signs.push_back(r);
+    }
+    s.beams = {{7, 0, 5, 100, 5}};
+    return s;
+  }
+  // The simulator's signs group: the refusal shown and the numbers of the
+  // posts it took, in order.
+  Refusal simulator(const std::string* bytes, std::vector<int>& taken) {
+    Boxes shown;
+    bool done = true;
+    if (bytes) {
+      build(*bytes, &done);
+    } else {
+      model.KVOmakeGr008(&done, nullptr);
+    }
+    taken.clear();
+    for (int i = 0; i <= model.l_z1arr; ++i) taken.push_back(model.z1_n[i]);
+    EXPECT_EQ(done, shown.shown.empty());
+    return shown.refusal("Scene000.kvo4");
+  }
+  // The plan editor: its refusal and the numbers of the posts its table
+  // holds.
+  Refusal editor(const std::string* bytes, std::vector<int>& taken) {
+    std::remove(path("Scene000.kvo4").c_str());
+    if (bytes) put("Scene000.kvo4", *bytes);
+    Boxes shown;
+    auto t = std::make_unique<planedit::PlanTables>();
+    t->fileSegments = kSegments;
+    t->l_st = kSegments;
+    planedit::PLreadZnaki(*t, 1, path("Scene000.kvo4"));
+    taken.clear();
+    for (int i = 0; i <= t->l_znak1; ++i) taken.push_back(t->znak1[i].nom);
+    return shown.refusal("Scene000.kvo4");
+  }
+};
+
+TEST_F(SignCodecTable, TheSimulatorAndTheEditorTakeTheSamePostsOrGiveTheSameRefusal) {
+  const std::string good = scenegen::signFile(kSegments, set());
+  // The parts: head 16, pairs 4, ranges 8, list entries 6, posts 96, beams 24.
+  const std::size_t posts = 16 + 4 + 8 + 6, beams = posts + 3 * 32;
+  ASSERT_EQ(good.size(), beams + 4 + 20);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int box;
+    const char* why;  // within the detail; "" for none
+    std::vector<int> posts;
+  } cases[] = {
+      {"good", good, 0, "", {40, 41, 42}},
+      {"no beam part", good.substr(0, beams), 0, "", {40, 41, 42}},
+      {"no posts", scenegen::emptySignFile(kSegments), 0, "", {}},
+      {"empty", "", 0, "", {}},
+      {"short head", good.substr(0, 10), 30, "", {}},
+      {"no tag", good.substr(0, 3), 30, "", {}},
+      {"cut list part", good.substr(0, 24), 30, "", {}},
+      {"cut post part", good.substr(0, posts + 32 + 10), 30, "", {}},
+      {"cut beam part", good.substr(0, good.size() - 10), 30, "", {}},
+      {"foreign tag", withI32(good, 0, 42), 7, "", {}},
+      {"count beyond the tables", withI32(good, 4, 1599), 30, " (count beyond its table)", {}},
+      {"misfit to the network", scenegen::signFile(kSegments + 1, set()), 30, " (its lists do not fit", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(c.bytes, kSegments);
+    EXPECT_EQ(parsed.refusal.box, c.box);
+    EXPECT_EQ(parsed.refusal.detail.rfind(c.why, 0), 0u) << parsed.refusal.detail;
+    EXPECT_EQ(parsed.refusal.detail.empty(), !*c.why) << parsed.refusal.detail;
+    std::vector<int> numbers;
+    for (const kvo1make::SignPostRecord& p : parsed.file.posts) numbers.push_back(p.number);
+    EXPECT_EQ(numbers, c.posts);
+    if (parsed.ok() && !c.bytes.empty()) {
+      EXPECT_EQ(kvo1make::encodeSignFile(parsed.file), c.bytes);
+    }
+    std::vector<int> simulated, edited;
+    EXPECT_EQ(simulator(&c.bytes, simulated), parsed.refusal);
+    EXPECT_EQ(simulated, c.posts);
+    EXPECT_EQ(editor(&c.bytes, edited), parsed.refusal);
+    EXPECT_EQ(edited, c.posts);
+  }
+  // No file: no signs and no message in either; the editor keeps its table.
+  std::vector<int> simulated{-1}, edited{-1};
+  EXPECT_EQ(simulator(nullptr, simulated), Refusal{});
+  EXPECT_TRUE(simulated.empty());
+  EXPECT_EQ(editor(nullptr, edited), Refusal{});
+  EXPECT_TRUE(edited.empty());
+}
+
+// Each caller keeps its own reaction to the same refusal: the simulator
+// ends, the editor shows the box and takes nothing.
+TEST_F(SignCodecTable, AnotherSceneFileIsRefusedWith112) {
+  const std::string other = withI32(scenegen::signFile(kSegments, set()), 0, kvo1make::kSceneFileTag);
+  EXPECT_EQ(kvo1make::parseSignFile(other, kSegments).refusal, (Refusal{112, ""}));
+  std::vector<int> edited;
+  EXPECT_EQ(editor(&other, edited), (Refusal{112, ""}));
+  EXPECT_TRUE(edited.empty());
+  bool done = true;
+  EXPECT_EXIT(build(other, &done), testing::ExitedWithCode(2), "message 112:.*Scene000.kvo4");
+}
+
+TEST(SignCodec, RoundTripKeepsEveryRecordAsItWas) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  kvo1make::SignFile f;
+  f.pairs = {{2, 1}, {-3, 127}};
+  f.ranges = {{0, 0}, {1, 1}, {1, 0}};
+  f.refs = {0, 1};
+  f.posts = {{nan, -0.0f, 1e30f, -2.5f, 1, 3, 1, 2, 3, 4, 5, 6, 2, -3, -7},
+             {0.5f, 2, -0.0f, nan, 2, 1, 20, 1, 0, 0, 0, 0, 13, 100, 32767}};
+  f.beams = {{7, nan, -0.0f, 3, 4}, {kvo1make::SignBeamRecord::kDeleted, 0, 0, 0, 0}};
+  const std::string bytes = kvo1make::encodeSignFile(f);
+  EXPECT_EQ(bytes.size(), 16 + 4 + 12 + 4 + 2 * 32 + 4 + 2 * 20);
+  const kvo1make::Parsed<kvo1make::SignFile> back = kvo1make::parseSignFile(bytes, 3);
+  ASSERT_TRUE(back.ok()) << back.refusal.detail;
+  EXPECT_TRUE(back.file == f);
+  EXPECT_EQ(kvo1make::encodeSignFile(back.file), bytes);
+  const kvo1make::Parsed<kvo1make::SignFileHead> head = kvo1make::parseSignFileHead(bytes);
+  ASSERT_TRUE(head.ok());
+  EXPECT_EQ(head.file.lastPost, 1);
+  EXPECT_EQ(head.file.lastPair, 1);
+  EXPECT_EQ(head.file.lastRef, 1);
+  f.beamPart = false;
+  f.beams.clear();
+  EXPECT_EQ(kvo1make::encodeSignFile(f), bytes.substr(0, bytes.size() - 4 - 2 * 20));
+}
 
 // ---- street names (".kvo5") ------------------------------------------------
 

@@ -10,7 +10,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include "X05File.h"
 #include "roadbuild/RoadBuildState.h"
-#include "signs/SignFile.h"
+#include <scene/SignCodec.h>
 #include "signs_fixture.h"
 
 using scenegen::BeamRecord;
@@ -93,7 +93,8 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
   cutBeams += std::string(10, '\0');
   patchI32(cutBeams, static_cast<std::size_t>(good.size() - 4), 0);  // one beam announced, half there
   const Case cases[] = {
-      {"no head", good.substr(0, 10), true, ""},
+      {"empty", "", true, ""},
+      {"head cut short", good.substr(0, 10), false, "прочитан не полностью Scene000.kvo4"},
       {"tag of no scene file", otherFamily, false, "Scene000.kvo4"},
       {"posts cut short", cut, false, "прочитан не полностью Scene000.kvo4"},
       {"beams cut short", cutBeams, false, "прочитан не полностью Scene000.kvo4"},
@@ -111,8 +112,8 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
       EXPECT_TRUE(boxes.empty()) << boxes[0];
     }
   }
-  // The posts of a file whose beams are cut short are all there.
-  EXPECT_EQ(model.l_z1arr, 1);
+  // A file cut short builds nothing, not even the posts before the cut.
+  EXPECT_EQ(model.l_z1arr, -1);
 
   std::string otherKind = good;
   patchI32(otherKind, 0, 3516034);
@@ -258,14 +259,15 @@ TEST_F(SignFiles, ParserTakesEveryFieldOfThePostRecord) {
   SignSet set;
   set.signs = {s};
   set.beams = {BeamRecord{77, 1, 2, 3, 4}};
-  kvo1make::SignFile f;
-  ASSERT_EQ(kvo1make::parseSignFile(scenegen::signFile(2, set), 2, f), kvo1make::SignFile::Ok);
+  kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(scenegen::signFile(2, set), 2);
+  ASSERT_TRUE(parsed.ok());
+  const kvo1make::SignFile& f = parsed.file;
   ASSERT_EQ(f.posts.size(), 1u);
-  const kvo1make::SignPost& p = f.posts[0];
+  const kvo1make::SignPostRecord& p = f.posts[0];
   EXPECT_EQ(p.x, 1.5f);
   EXPECT_EQ(p.y, -2.5f);
   EXPECT_EQ(p.a, 45);
-  EXPECT_EQ(p.seg, 2);
+  EXPECT_EQ(p.segment, 2);
   EXPECT_EQ(p.count, 3);
   EXPECT_EQ(p.g1 * 100000 + p.n1 * 10000 + p.g2 * 1000 + p.n2 * 100 + p.g3 * 10 + p.n3, 123456);
   EXPECT_EQ(p.end, 2);
@@ -275,9 +277,10 @@ TEST_F(SignFiles, ParserTakesEveryFieldOfThePostRecord) {
   EXPECT_EQ(f.beams[0].number, 77);
   EXPECT_EQ(f.beams[0].y2, 4);
   set.beamPart = false;
-  ASSERT_EQ(kvo1make::parseSignFile(scenegen::signFile(2, set), 2, f), kvo1make::SignFile::Ok);
-  EXPECT_TRUE(f.beams.empty());
-  EXPECT_FALSE(f.beamsShort);
+  parsed = kvo1make::parseSignFile(scenegen::signFile(2, set), 2);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_TRUE(parsed.file.beams.empty());
+  EXPECT_FALSE(parsed.file.beamPart);
 }
 
 TEST_F(SignFiles, DumpOnlyWhenItsFileExists) {
