@@ -161,7 +161,9 @@ TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
     openOverScene();
     signedit::SignEditorState& s = editor->state();
     // preview 1: an object placed and F9 pressed; 2: F9 pressed twice.
-    if (c.preview > 0) ASSERT_NO_FATAL_FAILURE(placeObject(10, 0, 30, 1, 0, c.preview));
+    if (c.preview > 0) {
+      ASSERT_NO_FATAL_FAILURE(placeObject(10, 0, 30, 1, 0, c.preview));
+    }
     s.znMode = c.mode;
     s.znLastMode = c.mode;
     const signedit::ObjectPreview& p = editor->work().preview;
@@ -177,7 +179,9 @@ TEST_F(SignKeys, TheListedKeysAreTakenAndOnlyThemAndTheModeDecidesWhatTheyDo) {
     EXPECT_FLOAT_EQ(c.dScale, p.dScale);
     EXPECT_EQ(half, editor->getHalfSize());
     // The preview stands where its values put it, changed or not.
-    if (c.preview > 0) EXPECT_EQ(signedit::znPreviewMatrix(p), p.node->getMatrix());
+    if (c.preview > 0) {
+      EXPECT_EQ(signedit::znPreviewMatrix(p), p.node->getMatrix());
+    }
     EXPECT_TRUE(keysNamed(root.get(), "_st_name").empty()) << "no label segment chosen";
     EXPECT_TRUE(takeBoxes().empty());
   }

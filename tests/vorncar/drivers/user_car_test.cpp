@@ -125,7 +125,9 @@ TEST_P(UserCarAtTheKerb, ACarComingUpBehindItPassesOrWaitsWithoutTouchingIt) {
   d->setStartPosition(seg(1), true, c.lane, street.distance - kUserLength / 2 - c.behind - c.length / 2);
   ASSERT_NEAR(street.distance - kUserLength / 2 - frontAlong(d.get()), c.behind, 0.01);
   d->getFollowingModel().setSpeed(60.0 / 3.6 / Units::_scaleFactor);
-  if (c.change > 0) ASSERT_TRUE(d->getRoadPosition()->tryLaneChange(c.change, zelvutils::TurnRight));
+  if (c.change > 0) {
+    ASSERT_TRUE(d->getRoadPosition()->tryLaneChange(c.change, zelvutils::TurnRight));
+  }
   EXPECT_EQ("", drive({d.get()}, 60.0)) << "touched the user car";
   if (c.passes) {
     EXPECT_GT(pastUser(d.get()), 0.0) << "did not pass";
