@@ -67,8 +67,10 @@ kvotest::Offscreen* viewFromAbove() {
   return view;
 }
 
-// The pixel of a ground point in viewFromAbove().
-osg::Vec2i px(double x, double y) { return osg::Vec2i(int(150 + x * 1.5), int(75 + y * 1.5)); }
+// The colour of a ground point in an image of viewFromAbove().
+osg::Vec4ub ground(const osg::Image& img, double x, double y) {
+  return kvotest::Offscreen::pixel(img, int(150 + x * 1.5), int(75 + y * 1.5));
+}
 
 // A lamp at (-40, 0) facing +x, read from its file.
 osg::ref_ptr<zelvutils::StreetLamps> oneLamp(const kvotest::WorkFolder& dir) {
@@ -96,10 +98,7 @@ TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
     lamps->setState(on);
     osg::ref_ptr<osg::Image> img = view->render(root.get());
     ASSERT_TRUE(img);
-    const osg::Vec2i ahead = px(-38, 0), behind = px(-43, 0), far = px(30, 20);
-    const osg::Vec4ub a = kvotest::Offscreen::pixel(*img, ahead.x(), ahead.y());
-    const osg::Vec4ub b = kvotest::Offscreen::pixel(*img, behind.x(), behind.y());
-    const osg::Vec4ub f = kvotest::Offscreen::pixel(*img, far.x(), far.y());
+    const osg::Vec4ub a = ground(*img, -38, 0), b = ground(*img, -43, 0), f = ground(*img, 30, 20);
     EXPECT_LT(f.r(), 40);
     if (on) {
       // Warm light: more red than blue, brightest just ahead of the lamp.
@@ -148,9 +147,7 @@ TEST(LampsRender, NightGroundShaderShowsThePool) {
     lamps->setState(on);
     osg::ref_ptr<osg::Image> img = view->render(root.get());
     ASSERT_TRUE(img);
-    const osg::Vec2i ahead = px(-38, 0), far = px(30, 20);
-    const int a = kvotest::Offscreen::pixel(*img, ahead.x(), ahead.y()).r();
-    const int f = kvotest::Offscreen::pixel(*img, far.x(), far.y()).r();
+    const int a = ground(*img, -38, 0).r(), f = ground(*img, 30, 20).r();
     // Dark asphalt: the pool at least doubles it.
     if (on)
       EXPECT_GT(a, 2 * f + 5) << a << " " << f;
