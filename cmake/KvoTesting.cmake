@@ -86,17 +86,24 @@ function(kvo_test_program name)
     "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}/tests]] CALL _kvo_test_program_batches [[${name}]])")
 endfunction()
 
+# The files named, as absolute paths from this folder: the program that
+# compiles them may stand in another.
+function(_kvo_absolute out)
+  set(abs "")
+  foreach(src ${ARGN})
+    get_filename_component(src ${src} ABSOLUTE)
+    list(APPEND abs ${src})
+  endforeach()
+  set(${out} "${abs}" PARENT_SCOPE)
+endfunction()
+
 # kvo_add_fixture(name sources ...): a fixture's files compile inside every
 # program that links it, in that program's batches: a library of their own
 # would pay the test framework's and the scene graph's templates once more
 # for a file or two. Its usage requirements are INTERFACE ones.
 function(kvo_add_fixture name)
   add_library(${name} INTERFACE)
-  set(abs "")
-  foreach(src ${ARGN})
-    get_filename_component(src ${src} ABSOLUTE)
-    list(APPEND abs ${src})
-  endforeach()
+  _kvo_absolute(abs ${ARGN})
   target_sources(${name} INTERFACE ${abs})
 endfunction()
 
@@ -134,11 +141,7 @@ endfunction()
 # Adds a group's files and libraries to the folder's program.
 function(_kvo_group_add group sources libs)
   set(prog ${KVO_TEST_PROGRAM})
-  set(abs "")
-  foreach(src ${sources})
-    get_filename_component(src ${src} ABSOLUTE)
-    list(APPEND abs ${src})
-  endforeach()
+  _kvo_absolute(abs ${sources})
   target_sources(${prog} PRIVATE ${abs})
   target_link_libraries(${prog} PRIVATE ${libs})
   set(prefix KVO_GROUP_${group})

@@ -10,12 +10,6 @@
 namespace kvo1make {
 
 namespace {
-bool fail(FileFault& fault, int box, const char* text) {
-  fault.box = box;
-  fault.text = text;
-  return false;
-}
-
 // The refusal of a parse named as the scene model names it.
 bool refused(RecordRefusal r, const std::string& name, FileFault& fault) {
   fault.box = refusalBox(r);
@@ -59,7 +53,7 @@ bool parseCms(const std::string& b, int segments, std::vector<CmsLine>& out, Fil
   if (refused(p.refusal, "Scene000.cms", fault)) return false;
   for (const CmsRecord& r : p.records) {
     // A crossing line names the segment it crosses.
-    if (r.seg < 1 || r.seg > segments) return fail(fault, 7, "Scene000.cms");
+    if (r.seg < 1 || r.seg > segments) return fault.refuse(7, "Scene000.cms");
     out.push_back({r.seg, r.x1, r.y1, r.x2, r.y2});
   }
   return true;

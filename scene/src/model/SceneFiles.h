@@ -13,6 +13,12 @@ namespace kvo1make {
 struct FileFault {
   int box = 0;  // message number, 0 = none
   std::string text;
+  // Records a refusal; answers false for the reader to return.
+  bool refuse(int b, const char* t) {
+    box = b;
+    text = t;
+    return false;
+  }
 };
 
 // "Scene000.tas": stops and courtyard entrances, by its codec.

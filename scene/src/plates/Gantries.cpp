@@ -21,6 +21,7 @@
 #include "roadbuild/RoadBuildState.h"
 
 using kvo1make::kPiF;
+using kvo1make::placedTransform;
 using kvo1make::stopShift;
 
 namespace {
@@ -152,12 +153,7 @@ osg::MatrixTransform* Kvo1MakeClass::KVOputPodvTS(bool reversePlate, short kind,
   const float L3 = static_cast<float>(std::strlen(n3));
   const float Lmax = kind == 1 ? L1 : std::max(L1, L2);
 
-  osg::ref_ptr<osg::MatrixTransform> gantry = new osg::MatrixTransform;
-  gantry->setMatrix(osg::Matrixd::rotate(heading * kPiF / 180.0f, 0, 0, 1) *
-                    osg::Matrixd::translate(x, y, 0));
-  char name[24];
-  std::snprintf(name, sizeof name, "v~TAP%05d", index);
-  gantry->setName(name);
+  osg::ref_ptr<osg::MatrixTransform> gantry = placedTransform(x, y, heading, "v~TAP%05d", index);
   float H = kGantryBeamHeight;
   float pole[4];
   gantry->addChild(KVOprepPodvBase(seg, static_cast<char>(lanes), &H, pole));

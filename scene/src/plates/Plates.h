@@ -2,6 +2,7 @@
 // The name table the plates and gantries take their texts from (the file
 // itself through scene/StreetNameCodec.h), and the state the plate
 // builders keep in their scene model.
+#include <osg/MatrixTransform>
 #include <osg/Node>
 #include <osg/ref_ptr>
 
@@ -33,6 +34,10 @@ class StreetNameTable {
 float stopShift(const char* text);
 // Headings turn with pi as a single-precision value.
 constexpr float kPiF = 3.14159265f;
+// The transform a plate or gantry stands in: at (x, y), turned by heading
+// (degrees), named by format ("...%05d") with its index.
+osg::ref_ptr<osg::MatrixTransform> placedTransform(float x, float y, float heading, const char* format,
+                                                   int index);
 
 // Whether the crossing filter drops a plate: answer is KVOchk90otr's for the
 // plate's nearer end, flags its seven arrow bytes.

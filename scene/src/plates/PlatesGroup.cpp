@@ -56,6 +56,16 @@ Kvo1MakeClass::PlateState& Kvo1MakeClass::plateState() {
   return *plateState_;
 }
 
+osg::ref_ptr<osg::MatrixTransform> kvo1make::placedTransform(float x, float y, float heading,
+                                                             const char* format, int index) {
+  osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform;
+  t->setMatrix(osg::Matrixd::rotate(heading * kPiF / 180.0f, 0, 0, 1) * osg::Matrixd::translate(x, y, 0));
+  char name[24];
+  std::snprintf(name, sizeof name, format, index);
+  t->setName(name);
+  return t;
+}
+
 osg::MatrixTransform* Kvo1MakeClass::KVOtext3D(float size, float x, float y, float z,
                                                const char* text) {
   osg::ref_ptr<osgText::Text> t = new osgText::Text;
@@ -108,12 +118,7 @@ osg::MatrixTransform* Kvo1MakeClass::KVOmakeTS(short kind, float x, float y, flo
     if (size > 0.2f) size = 0.2f;
   }
 
-  osg::ref_ptr<osg::MatrixTransform> plate = new osg::MatrixTransform;
-  plate->setMatrix(osg::Matrixd::rotate(heading * kPiF / 180.0f, 0, 0, 1) *
-                   osg::Matrixd::translate(x, y, 0));
-  char name[24];
-  std::snprintf(name, sizeof name, "v~TAS%05d", index);
-  plate->setName(name);
+  osg::ref_ptr<osg::MatrixTransform> plate = placedTransform(x, y, heading, "v~TAS%05d", index);
 
   PlateState& ps = plateState();
   const int arrows = cls == 17 ? kArrows17 : kArrows25;

@@ -5,7 +5,6 @@
 // crossings, the body line with its dash splitting and the route band.
 #include <osg/Geode>
 #include <osg/Geometry>
-#include <osg/LOD>
 #include <osg/MatrixTransform>
 
 #include <cmath>
@@ -42,13 +41,9 @@ bool lineEmpty(const double L[4]) { return L[0] == 0 && L[1] == 0 && L[2] == 0 &
 void copyLine(double to[4], const double from[4]) { std::memcpy(to, from, 4 * sizeof(double)); }
 
 // Draws and attaches the pieces of one segment pass.
-class AxisPainter {
+class AxisPainter : LinePainter {
  public:
-  AxisPainter(Kvo1MakeClass& m, int i) : m_(m), rb_(m.roadBuild()), i_(i) {
-    const Kvo2ParmClass& p = moduleParm();
-    lod_ = p.lodOn && p.lodRoad1 && m.lodScene && !rb_.sceneGrid;
-    dist_ = p.distRoad1;
-  }
+  AxisPainter(Kvo1MakeClass& m, int i) : LinePainter(m, i) {}
 
   bool lod() const { return lod_; }
 
@@ -61,18 +56,6 @@ class AxisPainter {
     return nullptr;
   }
 
-  void mark(osg::Node* n, double range) {
-    if (!n) return;
-    if (lod_) {
-      auto* l = new osg::LOD;
-      l->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
-      l->addChild(n, 0.0f, static_cast<float>(range));
-      rb_.markingTransform->addChild(l);
-    } else {
-      rb_.markingTransform->addChild(n);
-    }
-  }
-
   void band(const double L[4]) {
     if (lod_ || !rb_.onShownRoute) return;
     if (osg::Geode* g = makeTourLineGeode(rb_.sceneGrid, L[0], L[1], L[2], L[3]))
@@ -82,7 +65,7 @@ class AxisPainter {
   // A joint piece: drawn by mode (under an LOD of the joint range when the
   // rule holds) with its route band.
   void piece(const double L[4]) {
-    mark(byMode(L), dist_);
+    attach(byMode(L), dist_);
     band(L);
   }
 
@@ -90,9 +73,9 @@ class AxisPainter {
   void split(int kon, const double L[4]) {
     double dash[4], solid[4];
     m_.KVOsplitDash(i_, kon, L, dash, solid);
-    if (!lineEmpty(dash)) mark(m_.KVOdashLine(m_.tuning.mod2, dash[0], dash[1], dash[2], dash[3]), 0);
+    if (!lineEmpty(dash)) attach(m_.KVOdashLine(m_.tuning.mod2, dash[0], dash[1], dash[2], dash[3]), 0);
     if (!lineEmpty(solid))
-      mark(m_.KVOoneSolidLine(1, m_.sceneEnv().w_line, solid[0], solid[1], solid[2], solid[3]), 0);
+      attach(m_.KVOoneSolidLine(1, m_.sceneEnv().w_line, solid[0], solid[1], solid[2], solid[3]), 0);
   }
 
   void body(const double L[4]) {
@@ -102,7 +85,7 @@ class AxisPainter {
       m_.tuning.lod_line = true;
       osg::Node* n = byMode(L);
       m_.tuning.lod_line = false;
-      mark(n, std::sqrt(dx * dx + dy * dy) / 2 + dist_);
+      attach(n, std::sqrt(dx * dx + dy * dy) / 2 + dist_);
       return;
     }
     if (mod2 >= 1 && mod2 <= 1000) {
@@ -126,23 +109,16 @@ class AxisPainter {
         if (at)
           split(at, L);
         else
-          mark(m_.KVOdashLine(mod2, L[0], L[1], L[2], L[3]), 0);
+          attach(m_.KVOdashLine(mod2, L[0], L[1], L[2], L[3]), 0);
       }
     } else if (mod2 == 1001 || mod2 == 1002) {
       m_.tuning.lod_line = true;
       osg::Node* n = byMode(L);
       m_.tuning.lod_line = false;
-      mark(n, 0);
+      attach(n, 0);
     }
     band(L);
   }
-
- private:
-  Kvo1MakeClass& m_;
-  RoadBuildState& rb_;
-  int i_;
-  bool lod_ = false;
-  double dist_ = 0;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 // they lie (up to three per side, each with a corner line at a chamfered
 // joint), then their drawing: dashed, ending in a solid piece before a
 // junction, carried round chamfered corners by dashed fillets.
-#include <osg/LOD>
 #include <osg/MatrixTransform>
 
 #include <cmath>
@@ -128,13 +127,9 @@ void computeDividers(Kvo1MakeClass& m, int i) {
   }
 }
 
-class DividerPainter {
+class DividerPainter : LinePainter {
  public:
-  DividerPainter(Kvo1MakeClass& m, int i) : m_(m), rb_(m.roadBuild()), i_(i) {
-    const Kvo2ParmClass& p = moduleParm();
-    lod_ = p.lodOn && p.lodRoad1 && m.lodScene && !rb_.sceneGrid;
-    dist_ = p.distRoad1;
-  }
+  DividerPainter(Kvo1MakeClass& m, int i) : LinePainter(m, i) {}
 
   void run() {
     struct Entry {
@@ -171,16 +166,6 @@ class DividerPainter {
     if (n) rb_.markingTransform->addChild(n);
   }
 
-  // Under an LOD of range 0..range when the line rule holds.
-  void addLod(osg::Node* n, double range) {
-    if (!n) return;
-    if (!lod_) return add(n);
-    auto* lod = new osg::LOD;
-    lod->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
-    lod->addChild(n, 0.0f, static_cast<float>(range));
-    rb_.markingTransform->addChild(lod);
-  }
-
   void split(int end, const double L[4]) {
     double d[4], s[4];
     const bool ok = m_.KVOsplitDash(i_, end, L, d, s);
@@ -191,7 +176,7 @@ class DividerPainter {
   // A divider of side 1 splits at end 1, one of side 2 at end 2.
   void divider(const double L[4], int side, const double* partner) {
     if (lod_) {
-      addLod(dash(L), std::hypot(L[2] - L[0], L[3] - L[1]) / 2 + dist_);
+      attach(dash(L), std::hypot(L[2] - L[0], L[3] - L[1]) / 2 + dist_);
       return;
     }
     const int own = side, other = 3 - side;
@@ -219,19 +204,13 @@ class DividerPainter {
       if (rb_.arcMade) {
         for (int k = 0; k < m_.tuning.nalc; ++k) {
           const double piece[4] = {arc[k][0], arc[k][1], arc[k + 1][0], arc[k + 1][1]};
-          addLod(dash(piece), dist_);
+          attach(dash(piece), dist_);
         }
         return;
       }
     }
-    addLod(dash(C), dist_);
+    attach(dash(C), dist_);
   }
-
-  Kvo1MakeClass& m_;
-  RoadBuildState& rb_;
-  int i_;
-  bool lod_ = false;
-  double dist_ = 0;
 };
 
 }  // namespace

@@ -89,6 +89,24 @@ void addUnderLod(osg::Group* parent, osg::Node* node, bool kindSwitch, double ra
   }
 }
 
+LinePainter::LinePainter(Kvo1MakeClass& m, int i) : m_(m), rb_(m.roadBuild()), i_(i) {
+  const Kvo2ParmClass& p = moduleParm();
+  lod_ = p.lodOn && p.lodRoad1 && m.lodScene && !rb_.sceneGrid;
+  dist_ = p.distRoad1;
+}
+
+void LinePainter::attach(osg::Node* n, double range) {
+  if (!n) return;
+  if (lod_) {
+    auto* l = new osg::LOD;
+    l->setRangeMode(osg::LOD::DISTANCE_FROM_EYE_POINT);
+    l->addChild(n, 0.0f, static_cast<float>(range));
+    rb_.markingTransform->addChild(l);
+  } else {
+    rb_.markingTransform->addChild(n);
+  }
+}
+
 }  // namespace kvo1make
 
 using namespace kvo1make;

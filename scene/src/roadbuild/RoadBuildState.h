@@ -250,6 +250,23 @@ void drawLaneDividers(Kvo1MakeClass& m, int i);
 void addUnderLod(osg::Group* parent, osg::Node* node, bool kindSwitch, double range, bool lodScene,
                  const SceneGrid* grid);
 
+// What the painters of a segment's lines share: the segment, the builder's
+// state and the road lines' LOD rule (lodOn, lodRoad1 and lodScene with no
+// grid; the joint range distRoad1).
+class LinePainter {
+ protected:
+  LinePainter(Kvo1MakeClass& m, int i);
+  // Attaches n to the marking transform, under an LOD of 0..range when the
+  // rule holds; a null n is passed over.
+  void attach(osg::Node* n, double range);
+
+  Kvo1MakeClass& m_;
+  RoadBuildState& rb_;
+  int i_;
+  bool lod_ = false;
+  double dist_ = 0;
+};
+
 // The corners of a segment at its direct joints, in the order the corner
 // phases handle them, with the far flag (1: the outer side of the bend).
 // Corner index: side 1 end 1, side 2 end 1, side 1 end 2, side 2 end 2.

@@ -11,33 +11,23 @@
 
 namespace kvo1make {
 
-namespace {
-
-bool refuseThingFile(FileFault& fault, int box, const char* text) {
-  fault.box = box;
-  fault.text = text;
-  return false;
-}
-
-}  // namespace
-
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
   ParsedRecords<BbiRecord> p = parseBbi(bytes);
   out = std::move(p.records);
   switch (p.refusal) {
     case RecordRefusal::None: return true;
-    case RecordRefusal::Cut: return refuseThingFile(fault, 5, "Scene000.bbi (kvomake04)");
-    case RecordRefusal::TooMany: return refuseThingFile(fault, 7, "Scene000.bbi (count)");
-    default: return refuseThingFile(fault, 7, "Scene000.bbi");
+    case RecordRefusal::Cut: return fault.refuse(5, "Scene000.bbi (kvomake04)");
+    case RecordRefusal::TooMany: return fault.refuse(7, "Scene000.bbi (count)");
+    default: return fault.refuse(7, "Scene000.bbi");
   }
 }
 
 bool bbiModelPath(const BbiRecord& r, bool winter, bool night, std::string& path,
                   FileFault& fault) {
   // A negative number would pass the three-character rule as "0-5".
-  if (r.model < 0 || r.model > 999) return refuseThingFile(fault, 55, "kvomake04(KVOreadBBI): wrong a_t value");
+  if (r.model < 0 || r.model > 999) return fault.refuse(55, "kvomake04(KVOreadBBI): wrong a_t value");
   if (r.kind != 'a' && r.kind != 't' && r.kind != 'g')
-    return refuseThingFile(fault, 55, "kvomake04(KVOreadBBI): wrong abbi_c value");
+    return fault.refuse(55, "kvomake04(KVOreadBBI): wrong abbi_c value");
   if (r.range != 0 && r.range != 1) {
     char text[64];
     std::snprintf(text, sizeof text, "kvomake04(KVOreadBBI): wrong abbi_d=%d",

@@ -8,6 +8,9 @@
 
 #include <osg/Texture2D>
 
+#include <utility>
+#include <vector>
+
 #include <kvo/files.h>
 #include <roadnet/StreetLamps.h>
 #include "offscreen.h"
@@ -67,8 +70,26 @@ kvotest::Offscreen* viewFromAbove() {
   return view;
 }
 
-// The pixel of a ground point in viewFromAbove().
-osg::Vec2i px(double x, double y) { return osg::Vec2i(int(150 + x * 1.5), int(75 + y * 1.5)); }
+// The colour of a ground point in an image of viewFromAbove().
+osg::Vec4ub ground(const osg::Image& img, double x, double y) {
+  return kvotest::Offscreen::pixel(img, int(150 + x * 1.5), int(75 + y * 1.5));
+}
+
+// Root seen from above with the lamps' uniforms applied to it, the lamps
+// on and then off; none without a graphics context.
+std::vector<std::pair<bool, osg::ref_ptr<osg::Image>>> onAndOff(zelvutils::StreetLamps& lamps,
+                                                                osg::Group* root) {
+  lamps.applyStateSetParams(root);
+  lamps.applyStreetLampsOnUniformToStateSet(root->getOrCreateStateSet());
+  kvotest::Offscreen* view = viewFromAbove();
+  if (!view) return {};
+  std::vector<std::pair<bool, osg::ref_ptr<osg::Image>>> images;
+  for (bool on : {true, false}) {
+    lamps.setState(on);
+    images.emplace_back(on, view->render(root));
+  }
+  return images;
+}
 
 // A lamp at (-40, 0) facing +x, read from its file.
 osg::ref_ptr<zelvutils::StreetLamps> oneLamp(const kvotest::WorkFolder& dir) {
@@ -85,21 +106,13 @@ TEST(LampsRender, PoolOfLightInFrontOfTheLampOnlyWhenTheLampsAreOn) {
   // 200 x 100 units over 300 x 150 pixels: 1.5 pixels per unit.
   lamps->initStateSetParams(200, 100);
   osg::ref_ptr<osg::Group> root = lampGround(200, 100);
-  lamps->applyStateSetParams(root.get());
-  lamps->applyStreetLampsOnUniformToStateSet(root->getStateSet());
+  const auto images = onAndOff(*lamps, root.get());
+  if (images.empty()) KVO_NO_GL("no graphics context");
 
-  kvotest::Offscreen* view = viewFromAbove();
-  if (!view) KVO_NO_GL("no graphics context");
-
-  for (bool on : {true, false}) {
+  for (const auto& [on, img] : images) {
     SCOPED_TRACE(on);
-    lamps->setState(on);
-    osg::ref_ptr<osg::Image> img = view->render(root.get());
     ASSERT_TRUE(img);
-    const osg::Vec2i ahead = px(-38, 0), behind = px(-43, 0), far = px(30, 20);
-    const osg::Vec4ub a = kvotest::Offscreen::pixel(*img, ahead.x(), ahead.y());
-    const osg::Vec4ub b = kvotest::Offscreen::pixel(*img, behind.x(), behind.y());
-    const osg::Vec4ub f = kvotest::Offscreen::pixel(*img, far.x(), far.y());
+    const osg::Vec4ub a = ground(*img, -38, 0), b = ground(*img, -43, 0), f = ground(*img, 30, 20);
     EXPECT_LT(f.r(), 40);
     if (on) {
       // Warm light: more red than blue, brightest just ahead of the lamp.
@@ -138,19 +151,12 @@ TEST(LampsRender, NightGroundShaderShowsThePool) {
   p->addShader(new osg::Shader(osg::Shader::VERTEX, vert));
   p->addShader(new osg::Shader(osg::Shader::FRAGMENT, frag));
   ss->setAttributeAndModes(p);
-  lamps->applyStateSetParams(root.get());
-  lamps->applyStreetLampsOnUniformToStateSet(ss);
-
-  kvotest::Offscreen* view = viewFromAbove();
-  if (!view) KVO_NO_GL("no graphics context");
-  for (bool on : {true, false}) {
+  const auto images = onAndOff(*lamps, root.get());
+  if (images.empty()) KVO_NO_GL("no graphics context");
+  for (const auto& [on, img] : images) {
     SCOPED_TRACE(on);
-    lamps->setState(on);
-    osg::ref_ptr<osg::Image> img = view->render(root.get());
     ASSERT_TRUE(img);
-    const osg::Vec2i ahead = px(-38, 0), far = px(30, 20);
-    const int a = kvotest::Offscreen::pixel(*img, ahead.x(), ahead.y()).r();
-    const int f = kvotest::Offscreen::pixel(*img, far.x(), far.y()).r();
+    const int a = ground(*img, -38, 0).r(), f = ground(*img, 30, 20).r();
     // Dark asphalt: the pool at least doubles it.
     if (on)
       EXPECT_GT(a, 2 * f + 5) << a << " " << f;

@@ -15,6 +15,7 @@
 #include <kvo/paths.h>
 #include <params/Kvo2ParmClass.h>
 #include "grid/GridEnv.h"
+#include "solid_image.h"
 #include "test_util.h"
 
 namespace gridtest {
@@ -22,32 +23,7 @@ namespace gridtest {
 // Atlas size of the building atlas the suites place buildings on.
 constexpr int kAtlasW = 64, kAtlasH = 32;
 
-inline void writeImage(const std::string& path, int w, int h, unsigned char r, unsigned char g,
-                       unsigned char b, unsigned char a = 255) {
-  osg::ref_ptr<osg::Image> img = new osg::Image;
-  img->allocateImage(w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE);
-  for (int i = 0; i < w * h; ++i) {
-    img->data()[4 * i] = r;
-    img->data()[4 * i + 1] = g;
-    img->data()[4 * i + 2] = b;
-    img->data()[4 * i + 3] = a;
-  }
-  kvo::makeDirs(osgDB::getFilePath(path));
-  const std::string ext = osgDB::getLowerCaseFileExtension(path);
-  if (ext == "jpg" || ext == "bmp") {
-    osg::ref_ptr<osg::Image> rgb = new osg::Image;
-    rgb->allocateImage(w, h, 1, GL_RGB, GL_UNSIGNED_BYTE);
-    for (int i = 0; i < w * h; ++i)
-      for (int k = 0; k < 3; ++k) rgb->data()[3 * i + k] = img->data()[4 * i + k];
-    img = rgb;
-  }
-  if (ext == "dnz") {
-    osgDB::writeImageFile(*img, path + ".dds");
-    std::rename((path + ".dds").c_str(), path.c_str());
-  } else {
-    osgDB::writeImageFile(*img, path);
-  }
-}
+using kvotest::writeSolidImage;
 
 class Env : public ::testing::Environment {
  public:
@@ -65,15 +41,15 @@ class Env : public ::testing::Environment {
     ::unsetenv("KVO_DRIVE_D");
     kvo::resetPathRoots();
     gridenv::buildingFolder() = "bld\\";
-    writeImage("bld/1/_1btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
-    writeImage("bld/2/_2btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
-    writeImage("_kvo_texu/gazon/gazon.jpg", 128, 128, 60, 140, 50);
+    writeSolidImage("bld/1/_1btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
+    writeSolidImage("bld/2/_2btm00.dnz", kAtlasW, kAtlasH, 255, 255, 255);
+    writeSolidImage("_kvo_texu/gazon/gazon.jpg", 128, 128, 60, 140, 50);
     for (int i = 1; i <= 6; ++i) {
       char name[40];
       std::snprintf(name, sizeof name, "_kvo_texu/zabor%02d.png", i);
-      writeImage(name, 128, 128, 90, 70, 50);
+      writeSolidImage(name, 128, 128, 90, 70, 50);
     }
-    writeImage("_kvo_texu/dash01.tga", 8, 32, 250, 250, 250);
+    writeSolidImage("_kvo_texu/dash01.tga", 8, 32, 250, 250, 250);
     kvotest::writeText("__monitor.txt", "1\n0\n0\n");
     kvo1make::moduleParm().KVO2treeArr(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                        nullptr);

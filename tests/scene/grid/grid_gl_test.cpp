@@ -63,7 +63,7 @@ class GridRender : public ::testing::Test {
     // The pair image of variants 0 (left half) and 1: a tree's picture is
     // clear around its crown; here the outer quarter of variant 0's half.
     kvo::makeDirs("_kvo_tree/G03");
-    gridtest::writeImage("_kvo_tree/G03/-tree000.tga", 32, 64, 200, 40, 200);
+    gridtest::writeSolidImage("_kvo_tree/G03/-tree000.tga", 32, 64, 200, 40, 200);
     {
       osg::ref_ptr<osg::Image> pair = osgDB::readRefImageFile("_kvo_tree/G03/-tree000.tga");
       ASSERT_TRUE(pair.valid());
@@ -72,7 +72,7 @@ class GridRender : public ::testing::Test {
       ASSERT_TRUE(osgDB::writeImageFile(*pair, "_kvo_tree/G03/-tree000.tga"));
     }
     for (int i = 1; i <= 4; ++i)
-      gridtest::writeImage("_kvo_texu/gazon/plitka" + std::to_string(i) + ".jpg", 128, 128, 100,
+      gridtest::writeSolidImage("_kvo_texu/gazon/plitka" + std::to_string(i) + ".jpg", 128, 128, 100,
                            100, 100);
   }
 

@@ -15,6 +15,7 @@
 #include "grid/GridEnv.h"
 #include "model/ParmLink.h"
 #include "roadbuild/RoadBuildState.h"
+#include "solid_image.h"
 
 void ObjectsTest::SetUp() {
   SceneTest::SetUp();
@@ -57,22 +58,7 @@ void ObjectsTest::writeKindModels(int k) const {
 
 void ObjectsTest::writeImage(const std::string& rel, int w, int h, unsigned char r,
                              unsigned char g, unsigned char b) const {
-  osg::ref_ptr<osg::Image> img = new osg::Image;
-  img->allocateImage(w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE);
-  for (int i = 0; i < w * h; ++i) {
-    img->data()[4 * i] = r;
-    img->data()[4 * i + 1] = g;
-    img->data()[4 * i + 2] = b;
-    img->data()[4 * i + 3] = 255;
-  }
-  const std::string p = path(rel);
-  kvo::makeDirs(osgDB::getFilePath(p));
-  if (osgDB::getLowerCaseFileExtension(p) == "dnz") {
-    osgDB::writeImageFile(*img, p + ".dds");
-    std::rename((p + ".dds").c_str(), p.c_str());
-  } else {
-    osgDB::writeImageFile(*img, p);
-  }
+  kvotest::writeSolidImage(path(rel), w, h, r, g, b);
 }
 
 void ObjectsTest::drawnKind(int k, float len, float wid, float hgt, float roof) {

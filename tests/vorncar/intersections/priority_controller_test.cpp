@@ -47,6 +47,13 @@ class PriorityTest : public JunctionTest {
   ChannelSet nonBlocking(const BaseIntersectionController& c, int id, int turn, int lane = 0) {
     return asSet(static_cast<NonRegulableIntersectionChannel*>(channel(c, id, lane, turn))->getNonBlockingCrossChannels());
   }
+  // One standing car on each approach, lane 0, turning turn at gap from
+  // its line, registered with c.
+  void carPerApproach(NonRegulableIntersectionControllerNew& c, int turn, double gap,
+                      std::vector<osg::ref_ptr<RoadElementPosition>>& cars) {
+    for (int id : {1, 2, 3, 4}) cars.push_back(car(id, 0, turn, gap));
+    for (auto& p : cars) ASSERT_TRUE(c.registerPosition(p.get()));
+  }
   // The breaker's two answers agree; the one from the totals.
   static std::vector<BaseIntersectionChannel*> candidates(const NonRegulableIntersectionControllerNew& c) {
     EXPECT_EQ(c.deadlockCandidates(), c.deadlockCandidatesByScan());
@@ -260,8 +267,7 @@ TEST_F(PriorityTest, BreakerLetsOneRandomApproachGo) {
 TEST_F(PriorityTest, NoBreakerWhereMainRoadsMeetSideRoads) {
   auto c = make({3, 4});
   std::vector<osg::ref_ptr<RoadElementPosition>> cars;
-  for (int id : {1, 2, 3, 4}) cars.push_back(car(id, 0, L, 2.0));
-  for (auto& p : cars) ASSERT_TRUE(c->registerPosition(p.get()));
+  ASSERT_NO_FATAL_FAILURE(carPerApproach(*c, L, 2.0, cars));
   testing::internal::CaptureStdout();
   for (auto& p : cars) ask(*c, p.get());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -312,8 +318,7 @@ TEST_F(PriorityTest, BreakerFreesMainRoadsThatWaitInARing) {
 TEST_F(PriorityTest, AllowedCarWaitsForACrossingCarThatCannotStop) {
   auto c = make({});
   std::vector<osg::ref_ptr<RoadElementPosition>> cars;
-  for (int id : {1, 2, 3, 4}) cars.push_back(car(id, 0, S, 2.0));
-  for (auto& p : cars) ASSERT_TRUE(c->registerPosition(p.get()));
+  ASSERT_NO_FATAL_FAILURE(carPerApproach(*c, S, 2.0, cars));
   kvo::srand15(3);
   testing::internal::CaptureStdout();
   for (auto& p : cars) ask(*c, p.get());
@@ -345,8 +350,7 @@ TEST_F(PriorityTest, AllowedCarWaitsForACrossingCarThatCannotStop) {
 TEST_F(PriorityTest, RemovingTheAllowedCarClearsTheAllowance) {
   auto c = make({});
   std::vector<osg::ref_ptr<RoadElementPosition>> cars;
-  for (int id : {1, 2, 3, 4}) cars.push_back(car(id, 0, S, 2.0));
-  for (auto& p : cars) ASSERT_TRUE(c->registerPosition(p.get()));
+  ASSERT_NO_FATAL_FAILURE(carPerApproach(*c, S, 2.0, cars));
   kvo::srand15(3);
   testing::internal::CaptureStdout();
   ask(*c, cars[0].get());

@@ -79,22 +79,22 @@ class ViewerBase;
 // The car and truck cabins of the other maker: each frame the wheel force,
 // speed and engine speed (the truck also its cabin's motion) go out, then
 // the driver waits for the control record.
-class DalskUserDriver : public VornUserDriver {
+template <std::size_t OutSize, std::size_t InSize>
+class DalskCabinDriver : public VornUserDriver {
  public:
-  static constexpr std::size_t kOutSize = 12;
-  static constexpr std::size_t kInSize = 32;
-  DalskUserDriver(VornCarModel* model, osgViewer::ViewerBase* viewer);
+  static constexpr std::size_t kOutSize = OutSize;
+  static constexpr std::size_t kInSize = InSize;
   void update(const osg::FrameStamp* stamp) override;
   void reInit() override { reinit = true; }
   // A jolt of the wheel on side 0 or 1 when force feedback is on.
   void bump(int side, double from, double to) override;
-  void buildOutput(std::uint8_t out[kOutSize]);
-  void interpret(const std::uint8_t* record, double time);
+  virtual void buildOutput(std::uint8_t out[kOutSize]) = 0;
+  virtual void interpret(const std::uint8_t* record, double time) = 0;
   bool linkUp() const { return link; }
 
  protected:
-  ~DalskUserDriver() override;
-  void startSimulator();
+  DalskCabinDriver(VornCarModel* m, osgViewer::ViewerBase* v) : model(m), viewer(v) {}
+  ~DalskCabinDriver() override;
   void stopSimulator();
 
   bool link = false;
@@ -108,37 +108,32 @@ class DalskUserDriver : public VornUserDriver {
   std::uint8_t previous[kInSize] = {};
 };
 
-class DalskVodezUserDriver : public VornUserDriver {
+class DalskUserDriver : public DalskCabinDriver<12, 32> {
  public:
-  static constexpr std::size_t kOutSize = 16;
-  static constexpr std::size_t kInSize = 36;
+  DalskUserDriver(VornCarModel* model, osgViewer::ViewerBase* viewer);
+  void buildOutput(std::uint8_t out[kOutSize]) override;
+  void interpret(const std::uint8_t* record, double time) override;
+
+ protected:
+  ~DalskUserDriver() override = default;
+  void startSimulator();
+};
+
+class DalskVodezUserDriver : public DalskCabinDriver<16, 36> {
+ public:
   DalskVodezUserDriver(VornCarModel* model, osgViewer::ViewerBase* viewer);
-  void update(const osg::FrameStamp* stamp) override;
-  void reInit() override { reinit = true; }
-  void bump(int side, double from, double to) override;
-  void buildOutput(std::uint8_t out[kOutSize]);
-  void interpret(const std::uint8_t* record, double time);
-  bool linkUp() const { return link; }
+  void buildOutput(std::uint8_t out[kOutSize]) override;
+  void interpret(const std::uint8_t* record, double time) override;
   // The gear of a lever position against the gate's thresholds.
   static int leverGear(int x, int y, int xMin, int yMin, int xMax, int yMax);
 
  protected:
-  ~DalskVodezUserDriver() override;
+  ~DalskVodezUserDriver() override = default;
   void startSimulator();
-  void stopSimulator();
 
-  bool link = false;
-  VornCarModel* model;
-  osgViewer::ViewerBase* viewer;
-  bool reinit = true;
-  bool pulse = false;
-  int pulseSide = 0;
   int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   // The truck edition: switching the ignition off restarts the exercise.
   bool truckEdition = false;
-  std::shared_ptr<CabinShared> shared;
-  std::uint8_t current[kInSize] = {};
-  std::uint8_t previous[kInSize] = {};
 };
 
 // The Halvet cabin's link scrambler and packets. Once the device has sent

@@ -76,6 +76,14 @@ class VornCarPhysicsOldBase : public VornCarModel {
   void advanceJolt(double dt);
   // The jolt's push on a front wheel at the current jolt time.
   double joltForce() const;
+  // The springs' loads before their own push (front left, front right,
+  // rear left, rear right): g front against rear, the lateral acceleration
+  // aLat scaled by coef side against side; and the wheels' lever arms.
+  struct SpringLoads {
+    double force[4];
+    double xs[4], ys[4];
+  };
+  SpringLoads springLoads(double g, double aLat, double coef) const;
   // Speed in km/h and in real metres per second (signed).
   double kmh() const;
   double realSpeed() const;

@@ -165,28 +165,47 @@ bool bumpAccepted(int side) {
 
 }  // namespace
 
-// --- car cabin ---
+// --- what both cabins share ---
 
-DalskUserDriver::DalskUserDriver(VornCarModel* m, osgViewer::ViewerBase* v)
-    : model(m), viewer(v), shared(makeShared(kDalskRules)) {
-  startSimulator();
+template <std::size_t OutSize, std::size_t InSize>
+DalskCabinDriver<OutSize, InSize>::~DalskCabinDriver() {
+  stopSimulator();
 }
 
-DalskUserDriver::~DalskUserDriver() { stopSimulator(); }
-
-void DalskUserDriver::startSimulator() { link = start(*shared, "dalskDevice.exe"); }
-
-void DalskUserDriver::stopSimulator() {
+template <std::size_t OutSize, std::size_t InSize>
+void DalskCabinDriver<OutSize, InSize>::stopSimulator() {
   shared->log.say("Stop connection with dalsk device\n");
   shared->link.stop();
   shared->log.close();
 }
 
-void DalskUserDriver::bump(int side, double, double) {
+template <std::size_t OutSize, std::size_t InSize>
+void DalskCabinDriver<OutSize, InSize>::bump(int side, double, double) {
   if (!bumpAccepted(side)) return;
   pulse = true;
   pulseSide = side;
 }
+
+template <std::size_t OutSize, std::size_t InSize>
+void DalskCabinDriver<OutSize, InSize>::update(const osg::FrameStamp* stamp) {
+  std::uint8_t out[kOutSize];
+  buildOutput(out);
+  exchange(*shared, link, out, kOutSize, current, kInSize);
+  interpret(current, stamp ? stamp->getReferenceTime() : lastFrameTime);
+  shared->lost.watch(!link, shared->log.last());
+}
+
+template class DalskCabinDriver<DalskUserDriver::kOutSize, DalskUserDriver::kInSize>;
+template class DalskCabinDriver<DalskVodezUserDriver::kOutSize, DalskVodezUserDriver::kInSize>;
+
+// --- car cabin ---
+
+DalskUserDriver::DalskUserDriver(VornCarModel* m, osgViewer::ViewerBase* v) : DalskCabinDriver(m, v) {
+  shared = makeShared(kDalskRules);
+  startSimulator();
+}
+
+void DalskUserDriver::startSimulator() { link = start(*shared, "dalskDevice.exe"); }
 
 void DalskUserDriver::buildOutput(std::uint8_t out[kOutSize]) {
   const VornCarState* s = model->getCarState();
@@ -194,14 +213,6 @@ void DalskUserDriver::buildOutput(std::uint8_t out[kOutSize]) {
   forceBytes(out, pulse, pulseSide, shared->profile.get(), s);
   putF32(out, 4, static_cast<float>(s->getSpeed()));
   putF32(out, 8, static_cast<float>(s->getRpm()));
-}
-
-void DalskUserDriver::update(const osg::FrameStamp* stamp) {
-  std::uint8_t out[kOutSize];
-  buildOutput(out);
-  exchange(*shared, link, out, kOutSize, current, kInSize);
-  interpret(current, stamp ? stamp->getReferenceTime() : lastFrameTime);
-  shared->lost.watch(!link, shared->log.last());
 }
 
 void DalskUserDriver::interpret(const std::uint8_t* record, double time) {
@@ -224,7 +235,7 @@ void DalskUserDriver::interpret(const std::uint8_t* record, double time) {
 
 // --- truck cabin ---
 
-DalskVodezUserDriver::DalskVodezUserDriver(VornCarModel* m, osgViewer::ViewerBase* v) : model(m), viewer(v) {
+DalskVodezUserDriver::DalskVodezUserDriver(VornCarModel* m, osgViewer::ViewerBase* v) : DalskCabinDriver(m, v) {
   Kvo2ParmClass parm;
   truckEdition = parm.isVodez();
   parm.check_calib5us_file();
@@ -233,21 +244,7 @@ DalskVodezUserDriver::DalskVodezUserDriver(VornCarModel* m, osgViewer::ViewerBas
   startSimulator();
 }
 
-DalskVodezUserDriver::~DalskVodezUserDriver() { stopSimulator(); }
-
 void DalskVodezUserDriver::startSimulator() { link = start(*shared, "dalskDeviceVodez.exe"); }
-
-void DalskVodezUserDriver::stopSimulator() {
-  shared->log.say("Stop connection with dalsk device\n");
-  shared->link.stop();
-  shared->log.close();
-}
-
-void DalskVodezUserDriver::bump(int side, double, double) {
-  if (!bumpAccepted(side)) return;
-  pulse = true;
-  pulseSide = side;
-}
 
 int DalskVodezUserDriver::leverGear(int x, int y, int xMin, int yMin, int xMax, int yMax) {
   if (y >= yMin && y <= yMax) return 0;
@@ -280,14 +277,6 @@ void DalskVodezUserDriver::buildOutput(std::uint8_t out[kOutSize]) {
   out[14] = static_cast<std::uint8_t>(motion3);
   putF32(out, 4, static_cast<float>(s->getSpeed() * Units::_speedFactor * 3.6));
   putF32(out, 8, static_cast<float>(s->getRpm()));
-}
-
-void DalskVodezUserDriver::update(const osg::FrameStamp* stamp) {
-  std::uint8_t out[kOutSize];
-  buildOutput(out);
-  exchange(*shared, link, out, kOutSize, current, kInSize);
-  interpret(current, stamp ? stamp->getReferenceTime() : lastFrameTime);
-  shared->lost.watch(!link, shared->log.last());
 }
 
 void DalskVodezUserDriver::interpret(const std::uint8_t* record, double time) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "collisions/CheckBordersShared.h"
+#include "collisions/CollisionSound.h"
 #include "collisions/KerbGrid.h"
 
 using zelvutils::TrainingArea;
@@ -22,25 +23,11 @@ namespace {
 constexpr double kKerbStiffness = 600000.0;  // per unit of depth
 constexpr double kKerbHeight = 0.1;
 
-osgAudio::SoundState* makeSound(const char* name, const char* file) {
-  osgAudio::SoundManager* m = osgAudio::SoundManager::instance();
-  osg::ref_ptr<osgAudio::SoundState> s = new osgAudio::SoundState(name);
-  s->setSample(m->getSample(file, true));
-  s->setGain(1.f);
-  s->setPitch(1.f);
-  s->setRolloffFactor(2.f);
-  s->setReferenceDistance(10.f);
-  s->setPlay(false);
-  s->setLooping(false);
-  m->addSoundState(s.get());
-  return s.release();
-}
-
 }  // namespace
 
 CheckBordersCallback::CheckBordersCallback()
-    : fallSound_(makeSound("doskaFall", "vornData/carSounds/fall01.wav")),
-      penaltySound_(makeSound("doskaPenaltySound", "vornData/carSounds/fdshtraf.wav")) {}
+    : fallSound_(vorn::collisionSound("doskaFall", "vornData/carSounds/fall01.wav")),
+      penaltySound_(vorn::collisionSound("doskaPenaltySound", "vornData/carSounds/fdshtraf.wav")) {}
 
 CheckBordersCallback::CheckBordersCallback(const CheckBordersCallback& other) = default;
 

@@ -25,6 +25,8 @@
 #include <vorncar/VornCarState.h>
 #include <vorncar/VornDriver.h>
 
+#include "collisions/CollisionSound.h"
+
 namespace {
 
 struct SoundFile {
@@ -46,19 +48,7 @@ constexpr float kSameParkedCar = 0.1f;
 constexpr double kScrapeSpeed = 3.0;
 constexpr double kHardCrashSpeed = 20.0;
 
-osgAudio::SoundState* loadSound(const SoundFile& f) {
-  osgAudio::SoundManager* m = osgAudio::SoundManager::instance();
-  osgAudio::SoundState* s = new osgAudio::SoundState(f.name);
-  s->setSample(m->getSample(f.file, true));
-  s->setGain(1.f);
-  s->setPitch(1.f);
-  s->setRolloffFactor(2.f);
-  s->setReferenceDistance(10.f);
-  s->setPlay(false);
-  s->setLooping(false);
-  m->addSoundState(s);
-  return s;
-}
+osgAudio::SoundState* loadSound(const SoundFile& f) { return vorn::collisionSound(f.name, f.file); }
 
 bool finite(const osg::Vec3f& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 

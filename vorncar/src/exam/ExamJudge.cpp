@@ -80,6 +80,9 @@ class Judge {
   void endStep();
   bool areaExercise(int k, double d2);
   void startExercise(int k, int startPrompt);
+  // Makes k the current exercise: its timer started, its points cleared
+  // and a tolerated three-point error taken back.
+  void enterExercise(int k);
   bool hill(double d2);
 
   VornCarModel* car_;
@@ -334,10 +337,7 @@ bool Judge::threePoints(int k, int kind, int tolerated, int failing) {
   return true;
 }
 
-void Judge::startExercise(int k, int startPrompt) {
-  // Spoken before the exercise changes: its log record carries the free
-  // driving between exercises.
-  prompt(startPrompt);
+void Judge::enterExercise(int k) {
   s_.currentExercise = k;
   GlobalCarSimState::instance()->startPerakTimer();
   s_.exerciseResult[k] = 0;
@@ -345,6 +345,13 @@ void Judge::startExercise(int k, int startPrompt) {
     s_.threePointError[k] = 0;
     s_.examPoints -= 3;
   }
+}
+
+void Judge::startExercise(int k, int startPrompt) {
+  // Spoken before the exercise changes: its log record carries the free
+  // driving between exercises.
+  prompt(startPrompt);
+  enterExercise(k);
   if (automatic()) s_.automaticUsed[k] = 1;
   switch (k) {
     case ExamGroundState::SNAKE:
@@ -528,13 +535,7 @@ bool Judge::hill(double d2) {
         }
         for (int st = 2; st < ExamGroundState::kHillStages; ++st) reached[st] = false;
         s_.hillStopFixed = false;
-        s_.currentExercise = k;
-        GlobalCarSimState::instance()->startPerakTimer();
-        s_.exerciseResult[k] = 0;
-        if (s_.threePointError[k] >= 1 && s_.threePointError[k] <= 4) {
-          s_.threePointError[k] = 0;
-          s_.examPoints -= 3;
-        }
+        enterExercise(k);
         // Spoken once the exercise is current: its record carries it.
         prompt(7);
         if (automatic()) s_.automaticUsed[k] = 1;

@@ -37,6 +37,17 @@ constexpr double kTraceStep = 0.5;
 constexpr int kMaxPieces = 8;
 // A straight entry piece shorter than this (units) is no place to wait.
 constexpr double kMinEntryPiece = 1.0;
+
+// Whether point p of one way comes within kMeetClearance of the other way.
+template <class Point>
+bool nearWay(const Point& p, const std::vector<Point>& way) {
+  const double limit = kMeetClearance * kMeetClearance;
+  for (const Point& q : way) {
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    if (dx * dx + dy * dy < limit) return true;
+  }
+  return false;
+}
 }  // namespace
 
 bool PositionOrder::operator()(const RoadElementPosition* a, const RoadElementPosition* b) const {
@@ -257,15 +268,8 @@ double BaseIntersectionChannel::conflictWith(const BaseIntersectionChannel* othe
   if (other && other != this) {
     tracePath();
     other->tracePath();
-    const double limit = kMeetClearance * kMeetClearance;
     for (std::size_t i = 0; i < trace.size() && !std::isfinite(at); ++i)
-      for (const TracePoint& q : other->trace) {
-        const double dx = trace[i].x - q.x, dy = trace[i].y - q.y;
-        if (dx * dx + dy * dy < limit) {
-          at = trace[i].along;
-          break;
-        }
-      }
+      if (nearWay(trace[i], other->trace)) at = trace[i].along;
   }
   conflicts[other] = at;
   return at;
@@ -276,15 +280,8 @@ double BaseIntersectionChannel::lastConflictWith(const BaseIntersectionChannel* 
   if (found != lastConflicts.end()) return found->second;
   double at = -std::numeric_limits<double>::infinity();
   if (other && other != this && std::isfinite(conflictWith(other))) {
-    const double limit = kMeetClearance * kMeetClearance;
     for (std::size_t i = trace.size(); i-- > 0 && !std::isfinite(at);)
-      for (const TracePoint& q : other->trace) {
-        const double dx = trace[i].x - q.x, dy = trace[i].y - q.y;
-        if (dx * dx + dy * dy < limit) {
-          at = trace[i].along;
-          break;
-        }
-      }
+      if (nearWay(trace[i], other->trace)) at = trace[i].along;
   }
   lastConflicts[other] = at;
   return at;

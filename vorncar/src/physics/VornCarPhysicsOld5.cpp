@@ -178,22 +178,19 @@ void VornCarPhysicsOld5::updateSprings(double aLong, double aLat, double dt) {
   const double coef = profile ? profile->CarAccelerationTurnCoef : 1.0;
   const double k = parm.isVodez() ? 6.0 : 0.75;
   const double g = k * mass * aLong / (frontWheelDist + rearWheelDist) * coef;
-  const double f = coef * mass * 0.5 * aLat * 0.25 / (2 * lateralWheelDist);
-  double force[4] = {g - f, g + f, -g - f, f - g};
+  const SpringLoads s = springLoads(g, aLat, coef);
   advanceJolt(dt);
-  const double xs[4] = {frontWheelDist, frontWheelDist, -rearWheelDist, -rearWheelDist};
-  const double ys[4] = {-lateralWheelDist, lateralWheelDist, -lateralWheelDist, lateralWheelDist};
   const double gu = 9.8 / Units::_scaleFactor;
   osg::Vec3d torque(0.5 * lateralForce.y(), 0, 0);
   double sum = 0.0;
   for (int i = 0; i < 4; ++i) {
     const double l = wheelHeights[i] - getWheelRealHeight(i);
-    double fi = clampAbs(force[i], 2000 * gu);
+    double fi = clampAbs(s.force[i], 2000 * gu);
     if (joltActive && i < 2) fi -= joltForce();
     fi = clampAbs((l - springLengths[i]) / dt * 80000 + l * 600000 + fi, 10000 * gu);
     springLengths[i] = l;
     sum += fi;
-    torque += osg::Vec3d(ys[i] * fi, -xs[i] * fi, 0);
+    torque += osg::Vec3d(s.ys[i] * fi, -s.xs[i] * fi, 0);
   }
   const osg::Vec3d alpha = torque / 5000.0;
   angularVelocity.x() += dt * alpha.x();

@@ -437,25 +437,30 @@ double VornCarPhysicsOldBase::joltForce() const {
   return std::exp(-joltTime / 3) * 5000 * std::sin(joltTime * 4 * kPi);
 }
 
+VornCarPhysicsOldBase::SpringLoads VornCarPhysicsOldBase::springLoads(double g, double aLat,
+                                                                     double coef) const {
+  const double f = coef * mass * 0.5 * aLat * 0.25 / (2 * lateralWheelDist);
+  return {{g - f, g + f, -g - f, f - g},
+          {frontWheelDist, frontWheelDist, -rearWheelDist, -rearWheelDist},
+          {-lateralWheelDist, lateralWheelDist, -lateralWheelDist, lateralWheelDist}};
+}
+
 void VornCarPhysicsOldBase::updateSprings(double aLong, double aLat, double dt) {
   if (!(dt > 0.0)) return;
   const double coef = profile ? profile->CarAccelerationTurnCoef : 1.0;
   const double g = aLong * mass * 0.75 / (frontWheelDist + rearWheelDist) * coef;
-  const double f = coef * mass * 0.5 * aLat * 0.25 / (2 * lateralWheelDist);
-  double force[4] = {g - f, g + f, -g - f, f - g};
+  const SpringLoads s = springLoads(g, aLat, coef);
   advanceJolt(dt);
-  const double xs[4] = {frontWheelDist, frontWheelDist, -rearWheelDist, -rearWheelDist};
-  const double ys[4] = {-lateralWheelDist, lateralWheelDist, -lateralWheelDist, lateralWheelDist};
   const double gu = 9.8 / Units::_scaleFactor;
   osg::Vec3d torque;
   for (int i = 0; i < 4; ++i) {
-    const double l = wheelHeights[i] - position.z() - (tilt * osg::Vec3d(xs[i], ys[i], 0)).z();
-    double fi = std::min(std::max(force[i], -2000 * gu), 2000 * gu);
+    const double l = wheelHeights[i] - position.z() - (tilt * osg::Vec3d(s.xs[i], s.ys[i], 0)).z();
+    double fi = std::min(std::max(s.force[i], -2000 * gu), 2000 * gu);
     if (joltActive && i < 2) fi -= joltForce();
     fi = (l - springLengths[i]) / dt * 40000 + l * 200000 + fi;
     fi = std::min(std::max(fi, -10000 * gu), 10000 * gu);
     springLengths[i] = l;
-    torque += osg::Vec3d(ys[i] * fi, -xs[i] * fi, 0);
+    torque += osg::Vec3d(s.ys[i] * fi, -s.xs[i] * fi, 0);
   }
   const osg::Vec3d alpha = torque / inertia;
   angularVelocity.x() += dt * alpha.x();
