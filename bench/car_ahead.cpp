@@ -21,38 +21,23 @@
 #include <roadnet/VornStreetSegment.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "traffic_layouts.h"
 
 namespace {
 
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;
 
-class Graph : public zelvutils::RoadElementManager {};
-
 // The lattice, read once and built into the process's lane graph.
 const std::vector<RoadElement*>& lattice() {
   static std::unique_ptr<Kvo1MakeClass> model;
-  static osg::ref_ptr<Graph> graph;
+  static osg::ref_ptr<benchlayout::Graph> graph;
   static std::vector<RoadElement*> elements;
   if (!graph) {
     char tmpl[] = "/tmp/kvobench.XXXXXX";
     const std::string dir = ::mkdtemp(tmpl) ? tmpl : ".";
-    const std::string path = dir + "/lattice.kvo1";
-    scenegen::gridNetwork(3000, 60, 3).write(path);
-    model = std::make_unique<Kvo1MakeClass>();
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      model->KVOreadScene(1, "Scene000.kvo1", f);
-      std::fclose(f);
-    }
-    zelvutils::VornStreetManager* m = zelvutils::VornStreetManager::instance();
-    m->init(model.get());
-    for (zelvutils::VornStreetSegment* s : m->getSegments()) {
-      s->computeStreetEnd(true);
-      s->computeStreetEnd(false);
-    }
-    graph = new Graph;
-    graph->init();
-    *zelvutils::RoadElementManager::instance() = *graph;
+    model = benchlayout::readLayout(scenegen::gridNetwork(3000, 60, 3), dir + "/lattice.kvo1");
+    graph = benchlayout::installStreets(*model, false);
     for (const auto& e : graph->getElements()) elements.push_back(e.get());
   }
   return elements;

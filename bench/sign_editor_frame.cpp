@@ -11,27 +11,20 @@
 // against that at 300 (linear: about 1).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <osg/Geode>
 #include <osg/Group>
-#include <osg/ShapeDrawable>
-#include <osgDB/WriteFile>
 
 #include <kvo/files.h>
 #include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
-#include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignMarks.h>
@@ -40,9 +33,9 @@
 #include <manipulators/SignWork.h>
 #include <scene/CrossingRecord.h>
 #include <scene/Kvo1MakeClass.h>
-#include "SceneGen.h"
 #include "plates/Plates.h"
 #include "bench_timing.h"
+#include "sign_editor_town.h"
 
 namespace {
 
@@ -51,9 +44,7 @@ using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
-
-constexpr float kSpacing = 160;
-constexpr int kSplit = 2;
+using namespace signbench;
 
 struct Town {
   std::unique_ptr<PlanTables> t = std::make_unique<PlanTables>();
@@ -62,19 +53,10 @@ struct Town {
   int chains = 0;
 };
 
-void addName(PlanTables& t, const std::string& text) {
-  for (char c : text) t.stnm[++t.max_stnm] = c;
-  t.stn2[++t.l_stn] = static_cast<std::int16_t>(t.max_stnm);
-}
-
 std::unique_ptr<Town> town(int n) {
   auto out = std::make_unique<Town>();
   PlanTables& t = *out->t;
-  scenegen::Network net = scenegen::gridNetwork(n, kSpacing, kSplit);
-  for (scenegen::Segment& s : net.segs) s.lanes = 2;
-  const std::string file = "net" + std::to_string(n) + ".kvo1";
-  if (!net.write(file) || PLreadST(t, 1, file) != 0 || t.l_st != n) std::abort();
-  ::unlink(file.c_str());
+  readLattice(t, n);
 
   // The names as the naming steps give them: each search from the first
   // unnamed segment marks its street, which then takes the new name.
@@ -117,13 +99,15 @@ struct Cost {
   int signs = 0, labels = 0;
   double total() const { return readNs + autoNs + marksNs + labelsNs; }
   double segmentWork() const { return autoNs + marksNs + labelsNs; }
+  void add(const Cost& c, int runs) {
+    readNs += c.readNs / runs;
+    autoNs += c.autoNs / runs;
+    marksNs += c.marksNs / runs;
+    labelsNs += c.labelsNs / runs;
+    signs = c.signs;
+    labels = c.labels;
+  }
 };
-
-int countNamed(osg::Group* g, const std::string& name) {
-  int n = 0;
-  for (unsigned i = 0; i < g->getNumChildren(); ++i) n += g->getChild(i)->getName() == name;
-  return n;
-}
 
 // The first frame and F10 once, each step timed, on a fresh view of the
 // town's tables.
@@ -170,32 +154,14 @@ Cost runOnce(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm) {
   return c;
 }
 
-// The mean of runs enough to cover as many segments as one run on the
-// large town.
 Cost meanOf(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm, int segmentsLarge) {
-  const int runs = std::max(1, segmentsLarge / town.t->l_st);
-  Cost sum;
-  for (int r = 0; r < runs; ++r) {
-    const Cost c = runOnce(town, model, parm);
-    sum.readNs += c.readNs / runs;
-    sum.autoNs += c.autoNs / runs;
-    sum.marksNs += c.marksNs / runs;
-    sum.labelsNs += c.labelsNs / runs;
-    sum.signs = c.signs;
-    sum.labels = c.labels;
-  }
-  return sum;
+  return meanOfRuns<Cost>(town.t->l_st, segmentsLarge, [&] { return runOnce(town, model, parm); });
 }
 
 void writeModels() {
-  if (!kvo::makeDirs("_kvo_data")) std::abort();
   std::vector<std::string> files{"zn_stolb.ive", "zn_5_191.ive", "zn_5_192.ive", "X-zero.ive"};
   for (const kvo1make::PlateSlotInfo& s : kvo1make::kPlateSlotInfo) files.push_back(s.file);
-  for (const std::string& f : files) {
-    osg::ref_ptr<osg::Geode> g = new osg::Geode;
-    g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0.05f, 1.1f), 1.0f, 0.05f, 0.5f)));
-    if (!osgDB::writeNodeFile(*g, "_kvo_data/" + f)) std::abort();
-  }
+  writeBoxModels(files);
   // The labels' font, as an installation has it.
   if (!kvo::makeDirs("_kvo_font")) std::abort();
   kvo::copyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "_kvo_font/arialcyr.ttf");
@@ -203,15 +169,7 @@ void writeModels() {
 
 void BM_SignEditorFrame(benchmark::State& state) {
   kvo::World world;
-  TukSysClass::setPresenter([](const TukSysClass::Box& b) -> int {
-    if (b.number != 105) {
-      std::fprintf(stderr, "sign_editor_frame: message %d: %s\n", b.number, b.text.c_str());
-      std::abort();
-    }
-    return 1;
-  });
-  char folder[] = "/tmp/sign_editor_frame.XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  Bench bench("sign_editor_frame", {105});
   writeModels();
   Kvo1MakeClass model;
   Kvo1ParmClass parm;
@@ -233,8 +191,6 @@ void BM_SignEditorFrame(benchmark::State& state) {
     marksRatios.push_back(b.marksNs / a.marksNs);
     labelRatios.push_back(b.labelsNs / a.labelsNs);
   }
-  TukSysClass::setPresenter(nullptr);
-  if (::chdir("/") == 0) std::filesystem::remove_all(folder);
   state.counters["segments_small"] = small->t->l_st;
   state.counters["segments_large"] = segmentsLarge;
   state.counters["chains_small"] = small->chains;

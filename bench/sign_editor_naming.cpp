@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,15 +42,14 @@
 #include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
-#include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/SignFunctionKeys.h>
 #include <manipulators/SignKeys.h>
 #include <manipulators/SignNameChains.h>
 #include <manipulators/SignReturnKey.h>
 #include <manipulators/SignWork.h>
-#include "SceneGen.h"
 #include "bench_timing.h"
+#include "sign_editor_town.h"
 
 namespace {
 
@@ -60,9 +58,7 @@ using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
-
-constexpr float kSpacing = 160;
-constexpr int kSplit = 2;
+using namespace signbench;
 
 struct Town {
   std::unique_ptr<PlanTables> base = std::make_unique<PlanTables>();  // nothing named
@@ -76,11 +72,7 @@ std::string streetName(int n) { return kvo::utf8ToCp1251("ул. Улица " + s
 std::unique_ptr<Town> town(int n) {
   auto out = std::make_unique<Town>();
   PlanTables& t = *out->base;
-  scenegen::Network net = scenegen::gridNetwork(n, kSpacing, kSplit);
-  for (scenegen::Segment& s : net.segs) s.lanes = 2;
-  const std::string file = "net" + std::to_string(n) + ".kvo1";
-  if (!net.write(file) || PLreadST(t, 1, file) != 0 || t.l_st != n) std::abort();
-  ::unlink(file.c_str());
+  readLattice(t, n);
 
   // The streets as the naming search finds them, each from the first
   // unnamed segment: what the keys must come to.
@@ -108,13 +100,16 @@ struct Cost {
   double dialogNs = 0, dialogWallNs = 0;            // per street
   int streets = 0, labels = 0;
   double total() const { return startNs + returnsNs + labelsNs; }
+  void add(const Cost& c, int runs) {
+    startNs += c.startNs / runs;
+    returnsNs += c.returnsNs / runs;
+    labelsNs += c.labelsNs / runs;
+    dialogNs += c.dialogNs / runs;
+    dialogWallNs += c.dialogWallNs / runs;
+    streets = c.streets;
+    labels = c.labels;
+  }
 };
-
-int countNamed(osg::Group* g, const std::string& name) {
-  int n = 0;
-  for (unsigned i = 0; i < g->getNumChildren(); ++i) n += g->getChild(i)->getName() == name;
-  return n;
-}
 
 std::string nameOf(const PlanTables& t, int n) {
   const int first = n == 0 ? 0 : t.stn2[n - 1] + 1;
@@ -188,22 +183,8 @@ Cost runOnce(Town& town, Kvo1ParmClass& parm) {
   return c;
 }
 
-// The mean of runs enough to cover as many segments as one run on the
-// large town.
 Cost meanOf(Town& town, Kvo1ParmClass& parm, int segmentsLarge) {
-  const int runs = std::max(1, segmentsLarge / town.base->l_st);
-  Cost sum;
-  for (int r = 0; r < runs; ++r) {
-    const Cost c = runOnce(town, parm);
-    sum.startNs += c.startNs / runs;
-    sum.returnsNs += c.returnsNs / runs;
-    sum.labelsNs += c.labelsNs / runs;
-    sum.dialogNs += c.dialogNs / runs;
-    sum.dialogWallNs += c.dialogWallNs / runs;
-    sum.streets = c.streets;
-    sum.labels = c.labels;
-  }
-  return sum;
+  return meanOfRuns<Cost>(town.base->l_st, segmentsLarge, [&] { return runOnce(town, parm); });
 }
 
 // What F10 reads: the origin's model and the labels' font, as an
@@ -223,13 +204,7 @@ void writeFiles() {
 
 void BM_SignEditorNaming(benchmark::State& state) {
   kvo::World world;
-  TukSysClass::setPresenter([](const TukSysClass::Box& b) -> int {
-    std::fprintf(stderr, "sign_editor_naming: message %d: %s\n", b.number, b.text.c_str());
-    std::abort();
-    return 0;
-  });
-  char folder[] = "/tmp/sign_editor_naming.XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  Bench bench("sign_editor_naming", {});
   writeFiles();
   Kvo1ParmClass parm;
   parm.KVOflagParm();
@@ -254,8 +229,6 @@ void BM_SignEditorNaming(benchmark::State& state) {
     returnRatios.push_back(b.returnsNs / a.returnsNs);
     labelRatios.push_back(b.labelsNs / a.labelsNs);
   }
-  TukSysClass::setPresenter(nullptr);
-  if (::chdir("/") == 0) std::filesystem::remove_all(folder);
   state.counters["segments_small"] = small->base->l_st;
   state.counters["segments_large"] = segmentsLarge;
   state.counters["streets_small"] = a.streets;

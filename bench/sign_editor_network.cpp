@@ -10,27 +10,20 @@
 // against that at 300 (linear: about 1).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <osg/Geode>
 #include <osg/Group>
-#include <osg/ShapeDrawable>
-#include <osgDB/WriteFile>
 
 #include <kvo/files.h>
 #include <kvo/world.h>
 #include <kvo01sys/TukSysClass.h>
-#include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/SignGeodes.h>
 #include <manipulators/SignRoutes.h>
@@ -38,9 +31,9 @@
 #include <manipulators/SignState.h>
 #include <scene/AuxCrossing.h>
 #include <scene/Kvo1MakeClass.h>
-#include "SceneGen.h"
 #include "plates/Plates.h"
 #include "bench_timing.h"
+#include "sign_editor_town.h"
 
 namespace {
 
@@ -49,9 +42,7 @@ using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
-
-constexpr float kSpacing = 160;  // between junctions: stretches long enough for suspended plates
-constexpr int kSplit = 2;
+using namespace signbench;
 
 // One lattice in the editor's tables with what the two steps read and draw.
 struct Town {
@@ -62,22 +53,12 @@ struct Town {
   int routeSegments = 0;
 };
 
-void addName(PlanTables& t, const std::string& text) {
-  for (char c : text) t.stnm[++t.max_stnm] = c;
-  t.stn2[++t.l_stn] = static_cast<std::int16_t>(t.max_stnm);
-}
-
-// The lattice of n segments read through the editor's network reader from
-// a file in the working folder.
+// The lattice of n segments with its names, joints, routes and crossings.
 std::unique_ptr<Town> town(int n) {
   auto out = std::make_unique<Town>();
   Town& town = *out;
   PlanTables& t = *town.t;
-  scenegen::Network net = scenegen::gridNetwork(n, kSpacing, kSplit);
-  for (scenegen::Segment& s : net.segs) s.lanes = 2;
-  const std::string file = "net" + std::to_string(n) + ".kvo1";
-  if (!net.write(file) || PLreadST(t, 1, file) != 0 || t.l_st != n) std::abort();
-  ::unlink(file.c_str());
+  readLattice(t, n);
 
   // Streets by their line: rows (along x) and columns (along y), the
   // blocks between junctions counted along them.
@@ -148,6 +129,12 @@ std::vector<int> shownBoxes;
 struct Cost {
   double routesNs = 0, stabNs = 0;  // per segment
   int lines = 0, plates = 0;
+  void add(const Cost& c, int runs) {
+    routesNs += c.routesNs / runs;
+    stabNs += c.stabNs / runs;
+    lines = c.lines;
+    plates = c.plates;
+  }
 };
 
 // Both steps once on a town, each timed; the plates' switches taken out
@@ -180,31 +167,15 @@ Cost runOnce(Town& town, Kvo1MakeClass& model) {
   return c;
 }
 
-// The mean of runs enough to cover as many segments as one run on the
-// large town (the best of many against one alone would favour the small).
 Cost meanOf(Town& town, Kvo1MakeClass& model, int segmentsLarge) {
-  const int runs = std::max(1, segmentsLarge / town.t->l_st);
-  Cost sum;
-  for (int r = 0; r < runs; ++r) {
-    const Cost c = runOnce(town, model);
-    sum.routesNs += c.routesNs / runs;
-    sum.stabNs += c.stabNs / runs;
-    sum.lines = c.lines;
-    sum.plates = c.plates;
-  }
-  return sum;
+  return meanOfRuns<Cost>(town.t->l_st, segmentsLarge, [&] { return runOnce(town, model); });
 }
 
 // Plate part models and the two plan marks as small boxes, and the font.
 void writeModels() {
-  if (!kvo::makeDirs("_kvo_data")) std::abort();
   std::vector<std::string> files{"tsmark17.ive", "tsmark25.ive"};
   for (const kvo1make::PlateSlotInfo& s : kvo1make::kPlateSlotInfo) files.push_back(s.file);
-  for (const std::string& f : files) {
-    osg::ref_ptr<osg::Geode> g = new osg::Geode;
-    g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0.05f, 1.1f), 1.0f, 0.05f, 0.5f)));
-    if (!osgDB::writeNodeFile(*g, "_kvo_data/" + f)) std::abort();
-  }
+  writeBoxModels(files);
   // The plates' font, as an installation has it: without it every text
   // searches the system's fonts.
   if (!kvo::makeDirs("_kvo_font")) std::abort();
@@ -215,16 +186,7 @@ void writeModels() {
 
 void BM_SignEditorNetwork(benchmark::State& state) {
   kvo::World world;
-  TukSysClass::setPresenter([](const TukSysClass::Box& b) -> int {
-    shownBoxes.push_back(b.number);
-    if (b.number != 51) {
-      std::fprintf(stderr, "sign_editor_network: message %d: %s\n", b.number, b.text.c_str());
-      std::abort();
-    }
-    return 1;
-  });
-  char folder[] = "/tmp/sign_editor_network.XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  Bench bench("sign_editor_network", {51}, &shownBoxes);
   writeModels();
   Kvo1MakeClass model;
   model.KVOreadTSnodes();
@@ -246,8 +208,6 @@ void BM_SignEditorNetwork(benchmark::State& state) {
     stabRatios.push_back(b.stabNs / a.stabNs);
     ratios.push_back((b.routesNs + b.stabNs) / (a.routesNs + a.stabNs));
   }
-  TukSysClass::setPresenter(nullptr);
-  if (::chdir("/") == 0) std::filesystem::remove_all(folder);
   state.counters["segments_small"] = small->t->l_st;
   state.counters["segments_large"] = segmentsLarge;
   state.counters["joints_small"] = static_cast<double>(small->joints.size());

@@ -17,6 +17,7 @@
 
 #include <kvo/clock.h>
 #include <kvo/files.h>
+#include <kvo/paths.h>
 #include <kvo/process.h>
 
 namespace kvotest {
@@ -122,6 +123,23 @@ bool WorkFolder::leave() {
 
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+bool enterHome(WorkFolder& dir) {
+  if (!dir.enter()) return false;
+  ::setenv("KVO_HOME", dir.path().c_str(), 1);
+  ::unsetenv("KVO_DRIVE_D");
+  kvo::resetPathRoots();
+  writeText("__monitor.txt", "1\n0\n0\n");
+  writeText("_p_dat02.txt", "D\n");
+  return true;
+}
+
+bool leaveHome(WorkFolder& dir) {
+  const bool back = dir.leave();
+  ::unsetenv("KVO_HOME");
+  kvo::resetPathRoots();
+  return back;
 }
 
 std::string readText(const std::string& path) {

@@ -51,6 +51,13 @@ class WorkFolder {
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 
+// Makes dir the working folder and the installation home ($KVO_HOME, no
+// $KVO_DRIVE_D) of a test's own, with the monitor file and "_p_dat02.txt"
+// naming drive D for the data; false when dir cannot be entered.
+// leaveHome undoes it.
+bool enterHome(WorkFolder& dir);
+bool leaveHome(WorkFolder& dir);
+
 // How long a test waits on the programs it started, in seconds at time
 // scale 1; all are multiplied by kvo::timeScale() ($KVO_TIME_SCALE) as the
 // test program started with it (a test that changes it for the programs it

@@ -13,27 +13,25 @@ struct VirtualWheel {
   SDL_Joystick* wheel = nullptr;
   SDL_Joystick* lever = nullptr;
 
+  // A virtual joystick of that kind attached: its index, or -1.
+  static int attachDevice(SDL_JoystickType type, int axes, int buttons, int hats, const char* name) {
+    SDL_VirtualJoystickDesc d;
+    SDL_zero(d);
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = static_cast<Uint16>(type);
+    d.naxes = static_cast<Uint16>(axes);
+    d.nbuttons = static_cast<Uint16>(buttons);
+    d.nhats = static_cast<Uint16>(hats);
+    d.name = name;
+    return SDL_JoystickAttachVirtualEx(&d);
+  }
+
   // Empty when both are attached and open, else what failed.
   std::string attach() {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return SDL_GetError();
-    SDL_VirtualJoystickDesc w;
-    SDL_zero(w);
-    w.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    w.type = SDL_JOYSTICK_TYPE_WHEEL;
-    w.naxes = 4;
-    w.nbuttons = 20;
-    w.nhats = 1;
-    w.name = "Test Racing Wheel";
-    wheelIndex = SDL_JoystickAttachVirtualEx(&w);
+    wheelIndex = attachDevice(SDL_JOYSTICK_TYPE_WHEEL, 4, 20, 1, "Test Racing Wheel");
     if (wheelIndex < 0) return SDL_GetError();
-    SDL_VirtualJoystickDesc l;
-    SDL_zero(l);
-    l.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    l.type = SDL_JOYSTICK_TYPE_THROTTLE;
-    l.naxes = 1;
-    l.nbuttons = 2;
-    l.name = "Test Hand Brake";
-    leverIndex = SDL_JoystickAttachVirtualEx(&l);
+    leverIndex = attachDevice(SDL_JOYSTICK_TYPE_THROTTLE, 1, 2, 0, "Test Hand Brake");
     if (leverIndex < 0) return SDL_GetError();
     wheel = SDL_JoystickOpen(wheelIndex);
     lever = SDL_JoystickOpen(leverIndex);

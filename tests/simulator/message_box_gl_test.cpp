@@ -94,9 +94,7 @@ TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
   ASSERT_NO_FATAL_FAILURE(save());
   EXPECT_EQ(namesIn(file("Scene000.kvo5")), -1);
 
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
   const std::string log = logText();
   EXPECT_NE(log.find("message 39: "), std::string::npos) << log;
   EXPECT_NE(log.find("answer 0"), std::string::npos) << log;
@@ -173,9 +171,7 @@ TEST_F(MessageBoxRun, TheStopPlacementShowsTheStopPrompt) {
   if (const char* dir = std::getenv("KVO_TEST_SHOTS")) kvo::copyFile(shot, std::string(dir) + "/stop-prompt.png");
   // The title line at the top left carries the prompt's words.
   EXPECT_GT(kvotest::pictureMean(shot, {"-crop", "60%x5%+0+0", "+repage"}), 0.01);
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0);
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0);
 }
 
 }  // namespace

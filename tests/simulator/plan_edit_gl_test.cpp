@@ -76,20 +76,6 @@ class PlanEditRun : public simtest::WindowDrive {
     sleepFor(0.3);
   }
 
-  // The pieces the editor fitted, as its drawing log has them.
-  std::vector<std::vector<double>> loggedPieces() {
-    std::vector<std::vector<double>> out;
-    const std::string text = kvotest::readText(file("mousecoords.txt"));
-    for (std::size_t at = text.find("new segment -1 -1"); at != std::string::npos;
-         at = text.find("new segment -1 -1", at + 1)) {
-      double v[4];
-      if (std::sscanf(text.c_str() + at, "new segment -1 -1  x1 = %lf  y1 = %lf  x2 = %lf  y2 = %lf", &v[0], &v[1],
-                      &v[2], &v[3]) == 4)
-        out.push_back({v[0], v[1], v[2], v[3]});
-    }
-    return out;
-  }
-
   // Drags with the left button from one pixel to another.
   void drag(const std::string& id, int x1, int y1, int x2, int y2) {
     editor.keys("mousemove --window " + id + " " + std::to_string(x1) + " " + std::to_string(y1) +
@@ -127,15 +113,7 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   editor.keys("windowraise " + editor.id());
   int w = 0, h = 0;
   ASSERT_TRUE(editor.size(w, h));
-  const bool shown = kvotest::waitUntil(
-      [&] {
-        const std::string wait = tmp() + "/wait.png";
-        if (editor.picture(wait) && kvotest::pictureMean(wait) > 0.2) return true;
-        sleepFor(1);
-        return false;
-      },
-      runEvidence());
-  ASSERT_TRUE(shown) << "the plan never showed";
+  ASSERT_TRUE(waitForPicture(editor, tmp() + "/wait.png", 0.2)) << "the plan never showed";
 
   // The demo scene is 700 x 500 each way from its centre; the editor's home
   // view spans 525 x the window's aspect each way from the middle, 3 to 4.
@@ -148,21 +126,12 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   // mode is switched again.
   editor.key("comma");
   sleepFor(1);
-  std::vector<std::vector<double>> pieces;
-  for (int attempt = 0; attempt < 4 && pieces.empty(); ++attempt) {
+  const std::vector<std::vector<double>> pieces = drawUntilLogged([&] {
     editor.key("F5");
     click(editor.id(), guess.px(-300), guess.py(460));
     click(editor.id(), guess.px(300), guess.py(460));
     click(editor.id(), guess.px(300), guess.py(460), 3);
-    kvotest::waitUntil(
-        [&] {
-          pieces = loggedPieces();
-          if (!pieces.empty()) return true;
-          sleepFor(0.5);
-          return false;
-        },
-        runEvidence(), kvotest::Limits{20, 20});
-  }
+  });
   ASSERT_FALSE(pieces.empty()) << "the editor logged no street";
   const std::vector<double>& first = pieces.front();
   Mapping m;
@@ -200,14 +169,7 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   editor.key("F10");
   sleepFor(0.5);
   editor.key("F8");
-  ASSERT_TRUE(kvotest::waitUntil(
-      [&] {
-        if (kvotest::readText(file("Scene000.g01")) != lawnsBefore) return true;
-        sleepFor(0.5);
-        return false;
-      },
-      runEvidence()))
-      << "F8 wrote no lawns";
+  ASSERT_TRUE(waitForChange("Scene000.g01", lawnsBefore)) << "F8 wrote no lawns";
   EXPECT_FALSE(kvo::fileExists(file("Scene000.x04"))) << "F10 uses the zone up";
   const std::string plan = tmp() + "/edit-plan.png";
   editor.picture(plan);
@@ -251,14 +213,7 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   // picture, taken once it shows more than its black backdrop.
   town.keys("windowraise " + town.id());
   const std::string rebuilt = tmp() + "/edit-town.png";
-  EXPECT_TRUE(kvotest::waitUntil(
-      [&] {
-        if (town.picture(rebuilt) && kvotest::pictureMean(rebuilt) > 0.05) return true;
-        sleepFor(1);
-        return false;
-      },
-      runEvidence()))
-      << "the rebuilt town never showed";
+  EXPECT_TRUE(waitForPicture(town, rebuilt)) << "the rebuilt town never showed";
   EXPECT_GT(kvotest::readText(plan).size(), 10000u) << "plan screenshot";
   if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
     kvo::copyFile(plan, std::string(dir) + "/edit-plan.png");
@@ -268,22 +223,13 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   // first, as at the start.
   editor.key("comma");
   sleepFor(1);
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
 
   // The next driving run starts beside the new street.
   presetRunMode(1);
   ASSERT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
   const std::string drive = tmp() + "/edit-drive.png";
-  const bool driving = kvotest::waitUntil(
-      [&] {
-        if (window.picture(drive) && kvotest::pictureMean(drive) > 0.05) return true;
-        sleepFor(1);
-        return false;
-      },
-      runEvidence());
-  EXPECT_TRUE(driving) << "the driving run never showed the town";
+  EXPECT_TRUE(waitForPicture(window, drive)) << "the driving run never showed the town";
   // From the cabin (2), down the new street between its houses and trees;
   // a key that does nothing goes first, as the window is new.
   window.key("comma");

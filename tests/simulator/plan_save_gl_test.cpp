@@ -71,20 +71,6 @@ class PlanSaveRun : public simtest::EditorRun {
     EditorRun::TearDown();
   }
 
-  // The pieces the editor fitted, as its drawing log has them.
-  std::vector<std::vector<double>> loggedPieces() {
-    std::vector<std::vector<double>> out;
-    const std::string text = kvotest::readText(file("mousecoords.txt"));
-    for (std::size_t at = text.find("new segment -1 -1"); at != std::string::npos;
-         at = text.find("new segment -1 -1", at + 1)) {
-      double v[4];
-      if (std::sscanf(text.c_str() + at, "new segment -1 -1  x1 = %lf  y1 = %lf  x2 = %lf  y2 = %lf", &v[0], &v[1],
-                      &v[2], &v[3]) == 4)
-        out.push_back({v[0], v[1], v[2], v[3]});
-    }
-    return out;
-  }
-
   // A street along the town's north rim, clear of the tool bars: the
   // plan's home view spans 525 x the window's aspect each way from the
   // middle; the clicks are checked against the editor's drawing log.
@@ -94,38 +80,18 @@ class PlanSaveRun : public simtest::EditorRun {
     const double r = 525.0 * w / h;
     const auto px = [&](double x) { return static_cast<int>((x + r) * w / (2 * r)); };
     const auto py = [&](double y) { return static_cast<int>((0.75 * r - y) * h / (1.5 * r)); };
-    std::vector<std::vector<double>> pieces;
-    for (int attempt = 0; attempt < 4 && pieces.empty(); ++attempt) {
+    const std::vector<std::vector<double>> pieces = drawUntilLogged([&] {
       press("F5");
       click(px(-300), py(460));
       click(px(300), py(460));
       editor.keys("mousemove --window " + editor.id() + " " + std::to_string(px(300)) + " " +
                   std::to_string(py(460)) + " click 3");
       frames(3);
-      kvotest::waitUntil(
-          [&] {
-            pieces = loggedPieces();
-            if (!pieces.empty()) return true;
-            sleepFor(0.5);
-            return false;
-          },
-          runEvidence(), kvotest::Limits{20, 20});
-    }
+    });
     ASSERT_FALSE(pieces.empty()) << "the editor logged no street";
     press("F5");
   }
 
-  // Waits until `name` in the installation is no longer `before`.
-  void waitForChange(const std::string& name, const std::string& before, const char* what) {
-    ASSERT_TRUE(kvotest::waitUntil(
-        [&] {
-          if (kvotest::readText(file(name)) != before) return true;
-          sleepFor(0.3);
-          return false;
-        },
-        runEvidence()))
-        << what;
-  }
   // The file's inode: a whole-file write replaces it, even with the same bytes.
   ino_t inodeOf(const std::string& name) const {
     struct stat st {};
@@ -153,14 +119,7 @@ class PlanSaveRun : public simtest::EditorRun {
     ::setenv("KVO_TEST_NODES", "v~ZNS", 1);
     EXPECT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
     const std::string picture = tmp() + "/drive.png";
-    EXPECT_TRUE(kvotest::waitUntil(
-        [&] {
-          if (window.picture(picture) && kvotest::pictureMean(picture) > 0.05) return true;
-          sleepFor(1);
-          return false;
-        },
-        runEvidence()))
-        << "the driving run never showed the town";
+    EXPECT_TRUE(waitForPicture(window, picture)) << "the driving run never showed the town";
     window.key("comma");
     sleepFor(1);
     EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/drive.txt");
@@ -189,7 +148,7 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   ASSERT_NO_FATAL_FAILURE(drawStreet());
   press("F12", 3);
   editor.key("F11");
-  ASSERT_NO_FATAL_FAILURE(waitForChange("Scene000.kvo1", network0, "F11 wrote no network"));
+  ASSERT_TRUE(waitForChange("Scene000.kvo1", network0)) << "F11 wrote no network";
   const int segments1 = segmentsOf(kvotest::readText(file("Scene000.kvo1")));
   ASSERT_GT(segments1, segments0) << "the drawn street is in the network";
   frames(5);
@@ -229,9 +188,7 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   press("F12", 3);
   ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
   ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F9", "Scene000.kvo6", "F9 wrote no objects"));
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
   const std::string log = logText();
   EXPECT_EQ(log.find("message 30"), std::string::npos) << log;
   EXPECT_EQ(log.find("message 41"), std::string::npos) << log;
@@ -277,9 +234,7 @@ TEST_F(PlanSaveRun, ASignFileTheAuthorMayNotReadIsReportedAndKeptThroughTheSaves
   press("F12", 3);
   ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
   ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F9", "Scene000.kvo6", "F9 wrote no objects"));
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
 
   // Asked at F11 and at F9, answered no both times: the file is as it was.
   const std::string log = logText();

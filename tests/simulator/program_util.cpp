@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -111,6 +112,62 @@ int WindowDrive::end() {
   const int code = window.endWithEscapes(pid, runEvidence());
   pid = -1;
   return code;
+}
+
+bool WindowDrive::waitForPicture(const kvotest::XWindow& w, const std::string& picture, double mean) {
+  return kvotest::waitUntil(
+      [&] {
+        if (w.picture(picture) && kvotest::pictureMean(picture) > mean) return true;
+        kvotest::sleepFor(1);
+        return false;
+      },
+      runEvidence());
+}
+
+bool WindowDrive::waitForChange(const std::string& name, const std::string& before) {
+  return kvotest::waitUntil(
+      [&] {
+        if (kvotest::readText(file(name)) != before) return true;
+        kvotest::sleepFor(0.5);
+        return false;
+      },
+      runEvidence());
+}
+
+int WindowDrive::endEditing(const kvotest::XWindow& w) {
+  w.escapeTwice();
+  const int code = kvotest::waitForExit(pid, runEvidence());
+  pid = -1;
+  return code;
+}
+
+std::vector<std::vector<double>> WindowDrive::drawUntilLogged(const std::function<void()>& draw) {
+  std::vector<std::vector<double>> pieces;
+  for (int attempt = 0; attempt < 4 && pieces.empty(); ++attempt) {
+    draw();
+    kvotest::waitUntil(
+        [&] {
+          pieces = loggedPieces();
+          if (!pieces.empty()) return true;
+          kvotest::sleepFor(0.5);
+          return false;
+        },
+        runEvidence(), kvotest::Limits{20, 20});
+  }
+  return pieces;
+}
+
+std::vector<std::vector<double>> WindowDrive::loggedPieces() const {
+  std::vector<std::vector<double>> out;
+  const std::string text = kvotest::readText(file("mousecoords.txt"));
+  for (std::size_t at = text.find("new segment -1 -1"); at != std::string::npos;
+       at = text.find("new segment -1 -1", at + 1)) {
+    double v[4];
+    if (std::sscanf(text.c_str() + at, "new segment -1 -1  x1 = %lf  y1 = %lf  x2 = %lf  y2 = %lf", &v[0], &v[1],
+                    &v[2], &v[3]) == 4)
+      out.push_back({v[0], v[1], v[2], v[3]});
+  }
+  return out;
 }
 
 void DemoInstall::roleFolder(const std::string& dir, const std::string& cluster) {

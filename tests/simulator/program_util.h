@@ -1,6 +1,7 @@
 #pragma once
 // Runs the simulator program on a demo installation generated into a
 // temporary folder.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,21 @@ class WindowDrive : public DemoInstall {
   int end();
   // The files that show the run's progress: its log and output.
   std::vector<std::string> runEvidence() const { return {log(), output_}; }
+  // Waits until w, pictured into `picture`, shows more than its black
+  // backdrop (a mean over `mean`). False when it never did.
+  bool waitForPicture(const kvotest::XWindow& w, const std::string& picture, double mean = 0.05);
+  // Waits until the installation's file `name` no longer holds `before`.
+  // False when it never changed.
+  bool waitForChange(const std::string& name, const std::string& before);
+  // Ends an editing run with two Esc presses in its editor's window w, and
+  // answers its exit code as kvotest::waitForExit.
+  int endEditing(const kvotest::XWindow& w);
+  // The pieces the plan editor fitted, as its drawing log has them: x1,
+  // y1, x2, y2 each.
+  std::vector<std::vector<double>> loggedPieces() const;
+  // Runs `draw` (a street's keys and clicks) until the drawing log shows
+  // pieces, at most four times; the pieces, or none.
+  std::vector<std::vector<double>> drawUntilLogged(const std::function<void()>& draw);
 
   kvotest::XWindow window;
   pid_t pid = -1;

@@ -79,19 +79,10 @@ class SignEditRun : public simtest::EditorRun {
     press("F12", 3);
     press("F11", 3);
     editor.key("F9");
-    ASSERT_TRUE(kvotest::waitUntil(
-        [&] {
-          if (kvotest::readText(file(saved)) != before) return true;
-          sleepFor(0.5);
-          return false;
-        },
-        runEvidence()))
-        << saved << " was not saved";
+    ASSERT_TRUE(waitForChange(saved, before)) << saved << " was not saved";
     editor.key("comma");
     sleepFor(1);
-    editor.escapeTwice();
-    EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-    pid = -1;
+    EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
     ::unsetenv("KVO_DIALOG_SCRIPT");
     ::unsetenv("KVO_TEST_VIEW_LOG");
   }
@@ -105,14 +96,7 @@ class SignEditRun : public simtest::EditorRun {
     ASSERT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
     ASSERT_TRUE(window.size(w, h));
     const std::string picture = tmp() + "/" + shot;
-    ASSERT_TRUE(kvotest::waitUntil(
-        [&] {
-          if (window.picture(picture) && kvotest::pictureMean(picture) > 0.05) return true;
-          sleepFor(1);
-          return false;
-        },
-        runEvidence()))
-        << "the driving run never showed the town";
+    ASSERT_TRUE(waitForPicture(window, picture)) << "the driving run never showed the town";
     // A key sent while the window is new may not reach it: one that does
     // nothing first, and '2' again while the cabin has not shown.
     window.key("comma");
@@ -183,9 +167,7 @@ TEST_F(SignEditRun, CityEditingRunSwitchesToTheSignEditor) {
   ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
   shotName = "sign-editor-city.png";
   ASSERT_NO_FATAL_FAILURE(switchToSignEditor(tmp() + "/plan.png", tmp() + "/sign.png"));
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
 }
 
 TEST_F(SignEditRun, IslandNewSceneHasTheSignEditor) {
@@ -197,9 +179,7 @@ TEST_F(SignEditRun, IslandNewSceneHasTheSignEditor) {
   EXPECT_EQ(logText().find("scene editing is not available"), std::string::npos) << logText();
   shotName = "sign-editor-island.png";
   ASSERT_NO_FATAL_FAILURE(switchToSignEditor(tmp() + "/plan.png", tmp() + "/sign.png"));
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
 }
 
 // The stop sign stands on the avenue's south kerb ahead of the car's start
@@ -392,23 +372,14 @@ TEST_F(SignEditRun, AFreeTreeLineOfNoLengthSavedAndDrivenOn) {
   frames(30);
   editor.key("comma");
   sleepFor(1);
-  editor.escapeTwice();
-  EXPECT_EQ(kvotest::waitForExit(pid, runEvidence()), 0) << kvotest::readText(tmp() + "/stdout.txt");
-  pid = -1;
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
   ::unsetenv("KVO_DIALOG_SCRIPT");
   ::unsetenv("KVO_TEST_VIEW_LOG");
 
   presetRunMode(1);
   ASSERT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
   const std::string drive = tmp() + "/line-drive.png";
-  EXPECT_TRUE(kvotest::waitUntil(
-      [&] {
-        if (window.picture(drive) && kvotest::pictureMean(drive) > 0.05) return true;
-        sleepFor(1);
-        return false;
-      },
-      runEvidence()))
-      << "the driving run never showed the town";
+  EXPECT_TRUE(waitForPicture(window, drive)) << "the driving run never showed the town";
   EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/drive.txt");
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include <kvo/display.h>
-#include <kvo/paths.h>
 #include <roadnet/BipedAnimation.h>
 #include "BipedShapes.h"
 #include "DemoWriter.h"
@@ -42,19 +41,10 @@ Coverage coverageOf(const osg::Image& img) {
 class BipedsDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.enter());
-    ::setenv("KVO_HOME", dir_.path().c_str(), 1);
-    ::unsetenv("KVO_DRIVE_D");
-    kvo::resetPathRoots();
+    ASSERT_TRUE(kvotest::enterHome(dir_));
     kvo::registerImageAliases();
-    kvotest::writeText("__monitor.txt", "1\n0\n0\n");
-    kvotest::writeText("_p_dat02.txt", "D\n");
   }
-  void TearDown() override {
-    ASSERT_TRUE(dir_.leave());
-    ::unsetenv("KVO_HOME");
-    kvo::resetPathRoots();
-  }
+  void TearDown() override { ASSERT_TRUE(kvotest::leaveHome(dir_)); }
 
   kvotest::WorkFolder dir_;
 };

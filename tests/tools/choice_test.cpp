@@ -14,6 +14,7 @@
 #include <kvo/process.h>
 #include "BldLibrary.h"
 #include "Kwb10.h"
+#include "offscreen_app.h"
 #include "test_util.h"
 
 namespace {
@@ -120,11 +121,7 @@ TEST(ChoicePrograms, RefusalsSayWhatWasWrong) {
 // OK writes the selected value, or the one the dialog opened with; Cancel
 // leaves an earlier answer, or none.
 TEST(ChoicePrograms, DialogWritesOnOkAndNothingOnCancel) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "choice";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  toolstest::OffscreenApp app("choice");
   constexpr int kOpening = INT_MIN;  // the selection the dialog opened with
   struct Case {
     choice::Program program;

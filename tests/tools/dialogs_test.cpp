@@ -31,6 +31,7 @@
 #include <manipulators/SignState.h>
 #include "Dialogs.h"
 #include "demo_install.h"
+#include "offscreen_app.h"
 #include "test_util.h"
 
 namespace {
@@ -321,11 +322,7 @@ TEST(Dialogs, TheEditorsReadersTakeTheAnswers) {
 // The sign fields offer the catalogue's entries only, the first field
 // without the empty choice.
 TEST(Dialogs, SignFieldsOfferTheCatalogueOnly) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "dialogs";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  toolstest::OffscreenApp app("dialogs");
   dialogs::Dialog dialog(dialogs::Kind::Signs);
   const QList<QComboBox*> fields = dialog.findChildren<QComboBox*>();
   ASSERT_EQ(fields.size(), 3);
@@ -342,11 +339,7 @@ TEST(Dialogs, SignFieldsOfferTheCatalogueOnly) {
 // OK writes exactly the kind's files, Cancel none; an earlier answer stays
 // on Cancel.
 TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "dialogs";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  toolstest::OffscreenApp app("dialogs");
   struct Case {
     dialogs::Kind kind;
     std::vector<dialogs::Sign> signs;  // chosen in the sign fields; {0, 0}: none
@@ -421,11 +414,7 @@ TEST(Dialogs, OffscreenDialogWritesEachFileOnOkAndNoneOnCancel) {
 // inputs the editor left read first), Cancel none; OK stays disabled while
 // the fields hold no answer.
 TEST(Dialogs, OffscreenNewerDialogsWriteTheirFilesOnOkAndNoneOnCancel) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "dialogs";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  toolstest::OffscreenApp app("dialogs");
   using Files = std::map<std::string, std::string>;
   using Set = std::function<void(dialogs::Dialog&)>;
   auto text = [](const char* field, const char* value) {
@@ -531,11 +520,7 @@ TEST(Dialogs, OffscreenNewerDialogsWriteTheirFilesOnOkAndNoneOnCancel) {
 
 // A file to edit that is there but cannot be read is never written over.
 TEST(Dialogs, TextEditorLeavesAFileItCannotRead) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "dialogs";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  toolstest::OffscreenApp app("dialogs");
   WorkFolder dir;
   ASSERT_TRUE(dir.enter());
   ASSERT_TRUE(std::filesystem::create_directory(dir / "_kioafs.out"));

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <string>
 
+#include <scene/TrainingAreaLayout.h>
+
 #include "DemoWriter.h"
 
 namespace {
@@ -27,15 +29,10 @@ namespace {
 constexpr int kOriginX = -440, kOriginY = -200;
 
 // Positions in the ground's own frame, as the scene model keeps them.
-const float kArc1[20][2] = {
-    {-46.829f, -16.0f},   {-47.532f, -17.759f}, {-48.504f, -19.35f}, {-49.773f, -20.923f},
-    {-51.612f, -21.962f}, {-53.628f, -22.347f}, {-55.449f, -22.516f}, {-57.567f, -22.225f},
-    {-59.073f, -21.478f}, {-60.56f, -20.021f},  {-61.473f, -18.466f}, {-61.898f, -16.793f},
-    {-62.025f, -15.106f}, {-61.945f, -13.516f}, {-61.668f, -12.03f},  {-60.958f, -10.648f},
-    {-60.251f, -9.394f},  {-59.318f, -8.39f},   {-58.2f, -7.586f},    {-56.967f, -7.163f}};
-const float kFrontGate[4][2] = {{-67.432f, 0}, {-68.828f, 0}, {-67.432f, 2.762f}, {-68.828f, 2.762f}};
-const float kBackGate[4][2] = {
-    {-51.257f, 9.363f}, {-51.257f, 10.766f}, {-48.568f, 9.363f}, {-48.568f, 10.766f}};
+using kvo1make::training::kArc1;
+using kvo1make::training::kBackGate;
+using kvo1make::training::kFrontGate;
+
 constexpr float kLeaf = 0.466f;
 
 osg::Geode* boxAt(osg::Vec3 centre, osg::Vec3 size, osg::Vec4 colour) {

@@ -99,7 +99,14 @@ bool socketAddress(const std::string& name, sockaddr_un& addr, int& error) {
   return true;
 }
 
-int newSocket() { return ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0); }
+// A new record socket and the address of the link `name`; -1 (with the
+// reason in error) when either cannot be had.
+int newSocket(const std::string& name, sockaddr_un& addr, int& error) {
+  if (!socketAddress(name, addr, error)) return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) error = errno;
+  return fd;
+}
 
 // Waits for fd to become readable; ms < 0 without end. False on timeout.
 bool waitReadable(int fd, int ms, int& error) {
@@ -139,12 +146,8 @@ void RecordSocket::close() {
 bool RecordSocket::connect(const std::string& name, pid_t peer, int& error) {
   close();
   sockaddr_un addr;
-  if (!socketAddress(name, addr, error)) return false;
-  const int fd = newSocket();
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
+  const int fd = newSocket(name, addr, error);
+  if (fd < 0) return false;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     error = errno;
     ::close(fd);
@@ -165,12 +168,8 @@ bool RecordSocket::connect(const std::string& name, pid_t peer, int& error) {
 bool RecordSocket::listenAndAccept(const std::string& name, double seconds, int& error) {
   close();
   sockaddr_un addr;
-  if (!socketAddress(name, addr, error)) return false;
-  const int fd = newSocket();
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
+  const int fd = newSocket(name, addr, error);
+  if (fd < 0) return false;
   ::unlink(addr.sun_path);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0) {
     error = errno;

@@ -16,6 +16,8 @@
 #include <kvo01sys/TukSysClass.h>
 #include <vorncar/VornCarShell.h>
 
+#include "startup/ScreenConfig.h"
+
 CarFollowerManipulator::CarFollowerManipulator(VornCarShell* car) : car(car) {}
 
 CarFollowerManipulator::~CarFollowerManipulator() = default;
@@ -76,14 +78,7 @@ osg::ref_ptr<osgViewer::View> createCarFollowerView(int screenNum, osg::Node* sc
       new osg::GraphicsContext::Traits(osg::DisplaySettings::instance().get());
   traits->hostName = si.hostName;
   traits->displayNum = si.displayNum;
-  traits->screenNum = screenNum;
-  traits->x = 0;
-  traits->y = 0;
-  traits->width = static_cast<int>(width);
-  traits->height = static_cast<int>(height);
-  traits->windowDecoration = false;
-  traits->doubleBuffer = true;
-  traits->sharedContext = shared;
+  fillScreenTraits(*traits, screenNum, width, height, shared);
   osg::ref_ptr<osg::GraphicsContext> gc = osg::GraphicsContext::createGraphicsContext(traits.get());
   if (!gc.valid() || !gc->valid()) {
     OSG_NOTICE << "  GraphicsWindow has not been created successfully." << std::endl;

@@ -72,6 +72,18 @@ void readInterfaceConfig(StartState& s, char drive) {
   if (screen != -1) s.iscreen_num = screen - 1;
 }
 
+void fillScreenTraits(osg::GraphicsContext::Traits& traits, int screen, unsigned width, unsigned height,
+                      osg::GraphicsContext* shared) {
+  traits.screenNum = screen;
+  traits.x = 0;
+  traits.y = 0;
+  traits.width = static_cast<int>(width);
+  traits.height = static_cast<int>(height);
+  traits.windowDecoration = false;
+  traits.doubleBuffer = true;
+  traits.sharedContext = shared;
+}
+
 osg::ref_ptr<osg::Camera> createSlaveCamera(int screen) {
   osg::GraphicsContext::WindowingSystemInterface* wsi =
       osg::GraphicsContext::getWindowingSystemInterface();
@@ -84,14 +96,7 @@ osg::ref_ptr<osg::Camera> createSlaveCamera(int screen) {
   wsi->getScreenResolution(osg::GraphicsContext::ScreenIdentifier(0), width, height);
 
   osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-  traits->screenNum = screen;
-  traits->x = 0;
-  traits->y = 0;
-  traits->width = static_cast<int>(width);
-  traits->height = static_cast<int>(height);
-  traits->windowDecoration = false;
-  traits->doubleBuffer = true;
-  traits->sharedContext = nullptr;
+  fillScreenTraits(*traits, screen, width, height, nullptr);
 
   osg::ref_ptr<osg::GraphicsContext> gc = osg::GraphicsContext::createGraphicsContext(traits.get());
   if (gc.valid())

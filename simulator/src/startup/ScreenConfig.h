@@ -11,6 +11,11 @@
 // the system folder of the drive.
 void readInterfaceConfig(StartState& s, char drive);
 
+// Traits of an undecorated, double-buffered window on `screen` filling
+// width x height from the screen's corner, sharing `shared`'s context.
+void fillScreenTraits(osg::GraphicsContext::Traits& traits, int screen, unsigned width, unsigned height,
+                      osg::GraphicsContext* shared);
+
 // A camera with its own undecorated window of screen 0's size on `screen`,
 // or null when there is no windowing system.
 osg::ref_ptr<osg::Camera> createSlaveCamera(int screen);

@@ -69,43 +69,34 @@ MainViewManipulators makeMainViewManipulators(const MainViewRole& role) {
   m.drive = new KVO_dr_MAN(role.primaryMaster, role.fixedScene);
   m.view = new KVO_vm_MAN(2);
   VornKeySwitchMatrixManipulator& keys = *m.keySwitch;
-  // In the helicopter mode the helicopter takes the trackball's key, or the
-  // drive's when the user flies it.
-  if (role.master) {
-    if (role.runMode == 1) {
-      keys.addMatrixManipulator(kKey1, "ViewMode", m.view.get());
-      if (!role.hcop) {
-        keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
-        keys.addMatrixManipulator('3', "Trackball", new KVO_tb_MAN);
-      } else {
-        m.helicopter = new VertMan;
-        if (role.activeHcop) {
-          keys.addMatrixManipulator('2', "VertMode", m.helicopter.get());
-          m.helicopterFlag = role.secondaryMaster;
-        } else {
-          keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
-          keys.addMatrixManipulator('3', "VertMode", m.helicopter.get());
-          m.helicopterFlag = role.primaryMaster;
-        }
-      }
-    } else if (role.runMode == 3 || role.runMode == 5) {
-      keys.addMatrixManipulator(kKey1, "ViewMode", m.view.get());
-    }
-    if (role.runMode == 1) {
-      m.view->setNearFarRatio(0.000005);
-      m.view->setHomePosition(osg::Vec3d(0, -1000, 100), osg::Vec3d(0, 0, 100), osg::Vec3d(0, 0, 1), false);
-    } else if (role.runMode == 3 || role.runMode == 5) {
-      m.view->setHomePosition(osg::Vec3d(0, 0, 50), osg::Vec3d(0, 100, 50), osg::Vec3d(0, 0, 1), false);
-    }
-  } else {
+  // A master's driving run and every slave have the drive's and the
+  // trackball's keys beside the view's. In the helicopter mode the
+  // helicopter takes the trackball's key, or the drive's when the user flies
+  // it (on a slave always the drive's).
+  if (!role.master || role.runMode == 1) {
     keys.addMatrixManipulator(kKey1, "ViewMode", m.view.get());
     if (!role.hcop) {
       keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
       keys.addMatrixManipulator('3', "Trackball", new KVO_tb_MAN);
     } else {
       m.helicopter = new VertMan;
-      keys.addMatrixManipulator('2', "VertMode", m.helicopter.get());
+      if (!role.master || role.activeHcop) {
+        keys.addMatrixManipulator('2', "VertMode", m.helicopter.get());
+        if (role.master) m.helicopterFlag = role.secondaryMaster;
+      } else {
+        keys.addMatrixManipulator('2', "DriveMode", m.drive.get());
+        keys.addMatrixManipulator('3', "VertMode", m.helicopter.get());
+        m.helicopterFlag = role.primaryMaster;
+      }
     }
+  } else if (role.runMode == 3 || role.runMode == 5) {
+    keys.addMatrixManipulator(kKey1, "ViewMode", m.view.get());
+  }
+  if (role.master && role.runMode == 1) {
+    m.view->setNearFarRatio(0.000005);
+    m.view->setHomePosition(osg::Vec3d(0, -1000, 100), osg::Vec3d(0, 0, 100), osg::Vec3d(0, 0, 1), false);
+  } else if (role.master && (role.runMode == 3 || role.runMode == 5)) {
+    m.view->setHomePosition(osg::Vec3d(0, 0, 50), osg::Vec3d(0, 100, 50), osg::Vec3d(0, 0, 1), false);
   }
   return m;
 }

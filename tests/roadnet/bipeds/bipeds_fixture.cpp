@@ -8,7 +8,6 @@
 
 #include <kvo/display.h>
 #include <kvo/files.h>
-#include <kvo/paths.h>
 
 namespace bipedtest {
 
@@ -44,20 +43,13 @@ void writeDnw(const osg::Image& img, const std::string& path) {
 }
 
 void BipedDataTest::SetUp() {
-  ASSERT_TRUE(dir_.enter());
-  ::setenv("KVO_HOME", dir_.path().c_str(), 1);
-  ::unsetenv("KVO_DRIVE_D");
-  kvo::resetPathRoots();
+  ASSERT_TRUE(kvotest::enterHome(dir_));
   kvo::registerImageAliases();
-  kvotest::writeText("__monitor.txt", "1\n0\n0\n");
-  kvotest::writeText("_p_dat02.txt", "D\n");
   kvo::makeDirs(dataDir());
 }
 
 void BipedDataTest::TearDown() {
-  ASSERT_TRUE(dir_.leave());
-  ::unsetenv("KVO_HOME");
-  kvo::resetPathRoots();
+  ASSERT_TRUE(kvotest::leaveHome(dir_));
 }
 
 std::string BipedDataTest::kindDir(int kind) const {

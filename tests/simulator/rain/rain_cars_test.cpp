@@ -23,22 +23,10 @@ using namespace worldtest;
 
 namespace {
 
-class RainCars : public DemoTownFolder {
+class RainCars : public DemoTownCars {
  protected:
-  void TearDown() override {
-    world.reset();
-    process.reset();
-    simtest::WorkFolder::TearDown();
-  }
   void create(bool night, int rainValue) {
-    world.reset();
-    startProcess(process);
-    world = std::make_unique<World>(cluster);
-    viewer = new osgViewer::CompositeViewer;
-    view = new osgViewer::View;
-    viewer->addView(view.get());
-    drive = new KVO_dr_MAN(true, false);
-    world->w.driveManipulator = drive.get();
+    freshWorld();
     world->w.parm->night = night;
     world->w.parm->rain = rainValue;
     CarHardware hardware = CarHardware::here();
@@ -53,13 +41,6 @@ class RainCars : public DemoTownFolder {
       if (auto* s = dynamic_cast<osg::LightSource*>(pat->getChild(i))) return s;
     return nullptr;
   }
-
-  std::optional<kvo::World> process;
-  VornCluster cluster;
-  std::unique_ptr<World> world;
-  osg::ref_ptr<osgViewer::CompositeViewer> viewer;
-  osg::ref_ptr<osgViewer::View> view;
-  osg::ref_ptr<KVO_dr_MAN> drive;
 };
 
 TEST_F(RainCars, ABackLightByDayNoneAtNight) {

@@ -277,6 +277,25 @@ TEST_F(Actions, EveryProcessAddsTheLeadersTerrain) {
   primary.close();
 }
 
+namespace {
+
+// One frame of a rogue master announcing more computer cars than any run
+// has, received by the slave; what the slave wrote to its error output
+// meanwhile is added to err.
+void sendTooManyCars(VornCluster& rogue, VornCluster& slave, std::string& err) {
+  const std::int32_t huge = 2147483647;
+  rogue.addAction(new ClusterAction(CreateCars, reinterpret_cast<const char*>(&huge), 4));
+  rogue.runActions(nullptr);
+  rogue.publishFrame(0.0, nullptr);
+  ASSERT_EQ(rogue.joinedPeers(), 1) << rogue.lastReport();
+  ::testing::internal::CaptureStderr();
+  const VornCluster::Receive got = slave.receiveFrame(nullptr, 30000);
+  err += ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(got, VornCluster::Receive::Frame) << slave.lastReport();
+}
+
+}  // namespace
+
 // A peer on loopback that is not our master announces more computer cars
 // than any run has: the slave refuses the action at once.
 TEST_F(Actions, ASlaveRefusesMoreComputerCarsThanTheTableHolds) {
@@ -286,15 +305,8 @@ TEST_F(Actions, ASlaveRefusesMoreComputerCarsThanTheTableHolds) {
   slaveCluster.setActionHandler(slave.handler.get());
   // The rogue's first frame waits for the slave to join.
   rogue.joinTimeoutMs = 30000;
-  const std::int32_t huge = 2147483647;
-  rogue.addAction(new ClusterAction(CreateCars, reinterpret_cast<const char*>(&huge), 4));
-  rogue.runActions(nullptr);
-  rogue.publishFrame(0.0, nullptr);
-  ASSERT_EQ(rogue.joinedPeers(), 1) << rogue.lastReport();
-  ::testing::internal::CaptureStderr();
-  const VornCluster::Receive got = slaveCluster.receiveFrame(nullptr, 30000);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(got, VornCluster::Receive::Frame) << slaveCluster.lastReport();
+  std::string err;
+  ASSERT_NO_FATAL_FAILURE(sendTooManyCars(rogue, slaveCluster, err));
   EXPECT_NE(err.find("message 7: "), std::string::npos) << err;
   EXPECT_NE(err.find("cluster action 4"), std::string::npos) << err;
   EXPECT_EQ(slave.modelNode->getNumChildren(), 0u);
@@ -318,18 +330,8 @@ TEST_F(Actions, ARogueMastersFaultsAreSaidOnceNotEveryFrame) {
   slaveCluster.addActiveObject(&first);
   slaveCluster.addActiveObject(&second);
   rogue.joinTimeoutMs = 30000;
-  const std::int32_t huge = 2147483647;
   std::string err;
-  for (int frame = 0; frame < 20; ++frame) {
-    rogue.addAction(new ClusterAction(CreateCars, reinterpret_cast<const char*>(&huge), 4));
-    rogue.runActions(nullptr);
-    rogue.publishFrame(0.0, nullptr);
-    ASSERT_EQ(rogue.joinedPeers(), 1) << rogue.lastReport();
-    ::testing::internal::CaptureStderr();
-    const VornCluster::Receive got = slaveCluster.receiveFrame(nullptr, 30000);
-    err += ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(got, VornCluster::Receive::Frame) << slaveCluster.lastReport();
-  }
+  for (int frame = 0; frame < 20; ++frame) ASSERT_NO_FATAL_FAILURE(sendTooManyCars(rogue, slaveCluster, err));
   const auto count = [&err](const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;

@@ -53,31 +53,19 @@ T* handlerOf(osgViewer::View& view) {
 // A process of its own on a copy of the demo installation: the world's
 // roots, the main view with the driving camera and the free view, and an
 // information panel in mode 1.
-class Cars : public DemoTownFolder {
+class Cars : public DemoTownCars {
  protected:
   void SetUp() override {
-    DemoTownFolder::SetUp();
+    DemoTownCars::SetUp();
     fresh();
-  }
-  void TearDown() override {
-    world.reset();
-    process.reset();
-    simtest::WorkFolder::TearDown();
   }
 
   // A new process state: car manager, run state, world and views.
   void fresh(VornCluster* c = nullptr) {
-    world.reset();
-    startProcess(process);
-    world = std::make_unique<World>(c ? *c : cluster);
-    viewer = new osgViewer::CompositeViewer;
-    view = new osgViewer::View;
-    viewer->addView(view.get());
-    drive = new KVO_dr_MAN(true, false);
+    freshWorld(c);
     freeView = new KVO_vm_MAN(2);
     panel = new VornHUD;
     WorldState& w = world->w;
-    w.driveManipulator = drive.get();
     w.viewManipulator = freeView.get();
     w.infoPanelHud = panel.get();
     w.parm->infoMode = 1;
@@ -93,12 +81,6 @@ class Cars : public DemoTownFolder {
   VornCarEntity* car() const { return world->w.userCar.get(); }
   std::string carName() const { return car() ? car()->getPhysics()->getModelName() : "none"; }
 
-  std::optional<kvo::World> process;
-  VornCluster cluster;
-  std::unique_ptr<World> world;
-  osg::ref_ptr<osgViewer::CompositeViewer> viewer;
-  osg::ref_ptr<osgViewer::View> view;
-  osg::ref_ptr<KVO_dr_MAN> drive;
   osg::ref_ptr<KVO_vm_MAN> freeView;
   osg::ref_ptr<VornHUD> panel;
   CarHardware hardware;

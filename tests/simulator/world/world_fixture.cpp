@@ -219,6 +219,23 @@ void startProcess(std::optional<kvo::World>& process) {
   GlobalCarSimState::setInstanceForTest(new GlobalCarSimState);
 }
 
+void DemoTownCars::TearDown() {
+  world.reset();
+  process.reset();
+  simtest::WorkFolder::TearDown();
+}
+
+void DemoTownCars::freshWorld(VornCluster* c) {
+  world.reset();
+  startProcess(process);
+  world = std::make_unique<World>(c ? *c : cluster);
+  viewer = new osgViewer::CompositeViewer;
+  view = new osgViewer::View;
+  viewer->addView(view.get());
+  drive = new KVO_dr_MAN(true, false);
+  world->w.driveManipulator = drive.get();
+}
+
 osg::ref_ptr<osg::Image> DemoTownGL::shot(const char* name) {
   std::lock_guard<std::mutex> lock(grab->mutex);
   osg::ref_ptr<osg::Image> copy = new osg::Image(*grab->image, osg::CopyOp::DEEP_COPY_ALL);

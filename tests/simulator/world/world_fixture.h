@@ -6,6 +6,7 @@
 #include <osg/Group>
 #include <osg/Image>
 #include <osg/ref_ptr>
+#include <osgViewer/CompositeViewer>
 #include <osgViewer/View>
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include <hud/VornHUD.h>
 #include <kvo/world.h>
 #include <kvo1parm/Kvo1ParmClass.h>
+#include <manipulators/KVO_dr_MAN.h>
 #include <params/Kvo2ParmClass.h>
 #include <roadnet/StreetLamps.h>
 #include <roadnet/VornMakeClass.h>
@@ -134,6 +136,23 @@ class DemoTownFolder : public simtest::WorkFolder {
 // streets, car manager or lane graph of an earlier run), with a recorder
 // made in the working folder and a plain run state.
 void startProcess(std::optional<kvo::World>& process);
+
+// A process of its own on the demo town for the cars' action: its world
+// and a main view with the driving manipulator.
+class DemoTownCars : public DemoTownFolder {
+ protected:
+  void TearDown() override;
+  // A new process state: run state, world on cluster c (default: cluster)
+  // and views, the driving manipulator the world's.
+  void freshWorld(VornCluster* c = nullptr);
+
+  std::optional<kvo::World> process;
+  VornCluster cluster;
+  std::unique_ptr<World> world;
+  osg::ref_ptr<osgViewer::CompositeViewer> viewer;
+  osg::ref_ptr<osgViewer::View> view;
+  osg::ref_ptr<KVO_dr_MAN> drive;
+};
 
 // The GL tests that draw the demo town, with the last frame kept.
 class DemoTownGL : public DemoTownFolder {
