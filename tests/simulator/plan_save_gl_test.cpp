@@ -213,7 +213,9 @@ TEST_F(PlanSaveRun, ASignFileTheAuthorMayNotReadIsReportedAndKeptThroughTheSaves
   const std::string path = file("Scene000.kvo4");
   const std::string signs = kvotest::readText(path);
   ASSERT_FALSE(signs.empty());
-  if (root) ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+  }
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
 
   // F11's question about the dead end: yes. The question whether to write
@@ -243,7 +245,9 @@ TEST_F(PlanSaveRun, ASignFileTheAuthorMayNotReadIsReportedAndKeptThroughTheSaves
     ++asked;
   EXPECT_EQ(asked, 2u) << log;
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  if (root) ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+  }
   EXPECT_EQ(kvotest::readText(path), signs);
 }
 
