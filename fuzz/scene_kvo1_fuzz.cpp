@@ -10,6 +10,8 @@
 
 #include <kvo/bytes.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/NetworkCodec.h>
+#include <scene/TaggedFile.h>
 
 namespace {
 // An empty private working folder: no companion files, no dumps.
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // by design; that path has its own test.
   if (size >= 4) {
     const std::int32_t tag = kvo::ByteReader(data, size).i32();
-    if (tag != 3516034 && Kvo1MakeClass::KVOchkPref(tag)) return 0;
+    if (tag != kvo1make::kSceneFileTag && Kvo1MakeClass::KVOchkPref(tag)) return 0;
   }
   std::FILE* f = size ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::tmpfile();
   if (!f) return 0;
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int r = model.KVOreadScene(1, "fuzz.kvo1", f);
   std::fclose(f);
   if (r == 0) {
-    if (model.l_st < 1 || model.l_st > 16000) std::abort();
+    if (model.l_st < 1 || model.l_st > kvo1make::kSceneNetworkLimits.segments) std::abort();
     for (int i = 1; i <= model.l_st; ++i) {
       model.KVOchkW4last(i, -32768, 32767);
       int a, b;

@@ -1,6 +1,7 @@
 #include "SceneGen.h"
 
 #include <scene/BuildingCodec.h>
+#include <scene/NetworkCodec.h>
 #include <scene/SignCodec.h>
 #include <scene/StreetNameCodec.h>
 #include <scene/TaggedFile.h>
@@ -107,29 +108,16 @@ void Network::link() {
 }
 
 std::string Network::bytes(Codes mode) const {
-  std::string out;
-  out.reserve(36 + segs.size() * 25 + refs.size() * 4 + nodes.size() * 2 + pool_.size() * 4 + 4);
-  putI32(out, kTag);
-  for (float v : {sx, sy, f3, zb, f5}) putF32(out, v);
-  putI32(out, count());
-  putI32(out, static_cast<std::int32_t>(refs.size()));
-  putI32(out, static_cast<std::int32_t>(nodes.size()));
-  for (const Segment& s : segs) {
-    for (float v : {s.x1, s.y1, s.x2, s.y2}) putF32(out, v);
-    out.push_back(static_cast<char>(s.lanes));
-    out.push_back(static_cast<char>(s.t2));
-    out.push_back(static_cast<char>(s.t3));
-    putI16(out, s.c1);
-    putI16(out, s.c2);
-  }
-  for (const NodeRef& r : refs) {
-    putI16(out, r.beg);
-    putI16(out, r.end);
-  }
-  for (std::int16_t n : nodes) putI16(out, n);
-  if (mode == Codes::NoCount) return out;
-  putI32(out, static_cast<std::int32_t>(pool_.size()) - 1);
-  if (pool_.empty()) return out;
+  kvo1make::NetworkFile f;
+  const float hdr[5] = {sx, sy, f3, zb, f5};
+  std::copy(hdr, hdr + 5, f.hdr);
+  for (const Segment& s : segs)
+    f.segments.push_back({s.x1, s.y1, s.x2, s.y2, static_cast<std::uint8_t>(s.lanes), s.t2,
+                          static_cast<std::uint8_t>(s.t3), s.c1, s.c2});
+  for (const NodeRef& r : refs) f.refs.push_back({r.beg, r.end});
+  f.nodes = nodes;
+  f.codeCount = mode != Codes::NoCount;
+  if (!f.codeCount || pool_.empty()) return kvo1make::encodeNetworkFile(f);
 
   // Chains in insertion order: each entry links to the next entry of its
   // segment; the last holds minus the segment's number.
@@ -142,12 +130,9 @@ std::string Network::bytes(Codes mode) const {
     last[s] = static_cast<int>(k);
     link[k] = static_cast<std::int16_t>(-s);
   }
-  for (int i = 1; i <= count(); ++i) putI16(out, first[i]);
-  for (std::size_t k = 0; k < pool_.size(); ++k) {
-    putI16(out, link[k]);
-    putI16(out, pool_[k].value);
-  }
-  return out;
+  f.firsts.assign(first.begin() + 1, first.end());
+  for (std::size_t k = 0; k < pool_.size(); ++k) f.pool.push_back({link[k], pool_[k].value});
+  return kvo1make::encodeNetworkFile(f);
 }
 
 bool Network::write(const std::string& path, Codes mode) const {

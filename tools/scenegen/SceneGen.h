@@ -19,7 +19,7 @@
 
 namespace scenegen {
 
-constexpr std::int32_t kTag = 3516034;
+constexpr std::int32_t kTag = kvo1make::kSceneFileTag;
 
 struct Segment {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;

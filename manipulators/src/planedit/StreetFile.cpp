@@ -1,5 +1,6 @@
-// The street-network file: made from the tables, and read back through the
-// same checks the scene model makes before the tables change.
+// The street-network file: the tables to its codec's records and back. The
+// codec refuses what the scene model would refuse, before the tables change.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -7,8 +8,7 @@
 #include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanNetwork.h>
-#include <scene/NetworkCheck.h>
-#include <scene/TaggedFile.h>
+#include <scene/NetworkCodec.h>
 #include "planedit/PlanIo.h"
 
 namespace planedit {
@@ -16,10 +16,9 @@ namespace planedit {
 namespace {
 
 constexpr double kMinLength = kMinSegmentLength;
-constexpr int kSegmentBytes = kvo1make::kNetworkSegmentBytes;
-// The longest file the tables can come from; later bytes are never read.
-constexpr std::size_t kMaxFileBytes = 36 + std::size_t{kMaxSegments} * (kSegmentBytes + 2) + kMaxUref * 4 +
-                                      kMaxUzel * 2 + 4 + std::size_t{kCodeEntries} * 4;
+constexpr kvo1make::NetworkLimits kTableLimits{kMaxSegments, kMaxUref, kMaxUzel, kCodeEntries};
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 bool freeEnd(const PlanTables& t, int i) { return t.c1st[i] == 0 || t.c2st[i] == 0; }
 
@@ -45,35 +44,19 @@ void readSceneSize(PlanTables& t) {
 }
 
 std::string makeStreetFile(const PlanTables& t) {
-  std::string out;
-  kvo::ByteWriter w(out);
-  w.i32(kvo1make::kSceneFileTag);
-  for (float v : {t.sceneSizeX, t.sceneSizeY, t.hdr3, t.hdr4, t.hdr5}) w.f32(v);
-  w.i32(t.l_st);
-  w.i32(t.l_uref);
-  w.i32(t.l_uzel);
-  for (int i = 1; i <= t.l_st; ++i) {
-    for (float v : {t.x1st[i], t.y1st[i], t.x2st[i], t.y2st[i]}) w.f32(v);
-    w.u8(t.t1st[i]);
-    w.i8(t.t2st[i]);
-    w.u8(t.t3st[i]);
-    w.i16(t.c1st[i]);
-    w.i16(t.c2st[i]);
-  }
-  for (int r = 1; r <= t.l_uref; ++r) {
-    w.i16(t.ubeg[r]);
-    w.i16(t.uend[r]);
-  }
-  for (int k = 1; k <= t.l_uzel; ++k) w.i16(t.uzel[k]);
-  w.i32(t.l_stip);
+  kvo1make::NetworkFile f;
+  const float hdr[5] = {t.sceneSizeX, t.sceneSizeY, t.hdr3, t.hdr4, t.hdr5};
+  std::copy(hdr, hdr + 5, f.hdr);
+  for (int i = 1; i <= t.l_st; ++i)
+    f.segments.push_back({t.x1st[at(i)], t.y1st[at(i)], t.x2st[at(i)], t.y2st[at(i)], t.t1st[at(i)], t.t2st[at(i)],
+                          t.t3st[at(i)], t.c1st[at(i)], t.c2st[at(i)]});
+  for (int r = 1; r <= t.l_uref; ++r) f.refs.push_back({t.ubeg[at(r)], t.uend[at(r)]});
+  f.nodes.assign(t.uzel.begin() + 1, t.uzel.begin() + 1 + t.l_uzel);
   if (t.l_stip >= 0) {
-    for (int i = 1; i <= t.l_st; ++i) w.i16(t.t4st[i]);
-    for (int k = 0; k <= t.l_stip; ++k) {
-      w.i16(t.wtip[k]);
-      w.i16(t.stip[k]);
-    }
+    f.firsts.assign(t.t4st.begin() + 1, t.t4st.begin() + 1 + t.l_st);
+    for (int k = 0; k <= t.l_stip; ++k) f.pool.push_back({t.wtip[at(k)], t.stip[at(k)]});
   }
-  return out;
+  return kvo1make::encodeNetworkFile(f);
 }
 
 bool plNetworkWritable(PlanTables& t) {
@@ -105,86 +88,54 @@ bool PLwriteST(PlanTables& t, const std::string& path) {
 int PLreadST(PlanTables& t, int flag, const std::string& path) {
   t.fileSegments = 0;
   std::string bytes;
-  switch (readWhole(path, bytes, kMaxFileBytes)) {
+  switch (readWhole(path, bytes, kvo1make::networkFileBytes(kTableLimits))) {
     case FileRead::Missing: return 1;
     case FileRead::Refused: t.clearNetwork(); return 1;
     case FileRead::Read: break;
   }
-  kvo::ByteReader in(bytes);
-  const auto refuse = [&](int box, const std::string& text) {
+  const auto refuse = [&](const kvo1make::Refusal& r) {
     t.clearNetwork();
-    return refuseFile(box, text);
+    return refuseFile(r.box, path + r.detail);
   };
-  if (bytes.size() < 4) return refuse(5, path);
+  if (bytes.size() < 4) return refuse({5, ""});
   if (flag != 1) return 0;
-  switch (kvo1make::checkFileTag(in.i32(), kvo1make::kSceneFileTag)) {
-    case kvo1make::FileTag::Ok: break;
-    case kvo1make::FileTag::OtherKind: return refuse(112, path);
-    default: return refuse(7, path);
-  }
-  kvo1make::NetworkBytes n;
-  for (float& h : n.hdr) h = in.f32();
-  n.l_st = in.i32();
-  n.l_uref = in.i32();
-  n.l_uzel = in.i32();
-  if (!in.ok()) return refuse(5, path);
-  char text[400];
-  if (n.l_st < 0 || n.l_st > kMaxSegments) {
-    std::snprintf(text, sizeof text, " %s l_arr=%d lmax=LMAX", path.c_str(), n.l_st);
-    return refuse(7, text);
-  }
-  if (n.l_uref < 0 || n.l_uref > kMaxUref) {
-    std::snprintf(text, sizeof text, " %s l_uref=%d luref=LUREF", path.c_str(), n.l_uref);
-    return refuse(7, text);
-  }
-  if (n.l_uzel < 0 || n.l_uzel > kMaxUzel) {
-    std::snprintf(text, sizeof text, " %s l_uzel=%d luzel=LUZEL", path.c_str(), n.l_uzel);
-    return refuse(7, text);
-  }
-  n.segs = in.string(static_cast<std::size_t>(n.l_st) * kSegmentBytes);
-  n.refs = in.string(static_cast<std::size_t>(n.l_uref) * 4);
-  n.nodes = in.string(static_cast<std::size_t>(n.l_uzel) * 2);
-  if (!in.ok()) return refuse(5, path);
-  // A file that ends after the node list has no attribute codes.
-  if (in.remaining() >= 4) {
-    n.l_stip = in.i32();
-    if (n.l_stip < 0) n.l_stip = -1;
-  }
-  if (n.l_stip > kCodeEntries - 1) {
-    std::snprintf(text, sizeof text, " %s l_stip=%d lstip=LUZEL", path.c_str(), n.l_stip);
-    return refuse(7, text);
-  }
-  if (n.l_stip >= 0) {
-    n.firsts = in.string(static_cast<std::size_t>(n.l_st) * 2);
-    n.pool = in.string(static_cast<std::size_t>(n.l_stip + 1) * 4);
-    if (!in.ok()) return refuse(5, path);
-  }
-  const std::string why = kvo1make::checkNetwork(n);
-  if (!why.empty()) return refuse(7, path + " (" + why + ")");
+  const kvo1make::Parsed<kvo1make::NetworkFile> parsed = kvo1make::parseNetworkFile(bytes, kTableLimits);
+  if (!parsed.ok()) return refuse(parsed.refusal);
 
+  const kvo1make::NetworkFile& f = parsed.file;
   t.clearNetwork();
-  t.sceneSizeX = n.hdr[0];
-  t.sceneSizeY = n.hdr[1];
-  t.hdr3 = n.hdr[2];
-  t.hdr4 = n.hdr[3];
-  t.hdr5 = n.hdr[4];
-  t.l_st = t.fileSegments = n.l_st;
-  t.l_uref = n.l_uref;
-  t.l_uzel = n.l_uzel;
-  kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes), firsts(n.firsts), pool(n.pool);
+  t.sceneSizeX = f.hdr[0];
+  t.sceneSizeY = f.hdr[1];
+  t.hdr3 = f.hdr[2];
+  t.hdr4 = f.hdr[3];
+  t.hdr5 = f.hdr[4];
+  t.l_st = t.fileSegments = static_cast<int>(f.segments.size());
+  t.l_uref = static_cast<int>(f.refs.size());
+  t.l_uzel = static_cast<int>(f.nodes.size());
   for (int i = 1; i <= t.l_st; ++i) {
-    segs.f32s(t.x1st[i], t.y1st[i], t.x2st[i], t.y2st[i]);
-    t.t1st[i] = segs.u8();
-    t.t2st[i] = segs.i8();
-    t.t3st[i] = segs.u8();
-    segs.i16s(t.c1st[i], t.c2st[i]);
+    const kvo1make::NetworkSegment& g = f.segments[at(i - 1)];
+    t.x1st[at(i)] = g.x1;
+    t.y1st[at(i)] = g.y1;
+    t.x2st[at(i)] = g.x2;
+    t.y2st[at(i)] = g.y2;
+    t.t1st[at(i)] = g.lanes;
+    t.t2st[at(i)] = g.t2;
+    t.t3st[at(i)] = g.t3;
+    t.c1st[at(i)] = g.c1;
+    t.c2st[at(i)] = g.c2;
   }
-  for (int r = 1; r <= t.l_uref; ++r) refs.i16s(t.ubeg[r], t.uend[r]);
-  for (int k = 1; k <= t.l_uzel; ++k) t.uzel[k] = nodes.i16();
-  t.l_stip = n.l_stip;
+  for (int r = 1; r <= t.l_uref; ++r) {
+    t.ubeg[at(r)] = f.refs[at(r - 1)].first;
+    t.uend[at(r)] = f.refs[at(r - 1)].last;
+  }
+  std::copy(f.nodes.begin(), f.nodes.end(), t.uzel.begin() + 1);
+  t.l_stip = static_cast<int>(f.pool.size()) - 1;
   if (t.l_stip >= 0) {
-    for (int i = 1; i <= t.l_st; ++i) t.t4st[i] = firsts.i16();
-    for (int k = 0; k <= t.l_stip; ++k) pool.i16s(t.wtip[k], t.stip[k]);
+    std::copy(f.firsts.begin(), f.firsts.end(), t.t4st.begin() + 1);
+    for (int k = 0; k <= t.l_stip; ++k) {
+      t.wtip[at(k)] = f.pool[at(k)].link;
+      t.stip[at(k)] = f.pool[at(k)].code;
+    }
   }
   return 0;
 }

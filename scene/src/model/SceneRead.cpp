@@ -1,12 +1,8 @@
 // Reading the street network into the scene model, array management and the
 // text dump.
 //
-// The file is read and checked whole before anything of the model changes:
-// every count against the file's size and the tables' capacities, every
-// node reference, continuation and node-list entry against the segment and
-// reference counts, every link of the attribute-code pool (including
-// cycles), lane counts and partition kinds. A refused file leaves the model
-// as it was.
+// The file is read and parsed whole by its codec (NetworkCodec.h) before
+// anything of the model changes: a refused file leaves the model as it was.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +17,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
-#include <scene/NetworkCheck.h>
+#include <scene/NetworkCodec.h>
 #include <scene/TaggedFile.h>
 #include "model/ModelAlloc.h"
 #include "model/ParmLink.h"
@@ -31,18 +27,9 @@ using namespace kvo1make;
 
 namespace {
 
-// Reads exactly n bytes from f into out; false on a short read.
-bool readBytes(std::FILE* f, std::size_t n, std::string& out) { return kvo::readStream(f, n, out); }
-
-constexpr int kMaxSegments = 16000;
-constexpr int kSegmentBytes = kvo1make::kNetworkSegmentBytes;
-constexpr int kMaxInt16Index = 32767;  // node lists and pool links are int16
-
-using Network = kvo1make::NetworkBytes;
-
-void refuse(int number, const char* name, const std::string& why) {
+void refuse(int number, const char* name, const std::string& detail) {
   std::string text = name ? name : "";
-  if (!why.empty()) text += " (" + why + ")";
+  text += detail;
   TukSysClass::tukBox(number, 0, 1, text.c_str());
 }
 
@@ -59,72 +46,25 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
     return 1;
   }
 
-  Network n;
-  std::string buf;
-  if (!readBytes(file, 4, buf)) {
-    refuse(5, name, "");
-    return 1;
-  }
-  const FileTag tag = checkFileTag(buf, kSceneFileTag);
-  if (tag == FileTag::NotFamily) {
-    refuse(7, "Scene000.kvo1", "");
-    return 1;
-  }
-  if (tag != FileTag::Ok) TukSysClass::fatal(112, "Scene000.kvo1");
-
-  if (!readBytes(file, 32, buf)) {
-    refuse(5, name, "");
-    return 1;
-  }
-  {
-    kvo::ByteReader head(buf);
-    for (float& h : n.hdr) h = head.f32();
-    n.l_st = head.i32();
-    n.l_uref = head.i32();
-    n.l_uzel = head.i32();
-  }
-  if (n.l_st <= 0 || n.l_st > kMaxSegments) {
-    refuse(7, name, "");
-    return 1;
-  }
-  // Each segment end has at most one reference; list positions are int16.
-  if (n.l_uref < 0 || n.l_uref > 2 * n.l_st) {
-    refuse(7, name, "node reference count out of range");
-    return 1;
-  }
-  if (n.l_uzel < 0 || n.l_uzel > kMaxInt16Index) {
-    refuse(7, name, "node list length out of range");
-    return 1;
-  }
-  if (!readBytes(file, static_cast<std::size_t>(n.l_st) * kSegmentBytes, n.segs) ||
-      !readBytes(file, static_cast<std::size_t>(n.l_uref) * 4, n.refs) ||
-      !readBytes(file, static_cast<std::size_t>(n.l_uzel) * 2, n.nodes)) {
-    refuse(5, name, "");
-    return 1;
-  }
-  // The code count may be missing: a network without attribute codes.
-  if (readBytes(file, 4, buf)) {
-    n.l_stip = kvo::ByteReader(buf).i32();
-    if (n.l_stip < 0) n.l_stip = -1;
-  }
-  if (n.l_stip >= 0) {
-    if (n.l_stip >= kMaxInt16Index) {
-      refuse(7, name, "code count out of range");
-      return 1;
-    }
-    if (!readBytes(file, static_cast<std::size_t>(n.l_st) * 2, n.firsts) ||
-        !readBytes(file, static_cast<std::size_t>(n.l_stip + 1) * 4, n.pool)) {
-      refuse(5, name, "");
-      return 1;
-    }
-  }
-  const std::string why = checkNetwork(n);
-  if (!why.empty()) {
-    refuse(7, name, why);
-    return 1;
+  // Everything the model can hold, read before anything of it changes.
+  std::string bytes;
+  kvo::readRest(file, bytes, networkFileBytes(kSceneNetworkLimits));
+  const Parsed<NetworkFile> parsed = parseNetworkFile(bytes, kSceneNetworkLimits);
+  switch (parsed.refusal.box) {
+    case 0: break;
+    // The tag's refusals name the scene's file, whatever the caller named.
+    case 112: TukSysClass::fatal(112, "Scene000.kvo1"); return 1;
+    case 7:
+      if (checkFileTag(bytes, kSceneFileTag) == FileTag::NotFamily) {
+        refuse(7, "Scene000.kvo1", "");
+        return 1;
+      }
+      [[fallthrough]];
+    default: refuse(parsed.refusal.box, name, parsed.refusal.detail); return 1;
   }
 
   // The file is sound: it replaces whatever network the model held.
+  const NetworkFile& n = parsed.file;
   if (modelState.st_alloc) KVOfreeSt();
   hdr_sx = n.hdr[0];
   hdr_sy = n.hdr[1];
@@ -133,29 +73,34 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   hdr_f5 = n.hdr[4];
   modelState.scene_x = hdr_sx;
   modelState.scene_y = hdr_sy;
-  l_st = n.l_st;
-  l_uref = n.l_uref;
-  l_uzel = n.l_uzel;
+  l_st = static_cast<int>(n.segments.size());
+  l_uref = static_cast<int>(n.refs.size());
+  l_uzel = static_cast<int>(n.nodes.size());
   KVOalloSt();
-  kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes);
   for (int i = 1; i <= l_st; ++i) {
-    segs.f32s(x1st[i], y1st[i], x2st[i], y2st[i]);
-    segs.i8s(t1st[i], t2st[i], t3st[i]);
-    segs.i16s(c1st[i], c2st[i]);
+    const NetworkSegment& g = n.segments[static_cast<std::size_t>(i - 1)];
+    x1st[i] = g.x1;
+    y1st[i] = g.y1;
+    x2st[i] = g.x2;
+    y2st[i] = g.y2;
+    t1st[i] = static_cast<std::int8_t>(g.lanes);
+    t2st[i] = g.t2;
+    t3st[i] = static_cast<std::int8_t>(g.t3);
+    c1st[i] = g.c1;
+    c2st[i] = g.c2;
   }
   for (int k = 1; k <= l_uref; ++k) {
-    ubeg[k] = refs.i16();
-    uend[k] = refs.i16();
+    ubeg[k] = n.refs[static_cast<std::size_t>(k - 1)].first;
+    uend[k] = n.refs[static_cast<std::size_t>(k - 1)].last;
   }
-  for (int k = 1; k <= l_uzel; ++k) uzel[k] = nodes.i16();
-  if (n.l_stip >= 0) {
-    l_stip = n.l_stip;
+  for (int k = 1; k <= l_uzel; ++k) uzel[k] = n.nodes[static_cast<std::size_t>(k - 1)];
+  if (!n.pool.empty()) {
+    l_stip = static_cast<int>(n.pool.size()) - 1;
     KVOalloStip();
-    kvo::ByteReader firsts(n.firsts), pool(n.pool);
-    for (int i = 1; i <= l_st; ++i) t4st[i] = firsts.i16();
+    for (int i = 1; i <= l_st; ++i) t4st[i] = n.firsts[static_cast<std::size_t>(i - 1)];
     for (int k = 0; k <= l_stip; ++k) {
-      wtip[k] = pool.i16();
-      stip[k] = pool.i16();
+      wtip[k] = n.pool[static_cast<std::size_t>(k)].link;
+      stip[k] = n.pool[static_cast<std::size_t>(k)].code;
     }
   }
   AlloXsol();

@@ -102,10 +102,14 @@ TEST_F(PlanStreetFile, FreeEndsAskAndANoRefusesTheSave) {
   EXPECT_TRUE(PLwriteST(t, "b.kvo1"));
 }
 
-TEST_F(PlanStreetFile, AnEmptyNetworkIsWrittenAndReadBack) {
+// No drive loads a network without a segment: the reader refuses it as
+// the scene model does (the save command never writes one).
+TEST_F(PlanStreetFile, AnEmptyNetworkIsWrittenButRefusedOnReading) {
   EXPECT_TRUE(PLwriteST(t, "Scene000.kvo1"));
+  takeBoxes();
   t.l_st = 3;
-  EXPECT_EQ(PLreadST(t, 1, "Scene000.kvo1"), 0);
+  EXPECT_EQ(PLreadST(t, 1, "Scene000.kvo1"), 1);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{7});
   EXPECT_EQ(t.l_st, 0);
 }
 

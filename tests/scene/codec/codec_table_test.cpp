@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -17,8 +18,10 @@
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanCars.h>
+#include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanSceneFiles.h>
 #include <scene/BuildingCodec.h>
+#include <scene/NetworkCodec.h>
 #include <scene/StartCodec.h>
 #include <scene/SignCodec.h>
 #include <scene/StreetNameCodec.h>
@@ -495,4 +498,156 @@ TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
     EXPECT_EQ(editor(c.bytes, editorRead), parsed.refusal) << c.what;
     EXPECT_EQ(editorRead, c.names) << c.what;
   }
+}
+
+// ---- street network (".kvo1") ----------------------------------------------
+
+class NetworkCodecTable : public SceneTest {
+ protected:
+  static constexpr std::size_t kHead = kvo1make::NetworkFile::kHeadSize;
+  // A T junction with codes on two segments, appended interleaved.
+  static scenegen::Network junction() {
+    scenegen::Network net;
+    net.add(0, 0, 100, 0, 2, -5, 0);
+    net.add(100, 0, 200, 0, 2, -5, 0);
+    net.add(100, 0, 100, 100, 1, 3, 100);
+    net.code(1, 950);
+    net.code(3, 2050);
+    net.code(1, -912);
+    net.link();
+    return net;
+  }
+  // What a reader took, as the codec would write it back (with the code
+  // count; none for a refused file).
+  static std::string taken(const Kvo1MakeClass& m) {
+    if (m.l_st < 1) return "";
+    kvo1make::NetworkFile f;
+    const float hdr[5] = {m.hdr_sx, m.hdr_sy, m.hdr_f3, m.hdr_zb, m.hdr_f5};
+    std::copy(hdr, hdr + 5, f.hdr);
+    for (int i = 1; i <= m.l_st; ++i)
+      f.segments.push_back({m.x1st[i], m.y1st[i], m.x2st[i], m.y2st[i], static_cast<std::uint8_t>(m.t1st[i]),
+                            m.t2st[i], static_cast<std::uint8_t>(m.t3st[i]), m.c1st[i], m.c2st[i]});
+    for (int k = 1; k <= m.l_uref; ++k) f.refs.push_back({m.ubeg[k], m.uend[k]});
+    f.nodes.assign(m.uzel + 1, m.uzel + 1 + m.l_uzel);
+    if (m.l_stip >= 0) {
+      f.firsts.assign(m.t4st + 1, m.t4st + 1 + m.l_st);
+      for (int k = 0; k <= m.l_stip; ++k) f.pool.push_back({m.wtip[k], m.stip[k]});
+    }
+    return kvo1make::encodeNetworkFile(f);
+  }
+  // The scene model of the simulator: its refusal and what it took.
+  Refusal simulator(const std::string& bytes, std::string& took) {
+    Kvo1MakeClass m;
+    Boxes boxes;
+    read(m, bytes);
+    took = taken(m);
+    m.KVOfreeSt();
+    return boxes.refusal("Scene000.kvo1");
+  }
+  // The plan editor.
+  Refusal editor(const std::string& bytes, std::string& took) {
+    put("Scene000.kvo1", bytes);
+    Boxes boxes;
+    auto t = std::make_unique<planedit::PlanTables>();
+    planedit::PLreadST(*t, 1, path("Scene000.kvo1"));
+    took = t->l_st < 1 ? "" : planedit::makeStreetFile(*t);
+    return boxes.refusal("Scene000.kvo1");
+  }
+  static std::string withI16(std::string b, std::size_t at, std::int16_t v) {
+    kvo::ByteWriter(&b[at], 2).i16(v);
+    return b;
+  }
+};
+
+TEST_F(NetworkCodecTable, EveryReaderGivesTheSameNetworkOrTheSameRefusal) {
+  const scenegen::Network net = junction();
+  const std::string good = net.bytes();
+  const std::size_t codes = kHead + 3 * 23 + net.refs.size() * 4 + net.nodes.size() * 2;
+  const std::string noCodes = net.bytes(scenegen::Network::Codes::NoCount);
+  ASSERT_EQ(noCodes.size(), codes);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Refusal refusal;
+  } cases[] = {
+      {"good", good, {}},
+      {"no attribute part", noCodes, {}},
+      {"no codes", scenegen::straightRoad(2).bytes(), {}},
+      {"more bytes than the parts", good + "tail", {}},
+      {"short head", good.substr(0, 30), {5, ""}},
+      {"no tag", good.substr(0, 3), {5, ""}},
+      {"cut segment part", good.substr(0, kHead + 23 + 10), {5, ""}},
+      {"cut node list", good.substr(0, codes - 1), {5, ""}},
+      {"cut attribute part", good.substr(0, good.size() - 2), {5, ""}},
+      {"chain heads missing", good.substr(0, codes + 4), {5, ""}},
+      {"foreign tag", withI32(good, 0, 42), {7, ""}},
+      {"no segments", withI32(good, 24, 0), {7, ""}},
+      {"segments beyond the limit", withI32(good, 24, 16001), {7, ""}},
+      {"more references than segment ends", withI32(good, 28, 7), {7, " (node reference count out of range)"}},
+      {"node list beyond the limit", withI32(good, 32, 0x7fffffff), {7, " (node list length out of range)"}},
+      {"code pool beyond the limit", withI32(good, codes, 40000), {7, " (code count out of range)"}},
+      {"end reference out of range", withI16(good, kHead + 19, 9), {7, " (node reference out of range)"}},
+      {"code chain cycle", withI16(good, good.size() - 4, 2), {7, " (code list link out of range or cyclic)"}},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = kvo1make::parseNetworkFile(c.bytes, kvo1make::kSceneNetworkLimits);
+    EXPECT_EQ(parsed.refusal, c.refusal) << c.what;
+    // What every reader must take: the parsed records, written with the
+    // code count the editor always writes.
+    kvo1make::NetworkFile written = parsed.file;
+    written.codeCount = true;
+    const std::string want = parsed.ok() ? kvo1make::encodeNetworkFile(written) : "";
+    std::string simulated, edited;
+    EXPECT_EQ(simulator(c.bytes, simulated), c.refusal) << c.what;
+    EXPECT_EQ(simulated, want) << c.what;
+    EXPECT_EQ(editor(c.bytes, edited), c.refusal) << c.what;
+    EXPECT_EQ(edited, want) << c.what;
+  }
+}
+
+TEST_F(NetworkCodecTable, AnotherSceneFileIsRefusedWith112) {
+  const std::string other = withI32(junction().bytes(), 0, kvo1make::kSignFileTag);
+  EXPECT_EQ(kvo1make::parseNetworkFile(other, kvo1make::kSceneNetworkLimits).refusal, (Refusal{112, ""}));
+  std::string took;
+  EXPECT_EQ(editor(other, took), (Refusal{112, ""}));
+  EXPECT_EQ(took, "");
+  Kvo1MakeClass m;
+  EXPECT_EXIT(read(m, other), testing::ExitedWithCode(2), "message 112:.*Scene000.kvo1");
+}
+
+// The simulator's model takes 16000 segments, the editor's tables 4999.
+TEST_F(NetworkCodecTable, OnlyTheEditorsTablesStopAtTheirSize) {
+  const std::string bytes = scenegen::gridNetwork(5000, 40, 4).bytes();
+  ASSERT_TRUE(kvo1make::parseNetworkFile(bytes, kvo1make::kSceneNetworkLimits).ok());
+  std::string took;
+  EXPECT_EQ(simulator(bytes, took), Refusal{});
+  EXPECT_EQ(took, bytes);
+  EXPECT_EQ(editor(bytes, took), (Refusal{7, ""}));
+  EXPECT_EQ(took, "");
+}
+
+TEST(NetworkCodec, RoundTripKeepsEveryValueAsItWas) {
+  kvo1make::NetworkFile f;
+  const float hdr[5] = {900, 1e4f, -0.0f, 0.12f, 0.15f};
+  std::copy(hdr, hdr + 5, f.hdr);
+  f.segments = {{-0.0f, 1.5f, 100, -0.0f, 4, -8, 255, 0, 1}, {100, 0, 100, 80, 1, 3, 100, -1, 0}};
+  f.refs = {{1, 1}};
+  f.nodes = {2};
+  f.firsts = {1, -1};
+  f.pool = {{-1, 0}, {0, -912}};
+  const std::string bytes = kvo1make::encodeNetworkFile(f);
+  EXPECT_EQ(bytes.size(), kvo1make::NetworkFile::kHeadSize + 2 * 23 + 4 + 2 + 4 + 2 * 2 + 2 * 4);
+  const auto back = kvo1make::parseNetworkFile(bytes, kvo1make::kSceneNetworkLimits);
+  ASSERT_TRUE(back.ok()) << back.refusal.detail;
+  EXPECT_TRUE(back.file == f);
+  EXPECT_TRUE(std::signbit(back.file.hdr[2]) && std::signbit(back.file.segments[0].x1));
+  EXPECT_EQ(kvo1make::encodeNetworkFile(back.file), bytes);
+
+  // A NaN is written as it stands; no reader takes it.
+  kvo1make::NetworkFile nan = f;
+  nan.segments[1].y2 = std::numeric_limits<float>::quiet_NaN();
+  const std::string nanBytes = kvo1make::encodeNetworkFile(nan);
+  EXPECT_TRUE(std::isnan(kvo::ByteReader(nanBytes).f32At(kvo1make::NetworkFile::kHeadSize + 23 + 12)));
+  EXPECT_EQ(kvo1make::parseNetworkFile(nanBytes, kvo1make::kSceneNetworkLimits).refusal,
+            (Refusal{7, " (segment end not finite)"}));
 }
