@@ -7,6 +7,7 @@
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildings.h>
+#include <scene/TaggedFile.h>
 #include "planedit_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // still one to come back the same.
         std::string bytes;
         if (r == 1 && kvo::readFile("Scene000.kvo2", bytes) && bytes.size() == 24 &&
-            kvo::ByteReader(bytes).i32At(0) == 3516037 && kvo::ByteReader(bytes).i32At(20) == -1)
+            kvo::ByteReader(bytes).i32At(0) == kvo1make::kBuildingFileTag && kvo::ByteReader(bytes).i32At(20) == -1)
           return 0;
         return r;
       },

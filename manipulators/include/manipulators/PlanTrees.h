@@ -16,13 +16,14 @@
 
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
+#include <scene/TaggedFile.h>
 
 class Kvo1ParmClass;
 
 namespace planedit {
 
 // The format tag of the tree and lawn files of sets 1 and 2 (set 3 has none).
-constexpr std::int32_t kTreeFileTag = 3516034;
+constexpr std::int32_t kTreeFileTag = kvo1make::kSceneFileTag;
 // A row holds fewer trees than this.
 constexpr int kMaxTreesLane = 300;
 constexpr std::size_t kTreeRowHeader = 100, kTreePoint = 8, kZoneRecord = 48;

@@ -77,6 +77,15 @@ constexpr NetworkLimits kSceneNetworkLimits{16000, 32000, 32767, 32767};
 std::size_t networkFileBytes(const NetworkLimits& limits);
 
 Parsed<NetworkFile> parseNetworkFile(std::string_view bytes, const NetworkLimits& limits);
+// The tag and the five header values alone, for a reader that needs only
+// the scene's size before the network is read: 5 for fewer than those 24
+// bytes, 7 and 112 for the tag as parseNetworkFile; the rest of the file
+// is left to that parse.
+struct NetworkHead {
+  static constexpr std::size_t kSize = 24;
+  float hdr[5] = {};
+};
+Parsed<NetworkHead> parseNetworkHead(std::string_view bytes);
 // The parts as they stand: the code count only when codeCount, the chain
 // heads and the pool only when the pool has entries.
 std::string encodeNetworkFile(const NetworkFile& file);

@@ -98,6 +98,19 @@ Parsed<NetworkFile> parseNetworkFile(std::string_view bytes, const NetworkLimits
   return out;
 }
 
+Parsed<NetworkHead> parseNetworkHead(std::string_view bytes) {
+  Parsed<NetworkHead> out;
+  out.refusal = tagRefusal(bytes, kSceneFileTag);
+  if (!out.ok()) return out;
+  if (bytes.size() < NetworkHead::kSize) {
+    out.refusal = {5, ""};
+    return out;
+  }
+  kvo::ByteReader in(bytes.substr(4, NetworkHead::kSize - 4));
+  for (float& h : out.file.hdr) h = in.f32();
+  return out;
+}
+
 std::string encodeNetworkFile(const NetworkFile& file) {
   std::string out;
   out.reserve(NetworkFile::kHeadSize + file.segments.size() * (NetworkSegment::kSize + 2) + file.refs.size() * 4 +

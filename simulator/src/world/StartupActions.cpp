@@ -18,6 +18,7 @@
 #include <params/Kwb09Record.h>
 #include <roadnet/VornMakeClass.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/NetworkCodec.h>
 #include "world/ActionHandler.h"
 #include "world/ActionPayloads.h"
 #include "world/ClusterActions.h"
@@ -56,15 +57,9 @@ bool examFigureArea() {
   return std::sscanf(text.c_str() + 1, "%f %f", &x, &y) == 2;
 }
 
-// Two float32 values after skip bytes; false when the file cannot give them.
-bool readSize(const char* name, std::size_t skip, float size[2]) {
-  std::string bytes;
-  if (!readStartupFileHead(name, skip + 8, bytes) || bytes.size() < skip + 8) return false;
-  kvo::ByteReader in(bytes);
-  in.skip(skip);
-  const float x = in.f32(), y = in.f32();
-  // A scene's half extents: positive and within 100 km, as the street
-  // network's reader takes them.
+// A scene's half extents: positive and within 100 km, as the street
+// network's reader takes them; message 7 naming the file otherwise.
+bool usableSize(const char* name, float x, float y, float size[2]) {
   auto usable = [](float v) { return std::isfinite(v) && v > 0.0f && v <= 100000.0f; };
   if (!usable(x) || !usable(y)) {
     TukSysClass::tukBox(7, 0, 1, name);
@@ -73,6 +68,27 @@ bool readSize(const char* name, std::size_t skip, float size[2]) {
   size[0] = x;
   size[1] = y;
   return true;
+}
+
+// The size the plan editor keeps in "kvo02parm.bin": two float32 values.
+bool readParmSize(float size[2]) {
+  const char* name = "kvo02parm.bin";
+  std::string bytes;
+  if (!readStartupFileHead(name, 8, bytes) || bytes.size() < 8) return false;
+  kvo::ByteReader in(bytes);
+  const float x = in.f32(), y = in.f32();
+  return usableSize(name, x, y, size);
+}
+
+// The size at the head of the street network. A network refused here is
+// said by its own reader when the scene is read.
+bool readNetworkSize(float size[2]) {
+  const char* name = "Scene000.kvo1";
+  std::string bytes;
+  if (!readStartupFileHead(name, kvo1make::NetworkHead::kSize, bytes)) return false;
+  const kvo1make::Parsed<kvo1make::NetworkHead> head = kvo1make::parseNetworkHead(bytes);
+  if (!head.ok()) return false;
+  return usableSize(name, head.file.hdr[0], head.file.hdr[1], size);
 }
 
 void drive(WorldState& w) {
@@ -99,8 +115,7 @@ void edit(WorldState& w) {
   // work files is refused, and the editing run goes on.
   w.sceneModel->refuseBuildOnWorkFileFault = true;
   if (w.vornMake) w.vornMake->setUseLod(false);
-  const char* sizeFile = "kvo02parm.bin";
-  std::size_t skip = 0;
+  bool networkSize = false;
   if (!w.fixed_scene && w.parm->KVO2Perak() != 0) {
     w.sceneModel->lawnsOn = w.sceneModel->buildingGroupFlag = w.sceneModel->objectGroupFlag = true;
     if (w.args_mode) {
@@ -108,13 +123,13 @@ void edit(WorldState& w) {
       if (w.start_sw2 == 0) w.sceneModel->buildingGroupFlag = false;
       if (w.start_sw3 == 0) w.sceneModel->objectGroupFlag = false;
     }
-    if (w.runMode == 3) {
-      sizeFile = "Scene000.kvo1";
-      skip = 4;
-    }
+    networkSize = w.runMode == 3;
   }
   float size[2] = {2000, 1000};
-  readSize(sizeFile, skip, size);
+  if (networkSize)
+    readNetworkSize(size);
+  else
+    readParmSize(size);
   w.sceneSize[0] = size[0];
   w.sceneSize[1] = size[1];
   if (!leadsWorld(w)) return;

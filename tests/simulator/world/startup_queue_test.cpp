@@ -106,6 +106,17 @@ TEST_F(StartupQueue, EditingSwitchesFollowTheStartSwitchesAndSizeDefaults) {
   const std::vector<Queued> q = world.drain();
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[1].data, f32s(2000, 1000)) << "no size file";
+
+  // The size is read through the network's own head: a file of another
+  // kind gives the default size, one cut inside the head too.
+  const std::string sizes = f32s(900, 400);
+  for (const std::string& head : {i32(3516037) + sizes + f32s(0, 0), i32(3516034) + sizes}) {
+    put("Scene000.kvo1", head);
+    sendStartupActions(world.w);
+    const std::vector<Queued> again = world.drain();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].data, f32s(2000, 1000));
+  }
 }
 
 TEST(CarCount, LevelTimesFactorRounded) {
