@@ -5,6 +5,7 @@
 #include <cluster/DataConverter.h>
 
 #include <cmath>
+#include <utility>
 
 namespace zelvutils {
 
@@ -44,17 +45,17 @@ std::vector<TrafficLight::Phase> TrafficLight::makePhaseTable(const TrafficLight
     row(RedYellow, Red, BipedGreenBlinking, BipedGreenBlinking, ArrowOff, ArrowOff, PB);
   };
 
-  if (f.rightRed[0]) {
-    row(Red, Green, BipedRed, BipedRed, ArrowRight, ArrowOff, G);
-    row(Red, GreenBlinking, BipedRed, BipedRed, ArrowRight, ArrowOff, GB);
-    row(Red, Yellow, BipedRed, BipedRed, ArrowRight, ArrowOff, Y);
-    bipedSteps();
-    return t;
-  }
-  if (f.rightRed[1]) {
-    row(Green, Red, BipedRed, BipedRed, ArrowOff, ArrowRight, G);
-    row(GreenBlinking, Red, BipedRed, BipedRed, ArrowOff, ArrowRight, GB);
-    row(Yellow, Red, BipedRed, BipedRed, ArrowOff, ArrowRight, Y);
+  // A direction that turns right on its arrow stays red with the arrow lit
+  // while the other one runs its green; then the pedestrians' steps.
+  for (int d = 0; d < 2; ++d) {
+    if (!f.rightRed[d]) continue;
+    const std::pair<int, double> others[] = {{Green, G}, {GreenBlinking, GB}, {Yellow, Y}};
+    for (const auto& [light, duration] : others) {
+      Phase p{{Red, Red, BipedRed, BipedRed, ArrowOff, ArrowOff}, duration};
+      p.state[Car0 + 1 - d] = light;
+      p.state[Arrow0 + d] = ArrowRight;
+      t.push_back(p);
+    }
     bipedSteps();
     return t;
   }

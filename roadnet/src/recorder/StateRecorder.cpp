@@ -235,50 +235,9 @@ StateRecorder::StateRecorder() {
   }
 }
 
-StateRecorder::StateRecorder(const StateRecorder& other) : osg::Referenced() { *this = other; }
+StateRecorder::StateRecorder(const StateRecorder&) = default;
 
-StateRecorder& StateRecorder::operator=(const StateRecorder& o) {
-  if (this == &o) return *this;
-  manualRecording = o.manualRecording;
-  manualReplaying = o.manualReplaying;
-  continuousRecording = o.continuousRecording;
-  continuousReplaying = o.continuousReplaying;
-  flushPending = o.flushPending;
-  justStartRecord = o.justStartRecord;
-  justStopRecord = o.justStopRecord;
-  justStartReplay = o.justStartReplay;
-  justStopReplay = o.justStopReplay;
-  prevFrame = o.prevFrame;
-  nextFrame = o.nextFrame;
-  hud = o.hud;
-  currentSound = o.currentSound;
-  soundPending = o.soundPending;
-  ignoreFrame = o.ignoreFrame;
-  started = o.started;
-  keyboardEnabled = o.keyboardEnabled;
-  now = o.now;
-  manualFrame = o.manualFrame;
-  manualFrames = o.manualFrames;
-  manualRecordStart = o.manualRecordStart;
-  manualReplayStart = o.manualReplayStart;
-  manualFromFile = o.manualFromFile;
-  manualSaved = o.manualSaved;
-  endMessageShown = o.endMessageShown;
-  manualSounds = o.manualSounds;
-  continuousFrame = o.continuousFrame;
-  continuousFrames = o.continuousFrames;
-  continuousReplayStart = o.continuousReplayStart;
-  continuousFromFile = o.continuousFromFile;
-  continuousSaved = o.continuousSaved;
-  continuousSounds = o.continuousSounds;
-  carTypes = o.carTypes;
-  staticCars = o.staticCars;
-  numBipeds = o.numBipeds;
-  packFrames = o.packFrames;
-  manualPacker = o.manualPacker;
-  continuousPacker = o.continuousPacker;
-  return *this;
-}
+StateRecorder& StateRecorder::operator=(const StateRecorder&) = default;
 
 StateRecorder::~StateRecorder() = default;
 

@@ -74,23 +74,9 @@ VornStreetManager::~VornStreetManager() {
   t = StipTables();
 }
 
-VornStreetManager::VornStreetManager(const VornStreetManager& o)
-    : osg::Referenced(), segments(o.segments), corners(o.corners), buildings(o.buildings),
-      scene(o.scene), initialized(o.initialized), maxTramRoutes(o.maxTramRoutes),
-      trafficLightSettings(o.trafficLightSettings), trainingArea(o.trainingArea), index_(o.index_) {}
+VornStreetManager::VornStreetManager(const VornStreetManager&) = default;
 
-VornStreetManager& VornStreetManager::operator=(const VornStreetManager& o) {
-  segments = o.segments;
-  corners = o.corners;
-  buildings = o.buildings;
-  scene = o.scene;
-  initialized = o.initialized;
-  maxTramRoutes = o.maxTramRoutes;
-  trafficLightSettings = o.trafficLightSettings;
-  trainingArea = o.trainingArea;
-  index_ = o.index_;
-  return *this;
-}
+VornStreetManager& VornStreetManager::operator=(const VornStreetManager&) = default;
 
 void VornStreetManager::setTrafficLightSettings(TrafficLightSettings settings) {
   trafficLightSettings = settings;

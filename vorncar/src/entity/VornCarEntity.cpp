@@ -1,23 +1,8 @@
 #include <vorncar/VornCarEntity.h>
 
-VornCarEntity::VornCarEntity(const VornCarEntity& other)
-    : osg::Referenced(),
-      ISerializable(),
-      shell(other.shell),
-      physics(other.physics),
-      state(other.state),
-      driver(other.driver),
-      sound(other.sound) {}
+VornCarEntity::VornCarEntity(const VornCarEntity&) = default;
 
-VornCarEntity& VornCarEntity::operator=(const VornCarEntity& other) {
-  if (this == &other) return *this;
-  shell = other.shell;
-  physics = other.physics;
-  state = other.state;
-  driver = other.driver;
-  sound = other.sound;
-  return *this;
-}
+VornCarEntity& VornCarEntity::operator=(const VornCarEntity&) = default;
 
 // The sound hangs off the state and the state off the model: released from
 // the outside in.

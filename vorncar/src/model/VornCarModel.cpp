@@ -15,65 +15,9 @@ VornCarModel::VornCarModel()
   profile = defaultProfile_.get();
 }
 
-VornCarModel::VornCarModel(const VornCarModel& other) : osg::Referenced() { *this = other; }
+VornCarModel::VornCarModel(const VornCarModel&) = default;
 
-VornCarModel& VornCarModel::operator=(const VornCarModel& other) {
-  if (this == &other) return *this;
-  id = other.id;
-  modelName = other.modelName;
-  length = other.length;
-  width = other.width;
-  height = other.height;
-  frontWheelDist = other.frontWheelDist;
-  rearWheelDist = other.rearWheelDist;
-  rearWheelDist2 = other.rearWheelDist2;
-  hasRearWheelDist2_ = other.hasRearWheelDist2_;
-  lateralWheelDist = other.lateralWheelDist;
-  wheelRadius = other.wheelRadius;
-  mass = other.mass;
-  inertia = other.inertia;
-  finalDriveRatio = other.finalDriveRatio;
-  carMaxSpeed = other.carMaxSpeed;
-  maxForce = other.maxForce;
-  maxWheelAngle = other.maxWheelAngle;
-  numOfGears = other.numOfGears;
-  weatherMode = other.weatherMode;
-  gear1Mode = other.gear1Mode;
-  gear2Mode = other.gear2Mode;
-  brakeFactor = other.brakeFactor;
-  gearForces = other.gearForces;
-  profile = other.profile;
-  defaultProfile_ = other.defaultProfile_;
-  gravityFactor = other.gravityFactor;
-  carState = other.carState;
-  landscape = other.landscape;
-  carNode = other.carNode;
-  carDriver = other.carDriver;
-  backMove = other.backMove;
-  neutralGear = other.neutralGear;
-  blocked = other.blocked;
-  collisionActive = other.collisionActive;
-  flipping = other.flipping;
-  doorOpened = other.doorOpened;
-  checkCollisionCallback = other.checkCollisionCallback;
-  checkGroundCallback = other.checkGroundCallback;
-  position = other.position;
-  velocity = other.velocity;
-  wheelAngle = other.wheelAngle;
-  wheelAxisAngle = other.wheelAxisAngle;
-  steeringWheelAngle = other.steeringWheelAngle;
-  for (int i = 0; i < kMaxWheels; ++i) {
-    wheelRelPositions[i] = other.wheelRelPositions[i];
-    wheelHeights[i] = other.wheelHeights[i];
-    wheelMatrices[i] = other.wheelMatrices[i];
-  }
-  numWheels = other.numWheels;
-  crashForce = other.crashForce;
-  crashPoint = other.crashPoint;
-  lateralForce = other.lateralForce;
-  lateralTorque = other.lateralTorque;
-  return *this;
-}
+VornCarModel& VornCarModel::operator=(const VornCarModel&) = default;
 
 VornCarModel::~VornCarModel() {
   checkCollisionCallback = nullptr;

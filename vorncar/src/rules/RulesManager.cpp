@@ -52,26 +52,9 @@ RulesManager::RulesManager() : context(new RulesContext) {
   reset();
 }
 
-RulesManager::RulesManager(const RulesManager& other) : osg::Referenced() { *this = other; }
+RulesManager::RulesManager(const RulesManager&) = default;
 
-RulesManager& RulesManager::operator=(const RulesManager& other) {
-  if (this == &other) return *this;
-  context = other.context;
-  rules = other.rules;
-  checkers = other.checkers;
-  normalQueue = other.normalQueue;
-  urgentQueue = other.urgentQueue;
-  currentMessage = other.currentMessage;
-  normalPlaying = other.normalPlaying;
-  urgentPlaying = other.urgentPlaying;
-  messageStart = other.messageStart;
-  blocked = other.blocked;
-  maxPenaltyReached = other.maxPenaltyReached;
-  inReplay = other.inReplay;
-  savedPenalty = other.savedPenalty;
-  checks = other.checks;
-  return *this;
-}
+RulesManager& RulesManager::operator=(const RulesManager&) = default;
 
 RulesManager::~RulesManager() = default;
 

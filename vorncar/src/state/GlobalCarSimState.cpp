@@ -49,50 +49,9 @@ void GlobalCarSimState::setInstanceForTest(GlobalCarSimState* state) { slot() = 
 
 GlobalCarSimState::GlobalCarSimState() { checkMaxPenalty = settings.examMode; }
 
-GlobalCarSimState::GlobalCarSimState(const GlobalCarSimState& other) : osg::Referenced() { *this = other; }
+GlobalCarSimState::GlobalCarSimState(const GlobalCarSimState&) = default;
 
-GlobalCarSimState& GlobalCarSimState::operator=(const GlobalCarSimState& other) {
-  if (this == &other) return *this;
-  hud = other.hud;
-  penalty = other.penalty;
-  ruleNotice = other.ruleNotice;
-  crashType = other.crashType;
-  crashPos = other.crashPos;
-  outsideCityMode = other.outsideCityMode;
-  knockedBipeds = other.knockedBipeds;
-  borderCollision = other.borderCollision;
-  borderCollisionWheelNum = other.borderCollisionWheelNum;
-  checkMaxPenalty = other.checkMaxPenalty;
-  obstacleCollision = other.obstacleCollision;
-  userCarStreetPosition = other.userCarStreetPosition;
-  sumDistance = other.sumDistance;
-  settings = other.settings;
-  showPerakTimer = other.showPerakTimer;
-  perakTimerRunning = other.perakTimerRunning;
-  perakTimerStart = other.perakTimerStart;
-  perakTimerStop = other.perakTimerStop;
-  motionStarted = other.motionStarted;
-  routeMode = other.routeMode;
-  routeNum = other.routeNum;
-  showRouteText = other.showRouteText;
-  highlightRouteText = other.highlightRouteText;
-  highlightedRouteLine = other.highlightedRouteLine;
-  showRouteTextNow = other.showRouteTextNow;
-  routeTextWidth = other.routeTextWidth;
-  routeSegments = other.routeSegments;
-  routeDirections = other.routeDirections;
-  routeSegmentSet = other.routeSegmentSet;
-  routeFinished = other.routeFinished;
-  cameraOutside = other.cameraOutside;
-  navigatorEnabled = other.navigatorEnabled;
-  driveModeEnabled = other.driveModeEnabled;
-  incidentGlobalBlock = other.incidentGlobalBlock;
-  replayGlobalBlock = other.replayGlobalBlock;
-  controlDebugMode = other.controlDebugMode;
-  pauseTraffic = other.pauseTraffic;
-  clock_ = other.clock_;
-  return *this;
-}
+GlobalCarSimState& GlobalCarSimState::operator=(const GlobalCarSimState&) = default;
 
 GlobalCarSimState::~GlobalCarSimState() = default;
 

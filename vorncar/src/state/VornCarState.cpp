@@ -38,52 +38,9 @@ VornCarState::VornCarState() {
   starterOn = false;
 }
 
-VornCarState::VornCarState(const VornCarState& other)
-    : osg::Referenced(), ISerializable(other) {
-  *this = other;
-}
+VornCarState::VornCarState(const VornCarState&) = default;
 
-VornCarState& VornCarState::operator=(const VornCarState& other) {
-  if (this == &other) return *this;
-  carMode = other.carMode;
-  carType = other.carType;
-  indicator0 = other.indicator0;
-  indicator1 = other.indicator1;
-  brakeLight = other.brakeLight;
-  lightsOn = other.lightsOn;
-  blinkTime = other.blinkTime;
-  brakeTime = other.brakeTime;
-  brakeSet = other.brakeSet;
-  showFlashingLight = other.showFlashingLight;
-  flashingLightOn = other.flashingLightOn;
-  flashTime = other.flashTime;
-  headlight = other.headlight;
-  safetyBelt = other.safetyBelt;
-  backViewCameras = other.backViewCameras;
-  sound = other.sound;
-  autoGearBox = other.autoGearBox;
-  gearNum = other.gearNum;
-  deviceSetGearNum = other.deviceSetGearNum;
-  started = other.started;
-  disabledEngineReason = other.disabledEngineReason;
-  throttle = other.throttle;
-  clutch = other.clutch;
-  brake = other.brake;
-  handBrake = other.handBrake;
-  rpm = other.rpm;
-  speed = other.speed;
-  wiperState = other.wiperState;
-  powerEnabled = other.powerEnabled;
-  starterOn = other.starterOn;
-  hornPressed = other.hornPressed;
-  parkingLight = other.parkingLight;
-  maslo = other.maslo;
-  masloTime = other.masloTime;
-  switchedOn = other.switchedOn;
-  distance2ToUserCar = other.distance2ToUserCar;
-  clock_ = other.clock_;
-  return *this;
-}
+VornCarState& VornCarState::operator=(const VornCarState&) = default;
 
 VornCarState::~VornCarState() = default;
 
