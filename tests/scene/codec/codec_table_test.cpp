@@ -491,7 +491,9 @@ TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
     const auto parsed = kvo1make::parseStreetNameFile(c.bytes, kSegments);
     EXPECT_EQ(parsed.refusal.box, c.box) << c.what;
     EXPECT_EQ(parsed.file.ends.size(), c.names) << c.what;
-    if (c.box == 0) EXPECT_EQ(kvo1make::encodeStreetNameFile(parsed.file), c.bytes) << c.what;
+    if (c.box == 0) {
+      EXPECT_EQ(kvo1make::encodeStreetNameFile(parsed.file), c.bytes) << c.what;
+    }
     std::size_t networkRead = 0, editorRead = 0;
     EXPECT_EQ(network(c.bytes, networkRead), parsed.refusal) << c.what;
     EXPECT_EQ(networkRead, c.names) << c.what;
