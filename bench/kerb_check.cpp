@@ -31,6 +31,7 @@
 #include <vorncar/GlobalCarSimState.h>
 #include <vorncar/VornCarModel.h>
 #include "SceneGen.h"
+#include "still_car.h"
 #include "street_network.h"
 
 namespace {
@@ -41,15 +42,10 @@ using zelvutils::VornStreetSegment;
 constexpr int kFrames = 20000;
 
 // A car that only stands where it is put.
-class PlacedCar : public VornCarModel {
+class PlacedCar : public kvotest::StillCar {
  public:
   PlacedCar() {
-    setLength(4.0);
-    setWidth(1.8);
-    setFrontWheelDist(1.3);
-    setRearWheelDist(1.3);
-    setLateralWheelDist(0.75);
-    setWheelRadius(0.3);
+    kvotest::smallCarBody(*this);
     finishInitialization();
   }
   void put(osg::Vec3f p, osg::Quat q, float speed) {
@@ -58,18 +54,8 @@ class PlacedCar : public VornCarModel {
     velocity = q * osg::Vec3f(speed, 0, 0);
     wheelAngle = 0.1 * std::sin(speed);
   }
-  void update(double) override {}
-  void turnWheels(double) override {}
-  void applyForce(double, double, double, double) override {}
-  void reSetup() override {}
-  void stop() override {}
-  void setGearNum(int) override {}
-  void setStarted(bool, bool, int, VornCarState::DisabledEngineReason) override {}
-  void setStartedLong(bool, int) override {}
   osg::Quat getRotation() const override { return rotation; }
   void setRotation(osg::Quat q) override { rotation = q; }
-  void setSpeed(double) override {}
-  double getSkidVelocity() override { return -1.0; }
 
  private:
   osg::Quat rotation;

@@ -38,6 +38,7 @@
 #include <manipulators/PlanTables.h>
 #include "planedit/Drawing.h"
 #include "plan_lattice.h"
+#include "window_only.h"
 
 namespace {
 
@@ -90,26 +91,6 @@ double timed(const PlanTables& start, const std::vector<Piece>& todo, Scan scan,
   return std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(todo.size());
 }
 
-// A window of the editor's view that draws nothing.
-class NoWindow : public osg::GraphicsContext {
- public:
-  NoWindow(int w, int h) {
-    osg::ref_ptr<Traits> traits = new Traits;
-    traits->width = w;
-    traits->height = h;
-    _traits = traits;
-  }
-  bool valid() const override { return true; }
-  bool realizeImplementation() override { return false; }
-  bool isRealizedImplementation() const override { return false; }
-  void closeImplementation() override {}
-  bool makeCurrentImplementation() override { return false; }
-  bool makeContextCurrentImplementation(osg::GraphicsContext*) override { return false; }
-  bool releaseContextImplementation() override { return false; }
-  void bindPBufferToTextureImplementation(GLenum) override {}
-  void swapBuffersImplementation() override {}
-};
-
 // The editor's view of a plan as the editor view builds it, the lattice's
 // streets, kerbs and a building on every block drawn; its picks, timed.
 struct EditorView {
@@ -138,7 +119,7 @@ struct EditorView {
     huds->setName("huds");
     root->addChild(huds.get());
     osg::Camera* cam = view->getCamera();
-    cam->setGraphicsContext(new NoWindow(kW, kH));
+    cam->setGraphicsContext(new kvotest::WindowOnly(kW, kH));
     cam->setViewport(0, 0, kW, kH);
     cam->setProjectionMatrixAsOrtho(-extent / 2, extent / 2, -extent * 3 / 8, extent * 3 / 8, -100, 1000);
     view->setSceneData(root.get());

@@ -3,6 +3,7 @@
 // square town, kSpacing apart, each drawn as one two-lane segment from edge
 // to edge (not yet cut where they cross).
 #include <manipulators/PlanTables.h>
+#include "plan_segment.h"
 
 namespace planbench {
 
@@ -15,11 +16,7 @@ inline planedit::PlanTables lattice(int m) {
     const float c = kSpacing * k;
     const float ends[2][4] = {{0, c, far, c}, {c, 0, c, far}};
     for (const float* e : ends) {
-      const int i = ++t.l_st;
-      t.x1st[i] = e[0];
-      t.y1st[i] = e[1];
-      t.x2st[i] = e[2];
-      t.y2st[i] = e[3];
+      const int i = kvotest::addSegment(t, e[0], e[1], e[2], e[3]);
       t.t1st[i] = 2;
       t.t3st[i] = 1;
     }

@@ -21,6 +21,7 @@
 
 namespace {
 
+using benchtiming::median;
 using benchtiming::threadNs;
 
 // A lattice of joined streets (junctions, bends, joints) with a few codes,
@@ -106,11 +107,6 @@ double usPerSegment(int segments) {
   return ns * 1e-3 / (static_cast<double>(builds) * segments);
 }
 
-double median(std::vector<double>& v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 void BM_RoadBuild(benchmark::State& state) {
   benchmemory::keepFreedMemory();
   const int segments = static_cast<int>(state.range(0));
@@ -124,17 +120,10 @@ BENCHMARK(BM_RoadBuild)->Arg(1000)->Arg(16000)->Iterations(5)->Unit(benchmark::k
 // like; it is the median of the ratios of the pairs measured back to back.
 void BM_RoadBuildRatio(benchmark::State& state) {
   benchmemory::keepFreedMemory();
-  usPerSegment(1000);
-  usPerSegment(16000);
-  std::vector<double> smalls, bigs, ratios;
-  for (auto _ : state) {
-    smalls.push_back(usPerSegment(1000));
-    bigs.push_back(usPerSegment(16000));
-    ratios.push_back(bigs.back() / smalls.back());
-  }
-  state.counters["us_per_segment_1000"] = median(smalls);
-  state.counters["us_per_segment_16000"] = median(bigs);
-  state.counters["ratio_16000_to_1000"] = median(ratios);
+  const benchtiming::InTurn us = benchtiming::measureInTurn(state, 1000, 16000, usPerSegment);
+  state.counters["us_per_segment_1000"] = median(us.smalls);
+  state.counters["us_per_segment_16000"] = median(us.larges);
+  state.counters["ratio_16000_to_1000"] = median(us.ratios);
 }
 BENCHMARK(BM_RoadBuildRatio)->Iterations(9)->Unit(benchmark::kMillisecond);
 

@@ -180,24 +180,12 @@ BENCHMARK(BM_GridBuild)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 // shared images and shaders; then the sizes alternate and medians count.
 void BM_GridScaling(benchmark::State& state) {
   setUp();
-  nsPerPrimitive(1000);
-  nsPerPrimitive(16000);
-  std::vector<double> smalls, larges, ratios;
-  for (auto _ : state) {
-    smalls.push_back(nsPerPrimitive(1000));
-    larges.push_back(nsPerPrimitive(16000));
-    ratios.push_back(larges.back() / smalls.back());
-  }
-  auto median = [](std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  const benchtiming::InTurn ns = benchtiming::measureInTurn(state, 1000, 16000, nsPerPrimitive);
   long prims = 0;
   osg::ref_ptr<SceneGrid> g = buildGrid(16000, &prims);
-  state.counters["ns_per_prim_1000"] = median(smalls);
-  state.counters["ns_per_prim_16000"] = median(larges);
-  // Of the pairs measured back to back: a busy spell slows both alike.
-  state.counters["ratio_16000_vs_1000"] = median(ratios);
+  state.counters["ns_per_prim_1000"] = benchtiming::median(ns.smalls);
+  state.counters["ns_per_prim_16000"] = benchtiming::median(ns.larges);
+  state.counters["ratio_16000_vs_1000"] = benchtiming::median(ns.ratios);
   state.counters["draw_calls_per_visible_cell"] = drawCallsPerVisibleCell(*g);
   state.counters["image_reads"] = scenecache::stats().imageReads;
 }

@@ -34,22 +34,16 @@
 #include <scene/CrossingRecord.h>
 #include <scene/Kvo1MakeClass.h>
 #include "plates/Plates.h"
-#include "bench_timing.h"
 #include "sign_editor_town.h"
 
 namespace {
-
-using benchtiming::threadNs;
-using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
 using namespace signbench;
 
-struct Town {
-  std::unique_ptr<PlanTables> t = std::make_unique<PlanTables>();
-  std::vector<StreetJoint> joints;
-  std::string crossings;  // the lattice's "Scene000.x02"
+// The crossings are the lattice's "Scene000.x02".
+struct Town : Lattice {
   int chains = 0;
 };
 
@@ -154,17 +148,11 @@ Cost runOnce(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm) {
   return c;
 }
 
-Cost meanOf(Town& town, Kvo1MakeClass& model, Kvo1ParmClass& parm, int segmentsLarge) {
-  return meanOfRuns<Cost>(town.t->l_st, segmentsLarge, [&] { return runOnce(town, model, parm); });
-}
-
 void writeModels() {
   std::vector<std::string> files{"zn_stolb.ive", "zn_5_191.ive", "zn_5_192.ive", "X-zero.ive"};
   for (const kvo1make::PlateSlotInfo& s : kvo1make::kPlateSlotInfo) files.push_back(s.file);
   writeBoxModels(files);
-  // The labels' font, as an installation has it.
-  if (!kvo::makeDirs("_kvo_font")) std::abort();
-  kvo::copyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "_kvo_font/arialcyr.ttf");
+  installFont("arialcyr.ttf", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});  // the labels' font
 }
 
 void BM_SignEditorFrame(benchmark::State& state) {
@@ -175,24 +163,18 @@ void BM_SignEditorFrame(benchmark::State& state) {
   Kvo1ParmClass parm;
   parm.KVOflagParm();
   const std::unique_ptr<Town> small = town(300), large = town(4800);
-  const int segmentsLarge = large->t->l_st;
-  meanOf(*small, model, parm, segmentsLarge);
-  meanOf(*large, model, parm, segmentsLarge);
-  std::vector<double> ratios, segmentRatios, autoRatios, marksRatios, labelRatios, smallNs, largeNs;
+  std::vector<double> segmentRatios, autoRatios, marksRatios, labelRatios, smallNs, largeNs;
   Cost a, b;
-  for (auto _ : state) {
-    a = meanOf(*small, model, parm, segmentsLarge);
-    b = meanOf(*large, model, parm, segmentsLarge);
-    smallNs.push_back(a.total());
-    largeNs.push_back(b.total());
-    ratios.push_back(b.total() / a.total());
-    segmentRatios.push_back(b.segmentWork() / a.segmentWork());
-    autoRatios.push_back(b.autoNs / a.autoNs);
-    marksRatios.push_back(b.marksNs / a.marksNs);
-    labelRatios.push_back(b.labelsNs / a.labelsNs);
-  }
-  state.counters["segments_small"] = small->t->l_st;
-  state.counters["segments_large"] = segmentsLarge;
+  compareTowns(state, *small, small->t->l_st, *large, large->t->l_st, a, b,
+               [&](Town& town) { return runOnce(town, model, parm); },
+               [&] {
+                 smallNs.push_back(a.total());
+                 largeNs.push_back(b.total());
+                 segmentRatios.push_back(b.segmentWork() / a.segmentWork());
+                 autoRatios.push_back(b.autoNs / a.autoNs);
+                 marksRatios.push_back(b.marksNs / a.marksNs);
+                 labelRatios.push_back(b.labelsNs / a.labelsNs);
+               });
   state.counters["chains_small"] = small->chains;
   state.counters["chains_large"] = large->chains;
   state.counters["signs_large"] = b.signs;
@@ -206,7 +188,6 @@ void BM_SignEditorFrame(benchmark::State& state) {
   state.counters["labels_ratio"] = median(labelRatios);
   // Without the plate models' read, which costs the same on any town.
   state.counters["ratio_without_ts_nodes"] = median(segmentRatios);
-  state.counters["ratio_4800_vs_300"] = median(ratios);
 }
 BENCHMARK(BM_SignEditorFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 

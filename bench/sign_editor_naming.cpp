@@ -48,13 +48,9 @@
 #include <manipulators/SignNameChains.h>
 #include <manipulators/SignReturnKey.h>
 #include <manipulators/SignWork.h>
-#include "bench_timing.h"
 #include "sign_editor_town.h"
 
 namespace {
-
-using benchtiming::threadNs;
-using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
@@ -183,10 +179,6 @@ Cost runOnce(Town& town, Kvo1ParmClass& parm) {
   return c;
 }
 
-Cost meanOf(Town& town, Kvo1ParmClass& parm, int segmentsLarge) {
-  return meanOfRuns<Cost>(town.base->l_st, segmentsLarge, [&] { return runOnce(town, parm); });
-}
-
 // What F10 reads: the origin's model and the labels' font, as an
 // installation has them; and the name dialog.
 void writeFiles() {
@@ -194,8 +186,7 @@ void writeFiles() {
   osg::ref_ptr<osg::Geode> g = new osg::Geode;
   g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0, 1), 1.0f)));
   if (!osgDB::writeNodeFile(*g, "_kvo_data/X-zero.ive")) std::abort();
-  if (!kvo::makeDirs("_kvo_font")) std::abort();
-  kvo::copyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "_kvo_font/arialcyr.ttf");
+  installFont("arialcyr.ttf", {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
   for (const char* program : {"kwb06.exe", "kwm06.exe"}) {
     if (!kvo::writeFileAtomic(program, "#!/bin/sh\nexec cp answer.txt kwb06.txt\n")) std::abort();
     ::chmod(program, 0755);
@@ -209,28 +200,22 @@ void BM_SignEditorNaming(benchmark::State& state) {
   Kvo1ParmClass parm;
   parm.KVOflagParm();
   const std::unique_ptr<Town> small = town(300), large = town(4800);
-  const int segmentsLarge = large->base->l_st;
-  meanOf(*small, parm, segmentsLarge);
-  meanOf(*large, parm, segmentsLarge);
-  std::vector<double> ratios, startRatios, returnRatios, labelRatios, smallNs, largeNs, smallReturnsNs,
-      largeReturnsNs, dialogNs, dialogWallNs;
+  std::vector<double> startRatios, returnRatios, labelRatios, smallNs, largeNs, smallReturnsNs, largeReturnsNs,
+      dialogNs, dialogWallNs;
   Cost a, b;
-  for (auto _ : state) {
-    a = meanOf(*small, parm, segmentsLarge);
-    b = meanOf(*large, parm, segmentsLarge);
-    smallNs.push_back(a.total());
-    largeNs.push_back(b.total());
-    smallReturnsNs.push_back(a.returnsNs);
-    largeReturnsNs.push_back(b.returnsNs);
-    dialogNs.push_back(b.dialogNs);
-    dialogWallNs.push_back(b.dialogWallNs / 1000);
-    ratios.push_back(b.total() / a.total());
-    startRatios.push_back(b.startNs / a.startNs);
-    returnRatios.push_back(b.returnsNs / a.returnsNs);
-    labelRatios.push_back(b.labelsNs / a.labelsNs);
-  }
-  state.counters["segments_small"] = small->base->l_st;
-  state.counters["segments_large"] = segmentsLarge;
+  compareTowns(state, *small, small->base->l_st, *large, large->base->l_st, a, b,
+               [&](Town& town) { return runOnce(town, parm); },
+               [&] {
+                 smallNs.push_back(a.total());
+                 largeNs.push_back(b.total());
+                 smallReturnsNs.push_back(a.returnsNs);
+                 largeReturnsNs.push_back(b.returnsNs);
+                 dialogNs.push_back(b.dialogNs);
+                 dialogWallNs.push_back(b.dialogWallNs / 1000);
+                 startRatios.push_back(b.startNs / a.startNs);
+                 returnRatios.push_back(b.returnsNs / a.returnsNs);
+                 labelRatios.push_back(b.labelsNs / a.labelsNs);
+               });
   state.counters["streets_small"] = a.streets;
   state.counters["streets_large"] = b.streets;
   state.counters["labels_small"] = a.labels;
@@ -245,7 +230,6 @@ void BM_SignEditorNaming(benchmark::State& state) {
   state.counters["naming_start_ratio"] = median(startRatios);
   state.counters["returns_ratio"] = median(returnRatios);
   state.counters["labels_ratio"] = median(labelRatios);
-  state.counters["ratio_4800_vs_300"] = median(ratios);
 }
 BENCHMARK(BM_SignEditorNaming)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -32,23 +32,17 @@
 #include <scene/AuxCrossing.h>
 #include <scene/Kvo1MakeClass.h>
 #include "plates/Plates.h"
-#include "bench_timing.h"
 #include "sign_editor_town.h"
 
 namespace {
-
-using benchtiming::threadNs;
-using benchtiming::median;
 
 using namespace planedit;
 using namespace signedit;
 using namespace signbench;
 
-// One lattice in the editor's tables with what the two steps read and draw.
-struct Town {
-  std::unique_ptr<PlanTables> t = std::make_unique<PlanTables>();
-  std::vector<StreetJoint> joints;
-  std::string crossings;  // the lattice's "aux_file.x01"
+// One lattice in the editor's tables with what the two steps read and
+// draw; the crossings are the lattice's "aux_file.x01".
+struct Town : Lattice {
   osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
   int routeSegments = 0;
 };
@@ -129,6 +123,7 @@ std::vector<int> shownBoxes;
 struct Cost {
   double routesNs = 0, stabNs = 0;  // per segment
   int lines = 0, plates = 0;
+  double total() const { return routesNs + stabNs; }
   void add(const Cost& c, int runs) {
     routesNs += c.routesNs / runs;
     stabNs += c.stabNs / runs;
@@ -167,21 +162,14 @@ Cost runOnce(Town& town, Kvo1MakeClass& model) {
   return c;
 }
 
-Cost meanOf(Town& town, Kvo1MakeClass& model, int segmentsLarge) {
-  return meanOfRuns<Cost>(town.t->l_st, segmentsLarge, [&] { return runOnce(town, model); });
-}
-
 // Plate part models and the two plan marks as small boxes, and the font.
 void writeModels() {
   std::vector<std::string> files{"tsmark17.ive", "tsmark25.ive"};
   for (const kvo1make::PlateSlotInfo& s : kvo1make::kPlateSlotInfo) files.push_back(s.file);
   writeBoxModels(files);
-  // The plates' font, as an installation has it: without it every text
-  // searches the system's fonts.
-  if (!kvo::makeDirs("_kvo_font")) std::abort();
-  for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
-                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
-    if (kvo::copyFile(font, "_kvo_font/courbd.ttf")) break;
+  // The plates' font: without it every text searches the system's fonts.
+  installFont("courbd.ttf", {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
 }
 
 void BM_SignEditorNetwork(benchmark::State& state) {
@@ -192,24 +180,18 @@ void BM_SignEditorNetwork(benchmark::State& state) {
   model.KVOreadTSnodes();
   const std::unique_ptr<Town> small = town(300), large = town(4800);
   const int segmentsLarge = large->t->l_st;
-  // One of each first: the allocator's pages are in use by both sizes.
-  meanOf(*small, model, segmentsLarge);
-  meanOf(*large, model, segmentsLarge);
-  std::vector<double> ratios, routeRatios, stabRatios, routesSmall, routesLarge, stabSmall, stabLarge;
+  std::vector<double> routeRatios, stabRatios, routesSmall, routesLarge, stabSmall, stabLarge;
   Cost a, b;
-  for (auto _ : state) {
-    a = meanOf(*small, model, segmentsLarge);
-    b = meanOf(*large, model, segmentsLarge);
-    routesSmall.push_back(a.routesNs);
-    routesLarge.push_back(b.routesNs);
-    stabSmall.push_back(a.stabNs);
-    stabLarge.push_back(b.stabNs);
-    routeRatios.push_back(b.routesNs / a.routesNs);
-    stabRatios.push_back(b.stabNs / a.stabNs);
-    ratios.push_back((b.routesNs + b.stabNs) / (a.routesNs + a.stabNs));
-  }
-  state.counters["segments_small"] = small->t->l_st;
-  state.counters["segments_large"] = segmentsLarge;
+  compareTowns(state, *small, small->t->l_st, *large, segmentsLarge, a, b,
+               [&](Town& town) { return runOnce(town, model); },
+               [&] {
+                 routesSmall.push_back(a.routesNs);
+                 routesLarge.push_back(b.routesNs);
+                 stabSmall.push_back(a.stabNs);
+                 stabLarge.push_back(b.stabNs);
+                 routeRatios.push_back(b.routesNs / a.routesNs);
+                 stabRatios.push_back(b.stabNs / a.stabNs);
+               });
   state.counters["joints_small"] = static_cast<double>(small->joints.size());
   state.counters["joints_large"] = static_cast<double>(large->joints.size());
   state.counters["route_segments_large"] = large->routeSegments;
@@ -222,12 +204,10 @@ void BM_SignEditorNetwork(benchmark::State& state) {
   state.counters["plates_ns_per_segment_4800"] = median(stabLarge);
   state.counters["routes_ratio"] = median(routeRatios);
   state.counters["plates_ratio"] = median(stabRatios);
-  // Of the pairs measured back to back: a busy spell slows both alike.
-  state.counters["ratio_4800_vs_300"] = median(ratios);
-  // The same per plate: the large lattice has fewer rim segments, so more
-  // plates a segment.
+  // ratio_4800_vs_300 per plate: the large lattice has fewer rim segments,
+  // so more plates a segment.
   const double platesPerSegment = (b.plates / double(segmentsLarge)) / (a.plates / double(small->t->l_st));
-  state.counters["ratio_per_plate"] = median(ratios) / platesPerSegment;
+  state.counters["ratio_per_plate"] = state.counters["ratio_4800_vs_300"].value / platesPerSegment;
 }
 BENCHMARK(BM_SignEditorNetwork)->Iterations(9)->Unit(benchmark::kMillisecond);
 

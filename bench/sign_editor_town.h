@@ -1,7 +1,8 @@
 #pragma once
 // What the sign editor's benchmarks share: a generated street lattice read
-// into the editor's tables, a working folder of their own, and the models
-// and font the editor reads from it.
+// into the editor's tables, a working folder of their own, the models and
+// font the editor reads from it, and the comparison of a small and a large
+// town with the timing helpers.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include <osg/Geode>
 #include <osg/Group>
@@ -21,9 +26,14 @@
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanTables.h>
+#include <manipulators/SignStabs.h>
 #include "SceneGen.h"
+#include "bench_timing.h"
 
 namespace signbench {
+
+using benchtiming::median;
+using benchtiming::threadNs;
 
 // Between junctions: stretches long enough for suspended plates. Every
 // street between two junctions is two segments joined straight.
@@ -39,6 +49,14 @@ inline void readLattice(planedit::PlanTables& t, int n) {
   if (!net.write(file) || planedit::PLreadST(t, 1, file) != 0 || t.l_st != n) std::abort();
   ::unlink(file.c_str());
 }
+
+// A lattice in the editor's tables, with the joints where its streets
+// change their name and the crossing records written beside it.
+struct Lattice {
+  std::unique_ptr<planedit::PlanTables> t = std::make_unique<planedit::PlanTables>();
+  std::vector<signedit::StreetJoint> joints;
+  std::string crossings;
+};
 
 // A new street name, the last in the name table.
 inline void addName(planedit::PlanTables& t, const std::string& text) {
@@ -63,6 +81,33 @@ Cost meanOfRuns(int segments, int segmentsLarge, Run run) {
   return sum;
 }
 
+// A small and a large town compared: in each of the benchmark's
+// iterations the mean costs of each (meanOfRuns over run(town)) measured
+// back to back into a and b, then `each` called to note them; one of each
+// first, so that the allocator's pages are in use by both sizes. Reports
+// the towns' segments and ratio_4800_vs_300, the median ratio of the
+// pairs' totals (of pairs measured back to back: a busy spell slows both
+// alike).
+template <class Cost, class Town, class Run, class Each>
+void compareTowns(benchmark::State& state, Town& small, int segmentsSmall, Town& large, int segmentsLarge, Cost& a,
+                  Cost& b, Run run, Each each) {
+  const auto meanOf = [&](Town& town, int segments) {
+    return meanOfRuns<Cost>(segments, segmentsLarge, [&] { return run(town); });
+  };
+  meanOf(small, segmentsSmall);
+  meanOf(large, segmentsLarge);
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    a = meanOf(small, segmentsSmall);
+    b = meanOf(large, segmentsLarge);
+    ratios.push_back(b.total() / a.total());
+    each();
+  }
+  state.counters["segments_small"] = segmentsSmall;
+  state.counters["segments_large"] = segmentsLarge;
+  state.counters["ratio_4800_vs_300"] = median(ratios);
+}
+
 // Each of files in "_kvo_data" as a small box standing like a plate.
 inline void writeBoxModels(const std::vector<std::string>& files) {
   if (!kvo::makeDirs("_kvo_data")) std::abort();
@@ -71,6 +116,14 @@ inline void writeBoxModels(const std::vector<std::string>& files) {
     g->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0.05f, 1.1f), 1.0f, 0.05f, 0.5f)));
     if (!osgDB::writeNodeFile(*g, "_kvo_data/" + f)) std::abort();
   }
+}
+
+// The font `name` in "_kvo_font", as an installation has it: a copy of the
+// first of the fonts `from` there is.
+inline void installFont(const std::string& name, std::initializer_list<const char*> from) {
+  if (!kvo::makeDirs("_kvo_font")) std::abort();
+  for (const char* font : from)
+    if (kvo::copyFile(font, "_kvo_font/" + name)) break;
 }
 
 // A fresh folder under /tmp named after the benchmark, the current one

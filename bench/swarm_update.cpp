@@ -30,6 +30,7 @@
 #include <vorncar/VornCarPhysicsComp.h>
 #include <vorncar/VornCompDriver3.h>
 #include "SceneGen.h"
+#include "traffic_crossings.h"
 #include "traffic_layouts.h"
 
 namespace {
@@ -42,7 +43,7 @@ constexpr int kWarmFrames = 20;
 using benchlayout::kGrid;
 using benchlayout::kTown;
 using benchlayout::Layout;
-using benchlayout::longest;
+using kvotest::longestStreet;
 
 
 
@@ -68,12 +69,7 @@ void makeCars(World& world, int n) {
     model->setWidth(1.8);
     model->finishInitialization();
     osg::ref_ptr<VornCompDriver3> driver = new VornCompDriver3(model.get());
-    model->setCarDriver(driver.get());
-    osg::ref_ptr<VornCarEntity> car = new VornCarEntity;
-    car->setPhysics(model.get());
-    car->setState(model->getCarState());
-    car->setDriver(driver.get());
-    world.cars.push_back(car);
+    world.cars.push_back(kvotest::carEntity(model.get(), driver.get()));
     world.drivers.push_back(driver);
   }
 }
@@ -86,7 +82,7 @@ void BM_SwarmUpdate(benchmark::State& state) {
   TrafficManager::setInstanceForTest(nullptr);
   benchlayout::install(layout);
   kvo::srand15(12345);
-  const zelvutils::VornStreetSegment* street = longest();
+  const zelvutils::VornStreetSegment* street = longestStreet();
   if (!street) {
     state.SkipWithError("no street");
     return;

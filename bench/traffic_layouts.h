@@ -71,12 +71,4 @@ inline bool install(Layout layout) {
   return true;
 }
 
-// The longest street that is no dead end.
-inline const zelvutils::VornStreetSegment* longest() {
-  const zelvutils::VornStreetSegment* best = nullptr;
-  for (const zelvutils::VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments())
-    if (s && !s->isDeadEnd() && (!best || s->getLength() > best->getLength())) best = s;
-  return best;
-}
-
 }  // namespace benchlayout

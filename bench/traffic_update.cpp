@@ -39,6 +39,7 @@
 #include <vorncar/VornCompDriver3.h>
 #include <vorncar/VornTramwayDriver.h>
 #include "SceneGen.h"
+#include "traffic_crossings.h"
 #include "traffic_layouts.h"
 
 namespace {
@@ -53,57 +54,19 @@ constexpr double kTramLength = 12.0;
 using benchlayout::kGrid;
 using benchlayout::kTown;
 using benchlayout::Layout;
-using benchlayout::longest;
+using kvotest::longestStreet;
 
-// Lights and give-way signs of the crossings (the scene would bring them):
-// of the four-way corners in turn one under a light (streets along x in its
-// first direction), one whose streets across x give way, one of equal roads.
-struct Junctions {
-  std::vector<std::unique_ptr<zelvutils::TrafficLight>> lights;
-  std::vector<std::unique_ptr<zelvutils::VornStreetSign>> signs;
-
-  void build() {
-    lights.clear();
-    signs.clear();
-    int k = 0;
-    for (zelvutils::VornStreetCorner* c : zelvutils::VornStreetManager::instance()->getCorners()) {
-      if (!c || c->getSegments().size() != 4 || c->hasTrafficLight()) continue;
-      const int kind = k++ % 3;
-      if (kind == 2) continue;
-      zelvutils::TrafficLight* light = nullptr;
-      if (kind == 0) {
-        lights.emplace_back(new zelvutils::TrafficLight);
-        light = lights.back().get();
-      }
-      for (zelvutils::VornStreetSegment* s : c->getSegments()) {
-        const bool in = !c->getOutOrder(s);
-        const bool alongX = std::abs(s->getDir(in).x()) > std::abs(s->getDir(in).y());
-        if (light) {
-          light->addSegmentToDir(alongX ? 0 : 1, s, in);
-        } else if (!alongX) {
-          const osg::Vec2f at = s->getBeginPoint(in) + s->getDir(in) * (s->getLength() / 3) - s->getNorm(in) * 1.0f;
-          signs.emplace_back(new zelvutils::VornStreetSign(s, at.x(), at.y(), 2, 6, 0, 0, 0, 0, in, false,
-                                                           zelvutils::VornStreetSign::nolane));
-          s->info().signs.push_back(signs.back().get());
-        }
-      }
-      if (light) {
-        light->init();
-        c->setTrafficLight(light);
-      } else {
-        c->initEquivalent();
-      }
-    }
-  }
-  void update(double t) {
-    for (const auto& l : lights) l->update(t);
-  }
-};
+// Lights and give-way signs of the crossings (the scene would bring them),
+// made again for each layout.
+using Junctions = kvotest::Crossings;
 
 // Loads a layout into the street network and makes its lane graph the
 // process's; the scene models stay for the whole run.
 void install(Layout layout, Junctions& junctions) {
-  if (benchlayout::install(layout)) junctions.build();
+  if (!benchlayout::install(layout)) return;
+  junctions.lights.clear();
+  junctions.signs.clear();
+  junctions.equip();
 }
 
 
@@ -141,15 +104,7 @@ VornTrafficBaseCompDriver* addCar(Traffic& traffic, bool tram) {
     d = new VornTramwayDriver(model.get());
   else
     d = new VornCompDriver3(model.get());
-  model->setCarDriver(d.get());
-  osg::ref_ptr<VornCarEntity> car = new VornCarEntity;
-  car->setPhysics(model.get());
-  car->setState(model->getCarState());
-  car->setDriver(d.get());
-  osg::ref_ptr<VornCarShell> shell = new VornCarShell;
-  shell->setTramRouteNumber(tram ? 0 : -1);
-  car->setShell(shell.get());
-  traffic.cars.push_back(car);
+  traffic.cars.push_back(kvotest::carEntity(model.get(), d.get(), tram ? 0 : -1));
   traffic.drivers.push_back(d);
   return d.get();
 }
@@ -169,7 +124,7 @@ bool populate(Traffic& traffic, int n, Layout layout) {
   kvo::srand15(12345);
   const int trams = layout == kTown ? kTrams : 0;
   for (int i = 0; i < n; ++i) addCar(traffic, i < trams);
-  const zelvutils::VornStreetSegment* street = longest();
+  const zelvutils::VornStreetSegment* street = longestStreet();
   if (!street) return false;
   const osg::Vec2f from = street->getBeginPoint(true) + street->getDir(true) * 1.0f;
   traffic.user.set(from.x(), from.y(), 0.f);

@@ -11,6 +11,7 @@
 #include <manipulators/PlanTables.h>
 
 #include "fuzz_folder.h"
+#include "plan_segment.h"
 
 namespace planfuzz {
 
@@ -22,11 +23,7 @@ inline planedit::PlanTables& tables() {
   t = planedit::PlanTables();
   const float ends[4][4] = {{0, 0, 100, 0}, {100, 0, 100, 100}, {100, 100, 0, 100}, {0, 100, 0, 0}};
   for (const auto& e : ends) {
-    const int i = ++t.l_st;
-    t.x1st[i] = e[0];
-    t.y1st[i] = e[1];
-    t.x2st[i] = e[2];
-    t.y2st[i] = e[3];
+    const int i = kvotest::addSegment(t, e[0], e[1], e[2], e[3]);
     t.t1st[i] = 1;
   }
   return t;

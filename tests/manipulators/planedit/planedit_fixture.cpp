@@ -10,6 +10,8 @@
 #include <manipulators/PlanNetwork.h>
 #include <manipulators/PlanSceneFiles.h>
 
+#include "plan_segment.h"
+
 namespace plantest {
 
 namespace {
@@ -60,11 +62,8 @@ std::vector<int> PlanTest::takeActionIds() {
 }
 
 int PlanTest::addSegment(double x1, double y1, double x2, double y2, int lanes) {
-  const int i = ++t.l_st;
-  t.x1st[i] = static_cast<float>(x1);
-  t.y1st[i] = static_cast<float>(y1);
-  t.x2st[i] = static_cast<float>(x2);
-  t.y2st[i] = static_cast<float>(y2);
+  const int i = kvotest::addSegment(t, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                    static_cast<float>(y2));
   t.t1st[i] = static_cast<std::uint8_t>(lanes);
   t.t2st[i] = 0;
   t.t3st[i] = 1;
@@ -94,11 +93,7 @@ void generatedScene(planedit::PlanTables& t) {
     const float c = 120.0f * k;
     const float ends[2][4] = {{0, c, 240, c}, {c, 0, c, 240}};
     for (const float* e : ends) {
-      const int i = ++t.l_st;
-      t.x1st[i] = e[0];
-      t.y1st[i] = e[1];
-      t.x2st[i] = e[2];
-      t.y2st[i] = e[3];
+      const int i = kvotest::addSegment(t, e[0], e[1], e[2], e[3]);
       t.t1st[i] = static_cast<std::uint8_t>(1 + k % 2);
       t.t2st[i] = static_cast<std::int8_t>(k == 1 ? -2 : 0);
       t.t3st[i] = 1;

@@ -7,13 +7,6 @@
 
 namespace planeviewtest {
 
-WindowOnly::WindowOnly(int width, int height) {
-  osg::ref_ptr<Traits> traits = new Traits;
-  traits->width = width;
-  traits->height = height;
-  _traits = traits;
-}
-
 osg::ref_ptr<osgViewer::View> makeView(int width, int height, double hw, double hh) {
   osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
   osg::Camera* cam = view->getCamera();

@@ -10,22 +10,12 @@
 #include <osgGA/GUIEventAdapter>
 #include <osgViewer/View>
 
+#include "window_only.h"
+
 namespace planeviewtest {
 
 // A window of the given size that draws nothing.
-class WindowOnly : public osg::GraphicsContext {
- public:
-  WindowOnly(int width, int height);
-  bool valid() const override { return true; }
-  bool realizeImplementation() override { return false; }
-  bool isRealizedImplementation() const override { return false; }
-  void closeImplementation() override {}
-  bool makeCurrentImplementation() override { return false; }
-  bool makeContextCurrentImplementation(osg::GraphicsContext*) override { return false; }
-  bool releaseContextImplementation() override { return false; }
-  void bindPBufferToTextureImplementation(GLenum) override {}
-  void swapBuffersImplementation() override {}
-};
+using kvotest::WindowOnly;
 
 // A view with an orthographic camera of half extents hw x hh over a window
 // (and viewport) of width x height pixels.

@@ -20,6 +20,7 @@
 #include "demo_install.h"
 #include "no_actions.h"
 #include "sim_test_util.h"
+#include "still_car.h"
 #include "wave_match.h"
 #include "world/StaticScene.h"
 #include "world/WorldState.h"
@@ -232,19 +233,8 @@ TEST(AircraftStream, NonFiniteOrMissingAngleIsIgnored) {
 // --- the key and the distance ---
 
 // A vehicle that only stands where the test puts it.
-class StandingCar : public VornCarModel {
+class StandingCar : public kvotest::StillCar {
  public:
-  void update(double) override {}
-  void turnWheels(double) override {}
-  void applyForce(double, double, double, double) override {}
-  void reSetup() override {}
-  void stop() override {}
-  void setGearNum(int) override {}
-  void setStarted(bool, bool, int, VornCarState::DisabledEngineReason) override {}
-  void setStartedLong(bool, int) override {}
-  osg::Quat getRotation() const override { return osg::Quat(); }
-  void setRotation(osg::Quat) override {}
-  void setSpeed(double) override {}
   double getSkidVelocity() override { return 0; }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "still_car.h"
 #include "test_util.h"
 #include "wave_match.h"
 
@@ -19,12 +20,7 @@ TestCarModel::TestCarModel(VornCarState::CarMode mode, bool withSound) {
 }
 
 void TestCarModel::initSmallCar() {
-  setLength(4.0);
-  setWidth(1.8);
-  setFrontWheelDist(1.3);
-  setRearWheelDist(1.3);
-  setLateralWheelDist(0.75);
-  setWheelRadius(0.3);
+  kvotest::smallCarBody(*this);
   setMaxWheelAngle(0.5);
   finishInitialization();
 }

@@ -40,6 +40,7 @@
 #include <roadnet/VornStreetRecords.h>
 #include <roadnet/VornStreetSegment.h>
 #include "drivers_fixture.h"
+#include "traffic_crossings.h"
 
 using zelvutils::RoadElement;
 using zelvutils::RoadElementPosition;
@@ -99,41 +100,6 @@ class TrafficRunTest : public drivertest::DriverTest {
     drivertest::DriverTest::TearDown();
   }
 
-  // Of the four-way corners in turn: one under a light (streets along x in
-  // its first direction), one whose streets across x give way, one of
-  // equal roads.
-  void equipCrossings() {
-    int k = 0;
-    for (VornStreetCorner* c : zelvutils::VornStreetManager::instance()->getCorners()) {
-      if (!c || c->getSegments().size() != 4 || c->hasTrafficLight()) continue;
-      const int kind = k++ % 3;
-      if (kind == 2) continue;
-      zelvutils::TrafficLight* light = nullptr;
-      if (kind == 0) {
-        lights_.emplace_back(new zelvutils::TrafficLight);
-        light = lights_.back().get();
-      }
-      for (VornStreetSegment* s : c->getSegments()) {
-        const bool in = !c->getOutOrder(s);
-        const bool alongX = std::abs(s->getDir(in).x()) > std::abs(s->getDir(in).y());
-        if (light) {
-          light->addSegmentToDir(alongX ? 0 : 1, s, in);
-        } else if (!alongX) {
-          const osg::Vec2f at = s->getBeginPoint(in) + s->getDir(in) * (s->getLength() / 3) - s->getNorm(in) * 1.0f;
-          signs_.emplace_back(new zelvutils::VornStreetSign(s, at.x(), at.y(), 2, 6, 0, 0, 0, 0, in, false,
-                                                            zelvutils::VornStreetSign::nolane));
-          s->info().signs.push_back(signs_.back().get());
-        }
-      }
-      if (light) {
-        light->init();
-        c->setTrafficLight(light);
-      } else {
-        c->initEquivalent();
-      }
-    }
-  }
-
   void addCar(bool tram, int route) {
     osg::ref_ptr<VornCarPhysicsComp> model =
         compCar(static_cast<int>(cars_.size()) + 1, tram ? kTramLength : drivertest::kCarLength, tram ? 2.4 : 1.8);
@@ -146,16 +112,8 @@ class TrafficRunTest : public drivertest::DriverTest {
     } else {
       driver = new RunCar(model.get(), &clock_);
     }
-    model->setCarDriver(driver.get());
-    osg::ref_ptr<VornCarEntity> car = new VornCarEntity;
-    car->setPhysics(model.get());
-    car->setState(model->getCarState());
-    car->setDriver(driver.get());
-    osg::ref_ptr<VornCarShell> shell = new VornCarShell;
-    shell->setTramRouteNumber(tram ? route : -1);
-    car->setShell(shell.get());
     models_.push_back(model);
-    cars_.push_back(car);
+    cars_.push_back(kvotest::carEntity(model.get(), driver.get(), tram ? route : -1));
     drivers_.push_back(driver.get());
   }
 
@@ -170,7 +128,7 @@ class TrafficRunTest : public drivertest::DriverTest {
 
   // The whole run; the user car stands at the start of the longest street.
   Report run(int trams, bool overlaps) {
-    equipCrossings();
+    crossings_.equip();
     TrafficManager* traffic = TrafficManager::instance();
     traffic->createIntersectionControllers();
     for (VornStreetCorner* c : zelvutils::VornStreetManager::instance()->getCorners())
@@ -178,9 +136,7 @@ class TrafficRunTest : public drivertest::DriverTest {
         controller->setClock([this] { return clock_; });
     for (int i = 0; i < kCars; ++i) addCar(i < trams, i < trams ? i % routes() : -1);
 
-    const VornStreetSegment* street = nullptr;
-    for (const VornStreetSegment* s : zelvutils::VornStreetManager::instance()->getSegments())
-      if (s && !s->isDeadEnd() && (!street || s->getLength() > street->getLength())) street = s;
+    const VornStreetSegment* street = kvotest::longestStreet();
     Report report;
     if (!street) {
       report.fault("no street for the user car");
@@ -203,7 +159,7 @@ class TrafficRunTest : public drivertest::DriverTest {
     for (int f = 1; f <= frames; ++f) {
       clock_ = f * kStep;
       stamp_->setReferenceTime(clock_);
-      for (const auto& l : lights_) l->update(clock_);
+      crossings_.update(clock_);
       traffic->updateIntersections();
       for (VornTrafficBaseCompDriver* d : drivers_) d->update(stamp_.get());
       swarm->update(user, rotation);
@@ -358,15 +314,14 @@ class TrafficRunTest : public drivertest::DriverTest {
       TrafficManager::setInstanceForTest(nullptr);
       for (VornStreetCorner* corner : zelvutils::VornStreetManager::instance()->getCorners())
         if (corner) corner->setTrafficLight(nullptr);
-      lights_.clear();
+      crossings_.lights.clear();
       clock_ = 0.0;
     }
   }
 
   Swarm::CarList cars_;
   std::vector<VornTrafficBaseCompDriver*> drivers_;
-  std::vector<std::unique_ptr<zelvutils::TrafficLight>> lights_;
-  std::vector<std::unique_ptr<zelvutils::VornStreetSign>> signs_;
+  kvotest::Crossings crossings_;
 };
 
 // The town keeps moving for half an hour (about 25 s on one core), and so
