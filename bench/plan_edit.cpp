@@ -44,11 +44,20 @@ namespace {
 
 using namespace planedit;
 
-using planbench::kSpacing;
+// Wider blocks than the other plan benchmarks': the editor refuses a cut
+// shorter than kMinSegmentLength, so a piece's ends and the places where
+// it crosses a street or another piece keep that far from every other
+// line. A piece runs along a block's middle line and ends a quarter block
+// past a street; east pieces do not share a row's span, north pieces not
+// a column's.
+constexpr float kSpacing = 160;
+// How far a piece's ends stray from their lines.
+constexpr double kJitter = 6;
+static_assert(kSpacing / 4 - 2 * kJitter > planedit::kMinSegmentLength, "a piece's cuts stay long enough");
 
 // The lattice cut into blocks and joined.
 PlanTables lattice(int m) {
-  PlanTables t = planbench::lattice(m);
+  PlanTables t = planbench::lattice(m, kSpacing);
   if (!splitSegments(t, Scan::Cells) || !makeEndReferences(t, Scan::Cells)) std::abort();
   return t;
 }
@@ -57,22 +66,38 @@ struct Piece {
   double x1, y1, x2, y2;
 };
 
-// Pieces from the middle of distinct blocks, a little askew, one, two or
-// three blocks east or north: crossing as many streets.
+// Pieces from distinct blocks, a little askew, one, two or three blocks
+// east or north: crossing as many streets. Blocks whose span is taken in
+// their row (east) or column (north) are passed over.
 std::vector<Piece> pieces(int m, int count) {
   std::mt19937 rng(11);
-  std::uniform_real_distribution<double> jitter(-6, 6);
+  std::uniform_real_distribution<double> jitter(-kJitter, kJitter);
   const int blocks = m - 4;  // leaving three blocks free east and north
   std::vector<int> order(blocks * blocks);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), rng);
+  // Per row (east) and per column (north): which blocks a piece spans.
+  std::vector<std::vector<bool>> taken[2];
+  for (auto& lines : taken) lines.assign(blocks, std::vector<bool>(blocks + 3, false));
   std::vector<Piece> out;
-  for (int k = 0; k < count && k < static_cast<int>(order.size()); ++k) {
-    const double cx = kSpacing * (order[k] % blocks + 0.5), cy = kSpacing * (order[k] / blocks + 0.5);
+  for (std::size_t b = 0; b < order.size() && static_cast<int>(out.size()) < count; ++b) {
+    const int k = static_cast<int>(out.size());
     const bool east = k % 2 == 0;
-    const double reach = kSpacing * (1 + k % 3);
-    out.push_back({cx + jitter(rng), cy + jitter(rng), cx + (east ? reach : 0) + jitter(rng),
-                   cy + (east ? 0 : reach) + jitter(rng)});
+    const int reach = 1 + k % 3;
+    const int col = order[b] % blocks, row = order[b] / blocks;
+    std::vector<bool>& line = taken[east ? 0 : 1][east ? row : col];
+    const int from = east ? col : row;
+    bool free = true;
+    for (int i = from; i <= from + reach; ++i) free = free && !line[i];
+    if (!free) continue;
+    for (int i = from; i <= from + reach; ++i) line[i] = true;
+    // Along the middle line, from a quarter block into the block.
+    const double mid = kSpacing * ((east ? row : col) + 0.5), start = kSpacing * (from + 0.25);
+    const double end = start + kSpacing * reach;
+    if (east)
+      out.push_back({start + jitter(rng), mid + jitter(rng), end + jitter(rng), mid + jitter(rng)});
+    else
+      out.push_back({mid + jitter(rng), start + jitter(rng), mid + jitter(rng), end + jitter(rng)});
   }
   return out;
 }
