@@ -30,6 +30,7 @@
 #include <scene/TaggedFile.h>
 
 #include "buildings_fixture.h"
+#include "plates_fixture.h"
 #include "signs_fixture.h"
 #include "streets/PlanFiles.h"
 
@@ -428,7 +429,7 @@ TEST(SignCodec, RoundTripKeepsEveryRecordAsItWas) {
 
 // ---- street names (".kvo5") ------------------------------------------------
 
-class StreetNameCodecTable : public ObjectsTest {
+class StreetNameCodecTable : public PlatesTest {
  protected:
   static constexpr int kSegments = 2;
   static std::string file(int segments) {
@@ -447,6 +448,14 @@ class StreetNameCodecTable : public ObjectsTest {
       f.secondLabels.push_back({5, 6, 7, 8});
     }
     return kvo1make::encodeStreetNameFile(f);
+  }
+  // The simulator's plates group over the fixture's network of two
+  // segments: the refusal it showed.
+  Refusal simulator(const std::string& bytes) {
+    Boxes boxes;
+    bool done = true;
+    build(bytes, &done);
+    return boxes.refusal("Scene000.kvo5");
   }
   // The street network's reader: its refusal and the names it holds.
   static Refusal network(const std::string& bytes, std::size_t& read) {
@@ -470,6 +479,8 @@ class StreetNameCodecTable : public ObjectsTest {
 };
 
 TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
+  readNetwork();
+  writePlateModels();
   const std::string good = file(kSegments);
   const std::size_t plates = 20 + 2 * 2 + 10;
   struct Case {
@@ -499,6 +510,7 @@ TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
     EXPECT_EQ(networkRead, c.names) << c.what;
     EXPECT_EQ(editor(c.bytes, editorRead), parsed.refusal) << c.what;
     EXPECT_EQ(editorRead, c.names) << c.what;
+    EXPECT_EQ(simulator(c.bytes), parsed.refusal) << c.what;
   }
 }
 
