@@ -95,6 +95,18 @@ std::vector<osg::Node*> findAllNamed(osg::Node* root, const std::string& name) {
   return v.found;
 }
 
+scenegen::Network codedTJunction() {
+  scenegen::Network net;
+  net.add(0, 0, 100, 0, 2, -5, 0);
+  net.add(100, 0, 200, 0, 2, -5, 0);
+  net.add(100, 0, 100, 100, 1, 3, 100);
+  net.code(1, 950);
+  net.code(3, 2050);
+  net.code(1, -912);
+  net.link();
+  return net;
+}
+
 void patchI16(std::string& b, std::size_t at, std::int16_t v) {
   std::string s;
   scenegen::putI16(s, v);

@@ -62,6 +62,10 @@ void expectEntries(const Array& array, std::initializer_list<V> values, int from
   }
 }
 
+// Segments 1 and 2 along x, 3 leaving north from their joint: a T
+// junction. Codes on 1 and 3, appended interleaved as an editor would.
+scenegen::Network codedTJunction();
+
 void patchI16(std::string& b, std::size_t at, std::int16_t v);
 void patchI32(std::string& b, std::size_t at, std::int32_t v);
 void patchF32(std::string& b, std::size_t at, float v);

@@ -519,18 +519,6 @@ TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
 class NetworkCodecTable : public SceneTest {
  protected:
   static constexpr std::size_t kHead = kvo1make::NetworkFile::kHeadSize;
-  // A T junction with codes on two segments, appended interleaved.
-  static scenegen::Network junction() {
-    scenegen::Network net;
-    net.add(0, 0, 100, 0, 2, -5, 0);
-    net.add(100, 0, 200, 0, 2, -5, 0);
-    net.add(100, 0, 100, 100, 1, 3, 100);
-    net.code(1, 950);
-    net.code(3, 2050);
-    net.code(1, -912);
-    net.link();
-    return net;
-  }
   // What a reader took, as the codec would write it back (with the code
   // count; none for a refused file).
   static std::string taken(const Kvo1MakeClass& m) {
@@ -574,7 +562,7 @@ class NetworkCodecTable : public SceneTest {
 };
 
 TEST_F(NetworkCodecTable, EveryReaderGivesTheSameNetworkOrTheSameRefusal) {
-  const scenegen::Network net = junction();
+  const scenegen::Network net = codedTJunction();
   const std::string good = net.bytes();
   const std::size_t codes = kHead + 3 * 23 + net.refs.size() * 4 + net.nodes.size() * 2;
   const std::string noCodes = net.bytes(scenegen::Network::Codes::NoCount);
@@ -620,7 +608,7 @@ TEST_F(NetworkCodecTable, EveryReaderGivesTheSameNetworkOrTheSameRefusal) {
 }
 
 TEST_F(NetworkCodecTable, AnotherSceneFileIsRefusedWith112) {
-  const std::string other = withI32(junction().bytes(), 0, kvo1make::kSignFileTag);
+  const std::string other = withI32(codedTJunction().bytes(), 0, kvo1make::kSignFileTag);
   EXPECT_EQ(kvo1make::parseNetworkFile(other, kvo1make::kSceneNetworkLimits).refusal, (Refusal{112, ""}));
   std::string took;
   EXPECT_EQ(editor(other, took), (Refusal{112, ""}));

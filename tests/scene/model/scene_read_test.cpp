@@ -24,21 +24,7 @@ namespace {
 
 int tramFlag() { return Kvo2ParmClass().is_tram(); }
 
-// Segments 1 and 2 along x, 3 leaving north from their joint: a T junction.
-// Codes on 1 and 3, appended interleaved as an editor would.
-Network tJunction() {
-  Network net;
-  net.add(0, 0, 100, 0, 2, -5, 0);
-  net.add(100, 0, 200, 0, 2, -5, 0);
-  net.add(100, 0, 100, 100, 1, 3, 100);
-  net.code(1, 950);
-  net.code(3, 2050);
-  net.code(1, -912);
-  net.link();
-  return net;
-}
-
-// Byte offsets in a file of tJunction().
+// Byte offsets in a file of codedTJunction().
 constexpr std::size_t kLst = 24, kLuref = 28, kLuzel = 32, kSeg = 36;
 std::size_t segOff(int i) { return kSeg + (i - 1) * 23; }
 std::size_t refOff(const Network& n, int k) { return kSeg + n.count() * 23 + (k - 1) * 4; }
@@ -112,7 +98,7 @@ TEST_F(SceneRead, OneFreeSegmentWithoutCodes) {
 
 TEST_F(SceneRead, JunctionListsCodesAndPool) {
   Kvo1MakeClass m;
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   ASSERT_EQ(read(m, net), 0);
   expectSame(m, net);
   // Each end at the junction has its own list of the OTHER segments.
@@ -136,7 +122,7 @@ TEST_F(SceneRead, JunctionListsCodesAndPool) {
 
 TEST_F(SceneRead, FileEndingAfterTheNodeListHasNoCodes) {
   Kvo1MakeClass m;
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   ASSERT_EQ(read(m, net.bytes(Network::Codes::NoCount)), 0);
   EXPECT_EQ(m.l_stip, -1);
   for (int i = 0; i <= m.l_st; ++i) EXPECT_EQ(m.t4st[i], -1);
@@ -176,7 +162,7 @@ TEST_F(SceneRead, SixteenThousandSegmentsAreReadOneMoreIsRefused) {
 
 TEST_F(SceneRead, FreeThenReadAgain) {
   Kvo1MakeClass m;
-  ASSERT_EQ(read(m, tJunction()), 0);
+  ASSERT_EQ(read(m, codedTJunction()), 0);
   m.KVOfreeSt();
   expectEmpty(m);
   EXPECT_EQ(m.asol, nullptr);
@@ -187,19 +173,19 @@ TEST_F(SceneRead, FreeThenReadAgain) {
   ASSERT_EQ(read(m, net), 0);
   expectSame(m, net);
   // Reading over a network replaces it.
-  ASSERT_EQ(read(m, tJunction()), 0);
-  expectSame(m, tJunction());
+  ASSERT_EQ(read(m, codedTJunction()), 0);
+  expectSame(m, codedTJunction());
   m.KVOfreeSt();
 }
 
 TEST_F(SceneRead, TwoModelsKeepTheirOwnAllocationFlags) {
   // Releasing one model's network leaves the other's to release.
   Kvo1MakeClass a, b;
-  ASSERT_EQ(read(a, tJunction()), 0);
+  ASSERT_EQ(read(a, codedTJunction()), 0);
   ASSERT_EQ(read(b, scenegen::gridNetwork(60)), 0);
   b.KVOfreeSt();
   expectEmpty(b);
-  expectSame(a, tJunction());
+  expectSame(a, codedTJunction());
   EXPECT_TRUE(a.modelState.st_alloc);
   EXPECT_TRUE(a.modelState.stipAllocated);
   EXPECT_TRUE(a.modelState.rangeAllocated);
@@ -212,7 +198,7 @@ TEST_F(SceneRead, TwoModelsKeepTheirOwnAllocationFlags) {
 
 TEST_F(SceneRead, RefusedFileKeepsTheNetworkAlreadyRead) {
   Kvo1MakeClass m;
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   ASSERT_EQ(read(m, net), 0);
   std::string bad = scenegen::gridNetwork(20).bytes();
   patchI16(bad, segOff(3) + 19, 999);
@@ -224,7 +210,7 @@ TEST_F(SceneRead, RefusedFileKeepsTheNetworkAlreadyRead) {
 }
 
 TEST_F(SceneRead, CorruptFilesAreRefusedWithTheirMessage) {
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   const std::string good = net.bytes();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -294,14 +280,14 @@ TEST_F(SceneRead, CorruptFilesAreRefusedWithTheirMessage) {
 }
 
 TEST_F(SceneRead, WrongVersionTagEndsTheProcess) {
-  std::string bytes = tJunction().bytes();
+  std::string bytes = codedTJunction().bytes();
   patchI32(bytes, 0, 3516035);
   Kvo1MakeClass m;
   EXPECT_EXIT(read(m, bytes), testing::ExitedWithCode(2), "message 112:.*Scene000.kvo1");
 }
 
 TEST_F(SceneRead, LawnFileFillsTheCrossingLines) {
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   put("Scene000.cms", scenegen::cmsFile({{3, 90, 50, 110, 50}, {1, 50, -10, 50, 10}}));
   Kvo1MakeClass m;
   ASSERT_EQ(read(m, net), 0);
@@ -329,7 +315,7 @@ TEST_F(SceneRead, LawnFileFillsTheCrossingLines) {
 }
 
 TEST_F(SceneRead, DamagedLawnFileEndsTheProcess) {
-  const std::string net = tJunction().bytes();
+  const std::string net = codedTJunction().bytes();
   struct Case {
     const char* what;
     std::string bytes;
@@ -358,7 +344,7 @@ TEST_F(SceneRead, DamagedLawnFileEndsTheProcess) {
 
 // A companion file that is a device or a FIFO is refused unread.
 TEST_F(SceneRead, CompanionFileThatIsNoRegularFileEndsTheProcess) {
-  const std::string net = tJunction().bytes();
+  const std::string net = codedTJunction().bytes();
   for (const char* name : {"Scene000.cms", "Scene000.tas"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(::symlink("/dev/zero", path(name).c_str()), 0);
@@ -372,7 +358,7 @@ TEST_F(SceneRead, CompanionFileThatIsNoRegularFileEndsTheProcess) {
 }
 
 TEST_F(SceneRead, StopFileIsReadAndReplacedOnTheNextRead) {
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   put("Scene000.tas", scenegen::tasFile({{1, 0, 1, 30, 10, 0, 0}, {20, 1, 3, 95, 60, 105, 60}}));
   Kvo1MakeClass m;
   ASSERT_EQ(read(m, net), 0);
@@ -404,7 +390,7 @@ TEST_F(SceneRead, StopFileIsReadAndReplacedOnTheNextRead) {
 }
 
 TEST_F(SceneRead, DamagedStopFileEndsTheProcess) {
-  const std::string net = tJunction().bytes();
+  const std::string net = codedTJunction().bytes();
   std::string badTag = scenegen::tasFile({});
   patchI32(badTag, 0, 77);
   std::string otherTag = scenegen::tasFile({});
@@ -426,7 +412,7 @@ TEST_F(SceneRead, DamagedStopFileEndsTheProcess) {
 }
 
 TEST_F(SceneRead, SignFileCountsSizeTheSignArrays) {
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   Kvo1MakeClass m;
   // Without a sign file nothing of the signs is allocated.
   ASSERT_EQ(read(m, net), 0);
@@ -472,7 +458,7 @@ TEST_F(SceneRead, SignFileCountsSizeTheSignArrays) {
 }
 
 TEST_F(SceneRead, SolidPieceAndIslandCapacitiesFollowTheNetwork) {
-  const Network net = tJunction();
+  const Network net = codedTJunction();
   Kvo1MakeClass m;
   ASSERT_EQ(read(m, net), 0);
   // Three junction ends: 4 each plus 10.
@@ -497,12 +483,12 @@ TEST_F(SceneRead, SolidPieceAndIslandCapacitiesFollowTheNetwork) {
 
 TEST_F(SceneRead, DumpIsWrittenOnlyWhenItsFileExists) {
   Kvo1MakeClass m;
-  ASSERT_EQ(read(m, tJunction()), 0);
+  ASSERT_EQ(read(m, codedTJunction()), 0);
   m.KVOfreeSt();
   EXPECT_FALSE(kvo::fileExists(path("__prt_st.txt")));
 
   put("__prt_st.txt", "");
-  ASSERT_EQ(read(m, tJunction()), 0);
+  ASSERT_EQ(read(m, codedTJunction()), 0);
   m.KVOfreeSt();
   const std::string dump = kvotest::readText(path("__prt_st.txt"));
   EXPECT_EQ(dump.rfind("ST-arrays:  l_st=3\n", 0), 0u) << dump;
