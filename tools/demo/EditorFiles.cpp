@@ -214,7 +214,7 @@ std::string editorCmsFile(const std::vector<scenegen::CmsLine>& lines) {
 std::string editorTasFile(const std::vector<scenegen::TasRecord>& stops) {
   auto t = tables();
   for (const scenegen::TasRecord& s : stops)
-    t->tas[++t->l_tas] = StopEntry{static_cast<std::int8_t>(s.tip), s.dbl, s.seg, s.x1, s.y1, s.x2, s.y2};
+    t->tas[++t->l_tas] = StopEntry{static_cast<std::int8_t>(s.tip), s.dbl, s.nst, s.x1, s.y1, s.x2, s.y2};
   return makeTasFile(*t);
 }
 

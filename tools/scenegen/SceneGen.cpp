@@ -211,11 +211,7 @@ std::string cmsFile(const std::vector<CmsLine>& lines) {
   return kvo1make::encodeCms(std::vector<kvo1make::CmsRecord>(lines.begin(), lines.end()));
 }
 
-std::string tasFile(const std::vector<TasRecord>& records) {
-  std::vector<kvo1make::TasRecord> out;
-  for (const TasRecord& t : records) out.push_back({t.tip, t.dbl, t.seg, t.x1, t.y1, t.x2, t.y2});
-  return kvo1make::encodeTas(out);
-}
+std::string tasFile(const std::vector<TasRecord>& records) { return kvo1make::encodeTas(records); }
 
 kvo1make::StreetNamePlate plateRecord(const PlateRecord& p, bool overhead) {
   kvo1make::StreetNamePlate r;

@@ -19,6 +19,7 @@
 #include <scene/LawnCodec.h>
 #include <scene/RacCodec.h>
 #include <scene/SignCodec.h>
+#include <scene/StopCodec.h>
 #include <scene/StreetNameCodec.h>
 #include <scene/TaggedFile.h>
 
@@ -139,12 +140,8 @@ struct CmsLine : kvo1make::CmsRecord {
 // "Scene000.cms", written by its codec (scene/LawnCodec.h).
 std::string cmsFile(const std::vector<CmsLine>& lines);
 
-struct TasRecord {
-  std::uint8_t tip;  // 1..4 stop kinds, 20 courtyard entrance
-  std::uint8_t dbl;
-  std::int16_t seg;
-  float x1, y1, x2, y2;
-};
+// A stop (kinds 1..4) or courtyard entrance (20) as its codec keeps it.
+using TasRecord = kvo1make::TasRecord;
 // "Scene000.tas", written by its codec (scene/StopCodec.h).
 std::string tasFile(const std::vector<TasRecord>& records);
 
