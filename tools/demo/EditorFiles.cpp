@@ -199,11 +199,7 @@ std::string editorSignFile(int segments, const scenegen::SignSet& set) {
     t->tabs1_g[t->l_tabs1] = u8(p.first);
     t->tabs1_n[t->l_tabs1] = u8(p.second);
   }
-  for (const scenegen::SignRecord& s : set.signs) {
-    SignEntry& e = t->znak1[++t->l_znak1];
-    e = SignEntry{s.x,     s.y,     s.z,     s.a,     s.seg,   u8(s.k),  u8(s.g1), u8(s.n1),
-                  u8(s.g2), u8(s.n2), u8(s.g3), u8(s.n3), u8(s.b), u8(s.r), s.nom};
-  }
+  for (const scenegen::SignRecord& s : set.signs) t->znak1[++t->l_znak1] = signEntry(scenegen::postRecord(s));
   for (const scenegen::BeamRecord& b : set.beams) t->zpodv[++t->l_zpodv] = BeamEntry{b.n, b.x1, b.y1, b.x2, b.y2};
   plFillZref(*t);
   return makeSignFile(*t);
@@ -211,43 +207,28 @@ std::string editorSignFile(int segments, const scenegen::SignSet& set) {
 
 std::string editorCmsFile(const std::vector<scenegen::CmsLine>& lines) {
   auto t = tables();
-  for (const scenegen::CmsLine& c : lines) {
-    CmsEntry& e = t->cms[++t->l_cms];
-    e.s = c.seg;
-    e.n = c.nom;
-    e.k = u8(c.kind);
-    e.x1 = c.x1;
-    e.y1 = c.y1;
-    e.x2 = c.x2;
-    e.y2 = c.y2;
-    for (int k = 0; k < 4; ++k) {
-      e.px[k] = c.signX[k];
-      e.py[k] = c.signY[k];
-      e.pa[k] = c.signA[k];
-    }
-    e.b = c.flags;
-  }
+  for (const scenegen::CmsLine& c : lines) t->cms[++t->l_cms] = cmsEntry(c);
   return makeCmsFile(*t);
 }
 
 std::string editorTasFile(const std::vector<scenegen::TasRecord>& stops) {
   auto t = tables();
   for (const scenegen::TasRecord& s : stops)
-    t->tas[++t->l_tas] = StopEntry{static_cast<std::int8_t>(s.tip), s.dbl, s.seg, s.x1, s.y1, s.x2, s.y2};
+    t->tas[++t->l_tas] = StopEntry{static_cast<std::int8_t>(s.tip), s.dbl, s.nst, s.x1, s.y1, s.x2, s.y2};
   return makeTasFile(*t);
 }
 
 std::string editorRacFile(const std::vector<scenegen::RacRecord>& arrows) {
   auto t = tables();
   for (const scenegen::RacRecord& r : arrows)
-    t->rac[++t->l_rac] = ArrowEntry{r.seg, u8(r.dir), r.nom, r.x, r.y, r.heading, u8(r.type), u8(r.lane)};
+    t->rac[++t->l_rac] = arrowEntry(r);
   return makeRacFile(*t);
 }
 
 std::string editorIdnFile(const std::vector<scenegen::IdnRecord>& bumps) {
   auto t = tables();
   for (const scenegen::IdnRecord& b : bumps)
-    t->idn[++t->l_idn] = BumpEntry{b.seg, b.nom, b.x, b.y, b.heading, b.signX, b.signY, b.signA, b.noSign};
+    t->idn[++t->l_idn] = bumpEntry(b);
   return makeIdnFile(*t);
 }
 
@@ -261,30 +242,10 @@ std::string editorSnameFile(const scenegen::StreetNames& names, int segments) {
     t->stn2[t->l_stn] = static_cast<std::int16_t>(t->max_stnm);
     t->stn1[t->l_stn] = k < names.second.size() ? names.second[k] : std::int16_t{-1};
   }
-  const auto plate = [](const scenegen::PlateRecord& p) {
-    PlateEntry e;
-    e.brev = p.brev;
-    e.mod = p.mod;
-    e.ist = p.seg;
-    e.x = p.x;
-    e.y = p.y;
-    e.a = p.a;
-    e.b = p.state;
-    e.fl = p.flags[0];
-    e.tl = p.flags[1];
-    e.tr = p.flags[2];
-    e.ml = p.flags[3];
-    e.mr = p.flags[4];
-    e.bl = p.flags[5];
-    e.br = p.flags[6];
-    e.nom = p.nom;
-    e.nt1 = p.nt[0];
-    e.nt2 = p.nt[1];
-    e.nt3 = p.nt[2];
-    return e;
-  };
-  for (const scenegen::PlateRecord& p : names.overhead) t->pts[++t->l_pts] = plate(p);
-  for (const scenegen::PlateRecord& p : names.standalone) t->nts[++t->l_nts] = plate(p);
+  for (const scenegen::PlateRecord& p : names.overhead)
+    t->pts[++t->l_pts] = plateEntry(scenegen::plateRecord(p, true), true);
+  for (const scenegen::PlateRecord& p : names.standalone)
+    t->nts[++t->l_nts] = plateEntry(scenegen::plateRecord(p, false), false);
   for (int j = 1; j <= segments; ++j) {
     const std::size_t i = static_cast<std::size_t>(j - 1);
     if (i < names.stid.size()) t->stid[j] = names.stid[i];

@@ -140,56 +140,51 @@ struct TreeForm {
   double taper;  // how much narrower the crown grows towards its top (0: round)
 };
 
+// A round crown on a trunk: the ranges a tree of the kind draws from.
+struct RoundCrown {
+  double trunkTop[2], trunkWidth;  // share of the height; of the width
+  double crownRy[2], crownRx[2], crownGap;  // shares of the height, width, height
+  double leaves[3][2];
+  Colour bark;
+  int clusters;
+  double clusterMin, clusterMax, taper;
+};
+
+constexpr RoundCrown kColumnar{{0.10, 0.16}, 0.14, {0.40, 0.45}, {0.40, 0.45}, 0.02,
+                               {{0.16, 0.22}, {0.40, 0.48}, {0.14, 0.20}}, {0.38, 0.33, 0.27}, 90, 0.12, 0.20, 0.7};
+// A tall pale trunk under a light, loose crown.
+constexpr RoundCrown kBirch{{0.45, 0.55}, 0.08, {0.28, 0.34}, {0.36, 0.45}, 0.03,
+                            {{0.36, 0.44}, {0.56, 0.64}, {0.20, 0.26}}, {0.90, 0.89, 0.84}, 55, 0.07, 0.12, 0};
+// A round crown on a stout trunk.
+constexpr RoundCrown kBroadLeaved{{0.34, 0.42}, 0.11, {0.31, 0.36}, {0.42, 0.46}, 0.02,
+                                  {{0.18, 0.26}, {0.42, 0.50}, {0.14, 0.20}}, {0.36, 0.26, 0.18}, 80, 0.09, 0.15, 0};
+
 TreeForm formOf(int kind, Rng& rng, double w, double h) {
   TreeForm f{};
   const double lean = rng.range(-0.03, 0.03) * w;
-  switch (kind) {
-    case 2:  // columnar: a short trunk, a crown the whole card high
-      f.trunkTop = rng.range(0.10, 0.16);
-      f.trunkWidth = 0.14 * w;
-      f.crownRy = rng.range(0.40, 0.45) * h;
-      f.crownRx = rng.range(0.40, 0.45) * w;
-      f.crownY = h - f.crownRy - 0.02 * h;
-      f.leaves = {rng.range(0.16, 0.22), rng.range(0.40, 0.48), rng.range(0.14, 0.20)};
-      f.bark = {0.38, 0.33, 0.27};
-      f.clusters = 90;
-      f.clusterMin = 0.12;
-      f.clusterMax = 0.20;
-      f.taper = 0.7;
-      break;
-    case 3:  // birch-like: a tall pale trunk under a light, loose crown
-      f.trunkTop = rng.range(0.45, 0.55);
-      f.trunkWidth = 0.08 * w;
-      f.crownRy = rng.range(0.28, 0.34) * h;
-      f.crownRx = rng.range(0.36, 0.45) * w;
-      f.crownY = h - f.crownRy - 0.03 * h;
-      f.leaves = {rng.range(0.36, 0.44), rng.range(0.56, 0.64), rng.range(0.20, 0.26)};
-      f.bark = {0.90, 0.89, 0.84};
-      f.clusters = 55;
-      f.clusterMin = 0.07;
-      f.clusterMax = 0.12;
-      break;
-    case 4:  // fir
-      f.trunkTop = rng.range(0.08, 0.12);
-      f.trunkWidth = 0.08 * w;
-      f.crownRx = rng.range(0.40, 0.46) * w;
-      f.crownRy = h;
-      f.crownY = 0;
-      f.leaves = {rng.range(0.08, 0.12), rng.range(0.28, 0.34), rng.range(0.16, 0.22)};
-      f.bark = {0.33, 0.24, 0.17};
-      break;
-    default:  // broad-leaved: a round crown on a stout trunk
-      f.trunkTop = rng.range(0.34, 0.42);
-      f.trunkWidth = 0.11 * w;
-      f.crownRy = rng.range(0.31, 0.36) * h;
-      f.crownRx = rng.range(0.42, 0.46) * w;
-      f.crownY = h - f.crownRy - 0.02 * h;
-      f.leaves = {rng.range(0.18, 0.26), rng.range(0.42, 0.50), rng.range(0.14, 0.20)};
-      f.bark = {0.36, 0.26, 0.18};
-      f.clusters = 80;
-      f.clusterMin = 0.09;
-      f.clusterMax = 0.15;
-      break;
+  if (kind == 4) {  // fir
+    f.trunkTop = rng.range(0.08, 0.12);
+    f.trunkWidth = 0.08 * w;
+    f.crownRx = rng.range(0.40, 0.46) * w;
+    f.crownRy = h;
+    f.crownY = 0;
+    f.leaves = {rng.range(0.08, 0.12), rng.range(0.28, 0.34), rng.range(0.16, 0.22)};
+    f.bark = {0.33, 0.24, 0.17};
+  } else {
+    const RoundCrown& c = kind == 2 ? kColumnar : kind == 3 ? kBirch : kBroadLeaved;
+    f.trunkTop = rng.range(c.trunkTop[0], c.trunkTop[1]);
+    f.trunkWidth = c.trunkWidth * w;
+    f.crownRy = rng.range(c.crownRy[0], c.crownRy[1]) * h;
+    f.crownRx = rng.range(c.crownRx[0], c.crownRx[1]) * w;
+    f.crownY = h - f.crownRy - c.crownGap * h;
+    // The draws in this order: a braced list is evaluated left to right.
+    f.leaves = {rng.range(c.leaves[0][0], c.leaves[0][1]), rng.range(c.leaves[1][0], c.leaves[1][1]),
+                rng.range(c.leaves[2][0], c.leaves[2][1])};
+    f.bark = c.bark;
+    f.clusters = c.clusters;
+    f.clusterMin = c.clusterMin;
+    f.clusterMax = c.clusterMax;
+    f.taper = c.taper;
   }
   f.crownX = w / 2 + lean;
   return f;

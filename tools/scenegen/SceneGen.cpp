@@ -193,35 +193,12 @@ Network gridNetwork(int n, float spacing, int split) {
 }
 
 std::string cmsFile(const std::vector<CmsLine>& lines) {
-  std::vector<kvo1make::CmsRecord> records;
-  for (const CmsLine& l : lines) {
-    kvo1make::CmsRecord r;
-    r.seg = l.seg;
-    r.nom = l.nom;
-    r.kind = l.kind;
-    r.x1 = l.x1;
-    r.y1 = l.y1;
-    r.x2 = l.x2;
-    r.y2 = l.y2;
-    for (int k = 0; k < 4; ++k) {
-      r.signX[k] = l.signX[k];
-      r.signY[k] = l.signY[k];
-      r.signA[k] = l.signA[k];
-    }
-    r.flags = l.flags;
-    records.push_back(r);
-  }
-  return kvo1make::encodeCms(records);
+  return kvo1make::encodeCms(std::vector<kvo1make::CmsRecord>(lines.begin(), lines.end()));
 }
 
-std::string tasFile(const std::vector<TasRecord>& records) {
-  std::vector<kvo1make::TasRecord> out;
-  for (const TasRecord& t : records) out.push_back({t.tip, t.dbl, t.seg, t.x1, t.y1, t.x2, t.y2});
-  return kvo1make::encodeTas(out);
-}
+std::string tasFile(const std::vector<TasRecord>& records) { return kvo1make::encodeTas(records); }
 
-namespace {
-kvo1make::StreetNamePlate plate(const PlateRecord& p, bool overhead) {
+kvo1make::StreetNamePlate plateRecord(const PlateRecord& p, bool overhead) {
   kvo1make::StreetNamePlate r;
   r.lead = overhead ? p.brev : p.mod;
   r.mod = overhead ? p.mod : 0;
@@ -237,7 +214,6 @@ kvo1make::StreetNamePlate plate(const PlateRecord& p, bool overhead) {
   r.nt[2] = overhead ? p.nt[2] : 0;
   return r;
 }
-}  // namespace
 
 std::string snameFile(const StreetNames& n, int segments) {
   kvo1make::StreetNameFile f;
@@ -246,9 +222,9 @@ std::string snameFile(const StreetNames& n, int segments) {
     f.ends.push_back(static_cast<std::int16_t>(f.chars.size()) - 1);
   }
   for (const PlateRecord& p : n.overhead)
-    if (p.state != 13) f.overhead.push_back(plate(p, true));
+    if (p.state != 13) f.overhead.push_back(plateRecord(p, true));
   for (const PlateRecord& p : n.standalone)
-    if (p.state != 13) f.standing.push_back(plate(p, false));
+    if (p.state != 13) f.standing.push_back(plateRecord(p, false));
   for (std::size_t k = 0; k < f.ends.size(); ++k) f.second.push_back(k < n.second.size() ? n.second[k] : -1);
   for (int i = 0; i < segments; ++i)
     f.segmentStreet.push_back(i < static_cast<int>(n.stid.size()) ? n.stid[i] : -1);

@@ -15,6 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include <scene/IdnCodec.h>
+#include <scene/LawnCodec.h>
+#include <scene/RacCodec.h>
+#include <scene/SignCodec.h>
+#include <scene/StopCodec.h>
+#include <scene/StreetNameCodec.h>
 #include <scene/TaggedFile.h>
 
 namespace scenegen {
@@ -119,26 +125,23 @@ Network ringRoad(int n, float radius, int lanes = 1);
 // The demo town: about 1.2 km x 0.8 km of blocks (see town_demo.cpp).
 Network town();
 
-struct CmsLine {
-  std::int16_t seg;
-  float x1, y1, x2, y2;
-  // The sign editor's crossing-line object: its number, kind (4: four
-  // signs, else two), the signs (x, y, heading in radians) and flags (14:
-  // no lane markings, 15: no signs).
-  std::int16_t nom = 0;
-  std::int8_t kind = 2;
-  float signX[4] = {}, signY[4] = {}, signA[4] = {};
-  std::uint8_t flags = 0;
+// A crossing line as its codec keeps it, made from the segment and the
+// line's ends: two signs unless set.
+struct CmsLine : kvo1make::CmsRecord {
+  CmsLine(std::int16_t segment, float fromX, float fromY, float toX, float toY) {
+    seg = segment;
+    x1 = fromX;
+    y1 = fromY;
+    x2 = toX;
+    y2 = toY;
+    kind = 2;
+  }
 };
 // "Scene000.cms", written by its codec (scene/LawnCodec.h).
 std::string cmsFile(const std::vector<CmsLine>& lines);
 
-struct TasRecord {
-  std::uint8_t tip;  // 1..4 stop kinds, 20 courtyard entrance
-  std::uint8_t dbl;
-  std::int16_t seg;
-  float x1, y1, x2, y2;
-};
+// A stop (kinds 1..4) or courtyard entrance (20) as its codec keeps it.
+using TasRecord = kvo1make::TasRecord;
 // "Scene000.tas", written by its codec (scene/StopCodec.h).
 std::string tasFile(const std::vector<TasRecord>& records);
 
@@ -148,22 +151,16 @@ std::string tasFile(const std::vector<TasRecord>& records);
 void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine>& crossings);
 
 // Road arrows ("Scene000.rac") and speed bumps ("Scene000.idn") of the
-// sign editor: tag, last index, 24- and 32-byte records.
-struct RacRecord {
-  std::int16_t seg = 0;
-  std::int8_t dir = 1;  // 1 along the segment, 2 against it
-  std::int16_t nom = 0;
-  float x = 0, y = 0, heading = 0;  // radians
-  std::int8_t type = 1;  // 1 straight, 2 right, 3 left, 4 straight or right, ...
-  std::int8_t lane = 0;  // 1..8: the lane it belongs to; else a free marking
+// sign editor as their codecs keep them; an arrow points straight on along
+// its segment unless set.
+struct RacRecord : kvo1make::RacRecord {
+  RacRecord() {
+    dir = 1;
+    type = 1;
+  }
 };
 std::string racFile(const std::vector<RacRecord>& arrows);
-struct IdnRecord {
-  std::int16_t seg = 0, nom = 0;
-  float x = 0, y = 0, heading = 0;
-  float signX = 0, signY = 0, signA = 0;
-  std::uint8_t noSign = 0;  // 1: no sign
-};
+using IdnRecord = kvo1make::IdnRecord;
 std::string idnFile(const std::vector<IdnRecord>& bumps);
 // The demo town's lane arrows before the avenue's junctions and a speed
 // bump on a side street.
@@ -193,6 +190,8 @@ struct StreetNames {
   bool writeSecondLabels = true;
 };
 std::string snameFile(const StreetNames& names, int segments);
+// A plate as the file keeps it in the overhead or the standing table.
+kvo1make::StreetNamePlate plateRecord(const PlateRecord& p, bool overhead);
 
 // Building file (".kvo2"): margins, then one 24-byte record per building
 // that is not deleted (state 13), in table order.
@@ -265,6 +264,8 @@ struct SignSet {
   bool beamPart = true;
 };
 std::string signFile(int segments, const SignSet& set);
+// A sign as the file keeps it.
+kvo1make::SignPostRecord postRecord(const SignRecord& s);
 // The demo town's signs: posts at the approaches and a beam over the avenue.
 SignSet townSigns(const Network& net);
 

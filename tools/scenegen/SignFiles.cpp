@@ -7,6 +7,10 @@
 
 namespace scenegen {
 
+kvo1make::SignPostRecord postRecord(const SignRecord& s) {
+  return {s.x, s.y, s.z, s.a, s.seg, s.k, s.g1, s.n1, s.g2, s.n2, s.g3, s.n3, s.b, s.r, s.nom};
+}
+
 std::string signFile(int segments, const SignSet& set) {
   // Per-segment lists: the file positions of the segment's signs, segment
   // by segment, as the editor rebuilds them before saving.
@@ -21,8 +25,7 @@ std::string signFile(int segments, const SignSet& set) {
       r.last = static_cast<std::int16_t>(f.refs.size() - 1);
     }
   for (const auto& p : set.pairs) f.pairs.push_back({p.first, p.second});
-  for (const SignRecord& s : set.signs)
-    f.posts.push_back({s.x, s.y, s.z, s.a, s.seg, s.k, s.g1, s.n1, s.g2, s.n2, s.g3, s.n3, s.b, s.r, s.nom});
+  for (const SignRecord& s : set.signs) f.posts.push_back(postRecord(s));
   f.beamPart = set.beamPart;
   for (const BeamRecord& b : set.beams) f.beams.push_back({b.n, b.x1, b.y1, b.x2, b.y2});
   return kvo1make::encodeSignFile(f);

@@ -10,28 +10,10 @@
 namespace scenegen {
 
 std::string racFile(const std::vector<RacRecord>& arrows) {
-  std::vector<kvo1make::RacRecord> out;
-  for (const RacRecord& a : arrows) {
-    kvo1make::RacRecord r;
-    r.seg = a.seg;
-    r.dir = a.dir;
-    r.nom = a.nom;
-    r.x = a.x;
-    r.y = a.y;
-    r.heading = a.heading;
-    r.type = a.type;
-    r.lane = a.lane;
-    out.push_back(r);
-  }
-  return kvo1make::encodeRac(out);
+  return kvo1make::encodeRac(std::vector<kvo1make::RacRecord>(arrows.begin(), arrows.end()));
 }
 
-std::string idnFile(const std::vector<IdnRecord>& bumps) {
-  std::vector<kvo1make::IdnRecord> out;
-  for (const IdnRecord& b : bumps)
-    out.push_back({b.seg, b.nom, b.x, b.y, b.heading, b.signX, b.signY, b.signA, b.noSign});
-  return kvo1make::encodeIdn(out);
-}
+std::string idnFile(const std::vector<IdnRecord>& bumps) { return kvo1make::encodeIdn(bumps); }
 
 namespace {
 

@@ -12,6 +12,11 @@
 #include <string>
 
 #include <manipulators/PlanTables.h>
+#include <scene/IdnCodec.h>
+#include <scene/LawnCodec.h>
+#include <scene/RacCodec.h>
+#include <scene/SignCodec.h>
+#include <scene/StreetNameCodec.h>
 
 namespace planedit {
 
@@ -24,6 +29,8 @@ bool PLwriteZnaki(PlanTables& t, const std::string& path);
 int PLreadZnaki(PlanTables& t, int flag, const std::string& path);
 // The sign tables in "_p_zref.txt", deleted entries included.
 void PLprintZnaki(const PlanTables& t);
+// The table entry of a post record as the reader takes it.
+SignEntry signEntry(const kvo1make::SignPostRecord& p);
 
 std::string makeRacFile(const PlanTables& t);
 std::string makeCmsFile(const PlanTables& t);
@@ -37,6 +44,10 @@ bool PLwriteIDN(PlanTables& t);
 int PLreadRAC(PlanTables& t);
 int PLreadCMS(PlanTables& t);
 int PLreadIDN(PlanTables& t);
+// The table entry of a record as the readers take it.
+ArrowEntry arrowEntry(const kvo1make::RacRecord& r);
+CmsEntry cmsEntry(const kvo1make::CmsRecord& r);
+BumpEntry bumpEntry(const kvo1make::IdnRecord& r);
 
 // Lights: a file of another version is kept (lightsFromFile) and never
 // overwritten while it is.
@@ -47,6 +58,8 @@ int PLreadSvt(PlanTables& t, int flag, const std::string& path);
 std::string makeStnmFile(const PlanTables& t);
 bool PLwriteStnm(PlanTables& t, const std::string& path);
 int PLreadStnm(PlanTables& t, int flag, const std::string& path);
+// The table entry of a plate record as the reader takes it.
+PlateEntry plateEntry(const kvo1make::StreetNamePlate& r, bool overhead);
 
 // Objects: the writer first removes the deleted entries from the tables.
 void compactObjects(PlanTables& t);

@@ -42,7 +42,9 @@ kvo1make::StreetNamePlate toRecord(const PlateEntry& p, bool overhead) {
   return r;
 }
 
-PlateEntry fromRecord(const kvo1make::StreetNamePlate& r, bool overhead) {
+}  // namespace
+
+PlateEntry plateEntry(const kvo1make::StreetNamePlate& r, bool overhead) {
   PlateEntry p;
   if (overhead) {
     p.brev = r.lead;
@@ -63,6 +65,8 @@ PlateEntry fromRecord(const kvo1make::StreetNamePlate& r, bool overhead) {
   p.nt3 = overhead ? r.nt[2] : std::int16_t{-1};
   return p;
 }
+
+namespace {
 
 kvo1make::StreetNameLabel toLabel(const LabelPlace& p) { return {p.f, p.a, p.x, p.y}; }
 
@@ -162,8 +166,8 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   std::copy(f.ends.begin(), f.ends.end(), t.stn2.begin());
   std::copy(f.second.begin(), f.second.end(), t.stn1.begin());
   std::copy(f.chars.begin(), f.chars.end(), t.stnm.begin());
-  for (std::size_t i = 0; i < f.overhead.size(); ++i) t.pts[i] = fromRecord(f.overhead[i], true);
-  for (std::size_t i = 0; i < f.standing.size(); ++i) t.nts[i] = fromRecord(f.standing[i], false);
+  for (std::size_t i = 0; i < f.overhead.size(); ++i) t.pts[i] = plateEntry(f.overhead[i], true);
+  for (std::size_t i = 0; i < f.standing.size(); ++i) t.nts[i] = plateEntry(f.standing[i], false);
   for (std::size_t j = 0; j < f.segmentStreet.size(); ++j) {
     t.stid[j + 1] = f.segmentStreet[j];
     const kvo1make::StreetNameLabel& l = f.firstLabels[j];

@@ -43,31 +43,95 @@ std::uint8_t writtenPlacement(const SignEntry& s) {
   return all ? 253 : s.r;
 }
 
-kvo1make::SignPostRecord signRecord(const SignEntry& s) {
-  kvo1make::SignPostRecord p;
-  p.x = s.x;
-  p.y = s.y;
-  p.z = s.z;
-  p.a = s.a;
-  p.segment = s.s;
-  const auto i8 = [](std::uint8_t v) { return static_cast<std::int8_t>(v); };
-  p.count = i8(s.k);
-  p.g1 = i8(s.g1);
-  p.n1 = i8(s.n1);
-  p.g2 = i8(s.g2);
-  p.n2 = i8(s.n2);
-  p.g3 = i8(s.g3);
-  p.n3 = i8(s.n3);
-  p.end = i8(s.b);
-  p.place = i8(writtenPlacement(s));
-  p.number = s.nom;
-  return p;
+// The file's record and the table's entry of a sign post, an arrow, a
+// crossing line and a bump hold the same fields under other names:
+// f(record field, entry field) for each field the file keeps, so one list
+// serves both directions.
+template <class F>
+void eachField(kvo1make::SignPostRecord& p, SignEntry& s, F f) {
+  f(p.x, s.x);
+  f(p.y, s.y);
+  f(p.z, s.z);
+  f(p.a, s.a);
+  f(p.segment, s.s);
+  f(p.count, s.k);
+  f(p.g1, s.g1);
+  f(p.n1, s.n1);
+  f(p.g2, s.g2);
+  f(p.n2, s.n2);
+  f(p.g3, s.g3);
+  f(p.n3, s.n3);
+  f(p.end, s.b);
+  f(p.place, s.r);
+  f(p.number, s.nom);
 }
 
-SignEntry signEntry(const kvo1make::SignPostRecord& p) {
-  const auto u8 = [](std::int8_t v) { return static_cast<std::uint8_t>(v); };
-  return SignEntry{p.x,       p.y,       p.z,       p.a,       p.segment, u8(p.count), u8(p.g1), u8(p.n1),
-                   u8(p.g2), u8(p.n2), u8(p.g3), u8(p.n3), u8(p.end), u8(p.place), p.number};
+template <class F>
+void eachField(kvo1make::RacRecord& r, ArrowEntry& a, F f) {
+  f(r.seg, a.s);
+  f(r.dir, a.k);
+  f(r.nom, a.n);
+  f(r.x, a.x);
+  f(r.y, a.y);
+  f(r.heading, a.a);
+  f(r.type, a.t);
+  f(r.lane, a.b);
+}
+
+template <class F>
+void eachField(kvo1make::CmsRecord& r, CmsEntry& c, F f) {
+  f(r.seg, c.s);
+  f(r.nom, c.n);
+  f(r.kind, c.k);
+  f(r.x1, c.x1);
+  f(r.y1, c.y1);
+  f(r.x2, c.x2);
+  f(r.y2, c.y2);
+  for (int k = 0; k < 4; ++k) {
+    f(r.signX[k], c.px[k]);
+    f(r.signY[k], c.py[k]);
+    f(r.signA[k], c.pa[k]);
+  }
+  f(r.flags, c.b);
+}
+
+template <class F>
+void eachField(kvo1make::IdnRecord& r, BumpEntry& b, F f) {
+  f(r.seg, b.s);
+  f(r.nom, b.n);
+  f(r.x, b.x);
+  f(r.y, b.y);
+  f(r.heading, b.a);
+  f(r.signX, b.x_1);
+  f(r.signY, b.y_1);
+  f(r.signA, b.a_1);
+  f(r.noSign, b.b);
+}
+
+// The file keeps signed bytes where the tables keep unsigned ones.
+template <class To, class From>
+void copyField(To& to, const From& from) {
+  to = static_cast<To>(from);
+}
+
+template <class Record, class Entry>
+Record recordOf(Entry e) {
+  Record r;
+  eachField(r, e, [](auto& to, const auto& from) { copyField(to, from); });
+  return r;
+}
+
+template <class Entry, class Record>
+Entry entryOf(Record r) {
+  Entry e;
+  eachField(r, e, [](const auto& from, auto& to) { copyField(to, from); });
+  return e;
+}
+
+kvo1make::SignPostRecord signRecord(const SignEntry& s) {
+  kvo1make::SignPostRecord p = recordOf<kvo1make::SignPostRecord>(s);
+  p.place = static_cast<std::int8_t>(writtenPlacement(s));
+  return p;
 }
 
 // The records of the live entries of a table, for its codec to write.
@@ -243,113 +307,32 @@ void PLprintZnaki(const PlanTables& t) {
   TukSysClass::tukBox0("Массив знаков распечатан, см. файл <_p_zref.txt>...");
 }
 
+SignEntry signEntry(const kvo1make::SignPostRecord& p) { return entryOf<SignEntry>(p); }
+ArrowEntry arrowEntry(const kvo1make::RacRecord& r) { return entryOf<ArrowEntry>(r); }
+CmsEntry cmsEntry(const kvo1make::CmsRecord& r) { return entryOf<CmsEntry>(r); }
+BumpEntry bumpEntry(const kvo1make::IdnRecord& r) { return entryOf<BumpEntry>(r); }
+
 std::string makeRacFile(const PlanTables& t) {
   return kvo1make::encodeRac(liveRecords<kvo1make::RacRecord>(
-      t.rac, t.l_rac, [](const ArrowEntry& r) { return r.b != kDeleted; }, [](const ArrowEntry& a) {
-        kvo1make::RacRecord r;
-        r.seg = a.s;
-        r.dir = static_cast<std::int8_t>(a.k);
-        r.nom = a.n;
-        r.x = a.x;
-        r.y = a.y;
-        r.heading = a.a;
-        r.type = static_cast<std::int8_t>(a.t);
-        r.lane = static_cast<std::int8_t>(a.b);
-        return r;
-      }));
+      t.rac, t.l_rac, [](const ArrowEntry& r) { return r.b != kDeleted; }, recordOf<kvo1make::RacRecord, ArrowEntry>));
 }
 
 std::string makeCmsFile(const PlanTables& t) {
   return kvo1make::encodeCms(liveRecords<kvo1make::CmsRecord>(
-      t.cms, t.l_cms, [](const CmsEntry& c) { return c.b != kDeleted; }, [](const CmsEntry& c) {
-        kvo1make::CmsRecord r;
-        r.seg = c.s;
-        r.nom = c.n;
-        r.kind = static_cast<std::int8_t>(c.k);
-        r.x1 = c.x1;
-        r.y1 = c.y1;
-        r.x2 = c.x2;
-        r.y2 = c.y2;
-        for (int k = 0; k < 4; ++k) {
-          r.signX[k] = c.px[k];
-          r.signY[k] = c.py[k];
-          r.signA[k] = c.pa[k];
-        }
-        r.flags = c.b;
-        return r;
-      }));
+      t.cms, t.l_cms, [](const CmsEntry& c) { return c.b != kDeleted; }, recordOf<kvo1make::CmsRecord, CmsEntry>));
 }
 
 std::string makeIdnFile(const PlanTables& t) {
   return kvo1make::encodeIdn(liveRecords<kvo1make::IdnRecord>(
-      t.idn, t.l_idn, [](const BumpEntry& b) { return b.b != kDeleted; }, [](const BumpEntry& b) {
-        kvo1make::IdnRecord r;
-        r.seg = b.s;
-        r.nom = b.n;
-        r.x = b.x;
-        r.y = b.y;
-        r.heading = b.a;
-        r.signX = b.x_1;
-        r.signY = b.y_1;
-        r.signA = b.a_1;
-        r.noSign = b.b;
-        return r;
-      }));
+      t.idn, t.l_idn, [](const BumpEntry& b) { return b.b != kDeleted; }, recordOf<kvo1make::IdnRecord, BumpEntry>));
 }
 
 bool PLwriteRAC(PlanTables& t) { return writeWhole("Scene000.rac", makeRacFile(t)); }
 bool PLwriteCMS(PlanTables& t) { return writeWhole("Scene000.cms", makeCmsFile(t)); }
 bool PLwriteIDN(PlanTables& t) { return writeWhole("Scene000.idn", makeIdnFile(t)); }
 
-int PLreadRAC(PlanTables& t) {
-  return readRecordFile("Scene000.rac", kvo1make::parseRac, t.rac, t.l_rac, [](const kvo1make::RacRecord& r) {
-    ArrowEntry a;
-    a.s = r.seg;
-    a.k = static_cast<std::uint8_t>(r.dir);
-    a.n = r.nom;
-    a.x = r.x;
-    a.y = r.y;
-    a.a = r.heading;
-    a.t = static_cast<std::uint8_t>(r.type);
-    a.b = static_cast<std::uint8_t>(r.lane);
-    return a;
-  });
-}
-
-int PLreadCMS(PlanTables& t) {
-  return readRecordFile("Scene000.cms", kvo1make::parseCms, t.cms, t.l_cms, [](const kvo1make::CmsRecord& r) {
-    CmsEntry c;
-    c.s = r.seg;
-    c.n = r.nom;
-    c.k = static_cast<std::uint8_t>(r.kind);
-    c.x1 = r.x1;
-    c.y1 = r.y1;
-    c.x2 = r.x2;
-    c.y2 = r.y2;
-    for (int k = 0; k < 4; ++k) {
-      c.px[k] = r.signX[k];
-      c.py[k] = r.signY[k];
-      c.pa[k] = r.signA[k];
-    }
-    c.b = r.flags;
-    return c;
-  });
-}
-
-int PLreadIDN(PlanTables& t) {
-  return readRecordFile("Scene000.idn", kvo1make::parseIdn, t.idn, t.l_idn, [](const kvo1make::IdnRecord& r) {
-    BumpEntry b;
-    b.s = r.seg;
-    b.n = r.nom;
-    b.x = r.x;
-    b.y = r.y;
-    b.a = r.heading;
-    b.x_1 = r.signX;
-    b.y_1 = r.signY;
-    b.a_1 = r.signA;
-    b.b = r.noSign;
-    return b;
-  });
-}
+int PLreadRAC(PlanTables& t) { return readRecordFile("Scene000.rac", kvo1make::parseRac, t.rac, t.l_rac, arrowEntry); }
+int PLreadCMS(PlanTables& t) { return readRecordFile("Scene000.cms", kvo1make::parseCms, t.cms, t.l_cms, cmsEntry); }
+int PLreadIDN(PlanTables& t) { return readRecordFile("Scene000.idn", kvo1make::parseIdn, t.idn, t.l_idn, bumpEntry); }
 
 }  // namespace planedit

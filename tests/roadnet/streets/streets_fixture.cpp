@@ -82,7 +82,7 @@ void RoadnetTest::setStops(const std::vector<scenegen::TasRecord>& s) {
   using scenegen::TasRecord;
   column(model_.tas_tip, s, &TasRecord::tip);
   column(model_.tas_dbl, s, &TasRecord::dbl);
-  column(model_.tas_nst, s, &TasRecord::seg);
+  column(model_.tas_nst, s, &TasRecord::nst);
   column(model_.tas_x1, s, &TasRecord::x1);
   column(model_.tas_y1, s, &TasRecord::y1);
   column(model_.tas_x2, s, &TasRecord::x2);
