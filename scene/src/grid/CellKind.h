@@ -28,6 +28,26 @@ struct CellKind {
   void finishOnce(osg::Geode& g);
 };
 
+// The four triangles fanned from the centre (xc, yc) over the five-point
+// arc p (laid out x, y, ...): 12 vertices.
+template <class Add>
+void fanSector4(double xc, double yc, const double* p, Add add) {
+  for (int i = 0; i < 4; ++i) {
+    add(xc, yc);
+    add(p[2 * i], p[2 * i + 1]);
+    add(p[2 * i + 2], p[2 * i + 3]);
+  }
+}
+
+// The quad between the first two points of a and of b: a0, b0, b1, a1.
+template <class Add>
+void quadBetween(const double* a, const double* b, Add add) {
+  add(a[0], a[1]);
+  add(b[0], b[1]);
+  add(b[2], b[3]);
+  add(a[2], a[3]);
+}
+
 // The ten-point polygon b0..b4, a4..a0 (five points in each of a and b,
 // laid out x, y, ...) fanned from b0: eight triangles, 24 vertices.
 template <class Add>

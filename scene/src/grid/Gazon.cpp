@@ -84,20 +84,13 @@ void Gazon::kvoCreateGaSec2(double xc, double yc, double x1, double y1, double x
 
 void Gazon::kvoCreateGaSec3(double xc, double yc, const double* p) {
   const size_t n = gazonGaSec3.verts->size();
-  for (int i = 0; i < 4; ++i) {
-    gazonGaSec3.add(xc, yc, env->z_gazon);
-    gazonGaSec3.add(p[2 * i], p[2 * i + 1], env->z_gazon);
-    gazonGaSec3.add(p[2 * i + 2], p[2 * i + 3], env->z_gazon);
-  }
+  fanSector4(xc, yc, p, [this](double x, double y) { gazonGaSec3.add(x, y, env->z_gazon); });
   texture(gazonGaSec3, n);
 }
 
 void Gazon::kvoCreateGaPol2(const double* a, const double* b) {
   const size_t n = gazonGaPol2.verts->size();
-  gazonGaPol2.add(a[0], a[1], env->z_gazon);
-  gazonGaPol2.add(b[0], b[1], env->z_gazon);
-  gazonGaPol2.add(b[2], b[3], env->z_gazon);
-  gazonGaPol2.add(a[2], a[3], env->z_gazon);
+  quadBetween(a, b, [this](double x, double y) { gazonGaPol2.add(x, y, env->z_gazon); });
   texture(gazonGaPol2, n);
 }
 

@@ -51,18 +51,11 @@ void Trotuar::kvoPrepTrotSec2(double xc, double yc, double x1, double y1, double
 }
 
 void Trotuar::kvoPrepTrotSec3(double xc, double yc, const double* p) {
-  for (int i = 0; i < 4; ++i) {
-    trotuarSec3.add(xc, yc, env->z_trot);
-    trotuarSec3.add(p[2 * i], p[2 * i + 1], env->z_trot);
-    trotuarSec3.add(p[2 * i + 2], p[2 * i + 3], env->z_trot);
-  }
+  fanSector4(xc, yc, p, [this](double x, double y) { trotuarSec3.add(x, y, env->z_trot); });
 }
 
 void Trotuar::kvoPrepTrotPol2(const double* a, const double* b) {
-  trotuarPol2.add(a[0], a[1], env->z_trot);
-  trotuarPol2.add(b[0], b[1], env->z_trot);
-  trotuarPol2.add(b[2], b[3], env->z_trot);
-  trotuarPol2.add(a[2], a[3], env->z_trot);
+  quadBetween(a, b, [this](double x, double y) { trotuarPol2.add(x, y, env->z_trot); });
 }
 
 
