@@ -198,13 +198,18 @@ osg::StateSet* makeGazonStateSet(const kvo1make::SceneEnv& env, float angle, boo
   osg::StateSet* ss = new osg::StateSet;
   ss->setTextureAttributeAndModes(0, tex, osg::StateAttribute::ON);
   ss->setTextureAttributeAndModes(0, gen.get(), osg::StateAttribute::ON);
-  ss->setMode(GL_LIGHTING, env.nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
-  ss->setAttributeAndModes(new osg::PolygonOffset(-0.5f, -0.5f), osg::StateAttribute::ON);
-  if (gridenv::night())
-    ss->setAttributeAndModes(scenecache::program("gazonShader", "_kvo_shad/night/gazon.vert",
-                                                 "_kvo_shad/night/gazon.frag"),
-                             osg::StateAttribute::ON);
+  setOnRoadState(ss, env.nightScene, -0.5f, "gazonShader", "gazon");
   return ss;
+}
+
+void setOnRoadState(osg::StateSet* ss, bool nightScene, float offset, const std::string& key,
+                    const std::string& stem) {
+  ss->setMode(GL_LIGHTING, nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
+  ss->setAttributeAndModes(new osg::PolygonOffset(offset, offset), osg::StateAttribute::ON);
+  if (gridenv::night())
+    ss->setAttributeAndModes(scenecache::program(key, "_kvo_shad/night/" + stem + ".vert",
+                                                 "_kvo_shad/night/" + stem + ".frag"),
+                             osg::StateAttribute::ON);
 }
 
 osg::StateSet* Kvo1MakeClass::initGazonCreation(int i) const {

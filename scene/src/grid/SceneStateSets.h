@@ -35,6 +35,13 @@ void loadShaderSource(osg::Shader* s, const std::string& name);
 osg::StateSet* makeGazonStateSet(const kvo1make::SceneEnv& env, float angle, bool flat,
                                  const std::string& texName);
 
+// Lawns and markings laid on the road: lit only in a night scene, drawn
+// offset towards the eye by offset (factor and units) over the road below,
+// and in the night view with the program key of the night shader files
+// _kvo_shad/night/<stem>.vert and .frag.
+void setOnRoadState(osg::StateSet* ss, bool nightScene, float offset, const std::string& key,
+                    const std::string& stem);
+
 // Loaded images, textures and shader sources, shared by every cell of every
 // grid of the process: a big scene reads each file once.
 namespace scenecache {

@@ -6,7 +6,6 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
-#include <osg/PolygonOffset>
 #include <osg/TexGen>
 #include <osg/Texture2D>
 
@@ -174,14 +173,9 @@ osg::Node* Kvo1MakeClass::KVOdashLine(int mode, double x1, double y1, double x2,
   gen->setPlane(osg::TexGen::S, osg::Plane(-s / w, c / w, 0, (x1 * s - y1 * c) / w + 0.5));
   gen->setPlane(osg::TexGen::T, osg::Plane(c, s, 0, 0));
   ss->setTextureAttributeAndModes(0, gen, osg::StateAttribute::ON);
-  ss->setMode(GL_LIGHTING, env_->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
   ss->setAttributeAndModes(new osg::BlendFunc, osg::StateAttribute::ON);
   ss->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
-  ss->setAttributeAndModes(new osg::PolygonOffset(-1.0f, -1.0f), osg::StateAttribute::ON);
-  if (gridenv::night())
-    ss->setAttributeAndModes(scenecache::program("gazonShader", "_kvo_shad/night/gazon.vert",
-                                                 "_kvo_shad/night/gazon.frag"),
-                             osg::StateAttribute::ON);
+  setOnRoadState(ss, env_->nightScene, -1.0f, "gazonShader", "gazon");
   return geode;
 }
 
@@ -207,12 +201,7 @@ osg::Node* Kvo1MakeClass::KVOoneSolidLine1(int type, double width, double x1, do
   osg::Geode* geode =
       markGeode(v, dark ? osg::Vec4ub(60, 60, 60, 255) : osg::Vec4ub(150, 150, 150, 255));
   osg::StateSet* ss = geode->getOrCreateStateSet();
-  ss->setMode(GL_LIGHTING, env_->nightScene ? osg::StateAttribute::ON : osg::StateAttribute::OFF);
-  ss->setAttributeAndModes(new osg::PolygonOffset(-0.5f, -0.5f), osg::StateAttribute::ON);
-  if (gridenv::night())
-    ss->setAttributeAndModes(scenecache::program("trotuarShader", "_kvo_shad/night/trotuar.vert",
-                                                 "_kvo_shad/night/trotuar.frag"),
-                             osg::StateAttribute::ON);
+  setOnRoadState(ss, env_->nightScene, -0.5f, "trotuarShader", "trotuar");
   return geode;
 }
 
