@@ -2,6 +2,7 @@
 
 #include <kvo/bytes.h>
 #include <scene/TaggedFile.h>
+#include "codec/RecordFiles.h"
 
 namespace kvo1make {
 
@@ -129,11 +130,7 @@ std::string encodeNetworkFile(const NetworkFile& file) {
     w.i16(s.c1);
     w.i16(s.c2);
   }
-  for (const NetworkNodeRef& r : file.refs) {
-    w.i16(r.first);
-    w.i16(r.last);
-  }
-  for (std::int16_t e : file.nodes) w.i16(e);
+  codec::writeRangedList(w, file.refs, file.nodes);
   if (!file.codeCount) return out;
   w.i32(static_cast<std::int32_t>(file.pool.size()) - 1);
   if (file.pool.empty()) return out;

@@ -1,6 +1,7 @@
 #pragma once
 // The run of fixed-size records after the head of a record file, decoded
-// and encoded one record at a time by the codec of the kind.
+// and encoded one record at a time by the codec of the kind; and the
+// int16 lists with index ranges into them that several files carry.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,17 @@ std::string encodeRecords(const std::vector<Record>& records, std::size_t size, 
     w.zeros(at + size - out.size());
   }
   return out;
+}
+
+// The ranges (first, last: int16 each), then the int16 list they index.
+template <class Range>
+void writeRangedList(kvo::ByteWriter& w, const std::vector<Range>& ranges,
+                     const std::vector<std::int16_t>& list) {
+  for (const Range& r : ranges) {
+    w.i16(r.first);
+    w.i16(r.last);
+  }
+  for (std::int16_t e : list) w.i16(e);
 }
 
 }  // namespace kvo1make::codec

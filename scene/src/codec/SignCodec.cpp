@@ -5,6 +5,7 @@
 #include <kvo/bytes.h>
 #include <scene/SceneFileFit.h>
 #include <scene/TaggedFile.h>
+#include "codec/RecordFiles.h"
 
 namespace kvo1make {
 
@@ -148,11 +149,7 @@ std::string encodeSignFile(const SignFile& file) {
     w.i8(p.group);
     w.i8(p.number);
   }
-  for (const SignRange& r : file.ranges) {
-    w.i16(r.first);
-    w.i16(r.last);
-  }
-  for (std::int16_t r : file.refs) w.i16(r);
+  codec::writeRangedList(w, file.ranges, file.refs);
   for (const SignPostRecord& p : file.posts) {
     for (float v : {p.x, p.y, p.z, p.a}) w.f32(v);
     w.i32(p.segment);
