@@ -2,6 +2,7 @@
 // What the road build's picture tests share: the dark ground the simulator
 // lays under the roads, and a built scene ready to render from above.
 #include <osg/Group>
+#include <osg/Image>
 #include <osg/Node>
 #include <osg/Vec4ub>
 #include <osg/ref_ptr>
@@ -9,6 +10,10 @@
 #include <string>
 
 #include <scene/Kvo1MakeClass.h>
+
+namespace kvotest {
+class Offscreen;
+}
 
 namespace roadpicture {
 
@@ -33,5 +38,11 @@ void readTown(Kvo1MakeClass& m, const std::string& kvo1Path);
 // the simulator: it draws the crossings of a town with segments of class
 // 90..119.
 void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root, bool signs = false);
+
+// root seen straight down over (cx, cy), halfW metres either side across
+// and halfH up and down; the picture stays in the build folder as name.
+// Null when the view renders nothing.
+osg::ref_ptr<osg::Image> fromAbove(kvotest::Offscreen& view, osg::Node* root, double cx, double cy,
+                                   double halfW, double halfH, const std::string& name);
 
 }  // namespace roadpicture

@@ -5,7 +5,6 @@
 #include <osg/Geometry>
 #include <osg/Image>
 #include <osg/MatrixTransform>
-#include <osgDB/WriteFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,13 +35,7 @@ class ZebraRender : public RoadTest {
     kvotest::Offscreen* view = kvotest::Offscreen::get(kZebraW, kZebraH);
     if (!view) return nullptr;
     x0_ = x0, y0_ = y0;
-    osg::Camera* cam = view->camera();
-    cam->setProjectionMatrixAsOrtho(-7, 7, -5, 5, 1, 1000);
-    cam->setViewMatrixAsLookAt(osg::Vec3d(x0 + 7, y0 + 5, 100), osg::Vec3d(x0 + 7, y0 + 5, 0),
-                               osg::Vec3d(0, 1, 0));
-    osg::ref_ptr<osg::Image> img = view->render(root);
-    if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + keep);
-    return img;
+    return roadpicture::fromAbove(*view, root, x0 + 7, y0 + 5, 7, 5, keep);
   }
   osg::Vec4ub at(const osg::Image& img, double x, double y) const {
     return kvotest::Offscreen::pixel(img, static_cast<int>((x - x0_) / 14 * kZebraW),
