@@ -25,9 +25,7 @@ class LaneLinesRender : public RoadTest {
  protected:
   // 4 m high around (x, y); null without a graphics context.
   osg::ref_ptr<osg::Image> around(osg::Node* root, double x, double y, const char* name) {
-    kvotest::Offscreen* view = kvotest::Offscreen::get(kLineW, kLineH);
-    if (!view) return nullptr;
-    return roadpicture::fromAbove(*view, root, x, y, 2, 2, name);
+    return roadpicture::fromAbove(root, kLineW, kLineH, x, y, 2, 2, name);
   }
   // The pixel dy metres north of the picture's centre (the picture spans
   // 4 m from bottom to top whatever its size).

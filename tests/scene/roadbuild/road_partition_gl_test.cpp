@@ -34,9 +34,8 @@ class PartitionRender : public RoadTest {
   // The square of side metres around (cx, cy) from above; null without a
   // graphics context. The picture is kept under name.
   osg::ref_ptr<osg::Image> render(double cx, double cy, double side, const char* name) {
-    kvotest::Offscreen* view = kvotest::Offscreen::get(kPicture, kPicture);
-    if (!view) return nullptr;
-    osg::ref_ptr<osg::Image> img = roadpicture::fromAbove(*view, root_.get(), cx, cy, side / 2, side / 2, name);
+    osg::ref_ptr<osg::Image> img =
+        roadpicture::fromAbove(root_.get(), kPicture, kPicture, cx, cy, side / 2, side / 2, name);
     cx_ = cx, cy_ = cy, side_ = side;
     return img;
   }

@@ -71,12 +71,14 @@ void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root, bool signs) 
   root->addChild(lawn.get());
 }
 
-osg::ref_ptr<osg::Image> fromAbove(kvotest::Offscreen& view, osg::Node* root, double cx, double cy,
-                                   double halfW, double halfH, const std::string& name) {
-  osg::Camera* cam = view.camera();
+osg::ref_ptr<osg::Image> fromAbove(osg::Node* root, int w, int h, double cx, double cy, double halfW,
+                                   double halfH, const std::string& name) {
+  kvotest::Offscreen* view = kvotest::Offscreen::get(w, h);
+  if (!view) return nullptr;
+  osg::Camera* cam = view->camera();
   cam->setProjectionMatrixAsOrtho(-halfW, halfW, -halfH, halfH, 1, 1000);
   cam->setViewMatrixAsLookAt(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0), osg::Vec3d(0, 1, 0));
-  osg::ref_ptr<osg::Image> img = view.render(root);
+  osg::ref_ptr<osg::Image> img = view->render(root);
   if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
   return img;
 }

@@ -11,10 +11,6 @@
 
 #include <scene/Kvo1MakeClass.h>
 
-namespace kvotest {
-class Offscreen;
-}
-
 namespace roadpicture {
 
 // The ground's colour, which carriageway pixels show.
@@ -39,10 +35,10 @@ void readTown(Kvo1MakeClass& m, const std::string& kvo1Path);
 // 90..119.
 void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root, bool signs = false);
 
-// root seen straight down over (cx, cy), halfW metres either side across
-// and halfH up and down; the picture stays in the build folder as name.
-// Null when the view renders nothing.
-osg::ref_ptr<osg::Image> fromAbove(kvotest::Offscreen& view, osg::Node* root, double cx, double cy,
-                                   double halfW, double halfH, const std::string& name);
+// root seen straight down over (cx, cy) in the program's w x h view,
+// halfW metres either side across and halfH up and down; the picture stays
+// in the build folder as name. Null without a graphics context.
+osg::ref_ptr<osg::Image> fromAbove(osg::Node* root, int w, int h, double cx, double cy, double halfW,
+                                   double halfH, const std::string& name);
 
 }  // namespace roadpicture

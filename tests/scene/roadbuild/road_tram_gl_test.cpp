@@ -35,10 +35,9 @@ TEST_F(TramRender, RailsFromAbove) {
 
   // 7 x 5 m around the track on the left of the axis (rails at 1 and 2 m).
   const double x0 = 48, y0 = -1;
-  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
-  if (!view) KVO_NO_GL("no graphics context");
+  if (!kvotest::Offscreen::get(kW, kH)) KVO_NO_GL("no graphics context");
   osg::ref_ptr<osg::Image> img =
-      roadpicture::fromAbove(*view, root.get(), x0 + 3.5, y0 + 2.5, 3.5, 2.5, "road_tram_rails.png");
+      roadpicture::fromAbove(root.get(), kW, kH, x0 + 3.5, y0 + 2.5, 3.5, 2.5, "road_tram_rails.png");
   ASSERT_TRUE(img.valid());
   auto at = [&](double x, double y) {
     return kvotest::Offscreen::pixel(*img, static_cast<int>((x - x0) / 7 * kW),

@@ -32,10 +32,8 @@ class ZebraRender : public RoadTest {
   // Renders root from above over [x0, x0 + 14] x [y0, y0 + 10] (2 cm a
   // pixel); null without a graphics context.
   osg::ref_ptr<osg::Image> render(osg::Node* root, double x0, double y0, const char* keep) {
-    kvotest::Offscreen* view = kvotest::Offscreen::get(kZebraW, kZebraH);
-    if (!view) return nullptr;
     x0_ = x0, y0_ = y0;
-    return roadpicture::fromAbove(*view, root, x0 + 7, y0 + 5, 7, 5, keep);
+    return roadpicture::fromAbove(root, kZebraW, kZebraH, x0 + 7, y0 + 5, 7, 5, keep);
   }
   osg::Vec4ub at(const osg::Image& img, double x, double y) const {
     return kvotest::Offscreen::pixel(img, static_cast<int>((x - x0_) / 14 * kZebraW),
