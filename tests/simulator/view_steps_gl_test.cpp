@@ -27,6 +27,16 @@ class ViewSteps : public simtest::WorkFolder {
     WorkFolder::TearDown();
   }
   void build(SceneState& scene) { buildViewer(scene, s, 1, argv_); }
+  // The exam ground edition's viewer laid out for the run and view modes,
+  // its main view finished.
+  void mainViewOfEdition(SceneState& scene, int runMode, int viewMode) {
+    kvo1Parm.runMode = runMode;
+    s.view_mode = viewMode;
+    s.edition = &examGroundEdition();
+    build(scene);
+    ASSERT_TRUE(layoutByRunMode(scene, s));
+    finishMainView(scene, s);
+  }
   static const osg::GraphicsContext::Traits* traitsOf(osgViewer::View& view) {
     const osg::GraphicsContext* gc = view.getCamera()->getGraphicsContext();
     return gc ? gc->getTraits() : nullptr;
@@ -91,13 +101,8 @@ TEST_F(ViewSteps, NegativeScreenNumber) {
 
 // Each edition's window carries its own program's name.
 TEST_F(ViewSteps, WindowsCarryTheEditionsName) {
-  kvo1Parm.runMode = 2;
-  s.view_mode = 0;
-  s.edition = &examGroundEdition();
   SceneState scene;
-  build(scene);
-  ASSERT_TRUE(layoutByRunMode(scene, s));
-  finishMainView(scene, s);
+  ASSERT_NO_FATAL_FAILURE(mainViewOfEdition(scene, 2, 0));
   openWindows(scene, s);
   osgViewer::ViewerBase::Windows windows;
   scene.viewer->getWindows(windows, true);
@@ -110,13 +115,8 @@ TEST_F(ViewSteps, WindowsCarryTheEditionsName) {
 // its screen with its own follow camera and display over the world.
 TEST_F(ViewSteps, AdditionalViewsOfAnEdition) {
   put("s_config.txt", "0 0\n0 1\n");
-  kvo1Parm.runMode = 1;
-  s.view_mode = 1;
-  s.edition = &examGroundEdition();
   SceneState scene;
-  build(scene);
-  ASSERT_TRUE(layoutByRunMode(scene, s));
-  finishMainView(scene, s);
+  ASSERT_NO_FATAL_FAILURE(mainViewOfEdition(scene, 1, 1));
   WorldState w;
   readAddConfig(*scene.viewer, s, scene.modelNode.get(), w);
   ASSERT_EQ(scene.viewer->getNumViews(), 3u);

@@ -25,6 +25,7 @@
 #include <vorncar/TukFindNode.h>
 
 #include "grid/GridEnv.h"
+#include "placed_plates.h"
 #include "planedit_fixture.h"
 #include "plates/Plates.h"
 #include "streets/PlanFiles.h"
@@ -390,13 +391,7 @@ TEST_F(SignPlatesPlacement, AnInconsistencyStopsThePlacementWithTheTablesGivenBa
   junction({"Lenina", "Lenina"});  // both sides keep the own name
   addSegment(300, 0, 400, 0);
   name(4, "Mira");
-  t.nts[0].nom = 7;
-  t.l_nts = 0;
-  t.pts[0].nom = 8;
-  t.pts[1].nom = 9;
-  t.l_pts = 1;
-  root->addChild(models.get());
-  models->addChild(znMakeLineGeode(1, 1.0, 0, 0, 10, 0));
+  signtest::seedPlates(t, root.get(), models.get());
   // Segment 4 places its plates before segment 1 stops the run.
   writeCrossings({4, 1});
   place();

@@ -13,6 +13,7 @@
 #include <scene/AuxCrossing.h>
 #include <vorncar/TukFindNode.h>
 
+#include "placed_plates.h"
 #include "planedit_fixture.h"
 
 namespace {
@@ -31,13 +32,7 @@ class SignStabs : public PlanTest {
     addSegment(200, 0, 300, 0, 0);   // 4 named, no lanes
     t.stid[1] = t.stid[2] = 0;
     t.stid[4] = 1;
-    t.nts[0].nom = 7;
-    t.l_nts = 0;
-    t.pts[0].nom = 8;
-    t.pts[1].nom = 9;
-    t.l_pts = 1;
-    root->addChild(models.get());
-    models->addChild(znMakeLineGeode(1, 1.0, 0, 0, 10, 0));
+    signtest::seedPlates(t, root.get(), models.get());
     models->addChild(znMakeLineGeode(2, 1.0, 0, 0, 10, 0));
   }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <utility>
@@ -34,6 +35,14 @@ std::vector<RoadElement*> junctionChain(RoadElement* in, int turn) {
     break;
   }
   return chain;
+}
+
+// The crossing with tram tracks on some arms: (arm, code) in the order set,
+// code 2001 for route 0, 2002 for route 1.
+scenegen::Network tramCrossing(std::initializer_list<std::pair<int, int>> armCodes) {
+  scenegen::Network net = scenegen::crossing();
+  for (const auto& a : armCodes) net.code(a.first, a.second);
+  return net;
 }
 
 }  // namespace
@@ -406,11 +415,8 @@ TEST_F(LaneGraphTest, TurnIsLineArcLine) {
 // ---- trams ------------------------------------------------------------------------
 
 TEST_F(LaneGraphTest, TramTracksAlongTheirRoutes) {
-  scenegen::Network net = scenegen::crossing();
-  net.code(1, 2001);  // route 0 on arms 1 and 2
-  net.code(2, 2001);
-  net.code(4, 2002);  // route 1 on arm 4 only
-  ASSERT_TRUE(load(net));
+  // Route 0 on arms 1 and 2, route 1 on arm 4 only.
+  ASSERT_TRUE(load(tramCrossing({{1, 2001}, {2, 2001}, {4, 2002}})));
   osg::ref_ptr<Graph> g = build();
   std::map<int, int> perSegment;
   for (const auto& e : g->getTramElements()) {
@@ -440,10 +446,7 @@ TEST_F(LaneGraphTest, TramTracksAlongTheirRoutes) {
 }
 
 TEST_F(LaneGraphTest, TramTurnUsesTheTramArc) {
-  scenegen::Network net = scenegen::crossing();
-  net.code(1, 2001);
-  net.code(4, 2001);
-  ASSERT_TRUE(load(net));
+  ASSERT_TRUE(load(tramCrossing({{1, 2001}, {4, 2001}})));
   osg::ref_ptr<Graph> g = build();
   RoadElement* in = g->findElement(seg(1), true, 100, true);
   ASSERT_TRUE(in);
@@ -529,10 +532,7 @@ TEST_F(LaneGraphTest, TramTurnWithoutArcIsReportedAndLeftOut) {
 // ---- positions moving over the graph ----------------------------------------------
 
 TEST_F(LaneGraphTest, TramRunsAlongItsRouteThroughTheJunction) {
-  scenegen::Network net = scenegen::crossing();
-  net.code(1, 2001);
-  net.code(2, 2001);
-  ASSERT_TRUE(load(net));
+  ASSERT_TRUE(load(tramCrossing({{1, 2001}, {2, 2001}})));
   osg::ref_ptr<Graph> g = build();
   osg::ref_ptr<RoadElementPosition> p = new RoadElementPosition(1, 10, 2.5);
   p->setRoadElement(g->findElement(seg(1), true, 100, true), 0);

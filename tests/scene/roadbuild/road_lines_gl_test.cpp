@@ -4,7 +4,6 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Image>
-#include <osgDB/WriteFile>
 
 #include <cmath>
 #include <cstdlib>
@@ -26,14 +25,7 @@ class LaneLinesRender : public RoadTest {
  protected:
   // 4 m high around (x, y); null without a graphics context.
   osg::ref_ptr<osg::Image> around(osg::Node* root, double x, double y, const char* name) {
-    kvotest::Offscreen* view = kvotest::Offscreen::get(kLineW, kLineH);
-    if (!view) return nullptr;
-    osg::Camera* cam = view->camera();
-    cam->setProjectionMatrixAsOrtho(-2, 2, -2, 2, 1, 1000);
-    cam->setViewMatrixAsLookAt(osg::Vec3d(x, y, 100), osg::Vec3d(x, y, 0), osg::Vec3d(0, 1, 0));
-    osg::ref_ptr<osg::Image> img = view->render(root);
-    if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
-    return img;
+    return roadpicture::fromAbove(root, kLineW, kLineH, x, y, 2, 2, name);
   }
   // The pixel dy metres north of the picture's centre (the picture spans
   // 4 m from bottom to top whatever its size).

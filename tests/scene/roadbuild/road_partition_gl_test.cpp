@@ -4,7 +4,6 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Image>
-#include <osgDB/WriteFile>
 
 #include <cstdlib>
 
@@ -35,13 +34,8 @@ class PartitionRender : public RoadTest {
   // The square of side metres around (cx, cy) from above; null without a
   // graphics context. The picture is kept under name.
   osg::ref_ptr<osg::Image> render(double cx, double cy, double side, const char* name) {
-    kvotest::Offscreen* view = kvotest::Offscreen::get(kPicture, kPicture);
-    if (!view) return nullptr;
-    osg::Camera* cam = view->camera();
-    cam->setProjectionMatrixAsOrtho(-side / 2, side / 2, -side / 2, side / 2, 1, 1000);
-    cam->setViewMatrixAsLookAt(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0), osg::Vec3d(0, 1, 0));
-    osg::ref_ptr<osg::Image> img = view->render(root_.get());
-    if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
+    osg::ref_ptr<osg::Image> img =
+        roadpicture::fromAbove(root_.get(), kPicture, kPicture, cx, cy, side / 2, side / 2, name);
     cx_ = cx, cy_ = cy, side_ = side;
     return img;
   }

@@ -2,6 +2,7 @@
 
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osgDB/WriteFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include <scene/SceneGrid.h>
 #include "grid/SceneStateSets.h"
+#include "offscreen.h"
 #include "scene_fixture.h"
 
 namespace roadpicture {
@@ -67,6 +69,18 @@ void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root, bool signs) 
   root->addChild(road.get());
   root->addChild(marking.get());
   root->addChild(lawn.get());
+}
+
+osg::ref_ptr<osg::Image> fromAbove(osg::Node* root, int w, int h, double cx, double cy, double halfW,
+                                   double halfH, const std::string& name) {
+  kvotest::Offscreen* view = kvotest::Offscreen::get(w, h);
+  if (!view) return nullptr;
+  osg::Camera* cam = view->camera();
+  cam->setProjectionMatrixAsOrtho(-halfW, halfW, -halfH, halfH, 1, 1000);
+  cam->setViewMatrixAsLookAt(osg::Vec3d(cx, cy, 100), osg::Vec3d(cx, cy, 0), osg::Vec3d(0, 1, 0));
+  osg::ref_ptr<osg::Image> img = view->render(root);
+  if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + name);
+  return img;
 }
 
 }  // namespace roadpicture

@@ -2,6 +2,7 @@
 // What the road build's picture tests share: the dark ground the simulator
 // lays under the roads, and a built scene ready to render from above.
 #include <osg/Group>
+#include <osg/Image>
 #include <osg/Node>
 #include <osg/Vec4ub>
 #include <osg/ref_ptr>
@@ -33,5 +34,11 @@ void readTown(Kvo1MakeClass& m, const std::string& kvo1Path);
 // the simulator: it draws the crossings of a town with segments of class
 // 90..119.
 void buildPicture(Kvo1MakeClass& m, osg::ref_ptr<osg::Group>& root, bool signs = false);
+
+// root seen straight down over (cx, cy) in the program's w x h view,
+// halfW metres either side across and halfH up and down; the picture stays
+// in the build folder as name. Null without a graphics context.
+osg::ref_ptr<osg::Image> fromAbove(osg::Node* root, int w, int h, double cx, double cy, double halfW,
+                                   double halfH, const std::string& name);
 
 }  // namespace roadpicture

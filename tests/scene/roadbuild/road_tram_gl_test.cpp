@@ -4,7 +4,6 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Image>
-#include <osgDB/WriteFile>
 
 #include <cstdlib>
 
@@ -36,15 +35,10 @@ TEST_F(TramRender, RailsFromAbove) {
 
   // 7 x 5 m around the track on the left of the axis (rails at 1 and 2 m).
   const double x0 = 48, y0 = -1;
-  kvotest::Offscreen* view = kvotest::Offscreen::get(kW, kH);
-  if (!view) KVO_NO_GL("no graphics context");
-  osg::Camera* cam = view->camera();
-  cam->setProjectionMatrixAsOrtho(-3.5, 3.5, -2.5, 2.5, 1, 1000);
-  cam->setViewMatrixAsLookAt(osg::Vec3d(x0 + 3.5, y0 + 2.5, 100), osg::Vec3d(x0 + 3.5, y0 + 2.5, 0),
-                             osg::Vec3d(0, 1, 0));
-  osg::ref_ptr<osg::Image> img = view->render(root.get());
+  if (!kvotest::Offscreen::get(kW, kH)) KVO_NO_GL("no graphics context");
+  osg::ref_ptr<osg::Image> img =
+      roadpicture::fromAbove(root.get(), kW, kH, x0 + 3.5, y0 + 2.5, 3.5, 2.5, "road_tram_rails.png");
   ASSERT_TRUE(img.valid());
-  osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/road_tram_rails.png");
   auto at = [&](double x, double y) {
     return kvotest::Offscreen::pixel(*img, static_cast<int>((x - x0) / 7 * kW),
                                      static_cast<int>((y - y0) / 5 * kH));

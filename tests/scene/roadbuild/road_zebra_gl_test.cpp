@@ -5,7 +5,6 @@
 #include <osg/Geometry>
 #include <osg/Image>
 #include <osg/MatrixTransform>
-#include <osgDB/WriteFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,16 +32,8 @@ class ZebraRender : public RoadTest {
   // Renders root from above over [x0, x0 + 14] x [y0, y0 + 10] (2 cm a
   // pixel); null without a graphics context.
   osg::ref_ptr<osg::Image> render(osg::Node* root, double x0, double y0, const char* keep) {
-    kvotest::Offscreen* view = kvotest::Offscreen::get(kZebraW, kZebraH);
-    if (!view) return nullptr;
     x0_ = x0, y0_ = y0;
-    osg::Camera* cam = view->camera();
-    cam->setProjectionMatrixAsOrtho(-7, 7, -5, 5, 1, 1000);
-    cam->setViewMatrixAsLookAt(osg::Vec3d(x0 + 7, y0 + 5, 100), osg::Vec3d(x0 + 7, y0 + 5, 0),
-                               osg::Vec3d(0, 1, 0));
-    osg::ref_ptr<osg::Image> img = view->render(root);
-    if (img) osgDB::writeImageFile(*img, std::string(KVO_ARTIFACT_DIR) + "/" + keep);
-    return img;
+    return roadpicture::fromAbove(root, kZebraW, kZebraH, x0 + 7, y0 + 5, 7, 5, keep);
   }
   osg::Vec4ub at(const osg::Image& img, double x, double y) const {
     return kvotest::Offscreen::pixel(img, static_cast<int>((x - x0_) / 14 * kZebraW),
