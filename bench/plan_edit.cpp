@@ -94,10 +94,20 @@ std::vector<Piece> pieces(int m, int count) {
     // Along the middle line, from a quarter block into the block.
     const double mid = kSpacing * ((east ? row : col) + 0.5), start = kSpacing * (from + 0.25);
     const double end = start + kSpacing * reach;
+    const double along1 = jitter(rng), along2 = jitter(rng);
+    // Across the piece its ends differ by a unit at least: a piece within
+    // a thousandth of a street's direction is fitted against every
+    // segment (its meeting points round too coarsely for the cells), which
+    // a mouse stroke across a few blocks hardly ever gives.
+    double across1 = jitter(rng), across2 = jitter(rng);
+    while (std::fabs(across2 - across1) < 1) {
+      across1 = jitter(rng);
+      across2 = jitter(rng);
+    }
     if (east)
-      out.push_back({start + jitter(rng), mid + jitter(rng), end + jitter(rng), mid + jitter(rng)});
+      out.push_back({start + along1, mid + across1, end + along2, mid + across2});
     else
-      out.push_back({mid + jitter(rng), start + jitter(rng), mid + jitter(rng), end + jitter(rng)});
+      out.push_back({mid + across1, start + along1, mid + across2, end + along2});
   }
   return out;
 }
