@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@
 #include "world/ActionHandler.h"
 #include "world/StartupActions.h"
 #include "world/WorldState.h"
+#include "world_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -153,7 +155,7 @@ class Town {
 
   // Puts the user car at the pose and lets the views follow it.
   void place(const Pose& p) {
-    w_.userCar->getPhysics()->setNewPositionAndInit(p.position, p.rotation);
+    world_->w.userCar->getPhysics()->setNewPositionAndInit(p.position, p.rotation);
     for (int i = 0; i < kSettleFrames; ++i) frame();
   }
 
@@ -181,39 +183,22 @@ class Town {
   }
 
   void build() {
-    sceneRoot_ = new osg::Group;
-    modelNode_ = new osg::Group;
-    modelNode_->setName("ModelNode");
-    sceneRoot_->addChild(modelNode_.get());
-    hud_ = new VornHUD;
-    sceneRoot_->addChild(hud_.get());
     // The window of a driving run in a window: the monitor's size.
-    const int width = parm_.KVO2monX(), height = parm_.KVO2monY();
-    backdrop_ = createSreenAlignedQuad(width, height + 200, osg::Vec4f(0, 0, 0, 1));
-    hud_->addNode(backdrop_.get());
+    const int width = Kvo2ParmClass().KVO2monX(), height = Kvo2ParmClass().KVO2monY();
+    world_.emplace(cluster_, width, height + 200);
+    Kvo2ParmClass& parm = world_->parm;
+    Kvo1MakeClass& model = world_->model;
     // As a master's start-up sets them for a driving run of the town.
-    sceneParm_.KVOflagParm();
-    parm_.KVO2flagParm();
-    model_.lodScene = parm_.lodOn;
-    model_.sceneFlag1 = parm_.bldOpt1;
-    vornMake_.setUseLod(parm_.lodOn);
-    model_.lawnsOn = model_.buildingGroupFlag = model_.objectGroupFlag = true;
+    world_->sceneParm.KVOflagParm();
+    parm.KVO2flagParm();
+    model.lodScene = parm.lodOn;
+    model.sceneFlag1 = parm.bldOpt1;
+    world_->vornMake.setUseLod(parm.lodOn);
+    model.lawnsOn = model.buildingGroupFlag = model.objectGroupFlag = true;
     for (int set : {0, 1}) {
-      sceneParm_.KVOdefaParm(set);
-      sceneParm_.KVOreadParm(set);
+      world_->sceneParm.KVOdefaParm(set);
+      world_->sceneParm.KVOreadParm(set);
     }
-    w_.sceneModel = &model_;
-    w_.sceneParm = &sceneParm_;
-    w_.parm = &parm_;
-    w_.vornMake = &vornMake_;
-    w_.cluster = &cluster_;
-    w_.sceneRoot = sceneRoot_.get();
-    w_.modelNode = modelNode_.get();
-    w_.mainHud = hud_.get();
-    w_.hudBackdrop = backdrop_.get();
-    w_.workDir = fs::current_path().string() + "/";
-    w_.is_master = true;
-    handler_ = new ActionHandler(w_);
 
     int argc = 1;
     char name[] = "frame_draw";
@@ -223,9 +208,9 @@ class Town {
     view_ = new osgViewer::View;
     view_->setUpViewInWindow(0, 0, width, height, 0);
     view_->getCamera()->setFinalDrawCallback(grab_.get());
-    view_->setSceneData(sceneRoot_.get());
+    view_->setSceneData(world_->sceneRoot.get());
     v->addClusterView(view_.get());
-    v->setClusterHandler(handler_.get());
+    v->setClusterHandler(world_->handler.get());
     v->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
     v->realize();
     if (!v->isRealized()) {
@@ -244,10 +229,12 @@ class Town {
 
     // The traffic stands where the run places it: the frames compare.
     GlobalCarSimState::instance()->setPauseTraffic(true);
-    setupMainViewManipulators(w_, *view_);
-    sendStartupActions(w_);
-    for (int i = 0; i < 60 && hud_->containsNode(backdrop_.get()); ++i) frame();
-    if (hud_->containsNode(backdrop_.get()) || !w_.userCar.valid()) {
+    WorldState& w = world_->w;
+    setupMainViewManipulators(w, *view_);
+    sendStartupActions(w);
+    const auto shown = [&] { return world_->hud->containsNode(world_->backdrop.get()); };
+    for (int i = 0; i < 60 && shown(); ++i) frame();
+    if (shown() || !w.userCar.valid()) {
       error_ = "the run did not come up";
       return;
     }
@@ -255,7 +242,7 @@ class Town {
     view_->getEventQueue()->keyPress('2');
     view_->getEventQueue()->keyRelease('2');
     for (int i = 0; i < 3; ++i) frame();
-    auto* drive = dynamic_cast<KVO_dr_MAN*>(w_.driveManipulator);
+    auto* drive = dynamic_cast<KVO_dr_MAN*>(w.driveManipulator);
     if (!drive || drive->getViewMode() != Cabin) {
       error_ = "no cabin view";
       return;
@@ -266,7 +253,7 @@ class Town {
   // The run's start, then four places in the right-hand lanes of the
   // demo town's avenue and cross streets, where its traffic runs.
   void choosePoses() {
-    const VornCarModel* car = w_.userCar->getPhysics();
+    const VornCarModel* car = world_->w.userCar->getPhysics();
     poses_.push_back({car->getPosition(), car->getRotation()});
     const float z = car->getPosition().z();
     struct Place {
@@ -298,15 +285,8 @@ class Town {
 
   std::string dir_, error_;
   VornCluster cluster_;
-  Kvo1MakeClass model_;
-  Kvo1ParmClass sceneParm_;
-  Kvo2ParmClass parm_;
-  VornMakeClass vornMake_;
-  osg::ref_ptr<osg::Group> sceneRoot_, modelNode_;
-  osg::ref_ptr<VornHUD> hud_;
-  osg::ref_ptr<osg::Node> backdrop_;
-  WorldState w_;
-  osg::ref_ptr<ActionHandler> handler_;
+  // Made in the demo installation's folder.
+  std::optional<kvotest::WorldParts> world_;
   osg::ref_ptr<CompositeClusterViewer> viewer_;
   osg::ref_ptr<osgViewer::View> view_;
   osg::ref_ptr<LastFrame> grab_ = new LastFrame;

@@ -53,6 +53,21 @@ demo_editor_window() {
   fi
 }
 
+# demo_start_editor SIM LOG SHOT: starts an editing run of SIM (its run
+# mode from the parameter file, switched on the command line) with its
+# frame log in LOG, where the editors' keys are waited on by frames drawn;
+# finds the editor's window (win) and its geometry (WIDTH, HEIGHT, X, Y).
+demo_start_editor() {
+  export KVO_TEST_VIEW_LOG=$PWD/$2
+  demo_editor_sim=$1
+  demo_run_editor() { exec "$demo_editor_sim" 1; }
+  # The editor's window covers the main one, whose picture stays black:
+  # the wait for a picture is the editor's.
+  DEMO_WAIT_SHOTS=1 demo_start demo_run_editor "$3"
+  demo_editor_window "$3"
+  if [[ -n "$win" ]]; then eval "$(xdotool getwindowgeometry --shell "$win")"; fi
+}
+
 # demo_window SCREEN: the first visible window on that screen.
 demo_window() { xdotool search --screen "$1" --onlyvisible --name "." 2>/dev/null | head -n 1; }
 

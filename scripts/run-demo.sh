@@ -82,7 +82,8 @@ for arg in "$@"; do
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${KVO_BUILD_DIR:-$root/build}
+# Absolute: the scripts change folders.
+build=$(realpath -m "${KVO_BUILD_DIR:-$root/build}")
 demo=$build/demo
 
 "$root/scripts/install-deps.sh"
@@ -185,16 +186,8 @@ if [[ $edit == 1 ]]; then
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     source "$1"
     sim=$2 shotEdit=$3 shotTown=$4 shotSign=$5
-    # The run mode comes from the parameter file with a command-line switch.
-    edit_sim() { exec "$sim" 1; }
-    # Its frame log: the sign editor'"'"'s keys are waited on by frames drawn.
-    export KVO_TEST_VIEW_LOG=$PWD/edit-views.txt
-    # The editor'"'"'s window covers the main one, whose picture stays black:
-    # the wait for a picture is the editor'"'"'s, below.
-    DEMO_WAIT_SHOTS=1 demo_start edit_sim "$shotEdit"
-    demo_editor_window "$shotEdit"
+    demo_start_editor "$sim" edit-views.txt "$shotEdit"
     if [[ -n "$win" ]]; then
-      eval "$(xdotool getwindowgeometry --shell "$win")"
       # A plan point to window pixels: first guessed from the scene size
       # (700 x 500 each way; the home view spans 525 x the aspect across half
       # the width), then taken from the drawing log of the first street.
@@ -311,12 +304,8 @@ if [[ $signs == 1 ]]; then
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     source "$1"
     sim=$2 shotSigns=$3
-    signs_sim() { exec "$sim" 1; }
-    export KVO_TEST_VIEW_LOG=$PWD/signs-views.txt
-    DEMO_WAIT_SHOTS=1 demo_start signs_sim "$shotSigns"
-    demo_editor_window "$shotSigns"
+    demo_start_editor "$sim" signs-views.txt "$shotSigns"
     if [[ -n "$win" ]]; then
-      eval "$(xdotool getwindowgeometry --shell "$win")"
       # Keys go to the view under the pointer; one that does nothing first.
       xdotool mousemove --window "$win" 300 200 2>/dev/null || true
       demo_key comma; sleep 1

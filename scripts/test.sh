@@ -3,7 +3,8 @@
 # "gl") run under Xvfb with Mesa's software renderer when there is none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${KVO_BUILD_DIR:-$root/build}
+# Absolute: the scripts change folders.
+build=$(realpath -m "${KVO_BUILD_DIR:-$root/build}")
 jobs=${KVO_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"

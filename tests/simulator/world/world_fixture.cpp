@@ -40,38 +40,9 @@ struct Recorder : ClusterActionHandler {
   }
 };
 
-std::string cwd() {
-  char buf[PATH_MAX];
-  std::string d = ::getcwd(buf, sizeof buf) ? buf : ".";
-  return d + "/";
-}
-
 }  // namespace
 
-World::World(VornCluster& c) : cluster(c) {
-  sceneRoot = new osg::Group;
-  modelNode = new osg::Group;
-  modelNode->setName("ModelNode");
-  sceneRoot->addChild(modelNode.get());
-  hud = new VornHUD;
-  sceneRoot->addChild(hud.get());
-  backdrop = createSreenAlignedQuad(800, 800, osg::Vec4f(0, 0, 0, 1));
-  hud->addNode(backdrop.get());
-  // As the start-up sets them.
-  model.lodScene = model.sceneFlag1 = true;
-  w.sceneModel = &model;
-  w.sceneParm = &sceneParm;
-  w.parm = &parm;
-  w.vornMake = &vornMake;
-  w.cluster = &cluster;
-  w.sceneRoot = sceneRoot.get();
-  w.modelNode = modelNode.get();
-  w.mainHud = hud.get();
-  w.hudBackdrop = backdrop.get();
-  w.workDir = cwd();
-  w.is_master = cluster.isMaster();
-  handler = new ActionHandler(w);
-}
+World::World(VornCluster& c) : WorldParts(c, 800, 800) {}
 
 std::vector<Queued> World::drain() {
   std::vector<Queued> out;

@@ -27,6 +27,7 @@
 #include <scene/Kvo1MakeClass.h>
 #include "cluster_pair.h"
 #include "sim_test_util.h"
+#include "world_parts.h"
 #include "world/ActionHandler.h"
 #include "world/WorldState.h"
 
@@ -40,7 +41,7 @@ struct Queued {
 };
 
 // Builds the world parts a process owns and binds them into w.
-struct World {
+struct World : kvotest::WorldParts {
   explicit World(VornCluster& cluster);
   // The actions queued on the cluster since the last call, in order.
   std::vector<Queued> drain();
@@ -51,17 +52,6 @@ struct World {
   std::vector<std::string> childNames() const;
   int countNamed(const std::string& name) const;
   bool backdropShown() const;
-
-  Kvo1MakeClass model;
-  Kvo1ParmClass sceneParm;
-  Kvo2ParmClass parm;
-  VornMakeClass vornMake;
-  VornCluster& cluster;
-  osg::ref_ptr<osg::Group> sceneRoot, modelNode;
-  osg::ref_ptr<VornHUD> hud;
-  osg::ref_ptr<osg::Node> backdrop;
-  WorldState w;
-  osg::ref_ptr<ActionHandler> handler;
 };
 
 // A working folder with the town's scene files, the crossing file and the
