@@ -116,6 +116,28 @@ osg::Matrixd noView() {
 
 }  // namespace
 
+void CompositeClusterViewer::eventTraversal() {
+  if (!_done && !_views.empty()) {
+    // The windows are read here first and their releases matched in their
+    // queues. The traversal reads them again but takes only what came before
+    // the frame's time, all of it read here; anything later waits in the
+    // queue and is matched in the next frame.
+    Contexts contexts;
+    getContexts(contexts);
+    osgGA::EventQueue::Events events;
+    for (osg::GraphicsContext* context : contexts) {
+      auto* window = dynamic_cast<osgViewer::GraphicsWindow*>(context);
+      if (window == nullptr) continue;
+      window->checkEvents();
+      osgGA::EventQueue::Events queued;
+      window->getEventQueue()->copyEvents(queued);
+      events.splice(events.end(), queued);
+    }
+    keyReleases_.match(events);
+  }
+  osgViewer::CompositeViewer::eventTraversal();
+}
+
 void CompositeClusterViewer::drawFrame(double simulationTime, const osg::Matrixd& masterView) {
   if (getNumViews() == 0) {
     advance(simulationTime);

@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <cluster/CompositeClusterViewer.h>
 #include "cluster_pair.h"
 #include "cluster_viewer.h"
 #include "test_util.h"
+#include "x_window.h"
 
 namespace {
 
@@ -236,6 +238,69 @@ TEST(ClusterViewerGl, TheFrameLoopKeepsTheProcessorsTheProcessWasGiven) {
   s.viewer->frame();
   const cpu_set_t after = ownSet();
   EXPECT_TRUE(CPU_EQUAL(&one, &after)) << "processors allowed: " << CPU_COUNT(&after);
+  s.viewer->setDone(true);
+}
+
+// Records the keys of the releases a view is given.
+class Releases : public osgGA::GUIEventHandler {
+ public:
+  bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) override {
+    if (ea.getEventType() == osgGA::GUIEventAdapter::KEYUP) keys.push_back(ea.getKey());
+    return false;
+  }
+  using osgGA::GUIEventHandler::handle;
+  std::vector<int> keys;
+};
+
+TEST(ClusterViewerGl, AShiftedKeyLetGoAfterShiftIsReleasedAsPressed) {
+  // xdotool lets Shift go before the letter, as a hand rolling off the
+  // keys does: the window system then reports the letter's release
+  // unshifted.
+  KVO_NEEDS_WINDOW_DRIVE(false);
+  kvotest::PrivateDisplay display;
+  if (!display.start("320x240")) KVO_NO_GL("no X server of the test's own");
+  VornCluster c;
+  Screen s = screen(c, 0, osg::Vec3d(0, -10, 0));
+  osg::ref_ptr<Releases> releases = new Releases;
+  s.view->addEventHandler(releases.get());
+  s.viewer->realize();
+  if (!s.viewer->isRealized()) KVO_NO_GL("no display");
+  osgViewer::ViewerBase::Windows windows;
+  s.viewer->getWindows(windows);
+  ASSERT_EQ(windows.size(), 1u);
+  windows[0]->setWindowName("kvo keys");
+  const auto frames = [&](double seconds) {
+    s.viewer->frame();
+    kvotest::sleepFor(seconds / 5);
+  };
+  kvotest::XWindow w;
+  ASSERT_TRUE(w.find("kvo keys", {}, frames));
+  const auto released = [&](int key) {
+    return std::find(releases->keys.begin(), releases->keys.end(), key) != releases->keys.end();
+  };
+  const auto framesUntilReleased = [&](int key) {
+    return kvotest::waitUntil([&] {
+      frames(0.1);
+      return released(key);
+    });
+  };
+  // The viewer drops a window's keys that come with its taking the focus:
+  // a Shift alone goes first, again until one arrives.
+  ASSERT_TRUE(kvotest::waitUntil([&] {
+    w.key("Shift_L");
+    for (int i = 0; i < 5; ++i) frames(0.1);
+    return released(osgGA::GUIEventAdapter::KEY_Shift_L);
+  }));
+  releases->keys.clear();
+  w.key("Z");
+  w.key("greater");
+  w.key("z");
+  ASSERT_TRUE(framesUntilReleased('z'));
+  // The shift keys' own releases aside, in order.
+  std::vector<int> letters;
+  for (int k : releases->keys)
+    if (k < 0x100) letters.push_back(k);
+  EXPECT_EQ(letters, (std::vector<int>{'Z', '>', 'z'}));
   s.viewer->setDone(true);
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include <cluster/KeyReleases.h>
 #include <cluster/VornCluster.h>
 
 class CompositeClusterViewer : public osgViewer::CompositeViewer {
@@ -45,6 +46,9 @@ class CompositeClusterViewer : public osgViewer::CompositeViewer {
 
   void frame(double simulationTime = USE_REFERENCE_TIME) override;
   int run() override;
+  // The windows' key releases are matched to their presses (see
+  // KeyReleases.h) before the views see them.
+  void eventTraversal() override;
 
  private:
   // One frame's traversals; a receiver's main camera takes the master's
@@ -67,6 +71,9 @@ class CompositeClusterViewer : public osgViewer::CompositeViewer {
   std::map<const osg::Camera*, double> yaw_;
   std::map<const osg::Camera*, YawState> yawState_;
   double lastFrameSeen_ = 0.0;
+  // One keyboard for every window: a key may go down in one and up in
+  // another.
+  KeyReleaseMatcher keyReleases_;
 };
 
 // Added last to every main view. Input stays with the process that has it:

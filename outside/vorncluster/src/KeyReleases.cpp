@@ -1,0 +1,27 @@
+#include <cluster/KeyReleases.h>
+
+#include <osgGA/GUIEventAdapter>
+
+#include <utility>
+
+void KeyReleaseMatcher::match(const osgGA::EventQueue::Events& events) {
+  using E = osgGA::GUIEventAdapter;
+  std::set<const osgGA::Event*> seen;
+  for (const osg::ref_ptr<osgGA::Event>& event : events) {
+    seen.insert(event.get());
+    if (seen_.count(event.get()) != 0) continue;
+    E* e = event.valid() ? event->asGUIEventAdapter() : nullptr;
+    if (e == nullptr || e->getUnmodifiedKey() == 0) continue;
+    if (e->getEventType() == E::KEYDOWN) {
+      held_.emplace(e->getUnmodifiedKey(), e->getKey());
+    } else if (e->getEventType() == E::KEYUP) {
+      auto it = held_.find(e->getUnmodifiedKey());
+      if (it == held_.end()) continue;
+      e->setKey(it->second);
+      held_.erase(it);
+    }
+  }
+  // An event still in the list is still referenced, so its address cannot
+  // stand for a newer one meanwhile.
+  seen_ = std::move(seen);
+}
