@@ -6,10 +6,10 @@
 
 void KeyReleaseMatcher::match(const osgGA::EventQueue::Events& events) {
   using E = osgGA::GUIEventAdapter;
-  std::set<const osgGA::Event*> seen;
+  std::set<osg::ref_ptr<osgGA::Event>> seen;
   for (const osg::ref_ptr<osgGA::Event>& event : events) {
-    seen.insert(event.get());
-    if (seen_.count(event.get()) != 0) continue;
+    seen.insert(event);
+    if (seen_.count(event) != 0) continue;
     E* e = event.valid() ? event->asGUIEventAdapter() : nullptr;
     if (e == nullptr || e->getUnmodifiedKey() == 0) continue;
     if (e->getEventType() == E::KEYDOWN) {
@@ -21,7 +21,5 @@ void KeyReleaseMatcher::match(const osgGA::EventQueue::Events& events) {
       held_.erase(it);
     }
   }
-  // An event still in the list is still referenced, so its address cannot
-  // stand for a newer one meanwhile.
   seen_ = std::move(seen);
 }

@@ -84,6 +84,13 @@ TEST(KeyReleases, EventsLeftInTheQueueAreMatchedOnce) {
   osgGA::EventQueue::Events later = eventsOf({{false, 'q', 'q'}});
   m.match(later);
   EXPECT_EQ(releases(later), "Q");
+  // Events dropped after a call leave their memory to newer ones, which
+  // are new all the same.
+  for (int round = 0; round < 4; ++round) {
+    osgGA::EventQueue::Events again = eventsOf({{true, 'Z', 'z'}, {false, 'z', 'z'}});
+    m.match(again);
+    EXPECT_EQ(releases(again), "Z") << "round " << round;
+  }
 }
 
 }  // namespace

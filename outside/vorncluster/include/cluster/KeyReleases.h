@@ -26,5 +26,7 @@ class KeyReleaseMatcher {
 
  private:
   std::map<int, int> held_;  // unmodified key -> the key its press gave
-  std::set<const osgGA::Event*> seen_;
+  // The previous call's events, held so that none of their addresses can
+  // be taken by a newer event meanwhile.
+  std::set<osg::ref_ptr<osgGA::Event>> seen_;
 };
