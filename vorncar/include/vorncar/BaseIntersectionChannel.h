@@ -116,6 +116,10 @@ class BaseIntersectionChannel : public osg::Referenced {
  protected:
   ~BaseIntersectionChannel() override;
 
+  // A front this far past the stop line (units; negative: beyond it) has
+  // entered the junction.
+  static constexpr double kEnteredJunction = -0.5;
+
   // What the totals know of this channel; taken before a change and
   // handed to retotal after it.
   struct Share {

@@ -17,8 +17,6 @@ using zelvutils::VornStreetCorner;
 using zelvutils::VornStreetSegment;
 
 namespace {
-// A front this far past the stop line has entered the junction.
-constexpr double kPastStopLine = -0.5;
 // Closer to yellow than this a green light counts as red: the car could
 // not clear the junction in time.
 constexpr double kYellowRoom = 4.0;
@@ -92,7 +90,7 @@ bool IntersectionChannel::getObstacleParams(RoadElementPosition* position, doubl
 bool IntersectionChannel::waitingAnswer(RoadElementPosition* position, double& distance, double& speed) {
   distance = getDistanceToStopLine(position);
   speed = 0.0;
-  if (distance < kPastStopLine) {
+  if (distance < kEnteredJunction) {
     startMoving(position);
     return false;
   }

@@ -12,8 +12,6 @@ using zelvutils::RoadElementPosition;
 using zelvutils::VornStreetCorner;
 
 namespace {
-// A front this far past the stop line has entered the junction.
-constexpr double kEnteredJunction = -0.5;
 // A car standing first at its line this long (s) insists on its turn: a
 // side road would otherwise wait for as long as the main road's stream
 // lasts.
