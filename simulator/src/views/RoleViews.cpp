@@ -226,7 +226,7 @@ osg::ref_ptr<osgViewer::View> buildEditorView(osgViewer::CompositeViewer& viewer
   const bool hadBox = view->getCamera()->getProjectionMatrixAsOrtho(l, r, b, t, n, f);
   view->setCameraManipulator(keys.get());
   if (!hadBox) view->getCamera()->setProjectionMatrix(projection);
-  view->addEventHandler(new osgViewer::WindowSizeHandler);
+  view->addEventHandler(fullScreenKeyOnly());
   // Edits that no save has written are not dropped without the author's
   // word. The view holds the editor; the handler only looks at it.
   KVO_pl_MAN* plan = planEditor.get();

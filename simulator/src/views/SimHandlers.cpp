@@ -24,6 +24,13 @@ void ExitHandler::clearTexts() {
   writer(kExit2, 150, 200, "", 24);
 }
 
+osg::ref_ptr<osgViewer::WindowSizeHandler> fullScreenKeyOnly() {
+  osg::ref_ptr<osgViewer::WindowSizeHandler> h = new osgViewer::WindowSizeHandler;
+  h->setKeyEventWindowedResolutionUp(0);
+  h->setKeyEventWindowedResolutionDown(0);
+  return h;
+}
+
 bool ExitHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) {
   if (ea.getEventType() == osgGA::GUIEventAdapter::FRAME) {
     if (armed && now() - armedTime > 3.0) {
@@ -65,9 +72,7 @@ SystemKeysHandler::SystemKeysHandler(osgViewer::View* v, DebugModeSink s)
     : view(v), sink(std::move(s)) {
   stateSetManipulator =
       new osgGA::StateSetManipulator(view ? view->getCamera()->getOrCreateStateSet() : nullptr);
-  windowSizeHandler = new osgViewer::WindowSizeHandler;
-  windowSizeHandler->setKeyEventWindowedResolutionUp(0);
-  windowSizeHandler->setKeyEventWindowedResolutionDown(0);
+  windowSizeHandler = fullScreenKeyOnly();
 }
 
 // The view owns this handler, so it may already be going away here: only

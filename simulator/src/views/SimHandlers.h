@@ -10,6 +10,12 @@
 #include <functional>
 #include <string>
 
+// The scene graph's window-size handler with 'f' (full screen) alone: its
+// default '>' and '<' change the window's resolution as they are let go,
+// and they are the keyboard car's gear keys and the sign editor's scale
+// keys.
+osg::ref_ptr<osgViewer::WindowSizeHandler> fullScreenKeyOnly();
+
 class ExitHandler : public osgGA::GUIEventHandler {
  public:
   // Writes a named text on the head-up display (red, left base line).
