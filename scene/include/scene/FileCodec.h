@@ -2,8 +2,9 @@
 // What the parse of a scene-file codec answers: the file's plain records,
 // or its refusal, the numbered message with what the message adds after
 // the file's name. Every reader of the file, the simulator's and the
-// editors', shows that message and takes nothing from a refused file
-// (TaggedFile.h), so the same bytes give the same answer everywhere.
+// editors', shows that message; from a file cut short it takes the whole
+// records before the cut, from any other refusal nothing (TaggedFile.h),
+// so the same bytes give the same answer everywhere.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,17 +13,24 @@
 namespace kvo1make {
 
 struct Refusal {
-  int box = 0;         // message number; 0 for a file taken
+  int box = 0;         // message number; 0 for a file taken whole
   std::string detail;  // after the file's name: empty, or " (...)"
-  bool operator==(const Refusal& o) const { return box == o.box && detail == o.detail; }
+  bool cut = false;    // a file cut short: what was read before the cut is kept
+  bool operator==(const Refusal& o) const {
+    return box == o.box && detail == o.detail && cut == o.cut;
+  }
 };
-
 
 template <class File>
 struct Parsed {
-  File file;        // empty unless ok()
-  Refusal refusal;  // box 0 when the file is taken
+  // All of the file when ok(); the whole records before the cut when cut();
+  // empty on any other refusal.
+  File file;
+  Refusal refusal;  // box 0 when the file is taken whole
   bool ok() const { return refusal.box == 0; }
+  bool cut() const { return refusal.box != 0 && refusal.cut; }
+  // Whether file holds records to use (the box, if any, is still shown).
+  bool taken() const { return ok() || cut(); }
 };
 
 // Whether two read values are the same: NaN as NaN, -0 apart from +0, as

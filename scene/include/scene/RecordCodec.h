@@ -2,9 +2,10 @@
 // What a parse of one of the scene's record files answers: every record
 // the head announces, or the refusal and the message that says it. The
 // head is checked by checkRecordHead and the policy of TaggedFile.h holds:
-// a file cut short is refused whole, with no records. A whole file that
-// holds more records than the editors' tables is refused as well, so that
-// the simulator builds only what an editor could open.
+// a file cut short gives the whole records before the cut (refusal Cut,
+// its message still shown). A file that announces more records than the
+// editors' tables hold is refused whole, so that the simulator builds only
+// what an editor could open.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,9 +29,14 @@ int refusalBox(RecordRefusal r);
 
 template <class Record>
 struct ParsedRecords {
-  std::vector<Record> records;  // empty when refused
+  // Every record when ok(); the whole records before the cut on Cut (none
+  // when the head itself is cut); empty on any other refusal.
+  std::vector<Record> records;
   RecordRefusal refusal = RecordRefusal::None;
   bool ok() const { return refusal == RecordRefusal::None; }
+  bool cut() const { return refusal == RecordRefusal::Cut; }
+  // Whether records are to be used (the box, if any, is still shown).
+  bool taken() const { return ok() || cut(); }
   int box() const { return refusalBox(refusal); }
 };
 

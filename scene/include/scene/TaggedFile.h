@@ -7,9 +7,12 @@
 //
 // One policy for every reader of a scene file, the simulator's and the
 // editors' alike: a file cut short (fewer whole records than its head
-// announces, or a part missing) is refused whole. No records are taken
-// from it, so nothing is built from part of a file and no editor writes
-// part of a file back over the whole.
+// announces, or a later part missing) gives the whole records before the
+// cut, and its message is shown (5 unless the file's reader names
+// another); the cut tail is dropped. Refused whole, with nothing taken: a
+// foreign tag, a count beyond the reader's tables, and per-segment lists
+// laid out for another network. An editor writes over a file it refused
+// or read only in part only after the author's yes.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -52,7 +55,8 @@ enum class RecordHead {
 };
 // The head of a record file whose tag is want: on Ok, count is the number
 // of records the index announces (0 for a negative index), every one of
-// them in bytes after the 8 head bytes.
+// them in bytes after the 8 head bytes; on Short, the number of whole
+// records the bytes hold (the ones before the cut); otherwise 0.
 RecordHead checkRecordHead(std::string_view bytes, std::int32_t want, std::size_t recordSize,
                            std::size_t& count);
 

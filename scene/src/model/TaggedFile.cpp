@@ -33,7 +33,10 @@ RecordHead checkRecordHead(std::string_view bytes, std::int32_t want, std::size_
   const std::int32_t last = in.i32();
   if (!in.ok()) return RecordHead::NoIndex;
   const std::size_t n = last < 0 ? 0 : static_cast<std::size_t>(last) + 1;
-  if (recordSize > 0 && n > in.remaining() / recordSize) return RecordHead::Short;
+  if (recordSize > 0 && n > in.remaining() / recordSize) {
+    count = in.remaining() / recordSize;
+    return RecordHead::Short;
+  }
   count = n;
   return RecordHead::Ok;
 }
