@@ -18,10 +18,10 @@
 #include "CarDialog.h"
 #include "Cp1251.h"
 #include "DayTimeDialog.h"
+#include "ExchangeFiles.h"
 #include "Pictures.h"
 #include "ResultImport.h"
 #include "SettingsDialog.h"
-#include "TextFiles.h"
 #include "Texts.h"
 #include "TrafficDialog.h"
 #include "WeatherDialog.h"
@@ -196,12 +196,14 @@ void MainPanelDlg::readTrainee() {
   ProgramState& st = programState();
   st.traineeRun = false;
   traineeLine_.clear();
-  LineFile f(wf_.path("db1.out"));
-  std::string l1, l2, l3;
-  if (!f.isOpen() || !f.next(200, l1) || !f.next(200, l2) || !f.next(200, l3)) return;
+  // Read as the import reads it: a line too long is cut, never carried
+  // into the number or the group.
+  const auto lines = readCutLines(wf_.path("db1.out"), 200, 3);
+  if (!lines || lines->size() < 3) return;
   // The trainee's identity comes from an outside program in Windows-1251.
-  traineeLine_ = QString::fromUtf8("Курсант: ") + fromCp1251(l1) + QString::fromUtf8("  (№") +
-                 fromCp1251(l2) + QString::fromUtf8(" в группе \"") + fromCp1251(l3) +
+  const std::vector<std::string>& l = *lines;
+  traineeLine_ = QString::fromUtf8("Курсант: ") + fromCp1251(l[0]) + QString::fromUtf8("  (№") +
+                 fromCp1251(l[1]) + QString::fromUtf8(" в группе \"") + fromCp1251(l[2]) +
                  QString::fromUtf8("\")");
   st.traineeRun = true;
 }

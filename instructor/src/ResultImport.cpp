@@ -201,12 +201,12 @@ QString exTableNotOpen() {
 // them. A run without both keys is filed under nobody: it is set aside,
 // never stored under key 0 or a wrapped number.
 std::optional<ResultImport::Outcome> ResultImport::readKeys(RunData& d) {
-  // A line too long for the run's columns is cut, never carried into the
-  // next column.
+  // A line too long is cut, never carried into the next line: not into the
+  // run's next column, nor a long name into the trainee's keys.
   auto db2 = readCutLines(inDir(dir_, "db2.out"), 258, 8);
   if (!db2) return Outcome::NothingToImport;
   d.db2 = std::move(*db2);
-  auto db1 = readLines(inDir(dir_, "db1.out"), 258, 6);
+  auto db1 = readCutLines(inDir(dir_, "db1.out"), 258, 6);
   if (!db1) return setAside(errorCode(5010));
   const std::optional<int> stKey = db1->size() >= 6 ? journalKey((*db1)[4]) : std::nullopt;
   const std::optional<int> grKey = db1->size() >= 6 ? journalKey((*db1)[5]) : std::nullopt;

@@ -261,6 +261,29 @@ TEST_F(ImportTest, ALongRunDescriptionLineStaysInItsColumn) {
             std::string(256, 's') + "|4" + std::string(255, ' ') + "|1|2|1|3|2|5\n");
 }
 
+// The trainee's lines are cut at their length as the run description's
+// are: a long name or a long key line never pushes the keys onto other
+// lines, so the run is filed under the trainee's own keys (lines 5 and 6).
+TEST_F(ImportTest, ALongTraineeLineLeavesTheKeysOnTheirLines) {
+  const struct {
+    const char* name;
+    std::string db1;
+  } cases[] = {
+      // Split into pieces, the name would put "17" and "3" on lines 5 and 6.
+      {"an 800-byte name", std::string(800, '\xC8') + "\n17\n3\n\n1\n1\n"},
+      {"a long key line", "Ivanov\n7\nA\n\n1" + std::string(300, ' ') + "\n1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(journal().c_str());
+    cityRun();
+    writeText(tmp / "db1.out", c.db1);
+    ASSERT_EQ(import(), tkr::ResultImport::Outcome::Imported) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(sql("SELECT StCount, GrCount FROM Excersize"), "1|1\n");
+    EXPECT_EQ(sql("SELECT DISTINCT StCount, GrCount FROM E3table"), "1|1\n");
+  }
+}
+
 TEST_F(ImportTest, AShortGeneralSettingsFileKeepsNoSettings) {
   cityRun();
   carSettings(15);

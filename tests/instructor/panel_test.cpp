@@ -57,8 +57,12 @@ struct TraineeCase {
 
 TEST_F(Panel, TraineeLineFromTheIdentityFile) {
   const std::string ivanov = tkr::toCp1251(QString::fromUtf8("Иванов Пётр\n12\nВечерняя 3\n"));
+  // A name longer than its line is cut there; its rest is no number or group.
+  const std::string longName = std::string(800, 'N') + "\n17\n3\n";
+  const std::string longLine = "Курсант: " + std::string(198, 'N') + "  (№17 в группе \"3\")";
   const TraineeCase cases[] = {
       {"three lines", ivanov.c_str(), "Курсант: Иванов Пётр  (№12 в группе \"Вечерняя 3\")", true},
+      {"long name", longName.c_str(), longLine.c_str(), true},
       {"two lines", "Ivanov\n12\n", "", false},
       // The last character stays when the third line has no line end.
       {"no line end", "Ivanov\n12\nG3", "Курсант: Ivanov  (№12 в группе \"G3\")", true},
