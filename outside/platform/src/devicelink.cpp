@@ -19,15 +19,27 @@ extern char** environ;
 
 namespace kvo {
 
-std::string runFolder() {
+bool privateFolder(const std::string& path, std::string* why) {
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = path + ": " + reason;
+    return false;
+  };
+  const int made = ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return refuse(std::string("cannot be made (") + std::strerror(made != 0 ? made : errno) + ")");
+  if (!S_ISDIR(st.st_mode)) return refuse("not a folder");
+  if (st.st_uid != ::getuid()) return refuse("belongs to another account (uid " + std::to_string(st.st_uid) + ")");
+  if ((st.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0)
+    return refuse(std::string("cannot be closed to other accounts (") + std::strerror(errno) + ")");
+  return true;
+}
+
+std::string runFolder(std::string* why) {
   std::string dir = installRoot();
   if (!dir.empty() && dir.back() != '/') dir += '/';
   dir += "run";
-  ::mkdir(dir.c_str(), 0700);
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return "";
-  if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return "";
-  return dir;
+  return privateFolder(dir, why) ? dir : "";
 }
 
 std::string linkSocketPath(const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,10 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cluster/ClusterFrame.h>
@@ -100,22 +105,67 @@ std::string joinTopic(vorn::Role role, int id, std::uint64_t token, const std::s
   return out;
 }
 
-// The run key: random bytes the primary leaves in the installation's
-// private run folder (only its user may enter it) under its port. A
-// process on the master's own computer finds it there and names itself
-// with it, so another user's program that connects over the loopback
-// cannot pass for a slave. Processes on other computers have no key (all
-// zeros); the addresses allowed to join are their check.
-std::string runKeyPath(int port) {
-  const std::string dir = kvo::runFolder();
-  return dir.empty() ? "" : dir + "/cluster-" + std::to_string(port) + ".key";
+// The run key: random bytes the primary leaves in a private folder (only
+// its account may enter it) under its port. A process on the master's own
+// computer finds it there and names itself with it, so another account's
+// program that connects over the loopback cannot pass for a slave.
+// Processes on other computers have no key (all zeros); the addresses
+// allowed to join are their check.
+//
+// The folder is the installation's run folder. When that cannot hold the
+// key (another account's, no folder, not writable) it is a private folder
+// of this account for this installation outside it, in the account's
+// runtime folder, or in /tmp without one: the master and its slaves of one
+// installation, one account on one computer, choose the same, so such a
+// cluster still runs. Refusing the cluster instead would stop every
+// cluster of an installation whose run folder another account made.
+constexpr int kRunKeyElsewhereMessage = 340;
+constexpr int kNoRunKeyMessage = 341;
+
+struct KeyPlace {
+  std::string path;      // the key file; "" without a folder for it
+  std::string runFault;  // why the run folder is not used ("" when it is)
+  std::string fault;     // why there is no folder at all
+};
+
+// This account's folder for this installation when its run folder cannot
+// be used: "kvo-<uid>-<hash of the installation's path>".
+std::string ownKeyFolder() {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (const unsigned char c : kvo::installRoot()) h = (h ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "kvo-%u-%016llx", static_cast<unsigned>(::getuid()),
+                static_cast<unsigned long long>(h));
+  // The runtime folder is taken as it is, never changed: only when it is
+  // this account's and closed to the others.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  const bool useRuntime = runtime && runtime[0] == '/' && ::lstat(runtime, &st) == 0 &&
+                          S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+  return std::string(useRuntime ? runtime : "/tmp") + "/" + name;
+}
+
+KeyPlace runKeyPlace(int port) {
+  KeyPlace place;
+  std::string dir = kvo::runFolder(&place.runFault);
+  if (!dir.empty() && ::access(dir.c_str(), W_OK | X_OK) != 0)
+    place.runFault = dir + ": cannot be written (" + std::strerror(errno) + ")";
+  if (!place.runFault.empty()) {
+    dir = ownKeyFolder();
+    if (!kvo::privateFolder(dir, &place.fault)) {
+      place.fault = place.runFault + "; " + place.fault;
+      return place;
+    }
+  }
+  place.path = dir + "/cluster-" + std::to_string(port) + ".key";
+  return place;
 }
 
 std::string noKey() { return std::string(kRunKeySize, '\0'); }
 
-std::string makeRunKey(int port) {
-  const std::string path = runKeyPath(port);
-  if (path.empty()) return "";
+// A new key written whole to path; "" when none can be made or written.
+// An all-zero key is never made: it is what a process without one names.
+std::string makeRunKey(const std::string& path) {
   // A secret, not a simulation draw: the system's entropy source, never the
   // run's seedable generator.
   std::string key;
@@ -132,11 +182,37 @@ std::string makeRunKey(int port) {
   return key;
 }
 
-std::string readRunKey(int port) {
-  const std::string path = runKeyPath(port);
+// The key of the run on port, or all zeros with the reason in why.
+std::string readRunKey(int port, std::string& why) {
+  const KeyPlace place = runKeyPlace(port);
+  if (place.path.empty()) {
+    why = "no folder for the run key: " + place.fault;
+    return noKey();
+  }
   std::string key;
-  if (path.empty() || !kvo::readFile(path, key, kRunKeySize) || key.size() != kRunKeySize) return noKey();
-  return key;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  const bool read = kvo::readFile(place.path, key, kRunKeySize, &fault);
+  if (read && key.size() == kRunKeySize && key != noKey()) return key;
+  why = !read && fault == kvo::ReadFault::Missing
+            ? "no run key at " + place.path +
+                  ": the primary master has not started yet, or it runs from another installation"
+            : "the file " + place.path + " cannot be read or holds no run key";
+  return noKey();
+}
+
+// An address of this computer: the loopback network or one of its own.
+bool onThisComputer(const std::string& address) {
+  if (address.rfind("127.", 0) == 0) return true;
+  in_addr want{};
+  if (inet_pton(AF_INET, address.c_str(), &want) != 1) return false;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (const ifaddrs* a = list; a && !found; a = a->ifa_next)
+    found = a->ifa_addr && a->ifa_addr->sa_family == AF_INET &&
+            reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr == want.s_addr;
+  ::freeifaddrs(list);
+  return found;
 }
 
 // A peer on the master's own computer: the loopback network or the
@@ -234,9 +310,10 @@ struct VornCluster::Transport {
       r.u64();  // token
       const std::string_view named = r.view(kRunKeySize);
       // A peer on this computer names the run's key; one that cannot is
-      // not one of the run's processes.
-      if (!key.empty() && localPeer(zmq_msg_gets(m.handle(), "Peer-Address"), masterAddress) &&
-          named != std::string_view(key))
+      // not one of the run's processes. Without a key (never so on a
+      // running primary) no local peer counts.
+      if (localPeer(zmq_msg_gets(m.handle(), "Peer-Address"), masterAddress) &&
+          (key.empty() || named != std::string_view(key)))
         continue;
       const std::string topic(static_cast<const char*>(m.data()) + 1, kJoinTopicSize);
       if (role == static_cast<std::uint8_t>(vorn::Role::Slave))
@@ -298,7 +375,11 @@ void VornCluster::readSettings(const char* path) {
   std::string why;
   if (!vorn::parseClusterSettings(text, s, line, why))
     TukSysClass::fatal(7, ("pcluster.txt (line " + std::to_string(line) + ": " + why + ")").c_str());
-  if (!configure(s)) TukSysClass::fatal(55, ("pcluster.txt: " + report_).c_str());
+  if (!configure(s)) {
+    const std::string detail = "pcluster.txt: " + report_;
+    if (keyRefused_) TukSysClass::fatal(kNoRunKeyMessage, detail.c_str());
+    TukSysClass::fatal(55, detail.c_str());
+  }
 }
 
 bool VornCluster::configure(const vorn::ClusterSettings& s) {
@@ -310,6 +391,7 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
   frame_ = 0;
   ended_ = false;
   joined_ = false;
+  keyRefused_ = false;
   if (s.role == vorn::Role::Single) return true;
 
   auto t = std::make_unique<Transport>();
@@ -345,21 +427,38 @@ bool VornCluster::configure(const vorn::ClusterSettings& s) {
       } else {
         t->pub->bind(endpoint(s.masterAddress, s.port));
       }
-      // Once the port is ours: a key under it is this run's.
+      // Once the port is ours: a key under it is this run's. Without one
+      // the cluster does not start: a peer on this computer could not be
+      // told from another account's program.
       t->masterAddress = s.masterAddress;
-      t->key = makeRunKey(settings_.port);
-      if (!t->key.empty()) t->keyPath = runKeyPath(settings_.port);
+      const KeyPlace place = runKeyPlace(settings_.port);
+      if (!place.path.empty()) t->key = makeRunKey(place.path);
+      if (t->key.empty()) {
+        keyRefused_ = true;
+        report("no run key: " + (place.path.empty() ? place.fault : "cannot write " + place.path));
+        return false;
+      }
+      t->keyPath = place.path;
+      if (!place.runFault.empty())
+        TukSysClass::tukBox(kRunKeyElsewhereMessage, 0, 1,
+                            (place.runFault + "; the key is kept in " + place.path).c_str());
     } else {
       t->sub = std::make_unique<zmq::socket_t>(t->ctx, zmq::socket_type::sub);
       t->sub->set(zmq::sockopt::rcvhwm, 1000);
       t->sub->set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(vorn::kMaxFrameBytes));
       t->sub->set(zmq::sockopt::linger, 0);
       t->sub->set(zmq::sockopt::subscribe, "");
-      // Counted by the primary only once it has named itself.
+      // Counted by the primary only once it has named itself; on the
+      // master's computer only with the run's key, so a process without
+      // one is told why.
+      std::string why;
+      const std::string key = readRunKey(s.port, why);
+      if (key == noKey() && onThisComputer(s.masterAddress))
+        report(why + "; the primary master does not count this process");
       t->sub->set(zmq::sockopt::subscribe,
                   joinTopic(s.role, s.id,
                             (static_cast<std::uint64_t>(::getpid()) << 32) ^ reinterpret_cast<std::uintptr_t>(this),
-                            readRunKey(s.port)));
+                            key));
       t->monitorAddress = "inproc://kvo-cluster-monitor-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
       if (zmq_socket_monitor(t->sub->handle(), t->monitorAddress.c_str(),
                              ZMQ_EVENT_HANDSHAKE_FAILED_AUTH | ZMQ_EVENT_HANDSHAKE_FAILED_PROTOCOL |

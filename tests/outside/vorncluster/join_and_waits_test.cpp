@@ -1,10 +1,14 @@
 // Who the primary master counts as joined, and the waits that the time
 // scale stretches.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zmq.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +22,9 @@
 #include <kvo/clock.h>
 #include <kvo/devicelink.h>
 #include <kvo/files.h>
+#include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
+#include "test_util.h"
 
 namespace {
 
@@ -136,6 +143,159 @@ TEST(ClusterJoin, ALocalPeerCountsOnlyWithTheRunsKey) {
   EXPECT_EQ(master.joinedPeers(), 1) << "the same name with the key";
   master.close();
   EXPECT_FALSE(kvo::fileExists(keyPath));
+}
+
+// An installation home of the test's own ($KVO_HOME) and a runtime folder
+// of the account ($XDG_RUNTIME_DIR), both put back at the end; the boxes
+// the processes show.
+class KeyFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Saved& v : saved_) {
+      const char* value = std::getenv(v.name);
+      v.had = value != nullptr;
+      if (value) v.value = value;
+    }
+    useHome(home);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    TukSysClass::setPresenter([this](const TukSysClass::Box& b) {
+      boxes.push_back(b);
+      return 0;
+    });
+  }
+  void TearDown() override {
+    TukSysClass::setPresenter({});
+    for (const Saved& v : saved_) {
+      if (v.had)
+        ::setenv(v.name, v.value.c_str(), 1);
+      else
+        ::unsetenv(v.name);
+    }
+    kvo::resetPathRoots();
+  }
+  static void useHome(const kvotest::WorkFolder& dir) {
+    ::setenv("KVO_HOME", dir.path().c_str(), 1);
+    kvo::resetPathRoots();
+  }
+  // The key files under the runtime folder.
+  std::vector<std::string> keysInRuntime() const {
+    std::vector<std::string> keys;
+    for (const std::string& d : kvo::listDirectory(runtime.path(), "*", kvo::ListKind::Dirs))
+      for (const std::string& f : kvo::listDirectory(runtime / d, "*.key", kvo::ListKind::Files))
+        keys.push_back(d + "/" + f);
+    return keys;
+  }
+
+  kvotest::WorkFolder home, runtime;
+  std::vector<TukSysClass::Box> boxes;
+
+ private:
+  struct Saved {
+    const char* name;
+    bool had = false;
+    std::string value;
+  } saved_[2] = {{"KVO_HOME", false, {}}, {"XDG_RUNTIME_DIR", false, {}}};
+};
+
+// An installation whose run folder cannot hold the key: the master says so
+// and keeps the key in a private folder of its own, where its slave of the
+// same installation finds it. A program on the loopback that names itself
+// a slave with an all-zero key is still not counted: the first frame waits
+// for the real slave, which gets it.
+TEST_F(KeyFolders, AnUnusableRunFolderIsSaidAndTheKeyStillGuardsTheJoin) {
+  const std::string run = home / "run";
+  const struct {
+    const char* name;
+    std::function<bool()> spoil;  // false: cannot be made here
+    const char* why;
+  } cases[] = {
+      {"not a folder", [&] { return home.write("run", "x"); }, "not a folder"},
+      {"a link to a folder", [&] { return ::symlink(runtime.path().c_str(), run.c_str()) == 0; }, "not a folder"},
+      {"another account's",
+       [&] { return ::mkdir(run.c_str(), 0700) == 0 && ::chown(run.c_str(), 65534, 65534) == 0; },
+       "belongs to another account"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.clear();
+    boxes.clear();
+    if (!c.spoil()) {
+      std::printf("skipped here: a run folder %s cannot be made\n", c.name);
+      continue;
+    }
+    VornCluster master;
+    ASSERT_TRUE(master.configure(primarySettings(1))) << master.lastReport();
+    const int port = master.settings().port;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].number, 340);
+    EXPECT_NE(boxes[0].text.find(run + ": " + c.why), std::string::npos) << boxes[0].text;
+    ASSERT_EQ(keysInRuntime().size(), 1u) << "the key in the account's own folder";
+    EXPECT_NE(boxes[0].text.find(keysInRuntime()[0]), std::string::npos) << boxes[0].text;
+
+    master.joinTimeoutMs = 60000;
+    NamingSubscriber rogue(port, std::string(16, '\0'));
+    std::thread first([&] { master.publishFrame(0.0, nullptr); });
+    EXPECT_FALSE(rogue.receives(1500)) << "the all-zero key was counted";
+    VornCluster slave;
+    ASSERT_TRUE(slave.configure(peerSettings(vorn::Role::Slave, port, 1))) << slave.lastReport();
+    EXPECT_EQ(slave.lastReport(), "") << "the slave found the key";
+    first.join();
+    EXPECT_EQ(master.joinedPeers(), 1);
+    EXPECT_EQ(master.lastReport(), "");
+    EXPECT_EQ(slave.receiveFrame(nullptr, 30000), VornCluster::Receive::Frame) << slave.lastReport();
+    EXPECT_EQ(slave.frameNumber(), 1u) << "the slave did not join late";
+    slave.close();
+    master.close();
+    EXPECT_TRUE(keysInRuntime().empty()) << "the key goes with the run";
+  }
+}
+
+// With no private folder for the key either, the master does not start
+// the cluster: it could not tell its slaves from another account's program.
+TEST_F(KeyFolders, WithoutAnyFolderForTheKeyTheMasterRefusesTheCluster) {
+  ASSERT_TRUE(home.write("run", "x"));
+  std::string own;
+  {
+    VornCluster master;
+    ASSERT_TRUE(master.configure(primarySettings(1))) << master.lastReport();
+    ASSERT_EQ(keysInRuntime().size(), 1u);
+    own = runtime / keysInRuntime()[0].substr(0, keysInRuntime()[0].find('/'));
+  }
+  if (::chown(own.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "a folder of another account cannot be made here";
+  VornCluster master;
+  EXPECT_FALSE(master.configure(primarySettings(1)));
+  EXPECT_EQ(master.lastReport().rfind("no run key: " + (home / "run") + ": not a folder; " + own, 0), 0u)
+      << master.lastReport();
+  EXPECT_NE(master.lastReport().find("belongs to another account"), std::string::npos) << master.lastReport();
+}
+
+// A process on the master's computer that finds no key is told why: it was
+// started before its master, or from another installation, whose run
+// folder holds no key of this run.
+TEST_F(KeyFolders, AProcessWithoutTheKeyIsToldWhy) {
+  kvotest::WorkFolder other;
+  const std::string told = ": the primary master has not started yet, or it runs from another installation";
+  {
+    VornCluster early;
+    ASSERT_TRUE(early.configure(peerSettings(vorn::Role::Slave, 5999, 1)));
+    EXPECT_EQ(early.lastReport(), "no run key at " + (home / "run/cluster-5999.key") + told +
+                                      "; the primary master does not count this process");
+  }
+  VornCluster master;
+  ASSERT_TRUE(master.configure(primarySettings(1))) << master.lastReport();
+  const int port = master.settings().port;
+  useHome(other);
+  VornCluster stranger;
+  ASSERT_TRUE(stranger.configure(peerSettings(vorn::Role::Panel, port, 2)));
+  EXPECT_EQ(stranger.lastReport(), "no run key at " + (other / "run/cluster-") + std::to_string(port) + ".key" +
+                                       told + "; the primary master does not count this process");
+  useHome(home);
+  VornCluster own;
+  ASSERT_TRUE(own.configure(peerSettings(vorn::Role::Slave, port, 1)));
+  EXPECT_EQ(own.lastReport(), "");
+  own.close();
+  stranger.close();
+  master.close();
 }
 
 // Each process counts once, however often it subscribes; two slaves count

@@ -15,9 +15,14 @@
 
 namespace kvo {
 
-// "<installRoot>/run", created with mode 0700 and refused ("") when it is
-// not a folder of ours that only we may enter.
-std::string runFolder();
+// A folder at path that only this account may enter, made with mode 0700
+// when missing. False, with the reason in why, when it cannot be made, is
+// no folder (a link is none), belongs to another account or cannot be
+// closed to the others.
+bool privateFolder(const std::string& path, std::string* why = nullptr);
+// "<installRoot>/run" as privateFolder makes it; "" (the reason in why)
+// when it is no such folder.
+std::string runFolder(std::string* why = nullptr);
 // The socket and lock file of a link name in the run folder ("" without one).
 std::string linkSocketPath(const std::string& name);
 std::string linkLockPath(const std::string& name);

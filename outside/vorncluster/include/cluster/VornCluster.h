@@ -85,13 +85,17 @@ class VornCluster {
   VornCluster& operator=(const VornCluster&) = delete;
 
   // Reads "pcluster.txt". A missing file leaves a single master (the
-  // program reports the missing file itself); a malformed one is a fatal
-  // numbered message.
+  // program reports the missing file itself); a malformed one, or a
+  // cluster that cannot start, is a fatal numbered message.
   void readSettings(const char* path);
   void readSettings(const std::string& path) { readSettings(path.c_str()); }
   // Takes settings directly; false (with a report) when the transport
-  // cannot start. A primary given port 0 listens on a port the system
-  // chooses, which settings().port then tells.
+  // cannot start, or a primary can make no run key. A primary given port 0
+  // listens on a port the system chooses, which settings().port then
+  // tells. A primary whose installation's run folder cannot hold the key
+  // says so (a numbered message) and keeps it in a private folder of its
+  // account; a process on the master's computer that finds no key reports
+  // why.
   bool configure(const vorn::ClusterSettings& settings);
   const vorn::ClusterSettings& settings() const { return settings_; }
 
@@ -191,6 +195,7 @@ class VornCluster {
   std::uint64_t frame_ = 0;
   bool ended_ = false;
   bool joined_ = false;
+  bool keyRefused_ = false;  // the last configure failed for want of a run key
   size_t lastObjectMismatch_ = 0;
   std::string report_;
 };
