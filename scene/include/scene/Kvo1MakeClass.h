@@ -588,8 +588,9 @@ class Kvo1MakeClass {
   // working folder ("Scene000.rac", "Scene000.cms", "Scene000.idn"; a missing
   // file is no error), adds its nodes to group (arrows and crossing-line
   // markings go into the scene grid when there is one) and refills its
-  // arrays (mac_, mms_, mdn_). False when a short read ended the build: *done
-  // is then false and the caller returns group without the later steps.
+  // arrays (mac_, mms_, mdn_). A file cut short gives its whole records
+  // after message 5; a foreign tag or a count beyond the tables ends the
+  // process. True: the build goes on (*done is left as it is).
   bool KVOmakeRAC(bool* done, osg::MatrixTransform* group);
   bool KVOmakeCMS(bool* done, osg::MatrixTransform* group);
   bool KVOmakeIDN(bool* done, osg::MatrixTransform* group);

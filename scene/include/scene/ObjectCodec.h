@@ -7,8 +7,10 @@
 // (float32), the object's number and the model (int16). The one codec of
 // the file.
 //
-// The policy of TaggedFile.h holds: a file cut short is refused whole. The
-// older tag 3516036 stands only on a file of no objects.
+// The policy of TaggedFile.h holds: a file cut short gives the whole
+// records before the cut (message 96 still shown); a count beyond the
+// editor's table is refused whole. The older tag 3516036 stands only on a
+// file of no objects.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +32,8 @@ struct ObjectRecord {
 
 ParsedRecords<ObjectRecord> parseObjects(std::string_view bytes);
 std::string encodeObjects(const std::vector<ObjectRecord>& records);
-// The message of a refused object file: 96 cut short, 7 no tag of the
-// scene or beyond the tables, 112 the tag of another file.
+// The message of a refused or cut object file: 96 cut short, 7 no tag of
+// the scene or beyond the tables, 112 the tag of another file.
 int objectRefusalBox(RecordRefusal r);
 
 }  // namespace kvo1make

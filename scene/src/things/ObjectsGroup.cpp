@@ -313,10 +313,11 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
   kioskFolder = nobDataFolder("kvo_dat06\\");
   posterFolder = nobDataFolder("kvo_dat07\\");
 
-  // A file cut short is refused whole: no object of it is built.
+  // A file cut short gives the objects before the cut, after its message.
   const ParsedRecords<ObjectRecord> f = parseObjects(readNobFile(file));
   switch (f.refusal) {
     case RecordRefusal::None: break;
+    case RecordRefusal::Cut: TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6"); break;
     case RecordRefusal::OtherKind: TukSysClass::fatal(112, "Scene000.kvo6"); break;
     default:
       TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6");

@@ -1,6 +1,6 @@
 // The objects group of ".kvo6": named models with their visibility, kiosks
 // drawn over their model's bounding box, poster stands, model lookup by
-// index and refused files.
+// index, files cut short and refused files.
 #include <gtest/gtest.h>
 
 #include <osg/Geode>
@@ -146,18 +146,18 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
   EXPECT_FALSE(done);
   model.objectGroupFlag = true;
 
-  // A file that ends among its records is refused whole: nothing of it is
-  // built, not even the billboard cells of its objects.
+  // A file that ends among its records gives the objects before the cut,
+  // after message 96, with their billboard cells finished.
   writeModel(nobFolder(1) + "00002.ive", "kiosk");
   SceneGrid* sg = useGrid();
   std::string bytes = scenegen::objectFile({sceneObject(1, 2, 100, 50), sceneObject(1, 2, 300, 50)});
   CaptureStderr();
   root = objects(bytes.substr(0, bytes.size() - 4), &done);
   const std::string err = GetCapturedStderr();
-  EXPECT_FALSE(done);
-  EXPECT_EQ(root->asGroup()->getNumChildren(), 0u);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(root->asGroup()->getNumChildren(), 1u);
   EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 96: .*Scene000.kvo6")) << err;
-  EXPECT_EQ(sg->afishaCells.size(), 0u);
+  EXPECT_EQ(sg->afishaCells.size(), 1u);
 
   struct Case {
     std::string bytes;
