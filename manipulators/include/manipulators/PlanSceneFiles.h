@@ -67,6 +67,8 @@ PlateEntry plateEntry(const kvo1make::StreetNamePlate& r, bool overhead);
 void compactObjects(PlanTables& t);
 std::string makeNobFile(const PlanTables& t);
 bool PLwriteNB(PlanTables& t, const std::string& path);
+// An object whose numbers cannot place it is left out with message 7
+// (usableObject), and the file counts as read in part.
 int PLreadNB(PlanTables& t, int flag, const std::string& path);
 
 // Has every process make the scene's terrain anew (payload 1) or load it (0).

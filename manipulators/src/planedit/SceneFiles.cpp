@@ -218,15 +218,24 @@ int PLreadNB(PlanTables& t, int, const std::string& path) {
   const kvo1make::ParsedRecords<kvo1make::ObjectRecord> p = kvo1make::parseObjects(bytes);
   if (p.refusal == kvo1make::RecordRefusal::TooMany) return refuseFile(7, path + " (count beyond its table)");
   if (!p.taken()) return refuseFile(kvo1make::objectRefusalBox(p.refusal), path);
-  // A file cut short gives the objects before the cut, read in part.
+  // A file cut short gives the objects before the cut; an object that
+  // cannot be placed is left out with its message, as the drive leaves it
+  // out. Either way the file is read only in part.
+  bool whole = p.ok();
   if (p.cut()) refuseFile(kvo1make::objectRefusalBox(p.refusal), path);
+  int last = -1;
   for (std::size_t i = 0; i < p.records.size(); ++i) {
     const kvo1make::ObjectRecord& r = p.records[i];
-    t.nob[i] = {r.state, static_cast<std::uint8_t>(r.folder), r.x, r.y, r.z, r.heading, r.scale, r.range,
-                r.object, r.model};
+    if (r.state != kDeleted && !kvo1make::usableObject(r)) {
+      whole = false;
+      refuseFile(7, path + " (object " + std::to_string(i) + ")");
+      continue;
+    }
+    t.nob[++last] = {r.state, static_cast<std::uint8_t>(r.folder), r.x, r.y, r.z, r.heading, r.scale, r.range,
+                     r.object, r.model};
   }
-  t.l_nob = static_cast<int>(p.records.size()) - 1;
-  return p.ok() ? 0 : 1;
+  t.l_nob = last;
+  return whole ? 0 : 1;
 }
 
 }  // namespace planedit

@@ -517,8 +517,9 @@ class Kvo1MakeClass {
   // from numbered folders, kiosks and poster stands.
   osg::Node* KVOmakeGr012(bool* done, std::FILE* file);
   // The stem of the one file of folder whose name begins with the five
-  // digits of index; ends the process when none or several do.
-  static void KVOfindNobFile(int index, const std::string& folder, std::string& stem);
+  // digits of index; false after message 55 when none or several do, or
+  // the folder cannot be listed (the object is then left out).
+  static bool KVOfindNobFile(int index, const std::string& folder, std::string& stem);
   // A kiosk box from base to top over P1..P4 (null: into the scene grid).
   osg::Node* KVOmakeKiosk(int model, double zBase, double zTop, double x1, double y1, double x2,
                           double y2, double x3, double y3, double x4, double y4);

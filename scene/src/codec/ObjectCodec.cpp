@@ -1,5 +1,7 @@
 #include <scene/ObjectCodec.h>
 
+#include <cmath>
+
 #include "codec/RecordFiles.h"
 
 namespace kvo1make {
@@ -64,6 +66,13 @@ std::string encodeObjects(const std::vector<ObjectRecord>& records) {
     w.i16(r.model);
   }
   return out;
+}
+
+bool usableObject(const ObjectRecord& r) {
+  const auto within = [](float v, float most) { return std::isfinite(v) && std::fabs(v) <= most; };
+  return within(r.x, ObjectRecord::kMostValue) && within(r.y, ObjectRecord::kMostValue) &&
+         within(r.z, ObjectRecord::kMostValue) && within(r.heading, ObjectRecord::kMostValue) &&
+         within(r.range, ObjectRecord::kMostValue) && within(r.scale, ObjectRecord::kMostScale);
 }
 
 int objectRefusalBox(RecordRefusal r) {
