@@ -85,21 +85,29 @@ class SignLamps : public PlanTest {
   }
 };
 
+// A file with fewer records than its count gives the whole lamps before
+// the cut, after message 5.
 TEST_F(SignLamps, ReadingTakesPositionsAndSegments) {
   const struct Case {
     const char* what;
     std::string bytes;
     int lamps;
+    std::vector<int> boxes;
   } cases[] = {
-      {"three", lampFile(3, 3), 3},
-      {"bytes after the counted records", lampFile(2, 3) + "xyz", 2},
-      {"the most the file may hold", lampFile(kMaxLamps, kMaxLamps), kMaxLamps},
+      {"three", lampFile(3, 3), 3, {}},
+      {"bytes after the counted records", lampFile(2, 3) + "xyz", 2, {}},
+      {"the most the file may hold", lampFile(kMaxLamps, kMaxLamps), kMaxLamps, {}},
+      {"count beyond the records", lampFile(4, 3), 3, {5}},
+      {"last record cut short", lampFile(3, 3).substr(0, 8 + 3 * 20 - 1), 2, {5}},
   };
   for (const Case& c : cases) {
     put(c.bytes);
     LampState s;
     ASSERT_TRUE(readFinari(s)) << c.what;
-    EXPECT_TRUE(takeBoxes().empty()) << c.what;
+    EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
+    if (!c.boxes.empty()) {
+      EXPECT_TRUE(endsWith(lastBoxText(), "Scene000.fnr-3")) << c.what << ": " << lastBoxText();
+    }
     ASSERT_EQ(s.l_fnr, c.lamps) << c.what;
     ASSERT_EQ(s.xfnr.size(), static_cast<std::size_t>(c.lamps)) << c.what;
     EXPECT_TRUE(s.lampsRead);
@@ -146,30 +154,6 @@ TEST_F(SignLamps, ABadFileIsRefusedAndTheArraysStay) {
     EXPECT_EQ(takeBoxes(), std::vector<int>{c.box}) << c.what;
     EXPECT_TRUE(endsWith(lastBoxText(), c.text)) << c.what << ": " << lastBoxText();
     expectThree(s, c.what);
-  }
-}
-
-// A file with fewer records than its count gives the whole lamps before
-// the cut, after message 5.
-TEST_F(SignLamps, ACutFileGivesItsWholeLamps) {
-  const struct Case {
-    const char* what;
-    std::string bytes;
-    int lamps;
-  } cases[] = {
-      {"count beyond the records", lampFile(4, 3), 3},
-      {"last record cut short", lampFile(3, 3).substr(0, 8 + 3 * 20 - 1), 2},
-  };
-  for (const Case& c : cases) {
-    LampState s;
-    put(c.bytes);
-    EXPECT_TRUE(readFinari(s)) << c.what;
-    EXPECT_EQ(takeBoxes(), std::vector<int>{5}) << c.what;
-    EXPECT_TRUE(endsWith(lastBoxText(), "Scene000.fnr-3")) << c.what << ": " << lastBoxText();
-    ASSERT_EQ(s.l_fnr, c.lamps) << c.what;
-    std::vector<float> xs{0, 10, 20};
-    xs.resize(static_cast<std::size_t>(c.lamps));
-    EXPECT_EQ(s.xfnr, xs) << c.what;
   }
 }
 
