@@ -1,8 +1,8 @@
 // fuzz-libs: _kvo01man _kvo1make kvoPlatform kvoBytes
 // The sign editor's lamp reader and its move of one lamp: a file it takes
-// holds as many records as it counts, and moving its first lamp changes
-// that lamp's place and no other byte; a file it refuses leaves the lamps
-// read before.
+// holds the lamps it gives (those before the cut of one cut short), and
+// moving its first lamp changes that lamp's place and no other byte; a
+// file it refuses leaves the lamps read before.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // fuzz-libs: _kvo1make_internal kvoSceneGen
 // The crossing-line step: the crossing lines it keeps are records of the
-// file on segments of the network; a short file ends the build.
+// file on segments of the network; a short file keeps its whole records.
 #include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 

@@ -1,6 +1,6 @@
 // fuzz-libs: _kvo1make_internal kvoSceneGen
 // The speed-bump step: one bump group and one pair of ends per kept record,
-// each on a segment of the network; a short file ends the build.
+// each on a segment of the network; a short file keeps its whole records.
 #include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 

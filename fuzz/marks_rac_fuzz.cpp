@@ -1,7 +1,7 @@
 // fuzz-libs: _kvo1make_internal kvoSceneGen
 // The road-arrow step: a file it takes fills no more lane arrows than its
-// lane-bound records, all on segments of the network; a short one ends the
-// build with done false.
+// lane-bound records, all on segments of the network; a short one keeps
+// its whole records and the build goes on.
 #include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 

@@ -1,7 +1,7 @@
 // fuzz-libs: _kvo1make _kvo1make_internal kvoPlatform kvoSceneGen
-// The sign file: counts that size the sign arrays must fit the file, and
-// the signs group built from it writes nothing past the arrays and leaves
-// every range inside zref.
+// The sign file: counts that size the sign arrays must lie within the
+// editor's tables, and the signs group built from it writes nothing past
+// the arrays and leaves every range inside zref.
 #include <unistd.h>
 
 #include <osg/Geode>
@@ -15,6 +15,7 @@
 
 #include <kvo/files.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/SceneFileFit.h>
 #include <scene/SignCodec.h>
 #include "SceneGen.h"
 #include "signs/Signs.h"
@@ -66,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int z1 = m.KVOreadLenZ1(&t1, &zr);
   if (!(z1 == -1 && t1 == -1 && zr == -1)) {
     if (z1 < -1 || t1 < -1 || zr < -1) std::abort();
-    const long long need = 16 + 2LL * (t1 + 1) + 2LL * (zr + 1) + 32LL * (z1 + 1);
-    if (need > static_cast<long long>(size)) std::abort();
+    if (z1 > kvo1make::kMaxSignIndex || t1 > kvo1make::kMaxSignPairIndex || zr > kvo1make::kMaxSignRefIndex)
+      std::abort();
   }
 
   // A tag of another scene file ends the process by design.

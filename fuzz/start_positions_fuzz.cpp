@@ -1,8 +1,8 @@
 // fuzz-libs: vornCar vornCar_internal vornMake kvoPlatform _kvo1make
 // The start-position files: the city's records through the car manager's
 // reader, and the exam ground's seven numbers. Every position taken lies
-// within the town, every rotation is a unit one, and a file of more than
-// nine records or with a record cut short is refused whole.
+// within the town, every rotation is a unit one, a file of more than nine
+// records is refused whole, and a short last record is dropped.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   constexpr double kMax = kvo1make::StartFile::kMaxCoordinate;
   const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
-  const bool whole = size % kvo1make::StartRecord::kSize == 0 && size <= 9 * kvo1make::StartRecord::kSize;
-  if (parsed.ok() != whole) std::abort();
+  const bool taken = size / kvo1make::StartRecord::kSize <= kvo1make::StartFile::kMaxRecords;
+  const bool whole = taken && size % kvo1make::StartRecord::kSize == 0;
+  if (parsed.ok() != whole || parsed.taken() != taken) std::abort();
   for (const kvo1make::StartRecord& r : parsed.file.records)
     if (kvo1make::usableStart(r) &&
         !(std::fabs(r.x) <= kMax && std::fabs(r.y) <= kMax && std::isfinite(r.heading)))
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzfolder::put("start.kvo0", bytes);
   osg::ref_ptr<VornCarManager> manager = new VornCarManager();
   const bool read = manager->readCarPosition("start.kvo0");
-  if (read != whole) std::abort();
+  if (read != taken) std::abort();
   if (manager->getNumHomePositions() > kvo1make::StartFile::kMaxRecords) std::abort();
   for (std::size_t i = 0; i < manager->getNumHomePositions(); ++i) {
     const osg::Vec3f p = manager->getHomePositions()[i];

@@ -52,6 +52,18 @@ TEST_F(ProgramRun, AStartFileThatIsNoFileEndsTheRunWithItsMessage) {
   }
 }
 
+// The start positions' file cut inside its last record (two records, the
+// second cut short): the whole record is the start position, the short
+// one is dropped without a message, and the drive runs and ends with Esc
+// Esc.
+TEST_F(ProgramRun, AStartFileCutInsideItsLastRecordStartsTheDrive) {
+  const std::string one = kvotest::readText(file("Scene000.kvo0"));
+  ASSERT_EQ(one.size(), 16u);
+  kvotest::writeText(file("Scene000.kvo0"), one + one.substr(0, 9));
+  EXPECT_EQ(run(), 0) << logText();
+  EXPECT_EQ(logText().find("Scene000.kvo0"), std::string::npos) << logText();
+}
+
 // A negative screen number in the single-screen layout is reported and the
 // run goes on (on screen 0).
 TEST_F(ProgramRun, NegativeScreenNumber) {

@@ -67,8 +67,9 @@ bool PLdelOneBldHud(osg::Group* planGroup, int k);
 void PLredrawAllBldHud(const PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup);
 
 // "Scene000.tas" into the stop table: a missing file leaves it as it was;
-// a refused one (message 5 cut short, 7 tag, count, kind or segment) too.
-// 0 when the file was read, else 1.
+// a refused one (message 7 tag, count, kind or segment) too; one cut short
+// gives its whole records after message 5. 0 when the file was read whole,
+// else 1.
 int znReadTAS(PlanTables& t);
 // Writes "Scene000.tas" and gives the stops' segments their stop codes
 // (896..899; deleted stops take theirs away). A kind the table does not

@@ -28,7 +28,8 @@ std::string packCarPositions(const PlanTables& t);
 bool writeCarPositions(const PlanTables& t);
 // Replaces the positions by those of the file (at most nine whole
 // records): 0 read; 1 missing (message 1) or refused (message 7), with no
-// positions.
+// positions; 1 also for a file whose short last record was dropped (read
+// in part: a save asks before writing over it), with its whole records.
 int readCarPositions(PlanTables& t, const std::string& path);
 
 }  // namespace planedit

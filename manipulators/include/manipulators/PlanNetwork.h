@@ -27,9 +27,10 @@ bool plNetworkWritable(PlanTables& t);
 bool PLwriteST(PlanTables& t, const std::string& path);
 
 // Reads the network file into the tables when flag is 1: 0 read (or flag
-// not 1), 1 missing (silently) or refused (message 5 short, 7 out of the
-// family or out of bounds, 112 another kind). A refused file leaves an
-// empty network.
+// not 1), 1 missing (silently) or refused (message 5 cut before its codes,
+// 7 out of the family or out of bounds, 112 another kind). A refused file
+// leaves an empty network; one cut inside its codes gives the network
+// without codes after message 5, and 1 (read in part).
 int PLreadST(PlanTables& t, int flag, const std::string& path);
 
 // Cuts every segment whose interior another segment meets, in whole passes

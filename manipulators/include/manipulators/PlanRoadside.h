@@ -49,8 +49,9 @@ std::string makeBbiFile(const PlanTables& t);
 // trees.
 bool PLwriteBBI(PlanTables& t);
 // "Scene000.bbi" into the table: 0 read, 1 missing or refused, the table
-// unchanged: message 5 for a file cut short, 7 for a foreign tag or a last
-// index beyond the table.
+// unchanged: message 7 for a foreign tag or a last index beyond the table.
+// A file cut short gives its whole records after message 5, and 1 (read in
+// part).
 int PLreadBBI(PlanTables& t);
 // The dump after reading (type 0), the layout (1) or writing (2), only
 // when its file exists; false after message 55 when it cannot be written.

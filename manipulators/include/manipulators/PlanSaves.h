@@ -3,8 +3,9 @@
 // files laid out by its segment count (signs, street names) are one step:
 // they are written together or not at all, so that no end of an editing
 // run leaves a sign or name file that does not fit the network beside it.
-// A file that was there at opening but not read is never written over
-// without the author's yes.
+// A file that was there at opening but not read, or read only in part (cut
+// short: its whole records taken), is never written over without the
+// author's yes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,8 +34,8 @@ class SavedPrints {
   std::array<std::uint64_t, static_cast<std::size_t>(SceneFile::Count)> prints_ = {};
 };
 
-// Whether the table of f may be written to path: its file was read at
-// opening (or written since), or the author says yes to question 320.
+// Whether the table of f may be written to path: its file was read whole
+// at opening (or written since), or the author says yes to question 320.
 bool mayWriteOver(PlanTables& t, SceneFile f, const std::string& path);
 
 // The paths of the step's files, as the scene names them.

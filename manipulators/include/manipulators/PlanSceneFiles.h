@@ -3,10 +3,11 @@
 // them: signs (".kvo4") with road arrows, crossing lines and speed bumps,
 // traffic lights (".kvo3"), street names (".kvo5") and objects (".kvo6").
 //
-// Readers answer 0 when the file was read, 1 when it is missing (silently)
-// or refused after its numbered message; a count beyond its table is
-// refused before anything is read, and a file that ends early keeps its
-// whole records. Writers make the bytes apart from writing them, write
+// Readers answer 0 when the file was read whole, 1 when it is missing
+// (silently), refused after its numbered message, or read only in part; a
+// count beyond its table is refused before anything is read, and a file
+// that ends early keeps its whole records after its message (the save then
+// asks before writing over it). Writers make the bytes apart from writing them, write
 // the file whole and then queue the reload of its group; false after
 // message 4.
 #include <string>
@@ -39,8 +40,9 @@ bool PLwriteRAC(PlanTables& t);
 bool PLwriteCMS(PlanTables& t);
 bool PLwriteIDN(PlanTables& t);
 // The arrows, crossing lines and bumps through their codecs: 0 read, 1
-// missing or refused (message 5 cut short, 7 a foreign tag or more records
-// than the table holds), the table then as it was.
+// missing or refused (7 a foreign tag or more records than the table
+// holds), the table then as it was; 1 also for a file cut short, whose
+// whole records the table takes after message 5.
 int PLreadRAC(PlanTables& t);
 int PLreadCMS(PlanTables& t);
 int PLreadIDN(PlanTables& t);
@@ -65,6 +67,8 @@ PlateEntry plateEntry(const kvo1make::StreetNamePlate& r, bool overhead);
 void compactObjects(PlanTables& t);
 std::string makeNobFile(const PlanTables& t);
 bool PLwriteNB(PlanTables& t, const std::string& path);
+// An object whose numbers cannot place it is left out with message 7
+// (usableObject), and the file counts as read in part.
 int PLreadNB(PlanTables& t, int flag, const std::string& path);
 
 // Has every process make the scene's terrain anew (payload 1) or load it (0).

@@ -179,9 +179,9 @@ class PlanTables {
   // written: the per-segment lists of the sign and street-name files are
   // laid out for it.
   int fileSegments = 0;
-  // The files that were there at opening but could not be read or were
-  // refused: their tables do not hold them, so no save writes over them
-  // without asking.
+  // The files that were there at opening but could not be read, were
+  // refused or were read only in part (a reader's result 1): their tables
+  // do not hold all of them, so no save writes over them without asking.
   std::array<bool, static_cast<std::size_t>(SceneFile::Count)> notRead = {};
   bool& unread(SceneFile f) { return notRead[static_cast<std::size_t>(f)]; }
 

@@ -27,9 +27,9 @@ struct LampState {
 };
 
 // Reads "Scene000.fnr" into s. A missing file (message 1), a short or
-// wrong header (5, 7), a count outside 1..15999 (7) or fewer records than
-// the count (5) is refused with its message and false; s keeps what it
-// held.
+// wrong header (5, 7) or a count outside 1..15999 (7) is refused with its
+// message and false; s keeps what it held. A file with fewer records than
+// the count gives the whole lamps before the cut, after message 5.
 bool readFinari(LampState& s);
 
 // Moves lamp `lamp` (0-based) to (x, y) in "Scene000.fnr": only the first

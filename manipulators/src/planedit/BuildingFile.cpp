@@ -137,13 +137,16 @@ int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, c
   std::string bytes;
   if (readWhole(path, bytes, kBldLimit) != FileRead::Read) return 1;
   const kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(bytes, kBuildingEntries);
-  if (!parsed.ok()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
+  if (!parsed.taken()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
+  // A file cut short gives the buildings before the cut (its message only
+  // when one was whole) and counts as read in part.
+  if (parsed.cut() && parsed.refusal.box != 0) refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
   const std::vector<kvo1make::BuildingRecord>& records = parsed.file.records;
   // The file's margins place its buildings; saving keeps them.
   t.sta_len = parsed.file.plotLength;
   t.sta_wid = parsed.file.plotWidth;
   if (records.empty()) {
-    if (emptyFile) *emptyFile = true;
+    if (emptyFile) *emptyFile = parsed.ok();
     return 1;
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -162,7 +165,7 @@ int PLreadBld(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup, c
     }
     PLaddOneBldHud(t, parm, planGroup, static_cast<int>(i));
   }
-  return 0;
+  return parsed.cut() ? 1 : 0;
 }
 
 osg::ref_ptr<osg::Geode> plMakeBldHud(int k, const double b[8], const double z[8], int bldt, int bstn,
@@ -229,7 +232,9 @@ int znReadTAS(PlanTables& t) {
   if (readWhole("Scene000.tas", bytes, kTasLimit) != FileRead::Read) return 1;
   const kvo1make::ParsedRecords<kvo1make::TasRecord> p = kvo1make::parseTas(bytes);
   if (p.refusal == kvo1make::RecordRefusal::TooMany) return refuseFile(7, "Scene000.tas (count beyond its table)");
-  if (!p.ok()) return refuseFile(p.box(), "Scene000.tas");
+  if (!p.taken()) return refuseFile(p.box(), "Scene000.tas");
+  // A file cut short gives the stops before the cut, read in part.
+  if (p.cut()) refuseFile(p.box(), "Scene000.tas");
   std::vector<StopEntry> read(p.records.size());
   for (std::size_t k = 0; k < read.size(); ++k) {
     const kvo1make::TasRecord& r = p.records[k];
@@ -243,7 +248,7 @@ int znReadTAS(PlanTables& t) {
   for (std::size_t k = 0; k < read.size(); ++k) t.tas[k] = read[k];
   t.l_tas = static_cast<int>(read.size()) - 1;
   signedit::znPrintTAS(t, 2);
-  return 0;
+  return p.cut() ? 1 : 0;
 }
 
 std::string makeTasFile(const PlanTables& t) {

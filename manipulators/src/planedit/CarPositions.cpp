@@ -14,8 +14,8 @@
 namespace planedit {
 
 namespace {
-// Up to a record short of a tenth: a record cut short is the codec's
-// refusal.
+// Up to a record short of a tenth: a longer file is refused, as the car
+// manager of a drive refuses it.
 constexpr std::size_t kCarFileLimit = (kMaxCars + 1) * kvo1make::StartRecord::kSize - 1;
 constexpr float kPiF = 3.14159265358979f;
 }  // namespace
@@ -98,13 +98,15 @@ bool writeCarPositions(const PlanTables& t) {
 int readCarPositions(PlanTables& t, const std::string& path) {
   t.l_car = -1;
   std::string bytes;
-  switch (readWhole(path, bytes, kCarFileLimit)) {
+  switch (readWhole(path, bytes, kCarFileLimit, false)) {
     case FileRead::Missing: return refuseFile(1, path);
     case FileRead::Refused: return 1;
     case FileRead::Read: break;
   }
+  // A short last record is dropped silently; the whole ones are taken, and
+  // the file counts as read only in part.
   const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
-  if (!parsed.ok()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
+  if (!parsed.taken()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
   int kept = 0;
   for (std::size_t k = 0; k < parsed.file.records.size(); ++k) {
     const kvo1make::StartRecord& r = parsed.file.records[k];
@@ -121,7 +123,7 @@ int readCarPositions(PlanTables& t, const std::string& path) {
   }
   t.l_car = kept > 0 ? kept : -1;
   if (kept > 0) t.carPosDirty = true;
-  return 0;
+  return parsed.cut() ? 1 : 0;
 }
 
 }  // namespace planedit

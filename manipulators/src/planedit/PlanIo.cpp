@@ -12,10 +12,12 @@
 
 namespace planedit {
 
-FileRead readWhole(const std::string& path, std::string& bytes, std::size_t limit) {
+FileRead readWhole(const std::string& path, std::string& bytes, std::size_t limit, bool head) {
   bytes.clear();
   kvo::ReadFault fault = kvo::ReadFault::None;
-  if (kvo::readFileHead(kvo::nativePath(path), bytes, limit, &fault)) return FileRead::Read;
+  const std::string native = kvo::nativePath(path);
+  if (head ? kvo::readFileHead(native, bytes, limit, &fault) : kvo::readFile(native, bytes, limit, &fault))
+    return FileRead::Read;
   if (!kvo::refused(fault)) return FileRead::Missing;
   refuseFile(5, path + " (" + kvo::readFaultText(fault) + ")");
   return FileRead::Refused;

@@ -25,8 +25,11 @@ enum PlanAction {
 enum class FileRead { Read, Missing, Refused };
 // Reads the file whole, or its first limit bytes (no file of the editor's
 // means anything beyond its longest valid content). A file that is there but is
-// no regular file or too large is refused with message 5 naming it.
-FileRead readWhole(const std::string& path, std::string& bytes, std::size_t limit);
+// no regular file or too large is refused with message 5 naming it. Without
+// head, a file longer than limit is refused too: for a file of no head
+// its length is its count, and its first bytes would read as a file cut
+// short.
+FileRead readWhole(const std::string& path, std::string& bytes, std::size_t limit, bool head = true);
 
 // Writes the bytes whole (temporary file, then rename); on failure message
 // 4 with the path, false, and the old file stays.

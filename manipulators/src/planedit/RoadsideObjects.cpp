@@ -301,14 +301,15 @@ int PLreadBBI(PlanTables& t) {
   const kvo1make::ParsedRecords<kvo1make::BbiRecord> p = kvo1make::parseBbi(bytes);
   if (p.refusal == kvo1make::RecordRefusal::TooMany)
     return refuseFile(7, std::string(kBbiFile) + " (last index " + std::to_string(kvo::ByteReader(bytes).i32At(4)) + ")");
-  if (!p.ok()) return refuseFile(p.box(), kBbiFile);
+  if (!p.taken()) return refuseFile(p.box(), kBbiFile);
   for (std::size_t i = 0; i < p.records.size(); ++i) {
     const kvo1make::BbiRecord& r = p.records[i];
     t.abbi[i] = {r.kind, r.range, r.group, r.model, r.x, r.y, r.heading, r.scale};
   }
   t.l_bbi = static_cast<int>(p.records.size()) - 1;
   plPrintBbi(t, 0);
-  return 0;
+  // A file cut short keeps its whole records, read in part.
+  return p.cut() ? refuseFile(p.box(), kBbiFile) : 0;
 }
 
 bool plPrintBbi(PlanTables& t, int type) {

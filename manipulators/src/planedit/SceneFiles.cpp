@@ -159,17 +159,18 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   std::string bytes;
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
   // The per-segment parts are those of the network on disk; a file saved
-  // for another one, beyond the tables or cut short is refused whole.
+  // for another one or beyond the tables is refused whole, one cut short
+  // gives what lies before the cut (read in part: 1).
   const auto parsed = kvo1make::parseStreetNameFile(bytes, t.fileSegments);
-  if (!parsed.ok()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
+  if (!parsed.taken()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
   const kvo1make::StreetNameFile& f = parsed.file;
   std::copy(f.ends.begin(), f.ends.end(), t.stn2.begin());
   std::copy(f.second.begin(), f.second.end(), t.stn1.begin());
   std::copy(f.chars.begin(), f.chars.end(), t.stnm.begin());
   for (std::size_t i = 0; i < f.overhead.size(); ++i) t.pts[i] = plateEntry(f.overhead[i], true);
   for (std::size_t i = 0; i < f.standing.size(); ++i) t.nts[i] = plateEntry(f.standing[i], false);
-  for (std::size_t j = 0; j < f.segmentStreet.size(); ++j) {
-    t.stid[j + 1] = f.segmentStreet[j];
+  for (std::size_t j = 0; j < f.segmentStreet.size(); ++j) t.stid[j + 1] = f.segmentStreet[j];
+  for (std::size_t j = 0; j < f.firstLabels.size(); ++j) {
     const kvo1make::StreetNameLabel& l = f.firstLabels[j];
     t.mn[j + 1] = {l.f, l.a, l.x, l.y};
   }
@@ -181,7 +182,7 @@ int PLreadStnm(PlanTables& t, int, const std::string& path) {
   t.max_stnm = static_cast<int>(f.chars.size()) - 1;
   t.l_pts = static_cast<int>(f.overhead.size()) - 1;
   t.l_nts = static_cast<int>(f.standing.size()) - 1;
-  return 0;
+  return parsed.cut() ? refuseFile(parsed.refusal.box, path + parsed.refusal.detail) : 0;
 }
 
 // --- objects -------------------------------------------------------------
@@ -216,14 +217,25 @@ int PLreadNB(PlanTables& t, int, const std::string& path) {
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
   const kvo1make::ParsedRecords<kvo1make::ObjectRecord> p = kvo1make::parseObjects(bytes);
   if (p.refusal == kvo1make::RecordRefusal::TooMany) return refuseFile(7, path + " (count beyond its table)");
-  if (!p.ok()) return refuseFile(kvo1make::objectRefusalBox(p.refusal), path);
+  if (!p.taken()) return refuseFile(kvo1make::objectRefusalBox(p.refusal), path);
+  // A file cut short gives the objects before the cut; an object that
+  // cannot be placed is left out with its message, as the drive leaves it
+  // out. Either way the file is read only in part.
+  bool whole = p.ok();
+  if (p.cut()) refuseFile(kvo1make::objectRefusalBox(p.refusal), path);
+  int last = -1;
   for (std::size_t i = 0; i < p.records.size(); ++i) {
     const kvo1make::ObjectRecord& r = p.records[i];
-    t.nob[i] = {r.state, static_cast<std::uint8_t>(r.folder), r.x, r.y, r.z, r.heading, r.scale, r.range,
-                r.object, r.model};
+    if (r.state != kDeleted && !kvo1make::usableObject(r)) {
+      whole = false;
+      refuseFile(7, path + " (object " + std::to_string(i) + ")");
+      continue;
+    }
+    t.nob[++last] = {r.state, static_cast<std::uint8_t>(r.folder), r.x, r.y, r.z, r.heading, r.scale, r.range,
+                     r.object, r.model};
   }
-  t.l_nob = static_cast<int>(p.records.size()) - 1;
-  return 0;
+  t.l_nob = last;
+  return whole ? 0 : 1;
 }
 
 }  // namespace planedit

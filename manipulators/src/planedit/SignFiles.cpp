@@ -144,8 +144,9 @@ std::vector<Record> liveRecords(const std::vector<Entry>& e, int last, Live live
 }
 
 // Reads a record file of the working folder through its codec into
-// e[0..last]: message 5 for a file cut short, 7 for a foreign tag or more
-// records than the table holds. A refused file leaves the table as it was.
+// e[0..last]: 7 for a foreign tag or more records than the table holds (a
+// refused file leaves the table as it was); a file cut short gives its
+// whole records after message 5 and answers 1, read only in part.
 template <class Record, class Entry, class ToEntry>
 int readRecordFile(const char* name, kvo1make::ParsedRecords<Record> (*parse)(std::string_view), std::vector<Entry>& e,
                    int& last, ToEntry to) {
@@ -153,11 +154,11 @@ int readRecordFile(const char* name, kvo1make::ParsedRecords<Record> (*parse)(st
   if (readWhole(name, bytes, kReadLimit) != FileRead::Read) return 1;
   const kvo1make::ParsedRecords<Record> p = parse(bytes);
   if (p.refusal == kvo1make::RecordRefusal::TooMany) return refuseFile(p.box(), std::string(name) + " (count)");
-  if (!p.ok()) return refuseFile(p.box(), name);
+  if (!p.taken()) return refuseFile(p.box(), name);
   std::fill(e.begin(), e.end(), Entry{});
   for (std::size_t k = 0; k < p.records.size(); ++k) e[k] = to(p.records[k]);
   last = static_cast<int>(p.records.size()) - 1;
-  return 0;
+  return p.cut() ? refuseFile(p.box(), name) : 0;
 }
 
 }  // namespace
@@ -213,10 +214,10 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
   std::string bytes;
   if (readWhole(path, bytes, kReadLimit) != FileRead::Read) return 1;
   // The lists are those of the network on disk; a file saved for another
-  // one, beyond the tables or cut short is refused before anything is
-  // taken from it.
+  // one or beyond the tables is refused before anything is taken from it,
+  // one cut short gives what lies before the cut (read in part: 1).
   const kvo1make::Parsed<kvo1make::SignFile> p = kvo1make::parseSignFile(bytes, t.fileSegments);
-  if (!p.ok()) return refuseFile(p.refusal.box, path + p.refusal.detail);
+  if (!p.taken()) return refuseFile(p.refusal.box, path + p.refusal.detail);
   const kvo1make::SignFile& f = p.file;
   t.l_tabs1 = static_cast<int>(f.pairs.size()) - 1;
   for (std::size_t k = 0; k < f.pairs.size(); ++k) {
@@ -247,7 +248,7 @@ int PLreadZnaki(PlanTables& t, int, const std::string& path) {
     const kvo1make::SignBeamRecord& b = f.beams[i];
     t.zpodv[i] = BeamEntry{b.number, b.x1, b.y1, b.x2, b.y2};
   }
-  return 0;
+  return p.cut() ? refuseFile(p.refusal.box, path + p.refusal.detail) : 0;
 }
 
 void PLprintZnaki(const PlanTables& t) {

@@ -100,7 +100,9 @@ int PLreadST(PlanTables& t, int flag, const std::string& path) {
   if (bytes.size() < 4) return refuse({5, ""});
   if (flag != 1) return 0;
   const kvo1make::Parsed<kvo1make::NetworkFile> parsed = kvo1make::parseNetworkFile(bytes, kTableLimits);
-  if (!parsed.ok()) return refuse(parsed.refusal);
+  if (!parsed.taken()) return refuse(parsed.refusal);
+  // Cut inside its codes: the network without them, read in part.
+  if (parsed.cut()) refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
 
   const kvo1make::NetworkFile& f = parsed.file;
   t.clearNetwork();
@@ -137,7 +139,7 @@ int PLreadST(PlanTables& t, int flag, const std::string& path) {
       t.stip[at(k)] = f.pool[at(k)].code;
     }
   }
-  return 0;
+  return parsed.cut() ? 1 : 0;
 }
 
 }  // namespace planedit

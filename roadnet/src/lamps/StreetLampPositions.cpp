@@ -100,10 +100,11 @@ void StreetLamps::addLampsPositionsFromSceneFile(const std::string& name) {
     std::fprintf(stderr, "Can't read fonari\n");
     return;
   }
-  // A file cut short is refused whole, as by every reader of it.
+  // A file cut short gives the lamps before the cut, as to every reader.
   const kvo1make::ParsedRecords<kvo1make::LampRecord> lamps = kvo1make::parseLamps(bytes);
   switch (lamps.refusal) {
     case kvo1make::RecordRefusal::None: break;
+    case kvo1make::RecordRefusal::Cut: std::fprintf(stderr, "Can't read fonari\n"); break;
     case kvo1make::RecordRefusal::Empty:
       // No lamps: none to add, and a negative count is a damaged file.
       if (kvo::ByteReader(bytes).i32At(4) < 0) std::fprintf(stderr, "Can't read fonari\n");

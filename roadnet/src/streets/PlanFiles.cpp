@@ -73,12 +73,10 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   boxNo = 0;
   resetSname(t, segments);
   const kvo1make::Parsed<kvo1make::StreetNameFile> parsed = kvo1make::parseStreetNameFile(bytes, segments);
-  if (!parsed.ok()) {
-    boxNo = parsed.refusal.box;
-    const std::string& d = parsed.refusal.detail;
-    if (why && d.size() > 3) *why = d.substr(2, d.size() - 3);
-    return 1;
-  }
+  boxNo = parsed.refusal.box;
+  const std::string& d = parsed.refusal.detail;
+  if (why && d.size() > 3) *why = d.substr(2, d.size() - 3);
+  if (!parsed.taken()) return 1;
   const kvo1make::StreetNameFile& f = parsed.file;
   t.l_stn = static_cast<std::int32_t>(f.ends.size()) - 1;
   t.stn2 = f.ends;
@@ -96,8 +94,8 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
   for (const kvo1make::StreetNamePlate& p : f.standing)
     t.nts.push_back({p.lead, p.segment, p.x, p.y, p.a, p.state, p.flags[0], p.flags[1], p.flags[2],
                      p.flags[3], p.flags[4], p.flags[5], p.flags[6], p.nom, p.nt[0], p.nt[1]});
-  for (std::size_t i = 0; i < f.segmentStreet.size(); ++i) {
-    t.stid[i + 1] = f.segmentStreet[i];
+  for (std::size_t i = 0; i < f.segmentStreet.size(); ++i) t.stid[i + 1] = f.segmentStreet[i];
+  for (std::size_t i = 0; i < f.firstLabels.size(); ++i) {
     const kvo1make::StreetNameLabel& l = f.firstLabels[i];
     t.mn_f[i + 1] = l.f;
     t.mn_a[i + 1] = l.a;
@@ -111,7 +109,7 @@ int plParseSname(const std::string& bytes, int segments, PlSnameTables& t, int& 
     t.mw_x[i + 1] = l.x;
     t.mw_y[i + 1] = l.y;
   }
-  return 0;
+  return parsed.cut() ? 1 : 0;
 }
 
 int plReadSname(int, const char* path, const Kvo1MakeClass* scene) {
@@ -174,7 +172,7 @@ int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo, std::string
   const kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(bytes);
   boxNo = parsed.refusal.box;
   if (detail) *detail = parsed.refusal.detail;
-  if (!parsed.ok()) return 1;
+  if (!parsed.taken()) return 1;
   t.d1 = parsed.file.plotLength;
   t.d2 = parsed.file.plotWidth;
   for (const kvo1make::BuildingRecord& r : parsed.file.records)
@@ -183,7 +181,7 @@ int plParseBld(const std::string& bytes, PlBldTables& t, int& boxNo, std::string
                                                                        : std::uint8_t{1},
                          r.x1, r.y1, r.x2, r.y2});
   t.last = static_cast<int>(t.records.size()) - 1;
-  return t.records.empty() ? 1 : 0;
+  return t.records.empty() || parsed.cut() ? 1 : 0;
 }
 
 int plReadBld(int, const char* path, const Kvo1MakeClass*, double* margins) {
@@ -195,7 +193,8 @@ int plReadBld(int, const char* path, const Kvo1MakeClass*, double* margins) {
   int boxNo = 0;
   std::string detail;
   const int r = plParseBld(bytes, t, boxNo, &detail);
-  if (margins && boxNo == 0) {
+  // The margins of a file taken, whole or cut short.
+  if (margins && (boxNo == 0 || !t.records.empty())) {
     margins[0] = t.d1;
     margins[1] = t.d2;
   }

@@ -56,7 +56,8 @@ PlSnameTables& plSnameTables();
 // Allocates the street-name tables for the scene's segments 1..l_st and
 // sets them unset (-1, -1.0).
 void PLman(const Kvo1MakeClass* scene);
-// 0 = read; 1 = missing file (no message) or refused (message 7, 112 or 41).
+// 0 = read; 1 = missing file (no message), refused (message 7, 112 or 41)
+// or cut short (message 41, the names and plates before the cut kept).
 int plReadSname(int, const char* path, const Kvo1MakeClass* scene);
 // Parses the bytes of a street-name file for `segments` segments into t.
 // Answers 0 or 1 as plReadSname; box/text name the message to show (0 none).
@@ -87,8 +88,9 @@ struct PlBldTables {
 };
 PlBldTables& plBldTables();
 
-// 0 = all records read; 1 = missing, refused (a short file among them,
-// with message 5: BuildingCodec.h) or without records.
+// 0 = all records read; 1 = missing, refused, without records, or cut
+// short (the records before the cut kept, with message 5 when there is
+// one: BuildingCodec.h).
 int plReadBld(int, const char* path, const Kvo1MakeClass* scene, double* margins);
 // detail, when given, gets what the message adds after the file's name.
 int plParseBld(const std::string& bytes, PlBldTables& t, int& box, std::string* detail = nullptr);

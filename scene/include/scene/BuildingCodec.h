@@ -7,14 +7,16 @@
 // bytes and its front's two points (float32 x, y, x, y).
 //
 // parse refuses with message
-//   5    a head shorter than its 24 bytes, or fewer whole records than the
-//        index announces (a file cut short, refused whole: TaggedFile.h);
+//   5    a head shorter than its 24 bytes;
 //   7    no tag of the scene's files, margins that are no length
 //        (" (margins)"), or more records than the reader's table holds
 //        (" (count beyond its table)": the editor's; the simulator has none);
 //   112  the tag of another scene file.
-// A record's own values are the readers' to judge: each leaves out a
-// building it cannot place, with its message.
+// A file cut short (fewer whole records than the index announces) is cut
+// (TaggedFile.h): the head and the whole records before the cut are
+// taken, with message 5 when at least one record was read, with none
+// otherwise. A record's own values are the readers' to judge: each leaves
+// out a building it cannot place, with its message.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -6,9 +6,10 @@
 // bytes there and reads them as 0), the ends x1, y1, x2, y2 (float32). The
 // one codec of both files.
 //
-// Having no count, these files are read up to their last whole record: a
-// cut last record (an append that stopped short) is no line, and the
-// editor appends after the last whole record.
+// Having no count, these files are read up to their last whole record (the
+// policy of TaggedFile.h for a file with no head): a cut last record (an
+// append that stopped short) is dropped without a message, and the editor
+// appends after the last whole record.
 #include <cstddef>
 #include <cstdint>
 #include <string>

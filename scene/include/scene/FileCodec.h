@@ -13,9 +13,11 @@
 namespace kvo1make {
 
 struct Refusal {
-  int box = 0;         // message number; 0 for a file taken whole
+  int box = 0;         // message number; 0 for none to show
   std::string detail;  // after the file's name: empty, or " (...)"
-  bool cut = false;    // a file cut short: what was read before the cut is kept
+  // A file cut short: the whole records before the cut are kept, the box
+  // (if any: some readers drop a cut tail silently) still shown.
+  bool cut = false;
   bool operator==(const Refusal& o) const {
     return box == o.box && detail == o.detail && cut == o.cut;
   }
@@ -26,9 +28,9 @@ struct Parsed {
   // All of the file when ok(); the whole records before the cut when cut();
   // empty on any other refusal.
   File file;
-  Refusal refusal;  // box 0 when the file is taken whole
-  bool ok() const { return refusal.box == 0; }
-  bool cut() const { return refusal.box != 0 && refusal.cut; }
+  Refusal refusal;  // box 0 and not cut when the file is taken whole
+  bool ok() const { return refusal.box == 0 && !refusal.cut; }
+  bool cut() const { return refusal.cut; }
   // Whether file holds records to use (the box, if any, is still shown).
   bool taken() const { return ok() || cut(); }
 };

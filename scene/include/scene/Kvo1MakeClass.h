@@ -517,8 +517,9 @@ class Kvo1MakeClass {
   // from numbered folders, kiosks and poster stands.
   osg::Node* KVOmakeGr012(bool* done, std::FILE* file);
   // The stem of the one file of folder whose name begins with the five
-  // digits of index; ends the process when none or several do.
-  static void KVOfindNobFile(int index, const std::string& folder, std::string& stem);
+  // digits of index; false after message 55 when none or several do, or
+  // the folder cannot be listed (the object is then left out).
+  static bool KVOfindNobFile(int index, const std::string& folder, std::string& stem);
   // A kiosk box from base to top over P1..P4 (null: into the scene grid).
   osg::Node* KVOmakeKiosk(int model, double zBase, double zTop, double x1, double y1, double x2,
                           double y2, double x3, double y3, double x4, double y4);
@@ -588,8 +589,9 @@ class Kvo1MakeClass {
   // working folder ("Scene000.rac", "Scene000.cms", "Scene000.idn"; a missing
   // file is no error), adds its nodes to group (arrows and crossing-line
   // markings go into the scene grid when there is one) and refills its
-  // arrays (mac_, mms_, mdn_). False when a short read ended the build: *done
-  // is then false and the caller returns group without the later steps.
+  // arrays (mac_, mms_, mdn_). A file cut short gives its whole records
+  // after message 5; a foreign tag or a count beyond the tables ends the
+  // process. True: the build goes on (*done is left as it is).
   bool KVOmakeRAC(bool* done, osg::MatrixTransform* group);
   bool KVOmakeCMS(bool* done, osg::MatrixTransform* group);
   bool KVOmakeIDN(bool* done, osg::MatrixTransform* group);

@@ -7,7 +7,8 @@
 // editor moves a lamp in it. The one codec of the file.
 //
 // The policy of TaggedFile.h holds: a file with fewer records than it
-// counts is refused whole. A file of no lamps is refused too (Empty), by
+// counts gives the whole lamps before the cut (Cut, message 5). A count
+// beyond the table is refused whole; so is a file of no lamps (Empty), by
 // every reader that needs lamps.
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +31,9 @@ struct LampRecord {
 
 ParsedRecords<LampRecord> parseLamps(std::string_view bytes);
 std::string encodeLamps(const std::vector<LampRecord>& lamps);
-// Moves lamp (0-based) of a file parseLamps takes to (x, y): its first 8
-// bytes change, every other byte of the file is kept. False when the file
-// holds no such lamp.
+// Moves lamp (0-based) of a file parseLamps takes (whole or cut) to (x,
+// y): its first 8 bytes change, every other byte of the file is kept.
+// False when the file holds no such whole lamp.
 bool moveLamp(std::string& bytes, std::size_t lamp, float x, float y);
 
 }  // namespace kvo1make

@@ -10,8 +10,10 @@
 // entries (int16 link, int16 code). Bytes after the last part are not read.
 //
 // parse refuses with message
-//   5    a head shorter than its 36 bytes, or a part shorter than its count
-//        announces (a file cut short, refused whole: TaggedFile.h);
+//   5    a head shorter than its 36 bytes, or a segment, node-reference or
+//        node-list part shorter than its count announces: a network is
+//        taken only with all its segments and the lists that join them,
+//        so a file cut before its codes is refused whole;
 //   7    no tag of the scene's files; no segment, or more than the reader
 //        holds (no detail); more node references than segment ends or the
 //        reader holds (" (node reference count out of range)"), a node list
@@ -19,6 +21,8 @@
 //        out of range)", " (code count out of range)"); a network that
 //        checkNetwork refuses (" (" its reason ")");
 //   112  the tag of another scene file.
+// A file cut inside its attribute part (the chain heads or the pool) is cut
+// (TaggedFile.h), with message 5: the network is taken without codes.
 // A network that parses is one every reader takes whole.
 #include <cstddef>
 #include <cstdint>

@@ -22,14 +22,14 @@ constexpr int kMaxStreetNameChar = 24999;   // their characters
 constexpr int kMaxNamePlateIndex = 20001;   // plates, in each of the two tables
 
 // Empty when the bytes of a sign file fit a network of `segments` segments;
-// otherwise what does not fit, for the reader's message: a count beyond
-// the tables, bytes after the file's last part, a segment's list reaching
+// otherwise what does not fit, for the reader's message: a count below -1
+// or beyond the tables, bytes after the file's last part, a segment's list reaching
 // outside the list entries, an entry naming no sign, or a list holding a
 // sign of another segment. Bytes too short for their counts are left to
 // the codec's check of a file cut short.
 std::string signFileMisfit(std::string_view bytes, int segments);
 
-// The same for a street-name file: a count beyond the tables, per-segment
+// The same for a street-name file: a count below -1 or beyond the tables, per-segment
 // parts that are not those of `segments` segments (the second labels may
 // be missing, or cut at a segment's boundary), or a segment showing a
 // street the file does not hold.

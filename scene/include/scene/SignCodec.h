@@ -8,12 +8,16 @@
 // its 20-byte beam records. A file of no bytes holds no signs.
 //
 // parse refuses with message
-//   30   a part shorter than its count announces, a head of fewer than 16
-//        bytes (a file cut short, refused whole: TaggedFile.h), or bytes
-//        that do not fit a network of `segments` segments, or counts beyond
-//        the editor's tables (" (what did not fit)", SceneFileFit.h);
+//   30   a head of fewer than 16 bytes, or bytes that do not fit a network
+//        of `segments` segments, or counts beyond the editor's tables
+//        (" (what did not fit)", SceneFileFit.h);
 //   7    no tag of the scene's files;
 //   112  the tag of another scene file.
+// A file cut short is cut (TaggedFile.h), with message 30: the lists
+// (pairs, per-segment lists, list entries) are taken whole or not at all,
+// then the whole posts before the cut, then, when the cut lies in the
+// overhead part, the whole beams before it. A file cut inside its lists
+// gives no post.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,8 +83,8 @@ struct SignFile {
 
 Parsed<SignFile> parseSignFile(std::string_view bytes, int segments);
 // The head alone, to size tables before the network is read: refused as
-// parse refuses a head, and with message 30 for a count below -1 or counts
-// announcing more lists and posts than the bytes hold.
+// parse refuses a head, and with message 30 for a count below -1 or beyond
+// the editor's tables. The counts of a file cut short are its head's.
 Parsed<SignFileHead> parseSignFileHead(std::string_view bytes);
 
 // The counts of the head follow the parts; the beam part is written only

@@ -4,11 +4,10 @@
 // heading (float64, radians). The plan editor writes it, the car manager
 // reads it at the start of a drive.
 //
-// parse refuses with message
-//   5    bytes after the last whole record (a record cut short: the file
-//        is refused whole, TaggedFile.h);
-//   7    more records than the nine the editor places
-//        (" (count beyond its table)").
+// parse refuses with message 7 more records than the nine the editor
+// places (" (count beyond its table)"). Bytes after the last whole record
+// (a record cut short) make the file cut (TaggedFile.h): the whole records
+// are taken and the short one is dropped without a message.
 // Whether a record is a place to start from is the readers' to judge
 // (usableStart): each leaves out one that is not, with its message.
 #include <cstddef>

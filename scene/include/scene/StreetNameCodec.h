@@ -9,12 +9,17 @@
 // second labels may end at any segment's boundary.
 //
 // parse refuses with message
-//   41   a part shorter than its count announces (a file cut short,
-//        refused whole: TaggedFile.h), fewer than the tag's 4 bytes, or
-//        bytes that do not fit a network of `segments` segments, or counts
-//        beyond the editor's tables (" (what did not fit)", SceneFileFit.h);
+//   41   fewer than the 20 bytes of the head, or bytes that do not fit a
+//        network of `segments` segments, or counts beyond the editor's
+//        tables (" (what did not fit)", SceneFileFit.h);
 //   7    no tag of the scene's files;
 //   112  the tag of another scene file.
+// A file cut short is cut (TaggedFile.h), with message 41: the names
+// (their ends and characters) are taken whole or not at all, then every
+// later part's whole entries before the cut (plates, second names, the
+// per-segment entries); the parts after the cut are empty. The second
+// labels end at a segment's boundary: a file that ends inside one does not
+// fit the network and is refused whole.
 #include <cstddef>
 #include <cstdint>
 #include <string>

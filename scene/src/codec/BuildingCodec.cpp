@@ -1,5 +1,6 @@
 #include <scene/BuildingCodec.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <kvo/bytes.h>
@@ -37,14 +38,14 @@ Parsed<BuildingFile> parseBuildingFile(std::string_view bytes, std::size_t maxRe
     out.refusal = {7, " (count beyond its table)"};
     return out;
   }
-  if (n > in.remaining() / BuildingRecord::kSize) {
-    out.refusal = {5, ""};
-    return out;
-  }
+  // A file cut short keeps the whole records before the cut; its message
+  // only when at least one record was read.
+  const std::size_t whole = std::min(n, in.remaining() / BuildingRecord::kSize);
+  if (whole < n) out.refusal = {whole > 0 ? 5 : 0, "", true};
   BuildingFile& f = out.file;
   f.plotLength = length;
   f.plotWidth = width;
-  f.records.resize(n);
+  f.records.resize(whole);
   for (BuildingRecord& r : f.records) {
     kvo::ByteReader rec = in.sub(BuildingRecord::kSize);
     r.kind = rec.u16();

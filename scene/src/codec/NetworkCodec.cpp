@@ -28,7 +28,7 @@ namespace {
 
 // The parts of a file whose tag passed, as checkNetwork takes them, and
 // whether the code count is there; the refusal when a count is out of
-// range or a part is cut short.
+// range or a part is cut short (cut when only the codes are).
 Refusal takeParts(kvo::ByteReader& in, const NetworkLimits& limits, NetworkBytes& n, bool& codeCount) {
   for (float& h : n.hdr) h = in.f32();
   n.l_st = in.i32();
@@ -54,7 +54,14 @@ Refusal takeParts(kvo::ByteReader& in, const NetworkLimits& limits, NetworkBytes
   if (n.l_stip >= limits.codes) return {7, " (code count out of range)"};
   n.firsts = in.string(static_cast<std::size_t>(n.l_st) * 2);
   n.pool = in.string((static_cast<std::size_t>(n.l_stip) + 1) * 4);
-  if (!in.ok()) return {5, ""};
+  if (!in.ok()) {
+    // The network is whole without its codes, which are taken whole or
+    // not at all: a chain cut short would lead out of the pool.
+    n.l_stip = -1;
+    n.firsts.clear();
+    n.pool.clear();
+    return {5, "", true};
+  }
   return {};
 }
 
@@ -69,7 +76,7 @@ Parsed<NetworkFile> parseNetworkFile(std::string_view bytes, const NetworkLimits
   NetworkBytes n;
   bool codeCount = false;
   out.refusal = takeParts(in, limits, n, codeCount);
-  if (!out.ok()) return out;
+  if (!out.taken()) return out;
   if (const std::string why = checkNetwork(n); !why.empty()) {
     out.refusal = {7, " (" + why + ")"};
     return out;

@@ -1,5 +1,7 @@
 #include <scene/ObjectCodec.h>
 
+#include <cmath>
+
 #include "codec/RecordFiles.h"
 
 namespace kvo1make {
@@ -26,16 +28,20 @@ ParsedRecords<ObjectRecord> parseObjects(std::string_view bytes) {
   if (head.ok() && tag == kObjectOlderFileTag && last < 0) return {};
   ParsedRecords<ObjectRecord> p;
   std::size_t n = 0;
-  switch (checkRecordHead(bytes, kObjectFileTag, ObjectRecord::kSize, n)) {
-    case RecordHead::Ok: break;
+  const RecordHead h = checkRecordHead(bytes, kObjectFileTag, ObjectRecord::kSize, n);
+  switch (h) {
+    case RecordHead::Ok:
+    case RecordHead::Short: break;
     case RecordHead::NotFamily: p.refusal = RecordRefusal::NotFamily; return p;
     case RecordHead::OtherKind: p.refusal = RecordRefusal::OtherKind; return p;
     default: p.refusal = RecordRefusal::Cut; return p;
   }
-  if (n > ObjectRecord::kMost) {
+  // Beyond the table whether or not the bytes hold them.
+  if (last >= 0 && static_cast<std::size_t>(last) >= ObjectRecord::kMost) {
     p.refusal = RecordRefusal::TooMany;
     return p;
   }
+  if (h == RecordHead::Short) p.refusal = RecordRefusal::Cut;
   kvo::ByteReader in(bytes);
   in.skip(8);
   p.records.resize(n);
@@ -60,6 +66,13 @@ std::string encodeObjects(const std::vector<ObjectRecord>& records) {
     w.i16(r.model);
   }
   return out;
+}
+
+bool usableObject(const ObjectRecord& r) {
+  const auto within = [](float v, float most) { return std::isfinite(v) && std::fabs(v) <= most; };
+  return within(r.x, ObjectRecord::kMostValue) && within(r.y, ObjectRecord::kMostValue) &&
+         within(r.z, ObjectRecord::kMostValue) && within(r.heading, ObjectRecord::kMostValue) &&
+         within(r.range, ObjectRecord::kMostValue) && within(r.scale, ObjectRecord::kMostScale);
 }
 
 int objectRefusalBox(RecordRefusal r) {

@@ -1,5 +1,7 @@
 #include "codec/RecordFiles.h"
 
+#include <kvo/bytes.h>
+
 namespace kvo1make {
 
 int refusalBox(RecordRefusal r) {
@@ -14,19 +16,22 @@ namespace codec {
 
 RecordRefusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
                   std::size_t& count) {
-  // The count against the length first (a file is whole or refused), then
-  // against the tables.
-  switch (checkRecordHead(bytes, kSceneFileTag, recordSize, count)) {
-    case RecordHead::Ok: break;
+  const RecordHead head = checkRecordHead(bytes, kSceneFileTag, recordSize, count);
+  switch (head) {
+    case RecordHead::Ok:
+    case RecordHead::Short: break;
     case RecordHead::NotFamily: return RecordRefusal::NotFamily;
     case RecordHead::OtherKind: return RecordRefusal::OtherKind;
-    default: return RecordRefusal::Cut;
+    default: count = 0; return RecordRefusal::Cut;  // the head itself is cut
   }
-  if (count > most) {
+  // The count against the tables first: a count no table holds is no file
+  // an editor wrote, cut or not.
+  const std::int32_t last = kvo::ByteReader(bytes).i32At(4);
+  if (last >= 0 && static_cast<std::size_t>(last) >= most) {
     count = 0;
     return RecordRefusal::TooMany;
   }
-  return RecordRefusal::None;
+  return head == RecordHead::Short ? RecordRefusal::Cut : RecordRefusal::None;
 }
 
 }  // namespace codec

@@ -11,8 +11,10 @@
 
 namespace kvo1make::codec {
 
-// The refusal of a record file's head; on None, count is the number of
-// records, every one of them in bytes.
+// The refusal of a record file's head. On None, count is the number of
+// records, every one of them in bytes; on Cut, the number of whole records
+// before the cut (none when the head itself is cut). A count beyond most
+// is refused (TooMany) whether or not the bytes hold it.
 RecordRefusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
                   std::size_t& count);
 
@@ -21,7 +23,7 @@ ParsedRecords<Record> parseRecords(std::string_view bytes, std::size_t size, std
   ParsedRecords<Record> p;
   std::size_t n = 0;
   p.refusal = checkHead(bytes, size, most, n);
-  if (!p.ok()) return p;
+  if (!p.taken()) return p;
   kvo::ByteReader in(bytes);
   in.skip(8);
   p.records.resize(n);

@@ -34,11 +34,6 @@ const Refusal kCut{30, ""};
 
 std::size_t count(std::int32_t last) { return last < 0 ? 0 : static_cast<std::size_t>(last) + 1; }
 
-// Whether the bytes left hold n entries of size bytes.
-bool holds(const kvo::ByteReader& in, std::size_t n, std::size_t size) {
-  return n <= in.remaining() / size;
-}
-
 SignPostRecord readPost(kvo::ByteReader in) {
   SignPostRecord p;
   in.f32s(p.x, p.y, p.z, p.a);
@@ -78,13 +73,14 @@ Parsed<SignFileHead> parseSignFileHead(std::string_view bytes) {
   out.refusal = readHead(bytes, out.file);
   if (!out.ok()) return out.file = {}, out;
   const SignFileHead& h = out.file;
-  // Counts that size tables must describe records the file can hold.
-  if (h.lastPost < -1 || h.lastPair < -1 || h.lastRef < -1 ||
-      SignFileHead::kSize + 2 * count(h.lastPair) + 2 * count(h.lastRef) +
-              SignPostRecord::kSize * count(h.lastPost) >
-          bytes.size()) {
+  // Counts that size tables must be counts of a file the editor writes.
+  const char* why = h.lastPost < -1 || h.lastPair < -1 || h.lastRef < -1 ? " (count below -1)"
+                    : h.lastPost > kMaxSignIndex || h.lastPair > kMaxSignPairIndex || h.lastRef > kMaxSignRefIndex
+                        ? " (count beyond its table)"
+                        : nullptr;
+  if (why) {
     out.file = {};
-    out.refusal = kCut;
+    out.refusal = {kCut.box, why};
   }
   return out;
 }
@@ -103,31 +99,33 @@ Parsed<SignFile> parseSignFile(std::string_view bytes, int segments) {
   }
   kvo::ByteReader in(bytes);
   in.skip(SignFileHead::kSize);
-  SignFile f;
+  SignFile& f = out.file;
+  f.beamPart = false;
+  const auto cut = [&out] { return out.refusal = {kCut.box, "", true}, out; };
   const std::size_t pairs = count(head.lastPair), segs = static_cast<std::size_t>(std::max(segments, 0)),
                     refs = count(head.lastRef), posts = count(head.lastPost);
-  if (!holds(in, pairs, 2)) return out.refusal = kCut, out;
+  // The lists name the posts by their place: they are taken whole or not
+  // at all, and a file cut inside them gives no post.
+  if (!in.has(pairs * 2 + segs * 4 + refs * 2)) return cut();
   f.pairs.resize(pairs);
   for (SignTypePair& p : f.pairs) in.i8s(p.group, p.number);
-  if (!holds(in, segs, 4)) return out.refusal = kCut, out;
   f.ranges.resize(segs);
   for (SignRange& r : f.ranges) in.i16s(r.first, r.last);
-  if (!holds(in, refs, 2)) return out.refusal = kCut, out;
   f.refs.resize(refs);
   for (std::int16_t& r : f.refs) r = in.i16();
-  if (!holds(in, posts, SignPostRecord::kSize)) return out.refusal = kCut, out;
-  f.posts.reserve(posts);
-  for (std::size_t k = 0; k < posts; ++k) f.posts.push_back(readPost(in.sub(SignPostRecord::kSize)));
+  const std::size_t wholePosts = std::min(posts, in.remaining() / SignPostRecord::kSize);
+  f.posts.reserve(wholePosts);
+  for (std::size_t k = 0; k < wholePosts; ++k) f.posts.push_back(readPost(in.sub(SignPostRecord::kSize)));
+  if (wholePosts < posts) return cut();
   // The overhead part may be missing altogether.
-  f.beamPart = in.remaining() > 0;
-  if (f.beamPart) {
-    if (!in.has(4)) return out.refusal = kCut, out;
-    const std::size_t beams = count(in.i32());
-    if (!holds(in, beams, SignBeamRecord::kSize)) return out.refusal = kCut, out;
-    f.beams.reserve(beams);
-    for (std::size_t k = 0; k < beams; ++k) f.beams.push_back(readBeam(in.sub(SignBeamRecord::kSize)));
-  }
-  out.file = std::move(f);
+  if (in.remaining() == 0) return out;
+  if (!in.has(4)) return cut();
+  f.beamPart = true;
+  const std::size_t beams = count(in.i32());
+  const std::size_t wholeBeams = std::min(beams, in.remaining() / SignBeamRecord::kSize);
+  f.beams.reserve(wholeBeams);
+  for (std::size_t k = 0; k < wholeBeams; ++k) f.beams.push_back(readBeam(in.sub(SignBeamRecord::kSize)));
+  if (wholeBeams < beams) return cut();
   return out;
 }
 

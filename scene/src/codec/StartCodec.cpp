@@ -8,15 +8,13 @@ namespace kvo1make {
 
 Parsed<StartFile> parseStartFile(std::string_view bytes) {
   Parsed<StartFile> out;
-  if (bytes.size() % StartRecord::kSize != 0) {
-    out.refusal = {5, ""};
-    return out;
-  }
   const std::size_t n = bytes.size() / StartRecord::kSize;
   if (n > StartFile::kMaxRecords) {
     out.refusal = {7, " (count beyond its table)"};
     return out;
   }
+  // A short last record is dropped without a message.
+  if (bytes.size() % StartRecord::kSize != 0) out.refusal = {0, "", true};
   kvo::ByteReader in(bytes);
   out.file.records.resize(n);
   for (StartRecord& r : out.file.records) {

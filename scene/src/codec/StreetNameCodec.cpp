@@ -26,13 +26,7 @@ bool StreetNameFile::operator==(const StreetNameFile& o) const {
 
 namespace {
 
-// The number of entries a last index announces, or SIZE_MAX when the
-// bytes left cannot hold them.
-std::size_t entries(const kvo::ByteReader& in, std::int64_t last, std::size_t size) {
-  if (last < -1) return SIZE_MAX;
-  const std::size_t n = static_cast<std::size_t>(last + 1);
-  return n <= in.remaining() / size ? n : SIZE_MAX;
-}
+std::size_t entries(std::int64_t last) { return last < 0 ? 0 : static_cast<std::size_t>(last + 1); }
 
 StreetNamePlate readPlate(kvo::ByteReader& in) {
   StreetNamePlate p;
@@ -81,35 +75,31 @@ Parsed<StreetNameFile> parseStreetNameFile(std::string_view bytes, int segments)
   in.skip(4);
   const std::int32_t lastName = in.i32(), lastChar = in.i32(), lastOver = in.i32(),
                      lastStand = in.i32();
-  StreetNameFile f;
-  const std::size_t names = entries(in, lastName, 2);
-  if (names == SIZE_MAX) return out.refusal = cut, out;
+  StreetNameFile& f = out.file;
+  const auto cutShort = [&out] { return out.refusal = {41, "", true}, out; };
+  // Each part in order, its whole entries before a cut; read(n, size, one)
+  // answers whether all n were there.
+  const auto read = [&in](std::size_t n, std::size_t size, auto one) {
+    const std::size_t whole = std::min(n, in.remaining() / size);
+    for (std::size_t k = 0; k < whole; ++k) one();
+    return whole == n;
+  };
+  // The names are their ends and their characters together: taken whole
+  // or not at all.
+  const std::size_t names = entries(lastName), chars = entries(lastChar);
+  if (!in.has(2 * names + chars)) return cutShort();
   f.ends.resize(names);
   for (std::int16_t& e : f.ends) e = in.i16();
-  const std::size_t chars = entries(in, lastChar, 1);
-  if (chars == SIZE_MAX) return out.refusal = cut, out;
   f.chars = in.string(chars);
-  for (auto [last, table] : {std::pair{lastOver, &f.overhead}, std::pair{lastStand, &f.standing}}) {
-    const std::size_t n = entries(in, last, StreetNamePlate::kSize);
-    if (n == SIZE_MAX) return out.refusal = cut, out;
-    table->reserve(n);
-    for (std::size_t k = 0; k < n; ++k) table->push_back(readPlate(in));
-  }
-  if (entries(in, lastName, 2) == SIZE_MAX) return out.refusal = cut, out;
-  f.second.resize(names);
-  for (std::int16_t& s : f.second) s = in.i16();
-  const std::int64_t segs = std::max(segments, 0);
-  if (entries(in, segs - 1, 2) == SIZE_MAX) return out.refusal = cut, out;
-  f.segmentStreet.resize(static_cast<std::size_t>(segs));
-  for (std::int16_t& s : f.segmentStreet) s = in.i16();
-  if (entries(in, segs - 1, 16) == SIZE_MAX) return out.refusal = cut, out;
-  f.firstLabels.resize(static_cast<std::size_t>(segs));
-  for (StreetNameLabel& l : f.firstLabels) l = readLabel(in);
-  while (f.secondLabels.size() < static_cast<std::size_t>(segs) && in.remaining() > 0) {
-    if (!in.has(16)) return out.refusal = cut, out;
-    f.secondLabels.push_back(readLabel(in));
-  }
-  out.file = std::move(f);
+  for (auto [last, table] : {std::pair{lastOver, &f.overhead}, std::pair{lastStand, &f.standing}})
+    if (!read(entries(last), StreetNamePlate::kSize, [&] { table->push_back(readPlate(in)); })) return cutShort();
+  if (!read(names, 2, [&] { f.second.push_back(in.i16()); })) return cutShort();
+  const std::size_t segs = static_cast<std::size_t>(std::max(segments, 0));
+  if (!read(segs, 2, [&] { f.segmentStreet.push_back(in.i16()); })) return cutShort();
+  if (!read(segs, 16, [&] { f.firstLabels.push_back(readLabel(in)); })) return cutShort();
+  // The second labels may end at any segment's boundary (anywhere else
+  // the file does not fit the network: SceneFileFit.h).
+  read(segs, 16, [&] { f.secondLabels.push_back(readLabel(in)); });
   return out;
 }
 

@@ -21,21 +21,16 @@ using namespace kvo1make;
 
 namespace {
 
-// Reads and parses one of the two files. Missing: false with ok true.
-// Refused: a wrong tag ends the process; a short file gives false with ok
-// false after message 5.
+// Reads and parses one of the two files: false when it is missing. A
+// wrong tag or count ends the process; a file cut short gives its whole
+// records after message 5.
 template <class Record, class Parse>
-bool loadMarks(const char* name, Parse parse, std::vector<Record>& records, bool& ok) {
-  ok = true;
+bool loadMarks(const char* name, Parse parse, std::vector<Record>& records) {
   std::string bytes;
   if (!readCompanionFile(name, bytes)) return false;
   FileFault fault;
-  if (!parse(bytes, records, fault)) {
-    if (fault.box != 5) TukSysClass::fatal(fault.box, fault.text.c_str());
-    TukSysClass::tukBox(5, 0, 1, fault.text.c_str());
-    ok = false;
-    return false;
-  }
+  if (!parse(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  fault.showCut();
   return true;
 }
 
@@ -70,16 +65,12 @@ const char* const kMdnAllocTexts[5] = {
 
 }  // namespace
 
-bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
+bool Kvo1MakeClass::KVOmakeCMS(bool*, osg::MatrixTransform* group) {
   // The arrays follow the file of this build, so the road network sees the
   // crossing lines where the editor last put them.
   l_mms = -1;
   std::vector<CmsRecord> objects;
-  bool ok;
-  if (!loadMarks<CmsRecord>("Scene000.cms", parseCmsObjects, objects, ok)) {
-    if (!ok) *done = false;
-    return ok;
-  }
+  if (!loadMarks<CmsRecord>("Scene000.cms", parseCmsObjects, objects)) return true;
   if (objects.empty()) return true;
   renewArrays(objects.size() + 2, modelState.mmsAllocated, mms_s, mms_x1, mms_y1, mms_x2, mms_y2,
         kMmsAllocTexts);
@@ -145,17 +136,14 @@ bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
   return true;
 }
 
-bool Kvo1MakeClass::KVOmakeIDN(bool* done, osg::MatrixTransform* group) {
+bool Kvo1MakeClass::KVOmakeIDN(bool*, osg::MatrixTransform* group) {
   l_mdn = -1;
   std::vector<IdnRecord> bumps;
-  bool ok;
   if (!loadMarks<IdnRecord>(
           "Scene000.idn",
           [](const std::string& b, std::vector<IdnRecord>& out, FileFault& f) { return parseIdn(b, out, f); },
-          bumps, ok)) {
-    if (!ok) *done = false;
-    return ok;
-  }
+          bumps))
+    return true;
   if (bumps.empty()) return true;
   // Sized from this file: a rebuild with more bumps gets new arrays.
   renewArrays(bumps.size() + 2, modelState.mdnAllocated, mdn_s, mdn_x1, mdn_y1, mdn_x2, mdn_y2,

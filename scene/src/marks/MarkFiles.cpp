@@ -3,17 +3,19 @@
 namespace kvo1make {
 
 namespace {
-// The records of a parse, or its refusal named as the builder names it.
+// The records of a parse (those before the cut of a file cut short, its
+// message in fault), or its refusal named as the builder names it.
 template <class Record>
 bool markRecords(ParsedRecords<Record> p, const std::string& name, std::vector<Record>& out, FileFault& fault) {
   out = std::move(p.records);
   fault.box = p.box();
   switch (p.refusal) {
     case RecordRefusal::None: return true;
+    case RecordRefusal::Cut: fault.text = name; return true;
     case RecordRefusal::NotFamily: fault.text = name + " (1)"; break;
     case RecordRefusal::OtherKind: fault.text = name + " (2)"; break;
     case RecordRefusal::TooMany: fault.text = name + " (count)"; break;
-    default: fault.text = name; break;  // cut short
+    default: fault.text = name; break;
   }
   return false;
 }

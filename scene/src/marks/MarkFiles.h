@@ -2,8 +2,9 @@
 // The sign editor's road-arrow, crossing-line and speed-bump files of the
 // working folder, parsed by their codecs before the signs builder touches
 // the scene model. A parse answers false with the message that refuses the
-// file: 5 when the file is cut short, 7 for a tag of another family or
-// kind or more records than the tables hold (the builder then ends).
+// file: 7 for a tag of another family or kind or more records than the
+// tables hold (the builder then ends). A file cut short answers true with
+// its whole records and message 5 in fault, for the builder to show.
 #include <string>
 #include <vector>
 

@@ -146,19 +146,15 @@ osg::Geode* Kvo1MakeClass::KVOcreateRAC(int type, float x, float y, float headin
   return geode.release();
 }
 
-bool Kvo1MakeClass::KVOmakeRAC(bool* done, osg::MatrixTransform* group) {
+bool Kvo1MakeClass::KVOmakeRAC(bool*, osg::MatrixTransform* group) {
   // The lane arrows of the previous build go even when the file went.
   l_mac = -1;
   std::string bytes;
   if (!readCompanionFile("Scene000.rac", bytes)) return true;
   std::vector<RacRecord> records;
   FileFault fault;
-  if (!parseRac(bytes, records, fault)) {
-    if (fault.box != 5) TukSysClass::fatal(fault.box, fault.text.c_str());
-    *done = false;
-    TukSysClass::tukBox(5, 0, 1, fault.text.c_str());
-    return false;
-  }
+  if (!parseRac(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  fault.showCut();
   if (records.empty()) return true;
 
   // Sized from this file: a rebuild with more lane arrows gets new arrays.

@@ -40,6 +40,7 @@ std::string signFileMisfit(std::string_view bytes, int segments) {
   if (bytes.size() < kSignHead) return "";
   in.skip(4);
   const std::int32_t lastPost = in.i32(), lastPair = in.i32(), lastRef = in.i32();
+  if (lastPost < -1 || lastPair < -1 || lastRef < -1) return "count below -1";
   if (lastPost > kMaxSignIndex || lastPair > kMaxSignPairIndex || lastRef > kMaxSignRefIndex)
     return "count beyond its table";
   const std::int64_t posts = entries(lastPost), pairs = entries(lastPair), refs = entries(lastRef);
@@ -75,11 +76,12 @@ std::string signFileMisfit(std::string_view bytes, int segments) {
     }
   }
   if (end > size) return "";
-  // The file ends after its signs, or after the whole overhead part.
+  // The file ends after its signs, or after the whole overhead part (or
+  // inside it: the codec's cut).
   const std::int64_t tail = size - end;
-  if (tail > 0) {
-    if (tail < 4) return misfit(segments, said("%lld bytes after the signs", tail));
+  if (tail >= 4) {
     const std::int32_t lastBeam = in.i32At(static_cast<std::size_t>(end));
+    if (lastBeam < -1) return "count below -1";
     if (lastBeam > kMaxSignIndex) return "count beyond its table";
     const std::int64_t beams = 4 + static_cast<std::int64_t>(kBeamRecord) * entries(lastBeam);
     if (tail > beams) return misfit(segments, said("%lld bytes after the overhead signs", tail - beams));
@@ -93,6 +95,7 @@ std::string streetNameFileMisfit(std::string_view bytes, int segments) {
   if (bytes.size() < kNameHead) return "";
   in.skip(4);
   const std::int32_t lastName = in.i32(), lastChar = in.i32(), lastOver = in.i32(), lastAlone = in.i32();
+  if (lastName < -1 || lastChar < -1 || lastOver < -1 || lastAlone < -1) return "count below -1";
   if (lastName > kMaxStreetNameIndex || lastChar > kMaxStreetNameChar || lastOver > kMaxNamePlateIndex ||
       lastAlone > kMaxNamePlateIndex)
     return "count beyond its table";

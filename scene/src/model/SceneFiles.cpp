@@ -10,19 +10,26 @@
 namespace kvo1make {
 
 namespace {
-// The refusal of a parse named as the scene model names it.
+// The message of a parse named as the scene model names it; whether the
+// file is refused whole (a cut file keeps its records, fault holding the
+// message to show).
 bool refused(RecordRefusal r, const std::string& name, FileFault& fault) {
   fault.box = refusalBox(r);
   switch (r) {
     case RecordRefusal::None: return false;
+    case RecordRefusal::Cut: fault.text = name; return false;
     case RecordRefusal::NotFamily: fault.text = name + " (1-1)"; break;
     case RecordRefusal::OtherKind: fault.text = name + " (1-2)"; break;
     case RecordRefusal::TooMany: fault.text = name + " (count)"; break;
-    default: fault.text = name; break;  // cut short
+    default: fault.text = name; break;
   }
   return true;
 }
 }  // namespace
+
+void FileFault::showCut() const {
+  if (box != 0) TukSysClass::tukBox(box, 0, 1, text.c_str());
+}
 
 bool readCompanionFile(const char* name, std::string& bytes) {
   kvo::ReadFault read;

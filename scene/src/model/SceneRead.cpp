@@ -2,7 +2,8 @@
 // text dump.
 //
 // The file is read and parsed whole by its codec (NetworkCodec.h) before
-// anything of the model changes: a refused file leaves the model as it was.
+// anything of the model changes: a refused file leaves the model as it was;
+// one cut inside its codes gives the network without them.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,9 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   std::string bytes;
   kvo::readRest(file, bytes, networkFileBytes(kSceneNetworkLimits));
   const Parsed<NetworkFile> parsed = parseNetworkFile(bytes, kSceneNetworkLimits);
-  switch (parsed.refusal.box) {
+  // Cut inside its codes: the network without them, after the message.
+  if (parsed.cut()) refuse(parsed.refusal.box, name, parsed.refusal.detail);
+  switch (parsed.taken() ? 0 : parsed.refusal.box) {
     case 0: break;
     // The tag's refusals name the scene's file, whatever the caller named.
     case 112: TukSysClass::fatal(112, "Scene000.kvo1"); return 1;
@@ -182,13 +185,15 @@ int Kvo1MakeClass::KVOalloSt() {
 }
 
 // "Scene000.cms": the crossing lines of the central-partition lawns. A
-// damaged file ends the process, as the builders cannot do without it.
+// damaged file ends the process, as the builders cannot do without it; one
+// cut short gives the whole lines before the cut.
 void Kvo1MakeClass::readLawnFile() {
   std::string bytes;
   if (!readCompanionFile("Scene000.cms", bytes)) return;
   std::vector<CmsLine> lines;
   FileFault fault;
   if (!parseCms(bytes, l_st, lines, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  fault.showCut();
   if (!lines.empty()) {
     if (modelState.mmsAllocated) {
       release(mms_s);

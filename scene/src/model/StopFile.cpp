@@ -26,6 +26,7 @@ void Kvo1MakeClass::KVOreadTAS() {
   std::vector<TasRecord> records;
   FileFault fault;
   if (!parseTas(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  fault.showCut();
   if (records.empty()) {
     KVOprintTAS();
     return;

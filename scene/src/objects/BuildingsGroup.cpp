@@ -159,7 +159,8 @@ class BuildingsBuilder {
   Prototypes proto_;
 };
 
-// The whole file through its codec: a refused file builds no building.
+// The whole file through its codec: a refused file builds no building, one
+// cut short those before the cut.
 Outcome BuildingsBuilder::readHeader() {
   std::string texFolder;
   dataFolders(texFolder, modelFolder_);
@@ -168,7 +169,11 @@ Outcome BuildingsBuilder::readHeader() {
   std::string bytes;
   kvo::readStream(file_, kvo::kReadLimit, bytes);
   kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(bytes);
-  switch (parsed.refusal.box) {
+  // A file cut short gives the buildings before the cut, after its message
+  // (none when not one record was whole).
+  if (parsed.cut() && parsed.refusal.box != 0)
+    TukSysClass::tukBox(parsed.refusal.box, 0, 1, (messageName_ + parsed.refusal.detail).c_str());
+  switch (parsed.taken() ? 0 : parsed.refusal.box) {
     case 0: break;
     case 112: TukSysClass::fatal(112, "Scene000.kvo2");
     case 7:

@@ -25,12 +25,15 @@ ParsedRecords<LampRecord> parseLamps(std::string_view bytes) {
     p.refusal = RecordRefusal::Empty;
   } else if (static_cast<std::size_t>(count) > LampRecord::kMost) {
     p.refusal = RecordRefusal::TooMany;
-  } else if (in.remaining() / LampRecord::kSize < static_cast<std::size_t>(count)) {
-    // Checked against the file before any lamp is taken.
-    p.refusal = RecordRefusal::Cut;
   }
   if (!p.ok()) return p;
-  p.records.resize(static_cast<std::size_t>(count));
+  // A file cut short keeps the whole lamps before the cut.
+  std::size_t n = static_cast<std::size_t>(count);
+  if (in.remaining() / LampRecord::kSize < n) {
+    n = in.remaining() / LampRecord::kSize;
+    p.refusal = RecordRefusal::Cut;
+  }
+  p.records.resize(n);
   for (LampRecord& l : p.records) {
     kvo::ByteReader r = in.sub(LampRecord::kSize);
     r.f32s(l.x, l.y, l.angle);
@@ -60,7 +63,7 @@ std::string encodeLamps(const std::vector<LampRecord>& lamps) {
 
 bool moveLamp(std::string& bytes, std::size_t lamp, float x, float y) {
   const ParsedRecords<LampRecord> p = parseLamps(bytes);
-  if (!p.ok() || lamp >= p.records.size()) return false;
+  if (!p.taken() || lamp >= p.records.size()) return false;
   kvo::ByteWriter w(&bytes[0], bytes.size());
   w.seek(LampRecord::kHead + lamp * LampRecord::kSize);
   w.f32(x);

@@ -65,10 +65,11 @@ void Kvo1MakeClass::KVOputTMVfonarPodves(osg::MatrixTransform* transform) {
     }
     return;
   }
-  // The whole file must hold before any lamp is used: a short file is
-  // refused whole rather than after half its spans.
+  // The file is checked before any lamp is used.
   const ParsedRecords<LampRecord> lamps = parseLamps(bytes);
-  if (!lamps.ok()) TukSysClass::fatal(lamps.box(), refusalText(lamps.refusal, bytes.size()));
+  if (!lamps.taken()) TukSysClass::fatal(lamps.box(), refusalText(lamps.refusal, bytes.size()));
+  // A file cut short gives the spans of the lamps before the cut.
+  if (lamps.cut()) TukSysClass::tukBox(lamps.box(), 0, 1, refusalText(lamps.refusal, bytes.size()));
 
   const Kvo2ParmClass& p = moduleParm();
   if (!(p.lodOn && p.lodTramLamp && lodScene)) return;

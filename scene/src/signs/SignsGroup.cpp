@@ -257,7 +257,9 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
     zend[i] = 0;
   }
   const std::string refused = "Scene000.kvo4" + parsed.refusal.detail;
-  switch (parsed.refusal.box) {
+  // A file cut short shows its message and gives the posts before the cut.
+  if (parsed.cut()) TukSysClass::tukBox(parsed.refusal.box, 0, 1, refused.c_str());
+  switch (parsed.taken() ? 0 : parsed.refusal.box) {
     case 0: {
       // Without posts there is nothing to build or to list.
       const SignFile& f = parsed.file;
@@ -286,7 +288,6 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
     *done = false;
     return root.release();
   }
-  // A short read of the arrow, crossing-line or bump file ends the build.
   if (!KVOmakeRAC(done, root.get()) || !KVOmakeCMS(done, root.get()) ||
       !KVOmakeIDN(done, root.get()))
     return root.release();

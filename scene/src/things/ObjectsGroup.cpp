@@ -172,14 +172,15 @@ osg::Vec3Array* afsTurned(const double c[4][3], double x, double y, double headi
 
 }  // namespace
 
-void Kvo1MakeClass::KVOfindNobFile(int index, const std::string& folder, std::string& stem) {
+bool Kvo1MakeClass::KVOfindNobFile(int index, const std::string& folder, std::string& stem) {
   namespace fs = std::filesystem;
+  const auto refuse = [](const std::string& text) {
+    TukSysClass::tukBox(55, 0, 1, text.c_str());
+    return false;
+  };
   std::error_code ec;
   fs::directory_iterator it(kvo::nativePath(folder), ec);
-  if (ec) {
-    const std::string text = "KVOMAKE03: v_opdir=<" + folder + ">";
-    TukSysClass::fatal(55, text.c_str());
-  }
+  if (ec) return refuse("KVOMAKE03: v_opdir=<" + folder + ">");
   // Every entry counts, whatever order the listing gives them in.
   std::vector<std::string> names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -189,18 +190,16 @@ void Kvo1MakeClass::KVOfindNobFile(int index, const std::string& folder, std::st
   }
   std::sort(names.begin(), names.end());
   const std::vector<std::string> found = nobMatches(index, names);
-  if (found.size() > 1) {
-    const std::string text = "KVOMAKE03: multiple index for <" + folder + found[1] + ">";
-    TukSysClass::fatal(55, text.c_str());
-  }
+  if (found.size() > 1) return refuse("KVOMAKE03: multiple index for <" + folder + found[1] + ">");
   if (found.empty()) {
     char text[400];
     std::snprintf(text, sizeof text, "KVOMAKE03: NOB-file not found for ind=%d in <%s>", index,
                   folder.c_str());
-    TukSysClass::fatal(55, text);
+    return refuse(text);
   }
   const std::size_t dot = found[0].rfind('.');
   stem = dot == std::string::npos ? found[0] : found[0].substr(0, dot);
+  return true;
 }
 
 osg::StateSet* Kvo1MakeClass::KVOkioStateSet(int kind, int model) const {
@@ -313,10 +312,11 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
   kioskFolder = nobDataFolder("kvo_dat06\\");
   posterFolder = nobDataFolder("kvo_dat07\\");
 
-  // A file cut short is refused whole: no object of it is built.
+  // A file cut short gives the objects before the cut, after its message.
   const ParsedRecords<ObjectRecord> f = parseObjects(readNobFile(file));
   switch (f.refusal) {
     case RecordRefusal::None: break;
+    case RecordRefusal::Cut: TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6"); break;
     case RecordRefusal::OtherKind: TukSysClass::fatal(112, "Scene000.kvo6"); break;
     default:
       TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6");
@@ -333,11 +333,18 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
   // Objects of one model share it: each file is loaded once per build.
   std::map<std::string, osg::ref_ptr<osg::Node>> models;
 
-  for (const ObjectRecord& r : f.records) {
+  for (std::size_t i = 0; i < f.records.size(); ++i) {
+    const ObjectRecord& r = f.records[i];
     if (r.state == kNobDeleted) continue;
+    // An object that cannot be placed, or whose model cannot be found, is
+    // left out with its message; the others are built.
+    if (!usableObject(r)) {
+      TukSysClass::tukBox(7, 0, 1, ("Scene000.kvo6 (object " + std::to_string(i) + ")").c_str());
+      continue;
+    }
     const std::string folder = nobModelFolder(r.folder);
     std::string stem;
-    KVOfindNobFile(r.model, folder, stem);
+    if (!KVOfindNobFile(r.model, folder, stem)) continue;
     const std::string path = folder + stem + ".ive";
     osg::ref_ptr<osg::Node>& model = models[path];
     if (!model) {

@@ -25,6 +25,7 @@ osg::Node* Kvo1MakeClass::KVOreadBBI() {
   std::vector<BbiRecord> records;
   FileFault fault;
   if (!parseBbi(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
+  fault.showCut();
 
   Kvo2ParmClass& p = parm();
   const bool winter = p.isZima(), night = env_->nightScene;

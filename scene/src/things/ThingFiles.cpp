@@ -16,7 +16,7 @@ bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& 
   out = std::move(p.records);
   switch (p.refusal) {
     case RecordRefusal::None: return true;
-    case RecordRefusal::Cut: return fault.refuse(5, "Scene000.bbi (kvomake04)");
+    case RecordRefusal::Cut: fault.refuse(5, "Scene000.bbi (kvomake04)"); return true;
     case RecordRefusal::TooMany: return fault.refuse(7, "Scene000.bbi (count)");
     default: return fault.refuse(7, "Scene000.bbi");
   }

@@ -120,9 +120,10 @@ TEST_F(PlanBuildings, RefusedAndCutFiles) {
       {"another scene file", tagged(3516034), {112}, -1, {}},
       {"no scene file", tagged(42), {7}, -1, {}},
       {"no tag", "ab", {5}, -1, {}},
-      // A file cut short is refused whole: no record kept.
-      {"third record cut", good.substr(0, 24 + 2 * 24 + 10), {5}, -1, {}},
-      {"first record cut", good.substr(0, 24 + 10), {5}, -1, {}},
+      // A file cut short keeps the buildings before the cut, with their
+      // markers; message 5 once one record was whole, none before.
+      {"third record cut", good.substr(0, 24 + 2 * 24 + 10), {5}, 1, {"<>0", "<>1"}},
+      {"first record cut", good.substr(0, 24 + 10), {}, -1, {}},
   };
   for (const Case& c : cases) {
     plan->removeChildren(0, plan->getNumChildren());
@@ -304,7 +305,7 @@ TEST_F(PlanStops, TheReaderRefusesWhatTheWriterCouldNotGiveACode) {
       {"other tag", patched(0, 3516035, 4), 7, 5},
       {"count beyond", patched(4, 100, 4) + std::string(99 * 20, '\0'), 7, 5},
       {"unknown kind", patched(28, 5, 1), 7, 5},
-      {"cut", good.substr(0, good.size() - 1), 5, 5},  // refused whole
+      {"cut", good.substr(0, good.size() - 1), 5, 0},  // the stop before the cut
   };
   for (const Case& c : cases) {
     t.l_tas = 5;  // what the table held before

@@ -117,24 +117,26 @@ TEST_F(PlanCars, TheSaveQueuesThePositionsPacked) {
   EXPECT_EQ(packCarPositions(t), q[0].payload);
 }
 
-// Whole records up to nine; a record cut short, or more than the nine the
-// editor places, refuses the file whole with no position kept.
+// Whole records up to nine; more than the nine the editor places refuses
+// the file whole with no position kept. A short last record is dropped
+// without a message, and the file counts as read in part (1).
 TEST_F(PlanCars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
   struct Case {
     std::string bytes;
     int last;
     std::vector<int> boxes;
+    int result;
   } cases[] = {
-      {records(9), 9, {}},
-      {records(2), 2, {}},
-      {std::string(), -1, {}},
-      {records(2) + std::string(8, '\0'), -1, {5}},  // 40 bytes
-      {records(11), -1, {5}},                         // its first 159 bytes read
-      {std::string(15, '\0'), -1, {5}},
+      {records(9), 9, {}, 0},
+      {records(2), 2, {}, 0},
+      {std::string(), -1, {}, 0},
+      {records(2) + std::string(8, '\0'), 2, {}, 1},  // 40 bytes
+      {records(11), -1, {5}, 1},                       // its first 159 bytes read
+      {std::string(15, '\0'), -1, {}, 1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(folder.write("Scene000.kvo0", c.bytes));
-    const int r = c.boxes.empty() ? 0 : 1;
+    const int r = c.result;
     ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), r);
     EXPECT_EQ(t.l_car, c.last) << c.bytes.size();
     ASSERT_EQ(readCarPositions(t, "Scene000.kvo0"), r);

@@ -276,11 +276,15 @@ TEST_F(PlanFiles, StreetNamesMayEndAfterTheFirstLabels) {
   EXPECT_EQ(t.mw[3].x, -1.0f);
   EXPECT_EQ(t.mn[2].a, 90.0f);
   EXPECT_EQ(t.stn2[0], 4) << "name 0 is the first five characters";
+  // Cut inside the last first label: what lies before the cut is kept.
+  const int names = t.l_stn;
   b.resize(b.size() - 1);
   ASSERT_TRUE(folder.write("Scene000.kvo5", b));
   EXPECT_EQ(PLreadStnm(t, 1, "Scene000.kvo5"), 1);
   EXPECT_EQ(takeBoxes(), std::vector<int>{41});
-  EXPECT_EQ(t.l_stn, -1) << "a file cut short is refused whole";
+  EXPECT_EQ(t.l_stn, names);
+  EXPECT_EQ(t.mn[2].a, 90.0f);
+  EXPECT_EQ(t.mn[6].a, -1.0f) << "the label cut short is dropped";
 }
 
 TEST_F(PlanFiles, AnUnplacedSignTakesTheEndItStandsNearer) {
@@ -313,8 +317,11 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
   const std::string kvo4 = folder.read("Scene000.kvo4"), rac = folder.read("Scene000.rac"),
                     idn = folder.read("Scene000.idn"), kvo3 = folder.read("Scene000.kvo3"),
                     kvo6 = folder.read("Scene000.kvo6"), kvo5 = folder.read("Scene000.kvo5");
-  // A record file cut short is refused whole: the table keeps what it held.
-  const int arrows = t.l_rac, signs = t.l_znak1;
+  // A file cut short gives the whole records before the cut, after its
+  // message, and counts as read in part (1).
+  const auto wholeBefore = [](std::size_t bytes, std::size_t head, std::size_t size) {
+    return static_cast<int>((bytes - head) / size) - 1;
+  };
   // A record file whole up to its count, beyond the table.
   const auto whole = [](const std::string& bytes, std::size_t records, std::size_t size) {
     return bytes + std::string(8 + records * size - bytes.size(), '\0');
@@ -330,16 +337,16 @@ TEST_F(PlanFiles, ReadersRefuseCountsBeyondTheirTablesAndKeepWholeRecordsOfShort
   } cases[] = {
       {"signs beyond", "Scene000.kvo4", withI32(kvo4, 4, 1502), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, -2, &PlanTables::l_znak1},
       {"pairs beyond", "Scene000.kvo4", withI32(kvo4, 8, 2004), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, -2, &PlanTables::l_znak1},
-      {"signs cut", "Scene000.kvo4", kvo4.substr(0, 16 + 4 + 24 + 6 + 32 * 2 + 5), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, signs, &PlanTables::l_znak1},
+      {"signs cut", "Scene000.kvo4", kvo4.substr(0, 16 + 4 + 24 + 6 + 32 * 2 + 5), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 30, 1, &PlanTables::l_znak1},
       {"sign tag", "Scene000.kvo4", withI32(kvo4, 0, 3516034), [](PlanTables& p) { return PLreadZnaki(p, 1, "Scene000.kvo4"); }, 112, -2, &PlanTables::l_znak1},
       {"arrows beyond", "Scene000.rac", whole(withI32(rac, 4, 1502), 1503, 24), [](PlanTables& p) { return PLreadRAC(p); }, 7, -2, &PlanTables::l_rac},
       {"arrow tag", "Scene000.rac", withI32(rac, 0, 3516035), [](PlanTables& p) { return PLreadRAC(p); }, 7, -2, &PlanTables::l_rac},
-      {"arrows cut", "Scene000.rac", rac.substr(0, rac.size() - 1), [](PlanTables& p) { return PLreadRAC(p); }, 5, arrows, &PlanTables::l_rac},
+      {"arrows cut", "Scene000.rac", rac.substr(0, rac.size() - 1), [](PlanTables& p) { return PLreadRAC(p); }, 5, wholeBefore(rac.size() - 1, 8, 24), &PlanTables::l_rac},
       {"bumps beyond", "Scene000.idn", whole(withI32(idn, 4, 202), 203, 32), [](PlanTables& p) { return PLreadIDN(p); }, 7, -2, &PlanTables::l_idn},
       {"lights beyond", "Scene000.kvo3", withI32(kvo3, 4, 10001), [](PlanTables& p) { return PLreadSvt(p, 1, "Scene000.kvo3"); }, 7, -1, &PlanTables::l_svt},
       {"lights cut", "Scene000.kvo3", kvo3.substr(0, kvo3.size() - 3), [](PlanTables& p) { return PLreadSvt(p, 1, "Scene000.kvo3"); }, 96, 0, &PlanTables::l_svt},
       {"objects beyond", "Scene000.kvo6", whole(withI32(kvo6, 4, 1503), 1504, 32), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 7, -1, &PlanTables::l_nob},
-      {"objects cut", "Scene000.kvo6", kvo6.substr(0, kvo6.size() - 40), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 96, -1, &PlanTables::l_nob},
+      {"objects cut", "Scene000.kvo6", kvo6.substr(0, kvo6.size() - 40), [](PlanTables& p) { return PLreadNB(p, 1, "Scene000.kvo6"); }, 96, wholeBefore(kvo6.size() - 40, 8, 32), &PlanTables::l_nob},
       {"plates beyond", "Scene000.kvo5", withI32(kvo5, 16, 20002), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -1, &PlanTables::l_nts},
       {"name tag", "Scene000.kvo5", withI32(kvo5, 0, 3516037), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 112, -1, &PlanTables::l_nts},
       {"names cut", "Scene000.kvo5", kvo5.substr(0, 30), [](PlanTables& p) { return PLreadStnm(p, 1, "Scene000.kvo5"); }, 41, -2, &PlanTables::l_nts},

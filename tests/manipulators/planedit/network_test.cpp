@@ -145,6 +145,7 @@ TEST_F(PlanStreetFile, RefusedFilesLeaveAnEmptyNetwork) {
     const char* what;
     std::string bytes;
     int box;
+    int segments = 0;  // taken: a network cut only in its codes
   } cases[] = {
       {"no tag", "abc", 5},
       {"tag of the family, other kind", patched(0, 3516035), 112},
@@ -155,7 +156,7 @@ TEST_F(PlanStreetFile, RefusedFilesLeaveAnEmptyNetwork) {
       {"node list beyond the tables", patched(32, 30000), 7},
       {"segments short", good.substr(0, 36 + 30), 5},
       {"codes beyond the pool", patched(36 + 46, 30000), 7},
-      {"codes short", good.substr(0, good.size() - 2), 5},
+      {"codes short: the network without its codes", good.substr(0, good.size() - 2), 5, 2},
       {"end reference out of range", patched16(36 + 19, 9), 7},
       {"code chain cycle", patched16(good.size() - 4, 1), 7},
   };
@@ -165,7 +166,7 @@ TEST_F(PlanStreetFile, RefusedFilesLeaveAnEmptyNetwork) {
     takeBoxes();
     EXPECT_EQ(PLreadST(t, 1, "bad.kvo1"), 1) << c.what;
     EXPECT_EQ(takeBoxes(), std::vector<int>{c.box}) << c.what;
-    EXPECT_EQ(t.l_st, 0) << c.what;
+    EXPECT_EQ(t.l_st, c.segments) << c.what;
     EXPECT_EQ(t.l_stip, -1) << c.what;
     t.clearNetwork();
   }

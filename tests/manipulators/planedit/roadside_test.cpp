@@ -378,7 +378,7 @@ TEST_F(Roadside, AFailedWritePutsBackTheFilesWrittenBeforeIt) {
   }
 }
 
-TEST_F(Roadside, ADamagedObjectFileIsRefusedWhole) {
+TEST_F(Roadside, ADamagedObjectFileIsRefusedWholeACutOneKeepsItsWholeRecords) {
   mixedTable(t);
   const std::string good = makeBbiFile(t);  // 4 records
   auto withLast = [&](std::int32_t last, std::size_t records) {
@@ -401,17 +401,20 @@ TEST_F(Roadside, ADamagedObjectFileIsRefusedWhole) {
     int result, box, l_bbi;  // l_bbi 99: as it was
   } cases[] = {
       {"whole", good, 0, 0, 3},
-      {"no tag", good.substr(0, 3), 1, 5, 99},
+      // Cut short: the whole records before the cut (none when the head is
+      // cut), message 5, read in part.
+      {"no tag", good.substr(0, 3), 1, 5, -1},
       {"foreign tag", withTag(12345), 1, 7, 99},
       {"another scene file's tag", withTag(3516035), 1, 7, 99},
-      {"no last index", good.substr(0, 6), 1, 5, 99},
+      {"no last index", good.substr(0, 6), 1, 5, -1},
       {"none", withLast(-1, 0), 0, 0, -1},
       {"beyond the table", withLast(1500, 4) + std::string(24 * 1497, '\0'), 1, 7, 99},
+      {"beyond the table, short", withLast(1500, 4), 1, 7, 99},
       {"negative: none", withLast(-2, 0), 0, 0, -1},
-      {"cut in the third record", good.substr(0, 8 + 24 * 2 + 10), 1, 5, 99},
-      {"cut before the records", good.substr(0, 8), 1, 5, 99},
+      {"cut in the third record", good.substr(0, 8 + 24 * 2 + 10), 1, 5, 1},
+      {"cut before the records", good.substr(0, 8), 1, 5, -1},
       {"more bytes than records", withLast(1, 4), 0, 0, 1},
-      {"largest index, short", withLast(1499, 4), 1, 5, 99},
+      {"largest index, short", withLast(1499, 4), 1, 5, 3},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(folder.write("Scene000.bbi", k.bytes));
@@ -420,12 +423,12 @@ TEST_F(Roadside, ADamagedObjectFileIsRefusedWhole) {
     EXPECT_EQ(takeBoxes(), k.box ? std::vector<int>{k.box} : std::vector<int>{}) << k.what;
     EXPECT_EQ(t.l_bbi, k.l_bbi) << k.what;
   }
-  // Every cut of the file: refused whole with message 5, the table as it was.
+  // Every cut of the file: its whole records with message 5.
   for (std::size_t n = 8; n < good.size(); ++n) {
     ASSERT_TRUE(folder.write("Scene000.bbi", good.substr(0, n)));
     t.l_bbi = 99;
     EXPECT_EQ(PLreadBBI(t), 1) << n;
-    EXPECT_EQ(t.l_bbi, 99) << n;
+    EXPECT_EQ(t.l_bbi, static_cast<int>((n - 8) / 24) - 1) << n;
     EXPECT_EQ(takeBoxes(), std::vector<int>{5}) << n;
   }
   std::remove("Scene000.bbi");

@@ -327,6 +327,39 @@ TEST_F(PlanSaving, FilesNotReadAtOpeningAreWrittenOverOnlyWithAYes) {
   EXPECT_EQ(takeBoxes(), std::vector<int>{}) << "written once, asked no more";
 }
 
+// A file cut short gives its whole records (the building file cut inside
+// its third record: the first two buildings, with message 5) and counts as
+// read only in part: F9 writes over it only after a yes to question 320.
+TEST_F(PlanSaving, AFileReadInPartIsWrittenOverOnlyWithAYes) {
+  sceneOnDisk();
+  const std::string whole = file("Scene000.kvo2");
+  ASSERT_GE(whole.size(), 24u + 3 * 24);
+  const std::string cut = whole.substr(0, 24 + 2 * 24 + 10);
+  ASSERT_TRUE(folder.write("Scene000.kvo2", cut));
+  open(1);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{5});
+  EXPECT_EQ(t.l_bld, 1);
+  EXPECT_TRUE(t.unread(planedit::SceneFile::Buildings));
+  EXPECT_FALSE(t.unread(planedit::SceneFile::Signs));
+
+  answer = 0;
+  key(GA::KEY_F12);
+  key(GA::KEY_F11);
+  takeBoxes();
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{320});
+  EXPECT_EQ(file("Scene000.kvo2"), cut);
+
+  answer = 1;
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{320});
+  EXPECT_EQ(file("Scene000.kvo2"), planedit::makeBldFile(t));
+  EXPECT_EQ(file("Scene000.kvo2").size(), 24u + 2 * 24);
+  EXPECT_FALSE(t.unread(planedit::SceneFile::Buildings));
+  key(GA::KEY_F9);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{}) << "written once, asked no more";
+}
+
 // A network of no street is one no drive loads: F11 refuses it.
 TEST_F(PlanSaving, ANetworkWithoutAStreetIsNotWritten) {
   open(0);

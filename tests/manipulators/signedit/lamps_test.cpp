@@ -85,21 +85,29 @@ class SignLamps : public PlanTest {
   }
 };
 
+// A file with fewer records than its count gives the whole lamps before
+// the cut, after message 5.
 TEST_F(SignLamps, ReadingTakesPositionsAndSegments) {
   const struct Case {
     const char* what;
     std::string bytes;
     int lamps;
+    std::vector<int> boxes;
   } cases[] = {
-      {"three", lampFile(3, 3), 3},
-      {"bytes after the counted records", lampFile(2, 3) + "xyz", 2},
-      {"the most the file may hold", lampFile(kMaxLamps, kMaxLamps), kMaxLamps},
+      {"three", lampFile(3, 3), 3, {}},
+      {"bytes after the counted records", lampFile(2, 3) + "xyz", 2, {}},
+      {"the most the file may hold", lampFile(kMaxLamps, kMaxLamps), kMaxLamps, {}},
+      {"count beyond the records", lampFile(4, 3), 3, {5}},
+      {"last record cut short", lampFile(3, 3).substr(0, 8 + 3 * 20 - 1), 2, {5}},
   };
   for (const Case& c : cases) {
     put(c.bytes);
     LampState s;
     ASSERT_TRUE(readFinari(s)) << c.what;
-    EXPECT_TRUE(takeBoxes().empty()) << c.what;
+    EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
+    if (!c.boxes.empty()) {
+      EXPECT_TRUE(endsWith(lastBoxText(), "Scene000.fnr-3")) << c.what << ": " << lastBoxText();
+    }
     ASSERT_EQ(s.l_fnr, c.lamps) << c.what;
     ASSERT_EQ(s.xfnr.size(), static_cast<std::size_t>(c.lamps)) << c.what;
     EXPECT_TRUE(s.lampsRead);
@@ -132,9 +140,8 @@ TEST_F(SignLamps, ABadFileIsRefusedAndTheArraysStay) {
       {"no lamps", lampFile(0, 0), 7, "Scene000.fnr (l_fnr<=0)"},
       {"negative count", lampFile(-4, 3), 7, "Scene000.fnr (l_fnr<=0)"},
       {"one past the most", lampFile(kMaxLamps + 1, kMaxLamps + 1), 7, "Scene000.fnr (l_fnr>=16000)"},
-      {"count beyond the records", lampFile(4, 3), 5, "Scene000.fnr-3"},
-      {"last record cut short", lampFile(3, 3).substr(0, 8 + 3 * 20 - 1), 5, "Scene000.fnr-3"},
       {"a huge count", lampFile(0x7fffffff, 3), 7, "Scene000.fnr (l_fnr>=16000)"},
+      {"cut before the first lamp", lampFile(3, 0) + "abc", 5, "Scene000.fnr-3"},
   };
   for (const Case& c : cases) {
     LampState s;
@@ -194,14 +201,15 @@ TEST_F(SignLamps, ARefusedMoveKeepsTheLampWhereItWas) {
     const char* what;
     std::string bytes;  // "-": no file
     int lamp;
-    int box;
+    std::vector<int> boxes;
   } cases[] = {
-      {"lamp past the count", lampFile(3, 3), 3, 55},
-      {"lamp before the first", lampFile(3, 3), -1, 55},
-      {"lamp past a count the records fall short of", lampFile(5, 3), 4, 5},
-      {"wrong tag", lampFile(3, 3, 1), 0, 7},
-      {"count beyond the most", lampFile(kMaxLamps + 1, 3), 0, 7},
-      {"no file", "-", 0, 1},
+      {"lamp past the count", lampFile(3, 3), 3, {55}},
+      {"lamp before the first", lampFile(3, 3), -1, {55}},
+      // The count the records fall short of: the lamps before the cut.
+      {"lamp past the records of a count they fall short of", lampFile(5, 3), 4, {5, 55}},
+      {"wrong tag", lampFile(3, 3, 1), 0, {7}},
+      {"count beyond the most", lampFile(kMaxLamps + 1, 3), 0, {7}},
+      {"no file", "-", 0, {1}},
   };
   for (const Case& c : cases) {
     LampState s;
@@ -211,7 +219,7 @@ TEST_F(SignLamps, ARefusedMoveKeepsTheLampWhereItWas) {
     else
       put(c.bytes);
     EXPECT_FALSE(reWriteFonari(s, c.lamp, 500, 500)) << c.what;
-    EXPECT_EQ(takeBoxes(), std::vector<int>{c.box}) << c.what;
+    EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
     expectThree(s, c.what);
     if (c.bytes == "-")
       EXPECT_TRUE(folderFiles().empty()) << c.what;
@@ -278,13 +286,18 @@ TEST_F(SignLamps, LampMarksStandAtTheLamps) {
     EXPECT_EQ(c.centre, osg::Vec3(lamp(k).x, lamp(k).y, 0)) << k;
     EXPECT_EQ(c.colour, osg::Vec4(1, 1, 1, 1)) << k;
   }
-  // A refused file leaves the lamps read before.
+  // A file cut short shows the lamps before the cut; a refused one leaves
+  // the lamps read before.
   put(lampFile(4, 2));
   s.lampMarksShown = false;
   marks = znShowFnrMarks(s);
   EXPECT_EQ(takeBoxes(), std::vector<int>{5});
-  EXPECT_EQ(marks->getNumChildren(), 3u);
+  EXPECT_EQ(marks->getNumChildren(), 2u);
   EXPECT_TRUE(s.lampMarksShown);
+  put(lampFile(0, 0));
+  marks = znShowFnrMarks(s);
+  EXPECT_EQ(takeBoxes(), std::vector<int>{7});
+  EXPECT_EQ(marks->getNumChildren(), 2u);
 }
 
 TEST(SignLampMarker, SevenColours) {

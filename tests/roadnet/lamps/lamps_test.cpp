@@ -179,7 +179,9 @@ TEST_F(LampsTest, SceneFileRoundTripAndWriteFailure) {
   EXPECT_TRUE(std::filesystem::is_directory(path("Scene000.fnr")));
 }
 
-TEST_F(LampsTest, BadSceneFilesAreRefusedWholeAndSayWhy) {
+// A file cut short keeps the lamps before the cut, and says so as a
+// damaged one does.
+TEST_F(LampsTest, BadSceneFilesAreRefusedWholeCutOnesKeepTheirLampsAndSayWhy) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -189,10 +191,10 @@ TEST_F(LampsTest, BadSceneFilesAreRefusedWholeAndSayWhy) {
   const Case cases[] = {
       {"good", fnr(3516034, 3, 3), 3, ""},
       {"other tag", fnr(3516035, 3, 3), 0, "Incorrent fonars version\n"},
-      {"count 5, 3 records", fnr(3516034, 5, 3), 0, "Can't read fonari\n"},
+      {"count 5, 3 records", fnr(3516034, 5, 3), 3, "Can't read fonari\n"},
       {"huge count", fnr(3516034, 0x7fffffff, 2), 0, "Can't read fonari\n"},
       {"negative count", fnr(3516034, -1, 2), 0, "Can't read fonari\n"},
-      {"short record", fnr(3516034, 2, 2).substr(0, 8 + 20 + 12), 0, "Can't read fonari\n"},
+      {"short record", fnr(3516034, 2, 2).substr(0, 8 + 20 + 12), 1, "Can't read fonari\n"},
       {"no count", fnr(3516034, 0, 0).substr(0, 6), 0, "Can't read fonari\n"},
       {"no tag", std::string("\x82\xa6", 2), 0, "Can't read fonari\n"},
   };

@@ -169,17 +169,27 @@ TEST_F(ReadersTest, SecondLabelsAreOptional) {
   EXPECT_NE(msg.find("message 41"), std::string::npos);
 }
 
-TEST_F(ReadersTest, CountsLargerThanTheFileAreRefused) {
-  std::string bytes = scenegen::snameFile(sampleNames(), 3), msg;
+// A count within the tables but larger than the file holds is a file cut
+// short: the names and the whole plate records the bytes hold are taken,
+// with message 41; one beyond the tables refuses the file whole.
+TEST_F(ReadersTest, CountsLargerThanTheFileAreACutBeyondTheTablesARefusal) {
+  const std::string good = scenegen::snameFile(sampleNames(), 3);
+  std::string bytes = good, msg;
   bytes[12] = 0x21;  // overhead plates: 20001, the table's last, far more than the file holds
   bytes[13] = 0x4e;
   bytes[14] = bytes[15] = 0;
   EXPECT_EQ(readSname(bytes, 3, &msg), 1);
   EXPECT_NE(msg.find("message 41"), std::string::npos);
-  // A file cut short is refused whole: nothing read before the cut stays.
+  const std::size_t afterNames = 20 + 3 * 2 + 18;
+  EXPECT_EQ(plSnameTables().l_stn, 2);
+  EXPECT_EQ(plSnameTables().l_stnm, 17);
+  EXPECT_EQ(plSnameTables().pts.size(), (good.size() - afterNames) / 32);
+  EXPECT_EQ(plSnameTables().l_nts, -1);
+  bytes[12] = 0x22;  // 20002: beyond the table
+  EXPECT_EQ(readSname(bytes, 3, &msg), 1);
+  EXPECT_NE(msg.find("message 41"), std::string::npos);
+  EXPECT_NE(msg.find("count beyond its table"), std::string::npos) << msg;
   EXPECT_EQ(plSnameTables().l_stn, -1);
-  EXPECT_EQ(plSnameTables().l_stnm, -1);
-  EXPECT_EQ(plSnameTables().l_pts, -1);
   EXPECT_TRUE(plSnameTables().pts.empty());
 }
 
@@ -251,14 +261,16 @@ TEST_F(ReadersTest, BuildingRefusalsAndShortFiles) {
   EXPECT_NE(msg.find("message 7"), std::string::npos);
   EXPECT_EQ(readBld(none.substr(0, 10), &msg), 1);
   EXPECT_NE(msg.find("message 5"), std::string::npos);
-  // A file cut short, in a record or before the first: refused whole,
-  // message 5.
+  // A file cut short keeps the records before the cut: in the third
+  // record, the first two with message 5; before the first, none and no
+  // message.
   const std::string three = scenegen::bldFile(1, 2, {a, a, a});
-  for (std::size_t cut : {24 + 2 * 24 + 10, 30}) {
-    EXPECT_EQ(readBld(three.substr(0, cut), &msg), 1);
-    EXPECT_NE(msg.find("message 5"), std::string::npos) << cut;
-    EXPECT_EQ(plBldLastIndex(), -1) << cut;
-  }
+  EXPECT_EQ(readBld(three.substr(0, 24 + 2 * 24 + 10), &msg), 1);
+  EXPECT_NE(msg.find("message 5"), std::string::npos);
+  EXPECT_EQ(plBldLastIndex(), 1);
+  EXPECT_EQ(readBld(three.substr(0, 30), &msg), 1);
+  EXPECT_EQ(msg, "");
+  EXPECT_EQ(plBldLastIndex(), -1);
   // A missing file: nothing, no message.
   CaptureStderr();
   EXPECT_EQ(plReadBld(1, path("none.kvo2").c_str(), nullptr, nullptr), 1);

@@ -1,7 +1,8 @@
 // Every reader of a scene file, the simulator's and the editors', gives the
-// same bytes the same answer: the same records, or the same refusal. Each
-// kind has a table of byte cases read by its codec and by every reader,
-// and a round trip through the codec.
+// same bytes the same answer: the same records (those before the cut of a
+// file cut short, with its message), or the same refusal. Each kind has a
+// table of byte cases read by its codec and by every reader, and a round
+// trip through the codec.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@
 #include "streets/PlanFiles.h"
 
 namespace kvo1make {
-void PrintTo(const Refusal& r, std::ostream* os) { *os << "message " << r.box << r.detail; }
+void PrintTo(const Refusal& r, std::ostream* os) { *os << "message " << r.box << r.detail << (r.cut ? ", cut" : ""); }
 }  // namespace kvo1make
 
 namespace {
@@ -62,6 +63,14 @@ class Boxes {
   }
   std::vector<TukSysClass::Box> shown;
 };
+
+// The message a reader shows for a codec's answer: a cut is told by its
+// message (and the records kept), not by a flag of its own.
+Refusal asShown(Refusal r) {
+  r.cut = false;
+  return r;
+}
+constexpr bool kCut = true;
 
 std::string withI32(std::string b, std::size_t at, std::int32_t v) {
   kvo::ByteWriter(&b[at], 4).i32(v);
@@ -128,9 +137,11 @@ TEST_F(BuildingCodecTable, EveryReaderGivesTheSameRecordsOrTheSameRefusal) {
       {"no records", file(0), {}, 0},
       {"short head", good.substr(0, 20), {5, ""}, 0},
       {"no tag", good.substr(0, 3), {5, ""}, 0},
-      {"cut record", good.substr(0, 24 + 2 * 24 + 10), {5, ""}, 0},
-      {"cut before the first record", good.substr(0, 30), {5, ""}, 0},
-      {"count beyond the records", withI32(good, 20, 3), {5, ""}, 0},
+      // Cut short: the buildings before the cut, with message 5 once one
+      // was whole.
+      {"cut record", good.substr(0, 24 + 2 * 24 + 10), {5, "", kCut}, 2},
+      {"cut before the first record", good.substr(0, 30), {0, "", kCut}, 0},
+      {"count beyond the records", withI32(good, 20, 3), {5, "", kCut}, 3},
       {"foreign tag", withI32(good, 0, 42), {7, ""}, 0},
       {"margins no length", badMargins, {7, " (margins)"}, 0},
   };
@@ -139,11 +150,11 @@ TEST_F(BuildingCodecTable, EveryReaderGivesTheSameRecordsOrTheSameRefusal) {
     EXPECT_EQ(parsed.refusal, c.refusal) << c.what;
     EXPECT_EQ(parsed.file.records.size(), c.records) << c.what;
     std::size_t placed = 0, networkRead = 0, editorRead = 0;
-    EXPECT_EQ(simulator(c.bytes, placed), c.refusal) << c.what;
+    EXPECT_EQ(simulator(c.bytes, placed), asShown(c.refusal)) << c.what;
     EXPECT_EQ(placed, c.records) << c.what;
-    EXPECT_EQ(network(c.bytes, networkRead), c.refusal) << c.what;
+    EXPECT_EQ(network(c.bytes, networkRead), asShown(c.refusal)) << c.what;
     EXPECT_EQ(networkRead, c.records) << c.what;
-    EXPECT_EQ(editor(c.bytes, editorRead), c.refusal) << c.what;
+    EXPECT_EQ(editor(c.bytes, editorRead), asShown(c.refusal)) << c.what;
     EXPECT_EQ(editorRead, c.records) << c.what;
   }
 }
@@ -239,8 +250,9 @@ TEST_F(StartCodecTable, TheDriveAndTheEditorGiveTheSamePositionsOrTheSameRefusal
       {"good", file(2), {}, {}, 2, 2},
       {"nine", file(9), {}, {}, 9, 9},
       {"empty", "", {}, {}, 0, 0},
-      {"cut record", file(2) + std::string(8, '\0'), {5, ""}, {5, ""}, 0, 0},
-      {"less than one record", std::string(3, '\1'), {5, ""}, {5, ""}, 0, 0},
+      // A short last record is dropped without a message.
+      {"cut record", file(2) + std::string(8, '\0'), {0, "", kCut}, {}, 2, 2},
+      {"less than one record", std::string(3, '\1'), {0, "", kCut}, {}, 0, 0},
       {"a record no place to start from", nowhere, {}, {7, " (start position 1)"}, 3, 2},
   };
   for (const Case& c : cases) {
@@ -310,7 +322,7 @@ class SignCodecTable : public SignsTest {
   }
   // The simulator's signs group: the refusal shown and the numbers of the
   // posts it took, in order.
-  Refusal simulator(const std::string* bytes, std::vector<int>& taken) {
+  Refusal simulator(const std::string* bytes, std::vector<int>& taken, bool cut = false) {
     Boxes shown;
     bool done = true;
     if (bytes) {
@@ -320,7 +332,8 @@ class SignCodecTable : public SignsTest {
     }
     taken.clear();
     for (int i = 0; i <= model.l_z1arr; ++i) taken.push_back(model.z1_n[i]);
-    EXPECT_EQ(done, shown.shown.empty());
+    // A file cut short still gives a group to show.
+    EXPECT_EQ(done, shown.shown.empty() || cut);
     return shown.refusal("Scene000.kvo4");
   }
   // The plan editor: its refusal and the numbers of the posts its table
@@ -350,24 +363,34 @@ TEST_F(SignCodecTable, TheSimulatorAndTheEditorTakeTheSamePostsOrGiveTheSameRefu
     int box;
     const char* why;  // within the detail; "" for none
     std::vector<int> posts;
+    bool cut;
+    std::size_t beams;
   } cases[] = {
-      {"good", good, 0, "", {40, 41, 42}},
-      {"no beam part", good.substr(0, beams), 0, "", {40, 41, 42}},
-      {"no posts", scenegen::emptySignFile(kSegments), 0, "", {}},
-      {"empty", "", 0, "", {}},
-      {"short head", good.substr(0, 10), 30, "", {}},
-      {"no tag", good.substr(0, 3), 30, "", {}},
-      {"cut list part", good.substr(0, 24), 30, "", {}},
-      {"cut post part", good.substr(0, posts + 32 + 10), 30, "", {}},
-      {"cut beam part", good.substr(0, good.size() - 10), 30, "", {}},
-      {"foreign tag", withI32(good, 0, 42), 7, "", {}},
-      {"count beyond the tables", withI32(good, 4, 1599), 30, " (count beyond its table)", {}},
-      {"misfit to the network", scenegen::signFile(kSegments + 1, set()), 30, " (its lists do not fit", {}},
+      {"good", good, 0, "", {40, 41, 42}, false, 1},
+      {"no beam part", good.substr(0, beams), 0, "", {40, 41, 42}, false, 0},
+      {"no posts", scenegen::emptySignFile(kSegments), 0, "", {}, false, 0},
+      {"empty", "", 0, "", {}, false, 0},
+      {"short head", good.substr(0, 10), 30, "", {}, false, 0},
+      {"no tag", good.substr(0, 3), 30, "", {}, false, 0},
+      // Cut short: the lists whole or not at all, then the whole posts and
+      // beams before the cut.
+      {"cut list part", good.substr(0, 24), 30, "", {}, kCut, 0},
+      {"cut post part", good.substr(0, posts + 32 + 10), 30, "", {40}, kCut, 0},
+      {"cut beam count", good.substr(0, beams + 2), 30, "", {40, 41, 42}, kCut, 0},
+      {"cut beam part", good.substr(0, good.size() - 10), 30, "", {40, 41, 42}, kCut, 0},
+      {"foreign tag", withI32(good, 0, 42), 7, "", {}, false, 0},
+      {"count beyond the tables", withI32(good, 4, 1599), 30, " (count beyond its table)", {}, false, 0},
+      {"count beyond the tables, cut", withI32(good, 4, 1599).substr(0, posts + 32), 30, " (count beyond its table)",
+       {}, false, 0},
+      {"misfit to the network", scenegen::signFile(kSegments + 1, set()), 30, " (its lists do not fit", {}, false,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const kvo1make::Parsed<kvo1make::SignFile> parsed = kvo1make::parseSignFile(c.bytes, kSegments);
     EXPECT_EQ(parsed.refusal.box, c.box);
+    EXPECT_EQ(parsed.cut(), c.cut);
+    EXPECT_EQ(parsed.file.beams.size(), c.beams);
     EXPECT_EQ(parsed.refusal.detail.rfind(c.why, 0), 0u) << parsed.refusal.detail;
     EXPECT_EQ(parsed.refusal.detail.empty(), !*c.why) << parsed.refusal.detail;
     std::vector<int> numbers;
@@ -377,9 +400,9 @@ TEST_F(SignCodecTable, TheSimulatorAndTheEditorTakeTheSamePostsOrGiveTheSameRefu
       EXPECT_EQ(kvo1make::encodeSignFile(parsed.file), c.bytes);
     }
     std::vector<int> simulated, edited;
-    EXPECT_EQ(simulator(&c.bytes, simulated), parsed.refusal);
+    EXPECT_EQ(simulator(&c.bytes, simulated, c.cut), asShown(parsed.refusal));
     EXPECT_EQ(simulated, c.posts);
-    EXPECT_EQ(editor(&c.bytes, edited), parsed.refusal);
+    EXPECT_EQ(editor(&c.bytes, edited), asShown(parsed.refusal));
     EXPECT_EQ(edited, c.posts);
   }
   // No file: no signs and no message in either; the editor keeps its table.
@@ -487,30 +510,38 @@ TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
     const char* what;
     std::string bytes;
     int box;
-    std::size_t names;
+    std::size_t names, plates;  // plates: overhead and standing
+    bool cut;
   } cases[] = {
-      {"good", good, 0, 2},
-      {"without second labels", good.substr(0, good.size() - 16 * kSegments), 0, 2},
-      {"short head", good.substr(0, 12), 41, 0},
-      {"no tag", good.substr(0, 3), 41, 0},
-      {"cut record", good.substr(0, plates + 32 + 10), 41, 0},
-      {"foreign tag", withI32(good, 0, 42), 7, 0},
-      {"count beyond the tables", withI32(good, 4, 1000), 41, 0},
-      {"misfit to the network", file(kSegments + 1), 41, 0},
+      {"good", good, 0, 2, 3, false},
+      {"without second labels", good.substr(0, good.size() - 16 * kSegments), 0, 2, 3, false},
+      {"short head", good.substr(0, 12), 41, 0, 0, false},
+      {"no tag", good.substr(0, 3), 41, 0, 0, false},
+      // Cut short: the names whole or not at all, then each part's whole
+      // entries before the cut.
+      {"cut names", good.substr(0, plates - 3), 41, 0, 0, kCut},
+      {"cut record", good.substr(0, plates + 32 + 10), 41, 2, 1, kCut},
+      {"cut inside a first label", good.substr(0, good.size() - 16 * kSegments - 3), 41, 2, 3, kCut},
+      {"foreign tag", withI32(good, 0, 42), 7, 0, 0, false},
+      {"count beyond the tables", withI32(good, 4, 1000), 41, 0, 0, false},
+      {"count beyond the tables, cut", withI32(good, 4, 1000).substr(0, plates), 41, 0, 0, false},
+      {"misfit to the network", file(kSegments + 1), 41, 0, 0, false},
   };
   for (const Case& c : cases) {
     const auto parsed = kvo1make::parseStreetNameFile(c.bytes, kSegments);
     EXPECT_EQ(parsed.refusal.box, c.box) << c.what;
+    EXPECT_EQ(parsed.cut(), c.cut) << c.what;
     EXPECT_EQ(parsed.file.ends.size(), c.names) << c.what;
+    EXPECT_EQ(parsed.file.overhead.size() + parsed.file.standing.size(), c.plates) << c.what;
     if (c.box == 0) {
       EXPECT_EQ(kvo1make::encodeStreetNameFile(parsed.file), c.bytes) << c.what;
     }
     std::size_t networkRead = 0, editorRead = 0;
-    EXPECT_EQ(network(c.bytes, networkRead), parsed.refusal) << c.what;
+    EXPECT_EQ(network(c.bytes, networkRead), asShown(parsed.refusal)) << c.what;
     EXPECT_EQ(networkRead, c.names) << c.what;
-    EXPECT_EQ(editor(c.bytes, editorRead), parsed.refusal) << c.what;
+    EXPECT_EQ(editor(c.bytes, editorRead), asShown(parsed.refusal)) << c.what;
     EXPECT_EQ(editorRead, c.names) << c.what;
-    EXPECT_EQ(simulator(c.bytes), parsed.refusal) << c.what;
+    EXPECT_EQ(simulator(c.bytes), asShown(parsed.refusal)) << c.what;
   }
 }
 
@@ -578,10 +609,12 @@ TEST_F(NetworkCodecTable, EveryReaderGivesTheSameNetworkOrTheSameRefusal) {
       {"more bytes than the parts", good + "tail", {}},
       {"short head", good.substr(0, 30), {5, ""}},
       {"no tag", good.substr(0, 3), {5, ""}},
+      // A network is taken only with all its segments and junction lists;
+      // a cut in its codes drops them.
       {"cut segment part", good.substr(0, kHead + 23 + 10), {5, ""}},
       {"cut node list", good.substr(0, codes - 1), {5, ""}},
-      {"cut attribute part", good.substr(0, good.size() - 2), {5, ""}},
-      {"chain heads missing", good.substr(0, codes + 4), {5, ""}},
+      {"cut attribute part", good.substr(0, good.size() - 2), {5, "", kCut}},
+      {"chain heads missing", good.substr(0, codes + 4), {5, "", kCut}},
       {"foreign tag", withI32(good, 0, 42), {7, ""}},
       {"no segments", withI32(good, 24, 0), {7, ""}},
       {"segments beyond the limit", withI32(good, 24, 16001), {7, ""}},
@@ -598,11 +631,14 @@ TEST_F(NetworkCodecTable, EveryReaderGivesTheSameNetworkOrTheSameRefusal) {
     // code count the editor always writes.
     kvo1make::NetworkFile written = parsed.file;
     written.codeCount = true;
-    const std::string want = parsed.ok() ? kvo1make::encodeNetworkFile(written) : "";
+    const std::string want = parsed.taken() ? kvo1make::encodeNetworkFile(written) : "";
+    if (parsed.cut()) {
+      EXPECT_TRUE(parsed.file.pool.empty() && parsed.file.segments.size() == 3) << c.what;
+    }
     std::string simulated, edited;
-    EXPECT_EQ(simulator(c.bytes, simulated), c.refusal) << c.what;
+    EXPECT_EQ(simulator(c.bytes, simulated), asShown(c.refusal)) << c.what;
     EXPECT_EQ(simulated, want) << c.what;
-    EXPECT_EQ(editor(c.bytes, edited), c.refusal) << c.what;
+    EXPECT_EQ(editor(c.bytes, edited), asShown(c.refusal)) << c.what;
     EXPECT_EQ(edited, want) << c.what;
   }
 }

@@ -1,8 +1,9 @@
 // Per scene file: a good file, a head cut short, a cut record, a foreign
 // tag, a count beyond the tables. The simulator's reader and the editor's
-// reader take the same records (compared as the codec writes them back) or
-// refuse with the same message; a refused file leaves the editor's table
-// as it was. And every codec reads back what it wrote.
+// reader take the same records (compared as the codec writes them back),
+// those before the cut of a file cut short with its message, or refuse
+// with the same message; a refused file leaves the editor's table as it
+// was. And every codec reads back what it wrote.
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,8 +39,9 @@ namespace {
 namespace k = kvo1make;
 using planedit::PlanTables;
 
-// What a reader made of a file: the message that refused it (0 none) and
-// the records it took, written back by the codec.
+// What a reader made of a file: the message it showed (0 none) and the
+// records it took, written back by the codec ("" when it refused the
+// file).
 struct Outcome {
   int box = 0;
   std::string records;
@@ -73,7 +75,7 @@ Outcome simulatorOutcome(const std::string& bytes, Parse parse, std::string (*en
   std::vector<Record> out;
   k::FileFault fault;
   if (!parse(bytes, out, fault)) return {fault.box, ""};
-  return {0, encode(out)};
+  return {fault.box, encode(out)};
 }
 
 std::vector<Kind> kinds() {
@@ -137,7 +139,8 @@ std::vector<Kind> kinds() {
                      std::vector<k::CmsLine> lines;
                      k::FileFault fault;
                      const bool read = k::parseCms(bytes, 10, lines, fault);
-                     EXPECT_EQ(read ? 0 : fault.box, o.box);
+                     EXPECT_EQ(fault.box, o.box);
+                     EXPECT_EQ(read, !o.records.empty());
                      return o;
                    },
                    planedit::PLreadCMS, planedit::makeCmsFile});
@@ -168,7 +171,7 @@ std::vector<Kind> kinds() {
     Kind objects{"Scene000.kvo6", k::ObjectRecord::kSize, k::ObjectRecord::kMost, k::encodeObjects({a, b}),
                  [](const std::string& bytes) {
                    const k::ParsedRecords<k::ObjectRecord> p = k::parseObjects(bytes);
-                   return Outcome{k::objectRefusalBox(p.refusal), p.ok() ? k::encodeObjects(p.records) : ""};
+                   return Outcome{k::objectRefusalBox(p.refusal), p.taken() ? k::encodeObjects(p.records) : ""};
                  },
                  [](PlanTables& t) { return planedit::PLreadNB(t, 1, "Scene000.kvo6"); }, planedit::makeNobFile};
     objects.tag = k::kObjectFileTag;
@@ -203,8 +206,10 @@ class CodecTable : public ::testing::Test {
   }
   void TearDown() override { TukSysClass::setPresenter({}); }
 
-  // The editor's reading of bytes into tables that hold the kind's good file.
-  Outcome editorOutcome(const Kind& kind, const std::string& bytes) {
+  // The editor's reading of bytes into tables that hold the kind's good
+  // file. A refused file leaves the table as it was (emptied, for a kind
+  // whose reader empties it first); one taken, whole or cut, replaces it.
+  Outcome editorOutcome(const Kind& kind, const std::string& bytes, bool refused) {
     EXPECT_TRUE(folder.write(kind.file, kind.good));
     EXPECT_EQ(kind.editorRead(*t), 0) << kind.file;
     const std::string before = kind.editorWrite(*t);
@@ -212,15 +217,14 @@ class CodecTable : public ::testing::Test {
     boxes.clear();
     const int r = kind.editorRead(*t);
     const int box = boxes.empty() ? 0 : boxes.front();
+    // Refused or read in part: 1, so that no save writes over it unasked.
     EXPECT_EQ(r != 0, box != 0) << kind.file;
     EXPECT_LE(boxes.size(), 1u) << kind.file;
     const std::string after = kind.editorWrite(*t);
-    if (box != 0) {
-      EXPECT_EQ(after, kind.emptiedFirst ? kind.editorWrite(*std::make_unique<PlanTables>()) : before)
-          << kind.file << ": a refused file changed the table";
-      return {box, ""};
-    }
-    return {0, after};
+    if (!refused) return {box, after};
+    EXPECT_EQ(after, kind.emptiedFirst ? kind.editorWrite(*std::make_unique<PlanTables>()) : before)
+        << kind.file << ": a refused file changed the table";
+    return {box, ""};
   }
 
   kvotest::WorkFolder folder;
@@ -240,35 +244,41 @@ TEST_F(CodecTable, TheSimulatorAndTheEditorReadTheSameBytesAlike) {
     const int cut = kind.cutBox, other = kind.otherKindBox;
     std::string full = fileOf(kind.tag, kind.most, 0);
     for (std::size_t n = 0; n < kind.most; ++n) full += good.substr(8, kind.recordSize);
+    // The records before a cut, as the codec writes them.
+    const std::string none = fileOf(kind.tag, 0, 0), first = fileOf(kind.tag, 1, 0) + good.substr(8, kind.recordSize);
+    std::string largest = good;
+    kvo::ByteWriter(&largest[4], 4).i32(0x7fffffff);
     const struct {
       const char* name;
       std::string bytes;
-      Outcome want;
+      Outcome want;  // records "" for a file refused whole
     } cases[] = {
         {"good", good, {0, good}},
-        {"no records", fileOf(kind.tag, 0, kind.recordSize), {0, fileOf(kind.tag, 0, 0)}},
-        {"tag cut short", good.substr(0, 3), {cut, ""}},
-        {"head cut short", good.substr(0, 6), {cut, ""}},
-        {"record cut", good.substr(0, good.size() - 1), {cut, ""}},
-        {"a record missing", good.substr(0, 8 + kind.recordSize), {cut, ""}},
+        {"no records", fileOf(kind.tag, 0, kind.recordSize), {0, none}},
+        {"tag cut short", good.substr(0, 3), {cut, none}},
+        {"head cut short", good.substr(0, 6), {cut, none}},
+        {"record cut", good.substr(0, good.size() - 1), {cut, first}},
+        {"a record missing", good.substr(0, 8 + kind.recordSize), {cut, first}},
+        {"cut before the first record", good.substr(0, 8 + kind.recordSize - 1), {cut, none}},
         {"tag of another file", otherKind, {other, ""}},
         {"no tag of the scene", notFamily, {7, ""}},
         {"count beyond the table", fileOf(kind.tag, kind.most + 1, kind.recordSize), {7, ""}},
-        {"count beyond the table, cut", fileOf(kind.tag, kind.most + 1, 0), {cut, ""}},
+        {"count beyond the table, cut", fileOf(kind.tag, kind.most + 1, 0), {7, ""}},
+        {"the largest count, cut", largest, {7, ""}},
         {"a full table", full, {0, full}},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind.file) + ": " + c.name);
       const Outcome sim = kind.simulator(c.bytes);
       EXPECT_EQ(sim, c.want);
-      EXPECT_EQ(editorOutcome(kind, c.bytes), sim);
+      EXPECT_EQ(editorOutcome(kind, c.bytes, c.want.records.empty()), sim);
     }
   }
 }
 
 // The lamp file counts its lamps (1..15999). The street network's reader
-// and the sign editor's take the same lamps, or none; the editor's message
-// is the road builder's.
+// and the sign editor's take the same lamps (those before the cut of a
+// file cut short), or none; the editor's message is the road builder's.
 TEST_F(CodecTable, TheStreetNetworkAndTheEditorTakeTheSameLamps) {
   std::vector<k::LampRecord> lamps;
   for (int i = 0; i < 3; ++i) lamps.push_back({10.0f * i, -5, 0.25f, static_cast<std::int16_t>(i + 1), 0});
@@ -292,9 +302,10 @@ TEST_F(CodecTable, TheStreetNetworkAndTheEditorTakeTheSameLamps) {
       {"more bytes than lamps", good + "xyz", 3, 0},
       {"tag cut short", good.substr(0, 3), 0, 5},
       {"count cut short", good.substr(0, 6), 0, 5},
-      {"record cut", good.substr(0, good.size() - 1), 0, 5},
-      {"count beyond the records", counted(4), 0, 5},
+      {"record cut", good.substr(0, good.size() - 1), 2, 5},
+      {"count beyond the records", counted(4), 3, 5},
       {"count beyond the table", counted(16000), 0, 7},
+      {"count beyond the table, cut", counted(0x7fffffff), 0, 7},
       {"no lamps", counted(0), 0, 7},
       {"negative count", counted(-1), 0, 7},
       {"tag of another file", otherKind, 0, 7},

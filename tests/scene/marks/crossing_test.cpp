@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "marks_fixture.h"
 
@@ -251,29 +253,35 @@ TEST_F(CrossingTest, BumpRebuildsAndBadSegments) {
   EXPECT_EQ(model.l_mdn, -1);
 }
 
-// Refused files: a short file ends the build (done false, message 5, the
-// later steps skipped); a foreign or other kind's tag ends the process.
-TEST_F(CrossingTest, RefusedFiles) {
+// Files cut short give their whole records after message 5 and the build
+// goes on; a foreign or other kind's tag ends the process.
+TEST_F(CrossingTest, CutAndRefusedFiles) {
   struct Case {
     const char* name;
     Step step;
-    std::string good;
+    std::string good;  // two records
+    int Kvo1MakeClass::*last;
   };
+  scenegen::RacRecord bound;
+  bound.lane = 1;
+  bound.seg = 1;
   const Case cases[] = {
-      {"Scene000.rac", kRac, scenegen::racFile({scenegen::RacRecord{}})},
-      {"Scene000.cms", kCms, scenegen::cmsFile({crossing(100)})},
-      {"Scene000.idn", kIdn, scenegen::idnFile({bump(1, 5, 0, 0)})},
+      {"Scene000.rac", kRac, scenegen::racFile({bound, bound}), &Kvo1MakeClass::l_mac},
+      {"Scene000.cms", kCms, scenegen::cmsFile({crossing(100), crossing(150)}), &Kvo1MakeClass::l_mms},
+      {"Scene000.idn", kIdn, scenegen::idnFile({bump(1, 5, 0, 0), bump(1, 15, 0, 0)}), &Kvo1MakeClass::l_mdn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string& bytes : {c.good.substr(0, c.good.size() - 1), c.good.substr(0, 6)}) {
+    for (const auto& [bytes, records] :
+         std::vector<std::pair<std::string, int>>{{c.good.substr(0, c.good.size() - 1), 1}, {c.good.substr(0, 6), 0}}) {
       put(c.name, bytes);
       bool done, goOn;
       const std::string err = stderrOf([&] { run(c.step, &done, &goOn); });
-      EXPECT_FALSE(done);
-      EXPECT_FALSE(goOn);
+      EXPECT_TRUE(done);
+      EXPECT_TRUE(goOn);
       EXPECT_NE(err.find("message 5:"), std::string::npos) << err;
       EXPECT_NE(err.find(c.name), std::string::npos) << err;
+      EXPECT_EQ(model.*c.last, records - 1);
     }
     std::string other = c.good;
     patchI32(other, 0, 3516035);

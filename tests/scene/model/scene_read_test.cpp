@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <kvo/files.h>
 #include <params/Kvo2ParmClass.h>
@@ -253,7 +255,6 @@ TEST_F(SceneRead, CorruptFilesAreRefusedWithTheirMessage) {
       {"negative node entry", [&net](std::string& b) { patchI16(b, nodeOff(net, 2), -1); }, 7},
       {"node entry beyond the segments", [&net](std::string& b) { patchI16(b, nodeOff(net, 4), 4); }, 7},
       {"code count beyond int16 links", [&net](std::string& b) { patchI32(b, stipCountOff(net), 40000); }, 7},
-      {"code pool beyond the file", [&net](std::string& b) { patchI32(b, stipCountOff(net), 30); }, 5},
       {"first code index beyond the pool", [&net](std::string& b) { patchI16(b, firstOff(net, 2), 3); }, 7},
       {"first code index -2", [&net](std::string& b) { patchI16(b, firstOff(net, 2), -2); }, 7},
       {"code link beyond the pool", [&net](std::string& b) { patchI16(b, poolOff(net, 0), 3); }, 7},
@@ -277,6 +278,19 @@ TEST_F(SceneRead, CorruptFilesAreRefusedWithTheirMessage) {
     expectEmpty(m);
     EXPECT_EQ(tramFlag(), -1) << c.what;
   }
+  // A code pool beyond the file is a file cut inside its codes: the network
+  // is taken without them, after message 5.
+  std::string codesCut = good;
+  patchI32(codesCut, stipCountOff(net), 30);
+  Kvo1MakeClass m;
+  CaptureStderr();
+  EXPECT_EQ(read(m, codesCut), 0);
+  const std::string err = GetCapturedStderr();
+  EXPECT_NE(err.find("message 5:"), std::string::npos) << err;
+  ASSERT_EQ(m.l_st, net.count());
+  EXPECT_EQ(m.x2st[2], net.at(2).x2);
+  EXPECT_EQ(m.l_stip, -1);
+  m.KVOfreeSt();
 }
 
 TEST_F(SceneRead, WrongVersionTagEndsTheProcess) {
@@ -314,7 +328,10 @@ TEST_F(SceneRead, LawnFileFillsTheCrossingLines) {
   m.KVOfreeSt();
 }
 
-TEST_F(SceneRead, DamagedLawnFileEndsTheProcess) {
+// A lawn file refused (a foreign tag, a count beyond the table, a line
+// across no segment) ends the process; one cut short gives the whole
+// lines before the cut, after message 5.
+TEST_F(SceneRead, DamagedLawnFileEndsTheProcessACutOneKeepsItsWholeLines) {
   const std::string net = codedTJunction().bytes();
   struct Case {
     const char* what;
@@ -327,18 +344,38 @@ TEST_F(SceneRead, DamagedLawnFileEndsTheProcess) {
   patchI32(otherTag, 0, 3516036);
   std::string tooMany = scenegen::cmsFile({{1, 0, 0, 1, 1}});
   patchI32(tooMany, 4, 1000000000);
-  const std::vector<Case> cases = {
-      {"cut tag", std::string("\x82\xa6", 2), "message 5:.*Scene000.cms"},
-      {"no count", scenegen::cmsFile({}).substr(0, 6), "message 5:.*Scene000.cms"},
+  const std::vector<Case> refused = {
       {"tag of no scene file", badTag, "message 7:.*Scene000.cms \\(1-1\\)"},
       {"tag of another file", otherTag, "message 7:.*Scene000.cms \\(1-2\\)"},
-      {"records beyond the file", tooMany, "message 5:.*Scene000.cms"},
+      {"records beyond the table", tooMany, "message 7:.*Scene000.cms \\(count\\)"},
       {"line across no segment", scenegen::cmsFile({{4, 0, 0, 1, 1}}), "message 7:.*Scene000.cms"},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : refused) {
     put("Scene000.cms", c.bytes);
     Kvo1MakeClass m;
     EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), c.message) << c.what;
+  }
+  const std::string two = scenegen::cmsFile({{3, 90, 50, 110, 50}, {1, 50, -10, 50, 10}});
+  const struct {
+    const char* what;
+    std::string bytes;
+    int lines;
+  } cut[] = {
+      {"cut tag", std::string("\x82\xa6", 2), 0},
+      {"no count", scenegen::cmsFile({}).substr(0, 6), 0},
+      {"second line cut", two.substr(0, two.size() - 1), 1},
+  };
+  for (const auto& c : cut) {
+    SCOPED_TRACE(c.what);
+    put("Scene000.cms", c.bytes);
+    Kvo1MakeClass m;
+    CaptureStderr();
+    ASSERT_EQ(read(m, net), 0);
+    const std::string err = GetCapturedStderr();
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.cms")) << err;
+    EXPECT_EQ(m.l_mms, c.lines - 1);
+    if (c.lines > 0) EXPECT_EQ(m.mms_s[0], 3);
+    m.KVOfreeSt();
   }
 }
 
@@ -389,7 +426,10 @@ TEST_F(SceneRead, StopFileIsReadAndReplacedOnTheNextRead) {
   m.KVOfreeSt();
 }
 
-TEST_F(SceneRead, DamagedStopFileEndsTheProcess) {
+// A stop file refused (a foreign tag, a count beyond the table) ends the
+// process; one cut short gives the whole stops before the cut, after
+// message 5.
+TEST_F(SceneRead, DamagedStopFileEndsTheProcessACutOneKeepsItsWholeStops) {
   const std::string net = codedTJunction().bytes();
   std::string badTag = scenegen::tasFile({});
   patchI32(badTag, 0, 77);
@@ -401,13 +441,24 @@ TEST_F(SceneRead, DamagedStopFileEndsTheProcess) {
     std::string bytes;
     const char* message;
   };
-  for (const Case& c : std::vector<Case>{{"", "message 5:.*Scene000.tas"},
-                                         {badTag, "message 7:.*Scene000.tas \\(1-1\\)"},
+  for (const Case& c : std::vector<Case>{{badTag, "message 7:.*Scene000.tas \\(1-1\\)"},
                                          {otherTag, "message 7:.*Scene000.tas \\(1-2\\)"},
-                                         {tooMany, "message 5:.*Scene000.tas"}}) {
+                                         {tooMany, "message 7:.*Scene000.tas \\(count\\)"}}) {
     put("Scene000.tas", c.bytes);
     Kvo1MakeClass m;
     EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), c.message);
+  }
+  const std::string two = scenegen::tasFile({{1, 0, 1, 30, 10, 0, 0}, {20, 1, 3, 95, 60, 105, 60}});
+  for (const auto& [bytes, stops] : std::vector<std::pair<std::string, int>>{{"", 0}, {two.substr(0, two.size() - 3), 1}}) {
+    put("Scene000.tas", bytes);
+    Kvo1MakeClass m;
+    CaptureStderr();
+    ASSERT_EQ(read(m, net), 0);
+    const std::string err = GetCapturedStderr();
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.tas")) << err;
+    EXPECT_EQ(m.l_tas, stops - 1);
+    if (stops > 0) EXPECT_EQ(m.tas_x1[0], 30);
+    m.KVOfreeSt();
   }
 }
 

@@ -151,17 +151,20 @@ TEST_F(ObjectsTest, EmptyAndDeletedFiles) {
   EXPECT_EQ(asGroup(root.get())->getNumChildren(), 0u);
 }
 
-TEST_F(ObjectsTest, HeaderAndRecordFailures) {
+TEST_F(ObjectsTest, HeaderRecordFailuresAndCutFiles) {
   writeKindModels(7);
   const std::string good = bldFile(0, 0, {rec(7, 0, 0, 40, 0), rec(7, 0, 50, 40, 50)});
+  // A file cut short places the buildings before the cut: after message 5
+  // once one record was whole, silently (and none) before.
   struct Case {
     std::string bytes;
     const char* message;  // on standard error, "" for none
+    unsigned buildings = 0;
   } cases[] = {
       {good.substr(0, 4), "message 5:.*Scene000.kvo2"},
       {good.substr(0, 20), "message 5:.*Scene000.kvo2"},
-      {good.substr(0, 24 + 10), "message 5:.*Scene000.kvo2"},  // cut short: refused whole
-      {good.substr(0, 24 + 24 + 10), "message 5:.*Scene000.kvo2"},
+      {good.substr(0, 24 + 10), ""},
+      {good.substr(0, 24 + 24 + 10), "message 5:.*Scene000.kvo2", 1},
       {[&] {
          std::string b = good;
          patchI32(b, 0, 1234567);
@@ -174,8 +177,9 @@ TEST_F(ObjectsTest, HeaderAndRecordFailures) {
     CaptureStderr();
     osg::ref_ptr<osg::Node> root = build(c.bytes, &done);
     const std::string err = GetCapturedStderr();
-    EXPECT_FALSE(done) << c.message;
+    EXPECT_EQ(done, c.buildings > 0) << c.message;
     EXPECT_NE(root, nullptr);
+    EXPECT_EQ(asGroup(root.get())->getNumChildren(), c.buildings) << c.message;
     if (*c.message)
       EXPECT_THAT(err, testing::ContainsRegex(c.message));
     else

@@ -248,7 +248,7 @@ TEST_F(PlatesTest, EmptyPlateTableGivesAnEmptyGroupEvenWithGantries) {
   EXPECT_EQ(root->asGroup()->getNumChildren(), 0u);
 }
 
-TEST_F(PlatesTest, RefusedAndShortFilesLeaveTheGroupNotDone) {
+TEST_F(PlatesTest, RefusedFilesLeaveTheGroupNotDoneCutOnesBuildWhatLiesBeforeTheCut) {
   readNetwork();
   writePlateModels();
   scenegen::StreetNames n = namesOf({"Mira", "Lenina"});
@@ -268,6 +268,7 @@ TEST_F(PlatesTest, RefusedAndShortFilesLeaveTheGroupNotDone) {
     std::string bytes;
     const char* message;  // null: none
     unsigned children;
+    bool done = false;
   };
   const Case cases[] = {
       {"no tag", good.substr(0, 3), "message 41: .*Scene000.kvo5", 0},
@@ -275,18 +276,19 @@ TEST_F(PlatesTest, RefusedAndShortFilesLeaveTheGroupNotDone) {
       {"short header", good.substr(0, 12), "message 41: .*Scene000.kvo5", 0},
       {"no names", scenegen::snameFile(none, 2), nullptr, 0},
       {"name count short of the file", withI32(4, -1), "message 41: .*Scene000.kvo5 \\(its lists", 0},
-      {"name count past the file", withI32(4, 100000), "message 41: .*Scene000.kvo5", 0},
-      {"character count past the file", withI32(8, 0x7fffffff), "message 41: .*Scene000.kvo5", 0},
-      // A file cut short is refused whole: nothing is built from its part.
-      {"short gantry table", good.substr(0, names + 40), "message 41: .*Scene000.kvo5", 0},
-      {"short plate table", good.substr(0, gantries + 40), "message 41: .*Scene000.kvo5", 0},
+      {"name count past the table", withI32(4, 100000), "message 41: .*Scene000.kvo5", 0},
+      {"character count past the table", withI32(8, 0x7fffffff), "message 41: .*Scene000.kvo5", 0},
+      // A file cut short builds the gantries and plates before the cut.
+      {"names cut", good.substr(0, names - 2), "message 41: .*Scene000.kvo5", 0},
+      {"short gantry table", good.substr(0, names + 40), "message 41: .*Scene000.kvo5", 1, true},
+      {"short plate table", good.substr(0, gantries + 40), "message 41: .*Scene000.kvo5", 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    bool done = true;
+    bool done = !c.done;
     std::string messages;
     osg::ref_ptr<osg::Node> root = build(c.bytes, &done, &messages);
-    EXPECT_FALSE(done);
+    EXPECT_EQ(done, c.done);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->asGroup()->getNumChildren(), c.children);
     if (c.message)

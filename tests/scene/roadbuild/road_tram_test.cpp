@@ -422,7 +422,9 @@ TEST_F(Spans, PairsCrossingTheirTramSegmentSteeplyCarryASpan) {
   EXPECT_EQ(spansUnder(transform_.get()), 0);
 }
 
-TEST_F(Spans, BrokenLampFilesEndTheProcess) {
+// A foreign tag or a count outside 1..15999 ends the process; a file cut
+// short gives the spans of the lamps before the cut, after message 5.
+TEST_F(Spans, BrokenLampFilesEndTheProcessCutOnesKeepTheirWholeLamps) {
   const std::vector<scenegen::Lamp> two = pair(50, 0, 90, 1, 1);
   std::string wrongTag = scenegen::lampFile(two);
   wrongTag[0] = 1;
@@ -430,18 +432,35 @@ TEST_F(Spans, BrokenLampFilesEndTheProcess) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"\x01\x02", "message 5: .*Scene000.fnr-1 \\(kvomake05\\)"},
-      {scenegen::lampFile({}).substr(0, 4), "message 5: .*Scene000.fnr-2 \\(kvomake05\\)"},
       {wrongTag, "message 7: .*Scene000.fnr \\(kvomake05\\)"},
       {scenegen::lampFile({}), "Scene000.fnr \\(l_fnr<=0\\)"},
       {scenegen::lampFile(two, 16000), "Scene000.fnr \\(l_fnr>=16000\\)"},
-      // More lamps counted than the file holds: refused before any span.
-      {scenegen::lampFile(two, 3), "message 5: .*Scene000.fnr-4 \\(kvomake05\\)"},
   };
   for (const auto& c : cases) {
     put("Scene000.fnr", c.bytes);
     EXPECT_EXIT(model_.KVOputTMVfonarPodves(transform_.get()), ::testing::ExitedWithCode(2),
                 c.message);
+  }
+  const std::string twoPairs = scenegen::lampFile({two[0], two[1], two[0], two[1]});
+  const struct {
+    std::string bytes;
+    const char* message;
+    int spans;
+  } cut[] = {
+      {"\x01\x02", "message 5: .*Scene000.fnr-1 \\(kvomake05\\)", 0},
+      {scenegen::lampFile({}).substr(0, 4), "message 5: .*Scene000.fnr-2 \\(kvomake05\\)", 0},
+      // More lamps counted than the file holds: the pair it holds.
+      {scenegen::lampFile(two, 3), "message 5: .*Scene000.fnr-4 \\(kvomake05\\)", 1},
+      {twoPairs.substr(0, twoPairs.size() - 1), "message 5: .*Scene000.fnr-4 \\(kvomake05\\)", 1},
+  };
+  for (const auto& c : cut) {
+    put("Scene000.fnr", c.bytes);
+    transform_ = new osg::MatrixTransform;
+    testing::internal::CaptureStderr();
+    model_.KVOputTMVfonarPodves(transform_.get());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, c.message)) << err;
+    EXPECT_EQ(spansUnder(transform_.get()), c.spans) << c.message;
   }
 }
 

@@ -86,18 +86,20 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
     std::string bytes;
     bool done;
     const char* box;  // part of the box text, "" none
+    int posts;        // built
   };
   std::string otherFamily = good, cut = good, cutBeams = good;
   patchI32(otherFamily, 0, 1234567);
   cut.resize(good.size() - 30);  // into the last post record
   cutBeams += std::string(10, '\0');
   patchI32(cutBeams, static_cast<std::size_t>(good.size() - 4), 0);  // one beam announced, half there
+  // A file cut short builds the posts before the cut, after its message.
   const Case cases[] = {
-      {"empty", "", true, ""},
-      {"head cut short", good.substr(0, 10), false, "прочитан не полностью Scene000.kvo4"},
-      {"tag of no scene file", otherFamily, false, "Scene000.kvo4"},
-      {"posts cut short", cut, false, "прочитан не полностью Scene000.kvo4"},
-      {"beams cut short", cutBeams, false, "прочитан не полностью Scene000.kvo4"},
+      {"empty", "", true, "", 0},
+      {"head cut short", good.substr(0, 10), false, "прочитан не полностью Scene000.kvo4", 0},
+      {"tag of no scene file", otherFamily, false, "Scene000.kvo4", 0},
+      {"posts cut short", cut, true, "прочитан не полностью Scene000.kvo4", 1},
+      {"beams cut short", cutBeams, true, "прочитан не полностью Scene000.kvo4", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,9 +113,8 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
     } else {
       EXPECT_TRUE(boxes.empty()) << boxes[0];
     }
+    EXPECT_EQ(model.l_z1arr, c.posts - 1);
   }
-  // A file cut short builds nothing, not even the posts before the cut.
-  EXPECT_EQ(model.l_z1arr, -1);
 
   std::string otherKind = good;
   patchI32(otherKind, 0, 3516034);

@@ -1,11 +1,15 @@
 // The objects group of ".kvo6": named models with their visibility, kiosks
 // drawn over their model's bounding box, poster stands, model lookup by
-// index and refused files.
+// index, objects left out with their message, files cut short and refused
+// files.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <osg/Geode>
 #include <osg/LOD>
 
+#include <scene/ObjectCodec.h>
 #include "grid/StreetLamp.h"
 #include "things_fixture.h"
 
@@ -146,18 +150,18 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
   EXPECT_FALSE(done);
   model.objectGroupFlag = true;
 
-  // A file that ends among its records is refused whole: nothing of it is
-  // built, not even the billboard cells of its objects.
+  // A file that ends among its records gives the objects before the cut,
+  // after message 96, with their billboard cells finished.
   writeModel(nobFolder(1) + "00002.ive", "kiosk");
   SceneGrid* sg = useGrid();
   std::string bytes = scenegen::objectFile({sceneObject(1, 2, 100, 50), sceneObject(1, 2, 300, 50)});
   CaptureStderr();
   root = objects(bytes.substr(0, bytes.size() - 4), &done);
   const std::string err = GetCapturedStderr();
-  EXPECT_FALSE(done);
-  EXPECT_EQ(root->asGroup()->getNumChildren(), 0u);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(root->asGroup()->getNumChildren(), 1u);
   EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 96: .*Scene000.kvo6")) << err;
-  EXPECT_EQ(sg->afishaCells.size(), 0u);
+  EXPECT_EQ(sg->afishaCells.size(), 1u);
 
   struct Case {
     std::string bytes;
@@ -178,22 +182,72 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
               "message 112:.*Scene000.kvo6");
 }
 
-TEST_F(ThingsTest, AmbiguousMissingAndFourDigitModelNamesEndTheRun) {
+// A model index that names no file, or several, or a folder that cannot
+// be listed: the object is left out with message 55 and the others are
+// built.
+TEST_F(ThingsTest, AmbiguousAndMissingModelsAreLeftOutWithTheirMessage) {
   writeModel(nobFolder(4) + "00012.ive", "m12");
   writeImage(nobFolder(4) + "00012.png", 4, 4, 1, 2, 3);
   writeModel(nobFolder(4) + "1234.ive", "m1234");
   writeModel(nobFolder(4) + "123456x.ive", "m12345");
-  bool done = false;
-  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(4, 12, 0, 0)}), &done), testing::ExitedWithCode(2),
-              "message 55:.*KVOMAKE03: multiple index for <D:.dat_qvkvo.kvo_ive.kvo_nob04.00012.png>");
-  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(4, 1234, 0, 0)}), &done), testing::ExitedWithCode(2),
-              "message 55:.*KVOMAKE03: NOB-file not found for ind=1234 in <D:.dat_qvkvo.kvo_ive.kvo_nob04.>");
-  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(9, 1, 0, 0)}), &done), testing::ExitedWithCode(2),
-              "message 55:.*KVOMAKE03: v_opdir=<D:.dat_qvkvo.kvo_ive.kvo_nob09.>");
-  osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({sceneObject(4, 12345, 0, 0)}), &done);
-  EXPECT_TRUE(done);
-  EXPECT_EQ(root->asGroup()->getChild(0)->asGroup()->getChild(0)->getName(), "m12345");
-  // A poster stand still loads its model, though it does not show it.
-  EXPECT_EXIT(objects(scenegen::objectFile({sceneObject(2, 3, 0, 0)}), &done), testing::ExitedWithCode(2),
-              "KVOMAKE03");
+  const struct {
+    SceneObject object;
+    const char* message;
+  } cases[] = {
+      {sceneObject(4, 12, 0, 0), "message 55:.*KVOMAKE03: multiple index for <D:.dat_qvkvo.kvo_ive.kvo_nob04.00012.png>"},
+      {sceneObject(4, 1234, 0, 0), "message 55:.*KVOMAKE03: NOB-file not found for ind=1234 in <D:.dat_qvkvo.kvo_ive.kvo_nob04.>"},
+      {sceneObject(9, 1, 0, 0), "message 55:.*KVOMAKE03: v_opdir=<D:.dat_qvkvo.kvo_ive.kvo_nob09.>"},
+      // A poster stand still looks its model up, though it does not show it.
+      {sceneObject(2, 3, 0, 0), "message 55:.*KVOMAKE03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    bool done = false;
+    CaptureStderr();
+    osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({c.object, sceneObject(4, 12345, 5, 5)}), &done);
+    const std::string err = GetCapturedStderr();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, c.message)) << err;
+    ASSERT_EQ(root->asGroup()->getNumChildren(), 1u);
+    EXPECT_EQ(root->asGroup()->getChild(0)->asGroup()->getChild(0)->getName(), "m12345");
+  }
+}
+
+// Numbers that cannot place an object (no number, infinite, beyond the
+// town or a thousandfold scale) leave that object out with message 7; the
+// editor's reader judges them by the same check.
+TEST_F(ThingsTest, ObjectsThatCannotBePlacedAreLeftOutWithMessage7) {
+  writeModel(nobFolder(3) + "00045.ive", "m45");
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    float SceneObject::*field;
+    float value;
+  } cases[] = {
+      {"x no number", &SceneObject::x, nan},       {"y infinite", &SceneObject::y, -inf},
+      {"z beyond the town", &SceneObject::z, 1e6f}, {"heading no number", &SceneObject::heading, nan},
+      {"huge heading", &SceneObject::heading, 1e30f}, {"huge scale", &SceneObject::scale, 1e4f},
+      {"range infinite", &SceneObject::range, inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneObject bad = sceneObject(3, 45, 10, 20);
+    bad.*c.field = c.value;
+    kvo1make::ObjectRecord r;
+    r.x = bad.x, r.y = bad.y, r.z = bad.z, r.heading = bad.heading, r.scale = bad.scale, r.range = bad.range;
+    EXPECT_FALSE(kvo1make::usableObject(r));
+    bool done = false;
+    CaptureStderr();
+    osg::ref_ptr<osg::Node> root = objects(scenegen::objectFile({sceneObject(3, 45, 1, 1), bad}), &done);
+    const std::string err = GetCapturedStderr();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 7:.*Scene000.kvo6 \\(object 1\\)")) << err;
+    EXPECT_EQ(root->asGroup()->getNumChildren(), 1u);
+  }
+  // The largest values still taken.
+  kvo1make::ObjectRecord edge;
+  edge.x = edge.y = edge.z = edge.range = -kvo1make::ObjectRecord::kMostValue;
+  edge.heading = kvo1make::ObjectRecord::kMostValue;
+  edge.scale = kvo1make::ObjectRecord::kMostScale;
+  EXPECT_TRUE(kvo1make::usableObject(edge));
 }

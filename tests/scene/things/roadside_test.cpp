@@ -4,6 +4,10 @@
 
 #include <osg/LOD>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <params/Kvo2ParmClass.h>
 #include "AttachFiles.h"
 #include "SharedState.h"
@@ -108,6 +112,21 @@ TEST_F(RoadsideTest, BadRecordsEndTheRun) {
   };
   for (const Case& c : cases)
     EXPECT_EXIT(bbi({roadsideObject('a', 0, 20, 1, 0, 0), c.o}), testing::ExitedWithCode(2), c.message);
-  put("Scene000.bbi", scenegen::bbiFile({roadsideObject('a', 0, 20, 1, 0, 0)}).substr(0, 20));
-  EXPECT_EXIT(model.KVOreadBBI(), testing::ExitedWithCode(2), "message 5:.*Scene000.bbi \\(kvomake04\\)");
+}
+
+// A file cut short places the objects before the cut, after message 5.
+TEST_F(RoadsideTest, ACutFilePlacesTheObjectsBeforeTheCut) {
+  writeModel("_kvo_data/bbi/d/a/20/001.ive", "a1");
+  const std::string two =
+      scenegen::bbiFile({roadsideObject('a', 0, 20, 1, 0, 0), roadsideObject('a', 0, 20, 1, 10, 0)});
+  for (const auto& [bytes, placed] : std::vector<std::pair<std::string, unsigned>>{{two.substr(0, 20), 0},
+                                                                                    {two.substr(0, two.size() - 1), 1}}) {
+    put("Scene000.bbi", bytes);
+    testing::internal::CaptureStderr();
+    osg::ref_ptr<osg::Node> g = model.KVOreadBBI();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.bbi \\(kvomake04\\)")) << err;
+    ASSERT_TRUE(g.valid());
+    EXPECT_EQ(g->asGroup()->getNumChildren(), placed) << bytes.size();
+  }
 }

@@ -3,6 +3,10 @@
 // the parsers of the three files.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "SceneGen.h"
 #include "things/ThingFiles.h"
 
@@ -109,19 +113,24 @@ TEST(ThingFiles, BbiFileIsReadWholeOrRefused) {
   std::string other = scenegen::bbiFile({o});
   other[0] = 0x23;
   const std::string full = scenegen::bbiFile({o, o});
+  // Refused whole (false), or cut short: the whole records before the cut
+  // and message 5 (true).
   struct Case {
     std::string bytes;
     int box;
-  } cases[] = {{"", 5}, {"\x01\x02", 5}, {other, 7}, {full.substr(0, 6), 5},
-               {full.substr(0, full.size() - 1), 5}};
+    bool taken;
+    std::size_t records;
+  } cases[] = {{"", 5, true, 0}, {"\x01\x02", 5, true, 0}, {other, 7, false, 0}, {full.substr(0, 6), 5, true, 0},
+               {full.substr(0, full.size() - 1), 5, true, 1}};
   for (const Case& c : cases) {
     fault = k::FileFault();
-    EXPECT_FALSE(k::parseBbi(c.bytes, out, fault));
+    EXPECT_EQ(k::parseBbi(c.bytes, out, fault), c.taken) << c.bytes.size();
     EXPECT_EQ(fault.box, c.box) << c.bytes.size();
+    EXPECT_EQ(out.size(), c.records) << c.bytes.size();
   }
 }
 
-TEST(ThingFiles, ObjectFileIsReadWholeOrRefused) {
+TEST(ThingFiles, ObjectFileIsReadWholeCutOrRefused) {
   scenegen::SceneObject o;
   o.folder = -3;
   o.x = 1;
@@ -138,11 +147,14 @@ TEST(ThingFiles, ObjectFileIsReadWholeOrRefused) {
   EXPECT_FLOAT_EQ(f.records[2].range, 150);
   EXPECT_EQ(f.records[2].object, 12);
   EXPECT_EQ(f.records[2].model, 45);
-  // A file cut short anywhere is refused whole with message 96.
-  for (const std::string& cut : {bytes.substr(0, bytes.size() - 1), std::string("abc"), bytes.substr(0, 6)}) {
+  // A file cut short anywhere gives the whole records before the cut, with
+  // message 96.
+  for (const auto& [cut, records] : std::vector<std::pair<std::string, std::size_t>>{
+           {bytes.substr(0, bytes.size() - 1), 2}, {std::string("abc"), 0}, {bytes.substr(0, 6), 0}}) {
     const k::ParsedRecords<k::ObjectRecord> c = k::parseObjects(cut);
     EXPECT_EQ(k::objectRefusalBox(c.refusal), 96) << cut.size();
-    EXPECT_TRUE(c.records.empty()) << cut.size();
+    EXPECT_TRUE(c.cut()) << cut.size();
+    EXPECT_EQ(c.records.size(), records) << cut.size();
   }
   // The older tag only on a file of no objects.
   EXPECT_TRUE(k::parseObjects(scenegen::objectFile({}, k::kObjectOlderFileTag)).ok());

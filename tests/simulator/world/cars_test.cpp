@@ -382,8 +382,9 @@ TEST_F(CarsDeathTest, StartPositionsMissingRefusedOrEmptyEndTheRun) {
   } cases[] = {
       {"missing", [](const std::string&) {}, "message 1: .*Scene000.kvo0"},
       {"empty", [](const std::string& p) { kvotest::writeText(p, ""); }, "message 7: .*Scene000.kvo0 \\(no usable"},
+      // The short record dropped: no position is left.
       {"a record cut short", [](const std::string& p) { kvotest::writeText(p, "\x01\x02\x03"); },
-       "message 5: .*Scene000.kvo0"},
+       "message 7: .*Scene000.kvo0 \\(no usable"},
       {"a FIFO", [](const std::string& p) { kvotest::plant(p, kvotest::NotAFile::Fifo); },
        "message 5: .*Scene000.kvo0 \\(is no regular file\\)"},
       {"a folder", [](const std::string& p) { kvotest::plant(p, kvotest::NotAFile::Folder); },

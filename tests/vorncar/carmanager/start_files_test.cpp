@@ -79,8 +79,8 @@ TEST_F(StartFilesTest, CityFileOfSixteenByteRecords) {
     std::vector<float> xs;  // the x of each position read
   } cases[] = {
       {"32 bytes", record(1, 2, 0.5) + record(3, 4, -1), true, true, {1, 3}},
-      {"40 bytes: a record cut short", record(1, 2, 0.5) + record(3, 4, -1) + std::string(8, '\x01'), true, false,
-       {}},
+      {"40 bytes: a record cut short, dropped", record(1, 2, 0.5) + record(3, 4, -1) + std::string(8, '\x01'), true,
+       true, {1, 3}},
       {"empty", "", true, true, {}},
       {"missing", "", false, false, {}},
       {"not a number", record(1, 2, nan) + record(std::nanf(""), 0, 0) + record(5, 6, 1), true, true, {5}},
@@ -105,10 +105,11 @@ TEST_F(StartFilesTest, CityFileOfSixteenByteRecords) {
   EXPECT_NEAR(headingOf(manager_->getHomeRotations()[2]), -1.0, 1e-6);
 }
 
-// A city file that is no regular file, holds more than the nine positions
-// the plan editor places, or ends in a record cut short is refused whole:
-// the caller ends the run with its message. Records whose numbers are no
-// place in the town are left out with message 7.
+// A city file that is no regular file or holds more than the nine
+// positions the plan editor places is refused whole: the caller ends the
+// run with its message. A short last record is dropped without a message.
+// Records whose numbers are no place in the town are left out with
+// message 7.
 TEST_F(StartFilesTest, HostileCityFiles) {
   auto records = [](int n) {
     std::string b;
@@ -127,8 +128,8 @@ TEST_F(StartFilesTest, HostileCityFiles) {
   auto odd = [&](kvotest::NotAFile k) { return [k, kvo0] { return kvotest::plant(kvo0, k); }; };
   const std::vector<Case> cases = {
       {"empty", bytes(""), true, 0, 0},
-      {"one byte short", bytes(record(1, 2, 0).substr(0, 15)), false, 0, 0},
-      {"nine positions and a tail", bytes(records(9) + std::string(15, '\x7f')), false, 0, 0},
+      {"one byte short", bytes(record(1, 2, 0).substr(0, 15)), true, 0, 0},
+      {"nine positions and a tail", bytes(records(9) + std::string(15, '\x7f')), true, 9, 0},
       {"one record too many", bytes(records(10)), false, 0, 0},
       {"twice the limit", bytes(records(20)), false, 0, 0},
       {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), false, 0, 0},

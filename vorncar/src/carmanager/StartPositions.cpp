@@ -99,8 +99,9 @@ bool VornCarManager::readCityPositions(const char* path) {
   startFileRefusal_ = 0;
   startFileRefusalDetail_.clear();
   if (!path || !readPositionFile(path, startpos::kCityFileLimit, bytes, false, &startFileFault_)) return false;
+  // A short last record is dropped silently; the whole ones are taken.
   const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
-  if (!parsed.ok()) {
+  if (!parsed.taken()) {
     startFileRefusal_ = parsed.refusal.box;
     startFileRefusalDetail_ = parsed.refusal.detail;
     return false;
