@@ -434,7 +434,9 @@ function(kvo_add_fuzz name)
     endif()
     add_executable(${name} ${F_SOURCE})
     target_link_libraries(${name} PRIVATE kvofuzzreplay)
-    add_test(NAME ${name}_replay COMMAND ${name} ${F_CORPUS})
+    add_test(NAME ${name}_replay
+             COMMAND ${CMAKE_COMMAND} -DTARGET=$<TARGET_FILE:${name}> -DCORPUS=${F_CORPUS}
+                     -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/${name}.scratch -P ${PROJECT_SOURCE_DIR}/fuzz/replay.cmake)
     set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
   endif()
   target_link_libraries(${name} PRIVATE ${F_LIBS})

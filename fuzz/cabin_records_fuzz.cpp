@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -23,6 +22,7 @@
 #include <vorncar/VornCarEntity.h>
 #include <vorncar/VornCarManager.h>
 #include <vorncar/VornCarModel.h>
+#include "fuzz_folder.h"
 
 namespace {
 
@@ -92,14 +92,11 @@ void writeFile(const std::string& path, const char* text) {
 
 struct World {
   World() {
+    const std::string& dir = fuzzfolder::enter();
+    // A sink of its own, emptied after each input.
     std::cout.rdbuf(sink.rdbuf());
     std::cerr.rdbuf(sink.rdbuf());
-    char tmpl[] = "/tmp/kvofuzz.XXXXXX";
-    const char* dir = ::mkdtemp(tmpl);
-    if (!dir || ::chdir(dir) != 0) std::abort();
-    folder = dir;
-    ::setenv("KVO_HOME", dir, 1);
-    const std::string c = std::string(dir) + "/drive_c";
+    const std::string c = dir + "/drive_c";
     ::setenv("KVO_DRIVE_C", c.c_str(), 1);
     ::mkdir(c.c_str(), 0700);
     ::mkdir((c + "/sys_pemo").c_str(), 0700);
@@ -132,10 +129,7 @@ struct World {
     dalsk = nullptr;
     truck = nullptr;
     halvet = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
-  std::string folder;
   std::ostringstream sink;
   osg::ref_ptr<GlobalCarSimState> global;
   osg::ref_ptr<VornCarManager> manager;

@@ -1,4 +1,4 @@
-// fuzz-libs: vornCluster
+// fuzz-libs: vornCluster kvoPlatform
 // A frame from the network must never crash its decoder or the stream
 // readers after it, and what the decoder accepts must encode to the same
 // bytes.
@@ -9,8 +9,11 @@
 #include <cluster/ClusterFrame.h>
 #include <cluster/DataConverter.h>
 #include <cluster/VornCluster.h>
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The cluster layer keeps its log in the working folder.
+  fuzzfolder::enter();
   vorn::FramePayload f;
   if (!vorn::decodeFrame(data, size, f)) return 0;
   if (vorn::encodeFrame(f) != std::string(reinterpret_cast<const char*>(data), size)) std::abort();

@@ -2,8 +2,6 @@
 // The scene model the sign-editor file targets build into: a working folder
 // of its own with the step's models and two segments (two lanes, then
 // one), read once per process.
-#include <unistd.h>
-
 #include <osg/Geode>
 #include <osg/MatrixTransform>
 #include <osgDB/WriteFile>
@@ -18,15 +16,14 @@
 #include <params/Kvo2ParmClass.h>
 #include <scene/Kvo1MakeClass.h>
 #include "SceneGen.h"
+#include "fuzz_folder.h"
 #include "model/ParmLink.h"
 
 namespace marksfuzz {
 
 inline Kvo1MakeClass& model() {
   static Kvo1MakeClass* m = [] {
-    char tmpl[] = "/tmp/kvofuzz.XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    if (!d || ::chdir(d) != 0) std::abort();
+    fuzzfolder::enter();
     kvo::makeDirs("_kvo_data");
     for (const char* name : {"rac6", "cms_znak", "idn_znak", "idn_tip1", "idn_tip2"}) {
       osg::ref_ptr<osg::Geode> g = new osg::Geode;

@@ -16,7 +16,9 @@
 namespace planfuzz {
 
 // Fresh tables with four joined segments, as the editor holds them when
-// it reads the files that follow the network.
+// it reads the files that follow the network: the network file it read had
+// those four, and the per-segment parts of the sign and street-name files
+// are laid out for them.
 inline planedit::PlanTables& tables() {
   static kvo::World world;
   planedit::PlanTables& t = planedit::PlanTables::shared();
@@ -26,6 +28,7 @@ inline planedit::PlanTables& tables() {
     const int i = kvotest::addSegment(t, e[0], e[1], e[2], e[3]);
     t.t1st[i] = 1;
   }
+  t.fileSegments = t.l_st;
   return t;
 }
 

@@ -1,8 +1,6 @@
-// fuzz-libs: _kvo1make kvoBytes
+// fuzz-libs: _kvo1make kvoBytes kvoPlatform
 // The street-network reader must refuse any damaged file with its message
 // and never read or write outside its arrays; what it accepts must walk.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,22 +10,11 @@
 #include <scene/Kvo1MakeClass.h>
 #include <scene/NetworkCodec.h>
 #include <scene/TaggedFile.h>
-
-namespace {
-// An empty private working folder: no companion files, no dumps.
-void enterEmptyFolder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char tmpl[] = "/tmp/kvofuzz.XXXXXX";
-  if (const char* dir = ::mkdtemp(tmpl)) {
-    if (::chdir(dir) != 0) std::abort();
-  }
-}
-}  // namespace
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  enterEmptyFolder();
+  // An empty private working folder: no companion files, no dumps.
+  fuzzfolder::enter();
   // A tag of the file family other than the network's own ends the process
   // by design; that path has its own test.
   if (size >= 4) {

@@ -2,8 +2,6 @@
 // The sign file: counts that size the sign arrays must lie within the
 // editor's tables, and the signs group built from it writes nothing past
 // the arrays and leaves every range inside zref.
-#include <unistd.h>
-
 #include <osg/Geode>
 #include <osg/ShapeDrawable>
 #include <osgDB/WriteFile>
@@ -18,6 +16,7 @@
 #include <scene/SceneFileFit.h>
 #include <scene/SignCodec.h>
 #include "SceneGen.h"
+#include "fuzz_folder.h"
 #include "signs/Signs.h"
 
 namespace {
@@ -53,13 +52,7 @@ Kvo1MakeClass& model() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::string dir;
-  if (dir.empty()) {
-    char tmpl[] = "/tmp/kvofuzz.XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    if (!d || ::chdir(d) != 0) std::abort();
-    dir = d;
-  }
+  fuzzfolder::enter();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   Kvo1MakeClass& m = model();
   if (!kvo::writeFileAtomic("Scene000.kvo4", bytes)) return 0;

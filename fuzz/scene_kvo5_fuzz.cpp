@@ -1,27 +1,19 @@
-// fuzz-libs: _kvo1make_internal
+// fuzz-libs: _kvo1make_internal kvoPlatform
 // The street-name file's codec: a file taken is the whole file, written
 // again byte for byte, and its names are looked up
 // within their tables (an over-long name ends the process by design, so it
 // is not asked for here).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <scene/StreetNameCodec.h>
+#include "fuzz_folder.h"
 #include "plates/Plates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool inTemp = false;
-  if (!inTemp) {
-    // Messages are logged in the working folder.
-    char tmpl[] = "/tmp/kvofuzz.XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    if (!d || ::chdir(d) != 0) std::abort();
-    inTemp = true;
-  }
+  fuzzfolder::enter();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   // The network's count from the last byte, so that files of a few
   // segments are reached.

@@ -63,16 +63,15 @@ TEST(DemoInstallation, HoldsWhatASingleMasterReadsAndItsFilesLoad) {
   EXPECT_EQ(kvo::listDirectory(demo + "/drive_d/dat_qvkvo/kvo_dat02").size(), 3u);
   EXPECT_GT(readText(demo + "/_kvo_snd/crowd2.wav").size(), 44u + 2 * 22050 * 4);
 
-  // the figure ground: its place, plate, gate leaves, arc models and sounds
+  // the figure ground: its place, plate, gate leaves and sounds; no arc
+  // models, which a town run would draw off the ground (its arcs are the
+  // scene model's)
   EXPECT_EQ(readText(demo + "/_figdrxy.txt"), "0\n-440\n-200\n");
   for (const char* g : {"base", "_fg0", "_fg3", "_bg0", "_bg3"}) {
     const std::string model = demo + "/_kvo_data/fd01" + g + ".ive";
     EXPECT_TRUE(osgDB::readRefNodeFile(model).valid()) << model;
   }
-  EXPECT_EQ(kvo::listDirectory(demo + "/_kvo_data/duga", "*.ive").size(), 20u);
-  osg::ref_ptr<osg::Node> arc = osgDB::readRefNodeFile(demo + "/_kvo_data/duga/duga00.ive");
-  ASSERT_TRUE(arc.valid());
-  EXPECT_NEAR(arc->getBound().center().x(), -46.829, 1e-3);
+  EXPECT_TRUE(kvo::listDirectory(demo + "/_kvo_data/duga", "*.ive").empty());
   for (const char* f : {"chpok01", "skrip01", "fdshtraf", "FlagDown1", "FlagDown2", "sbit_flag"})
     EXPECT_TRUE(kvo::fileExists(demo + "/vornData/carSounds/" + f + ".wav")) << f;
 

@@ -2,9 +2,16 @@
 // south rim (x = -450), inside the block, clear of the buildings along the
 // block's sides. The scene model places the cones and arc posts itself;
 // this writes what it reads: the position file, the ground plate with the
-// board, the gate leaves, the arc models and the apparatus sounds. The
-// landscape, made later from the streets and buildings alone, is then
-// opened over the plate.
+// board, the gate leaves and the apparatus sounds. The landscape, made
+// later from the streets and buildings alone, is then opened over the
+// plate.
+//
+// No arc models ("_kvo_data/duga/"): a town run draws those where their
+// own coordinates put them, while the apparatus checks take the same
+// coordinates as relative to the ground. Made for a ground at the scene's
+// origin, they stood across the avenue; away from it they would be drawn
+// in one place and knocked over in another. Without them the arcs are the
+// scene model's, drawn and checked on the ground.
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -14,7 +21,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include <scene/TrainingAreaLayout.h>
@@ -29,7 +35,6 @@ namespace {
 constexpr int kOriginX = -440, kOriginY = -200;
 
 // Positions in the ground's own frame, as the scene model keeps them.
-using kvo1make::training::kArc1;
 using kvo1make::training::kBackGate;
 using kvo1make::training::kFrontGate;
 
@@ -105,14 +110,6 @@ void writeFigureGround(demo::DemoWriter& w) {
   for (int i = 0; i < 4; ++i) {
     w.model("_kvo_data/fd01_fg" + std::to_string(i) + ".ive", leaf(kFrontGate, i).get());
     w.model("_kvo_data/fd01_bg" + std::to_string(i) + ".ive", leaf(kBackGate, i).get());
-  }
-  // The arcs for a run that loads them from models: posts on course 1.
-  for (int i = 0; i < 20; ++i) {
-    char name[40];
-    std::snprintf(name, sizeof name, "_kvo_data/duga/duga%02d.ive", i);
-    osg::ref_ptr<osg::Geode> post = new osg::Geode;
-    post->addDrawable(new osg::ShapeDrawable(new osg::Cylinder(osg::Vec3(kArc1[i][0], kArc1[i][1], 0.5f), 0.05f, 1.0f)));
-    w.model(name, post.get());
   }
   // Five of the apparatus sounds come with the car sounds; the sixth is
   // the ground's own.

@@ -86,11 +86,13 @@ SignSet townSigns(const Network& net) {
   add(find(net, 0, -400, 0, 0), 6, -25, 0, 2, 7, 2);
   add(find(net, 0, 0, 0, 400), -6, 25, 180, 2, 7, 1);
   // Speed limits where the avenue begins, pedestrian crossings before its
-  // middle junction.
-  add(find(net, -600, 0, -300, 0), -570, -14, 270, 3, 4, 1);
-  add(find(net, 300, 0, 600, 0), 570, 14, 90, 3, 4, 2);
-  add(find(net, -300, 0, 0, 0), -30, -14, 270, 5, 1, 2);
-  add(find(net, 0, 0, 300, 0), 30, 14, 90, 5, 1, 1);
+  // middle junction: on the pavement half a metre behind the kerb (14 m off
+  // the axis), the post clear of the kerb lane.
+  constexpr float kAvenuePost = 14.5f;
+  add(find(net, -600, 0, -300, 0), -570, -kAvenuePost, 270, 3, 4, 1);
+  add(find(net, 300, 0, 600, 0), 570, kAvenuePost, 90, 3, 4, 2);
+  add(find(net, -300, 0, 0, 0), -30, -kAvenuePost, 270, 5, 1, 2);
+  add(find(net, 0, 0, 300, 0), 30, kAvenuePost, 90, 5, 1, 1);
   // A no-entry sign where a one-way street of the town would be entered
   // against its direction (class 100..119: it starts at its first end).
   for (int i = 1; i <= net.count(); ++i) {

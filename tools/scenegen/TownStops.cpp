@@ -2,7 +2,9 @@
 // cross streets (see Town.cpp): the street from (-300, -400) to (-300, 0)
 // is segment 16, from (0, -400) to (0, 0) segment 18, from (300, -400) to
 // (300, 0) segment 20, and from (-300, 0) to (-300, 400) segment 17. The
-// points lie on the pavement, 7 m off the axis (14 m on the avenue).
+// points lie on the pavement: 7 m off the axis of a cross street (its kerb
+// at 4 m), 15.7 m off the avenue's (its kerb at 14 m), so that a shelter,
+// 1.6 m deep about its point, stands clear of the kerb lane.
 #include "SceneGen.h"
 
 namespace scenegen {
@@ -45,8 +47,9 @@ void townStops(Network& town, std::vector<TasRecord>& stops, std::vector<CmsLine
   // at x = -300 (a block west of the user car's start, whose kerb lane
   // stays open up to the middle crossing), and tram shelters on both
   // pavements beyond the middle crossing, one for each direction.
-  stops.push_back({3, 0, static_cast<std::int16_t>(busAvenue), -360, -14, 0, 0});
-  stops.push_back({1, 1, static_cast<std::int16_t>(tramAvenue), 40, -14, 70, 14});
+  constexpr float kAvenuePavement = 15.7f;
+  stops.push_back({3, 0, static_cast<std::int16_t>(busAvenue), -360, -kAvenuePavement, 0, 0});
+  stops.push_back({1, 1, static_cast<std::int16_t>(tramAvenue), 40, -kAvenuePavement, 70, kAvenuePavement});
   stops.push_back({3, 0, static_cast<std::int16_t>(busWest), -293, -200, 0, 0});
   stops.push_back({4, 0, static_cast<std::int16_t>(busMiddle), -7, -150, 0, 0});
   stops.push_back({20, 0, static_cast<std::int16_t>(yard), 306, -250, 0, 0});
