@@ -145,9 +145,9 @@ TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
   // F6 leaves the naming step asking whether every name goes: Esc and
   // Return keep them through the save.
   press("2", 5);
-  for (const char* answer : {"Escape", "Return"}) {
+  for (const std::string answer : {"Escape", "Return"}) {
     press("F6", 3);
-    ASSERT_TRUE(pressAnswering("F6", kNamesQuestion, answer, tmp() + "/box-39-" + answer + ".png"))
+    ASSERT_TRUE(pressAnswering("F6", kNamesQuestion, answer, answer == "Return" ? tmp() + "/box-39.png" : ""))
         << "F6 in the naming step asked nothing";
   }
   ASSERT_NO_FATAL_FAILURE(save());
