@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   libopenal-dev libsndfile1-dev libzmq3-dev cppzmq-dev libsdl2-dev
-  qt6-base-dev libqt6sql6-sqlite sqlite3 espeak-ng sox
+  qt6-base-dev libxcb1-dev libqt6sql6-sqlite sqlite3 espeak-ng sox
   gdb libzstd-dev
 )
 

@@ -26,6 +26,7 @@ namespace {
 struct ProcStat {
   pid_t parent = 0;
   unsigned long long ticks = 0;  // user and system time
+  std::string name;              // the command name
 };
 
 // The parent and processor time of a process from /proc/<pid>/stat; false
@@ -34,8 +35,9 @@ bool readStat(const char* pid, ProcStat& out) {
   std::string line;
   if (!kvo::readFile(std::string("/proc/") + pid + "/stat", line, 4096) || line.empty()) return false;
   // The name in parentheses may hold spaces: the fields follow its last ')'.
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
+  const std::size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  out.name = line.substr(open + 1, close - open - 1);
   std::istringstream fields(line.substr(close + 1));
   std::string state;
   long long parent = 0, skip = 0;
@@ -185,6 +187,15 @@ unsigned long long descendantTicks() {
   for (const auto& [pid, st] : all)
     if (below(all, pid, self)) ticks += st.ticks;
   return ticks;
+}
+
+std::vector<pid_t> descendantsNamed(const std::string& name) {
+  const std::map<pid_t, ProcStat> all = allProcesses();
+  const pid_t self = ::getpid();
+  std::vector<pid_t> out;
+  for (const auto& [pid, st] : all)
+    if (st.name == name && below(all, pid, self)) out.push_back(pid);
+  return out;
 }
 
 Progress::Progress(std::vector<std::string> files) : files_(std::move(files)) {

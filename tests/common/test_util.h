@@ -96,6 +96,9 @@ class Progress {
 // (running or not yet reaped).
 unsigned long long descendantTicks();
 
+// The processes below this one whose command name is `name`.
+std::vector<pid_t> descendantsNamed(const std::string& name);
+
 // Polls done() until it holds or the limits end the wait, measuring progress
 // by the files named and the started processes. Answers done()'s last answer.
 bool waitUntil(const std::function<bool()>& done, const std::vector<std::string>& evidence = {},

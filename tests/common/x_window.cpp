@@ -82,13 +82,16 @@ double pictureMean(const std::string& picture, const std::vector<std::string>& o
   return v.empty() ? 0.0 : std::atof(v.c_str());
 }
 
-PrivateDisplay::~PrivateDisplay() {
+PrivateDisplay::~PrivateDisplay() { stop(); }
+
+void PrivateDisplay::stop() {
   if (pid_ <= 0) return;
   if (hadDisplay_)
     ::setenv("DISPLAY", before_.c_str(), 1);
   else
     ::unsetenv("DISPLAY");
   killChild(pid_);
+  pid_ = -1;
 }
 
 namespace {

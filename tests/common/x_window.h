@@ -43,6 +43,9 @@ class PrivateDisplay {
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
   // Starts it ("640x480"); false when no server came up, DISPLAY unchanged.
   bool start(const std::string& size);
+  // Ends it, as a server that goes away under its clients, and gives the
+  // display back.
+  void stop();
 
  private:
   pid_t pid_ = -1;

@@ -38,7 +38,7 @@ void EditorRun::waitForEditor(const std::string& program, const std::string& pic
   // still new may not reach it: one that does nothing goes first.
   editor.keys("mousemove --window " + editor.id() + " 300 200");
   sleepFor(0.5);
-  editor.key("comma");
+  editor.key(kIdleKey);
   sleepFor(1);
 }
 
@@ -74,6 +74,7 @@ std::string boxId(const std::string& title) {
 }  // namespace
 
 bool EditorRun::answerBox(const std::string& title, const std::string& answer, const std::string& shot) {
+  const kvotest::BoxWatch::Answering answering(boxes);
   kvotest::XWindow box;
   if (!box.find(title, runEvidence())) return false;
   // The box draws itself a moment after it maps.
@@ -106,14 +107,18 @@ bool EditorRun::answerBox(const std::string& title, const std::string& answer, c
       runEvidence(), kvotest::Limits{30, 60});
   // The viewer drops the keys queued with the focus it gets back: a key
   // that does nothing takes that, and the next keys land.
-  if (gone && !editor.id().empty()) press("comma");
+  if (gone && !editor.id().empty()) press(kIdleKey);
   return gone;
 }
 
 bool EditorRun::pressAnswering(const std::string& k, const std::string& title, const std::string& answer,
                                const std::string& shot) {
-  const long from = lastFrame();
+  const kvotest::BoxWatch::Answering answering(boxes);
   editor.key(k);
+  // Counted from when the key has gone out (sending it takes two tool runs,
+  // which on a loaded machine outlast frames): the second frame after it
+  // begins with the key taken, and a question it asks holds that frame.
+  const long from = lastFrame();
   bool asked = false;
   kvotest::waitUntil(
       [&] {

@@ -30,7 +30,7 @@ class EditorRun : public WindowDrive {
                       const std::string& shot = "");
   // Waits for the box titled `title` (false when none shows), pictures it
   // into `shot` when given, answers it with `answer` and waits until it
-  // has gone.
+  // has gone. Boxes stand only while the test answers them (see boxes).
   bool answerBox(const std::string& title, const std::string& answer, const std::string& shot = "");
 
   kvotest::XWindow editor;

@@ -1,18 +1,23 @@
 // The programs' message boxes on screen, as an author and an instructor
 // meet them: the sign editor's question before it deletes every street
-// name, answered by key, the box of a fatal scene error at start-up, and
-// what a question takes where nobody can be asked.
+// name and the editor's question before it ends with edits unsaved,
+// answered by key (Return keeps the work), the box of a fatal scene error
+// at start-up, and what a question takes where nobody can be asked.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
+#include <scene/NetworkCodec.h>
+#include <scene/StreetNameCodec.h>
 
 #include "editor_run.h"
 
@@ -21,7 +26,30 @@ namespace {
 using kvotest::sleepFor;
 
 const char* const kNamesQuestion = "Автотренажер: сообщение 39";
+const char* const kLeaveQuestion = "Автотренажер: сообщение 321";
 const char* const kNoEndsQuestion = "Автотренажер";
+
+// The segment count of the installation's network file (0 when refused).
+int networkSegments(const std::string& path) {
+  return static_cast<int>(
+      kvo1make::parseNetworkFile(kvotest::readText(path), kvo1make::kSceneNetworkLimits).file.segments.size());
+}
+
+// The name each segment shows in a street-name file saved with a network
+// of `segments` segments ("" for none); empty when the file is refused.
+std::vector<std::string> namesShown(const std::string& names, int segments) {
+  const kvo1make::Parsed<kvo1make::StreetNameFile> parsed = kvo1make::parseStreetNameFile(names, segments);
+  std::vector<std::string> out;
+  if (!parsed.ok()) return out;
+  const kvo1make::StreetNameFile& f = parsed.file;
+  for (const std::int16_t street : f.segmentStreet) {
+    const int n = static_cast<int>(f.ends.size());
+    const int from = street > 0 && street < n ? f.ends[street - 1] + 1 : 0;
+    const int to = street >= 0 && street < n ? f.ends[street] + 1 : 0;
+    out.push_back(to > from && to <= static_cast<int>(f.chars.size()) ? f.chars.substr(from, to - from) : "");
+  }
+  return out;
+}
 
 class MessageBoxRun : public simtest::EditorRun {
  protected:
@@ -66,6 +94,21 @@ class MessageBoxRun : public simtest::EditorRun {
         << "F9 wrote no street names";
     frames(5);
   }
+  // Whether the run draws five frames more rather than ending.
+  bool goesOn() {
+    const long from = lastFrame();
+    bool ended = false;
+    kvotest::waitUntil(
+        [&] {
+          if ((ended = ::waitpid(pid, nullptr, WNOHANG) == pid)) return true;
+          if (lastFrame() >= from + 5) return true;
+          sleepFor(0.2);
+          return false;
+        },
+        runEvidence());
+    if (ended) pid = -1;  // reaped
+    return !ended && lastFrame() >= from + 5;
+  }
   // In the sign editor, with the naming started (F6), Delete asks before
   // the names go: from idle F6 starts it, and in the naming it is asked at
   // once.
@@ -79,23 +122,51 @@ class MessageBoxRun : public simtest::EditorRun {
 
 TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
   presetRunMode(3);
-  const int names = namesIn(file("Scene000.kvo5"));
-  ASSERT_GE(names, 0) << "the demo town has street names";
+  // The dead end (the last segment) without its name: F6 in the sign
+  // editor then starts the naming step, whose F6 asks before it deletes.
+  const int segments = networkSegments(file("Scene000.kvo1"));
+  kvo1make::Parsed<kvo1make::StreetNameFile> town =
+      kvo1make::parseStreetNameFile(kvotest::readText(file("Scene000.kvo5")), segments);
+  ASSERT_TRUE(town.ok() && segments > 0 && static_cast<int>(town.file.segmentStreet.size()) == segments);
+  town.file.segmentStreet[segments - 1] = -1;
+  kvotest::writeText(file("Scene000.kvo5"), kvo1make::encodeStreetNameFile(town.file));
+  const std::vector<std::string> names = namesShown(kvotest::readText(file("Scene000.kvo5")), segments);
+  ASSERT_GE(namesIn(file("Scene000.kvo5")), 0) << "the demo town has street names";
   ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
   ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
 
-  // Esc: no. Every name stays through the save.
-  ASSERT_TRUE(askToDeleteNames("Escape", tmp() + "/box-39.png")) << "no question on screen";
-  ASSERT_NO_FATAL_FAILURE(save());
-  EXPECT_EQ(namesIn(file("Scene000.kvo5")), names);
+  // An edit no save wrote (F12's crossings): Esc Esc asks, Return keeps
+  // the run going.
+  press("F12", 3);
+  editor.escapeTwice();
+  ASSERT_TRUE(answerBox(kLeaveQuestion, "Return", tmp() + "/box-321.png")) << "leaving asked nothing";
+  ASSERT_TRUE(goesOn()) << "Return ended the run with its edits unsaved";
 
-  // Return: yes, the default button. The names go.
-  ASSERT_TRUE(askToDeleteNames("Return")) << "no question on screen";
+  // F6 leaves the naming step asking whether every name goes: Esc and
+  // Return keep them through the save.
+  press("2", 5);
+  for (const std::string answer : {"Escape", "Return"}) {
+    press("F6", 3);
+    ASSERT_TRUE(pressAnswering("F6", kNamesQuestion, answer, answer == "Return" ? tmp() + "/box-39.png" : ""))
+        << "F6 in the naming step asked nothing";
+  }
+  ASSERT_NO_FATAL_FAILURE(save());
+  const std::vector<std::string> kept =
+      namesShown(kvotest::readText(file("Scene000.kvo5")), networkSegments(file("Scene000.kvo1")));
+  ASSERT_EQ(kept.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].empty()) continue;
+    EXPECT_EQ(kept[i], names[i]) << "segment " << i + 1;
+  }
+
+  // Yes: the names go.
+  ASSERT_TRUE(askToDeleteNames(kvotest::kBoxYesKeys)) << "no question on screen";
   ASSERT_NO_FATAL_FAILURE(save());
   EXPECT_EQ(namesIn(file("Scene000.kvo5")), -1);
 
   EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
   const std::string log = logText();
+  EXPECT_NE(log.find("message 321: "), std::string::npos) << log;
   EXPECT_NE(log.find("message 39: "), std::string::npos) << log;
   EXPECT_NE(log.find("answer 0"), std::string::npos) << log;
   EXPECT_NE(log.find("answer 1"), std::string::npos) << log;

@@ -124,7 +124,7 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   // A key sent while the window is still new may not reach the editor: one
   // that does nothing goes first, and without a logged street the drawing
   // mode is switched again.
-  editor.key("comma");
+  editor.key(kIdleKey);
   sleepFor(1);
   const std::vector<std::vector<double>> pieces = drawUntilLogged([&] {
     editor.key("F5");
@@ -221,7 +221,7 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   }
   // The focus goes back to the editor's window: a key that does nothing
   // first, as at the start.
-  editor.key("comma");
+  editor.key(kIdleKey);
   sleepFor(1);
   EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
 
@@ -232,7 +232,7 @@ TEST_F(PlanEditRun, AStreetDrawnAndSavedIsDrivenOn) {
   EXPECT_TRUE(waitForPicture(window, drive)) << "the driving run never showed the town";
   // From the cabin (2), down the new street between its houses and trees;
   // a key that does nothing goes first, as the window is new.
-  window.key("comma");
+  window.key(kIdleKey);
   sleepFor(1);
   window.key("2");
   sleepFor(3);

@@ -120,7 +120,7 @@ class PlanSaveRun : public simtest::EditorRun {
     EXPECT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
     const std::string picture = tmp() + "/drive.png";
     EXPECT_TRUE(waitForPicture(window, picture)) << "the driving run never showed the town";
-    window.key("comma");
+    window.key(kIdleKey);
     sleepFor(1);
     EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/drive.txt");
     ::unsetenv("KVO_TEST_NODES");

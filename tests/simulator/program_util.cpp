@@ -72,9 +72,11 @@ void WindowDrive::SetUp() {
   }
   // The run ends by the test's keys.
   ::unsetenv("KVO_TEST_ESC_AFTER_FRAMES");
+  boxes.start();
 }
 
 void WindowDrive::TearDown() {
+  for (const std::string& line : boxes.stop()) ADD_FAILURE() << line;
   if (pid > 0) kvotest::killChild(pid);
   pid = -1;
   DemoInstall::TearDown();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "box_watch.h"
 #include "test_util.h"
 #include "x_window.h"
 
@@ -66,7 +67,8 @@ class WindowDrive : public DemoInstall {
   explicit WindowDrive(bool pictures = false, std::string screen = "")
       : pictures_(pictures), screen_(std::move(screen)) {}
   void SetUp() override;
-  // A run still going is stopped.
+  // A run still going is stopped; a box the watch had to close fails the
+  // test.
   void TearDown() override;
 
   // Starts the program (a built one by name, or a path) in the
@@ -102,8 +104,17 @@ class WindowDrive : public DemoInstall {
   // pieces, at most four times; the pieces, or none.
   std::vector<std::vector<double>> drawUntilLogged(const std::function<void()>& draw);
 
+  // A key no editor mode and no drive binds, for a key that must do
+  // nothing: one that takes the focus a window gets back (',' lists the
+  // objects in a box in the sign editor, and turns an indicator on in the
+  // drive).
+  static constexpr const char* kIdleKey = "Shift_L";
+
   kvotest::XWindow window;
   pid_t pid = -1;
+  // The boxes the run shows on screen: one the test leaves unanswered is
+  // closed after a bounded wait.
+  kvotest::BoxWatch boxes;
 
  private:
   bool pictures_;

@@ -80,7 +80,7 @@ class SignEditRun : public simtest::EditorRun {
     press("F11", 3);
     editor.key("F9");
     ASSERT_TRUE(waitForChange(saved, before)) << saved << " was not saved";
-    editor.key("comma");
+    editor.key(kIdleKey);
     sleepFor(1);
     EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
     ::unsetenv("KVO_DIALOG_SCRIPT");
@@ -99,7 +99,7 @@ class SignEditRun : public simtest::EditorRun {
     ASSERT_TRUE(waitForPicture(window, picture)) << "the driving run never showed the town";
     // A key sent while the window is new may not reach it: one that does
     // nothing first, and '2' again while the cabin has not shown.
-    window.key("comma");
+    window.key(kIdleKey);
     sleepFor(1);
     int looks = 0;
     const bool shown = kvotest::waitUntil(
@@ -370,7 +370,7 @@ TEST_F(SignEditRun, AFreeTreeLineOfNoLengthSavedAndDrivenOn) {
   EXPECT_FALSE(kvo::fileExists(file("Scene000.t03"))) << "a line without trees leaves no row file";
   // The town is rebuilt from the saved files while the editor goes on.
   frames(30);
-  editor.key("comma");
+  editor.key(kIdleKey);
   sleepFor(1);
   EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
   ::unsetenv("KVO_DIALOG_SCRIPT");

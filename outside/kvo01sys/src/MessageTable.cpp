@@ -156,4 +156,18 @@ const std::map<int, const char*>& messageTable() {
   return t;
 }
 
+const std::set<int>& keepWorkQuestions() {
+  static const std::set<int> q = {
+      39,   // every street name deleted
+      46,   // the street-name labels' changes dropped
+      75,   // the scene's work files deleted for a new scene
+      114,  // every sign deleted
+      174,  // the group's signs deleted with it
+      178,  // the signs' group deleted with them
+      320,  // a scene file the editor could not read written over
+      321,  // the editor left with its edits unsaved
+  };
+  return q;
+}
+
 }  // namespace kvo01sys

@@ -20,6 +20,7 @@
 #include <kvo/process.h>
 
 #include "Tables.h"
+#include "box/BoxExit.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ std::string programName() {
   return program_invocation_short_name ? program_invocation_short_name : "kvo";
 }
 
+void note(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  TukSysClass::log(line);
+}
+
 void loadAnswers(State& s) {
   s.answers.clear();
   s.used.clear();
@@ -57,15 +64,19 @@ void loadAnswers(State& s) {
   const char* env = std::getenv("KVO_ANSWERS");
   const bool named = env && *env;
   const std::string path = named ? env : "__answers.txt";
-  // A run is scripted when it names an answers file, even one that does not
-  // exist (every question then takes its safe answer), or when the working
-  // folder holds one.
-  s.scripted = named || kvo::fileExists(path);
   // A few answers a line: a FIFO or a device in the file's place is read
   // as no file (the box asking would otherwise never return).
   constexpr std::size_t kAnswersLimit = std::size_t{64} << 10;
   std::string text;
-  (void)kvo::readFile(path, text, kAnswersLimit);
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  (void)kvo::readFile(path, text, kAnswersLimit, &fault);
+  // A run is scripted when it names an answers file, even one that does not
+  // exist or is refused (every question then takes its safe answer), or
+  // when the working folder holds one; a folder of that name is none.
+  s.scripted = named || (fault != kvo::ReadFault::Missing && !kvo::isDirectory(path));
+  if (kvo::refused(fault))
+    note("answers file " + path + " refused: it " + kvo::readFaultText(fault) +
+         (s.scripted ? "; its questions take their safe answers" : "; the run is not scripted"));
   kvo::LineReader lines(text);
   std::string line;
   while (lines.next(line)) {
@@ -75,15 +86,16 @@ void loadAnswers(State& s) {
   }
 }
 
-// What the answers file says of this run: whether it is scripted, and the
-// scripted answer to a question (-1 when it gives none).
-bool scriptedRun(int number, int& answer) {
+// What the answers file says of this run: whether it is scripted, and
+// whether it gives an answer to the question (which may be none of the
+// question's buttons).
+bool scriptedRun(int number, bool& given, int& answer) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.answersLoaded) loadAnswers(s);
-  answer = -1;
   auto it = s.answers.find(number);
-  if (it != s.answers.end() && !it->second.empty()) {
+  given = it != s.answers.end() && !it->second.empty();
+  if (given) {
     size_t& n = s.used[number];
     answer = it->second[n < it->second.size() ? n : it->second.size() - 1];
     ++n;
@@ -110,9 +122,15 @@ const char* buttonsOf(const TukSysClass::Box& box) {
   return box.a == 2 ? "yesnocancel" : "yesno";
 }
 
+// Whether answer is one of the question's buttons: no or yes, and cancel
+// with a == 2.
+bool answerFits(const TukSysClass::Box& box, int answer) {
+  return answer == 0 || answer == 1 || (answer == 2 && box.a == 2);
+}
+
 // Runs the box program and waits for the user. Answers as tukBox does, or
-// -1 when no box could be shown.
-int askOnScreen(const TukSysClass::Box& box, const std::string& program, void* owner) {
+// -1 when the box gave no answer; `why` then says what became of it.
+int askOnScreen(const TukSysClass::Box& box, const std::string& program, void* owner, std::string& why) {
   // Text a box can show: a runaway caller's text is cut.
   constexpr size_t kLongest = 4000;
   std::string text = box.text;
@@ -123,13 +141,23 @@ int askOnScreen(const TukSysClass::Box& box, const std::string& program, void* o
     args.push_back("--owner");
     args.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(owner)));
   }
+  if (box.kind == 3 && kvo01sys::keepWorkQuestions().count(box.number)) {
+    args.push_back("--default");
+    args.push_back("no");
+  }
   std::lock_guard<std::mutex> lock(screenMutex());
   const pid_t pid = kvo::startProcess(program, args);
-  if (pid < 0) return -1;
+  if (pid < 0) {
+    why = "the box could not be shown";
+    return -1;
+  }
+  // Only the box's own answer codes are answers: a box that crashed, was
+  // killed, lost its display or had its window destroyed gives none.
   const int status = kvo::waitProcess(pid);
-  if (box.kind != 3) return status == 0 ? 0 : -1;
-  if (status == 0 || status == 1) return status;
-  if (status == 2 && box.a == 2) return 2;
+  const int answer = kvobox::answerOfExit(status);
+  if (box.kind == 3 ? answerFits(box, answer) : answer == 0) return answer;
+  why = "the box ended without an answer, " + (status > 128 ? "signal " + std::to_string(status - 128)
+                                                               : "exit code " + std::to_string(status));
   return -1;
 }
 
@@ -143,12 +171,6 @@ bool screenProgram(std::string& program, void*& owner) {
   program = s.boxProgram.empty() ? besideThisProgram("kvo_box") : s.boxProgram;
   owner = s.window;
   return !program.empty();
-}
-
-void note(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-  TukSysClass::log(line);
 }
 
 int show(const TukSysClass::Box& box) {
@@ -170,16 +192,23 @@ int show(const TukSysClass::Box& box) {
   }
 
   int answer = -1;
+  bool given = false;
   std::string how;
-  if (scriptedRun(question ? box.number : -1, answer)) {
+  if (scriptedRun(question ? box.number : -1, given, answer)) {
     if (!question) return 0;
-    if (answer < 0) how = " (no answer scripted: the safe answer)";
+    if (!given) {
+      how = " (no answer scripted: the safe answer)";
+    } else if (!answerFits(box, answer)) {
+      how = " (the answers file's " + std::to_string(answer) + " is none of its buttons: the safe answer)";
+      answer = -1;
+    }
   } else {
     std::string program;
     void* owner = nullptr;
     if (screenProgram(program, owner)) {
-      answer = askOnScreen(box, program, owner);
-      if (answer < 0) how = " (the box could not be shown: the safe answer)";
+      std::string why;
+      answer = askOnScreen(box, program, owner, why);
+      if (answer < 0) how = " (" + why + ": the safe answer)";
     } else if (question) {
       how = " (nobody to ask: the safe answer)";
     }

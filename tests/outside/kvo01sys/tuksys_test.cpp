@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <kvo01sys/TukSysClass.h>
+#include "box/BoxExit.h"
 #include "test_util.h"
 
 using kvotest::WorkFolder;
@@ -146,21 +148,21 @@ class ScreenBoxes : public TukSys {
 TEST_F(ScreenBoxes, TheUserAnswersOnScreenWithTheTablesWordsAndTheStylesButtons) {
   TukSysClass::setMainWindowHWND(reinterpret_cast<void*>(std::uintptr_t{0x2a00007}));
   ::testing::internal::CaptureStderr();
-  boxAnswers(1);
+  boxAnswers(kvobox::exitCodeOf(1));
   EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 1);
-  boxAnswers(2);
+  boxAnswers(kvobox::exitCodeOf(2));
   EXPECT_EQ(TukSysClass::tukBox(108, 2, 3, ""), 2);
-  boxAnswers(0);
+  boxAnswers(kvobox::exitCodeOf(0));
   EXPECT_EQ(TukSysClass::tukBox(5, 0, 1, "pcluster.txt"), 0);
   TukSysClass::tukBox1("line", "Автотренажер: помощь");
   ::testing::internal::GetCapturedStderr();
   const std::string shown = readText(dir / "shown");
   const std::string owner = "--owner|" + std::to_string(0x2a00007) + "|";
   EXPECT_NE(shown.find("--title|Автотренажер: сообщение 39|--text|" + std::string(TukSysClass::text(39)) +
-                       "|--buttons|yesno|--kind|3|" + owner),
+                       "|--buttons|yesno|--kind|3|" + owner + "--default|no|"),
             std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("--buttons|yesnocancel|--kind|3|"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("--buttons|yesnocancel|--kind|3|" + owner + "\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("--text|" + std::string(TukSysClass::text(5)) + "pcluster.txt|--buttons|ok|--kind|1|"),
             std::string::npos)
       << shown;
@@ -169,15 +171,19 @@ TEST_F(ScreenBoxes, TheUserAnswersOnScreenWithTheTablesWordsAndTheStylesButtons)
 
 TEST_F(ScreenBoxes, WhereNoBoxCanBeShownAQuestionTakesTheSafeAnswer) {
   ::testing::internal::CaptureStderr();
-  // The box program fails (no display it can open, killed): never yes.
-  boxAnswers(134);
-  EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
-  EXPECT_EQ(TukSysClass::tukBox(46, 2, 3, ""), 2);
+  // The box program ends with no answer of its own: its display lost (the
+  // graphics library's 1), a crash or a kill, no program to run, its own
+  // faults, an exit code that was once an answer. Never yes.
+  for (const int code : {1, 0, 2, 3, 4, 5, 127, 134, 143}) {
+    boxAnswers(code);
+    EXPECT_EQ(TukSysClass::tukBox(162, 1, 3, ""), 0) << code;
+    EXPECT_EQ(TukSysClass::tukBox(46, 2, 3, ""), 2) << code;
+  }
   // A box program that answers cancel to a yes/no question answered no.
-  boxAnswers(2);
+  boxAnswers(kvobox::exitCodeOf(2));
   EXPECT_EQ(TukSysClass::tukBox(114, 1, 3, ""), 0);
   // No display.
-  boxAnswers(1);
+  boxAnswers(kvobox::exitCodeOf(1));
   ::unsetenv("DISPLAY");
   EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
   ::setenv("DISPLAY", ":kvo-test", 1);
@@ -185,15 +191,17 @@ TEST_F(ScreenBoxes, WhereNoBoxCanBeShownAQuestionTakesTheSafeAnswer) {
   TukSysClass::showBoxesOnScreen(true, dir / "no-such-box");
   EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
   // Screen boxes off (a slave).
-  boxAnswers(1);
+  boxAnswers(kvobox::exitCodeOf(1));
   TukSysClass::showBoxesOnScreen(false);
   EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), 0);
   const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("answer 0 (the box ended without an answer, exit code 1: the safe answer)"), std::string::npos)
+      << err;
   EXPECT_NE(err.find("answer 0 (the box could not be shown: the safe answer)"), std::string::npos) << err;
   EXPECT_NE(err.find("answer 0 (nobody to ask: the safe answer)"), std::string::npos) << err;
   // A scripted run answers from its file and shows nothing.
   std::remove((dir / "shown").c_str());
-  boxAnswers(1);
+  boxAnswers(kvobox::exitCodeOf(1));
   writeText(dir / "__answers.txt", "39 1\n");
   TukSysClass::reloadAnswers();
   ::testing::internal::CaptureStderr();
@@ -202,6 +210,65 @@ TEST_F(ScreenBoxes, WhereNoBoxCanBeShownAQuestionTakesTheSafeAnswer) {
   TukSysClass::tukBox(5, 0, 1, "x");
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(dir.has("shown"));
+}
+
+// An answer that is none of the question's buttons is no answer: never
+// taken as yes by a caller that tests for non-zero.
+TEST_F(TukSys, AScriptedAnswerOutsideTheButtonsTakesTheSafeAnswer) {
+  const struct {
+    const char* line;
+    int number, a, answer;
+  } cases[] = {
+      {"0 5", 0, 1, 0}, {"162 2", 162, 1, 0}, {"46 3", 46, 2, 2}, {"46 -1", 46, 2, 2}, {"39 1", 39, 1, 1},
+  };
+  for (const auto& c : cases) {
+    writeText(dir / "answers.txt", std::string(c.line) + "\n");
+    TukSysClass::reloadAnswers();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(TukSysClass::tukBox(c.number, c.a, 3, "Continue?"), c.answer) << c.line;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.answer != 1) {
+      EXPECT_NE(err.find("is none of its buttons: the safe answer"), std::string::npos) << c.line << "\n" << err;
+    }
+  }
+}
+
+// An answers file refused unread is named in the log. One named by the
+// environment still scripts the run (its questions take their safe
+// answers); in the working folder a folder of that name is no answers file,
+// and the user answers on screen.
+TEST_F(ScreenBoxes, ARefusedAnswersFileIsNamedInTheLog) {
+  boxAnswers(kvobox::exitCodeOf(1));
+  const std::string longText(70000, '\n');
+  const struct {
+    const char* what;
+    std::string path;
+    bool named;
+    std::function<void(const std::string&)> make;
+    int answer;
+  } cases[] = {
+      {"a FIFO", dir / "fifo.txt", true, [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 0},
+      {"a device", "/dev/null", true, [](const std::string&) {}, 0},
+      {"a folder", dir / "folder.txt", true, [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, 0},
+      {"a file too long", dir / "long.txt", true, [&](const std::string& p) { writeText(p, longText + "39 1\n"); }, 0},
+      {"a FIFO here", "__answers.txt", false, [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 0},
+      {"a folder here", "__answers.txt", false, [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, 1},
+  };
+  for (const auto& c : cases) {
+    c.make(c.path);
+    if (c.named)
+      ::setenv("KVO_ANSWERS", c.path.c_str(), 1);
+    else
+      ::unsetenv("KVO_ANSWERS");
+    std::remove((dir / "test.log").c_str());
+    ::testing::internal::CaptureStderr();
+    TukSysClass::reloadAnswers();
+    EXPECT_EQ(TukSysClass::tukBox(39, 1, 3, ""), c.answer) << c.what;
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(readText(dir / "test.log").find("answers file " + c.path + " refused"), std::string::npos)
+        << c.what << ": " << readText(dir / "test.log");
+    if (!c.named) std::remove(c.path.c_str());  // a FIFO or an empty folder
+  }
 }
 
 TEST_F(TukSys, AWindowSessionAsksThroughItsPresenter) {

@@ -5,11 +5,15 @@
 // to standard error and appends it to the process's log. Who answers:
 //  1. a presenter a program or a test installed with setPresenter;
 //  2. in a scripted run (an answers file in force, below), the file: a
-//     question it gives no answer for takes the safe answer, and nothing is
-//     shown on screen;
+//     question it gives no answer for, or an answer that is none of the
+//     question's buttons, takes the safe answer, and nothing is shown on
+//     screen;
 //  3. the box program on screen, in a process that asked for screen boxes
 //     (showBoxesOnScreen) while there is a display: the caller waits for the
-//     user's answer as for a modal box;
+//     user's answer as for a modal box. Return takes the default button,
+//     no for a question whose yes deletes, discards or writes over the
+//     author's work, else yes. A box that ends without an answer (crashed,
+//     killed, its display lost, its window destroyed) takes the safe answer;
 //  4. nobody (a slave, a headless run): a question takes the safe answer.
 // The safe answer is "no" (0) for a yes/no question and "cancel" (2) for a
 // yes/no/cancel one; the log says when a question was answered so.
@@ -66,9 +70,11 @@ class TukSysClass {
   static int safeAnswer(const Box& box);
 
   // The answers file of a scripted run: $KVO_ANSWERS when set, else
-  // "__answers.txt" when the working folder holds one. One answer per line,
-  // "<number> <answer>"; answers for one number are used in order, the last
-  // one again when they run out. Read once; reloadAnswers reads it again.
+  // "__answers.txt" when the working folder holds one (a folder of that
+  // name is none). One answer per line, "<number> <answer>"; answers for
+  // one number are used in order, the last one again when they run out. A
+  // file refused unread (no regular file, too long) is named in the log.
+  // Read once; reloadAnswers reads it again.
   static void reloadAnswers();
 
   // The process's log: $KVO_LOG, else "<program>.log" in the working folder.

@@ -1,9 +1,11 @@
 #include "box/MessageBox.h"
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +34,9 @@ bool parse(const std::vector<std::string>& args, Request& r) {
     } else if (key == "--kind") {
       if (value != "1" && value != "2" && value != "3") return false;
       r.kind = value[0] - '0';
+    } else if (key == "--default") {
+      if (value != "yes" && value != "no") return false;
+      r.defaultNo = value == "no";
     } else if (key == "--owner") {
       char* end = nullptr;
       r.owner = std::strtoul(value.c_str(), &end, 10);
@@ -56,7 +61,7 @@ void build(QMessageBox& box, const Request& r) {
     QMessageBox::StandardButtons b = QMessageBox::Yes | QMessageBox::No;
     if (r.buttons == Request::YesNoCancel) b |= QMessageBox::Cancel;
     box.setStandardButtons(b);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(r.defaultNo ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(r.buttons == Request::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
     box.button(QMessageBox::Yes)->setText("&Да");
     box.button(QMessageBox::No)->setText("&Нет");
@@ -107,6 +112,27 @@ void placeOver(QMessageBox& box, unsigned long owner) {
   });
 }
 
+// Notes the end of a window another program destroyed (an X client may
+// destroy any window): the box then waits for nobody and gives no answer.
+class WindowGone : public QAbstractNativeEventFilter {
+ public:
+  explicit WindowGone(QMessageBox& box) : box_(box), window_(static_cast<xcb_window_t>(box.winId())) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    if (static_cast<const xcb_destroy_notify_event_t*>(message)->window != window_) return false;
+    gone = true;
+    box_.done(0);
+    return true;
+  }
+  bool gone = false;
+
+ private:
+  QMessageBox& box_;
+  xcb_window_t window_;
+};
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -127,8 +153,11 @@ int run(int argc, char** argv) {
     if (::getppid() != parent) box.done(box.escapeButton() ? box.standardButton(box.escapeButton()) : 0);
   });
   watch.start(300);
+  WindowGone destroyed(box);
+  app.installNativeEventFilter(&destroyed);
   const int clicked = box.exec();
-  return answerOf(clicked, r);
+  if (destroyed.gone) return kWindowGone;
+  return exitCodeOf(answerOf(clicked, r));
 }
 
 }  // namespace kvobox
