@@ -1,6 +1,7 @@
 // fuzz-libs: vornCar vornCar_internal vornMake kvoPlatform
 // The no-parking areas: at most the first 1000 whole records of the file's
-// head are taken, and only through the bounded read.
+// head are taken, and only through the bounded read; a refused head gives
+// none.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string head;
   if (!kvo::readFileHead("Scene000.x03", head, parking::kFileLimit)) std::abort();
   if (head.size() != std::min(size, parking::kFileLimit) || bytes.compare(0, head.size(), head) != 0) std::abort();
-  const std::vector<NoParkingArea> areas = parking::parseAreas(head);
-  if (areas.size() != head.size() / parking::kAreaRecord || areas.size() > parking::kMaxAreas) std::abort();
+  kvo1make::Refusal refusal;
+  const std::vector<NoParkingArea> areas = parking::parseAreas(head, refusal);
+  const std::size_t whole = head.size() / kvo1make::AreaRecord::kSize;
+  if (areas.size() > parking::kMaxAreas) std::abort();
+  if (refusal.box == 0 || refusal.cut ? areas.size() != whole : !areas.empty()) std::abort();
   return 0;
 }

@@ -21,15 +21,17 @@ std::string fileOr(const char* name, const char* missing) {
   return kvo::readFile(name, b) ? b : std::string(missing);
 }
 
-// Whole rows only: a 100-byte header with its tree count, then the trees.
+// Whole rows only: a 100-byte header with its tree count (none when below
+// 1), then the trees.
 bool wholeRows(const std::string& bytes) {
   kvo::ByteReader in(bytes);
   while (in.remaining() > 0) {
     if (!in.has(100)) return false;
     const std::int32_t n = in.i32At(in.position());
     in.skip(100);
-    if (n < 0 || in.remaining() / 8 < static_cast<std::size_t>(n)) return false;
-    in.skip(static_cast<std::size_t>(n) * 8);
+    const std::size_t trees = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (in.remaining() / 8 < trees) return false;
+    in.skip(trees * 8);
   }
   return true;
 }

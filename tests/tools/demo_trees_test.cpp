@@ -24,6 +24,7 @@
 #include <manipulators/PlanTables.h>
 #include <manipulators/PlanTrees.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/AttachmentCodec.h>
 
 #include "EditorFiles.h"
 #include "demo_install.h"
@@ -101,9 +102,9 @@ std::vector<std::pair<float, float>> treesOf(const std::string& bytes, int& rows
   kvo::ByteReader in(bytes);
   EXPECT_EQ(in.i32(), planedit::kTreeFileTag);
   rows = 0;
-  while (in.ok() && in.remaining() >= planedit::kTreeRowHeader) {
+  while (in.ok() && in.remaining() >= kvo1make::TreeRow::kHeadSize) {
     const std::int32_t n = in.i32();
-    in.skip(planedit::kTreeRowHeader - 4);
+    in.skip(kvo1make::TreeRow::kHeadSize - 4);
     for (std::int32_t k = 0; k < n && in.ok(); ++k) {
       const float x = in.f32(), y = in.f32();
       out.emplace_back(x, y);
@@ -159,7 +160,7 @@ TEST_F(DemoCopy, F8LaysTheTreesTheTownHas) {
   }
   // Every house has its lawn and its row of trees.
   const std::string lawns = dir.read("Scene000.g01");
-  EXPECT_GE(static_cast<int>((lawns.size() - 4) / planedit::kZoneRecord), t->l_bld + 1);
+  EXPECT_GE(static_cast<int>((lawns.size() - 4) / kvo1make::LawnZone::kSize), t->l_bld + 1);
   int rows = 0;
   const auto trees = treesOf(dir.read("Scene000.t01"), rows);
   EXPECT_GE(rows, t->l_bld + 1);

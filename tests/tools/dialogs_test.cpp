@@ -28,6 +28,7 @@
 #include <manipulators/PlanTrees.h>
 #include <manipulators/SignDrawnLines.h>
 #include <manipulators/SignNameChains.h>
+#include <manipulators/SignObjects.h>
 #include <manipulators/SignState.h>
 #include "Dialogs.h"
 #include "demo_install.h"
@@ -181,17 +182,17 @@ TEST(Dialogs, DemoInstallationAnswersUnderEachName) {
 }
 
 TEST(Dialogs, AnswerTextsAreWhatTheEditorReads) {
-  dialogs::ObjectParams p;
-  p.libraryIndex = 3;
-  p.file = "bench.ive";
-  p.angle = 90;
-  p.scale = 1.5;
-  p.z = -0.25;
-  p.x = 120.5;
-  p.y = -7;
-  p.lod = 300;
-  p.plan = true;
-  p.usePosition = true;
+  signedit::NobParams p;
+  p.i_nob_ind = 3;
+  p.c_nob_file = "bench.ive";
+  p.f_nob_angle = 90;
+  p.f_nob_scale = 1.5f;
+  p.f_nob_z = -0.25f;
+  p.f_nob_x = 120.5f;
+  p.f_nob_y = -7;
+  p.f_nob_lod = 300;
+  p.b_nob_plan = true;
+  p.b_nob_type = true;
   struct Case {
     dialogs::Files files;
     dialogs::Files expected;

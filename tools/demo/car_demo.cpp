@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <kvo/bytes.h>
+#include <scene/AreaCodec.h>
 #include "DemoWriter.h"
 #include "EditorFiles.h"
 #include "SoundShapes.h"
@@ -249,10 +249,7 @@ void writeKeyboardProfile(demo::DemoWriter& w) {
 // some 20 m on or buses standing at their stop.
 void writeStartPosition(demo::DemoWriter& w) {
   w.binary("Scene000.kvo0", demo::editorCarFile({{-150.0f, -8.5f, 0.0}}));
-  std::string areas;
-  kvo::ByteWriter noParking(areas);
-  for (double v : {-150.0, -17.0, -20.0, -9.0}) noParking.f64(v);
-  w.binary("Scene000.x03", areas);
+  w.binary("Scene000.x03", kvo1make::encodeAreaFile({{{-150.0, -17.0, -20.0, -9.0}}}));
 }
 
 void writeCars(demo::DemoWriter& w) {

@@ -27,12 +27,6 @@
 namespace dialogs {
 namespace {
 
-std::string decimal(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
 // A combo box item's data: group and index in one.
 constexpr int kDialogsGroupStep = 1000;
 
@@ -139,12 +133,8 @@ Files signsAnswer(const std::vector<Sign>& signs) {
   return {{"zntemp00.txt", std::to_string(signs.size()) + "\n"}, {"zntemp01.txt", list}};
 }
 
-Files objectAnswer(const ObjectParams& p) {
-  const std::string par = std::to_string(p.libraryIndex) + "\n" + p.file + "\n" + decimal(p.angle) + "\n" +
-                          decimal(p.scale) + "\n" + decimal(p.z) + "\n" + decimal(p.x) + "\n" + decimal(p.y) +
-                          "\n" + p.node + "\n" + decimal(p.lod) + "\n" + (p.plan ? "1" : "0") + "\n" +
-                          (p.usePosition ? "1" : "0") + "\n";
-  return {{"kwb08par.out", par}, {"kwb08res.out", "1\n"}};
+Files objectAnswer(const signedit::NobParams& p) {
+  return {{"kwb08par.out", signedit::znNobParamsText(p)}, {"kwb08res.out", "1\n"}};
 }
 
 Files laneAnswer(Kind kind, int lane, bool flag, int type) {
@@ -548,18 +538,18 @@ Files Dialog::answer() const {
     }
     case Kind::Object: {
       if (!dialogsPlainName(file_->text().toStdString())) return {};
-      ObjectParams p;
-      p.libraryIndex = library_->value();
-      p.file = file_->text().toStdString();
-      p.angle = angle_->value();
-      p.scale = scale_->value();
-      p.z = z_->value();
-      p.x = x_->value();
-      p.y = y_->value();
-      p.node = node_->text().toStdString();
-      p.lod = lod_->value();
-      p.plan = plan_->isChecked();
-      p.usePosition = usePosition_->isChecked();
+      signedit::NobParams p;
+      p.i_nob_ind = library_->value();
+      p.c_nob_file = file_->text().toStdString();
+      p.f_nob_angle = static_cast<float>(angle_->value());
+      p.f_nob_scale = static_cast<float>(scale_->value());
+      p.f_nob_z = static_cast<float>(z_->value());
+      p.f_nob_x = static_cast<float>(x_->value());
+      p.f_nob_y = static_cast<float>(y_->value());
+      p.c_nob_node = node_->text().toStdString();
+      p.f_nob_lod = static_cast<float>(lod_->value());
+      p.b_nob_plan = plan_->isChecked();
+      p.b_nob_type = usePosition_->isChecked();
       return objectAnswer(p);
     }
     case Kind::Suspended:

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include <manipulators/SignObjects.h>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -70,16 +72,8 @@ struct Sign {
   int index;  // from 1
 };
 Files signsAnswer(const std::vector<Sign>& signs);
-struct ObjectParams {
-  int libraryIndex = 0;
-  std::string file;
-  double angle = 0, scale = 1, z = 0, x = 0, y = 0;
-  std::string node;
-  double lod = 0;
-  bool plan = false;
-  bool usePosition = false;
-};
-Files objectAnswer(const ObjectParams& p);
+// "kwb08par.out" as the editor reads it, and "kwb08res.out".
+Files objectAnswer(const signedit::NobParams& p);
 Files laneAnswer(Kind kind, int lane, bool flag, int type);
 
 // The longest street name: it is read back as one line of 59 characters

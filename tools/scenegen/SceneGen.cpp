@@ -199,19 +199,9 @@ std::string cmsFile(const std::vector<CmsLine>& lines) {
 std::string tasFile(const std::vector<TasRecord>& records) { return kvo1make::encodeTas(records); }
 
 kvo1make::StreetNamePlate plateRecord(const PlateRecord& p, bool overhead) {
-  kvo1make::StreetNamePlate r;
-  r.lead = overhead ? p.brev : p.mod;
-  r.mod = overhead ? p.mod : 0;
-  r.segment = p.seg;
-  r.x = p.x;
-  r.y = p.y;
-  r.a = p.a;
-  r.state = p.state;
+  kvo1make::StreetNamePlate r{0, 0, p.seg, p.x, p.y, p.a, p.state, {}, p.nom, {p.nt[0], p.nt[1], 0}};
   std::copy(p.flags, p.flags + 7, r.flags);
-  r.nom = p.nom;
-  r.nt[0] = p.nt[0];
-  r.nt[1] = p.nt[1];
-  r.nt[2] = overhead ? p.nt[2] : 0;
+  kvo1make::setPlateKind(r, overhead, {p.brev, p.mod, p.nt[2]});
   return r;
 }
 

@@ -1,17 +1,13 @@
 #pragma once
 // The plan editor's small files: the area rectangles ("Scene000.x03" where
-// parked cars stand, "Scene000.x04" the zone automatic buildings keep to)
-// and the training area's position ("_figdrxy.txt").
+// parked cars stand, "Scene000.x04" the zone automatic buildings keep to;
+// scene/AreaCodec.h) and the training area's position ("_figdrxy.txt").
 #include <string>
 #include <vector>
 
-namespace planedit {
+#include <scene/AreaCodec.h>
 
-// One rectangle as the area files hold it: 32 bytes, four little-endian
-// float64.
-struct AreaRecord {
-  double xmin, ymin, xmax, ymax;
-};
+namespace planedit {
 
 // Records area rectangles into "Scene000.x03" (kind 3) or "Scene000.x04"
 // (kind 4). Every change rewrites the file whole, so it always holds the
@@ -28,18 +24,13 @@ class AreaFile {
   bool add(double x1, double y1, double x2, double y2);
   void close();
   bool isOpen() const { return open_; }
-  const std::vector<AreaRecord>& records() const { return records_; }
+  const std::vector<kvo1make::AreaRecord>& records() const { return file_.records; }
 
  private:
   std::string path_;
   bool open_ = false;
-  std::vector<AreaRecord> records_;
+  kvo1make::AreaFile file_;
 };
-
-// The rectangles of an area file (size / 32 records; a trailing part
-// record is ignored). Empty when the file is missing, or refused
-// (message 5 unreadable, 7 a value not finite).
-std::vector<AreaRecord> readAreaFile(const std::string& path);
 
 // "_figdrxy.txt": "0\n" without a training area, else "1\n%f\n%f\n" with
 // its position. A file that cannot be written is skipped silently (false).

@@ -8,9 +8,8 @@
 
 namespace planedit {
 
-// The scene size of a new scene from "kvo02parm.bin" (two float32, x
-// first); 2000 x 1000 without the file, or after message 5 (short) or 7
-// (no size) for a damaged one.
+// The scene size of a new scene from "kvo02parm.bin" (SceneSizeCodec.h);
+// 2000 x 1000 without the file, or after the message of a refused one.
 void readSceneSize(PlanTables& t);
 
 // The file's bytes for the tables as they stand.

@@ -5,7 +5,8 @@
 // and the two tree commands.
 //
 // The tree files are made in memory and written whole by their owner, so
-// a row is "written" by appending its record to a TreeFile's bytes.
+// a row is "written" by appending its record to a TreeFile's bytes. The
+// records are those of scene/AttachmentCodec.h.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanTables.h>
+#include <scene/AttachmentCodec.h>
 #include <scene/TaggedFile.h>
 
 class Kvo1ParmClass;
@@ -26,7 +28,6 @@ namespace planedit {
 constexpr std::int32_t kTreeFileTag = kvo1make::kSceneFileTag;
 // A row holds fewer trees than this.
 constexpr int kMaxTreesLane = 300;
-constexpr std::size_t kTreeRowHeader = 100, kTreePoint = 8, kZoneRecord = 48;
 
 // A tree file being made: its name (for messages) and its bytes so far.
 struct TreeFile {
@@ -74,7 +75,8 @@ int PLrectTrees(const double xrt[4], const double yrt[4], const TreeRowParams& p
 bool plTreeLane(double x1, double y1, double x2, double y2, bool brat, bool noRandomStart, double dbeg,
                 double btmi, double btma, float xt[kMaxTreesLane], float yt[kMaxTreesLane], int& ltar);
 
-// One 48-byte zone record: lawn switch, three edge flags, four corners.
+// One zone record: lawn switch, three edge flags (across the end, along
+// the outer edge, across the start), four corners.
 void appendZoneRecord(std::string& out, std::int16_t glawn, std::int32_t flag1, std::int32_t flag2,
                       std::int32_t flag3, const double x[4], const double y[4]);
 
@@ -157,9 +159,12 @@ int plsetFTcur(PlanTables& t);
 // and "Scene000.g03" (a lawn record per line), both made whole with their
 // old content first. A line of length 0 gets its record and no rows; a
 // file left with nothing in it is removed, not written empty. A tree kind
-// outside 0..3 leaves its strip without a kind, with its message.
+// outside 0..3 leaves its strip without a kind, with its message. An old
+// file cut short keeps its whole records before the cut, after its
+// message and the author's yes to question 320.
 // False when a file could not be read or written (its message shown, both
-// files as they were); the table is left to the caller.
+// files as they were) or the author said no; the table is left to the
+// caller.
 bool PLwriteFT(PlanTables& t);
 
 // The rectangle of half width w around the line (x1, y1)-(x2, y2): start

@@ -3,7 +3,8 @@
 // dialog ("kwb08.exe") accepts by writing "kwb08res.out" and leaves its
 // choice in "kwb08par.out" (eleven lines: folder index, model file, angle,
 // scale, z, x, y, node name part, visibility distance, plan flag, type
-// flag); the model is loaded from the library folder of that index and
+// flag; NobParams, the one description of the file for the editor and the
+// dialog); the model is loaded from the library folder of that index and
 // shown at the marked point as the pending object.
 //
 // A malformed answer shows its numbered message and changes nothing.
@@ -50,6 +51,9 @@ struct ObjectPreview {
 // 0..kNobLastFolder, or a model name that is empty or has a folder part,
 // drive or "..".
 int znParseNobParams(const std::string& text, NobParams& p, std::string& what);
+// The text of "kwb08par.out" as the object dialog writes it: the eleven
+// lines, numbers as "%g" writes them, the flags 1 or 0.
+std::string znNobParamsText(const NobParams& p);
 
 // "v~NOB%05d", then "-" and node when node is not empty.
 std::string znNobNodeName(int number, const std::string& node);

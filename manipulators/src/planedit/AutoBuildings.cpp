@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <kvo/bytes.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
@@ -18,6 +17,7 @@
 #include <manipulators/PlanCodes.h>
 #include <manipulators/PlanGraph.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/AreaCodec.h>
 #include <scene/Kvo1MakeClass.h>
 #include "planedit/PlanIo.h"
 
@@ -29,7 +29,6 @@ namespace autobld {
 constexpr int kKinds = 256;      // the building-kind table
 constexpr int kMedianKinds = 8;  // the parameter object's median table holds kinds 0..8
 constexpr int kAttempts = 5;     // shift attempts of a pass
-constexpr std::size_t kZoneBytes = 32;
 // Bounds the search for a usable kind: each try ends a class's run (and
 // draws a triple), so this passes every class many times over.
 constexpr int kKindTries = 3 * (PlanTables::kMaxTriples + 1);
@@ -299,30 +298,26 @@ int lastTriple(const PlanTables& t) { return std::min<int>(t.l_pbld, PlanTables:
 
 struct Zone {
   bool on = false;
-  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  bool holds(double x, double y) const { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; }
+  kvo1make::AreaRecord area;
+  bool holds(double x, double y) const { return area.holds(x, y); }
 };
 
-// The first rectangle of the zone file; the file is consumed.
+// The first rectangle of the zone file (AreaCodec.h), the only one read;
+// the file is consumed. A file that holds none is said too: the editor
+// records the zone it asks for.
 Zone readZone(const std::string& path) {
   Zone z;
   std::string bytes;
-  if (readWhole(path, bytes, kZoneBytes) != FileRead::Read) return z;
-  if (bytes.size() < kZoneBytes) {
-    refuseFile(7, path + " (no whole zone; buildings along every segment)");
+  if (readWhole(path, bytes, kvo1make::AreaRecord::kSize) != FileRead::Read) return z;
+  const kvo1make::Parsed<kvo1make::AreaFile> p = kvo1make::parseAreaFile(bytes);
+  if (!p.ok()) {
+    const char* what = p.cut() ? " (no whole zone" : " (damaged zone";
+    refuseFile(p.refusal.box, path + what + "; buildings along every segment)");
+  } else if (p.file.records.empty()) {
+    refuseFile(7, path + " (no zone; buildings along every segment)");
   } else {
-    kvo::ByteReader in(bytes);
-    z.xmin = in.f64();
-    z.ymin = in.f64();
-    z.xmax = in.f64();
-    z.ymax = in.f64();
-    const bool finite =
-        std::isfinite(z.xmin) && std::isfinite(z.ymin) && std::isfinite(z.xmax) && std::isfinite(z.ymax);
-    // The editor writes its corners sorted; anything else is damage.
-    if (!finite || z.xmin > z.xmax || z.ymin > z.ymax)
-      refuseFile(7, path + " (damaged zone; buildings along every segment)");
-    else
-      z.on = true;
+    z.on = true;
+    z.area = p.file.records.front();
   }
   std::remove(kvo::nativePath(path).c_str());
   return z;

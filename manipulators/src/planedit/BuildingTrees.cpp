@@ -15,12 +15,12 @@
 
 #include <osg/Geometry>
 
-#include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo/rand15.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/AttachmentCodec.h>
 #include <scene/Kvo1MakeClass.h>
 #include "planedit/PlanIo.h"
 
@@ -315,10 +315,9 @@ bool PLbldTrees(PlanTables& t, const Kvo1ParmClass& parm, osg::Group* planGroup,
                 const std::function<void(PlanTables&)>& atZones, BldSearch search) {
   kvo::srand15(0);
   RunMessages messages;
-  TreeFile trees{"Scene000.t01", {}, false};
-  std::string lawns;
-  kvo::ByteWriter(trees.bytes).i32(kTreeFileTag);
-  kvo::ByteWriter(lawns).i32(kTreeFileTag);
+  // Both files of set 1 begin with the tag alone.
+  TreeFile trees{"Scene000.t01", kvo1make::encodeTreeRows({}, true), false};
+  std::string lawns = kvo1make::encodeLawnZones({}, true);
   const auto finish = [&](bool result) {
     kvo::srand15(0);
     if (!writeWhole("Scene000.g01", lawns) || !writeWhole(trees.name, trees.bytes)) result = false;

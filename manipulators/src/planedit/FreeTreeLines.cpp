@@ -11,6 +11,7 @@
 #include <kvo/paths.h>
 #include <kvo/lines.h>
 #include <kvo01sys/TukSysClass.h>
+#include <scene/AttachmentCodec.h>
 #include "planedit/PlanIo.h"
 
 namespace planedit {
@@ -69,6 +70,22 @@ bool placeFile(const char* name, const std::string& bytes) {
   return false;
 }
 
+std::string encodeSet3(const kvo1make::TreeRowFile& f) { return kvo1make::encodeTreeRows(f, false); }
+std::string encodeSet3(const kvo1make::LawnZoneFile& f) { return kvo1make::encodeLawnZones(f, false); }
+
+// A file of set 3 cut short keeps its whole records before the cut (bytes
+// then holds them alone), after its message and the author's yes to
+// writing it over; false, nothing changed, on a no. An empty file has
+// nothing to lose.
+template <class File>
+bool keepWholeRecords(const char* name, const kvo1make::Parsed<File>& p, std::string& bytes) {
+  if (!p.cut() || bytes.empty()) return true;
+  refuseFile(p.refusal.box, name + p.refusal.detail);
+  if (TukSysClass::tukBox(320, 1, 3, name) != 1) return false;
+  bytes = encodeSet3(p.file);
+  return true;
+}
+
 }  // namespace
 
 void plLineRect(double w, double x1, double y1, double x2, double y2, double x[4], double y[4]) {
@@ -98,8 +115,15 @@ bool PLwriteFT(PlanTables& t) {
   TreeFile rows{kTreeRows, {}, false};
   std::string lawns;
   // Both files keep what they hold: the lines saved before live only there.
-  if (readWhole(kTreeRows, rows.bytes, kvo::kReadLimit) == FileRead::Refused || readWhole(kLawns, lawns, kvo::kReadLimit) == FileRead::Refused) return false;
+  const FileRead rowsRead = readWhole(kTreeRows, rows.bytes, kvo::kReadLimit);
+  const FileRead lawnsRead = readWhole(kLawns, lawns, kvo::kReadLimit);
+  if (rowsRead == FileRead::Refused || lawnsRead == FileRead::Refused) return false;
   const std::string oldRows = rows.bytes;
+  const bool rowsKept =
+      rowsRead != FileRead::Read || keepWholeRecords(kTreeRows, kvo1make::parseTreeRows(rows.bytes, false), rows.bytes);
+  if (!rowsKept) return false;
+  if (lawnsRead == FileRead::Read && !keepWholeRecords(kLawns, kvo1make::parseLawnZones(lawns, false), lawns))
+    return false;
 
   std::set<std::string> shown;
   // The per-kind sizes are not cleared between lines: a line keeps what an

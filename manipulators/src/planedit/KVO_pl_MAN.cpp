@@ -31,6 +31,7 @@
 #include <manipulators/PlanTrees.h>
 #include <manipulators/VornKeySwitchMatrixManipulator.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/AttachmentCodec.h>
 #include <vorncar/TukFindNode.h>
 
 #include "libparm/LibraryParm.h"
@@ -135,7 +136,8 @@ KVO_pl_MAN::KVO_pl_MAN(planedit::PlanTables& tablesIn, Kvo1ParmClass& parmIn, bo
   planedit::plsetFTcur(tables);
   {
     std::string head;
-    ftFilePresent = kvo::readFileHead(kvo::nativePath("Scene000.g03"), head, 48) && head.size() == 48;
+    ftFilePresent = kvo::readFileHead(kvo::nativePath("Scene000.g03"), head, kvo1make::LawnZone::kSize) &&
+                    head.size() == kvo1make::LawnZone::kSize;
   }
   planedit::PlanTables& t = tables;
   t.clearNetwork();

@@ -15,6 +15,7 @@
 #include <kvo/rand15.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanTrees.h>
+#include <scene/AttachmentCodec.h>
 #include <scene/BbiCodec.h>
 
 #include "planedit/PlanIo.h"
@@ -67,11 +68,6 @@ TreeRowParams bbiStripRows() {
   return p;
 }
 
-std::string bbiTagOnly() {
-  std::string out;
-  kvo::ByteWriter(out).i32(kTreeFileTag);
-  return out;
-}
 
 // Writes a strip file whole, with the writer's own message on failure.
 bool bbiWriteStripFile(const char* name, const std::string& bytes) {
@@ -266,8 +262,8 @@ bool PLwriteBBI(PlanTables& t) {
   // Both strip files are rewritten on every save, so the strips and trees
   // of links that are gone do not stay.
   kvo::srand15(bbiTreeSeed(t));
-  std::string strips = bbiTagOnly();
-  TreeFile trees{kBbiTreeFile, bbiTagOnly()};
+  std::string strips = kvo1make::encodeLawnZones({}, true);
+  TreeFile trees{kBbiTreeFile, kvo1make::encodeTreeRows({}, true)};
   const TreeRowParams rows = bbiStripRows();
   for (int i = 0; i <= t.l_bbi; ++i) {
     const PlanTables::BbiEntry& e = t.abbi[i];

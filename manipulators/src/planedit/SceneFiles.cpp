@@ -22,23 +22,11 @@ constexpr std::size_t kReadLimit = std::size_t{8} << 20;
 
 bool livePlate(const PlateEntry& p) { return p.b != kDeleted; }
 
-// Standing plates hold their kind in the record's lead byte and no third
-// name; the editor keeps -1 there.
+// A standing plate has no third name: the editor keeps -1 there.
 kvo1make::StreetNamePlate toRecord(const PlateEntry& p, bool overhead) {
-  kvo1make::StreetNamePlate r;
-  r.lead = overhead ? p.brev : p.mod;
-  r.mod = overhead ? p.mod : 0;
-  r.segment = p.ist;
-  r.x = p.x;
-  r.y = p.y;
-  r.a = p.a;
-  r.state = p.b;
-  const std::uint8_t flags[7] = {p.fl, p.tl, p.tr, p.ml, p.mr, p.bl, p.br};
-  std::copy(flags, flags + 7, r.flags);
-  r.nom = p.nom;
-  r.nt[0] = p.nt1;
-  r.nt[1] = p.nt2;
-  r.nt[2] = overhead ? p.nt3 : 0;
+  kvo1make::StreetNamePlate r{0, 0, p.ist, p.x, p.y, p.a, p.b, {p.fl, p.tl, p.tr, p.ml, p.mr, p.bl, p.br},
+                              p.nom, {p.nt1, p.nt2, 0}};
+  kvo1make::setPlateKind(r, overhead, {p.brev, p.mod, p.nt3});
   return r;
 }
 
@@ -46,12 +34,10 @@ kvo1make::StreetNamePlate toRecord(const PlateEntry& p, bool overhead) {
 
 PlateEntry plateEntry(const kvo1make::StreetNamePlate& r, bool overhead) {
   PlateEntry p;
-  if (overhead) {
-    p.brev = r.lead;
-    p.mod = r.mod;
-  } else {
-    p.mod = r.lead;
-  }
+  const kvo1make::PlateKind kind = kvo1make::plateKind(r, overhead);
+  p.brev = kind.direction;
+  p.mod = kind.kind;
+  p.nt3 = kind.third;
   p.ist = r.segment;
   p.x = r.x;
   p.y = r.y;
@@ -62,7 +48,6 @@ PlateEntry plateEntry(const kvo1make::StreetNamePlate& r, bool overhead) {
   p.nom = r.nom;
   p.nt1 = r.nt[0];
   p.nt2 = r.nt[1];
-  p.nt3 = overhead ? r.nt[2] : std::int16_t{-1};
   return p;
 }
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include <kvo/bytes.h>
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanNetwork.h>
 #include <scene/NetworkCodec.h>
+#include <scene/SceneSizeCodec.h>
 #include "planedit/PlanIo.h"
 
 namespace planedit {
@@ -25,22 +25,16 @@ bool freeEnd(const PlanTables& t, int i) { return t.c1st[i] == 0 || t.c2st[i] ==
 }  // namespace
 
 void readSceneSize(PlanTables& t) {
-  t.sceneSizeX = 2000.0f;
-  t.sceneSizeY = 1000.0f;
+  const char* name = "kvo02parm.bin";
+  kvo1make::Parsed<kvo1make::SceneSize> size;
   std::string bytes;
-  if (readWhole("kvo02parm.bin", bytes, 8) != FileRead::Read) return;
-  kvo::ByteReader in(bytes);
-  const float x = in.f32(), y = in.f32();
-  if (!in.ok()) {
-    refuseFile(5, "kvo02parm.bin");
-    return;
+  if (readWhole(name, bytes, kvo1make::SceneSize::kSize) == FileRead::Read) {
+    size = kvo1make::parseSceneSize(bytes);
+    if (!size.ok()) refuseFile(size.refusal.box, name + size.refusal.detail);
   }
-  if (!(x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y))) {
-    refuseFile(7, "kvo02parm.bin");
-    return;
-  }
-  t.sceneSizeX = x;
-  t.sceneSizeY = y;
+  // A refused file leaves the defaults.
+  t.sceneSizeX = size.file.x;
+  t.sceneSizeY = size.file.y;
 }
 
 std::string makeStreetFile(const PlanTables& t) {

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include <kvo/bytes.h>
 #include <kvo/rand15.h>
 #include <kvo01sys/TukSysClass.h>
+#include <scene/AttachmentCodec.h>
 
 namespace planedit {
 
@@ -32,18 +32,19 @@ bool layRow(Pt a, Pt b, int s, const TreeRowParams& p, double dbeg, double btma,
     return false;
   }
   if (n == 0) return false;
-  kvo::ByteWriter w(out.bytes);
-  w.i32(n);
-  for (const bool(*tab)[4] : {p.kindOn, p.kindSw1, p.kindSw2, p.kindSw3})
-    for (int k = 0; k < 4; ++k) w.u8(tab[k][s] ? 1 : 0);
-  for (const float(*tab)[4] : {p.kindSize1, p.kindSize2})
-    for (int k = 0; k < 4; ++k) w.f32(tab[k][s]);
-  for (const std::int16_t(*tab)[4] : {p.kindPct1, p.kindPct2, p.kindPct3, p.kindPct4, p.kindPct5, p.kindPct6})
-    for (int k = 0; k < 4; ++k) w.i16(tab[k][s]);
-  for (int i = 0; i < n; ++i) {
-    w.f32(xt[i]);
-    w.f32(yt[i]);
+  kvo1make::TreeRow row;
+  const std::int16_t(*pct[6])[4] = {p.kindPct1, p.kindPct2, p.kindPct3, p.kindPct4, p.kindPct5, p.kindPct6};
+  for (int k = 0; k < 4; ++k) {
+    row.kindOn[k] = p.kindOn[k][s] ? 1 : 0;
+    row.kindSw1[k] = p.kindSw1[k][s] ? 1 : 0;
+    row.kindSw2[k] = p.kindSw2[k][s] ? 1 : 0;
+    row.kindSw3[k] = p.kindSw3[k][s] ? 1 : 0;
+    row.kindSize1[k] = p.kindSize1[k][s];
+    row.kindSize2[k] = p.kindSize2[k][s];
+    for (int i = 0; i < 6; ++i) row.kindPct[i][k] = pct[i][k][s];
   }
+  for (int i = 0; i < n; ++i) row.trees.push_back({xt[i], yt[i]});
+  out.bytes += kvo1make::encodeTreeRows({{row}}, false);
   return true;
 }
 
@@ -157,16 +158,16 @@ int PLrectTrees(const double xrt[4], const double yrt[4], const TreeRowParams& p
 
 void appendZoneRecord(std::string& out, std::int16_t glawn, std::int32_t flag1, std::int32_t flag2,
                       std::int32_t flag3, const double x[4], const double y[4]) {
-  kvo::ByteWriter w(out);
-  w.i16(glawn);
-  w.i16(0);
-  w.i32(flag1);
-  w.i32(flag2);
-  w.i32(flag3);
+  kvo1make::LawnZone z;
+  z.lawn = glawn;
+  z.closeEnd = flag1;
+  z.fences = flag2;
+  z.closeStart = flag3;
   for (int k = 0; k < 4; ++k) {
-    w.f32(static_cast<float>(x[k]));
-    w.f32(static_cast<float>(y[k]));
+    z.x[k] = static_cast<float>(x[k]);
+    z.y[k] = static_cast<float>(y[k]);
   }
+  out += kvo1make::encodeLawnZones({{z}}, false);
 }
 
 }  // namespace planedit

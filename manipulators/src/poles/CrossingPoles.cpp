@@ -25,10 +25,7 @@ namespace kvo01man {
 namespace {
 
 using Record = kvo1make::CrossingRecord;
-
-float floatAt(const Record& r, int offset) { return r.f32(static_cast<std::size_t>(offset)); }
-unsigned char byteAt(const Record& r, int offset) { return r.u8(static_cast<std::size_t>(offset)); }
-signed char signedAt(const Record& r, int offset) { return r.s8(static_cast<std::size_t>(offset)); }
+namespace zb = kvo1make::zebout;
 
 // A turn by h degrees about +z, then a move to (x, y, z).
 osg::Matrixd placement(float h, float x, float y, float z) {
@@ -47,51 +44,54 @@ class PolePlacer {
   explicit PolePlacer(osg::Group* parent) : parent(parent) {}
 
   bool place(const Record& r) {
-    const float heading = floatAt(r, 84);
-    const unsigned char kind = byteAt(r, 88);
-    const float px = floatAt(r, 92), py = floatAt(r, 96), pz = floatAt(r, 100);
+    const float heading = r.f32(zb::kHeading);
+    const unsigned char kind = r.u8(zb::kLight);
+    const float px = r.f32(zb::kPost), py = r.f32(zb::kPost + 4), pz = r.f32(zb::kPostHeight);
     const char* front = "_kvo_data/03svet_ive/03svet_front.ive";
     const char* pedLight = "_kvo_data/03svet_ive/psvet.ive";
 
     if (kind == 1) {
       if (!pole(px, py, 0, 255, 0)) return false;
-      const bool hasFront = byteAt(r, 116) != 0;
-      if (hasFront && !model(front, placement(floatAt(r, 108), px, py, pz))) return false;
-      if (byteAt(r, 117) != 0) {
+      const bool hasFront = r.u8(zb::kMainSection) != 0;
+      if (hasFront && !model(front, placement(r.f32(zb::kPostHeading), px, py, pz))) return false;
+      if (r.u8(zb::kArrowSection) != 0) {
+        const osg::Matrixd back = placement(r.f32(zb::kSignalHeading), px, py, pz);
         if (hasFront) {
-          if (!model("_kvo_data/03svet_ive/03svet_back.ive", placement(floatAt(r, 112), px, py, pz))) return false;
-        } else if (!empty(placement(floatAt(r, 112), px, py, pz))) {
+          if (!model("_kvo_data/03svet_ive/03svet_back.ive", back)) return false;
+        } else if (!empty(back)) {
           return false;
         }
       }
-      if (byteAt(r, 120) != 0 && !model(front, placement(floatAt(r, 124), px, py, pz))) return false;
-      if (signedAt(r, 128) > 0) {
-        const float ax = floatAt(r, 144), ay = floatAt(r, 148), az = floatAt(r, 152);
+      if (r.u8(zb::kSideSignal) != 0 && !model(front, placement(r.f32(zb::kSideHeading), px, py, pz))) return false;
+      if (r.s8(zb::kMast) > 0) {
+        const float ax = r.f32(zb::kSidePost), ay = r.f32(zb::kSidePost + 4), az = r.f32(zb::kSidePost + 8);
         if (!model("_kvo_data/03svet_ive/zsvet2.ive", placement(heading, ax, ay, az))) return false;
-        osg::Matrixd arm = osg::Matrixd::translate(floatAt(r, 132), floatAt(r, 136), floatAt(r, 140)) *
-                           placement(floatAt(r, 156), ax, ay, az);
+        osg::Matrixd arm =
+            osg::Matrixd::translate(r.f32(zb::kMastArm), r.f32(zb::kMastArm + 4), r.f32(zb::kMastArm + 8)) *
+            placement(r.f32(zb::kSidePostHeading), ax, ay, az);
         if (!model(front, arm)) return false;
       }
-      if (!model(pedLight, placement(floatAt(r, 188), px, py, floatAt(r, 184)))) return false;
-      if (byteAt(r, 192) != 0 && !model(pedLight, placement(floatAt(r, 196), px, py, floatAt(r, 200)))) {
+      if (!model(pedLight, placement(r.f32(zb::kPairHeadingB), px, py, r.f32(zb::kPedHeight)))) return false;
+      if (r.u8(zb::kSecond) != 0 &&
+          !model(pedLight, placement(r.f32(zb::kSecondHeading), px, py, r.f32(zb::kSecondHeight)))) {
         return false;
       }
-      if (byteAt(r, 160) != 0) {
-        const float qx = floatAt(r, 164), qy = floatAt(r, 168);
-        if (!model("_kvo_data/03svet_ive/pstolb.ive", osg::Matrixd::translate(qx, qy, floatAt(r, 180)))) {
+      if (r.u8(zb::kPair) != 0) {
+        const float qx = r.f32(zb::kPairPos), qy = r.f32(zb::kPairPos + 4);
+        if (!model("_kvo_data/03svet_ive/pstolb.ive", osg::Matrixd::translate(qx, qy, r.f32(zb::kPairPostHeight)))) {
           return false;
         }
-        if (!model(pedLight, placement(floatAt(r, 176), qx, qy, floatAt(r, 172)))) return false;
+        if (!model(pedLight, placement(r.f32(zb::kPairHeadingA), qx, qy, r.f32(zb::kPairHeight)))) return false;
       }
     }
 
-    const signed char extra = signedAt(r, 240);
+    const signed char extra = r.s8(zb::kPriority);
     if (extra > 0) {
       static const char* const signs[] = {"_kvo_data/zn_4_14.ive", "_kvo_data/zn_4_15.ive",
                                           "_kvo_data/zn_4_16.ive", "_kvo_data/zn_2_32.ive",
                                           "_kvo_data/zn_2_33.ive", "_kvo_data/zn_2_4.ive",
                                           "_kvo_data/zn_2_31.ive"};
-      const float ex = floatAt(r, 244), ey = floatAt(r, 248);
+      const float ex = r.f32(zb::kPriorityPos), ey = r.f32(zb::kPriorityPos + 4);
       if (!pole(ex, ey, 255, 255, 0)) return false;
       osg::Matrixd m = placement(heading, ex, ey, 2.5f);
       if (extra <= 7 ? !model(signs[extra - 1], m) : !empty(m)) return false;
@@ -102,9 +102,9 @@ class PolePlacer {
       if (!model("_kvo_data/zn_2_5.ive", placement(heading, px, py, 1.5f))) return false;
     }
 
-    if (byteAt(r, 204) != 0) {
-      const float ax = floatAt(r, 208), ay = floatAt(r, 212);
-      const float bx = floatAt(r, 224), by = floatAt(r, 228);
+    if (r.u8(zb::kSigns) != 0) {
+      const float ax = r.f32(zb::kSign1), ay = r.f32(zb::kSign1 + 4);
+      const float bx = r.f32(zb::kSign2), by = r.f32(zb::kSign2 + 4);
       if (!pole(ax, ay, 0, 255, 255) || !pole(bx, by, 0, 0, 255)) return false;
       osg::ref_ptr<osg::Node> first = read("_kvo_data/zn_5_191.ive");
       if (!first) return false;

@@ -90,6 +90,17 @@ int znParseNobParams(const std::string& text, NobParams& out, std::string& what)
   return 0;
 }
 
+std::string znNobParamsText(const NobParams& p) {
+  const auto number = [](float v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return std::string(text) + "\n";
+  };
+  return std::to_string(p.i_nob_ind) + "\n" + p.c_nob_file + "\n" + number(p.f_nob_angle) + number(p.f_nob_scale) +
+         number(p.f_nob_z) + number(p.f_nob_x) + number(p.f_nob_y) + p.c_nob_node + "\n" + number(p.f_nob_lod) +
+         (p.b_nob_plan ? "1\n" : "0\n") + (p.b_nob_type ? "1\n" : "0\n");
+}
+
 std::string znNobNodeName(int number, const std::string& node) {
   char name[32];
   std::snprintf(name, sizeof name, "v~NOB%05d", number);

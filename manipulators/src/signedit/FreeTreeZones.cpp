@@ -7,21 +7,20 @@
 #include <string>
 #include <vector>
 
-#include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
-#include <manipulators/PlanTrees.h>
 #include <manipulators/SignGeodes.h>
+#include <scene/AttachmentCodec.h>
 
 namespace signedit {
 
 // Named, not anonymous: the library's files compile in batches.
 namespace ftzones {
 
-using planedit::kTreePoint;
-using planedit::kTreeRowHeader;
-using planedit::kZoneRecord;
+using kvo1make::LawnZoneFile;
+using kvo1make::Parsed;
+using kvo1make::TreeRowFile;
 
 constexpr const char* kZones = "Scene000.g03";
 constexpr const char* kRows = "Scene000.t03";
@@ -37,13 +36,13 @@ struct Zone {
   double x[4] = {}, y[4] = {};
 };
 
-Zone zoneAt(const std::string& bytes, std::size_t k) {
-  kvo::ByteReader r(std::string_view(bytes).substr(k * kZoneRecord, kZoneRecord));
+// The editor's corners 0..3 are the record's corners 1..4.
+Zone zoneOf(const kvo1make::LawnZone& r) {
   Zone z;
-  z.lawn = r.i16At(0) != 0;
+  z.lawn = r.lawn != 0;
   for (int c = 0; c < 4; ++c) {
-    z.x[c] = r.f32At(16 + 8 * c);
-    z.y[c] = r.f32At(20 + 8 * c);
+    z.x[c] = r.x[c];
+    z.y[c] = r.y[c];
   }
   return z;
 }
@@ -58,6 +57,16 @@ bool readZones(const char* who, std::string& bytes) {
   if (kvo::readFile(kvo::nativePath(kZones), bytes, kvo::kReadLimit)) return true;
   box(who, std::string("fopen-r on <") + kZones + ">");
   return false;
+}
+
+// The zones to show or pick: the whole ones before a cut, which is said.
+bool shownZones(const char* who, LawnZoneFile& zones) {
+  std::string bytes;
+  if (!readZones(who, bytes)) return false;
+  Parsed<LawnZoneFile> parsed = kvo1make::parseLawnZones(bytes, false);
+  if (parsed.cut()) TukSysClass::tukBox(parsed.refusal.box, 0, 1, (kZones + parsed.refusal.detail).c_str());
+  zones = std::move(parsed.file);
+  return true;
 }
 
 void drawDiagonals(osg::Group* modelsChild, const Zone& z, int kind02, int kind13, double width) {
@@ -85,35 +94,6 @@ bool inZone(const Zone& z, double px, double py) {
       in = !in;
   }
   return in;
-}
-
-struct Row {
-  std::size_t at = 0, size = 0;
-  bool hasTree = false;
-  double x = 0, y = 0;  // its first tree
-};
-
-// The rows of the row file; false when a row is cut short or counts
-// trees below 0, since what follows it could not be told apart.
-bool splitRows(const std::string& bytes, std::vector<Row>& rows) {
-  kvo::ByteReader in(bytes);
-  while (in.remaining() > 0) {
-    Row r;
-    r.at = in.position();
-    if (!in.has(kTreeRowHeader)) return false;
-    const std::int32_t n = in.i32At(r.at);
-    if (n < 0 || (in.remaining() - kTreeRowHeader) / kTreePoint < static_cast<std::size_t>(n)) return false;
-    in.skip(kTreeRowHeader);
-    if (n > 0) {
-      r.hasTree = true;
-      r.x = in.f32At(in.position());
-      r.y = in.f32At(in.position() + 4);
-    }
-    in.skip(static_cast<std::size_t>(n) * kTreePoint);
-    r.size = in.position() - r.at;
-    rows.push_back(r);
-  }
-  return true;
 }
 
 void removeTemporaries() {
@@ -152,24 +132,22 @@ bool replacePair(const std::string& zones, const std::string& rows, const std::s
 }
 
 void show(bool ftPresent, osg::Group* modelsChild) {
-  if (!ftPresent) return;
-  std::string bytes;
-  if (!readZones("ZNshowFT", bytes)) return;
-  for (std::size_t k = 0; k < bytes.size() / kZoneRecord; ++k) {
-    const Zone z = zoneAt(bytes, k);
+  LawnZoneFile zones;
+  if (!ftPresent || !shownZones("ZNshowFT", zones)) return;
+  for (const kvo1make::LawnZone& r : zones.zones) {
+    const Zone z = zoneOf(r);
     drawDiagonals(modelsChild, z, z.lawn ? 2 : 6, z.lawn ? 4 : 7, 1.0);
   }
 }
 
 int mark(bool ftPresent, osg::Group* modelsChild, float x, float y) {
-  if (!ftPresent) return 0;
-  std::string bytes;
-  if (!readZones("ZNmarkFT", bytes)) return 0;
+  LawnZoneFile zones;
+  if (!ftPresent || !shownZones("ZNmarkFT", zones)) return 0;
   double best = 99999999.9;
   int picked = 0;
   Zone bestZone;
-  for (std::size_t k = 0; k < bytes.size() / kZoneRecord; ++k) {
-    const Zone z = zoneAt(bytes, k);
+  for (std::size_t k = 0; k < zones.zones.size(); ++k) {
+    const Zone z = zoneOf(zones.zones[k]);
     const double cx = (z.x[0] + z.x[1] + z.x[2] + z.x[3]) / 4, cy = (z.y[0] + z.y[1] + z.y[2] + z.y[3]) / 4;
     const double d = std::hypot(x - cx, y - cy);
     if (d < best) {
@@ -183,6 +161,9 @@ int mark(bool ftPresent, osg::Group* modelsChild, float x, float y) {
   return picked;
 }
 
+// The author's yes to writing a file cut short over without its cut tail.
+bool mayWriteOver(const char* name) { return TukSysClass::tukBox(320, 1, 3, name) == 1; }
+
 bool del(bool& ftPresent, int ndel) {
   const char* who = "ZNdelFT";
   if (!ftPresent) return false;
@@ -190,29 +171,36 @@ bool del(bool& ftPresent, int ndel) {
     box(who, "ndel=0");
     return false;
   }
-  std::string zones;
-  if (!readZones(who, zones)) return false;
-  if (zones.empty() || zones.size() % kZoneRecord != 0) {
+  std::string zoneBytes;
+  if (!readZones(who, zoneBytes)) return false;
+  const Parsed<LawnZoneFile> zones = kvo1make::parseLawnZones(zoneBytes, false);
+  const std::vector<kvo1make::LawnZone>& all = zones.file.zones;
+  // A zone file cut short: its whole zones can be deleted from, once the
+  // author agrees to lose the cut tail (asked below).
+  if (zones.cut()) {
     box(who, std::string("read <") + kZones + ">");
-    return false;
+    if (all.empty()) return false;
   }
-  const std::size_t count = zones.size() / kZoneRecord;
+  const std::size_t count = all.size();
   if (ndel < 0 || static_cast<std::size_t>(ndel) > count) {
     box(who, "ndel=" + std::to_string(ndel) + " (" + std::to_string(count) + " zones)");
     return false;
   }
 
-  std::string rows;
+  std::string rowBytes;
   kvo::ReadFault fault = kvo::ReadFault::None;
-  const bool rowsExisted = kvo::readFile(kvo::nativePath(kRows), rows, kvo::kReadLimit, &fault);
+  const bool rowsExisted = kvo::readFile(kvo::nativePath(kRows), rowBytes, kvo::kReadLimit, &fault);
   if (!rowsExisted && fault != kvo::ReadFault::Missing) {
     box(who, std::string("fopen-r on <") + kRows + ">");
     return false;
   }
-  std::vector<Row> split;
-  if (!splitRows(rows, split)) {
+  // A missing row file holds no rows.
+  const Parsed<TreeRowFile> rows =
+      rowsExisted ? kvo1make::parseTreeRows(rowBytes, false) : Parsed<TreeRowFile>{};
+  if (zones.cut() && !mayWriteOver(kZones)) return false;
+  if (rows.cut()) {
     box(who, std::string("read <") + kRows + ">");
-    return false;
+    if (!mayWriteOver(kRows)) return false;
   }
 
   if (count == 1) {
@@ -226,21 +214,23 @@ bool del(bool& ftPresent, int ndel) {
   }
 
   const std::size_t gone = static_cast<std::size_t>(ndel) - 1;
-  std::vector<Zone> all;
-  for (std::size_t k = 0; k <= gone; ++k) all.push_back(zoneAt(zones, k));
-  std::string keptRows;
-  for (const Row& r : split) {
+  std::vector<Zone> before;
+  for (std::size_t k = 0; k <= gone; ++k) before.push_back(zoneOf(all[k]));
+  TreeRowFile keptRows;
+  for (const kvo1make::TreeRow& r : rows.file.rows) {
     bool dropped = false;
-    if (r.hasTree && inZone(all[gone], r.x, r.y)) {
+    if (!r.trees.empty() && inZone(before[gone], r.trees[0].x, r.trees[0].y)) {
       // The row belongs to the first zone it lies in.
       dropped = true;
       for (std::size_t k = 0; k < gone && dropped; ++k)
-        if (inZone(all[k], r.x, r.y)) dropped = false;
+        if (inZone(before[k], r.trees[0].x, r.trees[0].y)) dropped = false;
     }
-    if (!dropped) keptRows.append(rows, r.at, r.size);
+    if (!dropped) keptRows.rows.push_back(r);
   }
-  const std::string keptZones = zones.substr(0, gone * kZoneRecord) + zones.substr((gone + 1) * kZoneRecord);
-  return replacePair(keptZones, keptRows, rows, rowsExisted);
+  LawnZoneFile keptZones = zones.file;
+  keptZones.zones.erase(keptZones.zones.begin() + static_cast<std::ptrdiff_t>(gone));
+  return replacePair(kvo1make::encodeLawnZones(keptZones, false), kvo1make::encodeTreeRows(keptRows, false),
+                     rowBytes, rowsExisted);
 }
 
 }  // namespace ftzones

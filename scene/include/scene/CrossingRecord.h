@@ -20,13 +20,20 @@ constexpr std::size_t kSegment = 0, kEnd = 4, kLegOpp = 8, kEndOpp = 12;
 constexpr std::size_t kEditFlags = 16, kEditFlagCount = 10;
 constexpr std::size_t kDrawn = 26, kCorners = 28, kPlainEnd = 60, kStopEdge = 64,
                       kStopCentre = 72, kLegCount = 80, kHeading = 84;
-constexpr std::size_t kLight = 88, kPost = 92, kPostHeading = 108, kSignalHeading = 112;
+// The light's post: x, y and the height of its heads (float32 each).
+constexpr std::size_t kLight = 88, kPost = 92, kPostHeight = 100, kPostHeading = 108, kSignalHeading = 112;
 // The front and back heads: the writer's main and arrow sections.
 constexpr std::size_t kMainSection = 116, kArrowSection = 117;
-constexpr std::size_t kSideSignal = 120, kSideHeading = 124, kMast = 128, kSidePost = 144,
+// The side post: its head's place on the mast's arm (x, y, z before the
+// post's turn), the post's x, y, z and the head's heading.
+constexpr std::size_t kSideSignal = 120, kSideHeading = 124, kMast = 128, kMastArm = 132, kSidePost = 144,
                       kSidePostHeading = 156;
-constexpr std::size_t kPair = 160, kPairPos = 164, kPairHeadingA = 176, kPairHeadingB = 188;
-constexpr std::size_t kSecond = 192, kSecondHeading = 196;
+// The pedestrian lights: the pair's own post (x, y, its head's height,
+// heading, the post's height), the first head on the light's post (height,
+// heading) and the second (flag, heading, height).
+constexpr std::size_t kPair = 160, kPairPos = 164, kPairHeight = 172, kPairHeadingA = 176, kPairPostHeight = 180,
+                      kPedHeight = 184, kPairHeadingB = 188;
+constexpr std::size_t kSecond = 192, kSecondHeading = 196, kSecondHeight = 200;
 constexpr std::size_t kSigns = 204, kSign1 = 208, kSign1Heading = 220, kSign2 = 224,
                       kSign2Heading = 236;
 constexpr std::size_t kPriority = 240, kPriorityPos = 244, kPriorityHeading = 256;

@@ -44,6 +44,24 @@ struct StreetNamePlate {
   bool operator==(const StreetNamePlate& o) const;
 };
 
+// The one rule of the two plate tables: an overhead plate's record holds
+// its direction byte in lead, its kind in mod and its third name number; a
+// standing plate's its kind in lead, 0 in mod and no third number (0). The
+// editors keep the three apart, as PlateKind.
+struct PlateKind {
+  std::uint8_t direction = 0;  // overhead plates only
+  std::uint8_t kind = 0;
+  std::int16_t third = -1;  // overhead plates only; -1 none
+};
+inline void setPlateKind(StreetNamePlate& r, bool overhead, const PlateKind& k) {
+  r.lead = overhead ? k.direction : k.kind;
+  r.mod = overhead ? k.kind : 0;
+  r.nt[2] = overhead ? k.third : std::int16_t{0};
+}
+inline PlateKind plateKind(const StreetNamePlate& r, bool overhead) {
+  return overhead ? PlateKind{r.lead, r.mod, r.nt[2]} : PlateKind{0, r.lead, -1};
+}
+
 struct StreetNameLabel {
   float f = -1, a = -1, x = -1, y = -1;
   bool operator==(const StreetNameLabel& o) const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <kvo/bytes.h>
+#include <scene/SceneSizeCodec.h>
 
 namespace kvo1make {
 
@@ -14,9 +15,7 @@ namespace {
 constexpr int kSegmentBytes = kNetworkSegmentBytes;
 constexpr int kMaxPartitionKind = 8;   // the partition tables hold kinds 0..8
 constexpr int kMaxLanes = 4;           // lanes per direction
-// Scene half extents beyond this are not a town: the road-line geometry
-// refuses coordinates beyond 100 km.
-constexpr float kMaxExtent = 100000.0f;
+constexpr float kMaxExtent = kMaxSceneExtent;
 
 // Pool links: every list must end (a link <= 0) within the pool.
 bool poolListsEnd(const NetworkBytes& n) {

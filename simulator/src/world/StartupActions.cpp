@@ -1,6 +1,5 @@
 #include "world/StartupActions.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +7,7 @@
 #include <string>
 
 #include <cluster/VornCluster.h>
-#include <kvo/bytes.h>
 #include <kvo/files.h>
-#include <kvo/lines.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
 #include <kvo1parm/Kvo1ParmClass.h>
@@ -19,13 +16,13 @@
 #include <roadnet/VornMakeClass.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/NetworkCodec.h>
+#include <scene/SceneSizeCodec.h>
+#include <scene/SceneTrafficCodec.h>
 #include "world/ActionHandler.h"
 #include "world/ActionPayloads.h"
 #include "world/ClusterActions.h"
 
 namespace {
-
-constexpr std::size_t kFactorLineSize = 70;
 
 void queue(WorldState& w, int id, const void* data = nullptr, int size = 0) {
   w.cluster->addAction(ClusterAction(id, static_cast<const char*>(data), size));
@@ -57,11 +54,10 @@ bool examFigureArea() {
   return std::sscanf(text.c_str() + 1, "%f %f", &x, &y) == 2;
 }
 
-// A scene's half extents: positive and within 100 km, as the street
-// network's reader takes them; message 7 naming the file otherwise.
+// A scene's half extents as the street network's reader takes them;
+// message 7 naming the file otherwise.
 bool usableSize(const char* name, float x, float y, float size[2]) {
-  auto usable = [](float v) { return std::isfinite(v) && v > 0.0f && v <= 100000.0f; };
-  if (!usable(x) || !usable(y)) {
+  if (!kvo1make::usableSceneSize(x, y)) {
     TukSysClass::tukBox(7, 0, 1, name);
     return false;
   }
@@ -70,14 +66,20 @@ bool usableSize(const char* name, float x, float y, float size[2]) {
   return true;
 }
 
-// The size the plan editor keeps in "kvo02parm.bin": two float32 values.
+// The size of a scene whose network gives none ("kvo02parm.bin",
+// SceneSizeCodec.h); a refused file is said.
 bool readParmSize(float size[2]) {
   const char* name = "kvo02parm.bin";
   std::string bytes;
-  if (!readStartupFileHead(name, 8, bytes) || bytes.size() < 8) return false;
-  kvo::ByteReader in(bytes);
-  const float x = in.f32(), y = in.f32();
-  return usableSize(name, x, y, size);
+  if (!readStartupFileHead(name, kvo1make::SceneSize::kSize, bytes)) return false;
+  const kvo1make::Parsed<kvo1make::SceneSize> parsed = kvo1make::parseSceneSize(bytes);
+  if (!parsed.ok()) {
+    TukSysClass::tukBox(parsed.refusal.box, 0, 1, (name + parsed.refusal.detail).c_str());
+    return false;
+  }
+  size[0] = parsed.file.x;
+  size[1] = parsed.file.y;
+  return true;
 }
 
 // The size at the head of the street network. A network refused here is
@@ -153,14 +155,12 @@ int computerCarCount(int defaultCount) {
   std::int32_t record[5];
   if (!kvo2parm::parseKwb09(bytes, record)) return 0;
   const int level = record[kvo2parm::kKwb09Moving];
-  // The factor's first line, as a 70-byte line buffer takes it (after a
-  // byte-order mark, which is no part of it).
+  // The factor of the scene's traffic (SceneTrafficCodec.h).
   std::string text;
-  if (!readStartupFileHead("Scene000.ist", kFactorLineSize - 1 + 3, text)) return carsForLevel(level, 1.0f);
-  kvo::LineReader lines(text);
-  std::string line;
-  if (!lines.next(kFactorLineSize, line)) return carsForLevel(level, 1.0f);
-  const float factor = static_cast<float>(std::atof(line.c_str()));
+  if (!readStartupFileHead("Scene000.ist", kvo1make::SceneTraffic::kReadLimit, text)) return carsForLevel(level, 1.0f);
+  const kvo1make::SceneTraffic traffic = kvo1make::parseSceneTraffic(text);
+  if (!traffic.hasFactor) return carsForLevel(level, 1.0f);
+  const float factor = static_cast<float>(traffic.factor);
   // Not a number (also "nan") is refused as a factor below the range.
   if (!(factor >= 1.0f)) TukSysClass::fatal(55, "common: cfist < 1.0");
   if (factor > 10.0f) TukSysClass::fatal(55, "common: cfist > 10.0");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <kvo/bytes.h>
+#include <scene/AreaCodec.h>
 
 #include "planedit_fixture.h"
 
@@ -12,11 +13,10 @@ namespace {
 using namespace planedit;
 using plantest::PlanTest;
 
+using kvo1make::AreaRecord;
 using PlanAreas = PlanTest;
 
-bool sameArea(const AreaRecord& a, const AreaRecord& b) {
-  return a.xmin == b.xmin && a.ymin == b.ymin && a.xmax == b.xmax && a.ymax == b.ymax;
-}
+bool sameArea(const AreaRecord& a, const AreaRecord& b) { return a == b; }
 
 TEST_F(PlanAreas, OppositeCornersGiveOneRectangle) {
   for (int kind : {3, 4}) {
@@ -34,7 +34,7 @@ TEST_F(PlanAreas, OppositeCornersGiveOneRectangle) {
     kvo::ByteReader in(bytes);
     EXPECT_EQ(in.f64At(32), -30.5);
     EXPECT_EQ(in.f64At(56), 20);
-    const std::vector<AreaRecord> back = readAreaFile(file);
+    const std::vector<AreaRecord> back = kvo1make::parseAreaFile(bytes).file.records;
     ASSERT_EQ(back.size(), 2u);
     EXPECT_TRUE(sameArea(back[1], r));
     f.close();
@@ -45,21 +45,16 @@ TEST_F(PlanAreas, OppositeCornersGiveOneRectangle) {
   EXPECT_TRUE(takeBoxes().empty());
 }
 
-TEST_F(PlanAreas, StartEmptiesTheFileAndTheReaderTakesWholeRecords) {
+TEST_F(PlanAreas, StartEmptiesTheFile) {
   std::string old;
   kvo::ByteWriter w(old);
   for (double v : {1, 2, 3, 4, 5, 6, 7, 8}) w.f64(v);
-  ASSERT_TRUE(folder.write("Scene000.x04", old + "part"));
-  const std::vector<AreaRecord> two = readAreaFile("Scene000.x04");
-  ASSERT_EQ(two.size(), 2u) << "the trailing part record is ignored";
-  EXPECT_TRUE(sameArea(two[1], AreaRecord{5, 6, 7, 8}));
-
+  ASSERT_TRUE(folder.write("Scene000.x04", old));
   AreaFile f;
   ASSERT_TRUE(f.start(4));
   EXPECT_TRUE(folder.has("Scene000.x04"));
   EXPECT_EQ(folder.read("Scene000.x04"), "");
-  EXPECT_TRUE(readAreaFile("Scene000.x04").empty());
-  EXPECT_TRUE(readAreaFile("Scene000.x03").empty()) << "missing";
+  EXPECT_TRUE(f.records().empty());
   EXPECT_TRUE(takeBoxes().empty());
 }
 

@@ -12,6 +12,7 @@
 #include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
+#include <scene/AttachmentCodec.h>
 
 #include "planedit_fixture.h"
 #include "tree_records.h"
@@ -268,7 +269,7 @@ TEST_F(BuildingTrees, RunningTwiceWritesTheSameFiles) {
   add(60, 90, -30, 'w');
   ASSERT_TRUE(PLbldTrees(t, parm, plan.get()));
   const std::string g = fileBytes("Scene000.g01"), tr = fileBytes("Scene000.t01");
-  EXPECT_GT(tr.size(), 4u + kTreeRowHeader);
+  EXPECT_GT(tr.size(), 4u + kvo1make::TreeRow::kHeadSize);
   ASSERT_TRUE(PLbldTrees(t, parm, plan.get()));
   EXPECT_EQ(fileBytes("Scene000.g01"), g);
   EXPECT_EQ(fileBytes("Scene000.t01"), tr);

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <kvo/files.h>
+#include <scene/AttachmentCodec.h>
 
 #include "planedit_fixture.h"
 #include "tree_records.h"
@@ -183,15 +184,39 @@ TEST_F(FreeLines, KindsAndSettingsOfTheRowRecords) {
 }
 
 TEST_F(FreeLines, LinesAreAppendedToWhatTheFilesHold) {
-  ASSERT_TRUE(kvo::writeFileAtomic("Scene000.t03", "earlier rows"));
-  ASSERT_TRUE(kvo::writeFileAtomic("Scene000.g03", std::string(48, 'g')));
   add(1);
   ASSERT_TRUE(PLwriteFT(t));
   const std::string rows = fileBytes("Scene000.t03"), lawns = fileBytes("Scene000.g03");
-  EXPECT_EQ(rows.substr(0, 12), "earlier rows");
-  EXPECT_EQ(rows.size(), 12 + kTreeRowHeader + 10 * kTreePoint);
-  EXPECT_EQ(lawns.substr(0, 48), std::string(48, 'g'));
-  EXPECT_EQ(lawns.size(), 2 * kZoneRecord);
+  EXPECT_EQ(rows.size(), kvo1make::TreeRow::kHeadSize + 10 * kvo1make::TreeRow::kPointSize);
+  EXPECT_EQ(lawns.size(), kvo1make::LawnZone::kSize);
+  t.l_ft = -1;
+  add(1);
+  ASSERT_TRUE(PLwriteFT(t));
+  EXPECT_EQ(fileBytes("Scene000.t03"), rows + rows);
+  EXPECT_EQ(fileBytes("Scene000.g03"), lawns + lawns);
+  EXPECT_TRUE(takeBoxes().empty());
+}
+
+// An old file cut short keeps its whole records before the cut, after its
+// message and the author's yes; a no leaves both files and the lines.
+TEST_F(FreeLines, ACutFileIsWrittenOverAfterTheAuthorsYes) {
+  add(1);
+  ASSERT_TRUE(PLwriteFT(t));
+  const std::string rows = fileBytes("Scene000.t03"), lawns = fileBytes("Scene000.g03");
+  for (int yes : {0, 1}) {
+    SCOPED_TRACE(yes);
+    ASSERT_TRUE(kvo::writeFileAtomic("Scene000.t03", rows + "cut"));
+    ASSERT_TRUE(kvo::writeFileAtomic("Scene000.g03", lawns + "cut"));
+    answer = yes;
+    t.l_ft = -1;
+    add(1);
+    takeBoxes();
+    EXPECT_EQ(PLwriteFT(t), yes == 1);
+    const std::vector<int> asked = yes ? std::vector<int>{5, 320, 5, 320} : std::vector<int>{5, 320};
+    EXPECT_EQ(takeBoxes(), asked);
+    EXPECT_EQ(fileBytes("Scene000.t03"), yes ? rows + rows : rows + "cut");
+    EXPECT_EQ(fileBytes("Scene000.g03"), yes ? lawns + lawns : lawns + "cut");
+  }
 }
 
 TEST_F(FreeLines, AFailedWriteLeavesBothFilesAsTheyWere) {

@@ -184,6 +184,8 @@ TEST_F(PlanStreetFile, ANewSceneTakesItsSizeFromTheParameterFile) {
       {std::string("\0\0\x7a\x44\0\0\x48\x44", 8), 1000, 800, {}},
       {std::string("\0\0\x7a\x44", 4), 2000, 1000, {5}},
       {std::string(8, '\0'), 2000, 1000, {7}},
+      // Beyond 100 km: no town, as the street network's reader says too.
+      {std::string("\0\0\x7a\x44\x80\x96\x18\x4b", 8), 2000, 1000, {7}},
   };
   for (const Case& c : cases) {
     if (c.bytes.empty())

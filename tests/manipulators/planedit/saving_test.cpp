@@ -24,6 +24,7 @@
 
 #include <cstdio>
 
+#include <scene/AreaCodec.h>
 #include <scene/StartCodec.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneFileFit.h>
@@ -423,9 +424,11 @@ TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {
   frame(time + 0.01, -100, -50);
   release(-100, -50);
   EXPECT_FALSE(editor->isAreaMode());
-  const std::vector<planedit::AreaRecord> areas = planedit::readAreaFile("Scene000.x03");
+  const kvo1make::Parsed<kvo1make::AreaFile> x03 = kvo1make::parseAreaFile(file("Scene000.x03"));
+  ASSERT_TRUE(x03.ok());
+  const std::vector<kvo1make::AreaRecord>& areas = x03.file.records;
   ASSERT_EQ(areas.size(), 2u);
-  for (const planedit::AreaRecord& a : areas) {
+  for (const kvo1make::AreaRecord& a : areas) {
     EXPECT_NEAR(a.xmin, -100, 1e-3);
     EXPECT_NEAR(a.ymin, -50, 1e-3);
     EXPECT_NEAR(a.xmax, 100, 1e-3);
@@ -443,10 +446,10 @@ TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {
   frame(time + 0.01, 200, 100);
   release(200, 100);
   EXPECT_EQ(takeBoxes(), std::vector<int>{109});
-  EXPECT_EQ(planedit::readAreaFile("Scene000.x04").size(), 1u);
+  EXPECT_EQ(file("Scene000.x04").size(), kvo1make::AreaRecord::kSize);
   key(GA::KEY_F10);
   EXPECT_EQ(takeBoxes(), std::vector<int>{73});
-  EXPECT_EQ(planedit::readAreaFile("Scene000.x04").size(), 1u);
+  EXPECT_EQ(file("Scene000.x04").size(), kvo1make::AreaRecord::kSize);
   EXPECT_TRUE(editor->isAutoBldZone());
 }
 

@@ -9,6 +9,7 @@
 
 #include <kvo/bytes.h>
 #include <kvo/rand15.h>
+#include <scene/AttachmentCodec.h>
 
 #include "planedit_fixture.h"
 #include "tree_records.h"
@@ -233,7 +234,7 @@ TEST_F(TreeRows, ARowsRecordCarriesItsSidesKindSettings) {
   p.kindSize1[2][2] = 99;
   TreeFile f;
   ASSERT_EQ(PLrectTrees(z.x, z.y, p, f), 1);
-  ASSERT_EQ(f.bytes.size(), kTreeRowHeader + 10 * kTreePoint);
+  ASSERT_EQ(f.bytes.size(), kvo1make::TreeRow::kHeadSize + 10 * kvo1make::TreeRow::kPointSize);
   kvo::ByteReader r(f.bytes);
   EXPECT_EQ(r.i32At(0), 10);
   const int on[4] = {0, 0, 1, 0}, sw1[4] = {0, 1, 0, 0}, sw2[4] = {0, 0, 1, 0}, sw3[4] = {0, 0, 0, 1};

@@ -27,6 +27,7 @@
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
+#include "sign_context_fixture.h"
 
 namespace edit_keys_test {
 
@@ -61,7 +62,7 @@ double ekTurn(const osg::Node* n) {
   return std::atan2(x.y(), x.x());
 }
 
-class EditKeys : public PlanTest {
+class EditKeys : public signtest::SignContextTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -81,15 +82,9 @@ class EditKeys : public PlanTest {
     return znEditKey(c, key);
   }
 
-  SignEditorState s;
-  SignWork w;
-  Kvo2ParmClass parm2;
   int placed = 0;
   bool band = false;
   osg::ref_ptr<VornHUD> hud = new VornHUD;
-  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
-  SignMarkContext m{s, t, models.get(), root.get()};
-  SignClickContext c{m, w, nullptr, &parm2, nullptr};
 };
 
 TEST_F(EditKeys, OnlyTheFourKeysAreTakenAndUnlistedModesDoNothing) {

@@ -47,6 +47,8 @@ TEST(FreeObjectAnswer, WholeAnswerRead) {
   EXPECT_FLOAT_EQ(p.f_nob_lod, 150);
   EXPECT_FALSE(p.b_nob_plan);
   EXPECT_TRUE(p.b_nob_type);
+  // The object dialog writes the same parameters as the same lines.
+  EXPECT_EQ(znNobParamsText(p), nobAnswer());
 
   // Line ends stripped, CRLF too; a last line without one keeps every character.
   std::string crlf = "3\r\nbush.ive\r\n0\r\n1\r\n0\r\n0\r\n0\r\n\r\n0\r\nyes\r\n2";

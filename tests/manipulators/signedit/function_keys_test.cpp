@@ -33,6 +33,7 @@
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
+#include "sign_context_fixture.h"
 
 namespace function_keys_test {
 
@@ -80,7 +81,7 @@ struct Row {
   std::function<void()> setup = {}, check = {};
 };
 
-class FunctionKeys : public PlanTest {
+class FunctionKeys : public signtest::SignContextTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -105,9 +106,7 @@ class FunctionKeys : public PlanTest {
   // removable name planted in both, the current object names set and a
   // first point taken.
   void fresh(int mode) {
-    root = new osg::Group;
-    models = new osg::Group;
-    root->addChild(models.get());
+    freshGroups(true);
     for (const char* n : kFkNames) {
       osg::ref_ptr<osg::Group> a = new osg::Group, b = new osg::Group;
       a->setName(n);
@@ -118,8 +117,8 @@ class FunctionKeys : public PlanTest {
     w = SignWork();
     znResetState(s, 1);
     s.znMode = s.znLastMode = mode;
-    m.modelsChild = models.get();
-    m.sceneRootGroup = root.get();
+    m.placedMarkCount = &marks;
+    m.rubberBand = &band;
     hud = new VornHUD;
     hud->setRubberBand(true);
     hud->addText("znakmode", 10, 750, "title", osg::Vec4f(1, 1, 1, 1), 20);
@@ -169,15 +168,9 @@ class FunctionKeys : public PlanTest {
     return n;
   }
 
-  SignEditorState s;
-  SignWork w;
-  Kvo2ParmClass parm2;
-  osg::ref_ptr<osg::Group> root, models;
   osg::ref_ptr<VornHUD> hud;
   bool band = true;
   int marks = 3;
-  SignMarkContext m{s, t, nullptr, nullptr, nullptr, &marks, nullptr, nullptr, &band};
-  SignClickContext c{m, w, nullptr, &parm2, nullptr};
 };
 
 TEST_F(FunctionKeys, EveryFunctionKeyIsTakenInEveryModeAndChangesNothingInModesItDoesNotList) {

@@ -22,6 +22,7 @@
 
 #include "marks/MarkFiles.h"
 #include "planedit_fixture.h"
+#include "sign_context_fixture.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ size_t gcCount(osg::Node* root, const std::string& name) {
   return finder.found.size();
 }
 
-class GroupClicks : public PlanTest {
+class GroupClicks : public signtest::SignContextTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -79,20 +80,11 @@ class GroupClicks : public PlanTest {
   }
 
   void fresh() {
-    root = new osg::Group;
-    models = new osg::Group;
+    freshGroups(false);
     w = SignWork();
-    m.modelsChild = models.get();
-    m.sceneRootGroup = root.get();
     takeBoxes();
   }
 
-  SignEditorState s;
-  SignWork w;
-  Kvo2ParmClass parm2;
-  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
-  SignMarkContext m{s, t, models.get(), root.get()};
-  SignClickContext c{m, w, nullptr, &parm2, nullptr};
   double laneW = 0, median = 0;
 };
 

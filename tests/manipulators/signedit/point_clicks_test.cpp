@@ -20,6 +20,7 @@
 #include <vorncar/TukFindNode.h>
 
 #include "planedit_fixture.h"
+#include "sign_context_fixture.h"
 #include <scene/SignCodec.h>
 
 namespace {
@@ -46,7 +47,7 @@ bool pcEndsWith(const std::string& text, const std::string& end) {
 
 bool pcHasChild(osg::Group* g, osg::Node* n) { return g->getChildIndex(n) < g->getNumChildren(); }
 
-class PointClicks : public PlanTest {
+class PointClicks : public signtest::SignContextTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -54,8 +55,6 @@ class PointClicks : public PlanTest {
     for (const char* stem : {"edtmetka", "zn1metka", "mark20bbi", "mark30bbi", "mark40bbi"})
       pcWriteModel(std::string("_kvo_data/") + stem + ".ive");
     root->addChild(models.get());
-    m.modelsChild = models.get();
-    m.sceneRootGroup = root.get();
     m.anchorX = &ax;
     m.anchorY = &ay;
     m.rubberBand = &band;
@@ -77,14 +76,8 @@ class PointClicks : public PlanTest {
   }
   osg::Vec3d markerAt() const { return w.curMarker->getMatrix().getTrans(); }
 
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  osg::ref_ptr<osg::Group> models = new osg::Group;
-  SignEditorState s;
-  SignWork w;
   double ax = 0, ay = 0;
   bool band = false;
-  SignMarkContext m{s, t};
-  SignClickContext c{m, w};
 };
 
 // ---- tree row ---------------------------------------------------------------

@@ -32,6 +32,7 @@
 
 #include "object_library_fixture.h"
 #include "planedit_fixture.h"
+#include "sign_context_fixture.h"
 #include <scene/SignCodec.h>
 #include "streets/PlanFiles.h"
 #include "things/ThingFiles.h"
@@ -51,7 +52,7 @@ int rkCountNamed(osg::Group* g, const std::string& name) {
   return n;
 }
 
-class ReturnKey : public plantest::PlanTest {
+class ReturnKey : public signtest::SignContextTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -75,12 +76,6 @@ class ReturnKey : public plantest::PlanTest {
     planedit::znCollectStreetCodes(t, seg, -32000, 32000, 100, out);
     return out;
   }
-
-  SignEditorState s;
-  SignWork w;
-  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
-  SignMarkContext m{s, t, models.get(), root.get()};
-  SignClickContext c{m, w};
 };
 
 TEST_F(ReturnKey, AModeWithoutAConfirmationIsHandledAndChangesNothing) {

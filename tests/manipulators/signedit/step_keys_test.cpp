@@ -23,6 +23,7 @@
 #include <scene/Kvo1MakeClass.h>
 
 #include "planedit_fixture.h"
+#include "sign_context_fixture.h"
 #include "planeview_fixture.h"
 #include "things/ThingFiles.h"
 #include "scene_network.h"
@@ -40,11 +41,15 @@ using planeviewtest::countNamed;
   return ::testing::AssertionFailure() << "shown \"" << shown << "\", given \"" << given << "\"";
 }
 
-class StepKeys : public plantest::PlanTest {
+class StepKeys : public signtest::SignContextTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
     root->addChild(models.get());
+    m.placedMarkCount = &placed;
+    m.anchorX = &ax;
+    m.anchorY = &ay;
+    m.rubberBand = &band;
   }
   // A dialog program of the working folder: a script doing body.
   void dialog(const char* name, const std::string& body) {
@@ -66,15 +71,9 @@ class StepKeys : public plantest::PlanTest {
     return out;
   }
 
-  osg::ref_ptr<osg::Group> root = new osg::Group;
-  osg::ref_ptr<osg::Group> models = new osg::Group;
-  SignEditorState s;
-  SignWork w;
   double ax = 0, ay = 0;
   bool band = false;
   int placed = 5;
-  SignMarkContext m{s, t, models.get(), root.get(), nullptr, &placed, &ax, &ay, &band};
-  SignClickContext c{m, w};
 };
 
 // ---- answer files --------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <manipulators/PlanNetwork.h>
 
 #include "planedit_fixture.h"
+#include "sign_context_fixture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct StLabelsDrawn {
   osg::Vec4 colour;
 };
 
-class StreetLabels : public plantest::PlanTest {
+class StreetLabels : public signtest::SignContextTest {
  protected:
   void SetUp() override {
     PlanTest::SetUp();
@@ -108,12 +109,7 @@ class StreetLabels : public plantest::PlanTest {
     ASSERT_TRUE(osgDB::writeNodeFile(*g, "_kvo_data/X-zero.ive"));
   }
 
-  SignEditorState s;
-  SignWork w;
   Kvo1ParmClass parm;
-  osg::ref_ptr<osg::Group> root = new osg::Group, models = new osg::Group;
-  SignMarkContext m{s, t, models.get(), root.get()};
-  SignClickContext c{m, w};
 };
 
 // The label size on a 100 m segment: "Lenina" is six characters, 3.84 m of

@@ -18,6 +18,7 @@
 #include <kvo/files.h>
 #include <manipulators/PlanTrees.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/AttachmentCodec.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneGrid.h>
 
@@ -59,12 +60,12 @@ class SignTreeZones : public PlanTest {
     std::remove("Scene000.t03");
     rows = {saveLine(0, 0, 40, 0), saveLine(0, 100, 30, 130), saveLine(-50, -50, -50, -90)};
     zones = fileBytes("Scene000.g03");
-    ASSERT_EQ(zones.size(), 3 * kZoneRecord);
+    ASSERT_EQ(zones.size(), 3 * kvo1make::LawnZone::kSize);
     // Rows of both strips: the second strip's first row runs along the
     // zone's edge.
     for (const std::string& r : rows) ASSERT_GE(treetest::rowsOf(r).size(), 3u);
   }
-  std::string zone(int k) const { return zones.substr((k - 1) * kZoneRecord, kZoneRecord); }
+  std::string zone(int k) const { return zones.substr((k - 1) * kvo1make::LawnZone::kSize, kvo1make::LawnZone::kSize); }
   bool has(const char* name) const { return kvo::fileExists(name); }
   bool noTemporaries() const { return !has("Scene000.gw3") && !has("Scene000.tw3"); }
 
@@ -110,35 +111,39 @@ TEST_F(SignTreeZones, TheOnlyZoneGoesWithBothFiles) {
 }
 
 // A row belongs to the first zone its first tree lies in; a row of no zone
-// stays whatever is deleted, and a row file left empty goes.
+// (or of no tree) stays whatever is deleted, byte for byte, and a row file
+// left empty goes.
 TEST_F(SignTreeZones, RowsGoWithTheFirstZoneTheyLieIn) {
   const std::string lineRows = saveLine(0, 0, 40, 0);
   saveLine(0, 0, 40, 0);  // the same line again: its rows lie in both zones
   // A row far from both zones, added by hand.
-  std::string stray = lineRows.substr(0, kTreeRowHeader);
+  std::string stray = lineRows.substr(0, kvo1make::TreeRow::kHeadSize);
   kvo::ByteWriter w(stray);
   w.seek(0);
   w.i32(1);  // one tree
-  w.seek(kTreeRowHeader);
+  w.seek(kvo1make::TreeRow::kHeadSize);
   w.f32(500);
   w.f32(500);
-  std::string allRows = fileBytes("Scene000.t03") + stray;
+  // A row counting trees below 0 holds none and lies in no zone.
+  std::string treeless = lineRows.substr(0, kvo1make::TreeRow::kHeadSize);
+  kvo::ByteWriter(&treeless[0], 4).i32(-1);
+  const std::string allRows = fileBytes("Scene000.t03") + stray + treeless;
   ASSERT_TRUE(kvo::writeFileAtomic("Scene000.t03", allRows));
   const std::string g = fileBytes("Scene000.g03");
 
   ASSERT_TRUE(ZNdelFT(present, 2));
   EXPECT_EQ(fileBytes("Scene000.t03"), allRows) << "every row lies in zone 1 first";
-  EXPECT_EQ(fileBytes("Scene000.g03"), g.substr(0, kZoneRecord));
+  EXPECT_EQ(fileBytes("Scene000.g03"), g.substr(0, kvo1make::LawnZone::kSize));
 
   ASSERT_TRUE(kvo::writeFileAtomic("Scene000.g03", g));
   ASSERT_TRUE(kvo::writeFileAtomic("Scene000.t03", lineRows + lineRows));
   ASSERT_TRUE(ZNdelFT(present, 1));
   EXPECT_FALSE(has("Scene000.t03")) << "no rows left";
-  EXPECT_EQ(fileBytes("Scene000.g03"), g.substr(kZoneRecord));
+  EXPECT_EQ(fileBytes("Scene000.g03"), g.substr(kvo1make::LawnZone::kSize));
   // A missing row file holds no rows.
   ASSERT_TRUE(kvo::writeFileAtomic("Scene000.g03", g));
   EXPECT_TRUE(ZNdelFT(present, 2));
-  EXPECT_EQ(fileBytes("Scene000.g03"), g.substr(0, kZoneRecord));
+  EXPECT_EQ(fileBytes("Scene000.g03"), g.substr(0, kvo1make::LawnZone::kSize));
   EXPECT_FALSE(has("Scene000.t03"));
 }
 
@@ -148,40 +153,36 @@ TEST_F(SignTreeZones, RefusalsLeaveBothFilesAsTheyWere) {
     int ndel;
     std::function<void()> spoil;
     const char* message;
+    std::vector<int> boxes;  // the message, then the question to write over a cut file
   };
   auto put = [](const char* name, const std::string& bytes) { ASSERT_TRUE(kvo::writeFileAtomic(name, bytes)); };
   auto block = [](const char* name) {
     ASSERT_TRUE(kvo::makeDirs(std::string(name) + "/inside"));
   };
+  const std::vector<int> said{-1}, asked{-1, 320};
   const Case cases[] = {
-      {"zone 0", 0, nullptr, "znman01(ZNdelFT): ERROR ndel=0"},
-      {"past the zones", 4, nullptr, "znman01(ZNdelFT): ERROR ndel=4 (3 zones)"},
-      {"below 1", -1, nullptr, "znman01(ZNdelFT): ERROR ndel=-1 (3 zones)"},
+      {"zone 0", 0, nullptr, "znman01(ZNdelFT): ERROR ndel=0", said},
+      {"past the zones", 4, nullptr, "znman01(ZNdelFT): ERROR ndel=4 (3 zones)", said},
+      {"below 1", -1, nullptr, "znman01(ZNdelFT): ERROR ndel=-1 (3 zones)", said},
       {"no zone file", 1, [] { std::remove("Scene000.g03"); },
-       "znman01(ZNdelFT): ERROR fopen-r on <Scene000.g03>"},
-      {"empty zone file", 1, [&] { put("Scene000.g03", ""); },
-       "znman01(ZNdelFT): ERROR read <Scene000.g03>"},
-      {"zone record cut", 1, [&] { put("Scene000.g03", zones.substr(0, 2 * kZoneRecord + 10)); },
-       "znman01(ZNdelFT): ERROR read <Scene000.g03>"},
-      {"last row cut", 1,
+       "znman01(ZNdelFT): ERROR fopen-r on <Scene000.g03>", said},
+      {"empty zone file", 1, [&] { put("Scene000.g03", ""); }, "znman01(ZNdelFT): ERROR read <Scene000.g03>", said},
+      {"a zone past the whole ones of a cut file", 3,
+       [&] { put("Scene000.g03", zones.substr(0, 2 * kvo1make::LawnZone::kSize + 10)); },
+       "znman01(ZNdelFT): ERROR read <Scene000.g03>", {-1, -1}},
+      {"zone record cut, kept", 1, [&] { put("Scene000.g03", zones.substr(0, 2 * kvo1make::LawnZone::kSize + 10)); },
+       "znman01(ZNdelFT): ERROR read <Scene000.g03>", asked},
+      {"last row cut, kept", 1,
        [&] { put("Scene000.t03", rows[0] + rows[1] + rows[2].substr(0, rows[2].size() - 4)); },
-       "znman01(ZNdelFT): ERROR read <Scene000.t03>"},
-      {"row header cut", 1, [&] { put("Scene000.t03", rows[0] + std::string(60, '\0')); },
-       "znman01(ZNdelFT): ERROR read <Scene000.t03>"},
-      {"tree count below 0", 1,
-       [&] {
-         std::string r = rows[0];
-         kvo::ByteWriter w(r);
-         w.seek(0);
-         w.i32(-1);
-         put("Scene000.t03", r);
-       },
-       "znman01(ZNdelFT): ERROR read <Scene000.t03>"},
+       "znman01(ZNdelFT): ERROR read <Scene000.t03>", asked},
+      {"row header cut, kept", 1, [&] { put("Scene000.t03", rows[0] + std::string(60, '\0')); },
+       "znman01(ZNdelFT): ERROR read <Scene000.t03>", asked},
       {"row file unwritable", 1, [&] { block("Scene000.tw3"); },
-       "znman01(ZNdelFT): ERROR fopen-w on <Scene000.tw3>"},
+       "znman01(ZNdelFT): ERROR fopen-w on <Scene000.tw3>", said},
       {"zone file unwritable", 1, [&] { block("Scene000.gw3"); },
-       "znman01(ZNdelFT): ERROR fopen-w on <Scene000.gw3>"},
+       "znman01(ZNdelFT): ERROR fopen-w on <Scene000.gw3>", said},
   };
+  answer = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all("Scene000.gw3");
@@ -191,9 +192,11 @@ TEST_F(SignTreeZones, RefusalsLeaveBothFilesAsTheyWere) {
     const bool hadZones = has("Scene000.g03");
     const std::string g = fileBytes("Scene000.g03"), r = fileBytes("Scene000.t03");
     takeBoxes();
+    boxTexts.clear();
     EXPECT_FALSE(ZNdelFT(present, c.ndel));
-    EXPECT_EQ(takeBoxes(), std::vector<int>{-1});
-    EXPECT_EQ(lastBoxText(), c.message);
+    EXPECT_EQ(takeBoxes(), c.boxes);
+    ASSERT_FALSE(boxTexts.empty());
+    EXPECT_EQ(boxTexts.front(), c.message);
     EXPECT_EQ(has("Scene000.g03"), hadZones);
     EXPECT_EQ(fileBytes("Scene000.g03"), g);
     EXPECT_EQ(fileBytes("Scene000.t03"), r);
@@ -207,6 +210,30 @@ TEST_F(SignTreeZones, RefusalsLeaveBothFilesAsTheyWere) {
   present = false;
   EXPECT_FALSE(ZNdelFT(present, 1));
   EXPECT_TRUE(takeBoxes().empty());
+}
+
+// A file cut short gives its whole records before the cut: with the
+// author's yes the delete writes them and leaves the cut tail out.
+TEST_F(SignTreeZones, ACutFileIsWrittenOverAfterTheAuthorsYes) {
+  const std::size_t zoneSize = kvo1make::LawnZone::kSize;
+  threeZones();
+  ASSERT_TRUE(kvo::writeFileAtomic("Scene000.g03", zones.substr(0, 2 * zoneSize + 10)));
+  takeBoxes();
+  EXPECT_TRUE(ZNdelFT(present, 1));
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{-1, 320}));
+  EXPECT_EQ(fileBytes("Scene000.g03"), zone(2));
+  EXPECT_EQ(fileBytes("Scene000.t03"), rows[1] + rows[2]) << "zone 3 is gone: its rows lie in no zone now";
+
+  threeZones();
+  const std::string cutRows = rows[0] + rows[1] + rows[2].substr(0, rows[2].size() - 4);
+  ASSERT_TRUE(kvo::writeFileAtomic("Scene000.t03", cutRows));
+  kvo1make::TreeRowFile third = kvo1make::parseTreeRows(rows[2], false).file;
+  third.rows.pop_back();
+  EXPECT_TRUE(ZNdelFT(present, 1));
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{-1, 320}));
+  EXPECT_EQ(fileBytes("Scene000.g03"), zone(2) + zone(3));
+  EXPECT_EQ(fileBytes("Scene000.t03"), rows[1] + kvo1make::encodeTreeRows(third, false));
+  EXPECT_TRUE(noTemporaries());
 }
 
 // Named bars under modelsChild, each with the centre of its bounds.
@@ -231,7 +258,9 @@ TEST_F(SignTreeZones, EveryZoneShowsAsACrossOfItsKind) {
   appendZoneRecord(bytes, 0, 0, 0, 0, c, d);
   ASSERT_TRUE(kvo::writeFileAtomic("Scene000.g03", bytes + "cut"));
   osg::ref_ptr<osg::Group> models = new osg::Group;
+  takeBoxes();
   ZNshowFT(present, models.get());
+  EXPECT_EQ(takeBoxes(), std::vector<int>{5}) << "the whole zones before the cut are shown";
   const std::vector<Bar> got = bars(*models);
   const char* names[] = {"2^", "4^", "6^", "7^"};
   const float centres[][2] = {{5, 2}, {5, 2}, {110, 55}, {110, 55}};

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <kvo/bytes.h>
 #include <kvo/rand15.h>
 #include <params/Kvo2ParmClass.h>
+#include <scene/AttachmentCodec.h>
 #include <scene/SceneGrid.h>
-#include "AttachFiles.h"
+#include <scene/TaggedFile.h>
 #include "grid/Gazon.h"
 #include "grid/TreePlacement.h"
 #include "grid/VornTrees.h"
@@ -82,9 +84,8 @@ class Attach : public RoadTest {
   osg::ref_ptr<SceneGrid> grid_;
 };
 
-scenegen::LawnRecord lawnAt(float x0, std::int32_t end, std::int32_t fences, std::int32_t start,
-                            std::int16_t lawn = 2) {
-  scenegen::LawnRecord r;
+LawnZone lawnAt(float x0, std::int32_t end, std::int32_t fences, std::int32_t start, std::int16_t lawn = 2) {
+  LawnZone r;
   r.lawn = lawn;
   r.closeEnd = end;
   r.fences = fences;
@@ -93,6 +94,21 @@ scenegen::LawnRecord lawnAt(float x0, std::int32_t end, std::int32_t fences, std
   const float xs[4] = {x0 + 20, x0 + 20, x0, x0}, ys[4] = {0, 5, 5, 0};
   for (int k = 0; k < 4; ++k) r.x[k] = xs[k], r.y[k] = ys[k];
   return r;
+}
+
+std::string lawnFile(const std::vector<LawnZone>& zones, bool tagged = true) {
+  return encodeLawnZones({zones}, tagged);
+}
+std::string treeFile(const std::vector<TreeRow>& rows, bool tagged = true) { return encodeTreeRows({rows}, tagged); }
+
+TreeRow block(std::initializer_list<int> kinds, int points, float height = 0) {
+  TreeRow b;
+  for (int k : kinds) {
+    b.kindOn[k - 1] = 1;
+    b.kindSize1[k - 1] = height;
+  }
+  for (int i = 0; i < points; ++i) b.trees.push_back({10.0f + 3.0f * static_cast<float>(i), -20.0f});
+  return b;
 }
 
 bool samePanel(const std::pair<osg::Vec2, osg::Vec2>& f, float ax, float ay, float bx, float by) {
@@ -114,7 +130,7 @@ TEST_F(Attach, LawnFlagsGiveFencesOrABareLawn) {
   };
   for (const Case& c : cases) {
     freshGrid();
-    put("Scene000.g01", scenegen::lawnAttachFile({lawnAt(100, c.end, c.fences, c.start)}));
+    put("Scene000.g01", lawnFile({lawnAt(100, c.end, c.fences, c.start)}));
     tu_.ga_zab = 4;
     model_.KVOattachG00(1);
     EXPECT_EQ(tu_.ga_zab, 4);
@@ -137,38 +153,75 @@ TEST_F(Attach, LawnFlagsGiveFencesOrABareLawn) {
 }
 
 TEST_F(Attach, ThirdSetSkipsRecordsWithoutLawnAndHasNoTag) {
-  const std::vector<scenegen::LawnRecord> recs = {lawnAt(0, 0, 0, 0, 0), lawnAt(100, 0, 0, 0, 2)};
-  put("Scene000.g03", scenegen::lawnAttachFile(recs, false));
+  const std::vector<LawnZone> recs = {lawnAt(0, 0, 0, 0, 0), lawnAt(100, 0, 0, 0, 2)};
+  put("Scene000.g03", lawnFile(recs, false));
   model_.KVOattachG00(3);
   ASSERT_EQ(lawns().size(), 1u);
   EXPECT_EQ(lawns()[0][0].x(), 100);
   // The same record in the first set is laid.
-  put("Scene000.g01", scenegen::lawnAttachFile(recs));
+  put("Scene000.g01", lawnFile(recs));
   model_.KVOattachG00(1);
   EXPECT_EQ(lawns().size(), 3u);
 }
 
-TEST_F(Attach, EmptyListsLayNothingAndCutRecordsEndTheReading) {
+TEST_F(Attach, EmptyListsLayNothing) {
   // The editor's empty list: the tag alone.
-  put("Scene000.g01", scenegen::lawnAttachFile({}));
-  put("Scene000.t02", scenegen::treeAttachFile({}));
+  put("Scene000.g01", lawnFile({}));
+  put("Scene000.t02", treeFile({}));
   model_.KVOattachG00(1);
   model_.KVOattachT00(2);
   EXPECT_TRUE(lawns().empty());
   EXPECT_EQ(env_.treeKind, 1);
-  // A record cut short after a whole one ends the list quietly.
-  std::string bytes = scenegen::lawnAttachFile({lawnAt(0, 0, 0, 0), lawnAt(50, 0, 0, 0)});
-  bytes.resize(bytes.size() - 10);
-  put("Scene000.g02", bytes);
-  model_.KVOattachG00(2);
-  EXPECT_EQ(lawns().size(), 1u);
   // Missing files change nothing.
   model_.KVOattachG00(3);
   model_.KVOattachT00(1);
-  EXPECT_EQ(lawns().size(), 1u);
+  EXPECT_TRUE(lawns().empty());
+  EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(Attach, BrokenFilesEndTheProcess) {
+// A file cut short lays its whole records before the cut and says so; the
+// build goes on.
+TEST_F(Attach, CutFilesLayTheirWholeRecordsAndSaySo) {
+  const std::string twoLawns = lawnFile({lawnAt(0, 0, 0, 0), lawnAt(50, 0, 0, 0)});
+  TreeRow withTrees = block({1}, 3), cutRow = block({2}, 2);
+  const std::string twoRows = treeFile({withTrees, cutRow});
+  struct Case {
+    const char* file;
+    std::string bytes;
+    int mod;
+    std::size_t lawns;
+    std::vector<int> trees;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Scene000.g02", twoLawns.substr(0, twoLawns.size() - 10), 2, 1, {}, "KVOattachG00): file read error"},
+      {"Scene000.g01", twoLawns.substr(0, 4 + 20), 1, 0, {}, "KVOattachG00): file read error"},
+      {"Scene000.g02", "\x01\x02", 2, 0, {}, "KVOattachG00): error read pref"},
+      {"Scene000.g03", "", 3, 0, {}, "KVOattachG00): file read error"},
+      {"Scene000.t01", twoRows.substr(0, twoRows.size() - 4), 1, 0, {3, 0, 0, 0}, "KVOattachT00): file read error"},
+      {"Scene000.t03", std::string(60, '\0'), 3, 0, {0, 0, 0, 0}, "KVOattachT00): file read error"},
+      {"Scene000.t02", "", 2, 0, {0, 0, 0, 0}, "KVOattachT00): error read pref"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    freshGrid();
+    boxes_.clear();
+    put(c.file, c.bytes);
+    if (c.trees.empty())
+      model_.KVOattachG00(c.mod);
+    else
+      model_.KVOattachT00(c.mod);
+    EXPECT_EQ(lawns().size(), c.lawns);
+    if (!c.trees.empty()) {
+      EXPECT_EQ(trees(*grid_), c.trees);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find(c.message), std::string::npos) << boxes_[0];
+    std::remove(path(c.file).c_str());
+  }
+}
+
+TEST_F(Attach, ForeignTagsAndUnknownSetsEndTheProcess) {
   struct Case {
     const char* file;
     std::string bytes;
@@ -176,21 +229,12 @@ TEST_F(Attach, BrokenFilesEndTheProcess) {
     int mod;
     const char* message;
   };
-  std::string cutFirst = scenegen::lawnAttachFile({lawnAt(0, 0, 0, 0)});
-  cutFirst.resize(4 + 20);
-  scenegen::TreeBlock shortBlock;
-  shortBlock.kinds[0] = true;
-  shortBlock.xy = {1, 1, 2, 2};
-  shortBlock.count = 3;
+  std::string otherKind = lawnFile({lawnAt(0, 0, 0, 0)});
+  kvo::ByteWriter(&otherKind[0], 4).i32(kSignFileTag);
   const Case cases[] = {
-      {"Scene000.g01", cutFirst, false, 1, "KVOattachG00\\): file read error"},
-      {"Scene000.g03", "", false, 3, "KVOattachG00\\): file read error"},
-      {"Scene000.g02", "\x01\x02", false, 2, "KVOattachG00\\): error read pref"},
       {"Scene000.g01", std::string("\x01\x02\x03\x04", 4), false, 1, "KVOattachG00\\): wrong pref value"},
+      {"Scene000.g02", otherKind, false, 2, "KVOattachG00\\): wrong pref value"},
       {"Scene000.g01", "", false, 4, "KVOattachG00\\): mod value not supported"},
-      {"Scene000.t03", std::string(60, '\0'), true, 3, "KVOattachT00\\): file read error"},
-      {"Scene000.t01", scenegen::treeAttachFile({shortBlock}), true, 1,
-       "KVOattachT00\\): file read error"},
       {"Scene000.t02", std::string("\x01\x02\x03\x04", 4), true, 2, "KVOattachT00\\): wrong pref value"},
       {"Scene000.t01", "", true, 0, "KVOattachT00\\): mod value not supported"},
   };
@@ -215,35 +259,22 @@ TEST_F(Attach, WithoutTheGridNothingIsRead) {
   EXPECT_TRUE(lawns().empty());
 }
 
-scenegen::TreeBlock block(std::initializer_list<int> kinds, int points, float height = 0) {
-  scenegen::TreeBlock b;
-  for (int k : kinds) {
-    b.kinds[k - 1] = true;
-    b.height[k - 1] = height;
-  }
-  for (int i = 0; i < points; ++i) {
-    b.xy.push_back(10.0f + 3.0f * static_cast<float>(i));
-    b.xy.push_back(-20.0f);
-  }
-  return b;
-}
-
 // The generator after the trees of b planted by hand as the reader should:
 // one draw for the kind per point when two or more kinds are on, then the
 // tree placer's own.
-int drawsByHand(Kvo1MakeClass& model, const scenegen::TreeBlock& b) {
+int drawsByHand(Kvo1MakeClass& model, const TreeRow& b) {
   std::vector<std::int16_t> list;
   for (int k = 0; k < 4; ++k)
-    if (b.kinds[k]) list.push_back(static_cast<std::int16_t>(k + 1));
+    if (b.kindOn[k]) list.push_back(static_cast<std::int16_t>(k + 1));
   osg::ref_ptr<SceneGrid> g = new SceneGrid;
   g->init(-1000, -1000, 1000, 1000, 2, 2);
   SceneEnv env;
   env.treeKind = list.back();
   const RoadBuildState& rb = model.roadBuild();
   kvo::srand15(0);
-  for (std::size_t i = 0; i + 1 < b.xy.size(); i += 2) {
+  for (const TreePoint& p : b.trees) {
     if (list.size() >= 2) env.treeKind = list[kvo::rand15() % list.size()];
-    placeTree(env, g.get(), b.xy[i], b.xy[i + 1], rb.treeWidth, rb.treeHeight, 1, nullptr);
+    placeTree(env, g.get(), p.x, p.y, rb.treeWidth, rb.treeHeight, 1, nullptr);
   }
   return kvo::rand15();
 }
@@ -255,8 +286,8 @@ TEST_F(Attach, TreeKindsAreDrawnInTheFixedOrder) {
   } cases[] = {{{2, 4}, {2, 4}}, {{3}, {3}}};
   for (const Case& c : cases) {
     freshGrid();
-    const scenegen::TreeBlock b = block(c.kinds, 40, 9.0f);
-    put("Scene000.t01", scenegen::treeAttachFile({b}));
+    const TreeRow b = block(c.kinds, 40, 9.0f);
+    put("Scene000.t01", treeFile({b}));
     kvo::srand15(0);
     model_.KVOattachT00(1);
     const int next = kvo::rand15();
@@ -282,7 +313,7 @@ TEST_F(Attach, TreeKindsAreDrawnInTheFixedOrder) {
 TEST_F(Attach, BlockOfNoTreesSetsTheSettingsAndTheNextFollows) {
   const float defaultHeight = moduleParm().treeBaseHeight;
   // A first block of no points and no height, then one of three points.
-  put("Scene000.t01", scenegen::treeAttachFile({block({1}, 0, 0.0f), block({2}, 3, 0.0f)}));
+  put("Scene000.t01", treeFile({block({1}, 0, 0.0f), block({2}, 3, 0.0f)}));
   model_.KVOattachT00(1);
   EXPECT_EQ(trees(*grid_), (std::vector<int>{0, 3, 0, 0}));
   EXPECT_EQ(env_.treeKind, 2);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include <params/Kvo2ParmClass.h>
-#include "AttachFiles.h"
+#include <scene/AttachmentCodec.h>
 #include "SharedState.h"
 #include "grid/Gazon.h"
 #include "model/ParmLink.h"
@@ -82,13 +82,14 @@ TEST_F(RoadsideTest, EditingRunsMakeNoLevelsOfDetailAndClassTwoPlacesNothing) {
 TEST_F(RoadsideTest, EmptyOrMissingFileAndTheLawnsOfSetTwo) {
   EXPECT_EQ(model.KVOreadBBI(), nullptr);
   SceneGrid* sg = useGrid();
-  scenegen::LawnRecord lawn;
+  kvo1make::LawnZone lawn;
+  lawn.lawn = 2;
   const float x[4] = {10, 30, 30, 10}, y[4] = {0, 0, 5, 5};
   for (int i = 0; i < 4; ++i) {
     lawn.x[i] = x[i];
     lawn.y[i] = y[i];
   }
-  put("Scene000.g02", scenegen::lawnAttachFile({lawn}));
+  put("Scene000.g02", kvo1make::encodeLawnZones({{lawn}}, true));
   osg::ref_ptr<osg::Group> g = bbi({});
   ASSERT_TRUE(g.valid());
   EXPECT_EQ(g->getNumChildren(), 0u);

@@ -129,6 +129,38 @@ TEST(CarCount, LevelTimesFactorRounded) {
   for (const Case& c : cases) EXPECT_EQ(carsForLevel(c.level, c.factor), c.cars) << c.level;
 }
 
+// A new scene's size from the parameter file: a file cut short or of a
+// size no town has is said, and the default size stands.
+TEST_F(StartupQueue, ANewSceneTakesTheParameterFilesSizeOrSaysWhyNot) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int message;  // 0: none
+    float x, y;
+  } cases[] = {
+      {"good", f32s(1500, 700), 0, 1500, 700},
+      {"cut short", f32s(1500, 700).substr(0, 6), 5, 2000, 1000},
+      {"a size of 0", f32s(0, 700), 7, 2000, 1000},
+      {"beyond the town", f32s(1500, 200000), 7, 2000, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("kvo02parm.bin", c.bytes);
+    VornCluster cluster;
+    World world(cluster);
+    world.w.runMode = 5;
+    testing::internal::CaptureStderr();
+    sendStartupActions(world.w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FLOAT_EQ(world.w.sceneSize[0], c.x);
+    EXPECT_FLOAT_EQ(world.w.sceneSize[1], c.y);
+    if (c.message)
+      EXPECT_TRUE(kvotest::saysMessage(err, c.message, "kvo02parm.bin")) << err;
+    else
+      EXPECT_EQ(err.find("message "), std::string::npos) << err;
+  }
+}
+
 TEST_F(StartupQueue, CarCountFromTheTrafficRecordAndTheSceneFactor) {
   EXPECT_EQ(computerCarCount(17), 17) << "no kwb09.out";
   put("kwb09.out", kwb(6, 31249));

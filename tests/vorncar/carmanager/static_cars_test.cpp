@@ -311,7 +311,9 @@ TEST_F(StaticCarsTest, NoParkingAreasAreReadUpToAThousand) {
 // What a hostile user leaves in the two files: a file that is no regular
 // file is refused unread with message 5 (the table stays, the density is
 // the default); a regular file is read as its format says, a larger one
-// only as far as its first 1000 areas (or its one record).
+// only as far as its first 1000 areas (or its one record): cut short, its
+// whole areas (message 5); a damaged area, none (message 7, the table
+// stays).
 TEST_F(StaticCarsTest, HostileParkingFilesAreRefusedOrReadAsTheirFormatSays) {
   auto area = [](double a, double b, double c, double d) {
     const double r[4] = {a, b, c, d};
@@ -334,11 +336,13 @@ TEST_F(StaticCarsTest, HostileParkingFilesAreRefusedOrReadAsTheirFormatSays) {
   auto bytes = [&](std::string b) { return [b, x03] { return kvo::writeFileAtomic(x03, b); }; };
   const std::vector<Case> cases = {
       {"empty", bytes(""), 0, 0, false},
-      {"one byte short", bytes(area(0, 0, 1, 1).substr(0, 31)), 0, 0, false},
+      {"one byte short", bytes(area(0, 0, 1, 1).substr(0, 31)), 5, 0, false},
+      {"a record and a cut one", bytes(areas(2).substr(0, 40)), 5, 1, true},
       {"one record too many", bytes(areas(1001)), 0, 1000, true},
       {"twice the limit", bytes(areas(2000)), 0, 1000, true},
       {"negative", bytes(area(-10, -10, 1, 1)), 0, 1, true},
-      {"not a number", bytes(area(nan, 0, 1, 1)), 0, 1, false},
+      {"not a number", bytes(area(nan, 0, 1, 1)), 7, 7, false},
+      {"turned inside out", bytes(areas(1) + area(1, 1, 0, 0)), 7, 7, false},
       {"huge", bytes(area(-huge, -huge, huge, huge)), 0, 1, true},
       {"a link to /dev/zero", [&] { return kvotest::plant(x03, kvotest::NotAFile::DevZero); }, 5, 7, false},
       {"a FIFO", [&] { return kvotest::plant(x03, kvotest::NotAFile::Fifo); }, 5, 7, false},
@@ -357,11 +361,11 @@ TEST_F(StaticCarsTest, HostileParkingFilesAreRefusedOrReadAsTheirFormatSays) {
     manager_->createStaticCars();
     const std::string err = testing::internal::GetCapturedStderr();
     if (c.message)
-      EXPECT_TRUE(kvotest::saysMessage(err, 5, x03)) << err;
+      EXPECT_TRUE(kvotest::saysMessage(err, c.message, x03)) << err;
     else
-      EXPECT_EQ(err.find("message 5: "), std::string::npos) << err;
+      EXPECT_EQ(err.find("message "), std::string::npos) << err;
     ASSERT_EQ(manager_->getNoParkingAreas().size(), c.count);
-    if (c.count && !c.message) {
+    if (c.count) {
       const NoParkingArea& a = manager_->getNoParkingAreas()[0];
       EXPECT_EQ(a.xmin <= 0.25 && 0.25 <= a.xmax && a.ymin <= 0.5 && 0.5 <= a.ymax, c.holdsPoint);
     }

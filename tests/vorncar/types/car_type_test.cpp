@@ -301,6 +301,10 @@ TEST_F(CarTypeTest, TramCountFromTheScene) {
   EXPECT_EQ(3, load().probability);
   text("Scene000.ist", "2.0\n");
   EXPECT_EQ(5, load().probability);
+  // Read as the simulator reads the factor: a byte-order mark is no part
+  // of the text, the numbers may stand on two lines.
+  text("Scene000.ist", "\xEF\xBB\xBF" "1.5\n4\n");
+  EXPECT_EQ(4, load().probability);
 }
 
 // Values the physics cannot use (it divides by the mass, the moment of

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <scene/AreaCodec.h>
+
 namespace startpos {
 
 // The city's start-position file ("Scene000.kvo0", StartCodec.h) is read
@@ -29,13 +31,14 @@ struct NoParkingArea;
 
 namespace parking {
 
-// "Scene000.x03": 32-byte records of four float64; only the first 1000 are
-// used, so only their bytes are read.
+// "Scene000.x03" (scene/AreaCodec.h): only the first 1000 areas are used,
+// so only their bytes are read.
 constexpr std::size_t kMaxAreas = 1000;
-constexpr std::size_t kAreaRecord = 32;
-constexpr std::size_t kFileLimit = kMaxAreas * kAreaRecord;
+constexpr std::size_t kFileLimit = kMaxAreas * kvo1make::AreaRecord::kSize;
 
-// Every whole record of at most the first kFileLimit bytes.
-std::vector<NoParkingArea> parseAreas(const std::string& bytes);
+// The areas of at most the first kFileLimit bytes: every one, the whole
+// ones before a cut, or none for a refused file; refusal says which (box 0
+// for a file taken whole).
+std::vector<NoParkingArea> parseAreas(const std::string& bytes, kvo1make::Refusal& refusal);
 
 }  // namespace parking

@@ -5,7 +5,6 @@
 #include <osg/LOD>
 #include <osg/PositionAttitudeTransform>
 
-#include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo01sys/TukSysClass.h>
@@ -53,18 +52,13 @@ bool insideArea(const NoParkingArea& a, const osg::Vec2f& p) {
 
 namespace parking {
 
-std::vector<NoParkingArea> parseAreas(const std::string& bytes) {
+std::vector<NoParkingArea> parseAreas(const std::string& bytes, kvo1make::Refusal& refusal) {
+  const kvo1make::Parsed<kvo1make::AreaFile> p = kvo1make::parseAreaFile(bytes);
+  refusal = p.refusal;
   std::vector<NoParkingArea> out;
-  kvo::ByteReader r(bytes);
-  // A rectangle with a corner that is no number, or turned inside out,
-  // holds no point: it is kept as read and never stops a car.
-  while (out.size() < kMaxAreas && r.remaining() >= kAreaRecord) {
-    NoParkingArea a;
-    a.xmin = r.f64();
-    a.ymin = r.f64();
-    a.xmax = r.f64();
-    a.ymax = r.f64();
-    out.push_back(a);
+  for (const kvo1make::AreaRecord& r : p.file.records) {
+    if (out.size() == kMaxAreas) break;
+    out.push_back({r.xmin, r.ymin, r.xmax, r.ymax});
   }
   return out;
 }
@@ -88,9 +82,14 @@ void VornCarManager::readStaticCarDensity() {
 }
 
 void VornCarManager::readNoParkingAreas() {
+  const char* name = "Scene000.x03";
   std::string bytes;
-  if (!readBounded("Scene000.x03", parking::kFileLimit, true, bytes)) return;
-  noParkingAreas = parking::parseAreas(bytes);
+  if (!readBounded(name, parking::kFileLimit, true, bytes)) return;
+  kvo1make::Parsed<std::vector<NoParkingArea>> parsed;
+  parsed.file = parking::parseAreas(bytes, parsed.refusal);
+  if (parsed.refusal.box != 0) TukSysClass::tukBox(parsed.refusal.box, 0, 1, (name + parsed.refusal.detail).c_str());
+  // A refused file, like one that is not there, leaves the table as it was.
+  if (parsed.taken()) noParkingAreas = std::move(parsed.file);
 }
 
 std::vector<int> VornCarManager::usableStaticCarTypes() const {

@@ -4,6 +4,7 @@
 #include <kvo/lines.h>
 #include <kvo/scenefiles.h>
 #include <kvo01sys/TukSysClass.h>
+#include <scene/SceneTrafficCodec.h>
 #include <vorncar/CarNodesTypeDescription.h>
 
 #include <osg/MatrixTransform>
@@ -31,13 +32,12 @@ constexpr std::size_t kDataTxtLimit = 2 * 67 * 2 * 200;
 constexpr std::size_t kOverrideLimit = 3 * 64;
 // Numbers as the set-up program or a car author writes them, one a line,
 // with room for white space: data1.txt six, data2.txt two, forces.txt eight
-// lines, data3.txt and Scene000.ist two.
+// lines, data3.txt two.
 constexpr std::size_t kNumberBytes = 64;
 constexpr std::size_t kData1Limit = 6 * kNumberBytes;
 constexpr std::size_t kData2Limit = 2 * kNumberBytes;
 constexpr std::size_t kForcesLimit = 8 * kNumberBytes;
 constexpr std::size_t kData3Limit = 2 * kNumberBytes;
-constexpr std::size_t kIstLimit = 2 * kNumberBytes;
 
 // What the physics can use. It divides by the mass, the moment of inertia,
 // the wheel radius, the track and the wheel base; a value that is no number
@@ -332,6 +332,27 @@ std::int32_t truncated(double v) {
   return static_cast<std::int32_t>(v);
 }
 
+// The scene's tram weight ("Scene000.ist", SceneTrafficCodec.h): its first
+// bytes, read as the simulator reads them; both numbers must be numbers.
+bool readTrams(double& trams) {
+  const char* name = "Scene000.ist";
+  std::string text;
+  kvo::ReadFault fault = kvo::ReadFault::None;
+  if (!kvo::readFileHead(name, text, kvo1make::SceneTraffic::kReadLimit, &fault)) {
+    if (kvo::refused(fault)) TukSysClass::tukBox(kUnreadableMessage, 0, 1, name);
+    return false;
+  }
+  const kvo1make::SceneTraffic traffic = kvo1make::parseSceneTraffic(text);
+  if (traffic.numbers < 2) return false;
+  for (double v : traffic.number)
+    if (!kUnchecked.holds(v)) {
+      refuse(name, "value", std::to_string(v));
+      return false;
+    }
+  trams = traffic.number[1];
+  return true;
+}
+
 }  // namespace
 
 CarNodesTypeDescription::CarNodesTypeDescription()
@@ -478,9 +499,7 @@ CarNodesTypeDescription loadCarNodesTypeDescription(const std::string& folder, b
     d.gear1Mode = modes[0];
     d.gear2Mode = modes[1];
   }
-  if (d.isTramway) {
-    double scene[2];
-    if (readAll("Scene000.ist", kIstLimit, kUnchecked, scene)) d.probability = truncated(scene[1]);
-  }
+  double trams = 0;
+  if (d.isTramway && readTrams(trams)) d.probability = truncated(trams);
   return d;
 }
