@@ -60,7 +60,7 @@ struct Page {
 };
 
 // The rows of the keyboard car's keys ahead of an edition's own lines.
-constexpr int kKeys = 13;
+constexpr int kKeys = 14;
 
 TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
   write("__vernum.dat", "3.1.4 от 14.12.2026\n");
@@ -77,7 +77,7 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
         {"hlp25", kKeys + 24, kCity, rule},
         {"hlp28", kKeys + 27, kBlue, "Номер версии программного обеспечения:"},
         {"hlp29", kKeys + 28, kRed, version}},
-       {"hlp30", "kbd14"}},
+       {"hlp30", "kbd15"}},
       {"exam ground",
        false,
        2,
@@ -89,13 +89,13 @@ TEST_F(HelpTest, EachEditionAndTheNavigatorHaveTheirPage) {
         {"hlp27", kKeys + 26, kYellow, "^ (знак отрицания) - восстановить стартовую точку у эстакады"},
         {"hlp31", kKeys + 30, kBlue, "Номер версии программного обеспечения:"},
         {"hlp32", kKeys + 31, kRed, version}},
-       {"hlp33", "kbd14"}},
+       {"hlp33", "kbd15"}},
       // The island's page has no lines of its own for the lamps and wipers:
       // the keyboard's block brings one more row.
       {"island",
        false,
        3,
-       {{"kbd14", 12, kExamGround,
+       {{"kbd15", 13, kExamGround,
          "F7 - фары, F10 - дворники, F11 - габаритные огни, F12 - аварийная сигнализация"},
         {"hlp01", kKeys + 1 + 0, kYellow, "ПОДСКАЗКА  ДЛЯ  СПЕЦИАЛЬНЫХ  УПРАЖНЕНИЙ"},
         {"hlp03", kKeys + 1 + 2, kCyan, "d - запуск демонстрационного режима для выбранного упражнения"},
@@ -157,7 +157,7 @@ std::vector<std::string> pageNames() {
     std::snprintf(name, sizeof name, "hlp%02d", n);
     names.push_back(name);
   }
-  for (int n = 1; n <= 14; ++n) {
+  for (int n = 1; n <= 15; ++n) {
     std::snprintf(name, sizeof name, "kbd%02d", n);
     names.push_back(name);
   }
@@ -188,7 +188,10 @@ TEST_F(HelpTest, TheCabinPagesNameEveryKeyOfTheKeyboardCar) {
       {"hand brake", "F6 - вкл/выкл стояночного тормоза", true},
       {"indicators", ", (запятая) - левый указатель поворота, . (точка) - правый", true},
       {"horn", "Enter - звуковой сигнал", true},
-      {"unblock after a collision", "Shift+S - сброс автомобиля после столкновения", true},
+      {"stop in place", "Shift+S - сброс автомобиля на месте (стоп, нейтраль)", true},
+      // After a fatal incident no key of the car moves it: the page says
+      // what does.
+      {"after the run stopped", "После слов «Движение прекращено» (столкновение и др.) автомобиль стоит: Insert", true},
       {"keyboard or cabin", "Shift+1 (знак !) - переключение управления", true},
       {"headlights", "F7 - ", true},
       {"wipers", "F10 - ", true},

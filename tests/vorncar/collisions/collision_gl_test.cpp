@@ -1,13 +1,15 @@
 // The demo town: the user car, driven by synthetic keys, runs into a parked
-// car, which is reported and sounded, and, in the figure exercise that F2
-// starts, into a cone of the figure ground, which falls in the picture and
-// stands again after a restart.
+// car, which is reported and sounded and ends the run until the restart the
+// help page names, after which the car drives off again; and, in the figure
+// exercise that F2 starts, into a cone of the figure ground, which falls in
+// the picture and stands again after a restart.
 #include <gtest/gtest.h>
 
 #include <osg/Camera>
 #include <osg/Image>
 #include <osgAudio/SoundState.h>
 #include <osgDB/WriteFile>
+#include <osgViewer/GraphicsWindow>
 #include <osgViewer/View>
 
 #include <algorithm>
@@ -68,6 +70,57 @@ class CollisionGL : public DrivenTownGL {
     key(osgGA::GUIEventAdapter::KEY_Up, false);
   }
 
+  // Puts the user car 3 m behind the parked car nearest to it, heading its
+  // way, starts the engine and holds the gas until the judge takes the
+  // crash (in the frame it happens; it clears the crash then) or 600
+  // frames have passed. The parked car, or null when the town has none.
+  const StaticCarDescription* driveIntoNearestParkedCar() {
+    VornCarModel* car = userCar();
+    const std::vector<StaticCarDescription>& parked = VornCarManager::instance()->getStaticCarDescriptions();
+    const StaticCarDescription* target = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (const StaticCarDescription& d : parked) {
+      const float d2 = (d.position - car->getPosition()).length2();
+      if (d2 < best) {
+        best = d2;
+        target = &d;
+      }
+    }
+    if (!target) return nullptr;
+    const osg::Vec3f ahead = target->rotation * osg::Vec3f(1, 0, 0);
+    const float back = static_cast<float>(target->length / 2 + car->getLength() / 2 + 3.0);
+    approach_ = target->position - ahead * back;
+    car->setNewPositionAndInit(approach_, target->rotation);
+    GlobalCarSimState* global = GlobalCarSimState::instance();
+    global->setCrashIncident(0, osg::Vec3f());
+    startEngine();
+    if (VornCarSound* sound = car->getCarState()->getSound()) sound->clearRequests();
+    driveUntil([&] { return global->getCrashType() != 0 || global->isIncidentGlobalBlock(); }, 600);
+    return target;
+  }
+  // A shifted letter as a hand types it: Shift down, the key down, Shift
+  // up first, then the key, whose release the window reports unshifted.
+  // Into the window's own queue, where the program's keys arrive.
+  void typeShifted(char upper) {
+    auto* window = dynamic_cast<osgViewer::GraphicsWindow*>(town_->window.view->getCamera()->getGraphicsContext());
+    ASSERT_NE(nullptr, window);
+    osgGA::EventQueue* q = window->getEventQueue();
+    const int lower = upper - 'A' + 'a';
+    q->keyPress(osgGA::GUIEventAdapter::KEY_Shift_L, osgGA::GUIEventAdapter::KEY_Shift_L);
+    q->keyPress(upper, lower);
+    q->keyRelease(osgGA::GUIEventAdapter::KEY_Shift_L, osgGA::GUIEventAdapter::KEY_Shift_L);
+    q->keyRelease(lower, lower);
+  }
+  // Holds the starter until the engine runs, at most n frames.
+  bool holdStarter(int n) {
+    const VornCarState* state = userCar()->getCarState();
+    key('`', true);
+    for (int i = 0; i < n && !state->isStarted(); ++i) frame();
+    key('`', false);
+    frame();
+    return state->isStarted();
+  }
+
   // Keeps the frame beside the test's log when KVO_TEST_SHOTS names a folder.
   void keep(const char* name) {
     if (const char* dir = std::getenv("KVO_TEST_SHOTS")) {
@@ -93,6 +146,7 @@ class CollisionGL : public DrivenTownGL {
   }
 
   osg::ref_ptr<LastFrame> grab_ = new LastFrame;
+  osg::Vec3f approach_;  // where driveIntoNearestParkedCar put the car
 };
 
 TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
@@ -104,36 +158,16 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
   ASSERT_NE(nullptr, car);
   ASSERT_TRUE(car->isCollisionActive());
 
-  // The parked car nearest the start; the user car is put 3 m behind it,
-  // heading the same way.
-  VornCarManager* manager = VornCarManager::instance();
-  const std::vector<StaticCarDescription>& parked = manager->getStaticCarDescriptions();
-  ASSERT_FALSE(parked.empty());
-  const StaticCarDescription* target = nullptr;
-  float best = std::numeric_limits<float>::max();
-  for (const StaticCarDescription& d : parked) {
-    const float d2 = (d.position - car->getPosition()).length2();
-    if (d2 < best) {
-      best = d2;
-      target = &d;
-    }
-  }
-  const osg::Vec3f ahead = target->rotation * osg::Vec3f(1, 0, 0);
-  const float back = static_cast<float>(target->length / 2 + car->getLength() / 2 + 3.0);
-  const osg::Vec3f start = target->position - ahead * back;
-  car->setNewPositionAndInit(start, target->rotation);
-  GlobalCarSimState* global = GlobalCarSimState::instance();
-  global->setCrashIncident(0, osg::Vec3f());
-
-  startEngine();
   VornCarSound* sound = car->getCarState()->getSound();
   ASSERT_NE(nullptr, sound);
-  sound->clearRequests();
   ASSERT_NE(nullptr, sound->getCrashState(0));
   ASSERT_FALSE(sound->getCrashState(0)->getPlay());
-  // The judge takes the crash in the frame it happens (and clears it): a
+  // The parked car nearest the start, driven into from 3 m behind: a
   // collision is fatal and blocks the run.
-  driveUntil([&] { return global->getCrashType() != 0 || global->isIncidentGlobalBlock(); }, 600);
+  const StaticCarDescription* target = driveIntoNearestParkedCar();
+  ASSERT_NE(nullptr, target) << "no parked car";
+  const osg::Vec3f start = approach_;
+  GlobalCarSimState* global = GlobalCarSimState::instance();
   const double speed = car->getCarState()->getSpeed();
 
   // The keys drove it there: the car stands at the parked car's rear.
@@ -147,6 +181,55 @@ TEST_F(CollisionGL, TheUserCarDrivenIntoAParkedCarCrashes) {
   ASSERT_LT(speed, 20.0);
   EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), "crash 0"));
   EXPECT_TRUE(sound->getCrashState(0)->getPlay());
+}
+
+TEST_F(CollisionGL, AfterACollisionTheKeysTheHelpPageNamesDriveTheCarOnFromTheStart) {
+  if (!startRun()) KVO_NO_GL("no graphics context");
+  ASSERT_FALSE(town_->world.backdropShown());
+  VornCarModel* car = userCar();
+  ASSERT_NE(nullptr, car);
+  VornCarManager* manager = VornCarManager::instance();
+  ASSERT_LT(manager->getPositionNum(), manager->getNumHomePositions());
+  const osg::Vec3f home = manager->getHomePositions()[manager->getPositionNum()];
+  GlobalCarSimState* global = GlobalCarSimState::instance();
+
+  ASSERT_NE(nullptr, driveIntoNearestParkedCar()) << "no parked car";
+  ASSERT_TRUE(global->isIncidentGlobalBlock()) << "no collision";
+  // The driver's display says the run has stopped.
+  EXPECT_EQ(2, global->getRuleNotice().id);
+  EXPECT_NE(std::string::npos, global->getRuleNotice().text.find("Движение прекращено"));
+  ASSERT_TRUE(car->isBlocked());
+  ASSERT_FALSE(car->getCarState()->isStarted());
+  const osg::Vec3f crashed = car->getPosition();
+  auto movedFrom = [&](const osg::Vec3f& p) {
+    const osg::Vec3f d = car->getPosition() - p;
+    return std::hypot(d.x(), d.y());
+  };
+
+  // Shift+S, Shift let go first: the car stands where it is, in neutral,
+  // its own block lifted; but the run has stopped, and neither the starter
+  // nor the gas moves it.
+  typeShifted('S');
+  frames(2);
+  EXPECT_FALSE(car->isBlocked()) << "Shift+S did not reach the car";
+  EXPECT_EQ(0, car->getCarState()->getGearNum());
+  holdStarter(60);
+  driveUntil([&] { return movedFrom(crashed) > 0.5; }, 60);
+  EXPECT_LT(movedFrom(crashed), 0.05) << "the car drove on in a stopped run";
+  EXPECT_TRUE(global->isIncidentGlobalBlock());
+
+  // Insert, then the starter and the gas, as the page says: the car is
+  // back at its start, the run judged again, and it drives off.
+  tap(osgGA::GUIEventAdapter::KEY_Insert);
+  frames(2);
+  EXPECT_FALSE(global->isIncidentGlobalBlock());
+  EXPECT_FALSE(car->isBlocked());
+  EXPECT_LT(movedFrom(home), 0.5) << "not back at the start";
+  ASSERT_TRUE(holdStarter(120)) << "the engine did not start";
+  const osg::Vec3f from = car->getPosition();
+  driveUntil([&] { return movedFrom(from) > 5.0 || global->isIncidentGlobalBlock(); }, 600);
+  EXPECT_GT(movedFrom(from), 5.0) << "the car did not drive off";
+  EXPECT_FALSE(global->isIncidentGlobalBlock()) << "a new collision";
 }
 
 TEST_F(CollisionGL, TheUserCarDrivenIntoAConeKnocksItOverAndARestartStandsItUp) {
