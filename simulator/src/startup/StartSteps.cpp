@@ -201,10 +201,12 @@ void distributeModeM(const StartState& s, const VornCluster& cluster) {
 void writeRunConditions(StartState& s) {
   s.no_screen_config = s.edition->modeMScreenFlag && noScreenConfig(s.config_dir);
   if (!s.edition->writesConditions) return;
-  // Start-up goes on; the readers then take the file as it stands (none:
-  // day, dry, lamps off), which the instructor did not choose.
-  if (!writeConditions(readConditionInputs()))
-    TukSysClass::tukBox(3, 0, 1, "_conds.txt (the run keeps the conditions the file held before, or day without it)");
+  const Conditions chosen = readConditionInputs();
+  if (writeConditions(chosen)) return;
+  // Start-up goes on in the conditions chosen: the readers would otherwise
+  // take the file as it stands (none: day, dry, lamps off).
+  Kvo2ParmClass::KVO2keepConditions(conditionsText(chosen));
+  TukSysClass::tukBox(3, 0, 1, "_conds.txt (занятие идёт в выбранных условиях, в файле остались прежние)");
 }
 
 void prepareSceneGraph(StartState& s) {

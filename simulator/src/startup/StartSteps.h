@@ -69,7 +69,9 @@ void checkExerciseType();
 // The instructor's files of a mode-M cluster.
 void distributeModeM(const StartState& s, const VornCluster& cluster);
 
-// no_screen_config and "_conds.txt".
+// no_screen_config and "_conds.txt". A file that cannot be written is
+// reported (message 3) and the process's readers take the chosen
+// conditions instead of the file's.
 void writeRunConditions(StartState& s);
 
 // Image aliases, notification level and display defaults of the scene-graph
