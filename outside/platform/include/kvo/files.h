@@ -71,8 +71,10 @@ bool isTemporaryName(const std::string& name);
 // 1. Every new content goes to a temporary file on disk; a target that is
 //    no regular file, is immutable or append-only, or lies in a sticky
 //    folder under another owner is refused. Nothing renamed yet.
-// 2. A journal "<first target>.kvoset" names every target, its new file,
-//    the name its old file is kept under, and whether it had one.
+// 2. A journal "<first target>.kvoset", written whole, names every target,
+//    its new file, the name its old file is kept under, and whether it had
+//    one. One still there from a set a start could not settle refuses the
+//    replace.
 // 3. Every old file is renamed aside to its kept name, then every new file
 //    renamed to its target: the rename aside is the final test whether a
 //    target may be replaced. The kept files go, then the journal.
@@ -80,18 +82,19 @@ bool isTemporaryName(const std::string& name);
 // all back; then the new files and the journal go.
 //
 // Since 3 runs in a fixed order and is undone in reverse, what a kill
-// leaves is always some first steps of that order, which the files show:
-// an old file renamed aside is there under its kept name; a new one put in
-// place is no longer under its temporary name. recoverFileSets, at the
-// next start, reads each journal of a folder and
-// - killed in 1 or 2 (no journal): nothing to do; the temporary files are
-//   left for the start's cleanup, and the old files are all there;
-// - killed in 3 before the last new file was in place: does the remaining
-//   renames (the new files are whole: the journal came after them), or,
-//   when one fails, undoes all as above;
-// - killed after it: removes the kept files and the journal.
-// A journal whose files show no such state (changed by hand) is left as
-// it is, with every file it names, and reported.
+// leaves (during the undo too) is always a first part of that order, which
+// the files show: an old file renamed aside is there under its kept name; a
+// new one put in place is no longer under its temporary name.
+// recoverFileSets, at the next start, reads each journal of a folder:
+// - killed in 1 or 2 there is none; the old files are all in place and the
+//   temporary files are left for the start's cleanup;
+// - killed in 3 before the last new file was in place, it does the
+//   remaining renames (the new files are whole: the journal came after
+//   them), or, when one fails, undoes all as above;
+// - killed after that, it removes the kept files and the journal.
+// A journal whose files show no such state (changed by hand since), or
+// that it cannot read, is left as it is, with every file it names, for the
+// caller to report.
 struct FileContent {
   std::string path, bytes;
 };
