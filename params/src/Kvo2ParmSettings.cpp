@@ -54,7 +54,7 @@ void Kvo2ParmClass::KVO2conditions() {
   road = 0;
   if (chkPelgan()) return;
   std::string text;
-  if (readSmallFile("_conds.txt", text, prefix(4, 200))) {
+  if (KVO2conditionsText(text, prefix(4, 200))) {
     const kvo2parm::Conditions c = kvo2parm::parseConds(text);
     night = c.night;
     lamps = c.lamps;
@@ -64,6 +64,18 @@ void Kvo2ParmClass::KVO2conditions() {
   std::printf("night %d fonari %d rain %d road %d\n", night ? 1 : 0, lamps ? 1 : 0,
               static_cast<int>(rain), static_cast<int>(road));
   std::fflush(stdout);
+}
+
+bool Kvo2ParmClass::KVO2conditionsText(std::string& text, std::size_t limit) {
+  const kvo2parm::SharedState& s = shared();
+  if (!s.conditionsKept) return readSmallFile("_conds.txt", text, limit);
+  text = s.conditions.substr(0, limit);
+  return true;
+}
+
+void Kvo2ParmClass::KVO2keepConditions(const std::string& text) {
+  shared().conditionsKept = true;
+  shared().conditions = text;
 }
 
 bool Kvo2ParmClass::isZima() {

@@ -42,6 +42,9 @@ struct SharedState {
   std::time_t tClose = 0;
   double dtPrev = 0.0;
   bool logTrace = false;
+  // the run's conditions, when "_conds.txt" could not be written
+  bool conditionsKept = false;
+  std::string conditions;
 };
 
 SharedState& shared();

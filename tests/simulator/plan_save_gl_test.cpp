@@ -4,7 +4,11 @@
 //   drive builds every sign of the town where it stood, and the next
 //   editing run reads and saves every sign and name again;
 // - a sign file the author may not read (mode 000, another owner): the
-//   editor reports it at opening, and its saves keep it as it was.
+//   editor reports it at opening, and its saves keep it as it was;
+// - F11's files replaced together: the street-name file of another
+//   account in a shared sticky folder stops F11 with every old file kept,
+//   and a run killed half-way through the replace leaves a set that the
+//   next start finishes, the drive then showing every sign and plate.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,6 +28,8 @@
 #include <kvo/files.h>
 #include <kvo/process.h>
 #include <scene/SceneFileFit.h>
+#include <scene/StreetNameCodec.h>
+#include "hostile_files.h"
 
 #include "editor_run.h"
 #include <scene/SignCodec.h>
@@ -112,11 +118,12 @@ class PlanSaveRun : public simtest::EditorRun {
     frames(5);
   }
 
-  // A driving run from the car's start, its sign nodes listed; ended.
-  std::string drive() {
+  // A driving run from the car's start, its sign (and plate) nodes
+  // listed; ended.
+  std::string drive(const char* nodes = "v~ZNS") {
     presetRunMode(1);
     ::setenv("KVO_TEST_VIEW_LOG", "drive-views.txt", 1);
-    ::setenv("KVO_TEST_NODES", "v~ZNS", 1);
+    ::setenv("KVO_TEST_NODES", nodes, 1);
     EXPECT_TRUE(start("_kvo01con", tmp() + "/drive.txt"));
     const std::string picture = tmp() + "/drive.png";
     EXPECT_TRUE(waitForPicture(window, picture)) << "the driving run never showed the town";
@@ -249,6 +256,117 @@ TEST_F(PlanSaveRun, ASignFileTheAuthorMayNotReadIsReportedAndKeptThroughTheSaves
     ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
   }
   EXPECT_EQ(kvotest::readText(path), signs);
+}
+
+// F11 writes the network, sign, street-name and light files as one set.
+// In a shared sticky folder where the street-name file belongs to another
+// account, the rename that would replace it fails after the others could
+// already have gone: F11 says so (message 4) and every old file is there.
+// A run killed once the new network is in place, before the others, leaves
+// a set no drive reads; the next start finishes it, and its drive shows
+// every sign post and street-name plate of the town.
+TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
+  const std::vector<std::string> set = {"Scene000.kvo1", "Scene000.kvo4", "Scene000.kvo5", "Scene000.kvo3"};
+  std::vector<std::string> old;
+  for (const std::string& n : set) old.push_back(kvotest::readText(file(n)));
+  const int segments0 = segmentsOf(old[0]);
+  const kvo1make::Parsed<kvo1make::SignFile> town0 = kvo1make::parseSignFile(old[1], segments0);
+  ASSERT_TRUE(town0.ok()) << town0.refusal.detail;
+  const kvo1make::Parsed<kvo1make::StreetNameFile> names0 = kvo1make::parseStreetNameFile(old[2], segments0);
+  ASSERT_TRUE(names0.ok()) << names0.refusal.detail;
+  ASSERT_FALSE(names0.file.standing.empty());
+
+  // The author works as root of a user namespace that maps only root: the
+  // street-name file and the folder belong to accounts it does not have.
+  const bool root = ::geteuid() == 0;
+  const bool shared = root && kvo::runProcess("unshare", {"--user", "--map-root-user", "true"}) == 0;
+  std::printf(shared ? "the street-name file of another account: F11 fails first\n"
+                     : "no other account to give the street-name file to: F11 does not fail first\n");
+  struct stat folder {};
+  ASSERT_EQ(::stat(demo().c_str(), &folder), 0);
+  if (shared) {
+    ASSERT_EQ(::chown(demo().c_str(), 12346, 12346), 0);
+    ASSERT_EQ(::chmod(demo().c_str(), 01777), 0);
+    ASSERT_EQ(::chown(file("Scene000.kvo5").c_str(), 12345, 12345), 0);
+  }
+  presetRunMode(3);
+  kvotest::writeText(answers(), "0 1\n");  // F11's question about the dead end: yes
+  const std::string program = simtest::binDir() + "/_kvo01con";
+  if (shared)
+    ASSERT_TRUE(launch("/usr/bin/unshare", "", {"--user", "--map-root-user", program, "1"}));
+  else
+    ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  ASSERT_NO_FATAL_FAILURE(drawStreet());
+  press("F12", 3);
+  if (shared) {
+    editor.key("F11");
+    ASSERT_TRUE(kvotest::waitUntil(
+        [&] {
+          if (kvotest::saysMessage(logText(), 4, "Scene000.kvo5")) return true;
+          sleepFor(0.3);
+          return false;
+        },
+        runEvidence()))
+        << "F11 did not say it failed: " << logText();
+    frames(3);
+    for (std::size_t k = 0; k < set.size(); ++k) EXPECT_EQ(kvotest::readText(file(set[k])), old[k]) << set[k];
+    for (const std::string& n : kvo::listDirectory(demo(), "Scene000.kvo*.*")) ADD_FAILURE() << "left behind: " << n;
+    ASSERT_EQ(::chown(file("Scene000.kvo5").c_str(), 0, 0), 0);
+  }
+  // Allowed, F11 writes the set.
+  ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  pid = -1;
+  ASSERT_EQ(::chown(demo().c_str(), folder.st_uid, folder.st_gid), 0);
+  ASSERT_EQ(::chmod(demo().c_str(), folder.st_mode & 07777), 0);
+  std::vector<kvo::FileContent> fresh;
+  for (const std::string& n : set) fresh.push_back({file(n), kvotest::readText(file(n))});
+  const int segments1 = segmentsOf(fresh[0].bytes);
+  ASSERT_GT(segments1, segments0);
+
+  // The old set back; a run replaces it by the new one and is killed once
+  // the new network is in place (the old files aside: four renames, then
+  // the network's).
+  for (std::size_t k = 0; k < set.size(); ++k) kvotest::writeText(file(set[k]), old[k]);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int calls = 0;
+    kvo::replaceFileSet(fresh, [&](const char* from, const char* to) {
+      const int r = ::rename(from, to);
+      if (++calls == 5) ::kill(::getpid(), SIGKILL);
+      return r;
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_EQ(kvotest::readText(file("Scene000.kvo1")), fresh[0].bytes);
+  ASSERT_FALSE(kvo::fileExists(file("Scene000.kvo5"))) << "half replaced";
+
+  // The next start finishes the set; its drive shows every post and plate.
+  const std::string listed = drive("v~ZNS v~TAS");
+  for (const kvo::FileContent& f : fresh) EXPECT_EQ(kvotest::readText(f.path), f.bytes) << f.path;
+  for (const std::string& n : kvo::listDirectory(demo(), "Scene000.kvo*.*")) ADD_FAILURE() << "left behind: " << n;
+  const std::string log = logText();
+  for (const char* fault : {"message 30", "message 41", "names segment"})
+    EXPECT_EQ(log.find(fault), std::string::npos) << fault << ": " << log;
+  EXPECT_NE(log.find("file set Scene000.kvo1.kvoset: completed"), std::string::npos) << log;
+  for (const kvo1make::SignPostRecord& p : town0.file.posts) {
+    if (p.g1 == 20) continue;  // hung from a beam: no post of its own
+    char name[24];
+    std::snprintf(name, sizeof name, "v~ZNS%05d", p.number);
+    EXPECT_NE(listed.find(name), std::string::npos) << name << " not in the driven scene";
+  }
+  for (const kvo1make::StreetNamePlate& p : names0.file.standing) {
+    if (p.state == 13 || static_cast<std::int8_t>(p.lead) <= 0) continue;
+    char name[24];
+    std::snprintf(name, sizeof name, "v~TAS%05d", p.nom);
+    EXPECT_NE(listed.find(name), std::string::npos) << name << " not in the driven scene";
+  }
 }
 
 }  // namespace

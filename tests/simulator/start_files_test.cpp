@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <kvo/files.h>
+#include <params/Kvo2ParmClass.h>
+#include "Kvo2ParmTesting.h"
 #include "hostile_files.h"
 #include "sim_test_util.h"
 #include "startup/StartFiles.h"
@@ -48,11 +50,12 @@ TEST_F(ConditionsFile, UnwritableTargetWritesNothing) {
   EXPECT_TRUE(kvo::isDirectory(root() + "/_conds.txt/inside"));
 }
 
-// The start goes on when its conditions file cannot be written, but says
-// so with message 3: the run then has the conditions of the file as it
-// stands, not the instructor's.
-TEST_F(ConditionsFile, AConditionsFileThatCannotBeWrittenIsSaid) {
-  put("tkrmode4.out", "1\n");  // night, which the run will not have
+// The start goes on when its conditions file cannot be written and says
+// so with message 3; the run has the conditions chosen, not the file's
+// (none: day): every reader of the process takes them.
+TEST_F(ConditionsFile, AConditionsFileThatCannotBeWrittenIsSaidAndTheChoiceHolds) {
+  put("tkrmode4.out", "1\n");  // night
+  put("tkrmode3.out", "1\n2\n");
   ASSERT_TRUE(kvo::makeDirs(root() + "/_conds.txt/inside"));
   StartState s;
   testing::internal::CaptureStderr();
@@ -60,11 +63,22 @@ TEST_F(ConditionsFile, AConditionsFileThatCannotBeWrittenIsSaid) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(kvotest::saysMessage(err, 3, "_conds.txt")) << err;
   EXPECT_TRUE(kvo::isDirectory(root() + "/_conds.txt/inside"));
+  Kvo2ParmClass other;  // another library's instance
+  other.KVO2conditions();
+  EXPECT_TRUE(other.night);
+  EXPECT_TRUE(other.lamps);
+  EXPECT_EQ(static_cast<int>(other.rain), 1);
+  EXPECT_EQ(static_cast<int>(other.road), 2);
+  std::string text;
+  ASSERT_TRUE(Kvo2ParmClass::KVO2conditionsText(text, 80));
+  EXPECT_EQ(text, "1\n0\n1\n2") << "the road builder's first line says night";
+  kvo2parm::resetSharedStateForTest();
+
   std::filesystem::remove_all(root() + "/_conds.txt");
   testing::internal::CaptureStderr();
   writeRunConditions(s);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(get("_conds.txt"), "1\n0\n0\n0");
+  EXPECT_EQ(get("_conds.txt"), "1\n0\n1\n2");
 }
 
 TEST_F(ConditionsFile, ModeMAndScreenTableSwitch) {

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <cluster/VornCluster.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <vorncar/GlobalCarSimState.h>
+#include "hostile_files.h"
 #include "program_util.h"
 #include "sim_test_util.h"
 #include "startup/SimGlobals.h"
@@ -447,12 +449,14 @@ TEST_F(FolderLock, OneHolderPerRoleAndReleasedWithItsProcess) {
 }
 
 // A run killed while it wrote leaves partial copies; the folder's owner
-// removes them when it starts, and only them.
+// removes them when it starts, and only them: the exact names its writers
+// make, not names that merely look alike.
 TEST_F(FolderLock, PartialFilesOfAKilledRunGoAtTheNextStart) {
-  const char* partial[] = {"Scene000.kvo4.tmpa1B2c3", "kvo01parm.bin.tmpXXXXXX", "aux_file.x02.part",
+  const char* partial[] = {"Scene000.kvo4.tmp.kvoa1B2c3", "kvo01parm.bin.tmp.kvoXXXXXX", "aux_file.x02.part",
                            "AUX_FILE.X01.PART", "Scene000.part.ive"};
-  const char* kept[] = {"Scene000.kvo4", "notes.tmp", "a.tmpab", "b.tmp12345!", "c.tmpabcdefg", "x.part",
-                        ".tmpabcdef", "sub/d.tmpabcdef"};
+  const char* kept[] = {"Scene000.kvo4", "notes.tmp", "notes.tmpbackup", "report.tmp2024Q4",
+                        "Scene000.kvo4.tmpa1B2c3", "a.tmp.kvoab", "c.tmp.kvoabcdefg", "x.part",
+                        ".tmp.kvoabcdef", "sub/d.tmp.kvoabcdef"};
   for (const char* n : partial) put(n, "half");
   for (const char* n : kept) put(n, "whole");
   WorkingFolderLock lock;
@@ -466,6 +470,91 @@ TEST_F(FolderLock, PartialFilesOfAKilledRunGoAtTheNextStart) {
   removePartialFiles(lock, "_kvo01con");
   for (const char* n : partial) EXPECT_FALSE(has(n)) << n;
   for (const char* n : kept) EXPECT_TRUE(has(n)) << n;
+}
+
+// A run killed while it replaced the network with its sign and name files
+// leaves them half replaced; the next start finishes the set from the
+// files it kept, before its cleanup could take them. Killed before the
+// set's journal, only temporary files are left: the old set stands.
+TEST_F(FolderLock, AStartAfterAKillFinishesAHalfReplacedSet) {
+  const std::vector<std::string> set = {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5"};
+  WorkingFolderLock lock;
+  ASSERT_EQ(lock.take(root() + "/_kvo_run.lck"), WorkingFolderLock::TAKEN);
+  const auto state = [&] {
+    int olds = 0, news = 0;
+    for (const std::string& n : set) {
+      olds += get(n) == "old " + n;
+      news += get(n) == "new " + n;
+    }
+    return olds == 4 ? "old" : news == 4 ? "new" : "mixed";
+  };
+  // 0 renames: killed before the journal; 4: the old files are aside;
+  // 5: the new network in place beside the old names; 8: all in place.
+  for (int killAfter : {0, 1, 4, 5, 7, 8}) {
+    SCOPED_TRACE("killed after rename " + std::to_string(killAfter));
+    std::vector<kvo::FileContent> fresh;
+    for (const std::string& n : set) {
+      put(n, "old " + n);
+      fresh.push_back({root() + "/" + n, "new " + n});
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (killAfter == 0) {
+        // Its new files on disk, no journal yet.
+        std::vector<std::unique_ptr<kvo::AtomicFile>> made;
+        for (const kvo::FileContent& f : fresh) {
+          made.push_back(std::make_unique<kvo::AtomicFile>(f.path));
+          if (!made.back()->write(f.bytes) || !made.back()->prepare()) ::_exit(1);
+        }
+        ::kill(::getpid(), SIGKILL);
+      }
+      int calls = 0;
+      kvo::replaceFileSet(fresh, [&](const char* from, const char* to) {
+        const int r = ::rename(from, to);
+        if (++calls == killAfter) ::kill(::getpid(), SIGKILL);
+        return r;
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    if (killAfter == 5) ASSERT_STREQ(state(), "mixed");
+
+    removePartialFiles(lock, "_kvo01con");
+    EXPECT_STREQ(state(), killAfter == 0 ? "old" : "new");
+    for (const char* what : {"*.tmp.kvo*", "*.kvoset"})
+      for (const std::string& n : kvo::listDirectory(root(), what)) ADD_FAILURE() << "left behind: " << n;
+  }
+}
+
+// A set whose files were changed by hand since is left with them all, and
+// said (message 303 naming its journal); the other partial files go.
+TEST_F(FolderLock, ASetTheStartCannotSettleIsSaidAndKept) {
+  WorkingFolderLock lock;
+  ASSERT_EQ(lock.take(root() + "/_kvo_run.lck"), WorkingFolderLock::TAKEN);
+  put("Scene000.kvo1.kvoset",
+      "kvo file set 1\n"
+      "1\tScene000.kvo1\tScene000.kvo1.tmp.kvoAAAAAA\tScene000.kvo1.tmp.kvoBBBBBB\n"
+      "1\tScene000.kvo4\tScene000.kvo4.tmp.kvoCCCCCC\tScene000.kvo4.tmp.kvoDDDDDD\n"
+      "end\n");
+  // The new network in place, its old one aside, but the old sign file
+  // back in place by hand with the new one beside it: no state a replace
+  // leaves.
+  put("Scene000.kvo1", "new");
+  put("Scene000.kvo1.tmp.kvoBBBBBB", "old");
+  put("Scene000.kvo4", "old");
+  put("Scene000.kvo4.tmp.kvoCCCCCC", "new");
+  put("Scene000.kvo6.tmp.kvoEEEEEE", "half");
+  testing::internal::CaptureStderr();
+  removePartialFiles(lock, "_kvo01con");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(kvotest::saysMessage(err, 303, "Scene000.kvo1.kvoset")) << err;
+  for (const char* n : {"Scene000.kvo1.kvoset", "Scene000.kvo1", "Scene000.kvo1.tmp.kvoBBBBBB", "Scene000.kvo4",
+                        "Scene000.kvo4.tmp.kvoCCCCCC"})
+    EXPECT_TRUE(has(n)) << n;
+  EXPECT_FALSE(has("Scene000.kvo6.tmp.kvoEEEEEE"));
 }
 
 }  // namespace

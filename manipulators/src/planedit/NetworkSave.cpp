@@ -17,16 +17,25 @@ bool mayWriteOver(PlanTables& t, SceneFile f, const std::string& path) {
   return TukSysClass::tukBox(320, 1, 3, path.c_str()) == 1;
 }
 
+namespace {
+
+// A sign or name file the author keeps unread must still fit the network
+// written beside it; F11 says which one does not.
+bool keptFileFits(const PlanTables& t, const std::string& path) {
+  if (t.l_st == t.fileSegments) return true;
+  TukSysClass::tukBox(322, 0, 1, path.c_str());
+  return false;
+}
+
+}  // namespace
+
 bool plSaveNetwork(PlanTables& t, const NetworkFiles& files) {
   if (!plNetworkWritable(t)) return false;
   if (!mayWriteOver(t, SceneFile::Network, files.network)) return false;
-  // A sign or name file the author keeps unread must still fit the network
-  // written beside it.
-  const bool sameCount = t.l_st == t.fileSegments;
   const bool signs = mayWriteOver(t, SceneFile::Signs, files.signs);
-  if (!signs && !sameCount) return false;
+  if (!signs && !keptFileFits(t, files.signs)) return false;
   const bool names = mayWriteOver(t, SceneFile::Names, files.names);
-  if (!names && !sameCount) return false;
+  if (!names && !keptFileFits(t, files.names)) return false;
   const bool lights = !t.lightsFromFile && mayWriteOver(t, SceneFile::Lights, files.lights);
 
   std::vector<FileBytes> out{{files.network, makeStreetFile(t)}};

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <memory>
 
 #include <cluster/VornCluster.h>
 #include <kvo/files.h>
@@ -30,29 +29,14 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
 }
 
 bool writeTogether(const std::vector<FileBytes>& files) {
-  // A name taken by a folder or a device is refused before anything is
-  // written: no file could be renamed over it.
-  for (const FileBytes& f : files) {
-    const std::string path = kvo::nativePath(f.path);
-    if (kvo::fileExists(path) && !kvo::isRegularFile(path)) {
-      TukSysClass::tukBox(4, 0, 1, f.path.c_str());
-      return false;
-    }
-  }
-  std::vector<std::unique_ptr<kvo::AtomicFile>> made;
-  for (const FileBytes& f : files) {
-    made.push_back(std::make_unique<kvo::AtomicFile>(kvo::nativePath(f.path)));
-    if (!made.back()->write(f.bytes) || !made.back()->prepare()) {
-      TukSysClass::tukBox(4, 0, 1, f.path.c_str());
-      return false;
-    }
-  }
-  for (std::size_t k = 0; k < made.size(); ++k)
-    if (!made[k]->commit()) {
-      TukSysClass::tukBox(4, 0, 1, files[k].path.c_str());
-      return false;
-    }
-  return true;
+  std::vector<kvo::FileContent> set;
+  for (const FileBytes& f : files) set.push_back({kvo::nativePath(f.path), f.bytes});
+  const kvo::SetReplace r = kvo::replaceFileSet(set);
+  if (r.ok) return true;
+  std::string text = files[r.failed].path;
+  if (!r.settled) text += " (при следующем запуске файлы будут записаны до конца или возвращены к прежним)";
+  TukSysClass::tukBox(4, 0, 1, text.c_str());
+  return false;
 }
 
 bool fileThere(const std::string& path) {

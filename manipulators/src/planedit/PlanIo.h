@@ -35,9 +35,9 @@ FileRead readWhole(const std::string& path, std::string& bytes, std::size_t limi
 // 4 with the path, false, and the old file stays.
 bool writeWhole(const std::string& path, const std::string& bytes);
 
-// Files that belong together: every one is written and on disk before the
-// first replaces its old file, so a failure (message 4 with its path, false)
-// leaves all the old files.
+// Files that belong together, replaced all or none (kvo::replaceFileSet):
+// a failure (message 4 with its path, false) leaves all the old files, a
+// kill leaves a set the next start finishes or undoes.
 struct FileBytes {
   std::string path, bytes;
 };

@@ -1,5 +1,6 @@
 #include <kvo/files.h>
 #include <kvo/streams.h>
+#include "temporary.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -96,15 +97,46 @@ bool makeDirs(const std::string& dir) {
   return isDirectory(dir);
 }
 
-AtomicFile::AtomicFile(const std::string& path, bool binary) : path_(path) {
-  tmp_ = path + ".tmpXXXXXX";
-  const int fd = ::mkstemp(tmp_.data());
+namespace {
+constexpr char kTemporaryMark[] = ".tmp.kvo";
+constexpr std::size_t kTemporaryLetters = 6;
+}  // namespace
+
+int makeTemporary(const std::string& path, std::string& tmp) {
+  tmp = path + kTemporaryMark + std::string(kTemporaryLetters, 'X');
+  const int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
-    failed_ = true;
-    tmp_.clear();
-    return;
+    tmp.clear();
+    return -1;
   }
   ::fchmod(fd, 0644);
+  return fd;
+}
+
+bool isTemporaryName(const std::string& name) {
+  const std::size_t mark = sizeof kTemporaryMark - 1;
+  if (name.size() <= mark + kTemporaryLetters || name.find('/') != std::string::npos) return false;
+  const std::size_t at = name.size() - kTemporaryLetters - mark;
+  if (name.compare(at, mark, kTemporaryMark) != 0) return false;
+  // mkstemp's letters, whatever the locale.
+  for (std::size_t k = at + mark; k < name.size(); ++k) {
+    const char c = name[k];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+bool isTemporaryOf(const std::string& name, const std::string& target) {
+  return isTemporaryName(name) && name.size() == target.size() + sizeof kTemporaryMark - 1 + kTemporaryLetters &&
+         name.compare(0, target.size(), target) == 0;
+}
+
+AtomicFile::AtomicFile(const std::string& path, bool binary) : path_(path) {
+  const int fd = makeTemporary(path, tmp_);
+  if (fd < 0) {
+    failed_ = true;
+    return;
+  }
   file_ = ::fdopen(fd, binary ? "wb" : "w");
   if (!file_) {
     ::close(fd);
@@ -174,12 +206,11 @@ std::FILE* createFreshFile(const std::string& path, ReadFault* fault) {
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     why = ReadFault::NotRegular;
   } else {
-    std::string tmp = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    std::string tmp;
+    const int fd = makeTemporary(path, tmp);
     if (fd < 0) {
       why = ReadFault::Failed;
     } else {
-      ::fchmod(fd, 0644);
       // The rename replaces whatever regular file stood there; one put in
       // its place since the look above is replaced the same way.
       if (::rename(tmp.c_str(), path.c_str()) != 0) {

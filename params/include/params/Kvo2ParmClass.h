@@ -5,7 +5,8 @@
 // belongs to the library and is shared by every instance of a process: the
 // central-partition tables, the edition, scene-type, navigation, joystick
 // and tram flags, the cached answers of the settings and marker files and
-// the exercise log. What the fillers (KVO2flagParm, KVO2treeArr,
+// the exercise log, and the run's conditions when the start-up could not
+// write them. What the fillers (KVO2flagParm, KVO2treeArr,
 // KVO2flagInfop, KVO2flagBiped, KVO2conditions) compute lives in the
 // instance they were called on; each group is valid only after its filler
 // has run. Construction zeroes the instance groups, refills the shared
@@ -15,7 +16,9 @@
 // Fatal answers (no scene type, a missing atlas entry, a bad monitor file,
 // a bad calibration, a log that cannot be written) show their message and
 // end the process with exit code 2.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Kvo2ParmClass {
  public:
@@ -82,6 +85,13 @@ class Kvo2ParmClass {
   int KVO2G25();        // consumer wheel mode from "_____g25.txt"
   double KVO2swLuft();  // steering free play, degrees, from "_swluft.out"
   void KVO2conditions();  // fills the conditions group from "_conds.txt"
+  // The run's conditions as "_conds.txt" holds them: the text the start-up
+  // kept when it could not write the file, else the file's first `limit`
+  // bytes; false when there is neither.
+  static bool KVO2conditionsText(std::string& text, std::size_t limit);
+  // The start-up could not write "_conds.txt": every reader of the process
+  // takes these conditions instead of what the file holds (none: day).
+  static void KVO2keepConditions(const std::string& text);
   bool isZima();          // winter ("winter.out" begins with '1'), cached once read
   // Fills the tree group from the defaults and "__tr_par.out"; with flag
   // non-zero the values a..l (where above 0) and the switch arrays p (kinds),

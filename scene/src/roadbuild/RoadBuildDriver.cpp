@@ -148,8 +148,9 @@ struct BuildTransforms {
 // 2.-3. Conditions and the route shown. The parameter object takes the
 // conditions now: the tree state set reads its night.
 void readConditions(Kvo1MakeClass& m) {
-  std::string line;
-  m.sceneEnv().nightScene = readFirstLine("_conds.txt", line) && line[0] == '1';
+  std::string text, line;
+  m.sceneEnv().nightScene = Kvo2ParmClass::KVO2conditionsText(text, kvo::kTextFileLimit) &&
+                            kvo::LineReader(text).next(81, line) && line[0] == '1';
   moduleParm().KVO2conditions();
   m.roadBuild().shownRoute = readShownRoute();
 }

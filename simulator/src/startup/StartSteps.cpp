@@ -5,7 +5,7 @@
 #include <osgUtil/RenderBin>
 #include <vorncar/GlobalCarSimState.h>
 
-#include <cctype>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -88,19 +88,22 @@ void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0) {
 bool isPartialFile(const std::string& name) {
   for (const char* part : {"aux_file.x01.part", "aux_file.x02.part", "Scene000.part.ive"})
     if (kvo::wildcardMatch(part, name)) return true;
-  // A whole-file write's temporary name: the target's, ".tmp" and six
-  // letters or digits.
-  const std::size_t at = name.rfind(".tmp");
-  if (at == std::string::npos || at == 0 || name.size() != at + 10) return false;
-  for (std::size_t k = at + 4; k < name.size(); ++k)
-    if (!std::isalnum(static_cast<unsigned char>(name[k]))) return false;
-  return true;
+  return kvo::isTemporaryName(name);
 }
 
 void removePartialFiles(const WorkingFolderLock& lock, const std::string& argv0) {
   if (!lock.held() || !roleConfigDir(argv0).empty()) return;
+  // A set of files replaced together first: its temporary files may be the
+  // only whole set there is.
+  const kvo::SetRecovery sets = kvo::recoverFileSets(".");
+  for (const std::string& j : sets.finished)
+    TukSysClass::log("file set " + j + ": completed after an interrupted save");
+  for (const std::string& j : sets.undone)
+    TukSysClass::log("file set " + j + ": put back as before an interrupted save");
+  for (const std::string& j : sets.left) TukSysClass::tukBox(303, 0, 1, j.c_str());
   for (const std::string& name : kvo::listDirectory("", "*", kvo::ListKind::Files))
-    if (isPartialFile(name)) std::remove(kvo::nativePath(name).c_str());
+    if (isPartialFile(name) && std::find(sets.held.begin(), sets.held.end(), name) == sets.held.end())
+      std::remove(kvo::nativePath(name).c_str());
 }
 
 void takeRunResult(StartState& s, const VornCluster& cluster) {
@@ -198,10 +201,12 @@ void distributeModeM(const StartState& s, const VornCluster& cluster) {
 void writeRunConditions(StartState& s) {
   s.no_screen_config = s.edition->modeMScreenFlag && noScreenConfig(s.config_dir);
   if (!s.edition->writesConditions) return;
-  // Start-up goes on; the readers then take the file as it stands (none:
-  // day, dry, lamps off), which the instructor did not choose.
-  if (!writeConditions(readConditionInputs()))
-    TukSysClass::tukBox(3, 0, 1, "_conds.txt (the run keeps the conditions the file held before, or day without it)");
+  const Conditions chosen = readConditionInputs();
+  if (writeConditions(chosen)) return;
+  // Start-up goes on in the conditions chosen: the readers would otherwise
+  // take the file as it stands (none: day, dry, lamps off).
+  Kvo2ParmClass::KVO2keepConditions(conditionsText(chosen));
+  TukSysClass::tukBox(3, 0, 1, "_conds.txt (занятие идёт в выбранных условиях, в файле остались прежние)");
 }
 
 void prepareSceneGraph(StartState& s) {

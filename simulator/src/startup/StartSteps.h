@@ -29,11 +29,14 @@ void keepBoxesOnMasters(const VornCluster& cluster);
 void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0);
 
 // A run killed while it wrote a file leaves the file's partial copy (a
-// whole-file write's "*.tmpXXXXXX", the road builder's "*.part" work
-// files, the terrain's "Scene000.part.ive"), which nothing else removes.
-// The process that owns the working folder (no role configuration folder)
-// removes them once it holds the folder's lock, before it writes anything
-// or starts the processes that share the folder.
+// whole-file write's temporary file, the road builder's "*.part" work
+// files, the terrain's "Scene000.part.ive"), which nothing else removes;
+// one killed while it replaced a set of files leaves the set half done.
+// The process that owns the working folder (no role configuration folder),
+// once it holds the folder's lock and before it writes anything or starts
+// the processes that share the folder, finishes or undoes each such set
+// (one it cannot is left with its files, message 303 naming its journal),
+// then removes the partial copies: those exact names, no other.
 void removePartialFiles(const WorkingFolderLock& lock, const std::string& argv0);
 // Whether name is such a partial copy.
 bool isPartialFile(const std::string& name);
@@ -66,7 +69,9 @@ void checkExerciseType();
 // The instructor's files of a mode-M cluster.
 void distributeModeM(const StartState& s, const VornCluster& cluster);
 
-// no_screen_config and "_conds.txt".
+// no_screen_config and "_conds.txt". A file that cannot be written is
+// reported (message 3) and the process's readers take the chosen
+// conditions instead of the file's.
 void writeRunConditions(StartState& s);
 
 // Image aliases, notification level and display defaults of the scene-graph

@@ -14,6 +14,7 @@
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
+#include <kvo/process.h>
 #include <manipulators/PlanAreas.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCars.h>
@@ -249,35 +250,56 @@ TEST_F(PlanSaving, AnEditingRunEndedAfterF11KeepsEverySignAndName) {
   EXPECT_EQ(kvo1make::streetNameFileMisfit(file("Scene000.kvo5"), model.l_st), "");
 }
 
-// The files of F11 are all on disk before the first replaces its old one:
-// one that cannot be written leaves every old file, with message 4.
+// The files of F11 are replaced together or not at all: a target the
+// system keeps (a folder in its place, an immutable file) stops F11 with
+// message 4 naming it, every old file as it was, nothing left beside them.
 TEST_F(PlanSaving, F11WritesAllItsFilesOrNone) {
   sceneOnDisk();
-  open(1);
-  const std::vector<std::string> names = {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4"};
+  const std::vector<std::string> names = {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5"};
   std::vector<std::string> before;
   for (const std::string& n : names) before.push_back(file(n.c_str()));
-  addFarStreet();
-  key(GA::KEY_F12);
-  takeBoxes();
-  takeActionIds();
-  ASSERT_EQ(std::remove("Scene000.kvo5"), 0);
-  ASSERT_TRUE(kvo::makeDirs("Scene000.kvo5"));
-  key(GA::KEY_F11);
-  EXPECT_EQ(hudText("FKeys"), "F11 Failed");
-  EXPECT_EQ(takeBoxes(), std::vector<int>{4});
-  EXPECT_NE(lastBoxText().find("Scene000.kvo5"), std::string::npos) << lastBoxText();
-  EXPECT_TRUE(takeActionIds().empty());
-  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(file(names[k].c_str()), before[k]) << names[k];
-  for (const std::string& n : kvo::listDirectory(".", "*.tmp*")) ADD_FAILURE() << "left behind: " << n;
-  key(GA::KEY_F9);
-  EXPECT_EQ(takeBoxes(), std::vector<int>{83}) << "F9 follows only a written network";
+  const auto immutable = [](const std::string& path, bool on) {
+    return kvo::runProcess("chattr", {on ? "+i" : "-i", path}) == 0;
+  };
+  for (const char* kept : {"Scene000.kvo1", "Scene000.kvo4", "Scene000.kvo5"}) {
+    for (const bool asFolder : {true, false}) {
+      SCOPED_TRACE(std::string(kept) + (asFolder ? " a folder" : " immutable"));
+      open(1);
+      addFarStreet();
+      key(GA::KEY_F12);
+      takeBoxes();
+      takeActionIds();
+      if (asFolder) {
+        ASSERT_EQ(std::remove(kept), 0);
+        ASSERT_TRUE(kvo::makeDirs(kept));
+      } else if (::geteuid() != 0 || !immutable(kept, true)) {
+        continue;  // only root, on a file system that has the flag
+      }
+      key(GA::KEY_F11);
+      EXPECT_EQ(hudText("FKeys"), "F11 Failed");
+      EXPECT_EQ(takeBoxes(), std::vector<int>{4});
+      EXPECT_NE(lastBoxText().find(kept), std::string::npos) << lastBoxText();
+      EXPECT_TRUE(takeActionIds().empty());
+      if (asFolder) {
+        ASSERT_EQ(::rmdir(kept), 0);
+        ASSERT_TRUE(folder.write(kept, before[std::find(names.begin(), names.end(), kept) - names.begin()]));
+      } else {
+        ASSERT_TRUE(immutable(kept, false));
+      }
+      for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(file(names[k].c_str()), before[k]) << names[k];
+      for (const std::string& n : kvo::listDirectory(".", "*.tmp*")) ADD_FAILURE() << "left behind: " << n;
+      for (const std::string& n : kvo::listDirectory(".", "*.kvoset")) ADD_FAILURE() << "left behind: " << n;
+      key(GA::KEY_F9);
+      EXPECT_EQ(takeBoxes(), std::vector<int>{83}) << "F9 follows only a written network";
+    }
+  }
 }
 
 // A file that was there at opening but was refused (or could not be read)
 // is not in the tables: a save asks before writing over it (question 320,
 // a no keeps it). A kept sign or name file no longer fitting a network
-// of another segment count stops F11 before anything is written.
+// of another segment count stops F11 before anything is written, and F11
+// says so (message 322 naming it).
 TEST_F(PlanSaving, FilesNotReadAtOpeningAreWrittenOverOnlyWithAYes) {
   sceneOnDisk();
   std::string signs = file("Scene000.kvo4");
@@ -312,7 +334,8 @@ TEST_F(PlanSaving, FilesNotReadAtOpeningAreWrittenOverOnlyWithAYes) {
   takeActionIds();
   key(GA::KEY_F11);
   EXPECT_EQ(hudText("FKeys"), "F11 Failed");
-  EXPECT_EQ(takeBoxes(), std::vector<int>{320});
+  EXPECT_EQ(takeBoxes(), (std::vector<int>{320, 322})) << "kept, and said why F11 fails";
+  EXPECT_NE(lastBoxText().find("Scene000.kvo4"), std::string::npos) << lastBoxText();
   EXPECT_TRUE(takeActionIds().empty());
   EXPECT_EQ(file("Scene000.kvo1"), network);
   EXPECT_EQ(file("Scene000.kvo4"), signs);

@@ -19,6 +19,7 @@
 #include <kvo/rand15.h>
 #include <params/Kvo2ParmClass.h>
 #include <scene/SceneGrid.h>
+#include "Kvo2ParmTesting.h"
 #include "demo_install.h"
 #include "grid/Gazon.h"
 #include "grid/RoadLine.h"
@@ -288,20 +289,31 @@ TEST_F(Build, AWorkFileThatCannotBeWrittenRefusesAnEditingRunsRebuild) {
   }
 }
 
+// Night from "_conds.txt", or from the conditions the start-up kept when
+// it could not write the file.
 TEST_F(Build, NightConditionsLightTheSegments) {
   put("___sg.txt", "");
-  for (const char* conds : std::initializer_list<const char*>{"1\n", "0\n", nullptr}) {
-    if (conds)
-      put("_conds.txt", conds);
+  struct Case {
+    const char* file;  // nullptr: none
+    const char* kept;  // nullptr: the file was written
+    bool lit;
+  } cases[] = {{"1\n", nullptr, true}, {"0\n", nullptr, false}, {nullptr, nullptr, false},
+               {"0\n", "1\n0\n0\n0", true}, {nullptr, "1\n0\n0\n0", true}, {"1\n", "0\n0\n0\n0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file ? c.file : "no file") + ", kept " + (c.kept ? c.kept : "none"));
+    if (c.file)
+      put("_conds.txt", c.file);
     else
       std::remove(path("_conds.txt").c_str());
+    if (c.kept) Kvo2ParmClass::KVO2keepConditions(c.kept);
     auto m = model(scenegen::straightRoad(1));
     bool done = false;
     osg::ref_ptr<osg::Node> road = build(*m, done);
+    kvo2parm::resetSharedStateForTest();
     auto* g = dynamic_cast<osg::Geode*>(road->asGroup()->getChild(0));
     ASSERT_NE(g, nullptr);
     const bool lit = g->getStateSet()->getMode(GL_LIGHTING) & osg::StateAttribute::ON;
-    EXPECT_EQ(lit, conds && conds[0] == '1') << (conds ? conds : "no file");
+    EXPECT_EQ(lit, c.lit);
   }
 }
 

@@ -2,6 +2,7 @@
 // File services: sorted directory listings, file copy and whole-file writes.
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,67 @@ class AtomicFile {
 
 // Whole-file write of data to path; false (old file kept) on any failure.
 bool writeFileAtomic(const std::string& path, const std::string& data);
+
+// The temporary names the writers above make beside a target: the target's
+// name, ".tmp.kvo" and six letters or digits. No other name is one, so a
+// start may remove them without touching "notes.tmpbackup".
+bool isTemporaryName(const std::string& name);
+
+// Files that belong together (each one's content made for the others),
+// replaced all or none, a kill at any point included. All lie in one folder.
+//
+// 1. Every new content goes to a temporary file on disk; a target that is
+//    no regular file, is immutable or append-only, or lies in a sticky
+//    folder under another owner is refused. Nothing renamed yet.
+// 2. A journal "<first target>.kvoset", written whole, names every target,
+//    its new file, the name its old file is kept under, and whether it had
+//    one. One still there from a set a start could not settle refuses the
+//    replace.
+// 3. Every old file is renamed aside to its kept name, then every new file
+//    renamed to its target: the rename aside is the final test whether a
+//    target may be replaced. The kept files go, then the journal.
+// A failure in 3 undoes the renames done, last first, so the old files are
+// all back; then the new files and the journal go.
+//
+// Since 3 runs in a fixed order and is undone in reverse, what a kill
+// leaves (during the undo too) is always a first part of that order, which
+// the files show: an old file renamed aside is there under its kept name; a
+// new one put in place is no longer under its temporary name.
+// recoverFileSets, at the next start, reads each journal of a folder:
+// - killed in 1 or 2 there is none; the old files are all in place and the
+//   temporary files are left for the start's cleanup;
+// - killed in 3 before the last new file was in place, it does the
+//   remaining renames (the new files are whole: the journal came after
+//   them), or, when one fails, undoes all as above;
+// - killed after that, it removes the kept files and the journal.
+// A journal whose files show no such state (changed by hand since), or
+// that it cannot read, is left as it is, with every file it names, for the
+// caller to report.
+struct FileContent {
+  std::string path, bytes;
+};
+// The rename a set replace uses: the system's when empty, or a test's that
+// fails or ends the process at a chosen rename (0, or -1 with errno set).
+using RenameFn = std::function<int(const char* from, const char* to)>;
+struct SetReplace {
+  bool ok = false;
+  // On failure: the file the failure concerns (index into the set).
+  std::size_t failed = 0;
+  // On failure: every old file is in place and nothing of the set is left.
+  // False only when an undo failed too: the journal stays for the next
+  // start to finish or undo.
+  bool settled = true;
+};
+SetReplace replaceFileSet(const std::vector<FileContent>& files, const RenameFn& rename = {});
+
+struct SetRecovery {
+  std::vector<std::string> finished;  // journals whose set is now all new
+  std::vector<std::string> undone;    // ... all old
+  std::vector<std::string> left;      // ... left as found (reported by the caller)
+  // Every file the journals left still name: not the start's to remove.
+  std::vector<std::string> held;
+};
+SetRecovery recoverFileSets(const std::string& dir, const RenameFn& rename = {});
 
 // Bounds for readFile by the kind of file: any file, and the text and
 // configuration files, which are small.
