@@ -11,14 +11,15 @@
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
 #include <manipulators/KVO_pl_MAN.h>
 #include <manipulators/KVO_zn_MAN.h>
-#include <kvo01sys/TukSysClass.h>
 #include <manipulators/SignCatalogue.h>
 #include <manipulators/SignState.h>
 
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
+#include "prompt_states.h"
 #include "sign_editor_view.h"
 #include "test_util.h"
 
@@ -58,24 +59,11 @@ TEST_F(SignEditor, EveryPromptStaysInsideTheWindowAndLegible) {
   openOverScene();
   VornHUD* hud = editor->getHUD();
   ASSERT_NE(hud, nullptr);
-  using signedit::SignEditorState;
-  using Setup = void (*)(SignEditorState&);
-  const Setup states[] = {
-      [](SignEditorState&) {},
-      [](SignEditorState& s) { s.znFreePlacement = 1; },
-      [](SignEditorState& s) { s.znStreetNameSel = 1; },
-      [](SignEditorState& s) { s.znRouteShowOn = 1; },
-      [](SignEditorState& s) { s.znMode89Kind = 1; },
-      [](SignEditorState& s) { s.znMode89Kind = 2; },
-      [](SignEditorState& s) { s.znMode89Kind = 3; },
-      [](SignEditorState& s) { s.znMode89Kind = 4; },
-      [](SignEditorState& s) { s.znMode89Kind = 20; },
-  };
   double smallest = 1e9;
   std::string smallestText;
   for (int mode = 0; mode <= 113; ++mode) {
-    for (const Setup& setup : states) {
-      SignEditorState& st = editor->state();
+    for (const signtest::PromptState setup : signtest::promptStates()) {
+      signedit::SignEditorState& st = editor->state();
       signedit::znResetState(st, 1);
       setup(st);
       // The longest texts these lines carry: a route's number, distances.
