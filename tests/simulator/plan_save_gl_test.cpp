@@ -8,7 +8,10 @@
 // - F11's files replaced together: the street-name file of another
 //   account in a shared sticky folder stops F11 with every old file kept,
 //   and a run killed half-way through the replace leaves a set that the
-//   next start finishes, the drive then showing every sign and plate.
+//   next start finishes, the drive then showing every sign and plate;
+// - F12, F11 and F9 without an edit: every file as it was;
+// - houses built by F10 in a zone: F5 brings the tool bars back, and the
+//   next street takes the lanes and class its buttons set.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,11 +20,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <kvo/bytes.h>
@@ -77,15 +83,24 @@ class PlanSaveRun : public simtest::EditorRun {
     EditorRun::TearDown();
   }
 
-  // A street along the town's north rim, clear of the tool bars: the
-  // plan's home view spans 525 x the window's aspect each way from the
-  // middle; the clicks are checked against the editor's drawing log.
-  void drawStreet() {
+  // Window pixels of a plan point in the plan's home view, which spans
+  // 525 x the window's aspect each way from the middle.
+  int px(double x) const {
     int w = 0, h = 0;
-    ASSERT_TRUE(editor.size(w, h));
+    editor.size(w, h);
     const double r = 525.0 * w / h;
-    const auto px = [&](double x) { return static_cast<int>((x + r) * w / (2 * r)); };
-    const auto py = [&](double y) { return static_cast<int>((0.75 * r - y) * h / (1.5 * r)); };
+    return static_cast<int>((x + r) * w / (2 * r));
+  }
+  int py(double y) const {
+    int w = 0, h = 0;
+    editor.size(w, h);
+    const double r = 525.0 * w / h;
+    return static_cast<int>((0.75 * r - y) * h / (1.5 * r));
+  }
+
+  // A street along the town's north rim, clear of the tool bars; the
+  // clicks are checked against the editor's drawing log.
+  void drawStreet() {
     const std::vector<std::vector<double>> pieces = drawUntilLogged([&] {
       press("F5");
       click(px(-300), py(460));
@@ -116,6 +131,25 @@ class PlanSaveRun : public simtest::EditorRun {
         runEvidence()))
         << what;
     frames(5);
+  }
+
+  // How much the three tool bars' places differ between two pictures of the
+  // editor (0 the same, up to 1), each taken to the display's 1024 x 768.
+  double barsDiffer(const std::string& a, const std::string& b) const {
+    // Left and right bar: buttons at x 5 and 891, y 100 to 464; the bottom
+    // bar: x 150 to 878, y 45 to 109 (display units from the lower left).
+    double most = 0;
+    for (const char* crop : {"128x364+5+304", "128x364+891+304", "728x64+150+659"})
+      most = std::max(most, kvotest::pictureMean(a, {"-resize", "1024x768!", "(", b, "-resize", "1024x768!", ")",
+                                                      "-compose", "difference", "-composite", "-crop", crop,
+                                                      "+repage"}));
+    return most;
+  }
+  // A button's middle in window pixels, from its place in display units.
+  void clickButton(float x, float y) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(editor.size(w, h));
+    click(static_cast<int>((x + 64) * w / 1024), static_cast<int>((768 - y - 32) * h / 768));
   }
 
   // A driving run from the car's start, its sign (and plate) nodes
@@ -367,6 +401,117 @@ TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
     std::snprintf(name, sizeof name, "v~TAS%05d", p.nom);
     EXPECT_NE(listed.find(name), std::string::npos) << name << " not in the driven scene";
   }
+}
+
+// F12, F11 and F9 over the demo town as it was opened: every file the
+// installation holds comes out of the save as it went in. The terrain
+// ("Scene000.ive", which this installation goes without) is made anew from
+// the scene by F9, and the traffic lights ("Scene000.kvo3", which the town
+// comes without) are made by F12 at the network's junctions: both are the
+// save's own, written beside the others.
+TEST_F(PlanSaveRun, ASaveWithoutEditsLeavesEveryFileAsItWas) {
+  presetRunMode(3);
+  kvotest::writeText(answers(), "0 1\n");  // F11: keep the town's dead end
+  ASSERT_FALSE(kvo::fileExists(file("Scene000.ive")));
+  ASSERT_FALSE(kvo::fileExists(file("Scene000.kvo3")));
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const std::string& name : kvo::listDirectory(demo(), "*", kvo::ListKind::Files))
+    before.emplace_back(name, kvotest::readText(file(name)));
+  ASSERT_GT(before.size(), 30u);
+
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  press("F12", 3);
+  ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
+  // The terrain is the save's last file.
+  editor.key("F9");
+  ASSERT_TRUE(kvotest::waitUntil(
+      [&] {
+        if (kvo::fileExists(file("Scene000.ive"))) return true;
+        sleepFor(0.5);
+        return false;
+      },
+      runEvidence()))
+      << "F9 made no terrain";
+  frames(5);
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
+
+  EXPECT_TRUE(kvo::fileExists(file("Scene000.kvo3")));
+  for (const auto& [name, bytes] : before) EXPECT_TRUE(kvotest::readText(file(name)) == bytes) << name;
+}
+
+// Houses built by F10 in a zone drawn round a new street: F10 takes the
+// three tool bars away, F5 shows them again as they were, and a street
+// drawn then gets the lanes (left 2, right 3) and the class (1) that its
+// buttons set.
+TEST_F(PlanSaveRun, AfterF10F5DrawsAStreetWithItsToolBars) {
+  presetRunMode(3);
+  // F10: houses in a zone only, yes; F11: keep the free ends, yes; the way
+  // out without F9: end anyway, yes.
+  kvotest::writeText(answers(), "108 1\n0 1\n321 1\n");
+  ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
+  ASSERT_NO_FATAL_FAILURE(drawStreet());
+  const std::string shown = tmp() + "/bars-shown.png", taken = tmp() + "/bars-taken.png",
+                    back = tmp() + "/bars-back.png";
+  ASSERT_TRUE(editor.picture(shown));
+
+  // The zone round the new street, then the houses.
+  press("F12", 3);
+  press("F10", 3);
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(px(-320)) + " " + std::to_string(py(485)) +
+              " mousedown 1 sleep 0.3 mousemove --window " + editor.id() + " " + std::to_string(px(0)) + " " +
+              std::to_string(py(460)) + " sleep 0.3 mousemove --window " + editor.id() + " " +
+              std::to_string(px(320)) + " " + std::to_string(py(435)) + " sleep 0.3 mouseup 1");
+  frames(3);
+  press("F10", 5);
+  ASSERT_TRUE(editor.picture(taken));
+  EXPECT_GT(barsDiffer(shown, taken), 0.05) << "F10 left the tool bars";
+
+  press("F5", 5);
+  ASSERT_TRUE(editor.picture(back));
+  EXPECT_LT(barsDiffer(shown, back), 0.01) << "F5 did not bring the tool bars back";
+  if (const char* dir = std::getenv("KVO_TEST_SHOTS")) kvo::copyFile(back, std::string(dir) + "/bars-back.png");
+
+  // Left 2, right 3, class 1; a street between the main street and the new one.
+  clickButton(5, 300);
+  clickButton(891, 200);
+  clickButton(300, 45);
+  const std::size_t drawn = loggedPieces().size();
+  click(px(-200), py(430));
+  click(px(200), py(430));
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(px(200)) + " " + std::to_string(py(430)) +
+              " click 3");
+  ASSERT_TRUE(kvotest::waitUntil(
+      [&] {
+        if (loggedPieces().size() > drawn) return true;
+        sleepFor(0.3);
+        return false;
+      },
+      runEvidence(), kvotest::Limits{30, 60}))
+      << "no street drawn after F5";
+  press("F5");
+  press("F12", 3);
+  ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
+  EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
+
+  // The segments along y 430: lanes right (t1st) 3, left (t2st) 2, class 1.
+  const std::string network = kvotest::readText(file("Scene000.kvo1"));
+  kvo::ByteReader r(network);
+  r.skip(24);
+  const std::int32_t segments = r.i32();
+  r.skip(8);
+  int found = 0;
+  for (std::int32_t k = 0; k < segments && r.ok(); ++k) {
+    kvo::ByteReader seg = r.sub(23);
+    const float y1 = seg.f32At(4), y2 = seg.f32At(12);
+    if (std::abs(y1 - 430) > 15 || std::abs(y2 - 430) > 15) continue;
+    ++found;
+    EXPECT_EQ(seg.u8At(16), 3) << "segment " << k + 1;
+    EXPECT_EQ(seg.i8At(17), 2) << "segment " << k + 1;
+    EXPECT_EQ(seg.u8At(18), 1) << "segment " << k + 1;
+  }
+  EXPECT_GE(found, 1) << "the street drawn after F5 is not in the network";
 }
 
 }  // namespace

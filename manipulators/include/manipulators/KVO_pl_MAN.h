@@ -121,6 +121,7 @@ class KVO_pl_MAN : public TopDownView {
   int getLeftBarValue() const { return leftBarValue; }
   int getRightBarValue() const { return rightBarValue; }
   int getBottomBarValue() const { return bottomBarValue; }
+  bool toolBarsShown() const { return leftBar.valid(); }
   std::int16_t getSpecCP() const { return specCP; }
   const planedit::RoadKinds& getRoadKinds() const { return kinds; }
   bool getTurnLeft() const { return turnLeft; }

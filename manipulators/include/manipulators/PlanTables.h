@@ -18,6 +18,8 @@
 namespace planedit {
 
 constexpr std::uint8_t kDeleted = 13;
+// A segment's street while the naming search holds it (stid).
+constexpr std::int16_t kNamingMark = -2;
 
 // The scene files the editors read at opening and write on their saves.
 enum class SceneFile {
@@ -299,10 +301,16 @@ class PlanTables {
   bool lightsFromFile = false;
 
   // --- street names and plates ----------------------------------------
+  // Naming a street takes the next name number when the naming starts and
+  // marks the street's segments kNamingMark; the typed name gives the
+  // number its end in stnm (stn2) and the segments the number. A naming
+  // left before then leaves a last number without an end (-1) and its
+  // marks: the next naming takes that number again, and no file keeps
+  // either (lastTypedName).
   std::string stnm;                    // kNameChars characters
   std::vector<std::int16_t> stn1, stn2;
   int l_stn = -1, max_stnm = -1;
-  std::vector<std::int16_t> stid;      // per segment, -1 none
+  std::vector<std::int16_t> stid;      // per segment, -1 none, kNamingMark
   std::vector<LabelPlace> mn, mw;      // per segment
   std::vector<PlateEntry> nts, pts;
   int l_nts = -1, l_pts = -1;
@@ -314,6 +322,10 @@ class PlanTables {
   // --- stops and courtyard entrances ----------------------------------
   std::vector<StopEntry> tas;
   int l_tas = -1;
+
+  // The last name number that has its name: l_stn less the numbers after
+  // it taken by a naming never finished (no end, no segment shows them).
+  int lastTypedName() const;
 
   // Empties every family but the network, as a fresh editor holds them.
   void clearFamilies();

@@ -8,7 +8,8 @@
 // A street chain is the run of segments joined end to end through direct
 // continuations (negative end references). A walk along a chain takes at
 // most as many steps as the network has segments, so a chain of any length
-// is walked whole and references that do not agree cannot loop.
+// is walked whole and references that do not agree cannot loop: a walk
+// stopped there shows message 142 with the segment it stopped on.
 //
 // The drawing functions put line geodes "0^".."9^" under modelsChild (null:
 // nothing is drawn, the tables still change): 7 the chain being chosen, 8
@@ -74,7 +75,7 @@ int znTramJunctionBusy(const PlanTables& t, bool tram, int n, int seg);
 
 // The segments of r's chain other than r: first along its end-1 side, then
 // along its end-2 side, each side at most as many segments as the network
-// has.
+// has (message 142 when a side is stopped there).
 std::vector<int> znRouteChain(const PlanTables& t, int r);
 
 // One line geode of kind, width 6, along seg under modelsChild.

@@ -57,7 +57,8 @@ class TopDownView : public PlaneViewCore {
 
   void takeCamera(osgGA::GUIActionAdapter& aa);
   // Hangs a new display under the scene's "huds" switch and shows it
-  // alone; false (after printing missingNote) when the scene has none.
+  // alone, its texts kept inside the window; false (after printing
+  // missingNote) when the scene has none.
   bool attachHud(const char* missingNote);
   // Child index of the scene's "models" switch as a group; null (after a
   // note) when there is none.

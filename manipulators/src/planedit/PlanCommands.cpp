@@ -567,7 +567,10 @@ void KVO_pl_MAN::runProfileDialog() {
 }
 
 void KVO_pl_MAN::toggleStreetDrawing() {
-  if (autoBldDone && hud.valid()) createToolBars();
+  // F10 takes the tool bars away whether it built in a zone or everywhere
+  // (and F6 after buildings made everywhere): whatever took them, streets
+  // drawn from now on need them back. Bars still shown keep their values.
+  if (!toolBarsShown() && hud.valid()) createToolBars();
   if (bldEditor.bldMode) return;
   setMode(Mode::StreetDrawing, !modeOn(Mode::StreetDrawing));
   if (!hud.valid()) return;

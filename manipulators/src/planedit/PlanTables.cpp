@@ -1,5 +1,7 @@
 #include <manipulators/PlanTables.h>
 
+#include <algorithm>
+
 #include <kvo/world.h>
 #include <scene/SceneFileFit.h>
 
@@ -56,6 +58,18 @@ void PlanTables::clearNames() {
   nts.assign(kPlateEntries, PlateEntry{});
   pts.assign(kPlateEntries, PlateEntry{});
   l_nts = l_pts = -1;
+}
+
+int PlanTables::lastTypedName() const {
+  int last = std::min(l_stn, static_cast<int>(stn2.size()) - 1);
+  const int segments = std::min(l_st, static_cast<int>(stid.size()) - 1);
+  const auto shown = [&](int n) {
+    for (int j = 1; j <= segments; ++j)
+      if (stid[j] == n) return true;
+    return false;
+  };
+  while (last >= 0 && stn2[last] < 0 && !shown(last)) --last;
+  return last;
 }
 
 void PlanTables::clearObjects() {

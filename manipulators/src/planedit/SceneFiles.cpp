@@ -118,15 +118,18 @@ int PLreadSvt(PlanTables& t, int, const std::string& path) {
 
 std::string makeStnmFile(const PlanTables& t) {
   kvo1make::StreetNameFile f;
-  f.ends.assign(t.stn2.begin(), t.stn2.begin() + (t.l_stn + 1));
+  // A naming left before its name was typed is no name: its number and
+  // its segments' marks stay out, as if it had not begun.
+  const int names = t.lastTypedName();
+  f.ends.assign(t.stn2.begin(), t.stn2.begin() + (names + 1));
   f.chars.assign(t.stnm.data(), static_cast<std::size_t>(t.max_stnm + 1));
   for (int i = 0; i <= t.l_pts; ++i)
     if (livePlate(t.pts[i])) f.overhead.push_back(toRecord(t.pts[i], true));
   for (int i = 0; i <= t.l_nts; ++i)
     if (livePlate(t.nts[i])) f.standing.push_back(toRecord(t.nts[i], false));
-  f.second.assign(t.stn1.begin(), t.stn1.begin() + (t.l_stn + 1));
+  f.second.assign(t.stn1.begin(), t.stn1.begin() + (names + 1));
   for (int j = 1; j <= t.l_st; ++j) {
-    f.segmentStreet.push_back(t.stid[j]);
+    f.segmentStreet.push_back(t.stid[j] == kNamingMark ? std::int16_t{-1} : t.stid[j]);
     f.firstLabels.push_back(toLabel(t.mn[j]));
     f.secondLabels.push_back(toLabel(t.mw[j]));
   }

@@ -37,6 +37,9 @@ bool TopDownView::attachHud(const char* missingNote) {
     return false;
   }
   hud = new VornHUD;
+  // The editors' prompts name every key of their mode: none may run out of
+  // the window, whatever its size.
+  hud->setKeepTextsInside(true);
   huds->addChild(hud.get());
   huds->setSingleChildOn(huds->getChildIndex(hud.get()));
   return true;

@@ -31,7 +31,7 @@ using planedit::PlanTables;
 namespace {
 
 constexpr double kChainDegPerRad = 180.0 / 3.141592653589793;
-constexpr std::int16_t kChainUnnamed = -1, kChainMarked = -2;
+constexpr std::int16_t kChainUnnamed = -1, kChainMarked = planedit::kNamingMark;
 
 bool chainSegOk(const PlanTables& t, int s) {
   return s >= 1 && s <= t.l_st && s < static_cast<int>(t.stid.size());

@@ -21,6 +21,9 @@ namespace signedit {
 namespace {
 
 constexpr const char* kRouteShowFile = "routshow.txt";
+// A chain walk went round end references that do not agree; the text
+// names the segment it stopped on.
+constexpr int kRouteWalkStoppedMessage = 142;
 
 bool routeSegValid(const PlanTables& t, int s) { return s >= 1 && s <= t.l_st && s <= planedit::kMaxSegments; }
 
@@ -45,12 +48,17 @@ int routeNumbersOn(const PlanTables& t, bool tram, int seg, int* second) {
 
 // One side of r's chain from the reference link at one of r's ends. A
 // chain holds each segment once, so a walk longer than the network only
-// goes round references that do not agree.
+// goes round references that do not agree: it stops there, and the author
+// is told at which segment, where the references want mending.
 void routeWalkSide(const PlanTables& t, int r, int link, std::vector<int>& out) {
   int prev = r;
-  for (int steps = 0; steps < t.l_st && link < 0; ++steps) {
+  for (int steps = 0; link < 0; ++steps) {
     const int a = -link;
     if (!routeSegValid(t, a) || a == r) return;
+    if (steps == t.l_st) {
+      TukSysClass::tukBox(kRouteWalkStoppedMessage, 0, 1, std::to_string(prev).c_str());
+      return;
+    }
     out.push_back(a);
     if (t.c1st[a] < 0 && -t.c1st[a] != prev)
       link = t.c1st[a];

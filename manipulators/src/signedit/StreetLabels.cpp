@@ -264,12 +264,16 @@ void znNamingStart(SignClickContext& c) {
     return;
   }
   c.w.names.joints.clear();
-  if (t.l_stn >= kStLabelsChainCap || t.l_stn + 1 >= static_cast<int>(t.stn1.size())) {
+  // The number of a naming left before its name was typed is taken again:
+  // a number without its end between two names would give the next name
+  // the characters from the pool's start.
+  const int number = t.lastTypedName() + 1;
+  if (number > kStLabelsChainCap || number >= static_cast<int>(t.stn1.size())) {
     TukSysClass::tukBox(29, 0, 1, " (kvo_znman)");
     znSetMode(s, SignMode::Idle);
     return;
   }
-  ++t.l_stn;
+  t.l_stn = number;
   ZNselfCross(t, c.w.names, firstUnnamed);
   for (int seg = 1; seg <= t.l_st && seg < static_cast<int>(t.stid.size()); ++seg)
     if (t.stid[seg] == -2) stLabelsBar(c.m, 1, seg);

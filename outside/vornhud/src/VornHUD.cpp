@@ -97,6 +97,20 @@ void VornHUD::addText(const std::string& name, double x, double y, const std::st
   t->setAlignment(alignment);
   t->setBackdropType(backdrop);
   t->setText(text, osgText::String::ENCODING_UTF8);
+  if (keepTextsInside_) keepInside(t, size);
+}
+
+void VornHUD::keepInside(osgText::Text* text, double size) const {
+  // The laid-out box holds the anchor; glyphs scale with the character
+  // size, so the box scales about the anchor by the same factor.
+  const osg::BoundingBox& bb = text->getBoundingBox();
+  if (!bb.valid()) return;
+  const double x = text->getPosition().x();
+  const double left = kTextMargin, right = displayWidth_ - kTextMargin;
+  double f = 1.0;
+  if (bb.xMax() > right && bb.xMax() > x) f = std::min(f, (right - x) / (bb.xMax() - x));
+  if (bb.xMin() < left && bb.xMin() < x) f = std::min(f, (x - left) / (x - bb.xMin()));
+  if (f > 0.0 && f < 1.0) text->setCharacterSize(static_cast<float>(size * f));
 }
 
 void VornHUD::addTextTimeout(double seconds, const std::string& name, double x, double y, const std::string& text,

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <osgText/Text>
+
+#include <hud/VornHUD.h>
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanBuildingEditor.h>
@@ -557,6 +560,46 @@ TEST_F(PlanBuildingSession, AScriptedSessionGivesTheTableAndTheTrainingArea) {
   EXPECT_FALSE(editor->isBuildingMode());
   EXPECT_EQ(hudText("bld_ed_mode"), "");
   EXPECT_EQ(t.l_bld, 2);
+}
+
+// The texts an author meets on the way, the longest prompt (a building
+// selected) among them, each on the editor's own display: inside the
+// window, every key it names on screen, and still legible (12 display
+// units is 12 pixels in a 1024-pixel-wide window).
+TEST_F(PlanBuildingSession, PromptsStayInsideTheWindowAndLegible) {
+  placeFirst("57", 100, 100);
+  ASSERT_TRUE(ed().bldSelected);
+  addSegment(-300, 0, 300, 0);  // start positions need a street
+  VornHUD* hud = editor->getHUD();
+  std::vector<std::string> seen;
+  const auto check = [&](const char* step) {
+    for (const char* name : {"bld_ed_mode", "bld_ed_find", "vorn_sp_mode", "vorn_sp_help", "editmode", "FKeys"}) {
+      const osgText::Text* t = hud->getText(name);
+      if (!t || !t->getBoundingBox().valid()) continue;
+      const std::string text = t->getText().createUTF8EncodedString();
+      SCOPED_TRACE(std::string(step) + ", " + name + ": " + text);
+      seen.push_back(text);
+      EXPECT_GE(t->getBoundingBox().xMin(), 0.f);
+      EXPECT_LE(t->getBoundingBox().xMax(), 1024.f);
+      EXPECT_GE(t->getCharacterHeight(), 12.f);
+    }
+  };
+  check("a building selected");
+  EXPECT_NE(hudText("bld_ed_find").find("F6"), std::string::npos) << "the selected prompt ends with F6";
+  key(GA::KEY_F3);
+  check("a move waiting");
+  click(300, 100);
+  key(GA::KEY_F6);
+  check("nothing selected");
+  key(GA::KEY_F6);
+  key(GA::KEY_F7);
+  check("start positions");
+  key(GA::KEY_F7);
+  key(GA::KEY_F5);
+  check("street drawing");
+  key(GA::KEY_F12);
+  check("F12");
+  EXPECT_GE(seen.size(), 6u);
 }
 
 TEST_F(PlanBuildingSession, DeleteThenAClickEmptiesTheTable) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -474,6 +475,60 @@ TEST_F(PlanSaving, AreaRectanglesAndTheBuildingZone) {
   EXPECT_EQ(takeBoxes(), std::vector<int>{73});
   EXPECT_EQ(file("Scene000.x04").size(), kvo1make::AreaRecord::kSize);
   EXPECT_TRUE(editor->isAutoBldZone());
+}
+
+// F10 takes the three tool bars away, whether it builds in a zone or along
+// every street; F5 brings them back, and a street drawn after it gets the
+// lanes and class its buttons set. Bars already back keep their values.
+TEST_F(PlanSaving, ToolBarsTakenByF10ComeBackWithF5ForTheNextStreet) {
+  for (const int zone : {1, 0}) {
+    SCOPED_TRACE(zone ? "in a zone" : "along every street");
+    crossWithStart();
+    key(GA::KEY_F12);
+    ASSERT_TRUE(editor->toolBarsShown());
+    answer = zone;
+    key(GA::KEY_F10);
+    if (zone) {  // round the whole east-west street
+      push(-320, -60);
+      frame(time + 0.01, 320, 60);
+      release(320, 60);
+      key(GA::KEY_F10);
+    }
+    ASSERT_GE(t.l_bld, 0) << "F10 built no house";
+    EXPECT_FALSE(editor->toolBarsShown());
+
+    key(GA::KEY_F5);
+    ASSERT_TRUE(editor->toolBarsShown());
+    ASSERT_TRUE(editor->isStreetDrawMode());
+    const auto pressButton = [&](float hx, float hy) {
+      return releaseAtPixel(hx * kWidth / 1024.f, hy * kHeight / 768.f, 1);
+    };
+    pressButton(5 + 10, 300 + 10);    // but2l: left 2
+    pressButton(891 + 10, 200 + 10);  // but3r: right 3
+    pressButton(300 + 10, 45 + 10);   // but2b: class 1
+    key(GA::KEY_F5);
+    key(GA::KEY_F5);
+    ASSERT_TRUE(editor->isStreetDrawMode());
+    EXPECT_EQ(editor->getLeftBarValue(), 2);
+    EXPECT_EQ(editor->getRightBarValue(), 3);
+    EXPECT_EQ(editor->getBottomBarValue(), 1);
+
+    const int before = t.l_st;
+    click(-200, 200);
+    click(200, 200);
+    click(200, 200, 4);
+    ASSERT_GT(t.l_st, before) << "no street drawn";
+    int drawn = 0;
+    for (int s = 1; s <= t.l_st; ++s) {
+      if (std::abs(t.y1st[s] - 200) > 1 || std::abs(t.y2st[s] - 200) > 1) continue;
+      ++drawn;
+      EXPECT_EQ(t.t1st[s], 3) << s;
+      EXPECT_EQ(t.t2st[s], 2) << s;
+      EXPECT_EQ(t.t3st[s], 1) << s;
+    }
+    EXPECT_GE(drawn, 1);
+    takeBoxes();
+  }
 }
 
 TEST_F(PlanSaving, AnOpenedSceneIsSavedUnchanged) {

@@ -231,7 +231,11 @@ TEST_F(SignKeys, ZShowsThenClearsTheZoomPromptExceptInMode2) {
     EXPECT_EQ("Выберите область для увеличения", tooltip());
     osgText::Text* t = editor->getHUD()->getText("tooltip");
     EXPECT_EQ(osg::Vec3(680, 700, 0), t->getPosition());
-    EXPECT_FLOAT_EQ(20, t->getCharacterHeight());
+    // Size 20 would run past the window's edge: a little smaller, it ends
+    // inside.
+    EXPECT_LE(t->getCharacterHeight(), 20.f);
+    EXPECT_GT(t->getCharacterHeight(), 18.f);
+    EXPECT_LE(t->getBoundingBox().xMax(), 1024.f);
     EXPECT_FALSE(editor->getHUD()->getRectangleVisibility());
     EXPECT_EQ(osg::Vec2f(0, 0), editor->getHUD()->getEndRect());
     EXPECT_TRUE(press('z'));

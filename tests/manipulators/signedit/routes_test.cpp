@@ -192,8 +192,13 @@ TEST_F(Routes, AddingPutsTheCodeOnTheWholeChain) {
 
 // End references that do not agree: from segment 1 the continuations run
 // 2, 3, 4 and back to 2 for ever, never to 1. The walk ends after as many
-// steps as the network has segments and every segment gets the code once.
+// steps as the network has segments, says on which segment it stopped, and
+// every segment gets the code once.
 TEST_F(Routes, ChainWalkOnInconsistentLinksEnds) {
+  // While the references agree the walk says nothing.
+  takeBoxes();
+  EXPECT_EQ(znRouteChain(t, 1), std::vector<int>{2});
+  EXPECT_EQ(takeBoxes(), std::vector<int>{});
   const int links[][2] = {{-2, 0}, {-3, -1}, {-4, -2}, {-2, -3}};
   for (int s = 1; s <= 4; ++s) {
     t.c1st[s] = static_cast<std::int16_t>(links[s - 1][0]);
@@ -202,9 +207,14 @@ TEST_F(Routes, ChainWalkOnInconsistentLinksEnds) {
   const std::vector<int> chain = znRouteChain(t, 1);
   ASSERT_EQ(chain.size(), static_cast<std::size_t>(t.l_st));
   EXPECT_EQ(chain, (std::vector<int>{2, 3, 4, 2, 3, 4, 2}));
+  EXPECT_EQ(takeBoxes(), std::vector<int>{142});
+  const std::string said = lastBoxText(), stop = "на отрезке 2";
+  ASSERT_GE(said.size(), stop.size());
+  EXPECT_EQ(said.substr(said.size() - stop.size()), stop) << "the segment the walk stopped on";
   RouteState rs;
   rs.current = 1;
   EXPECT_TRUE(ZN_add_route_segment(t, rs, models.get(), 1));
+  EXPECT_EQ(takeBoxes(), std::vector<int>{142});
   for (int s = 1; s <= t.l_st; ++s)
     EXPECT_EQ(codes(s), s <= 4 ? std::vector<std::int16_t>{1001} : std::vector<std::int16_t>{}) << s;
 }

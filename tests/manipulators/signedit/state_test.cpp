@@ -12,6 +12,8 @@
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/SignState.h>
 
+#include "prompt_states.h"
+
 namespace signstate_test {
 
 using namespace signedit;
@@ -142,18 +144,7 @@ TEST_F(SignStateTest, ModesOfAGroupShowTheSamePrompt) {
 // each state that picks another line, and no line shows a message box's
 // wording (the two tables share numbers).
 TEST_F(SignStateTest, EveryModeShowsWordingOfThePromptTable) {
-  using Setup = void (*)(SignEditorState&);
-  const std::vector<Setup> states = {
-      [](SignEditorState&) {},
-      [](SignEditorState& s) { s.znFreePlacement = 1; },
-      [](SignEditorState& s) { s.znStreetNameSel = 1; },
-      [](SignEditorState& s) { s.znRouteShowOn = 1; },
-      [](SignEditorState& s) { s.znMode89Kind = 1; },
-      [](SignEditorState& s) { s.znMode89Kind = 2; },
-      [](SignEditorState& s) { s.znMode89Kind = 3; },
-      [](SignEditorState& s) { s.znMode89Kind = 4; },
-      [](SignEditorState& s) { s.znMode89Kind = 20; },
-  };
+  const std::vector<signtest::PromptState>& states = signtest::promptStates();
   std::vector<std::string> messages;
   for (int n = 1; n < 1000; ++n)
     if (*TukSysClass::text(n)) messages.push_back(TukSysClass::text(n));

@@ -21,6 +21,7 @@
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmClass.h>
 #include <manipulators/PlanNetwork.h>
+#include <manipulators/PlanSceneFiles.h>
 
 #include "planedit_fixture.h"
 #include "sign_context_fixture.h"
@@ -138,7 +139,8 @@ TEST_F(StreetLabels, F6StartsNamingFromTheFirstUnnamedSegment) {
     ASSERT_TRUE(plMakeUref(t));
     nameChain(addName("Lenina"), {named});
     if (k.allNamed) nameChain(addName("Mira"), a);
-    t.l_stn = std::max(t.l_stn, k.chainsBefore);
+    // A full table is one of names: each number has its end.
+    for (; t.l_stn < k.chainsBefore; ++t.l_stn) t.stn2[t.l_stn + 1] = static_cast<std::int16_t>(t.max_stnm);
     w.names.joints.assign(3, StreetJoint{});
     s.znMode = 0;
     znNamingStart(c);
@@ -156,6 +158,31 @@ TEST_F(StreetLabels, F6StartsNamingFromTheFirstUnnamedSegment) {
       EXPECT_NE(lastBoxText().find(" (kvo_znman)"), std::string::npos);
     }
     boxTexts.clear();
+  }
+}
+
+// A naming left before its name was typed (F6, then F6 answered no): the
+// street-name file saved is the one saved before it began, and the next
+// naming takes the same number again, so no number without a name stands
+// between two names.
+TEST_F(StreetLabels, ANamingLeftUnfinishedIsNotSavedAndItsNumberIsTakenAgain) {
+  const int named = addSegment(0, 100, 100, 100);
+  const std::vector<int> a = street({100, 100});
+  ASSERT_TRUE(plMakeUref(t));
+  nameChain(addName("Lenina"), {named});
+  const std::string before = makeStnmFile(t);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    s.znMode = 0;
+    znNamingStart(c);
+    ASSERT_EQ(s.znMode, 8);
+    EXPECT_EQ(t.l_stn, 1) << "the next number, the same each time";
+    EXPECT_EQ(t.stid[a[0]], kNamingMark);
+    EXPECT_EQ(makeStnmFile(t), before);
+    answer = 0;
+    znNamingReset(c);
+    EXPECT_EQ(takeBoxes(), std::vector<int>{39});
+    EXPECT_EQ(makeStnmFile(t), before);
   }
 }
 

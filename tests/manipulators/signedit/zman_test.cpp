@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <osg/Switch>
+#include <osgText/Text>
 #include <osgGA/KeySwitchMatrixManipulator>
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
+#include <kvo01sys/TukSysClass.h>
 #include <manipulators/KVO_pl_MAN.h>
 #include <manipulators/KVO_zn_MAN.h>
 #include <manipulators/SignCatalogue.h>
+#include <manipulators/SignState.h>
 
 #include "planedit_fixture.h"
 #include "planeview_fixture.h"
+#include "prompt_states.h"
 #include "sign_editor_view.h"
 #include "test_util.h"
 
@@ -45,6 +49,48 @@ TEST_F(SignEditor, ConstructionRemovesTheRouteDisplayAndStartsItsStateAfresh) {
   // A missing file is no error.
   osg::ref_ptr<KVO_zn_MAN> again = new KVO_zn_MAN(0);
   EXPECT_TRUE(takeBoxes().empty());
+}
+
+// Every prompt of every mode, in each state that picks another line, on
+// the editor's own display: the whole line inside the window, every key it
+// names on screen, and still legible (12 display units is 12 pixels in a
+// 1024-pixel-wide window).
+TEST_F(SignEditor, EveryPromptStaysInsideTheWindowAndLegible) {
+  openOverScene();
+  VornHUD* hud = editor->getHUD();
+  ASSERT_NE(hud, nullptr);
+  double smallest = 1e9;
+  std::string smallestText;
+  for (int mode = 0; mode <= 113; ++mode) {
+    for (const signtest::PromptState setup : signtest::promptStates()) {
+      signedit::SignEditorState& st = editor->state();
+      signedit::znResetState(st, 1);
+      setup(st);
+      // The longest texts these lines carry: a route's number, distances.
+      st.znMessageText = std::string(TukSysClass::prompt(135)) + "95";
+      st.znDistEnd1 = st.znDistEnd2 = 999.9;
+      st.znDistMeasured = 99999.99;
+      st.znMode = mode;
+      signedit::ZNmsgMode(st, hud, nullptr);
+      for (const char* line : {"znakmode", "sovet"}) {
+        const osgText::Text* t = hud->getText(line);
+        if (!t) continue;
+        const std::string text = t->getText().createUTF8EncodedString();
+        const osg::BoundingBox& bb = t->getBoundingBox();
+        if (!bb.valid()) continue;
+        SCOPED_TRACE("mode " + std::to_string(mode) + " " + line + ": " + text);
+        EXPECT_GE(bb.xMin(), 0.f);
+        EXPECT_LE(bb.xMax(), 1024.f);
+        EXPECT_GE(t->getCharacterHeight(), 12.f);
+        if (t->getCharacterHeight() < smallest) {
+          smallest = t->getCharacterHeight();
+          smallestText = text;
+        }
+      }
+    }
+  }
+  // The idle advice is the longest line: it ends with the keys F7 and F8.
+  EXPECT_NE(smallestText.find("F8 - объект в 3D"), std::string::npos) << smallestText;
 }
 
 TEST_F(SignEditor, ChoosingASignCopiesItsCatalogueNameAndScale) {

@@ -5,6 +5,8 @@
 #include <osg/BlendFunc>
 #include <osgUtil/UpdateVisitor>
 
+#include <string>
+
 #include <hud/VornHUD.h>
 
 namespace {
@@ -28,6 +30,47 @@ TEST(VornHUD, TextWidthIsValidAtOnceAndGrowsWithTheText) {
   EXPECT_EQ(hud->getTextWidth("none"), 0.0);
   hud->addText("empty", 0, 0, "", kRed, 32);
   EXPECT_EQ(hud->getTextWidth("empty"), 0.0);
+}
+
+// Texts kept inside: one that would run past an edge shrinks about its
+// anchor until it ends inside the margin; one that fits, and every text of
+// a display that does not keep them inside, keeps its size.
+TEST(VornHUD, TextsKeptInsideShrinkToTheDisplayAboutTheirAnchor) {
+  const std::string longLine(120, 'W');
+  using A = osgText::TextBase::AlignmentType;
+  const struct {
+    double x;
+    A alignment;
+    const char* text;
+    bool keep, shrinks;
+  } cases[] = {
+      {10, A::LEFT_BASE_LINE, longLine.c_str(), true, true},
+      {10, A::LEFT_BASE_LINE, longLine.c_str(), false, false},
+      {900, A::LEFT_BASE_LINE, "F9 BAD(WriteZn1)", true, true},
+      {1000, A::RIGHT_BASE_LINE, longLine.c_str(), true, true},
+      {512, A::CENTER_BASE_LINE, longLine.c_str(), true, true},
+      {10, A::LEFT_BASE_LINE, "F1 - справка", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text).substr(0, 20) + " at " + std::to_string(c.x));
+    osg::ref_ptr<VornHUD> hud = new VornHUD;
+    hud->setKeepTextsInside(c.keep);
+    hud->addText("line", c.x, 700, c.text, kRed, 20, c.alignment);
+    const osgText::Text* t = hud->getText("line");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getPosition(), osg::Vec3(static_cast<float>(c.x), 700, 0));
+    const osg::BoundingBox& bb = t->getBoundingBox();
+    if (!c.shrinks) {
+      EXPECT_FLOAT_EQ(t->getCharacterHeight(), 20.f);
+      continue;
+    }
+    EXPECT_LT(t->getCharacterHeight(), 20.f);
+    EXPECT_GT(t->getCharacterHeight(), 1.f);
+    EXPECT_GE(bb.xMin(), VornHUD::kTextMargin - 0.01);
+    EXPECT_LE(bb.xMax(), 1024 - VornHUD::kTextMargin + 0.01);
+    // Shrunk no more than it must: it reaches the margin it ran past.
+    EXPECT_TRUE(bb.xMax() > 1024 - VornHUD::kTextMargin - 1 || bb.xMin() < VornHUD::kTextMargin + 1);
+  }
 }
 
 TEST(VornHUD, AddTextReplacesByNameAndClearRemoves) {

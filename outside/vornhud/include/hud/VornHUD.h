@@ -66,6 +66,14 @@ class VornHUD : public osg::Camera {
   void setVisible(bool visible);
   bool isVisible() const { return getNodeMask() != 0; }
 
+  // With keep on, a text added from then on that would run past an edge of
+  // the display (less a margin of kTextMargin) has its characters scaled
+  // down about its anchor until it fits: a prompt shows every key it
+  // names, whatever the window's size, in one line at its place. Off by
+  // default.
+  void setKeepTextsInside(bool keep) { keepTextsInside_ = keep; }
+  static constexpr double kTextMargin = 4.0;
+
   // The display space (default 1024 x 768).
   void setDisplaySize(double width, double height);
   double getDisplayWidth() const { return displayWidth_; }
@@ -114,7 +122,9 @@ class VornHUD : public osg::Camera {
     double expires = -1.0;  // clock time; < 0 never
   };
   void updateRectangle();
+  void keepInside(osgText::Text* text, double size) const;
 
+  bool keepTextsInside_ = false;
   double displayWidth_ = 1024.0;
   double displayHeight_ = 768.0;
   int windowWidth_ = 0;
