@@ -520,7 +520,9 @@ TEST_F(FolderLock, AStartAfterAKillFinishesAHalfReplacedSet) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    if (killAfter == 5) ASSERT_STREQ(state(), "mixed");
+    if (killAfter == 5) {
+      ASSERT_STREQ(state(), "mixed");
+    }
 
     removePartialFiles(lock, "_kvo01con");
     EXPECT_STREQ(state(), killAfter == 0 ? "old" : "new");

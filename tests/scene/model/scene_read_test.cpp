@@ -374,7 +374,9 @@ TEST_F(SceneRead, DamagedLawnFileEndsTheProcessACutOneKeepsItsWholeLines) {
     const std::string err = GetCapturedStderr();
     EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.cms")) << err;
     EXPECT_EQ(m.l_mms, c.lines - 1);
-    if (c.lines > 0) EXPECT_EQ(m.mms_s[0], 3);
+    if (c.lines > 0) {
+      EXPECT_EQ(m.mms_s[0], 3);
+    }
     m.KVOfreeSt();
   }
 }
@@ -457,7 +459,9 @@ TEST_F(SceneRead, DamagedStopFileEndsTheProcessACutOneKeepsItsWholeStops) {
     const std::string err = GetCapturedStderr();
     EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.tas")) << err;
     EXPECT_EQ(m.l_tas, stops - 1);
-    if (stops > 0) EXPECT_EQ(m.tas_x1[0], 30);
+    if (stops > 0) {
+      EXPECT_EQ(m.tas_x1[0], 30);
+    }
     m.KVOfreeSt();
   }
 }
