@@ -196,8 +196,8 @@ void MainPanelDlg::readTrainee() {
   ProgramState& st = programState();
   st.traineeRun = false;
   traineeLine_.clear();
-  // Read as the import reads it: a line too long is cut, never carried
-  // into the number or the group.
+  // Lines cut as the import cuts them (at the row's width here), never
+  // carried into the number or the group.
   const auto lines = readCutLines(wf_.path("db1.out"), 200, 3);
   if (!lines || lines->size() < 3) return;
   // The trainee's identity comes from an outside program in Windows-1251.

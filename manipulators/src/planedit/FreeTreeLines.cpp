@@ -81,7 +81,7 @@ template <class File>
 bool keepWholeRecords(const char* name, const kvo1make::Parsed<File>& p, std::string& bytes) {
   if (!p.cut() || bytes.empty()) return true;
   refuseFile(p.refusal.box, name + p.refusal.detail);
-  if (TukSysClass::tukBox(320, 1, 3, name) != 1) return false;
+  if (!authorAllowsWriteOver(name)) return false;
   bytes = encodeSet3(p.file);
   return true;
 }
@@ -119,10 +119,9 @@ bool PLwriteFT(PlanTables& t) {
   const FileRead lawnsRead = readWhole(kLawns, lawns, kvo::kReadLimit);
   if (rowsRead == FileRead::Refused || lawnsRead == FileRead::Refused) return false;
   const std::string oldRows = rows.bytes;
-  const bool rowsKept =
-      rowsRead != FileRead::Read || keepWholeRecords(kTreeRows, kvo1make::parseTreeRows(rows.bytes, false), rows.bytes);
-  if (!rowsKept) return false;
-  if (lawnsRead == FileRead::Read && !keepWholeRecords(kLawns, kvo1make::parseLawnZones(lawns, false), lawns))
+  // A missing file reads as no bytes, which keep nothing to lose.
+  if (!keepWholeRecords(kTreeRows, kvo1make::parseTreeRows(rows.bytes, false), rows.bytes) ||
+      !keepWholeRecords(kLawns, kvo1make::parseLawnZones(lawns, false), lawns))
     return false;
 
   std::set<std::string> shown;

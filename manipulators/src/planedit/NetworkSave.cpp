@@ -14,7 +14,7 @@ namespace planedit {
 
 bool mayWriteOver(PlanTables& t, SceneFile f, const std::string& path) {
   if (!t.unread(f)) return true;
-  return TukSysClass::tukBox(320, 1, 3, path.c_str()) == 1;
+  return authorAllowsWriteOver(path);
 }
 
 namespace {

@@ -20,7 +20,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/PlanCodes.h>
 #include <params/Kvo2ParmClass.h>
-#include <scene/NetworkCheck.h>
+#include <scene/SceneSizeCodec.h>
 #include <vorncar/VornSizeVisitor.h>
 
 namespace planedit {
@@ -58,15 +58,6 @@ osg::ref_ptr<osg::Geode> lineGeode(double x1, double y1, double x2, double y2, c
   return geode;
 }
 
-// The sizes the scene model's reader accepts: anything else would give a
-// grid without end (infinite) or none.
-bool usableSceneSize(float x, float y) {
-  kvo1make::NetworkBytes header;
-  header.hdr[0] = x;
-  header.hdr[1] = y;
-  return kvo1make::checkNetwork(header).empty();
-}
-
 }  // namespace
 
 osg::ref_ptr<osg::Geode> createGrid(double step, float sceneSizeX, float sceneSizeY, osg::Node* scene) {
@@ -74,7 +65,9 @@ osg::ref_ptr<osg::Geode> createGrid(double step, float sceneSizeX, float sceneSi
     SizeVisitor size;
     scene->accept(size);
   }
-  if (!usableSceneSize(sceneSizeX, sceneSizeY)) {
+  // The sizes the scene model's reader accepts: anything else would give a
+  // grid without end (infinite) or none.
+  if (!kvo1make::usableSceneSize(sceneSizeX, sceneSizeY)) {
     // The size comes from the scene's files: a value out of their range.
     char text[96];
     std::snprintf(text, sizeof text, "scene size %g x %g; grid drawn for 2000 x 1000", sceneSizeX, sceneSizeY);

@@ -54,4 +54,6 @@ int refuseFile(int number, const std::string& text) {
   return 1;
 }
 
+bool authorAllowsWriteOver(const std::string& path) { return TukSysClass::tukBox(320, 1, 3, path.c_str()) == 1; }
+
 }  // namespace planedit

@@ -54,4 +54,8 @@ void queueAction(int id, const std::string& payload = std::string());
 // answers 1: a reader's refusal.
 int refuseFile(int number, const std::string& text);
 
+// Question 320: the author's yes to writing over a file not read, or read
+// only in part, at path.
+bool authorAllowsWriteOver(const std::string& path);
+
 }  // namespace planedit

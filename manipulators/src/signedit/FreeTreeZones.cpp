@@ -12,6 +12,7 @@
 #include <kvo01sys/TukSysClass.h>
 #include <manipulators/SignGeodes.h>
 #include <scene/AttachmentCodec.h>
+#include "planedit/PlanIo.h"
 
 namespace signedit {
 
@@ -161,9 +162,6 @@ int mark(bool ftPresent, osg::Group* modelsChild, float x, float y) {
   return picked;
 }
 
-// The author's yes to writing a file cut short over without its cut tail.
-bool mayWriteOver(const char* name) { return TukSysClass::tukBox(320, 1, 3, name) == 1; }
-
 bool del(bool& ftPresent, int ndel) {
   const char* who = "ZNdelFT";
   if (!ftPresent) return false;
@@ -197,10 +195,10 @@ bool del(bool& ftPresent, int ndel) {
   // A missing row file holds no rows.
   const Parsed<TreeRowFile> rows =
       rowsExisted ? kvo1make::parseTreeRows(rowBytes, false) : Parsed<TreeRowFile>{};
-  if (zones.cut() && !mayWriteOver(kZones)) return false;
+  if (zones.cut() && !planedit::authorAllowsWriteOver(kZones)) return false;
   if (rows.cut()) {
     box(who, std::string("read <") + kRows + ">");
-    if (!mayWriteOver(kRows)) return false;
+    if (!planedit::authorAllowsWriteOver(kRows)) return false;
   }
 
   if (count == 1) {

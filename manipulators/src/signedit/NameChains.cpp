@@ -31,7 +31,7 @@ using planedit::PlanTables;
 namespace {
 
 constexpr double kChainDegPerRad = 180.0 / 3.141592653589793;
-constexpr std::int16_t kChainUnnamed = -1, kChainMarked = planedit::kNamingMark;
+constexpr std::int16_t kChainUnnamed = -1;
 
 bool chainSegOk(const PlanTables& t, int s) {
   return s >= 1 && s <= t.l_st && s < static_cast<int>(t.stid.size());
@@ -137,7 +137,7 @@ class ChainWalk {
       if (c < 0) {
         const int n = -c;
         if (!chainSegOk(t_, n) || t_.stid[n] != kChainUnnamed) return Outcome::PassEnded;
-        t_.stid[n] = kChainMarked;
+        t_.stid[n] = planedit::kNamingMark;
         step(n, t_.c1st[n] == -j ? 2 : 1);
         continue;
       }
@@ -152,7 +152,7 @@ class ChainWalk {
       int marked = 0;
       bool other950 = false;
       for (int m : others) {
-        if (t_.stid[m] == kChainMarked) ++marked;
+        if (t_.stid[m] == planedit::kNamingMark) ++marked;
         if (chainCarries950(t_, m)) other950 = true;
       }
       if (marked == 1 || (other950 && !f950_)) return Outcome::SearchEnded;
@@ -184,7 +184,7 @@ class ChainWalk {
         fault("not found kon");
         return Outcome::PassEnded;
       }
-      t_.stid[next] = kChainMarked;
+      t_.stid[next] = planedit::kNamingMark;
       step(next, leave);
     }
     return Outcome::PassEnded;
@@ -267,7 +267,7 @@ class ChainWalk {
 
 bool ZNselfCross(PlanTables& t, NameChainState& names, int seg) {
   if (!chainSegOk(t, seg) || t.stid[seg] != kChainUnnamed) return false;
-  t.stid[seg] = kChainMarked;
+  t.stid[seg] = planedit::kNamingMark;
   ChainWalk w(t, names, seg, chainCarries950(t, seg));
   const int name = t.l_stn;
   const bool nameOk = name >= 0 && name < static_cast<int>(t.stn1.size());

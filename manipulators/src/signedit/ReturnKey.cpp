@@ -447,7 +447,7 @@ void returnKeyStreetName(SignClickContext& c) {
 
   const int last = t.l_st < static_cast<int>(t.stid.size()) ? t.l_st : static_cast<int>(t.stid.size()) - 1;
   bool marked = false;
-  for (int seg = 1; seg <= last; ++seg) marked = marked || t.stid[seg] == -2;
+  for (int seg = 1; seg <= last; ++seg) marked = marked || t.stid[seg] == planedit::kNamingMark;
   const int n = t.l_stn;
   if (marked) {
     // The whole name must fit the pool before any segment takes it.
@@ -463,7 +463,7 @@ void returnKeyStreetName(SignClickContext& c) {
   returnKeyRemove(c, "1^");
   if (!marked) return;
   for (int seg = 1; seg <= last; ++seg) {
-    if (t.stid[seg] != -2) continue;
+    if (t.stid[seg] != planedit::kNamingMark) continue;
     returnKeyBar(c, 2, s.znMarkerBarWidth, seg);
     t.stid[seg] = static_cast<std::int16_t>(n);
   }
@@ -486,7 +486,7 @@ void returnKeyStreetName(SignClickContext& c) {
   }
   marked = false;
   for (int seg = 1; seg <= last; ++seg) {
-    if (t.stid[seg] != -2) continue;
+    if (t.stid[seg] != planedit::kNamingMark) continue;
     marked = true;
     returnKeyBar(c, 1, s.znMarkerBarWidth, seg);
   }

@@ -276,7 +276,7 @@ void znNamingStart(SignClickContext& c) {
   t.l_stn = number;
   ZNselfCross(t, c.w.names, firstUnnamed);
   for (int seg = 1; seg <= t.l_st && seg < static_cast<int>(t.stid.size()); ++seg)
-    if (t.stid[seg] == -2) stLabelsBar(c.m, 1, seg);
+    if (t.stid[seg] == planedit::kNamingMark) stLabelsBar(c.m, 1, seg);
   znSetMode(s, SignMode::StreetNaming);
 }
 

@@ -39,7 +39,8 @@ void syncFolder(const std::string& dir) {
 bool replaceable(const std::string& dir, const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!isRegularFile(path)) return false;
+  // A link is no regular file: replacing it would drop the link.
+  if (!S_ISREG(st.st_mode)) return false;
   struct statx sx;
   const unsigned fixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0 &&
@@ -136,10 +137,13 @@ class SetJournal {
     removeJournal();
   }
 
-  // Every old file back: the new ones and the journal go.
+  // Every old file back: the journal goes, then the new ones. Once the
+  // journal is gone they are plain temporary files the start's cleanup
+  // removes, so a kill between the two leaves nothing half known.
   void dropNew() {
-    for (const Member& m : members) std::remove(at(m.fresh).c_str());
+    syncFolder(dir_);
     removeJournal();
+    for (const Member& m : members) std::remove(at(m.fresh).c_str());
   }
 
   std::vector<std::string> names() const {
@@ -253,6 +257,12 @@ SetReplace replaceFileSet(const std::vector<FileContent>& files, const RenameFn&
   std::string dir, first;
   split(files.front().path, dir, first);
   SetJournal journal(dir, first + kJournalExtension, rename);
+  // A journal left by a set the last start could not settle is kept for
+  // whoever mends it.
+  if (there(journal.at(journal.name()))) {
+    r.failed = 0;
+    return r;
+  }
   const auto fail = [&](std::size_t k) {
     for (const Member& m : journal.members) {
       if (!m.fresh.empty()) std::remove(journal.at(m.fresh).c_str());
@@ -272,12 +282,10 @@ SetReplace replaceFileSet(const std::vector<FileContent>& files, const RenameFn&
     Member& m = journal.members[k];
     m.fresh = nameOf(writeTemporary(files[k].path, files[k].bytes));
     m.kept = nameOf(freeTemporaryName(files[k].path));
-    if (m.fresh.empty() || m.kept.empty() || m.fresh == m.kept) return fail(k);
+    if (m.fresh.empty() || m.kept.empty()) return fail(k);
   }
-  // A journal left by a set the last start could not settle is kept for
-  // whoever mends it; from the new journal on, a kill is recovered at the
-  // next start.
-  if (there(journal.at(journal.name())) || !journal.write()) return fail(0);
+  // From the journal on, a kill is recovered at the next start.
+  if (!journal.write()) return fail(0);
   std::size_t stopped = 0;
   if (journal.forward(0, stopped)) {
     journal.finish();

@@ -86,6 +86,9 @@ Parsed<SignFile> parseSignFile(std::string_view bytes, int segments);
 // parse refuses a head, and with message 30 for a count below -1 or beyond
 // the editor's tables. The counts of a file cut short are its head's.
 Parsed<SignFileHead> parseSignFileHead(std::string_view bytes);
+// Why the head's counts are none the editor writes ("count below -1",
+// "count beyond its table"), or nullptr.
+const char* signCountsMisfit(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef);
 
 // The counts of the head follow the parts; the beam part is written only
 // when beamPart is set.

@@ -15,7 +15,6 @@ namespace {
 constexpr int kSegmentBytes = kNetworkSegmentBytes;
 constexpr int kMaxPartitionKind = 8;   // the partition tables hold kinds 0..8
 constexpr int kMaxLanes = 4;           // lanes per direction
-constexpr float kMaxExtent = kMaxSceneExtent;
 
 // Pool links: every list must end (a link <= 0) within the pool.
 bool poolListsEnd(const NetworkBytes& n) {
@@ -47,8 +46,7 @@ bool poolListsEnd(const NetworkBytes& n) {
 std::string checkNetwork(const NetworkBytes& n) {
   for (int i = 0; i < 5; ++i)
     if (!std::isfinite(n.hdr[i])) return "header value not finite";
-  for (int i = 0; i < 2; ++i)
-    if (!(n.hdr[i] > 0.0f) || n.hdr[i] > kMaxExtent) return "scene extent out of range";
+  if (!usableSceneSize(n.hdr[0], n.hdr[1])) return "scene extent out of range";
 
   kvo::ByteReader segs(n.segs), refs(n.refs), nodes(n.nodes), firsts(n.firsts);
   for (int i = 0; i < n.l_st; ++i) {

@@ -28,20 +28,8 @@ ParsedRecords<ObjectRecord> parseObjects(std::string_view bytes) {
   if (head.ok() && tag == kObjectOlderFileTag && last < 0) return {};
   ParsedRecords<ObjectRecord> p;
   std::size_t n = 0;
-  const RecordHead h = checkRecordHead(bytes, kObjectFileTag, ObjectRecord::kSize, n);
-  switch (h) {
-    case RecordHead::Ok:
-    case RecordHead::Short: break;
-    case RecordHead::NotFamily: p.refusal = RecordRefusal::NotFamily; return p;
-    case RecordHead::OtherKind: p.refusal = RecordRefusal::OtherKind; return p;
-    default: p.refusal = RecordRefusal::Cut; return p;
-  }
-  // Beyond the table whether or not the bytes hold them.
-  if (last >= 0 && static_cast<std::size_t>(last) >= ObjectRecord::kMost) {
-    p.refusal = RecordRefusal::TooMany;
-    return p;
-  }
-  if (h == RecordHead::Short) p.refusal = RecordRefusal::Cut;
+  p.refusal = codec::checkHead(bytes, kObjectFileTag, ObjectRecord::kSize, ObjectRecord::kMost, n);
+  if (!p.taken()) return p;
   kvo::ByteReader in(bytes);
   in.skip(8);
   p.records.resize(n);

@@ -14,9 +14,9 @@ int refusalBox(RecordRefusal r) {
 
 namespace codec {
 
-RecordRefusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
-                  std::size_t& count) {
-  const RecordHead head = checkRecordHead(bytes, kSceneFileTag, recordSize, count);
+RecordRefusal checkHead(std::string_view bytes, std::int32_t tag, std::size_t recordSize, std::size_t most,
+                        std::size_t& count) {
+  const RecordHead head = checkRecordHead(bytes, tag, recordSize, count);
   switch (head) {
     case RecordHead::Ok:
     case RecordHead::Short: break;

@@ -14,15 +14,16 @@ namespace kvo1make::codec {
 // The refusal of a record file's head. On None, count is the number of
 // records, every one of them in bytes; on Cut, the number of whole records
 // before the cut (none when the head itself is cut). A count beyond most
-// is refused (TooMany) whether or not the bytes hold it.
-RecordRefusal checkHead(std::string_view bytes, std::size_t recordSize, std::size_t most,
-                  std::size_t& count);
+// is refused (TooMany) whether or not the bytes hold it. tag is the
+// family's: the scene files' own, or the object file's.
+RecordRefusal checkHead(std::string_view bytes, std::int32_t tag, std::size_t recordSize, std::size_t most,
+                        std::size_t& count);
 
 template <class Record, class Read>
 ParsedRecords<Record> parseRecords(std::string_view bytes, std::size_t size, std::size_t most, Read read) {
   ParsedRecords<Record> p;
   std::size_t n = 0;
-  p.refusal = checkHead(bytes, size, most, n);
+  p.refusal = checkHead(bytes, kSceneFileTag, size, most, n);
   if (!p.taken()) return p;
   kvo::ByteReader in(bytes);
   in.skip(8);

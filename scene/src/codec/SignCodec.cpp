@@ -67,6 +67,13 @@ Refusal readHead(std::string_view bytes, SignFileHead& head) {
 
 }  // namespace
 
+const char* signCountsMisfit(std::int32_t lastPost, std::int32_t lastPair, std::int32_t lastRef) {
+  if (lastPost < -1 || lastPair < -1 || lastRef < -1) return "count below -1";
+  if (lastPost > kMaxSignIndex || lastPair > kMaxSignPairIndex || lastRef > kMaxSignRefIndex)
+    return "count beyond its table";
+  return nullptr;
+}
+
 Parsed<SignFileHead> parseSignFileHead(std::string_view bytes) {
   Parsed<SignFileHead> out;
   if (bytes.empty()) return out;
@@ -74,13 +81,9 @@ Parsed<SignFileHead> parseSignFileHead(std::string_view bytes) {
   if (!out.ok()) return out.file = {}, out;
   const SignFileHead& h = out.file;
   // Counts that size tables must be counts of a file the editor writes.
-  const char* why = h.lastPost < -1 || h.lastPair < -1 || h.lastRef < -1 ? " (count below -1)"
-                    : h.lastPost > kMaxSignIndex || h.lastPair > kMaxSignPairIndex || h.lastRef > kMaxSignRefIndex
-                        ? " (count beyond its table)"
-                        : nullptr;
-  if (why) {
+  if (const char* why = signCountsMisfit(h.lastPost, h.lastPair, h.lastRef)) {
     out.file = {};
-    out.refusal = {kCut.box, why};
+    out.refusal = {kCut.box, std::string(" (") + why + ")"};
   }
   return out;
 }

@@ -40,9 +40,7 @@ std::string signFileMisfit(std::string_view bytes, int segments) {
   if (bytes.size() < kSignHead) return "";
   in.skip(4);
   const std::int32_t lastPost = in.i32(), lastPair = in.i32(), lastRef = in.i32();
-  if (lastPost < -1 || lastPair < -1 || lastRef < -1) return "count below -1";
-  if (lastPost > kMaxSignIndex || lastPair > kMaxSignPairIndex || lastRef > kMaxSignRefIndex)
-    return "count beyond its table";
+  if (const char* why = signCountsMisfit(lastPost, lastPair, lastRef)) return why;
   const std::int64_t posts = entries(lastPost), pairs = entries(lastPair), refs = entries(lastRef);
   const std::int64_t segs = std::max(segments, 0);
   const std::int64_t size = static_cast<std::int64_t>(bytes.size());

@@ -26,6 +26,7 @@
 #include <scene/CrossingFile.h>
 #include <scene/Kvo1MakeClass.h>
 #include <scene/SceneGrid.h>
+#include <scene/SceneSizeCodec.h>
 #include "grid/GridEnv.h"
 #include "grid/SceneStateSets.h"
 #include "grid/TreePlacement.h"
@@ -68,14 +69,6 @@ void closeRecordFile(RoadBuildState& rb, bool refuse, std::FILE* f, const char* 
 }
 
 }  // namespace
-
-bool sceneExtentsUsable(double sx, double sy) {
-  // Beyond this a cell count overflows nothing but would allocate cells
-  // for a scene no road-line geode can draw.
-  constexpr double kMaxExtent = 100000.0;
-  return std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && sx <= kMaxExtent &&
-         sy <= kMaxExtent;
-}
 
 void addUnderLod(osg::Group* parent, osg::Node* node, bool kindSwitch, double range, bool lodScene,
                  const SceneGrid* grid) {
@@ -251,7 +244,7 @@ bool setUpSceneGrid(Kvo1MakeClass& m, const std::shared_ptr<SceneEnv>& env,
     rb.gridHolder = nullptr;
     return true;
   }
-  if (!sceneExtentsUsable(m.hdr_sx, m.hdr_sy)) {
+  if (!kvo1make::usableSceneSize(m.hdr_sx, m.hdr_sy)) {
     TukSysClass::tukBox(55, 0, 1, "KVOMAKE02: scene extent out of range");
     rb.sceneGrid = nullptr;
     rb.gridHolder = nullptr;

@@ -314,9 +314,6 @@ int sideOf(double ax, double ay, double bx, double by, double qx, double qy);
 bool offsetLineCross(char away, double px, double py, double r, const double L0[4],
                      const double L1[4], const double L2[4], double out[4]);
 
-// Scene half extents the builder accepts before it sizes its grid.
-bool sceneExtentsUsable(double sx, double sy);
-
 // Widening class of an attribute code (either sign): 1, 2 or 3 lanes, 0 none.
 int widenClass(int code);
 // Partition width of kind k; kinds outside the tables have none.

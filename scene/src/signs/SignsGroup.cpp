@@ -288,9 +288,10 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
     *done = false;
     return root.release();
   }
-  if (!KVOmakeRAC(done, root.get()) || !KVOmakeCMS(done, root.get()) ||
-      !KVOmakeIDN(done, root.get()))
-    return root.release();
+  // Each lays its file's whole records or ends the process itself.
+  KVOmakeRAC(done, root.get());
+  KVOmakeCMS(done, root.get());
+  KVOmakeIDN(done, root.get());
   KVOprintZref();
   return root.release();
 }

@@ -92,9 +92,9 @@ bool isTemporaryName(const std::string& name);
 //   remaining renames (the new files are whole: the journal came after
 //   them), or, when one fails, undoes all as above;
 // - killed after that, it removes the kept files and the journal.
-// A journal whose files show no such state (changed by hand since), or
-// that it cannot read, is left as it is, with every file it names, for the
-// caller to report.
+// A journal whose files show no such state (changed by hand since) is left
+// as it is, with every file it names, for the caller to report; one it
+// cannot read is left too, but names no file to keep.
 struct FileContent {
   std::string path, bytes;
 };
