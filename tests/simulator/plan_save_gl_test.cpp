@@ -16,7 +16,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +35,7 @@
 #include <scene/SceneFileFit.h>
 #include <scene/StreetNameCodec.h>
 #include "hostile_files.h"
+#include "scripted_rename.h"
 
 #include "editor_run.h"
 #include <scene/SignCodec.h>
@@ -194,9 +194,7 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   ASSERT_GT(segments1, segments0) << "the drawn street is in the network";
   frames(5);
   // The run is killed before F9.
-  ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(kvotest::killChild(pid), 128 + SIGKILL);
   pid = -1;
 
   // The files beside the network fit it, every sign and name as it was.
@@ -350,8 +348,7 @@ TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
   }
   // Allowed, F11 writes the set.
   ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
-  ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  ASSERT_EQ(kvotest::killChild(pid), 128 + SIGKILL);
   pid = -1;
   ASSERT_EQ(::chown(demo().c_str(), folder.st_uid, folder.st_gid), 0);
   ASSERT_EQ(::chmod(demo().c_str(), folder.st_mode & 07777), 0);
@@ -367,17 +364,11 @@ TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    int calls = 0;
-    kvo::replaceFileSet(fresh, [&](const char* from, const char* to) {
-      const int r = ::rename(from, to);
-      if (++calls == 5) ::kill(::getpid(), SIGKILL);
-      return r;
-    });
+    kvotest::RenameScript script{{}, 5};
+    kvo::replaceFileSet(fresh, kvotest::scriptedRename(script));
     ::_exit(0);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
   ASSERT_EQ(kvotest::readText(file("Scene000.kvo1")), fresh[0].bytes);
   ASSERT_FALSE(kvo::fileExists(file("Scene000.kvo5"))) << "half replaced";
 
