@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <kvo/files.h>
-#include <kvo/process.h>
 #include "scripted_rename.h"
 #include "test_util.h"
 
@@ -152,10 +151,6 @@ TEST(FileSet, AKillAtAnyRenameIsFinishedOrUndoneAtTheNextStart) {
 // move no more than any other account (the rename aside finds out).
 class KeptTarget : public ::testing::TestWithParam<std::size_t> {};
 
-bool setImmutable(const std::string& path, bool on) {
-  return kvo::runProcess("chattr", {on ? "+i" : "-i", path}) == 0;
-}
-
 // Becomes root of a new user namespace that maps only this process's
 // account; false when the system allows none.
 bool ownNamespace() {
@@ -191,9 +186,9 @@ TEST_P(KeptTarget, IsRefusedAndEveryOldFileStays) {
   {
     SCOPED_TRACE("an immutable " + name);
     SetFolder f;
-    if (setImmutable(f.dir / name, true)) {
+    if (kvotest::setImmutable(f.dir / name, true)) {
       const kvo::SetReplace r = kvo::replaceFileSet(f.fresh());
-      EXPECT_TRUE(setImmutable(f.dir / name, false));
+      EXPECT_TRUE(kvotest::setImmutable(f.dir / name, false));
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(r.failed, k);
       EXPECT_EQ(f.state(), "old");
