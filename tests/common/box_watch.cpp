@@ -60,7 +60,8 @@ void BoxWatch::look(Clock::time_point now) {
   std::map<pid_t, Clock::time_point> open;
   for (pid_t pid : descendantsNamed(kProgram)) {
     const auto known = since_.find(pid);
-    open[pid] = answering_ > 0 || known == since_.end() ? now : known->second;
+    const bool closed = known != since_.end() && known->second == Clock::time_point::max();
+    open[pid] = !closed && (answering_ > 0 || known == since_.end()) ? now : known->second;
   }
   since_.swap(open);
   for (const auto& [pid, since] : since_) {
@@ -82,8 +83,9 @@ BoxWatch::Answering::Answering(BoxWatch& watch) : watch_(watch) {
 BoxWatch::Answering::~Answering() {
   std::lock_guard<std::mutex> lock(watch_.mutex_);
   --watch_.answering_;
-  // Every box still open starts its bound now.
-  for (auto& entry : watch_.since_) entry.second = Clock::now();
+  // Every box still open starts its bound now; one already closed stays so.
+  for (auto& entry : watch_.since_)
+    if (entry.second != Clock::time_point::max()) entry.second = Clock::now();
 }
 
 }  // namespace kvotest

@@ -291,6 +291,10 @@ int killChild(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool setImmutable(const std::string& path, bool on) {
+  return kvo::runProcess("chattr", {on ? "+i" : "-i", path}) == 0;
+}
+
 bool glRequired() {
   const char* v = std::getenv("KVO_REQUIRE_GL");
   return v != nullptr && std::strcmp(v, "1") == 0;

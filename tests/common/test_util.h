@@ -122,6 +122,10 @@ void printStacks(pid_t pid);
 // Kills child pid at once and reaps it; answers as waitForExit.
 int killChild(pid_t pid);
 
+// Sets or clears a file's immutable flag (chattr); false where the account
+// or the file system does not allow it.
+bool setImmutable(const std::string& path, bool on);
+
 // True when the test run promises a graphics context (scripts/test.sh sets
 // KVO_REQUIRE_GL=1 and runs under Xvfb): a GL suite that cannot open one
 // then fails instead of skipping.

@@ -16,10 +16,10 @@
 
 #include <kvo/bytes.h>
 #include <kvo/files.h>
-#include <scene/NetworkCodec.h>
 #include <scene/StreetNameCodec.h>
 
 #include "editor_run.h"
+#include "saved_scene.h"
 
 namespace {
 
@@ -28,28 +28,6 @@ using kvotest::sleepFor;
 const char* const kNamesQuestion = "Автотренажер: сообщение 39";
 const char* const kLeaveQuestion = "Автотренажер: сообщение 321";
 const char* const kNoEndsQuestion = "Автотренажер";
-
-// The segment count of the installation's network file (0 when refused).
-int networkSegments(const std::string& path) {
-  return static_cast<int>(
-      kvo1make::parseNetworkFile(kvotest::readText(path), kvo1make::kSceneNetworkLimits).file.segments.size());
-}
-
-// The name each segment shows in a street-name file saved with a network
-// of `segments` segments ("" for none); empty when the file is refused.
-std::vector<std::string> namesShown(const std::string& names, int segments) {
-  const kvo1make::Parsed<kvo1make::StreetNameFile> parsed = kvo1make::parseStreetNameFile(names, segments);
-  std::vector<std::string> out;
-  if (!parsed.ok()) return out;
-  const kvo1make::StreetNameFile& f = parsed.file;
-  for (const std::int16_t street : f.segmentStreet) {
-    const int n = static_cast<int>(f.ends.size());
-    const int from = street > 0 && street < n ? f.ends[street - 1] + 1 : 0;
-    const int to = street >= 0 && street < n ? f.ends[street] + 1 : 0;
-    out.push_back(to > from && to <= static_cast<int>(f.chars.size()) ? f.chars.substr(from, to - from) : "");
-  }
-  return out;
-}
 
 class MessageBoxRun : public simtest::EditorRun {
  protected:
@@ -124,13 +102,13 @@ TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
   presetRunMode(3);
   // The dead end (the last segment) without its name: F6 in the sign
   // editor then starts the naming step, whose F6 asks before it deletes.
-  const int segments = networkSegments(file("Scene000.kvo1"));
+  const int segments = simtest::segmentCount(kvotest::readText(file("Scene000.kvo1")));
   kvo1make::Parsed<kvo1make::StreetNameFile> town =
       kvo1make::parseStreetNameFile(kvotest::readText(file("Scene000.kvo5")), segments);
   ASSERT_TRUE(town.ok() && segments > 0 && static_cast<int>(town.file.segmentStreet.size()) == segments);
   town.file.segmentStreet[segments - 1] = -1;
   kvotest::writeText(file("Scene000.kvo5"), kvo1make::encodeStreetNameFile(town.file));
-  const std::vector<std::string> names = namesShown(kvotest::readText(file("Scene000.kvo5")), segments);
+  const std::vector<std::string> names = simtest::namesShown(kvotest::readText(file("Scene000.kvo5")), segments);
   ASSERT_GE(namesIn(file("Scene000.kvo5")), 0) << "the demo town has street names";
   ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
   ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
@@ -152,7 +130,7 @@ TEST_F(MessageBoxRun, TheStreetNamesGoOnlyWhenTheAuthorAnswersYes) {
   }
   ASSERT_NO_FATAL_FAILURE(save());
   const std::vector<std::string> kept =
-      namesShown(kvotest::readText(file("Scene000.kvo5")), networkSegments(file("Scene000.kvo1")));
+      simtest::namesShown(kvotest::readText(file("Scene000.kvo5")), simtest::segmentCount(kvotest::readText(file("Scene000.kvo1"))));
   ASSERT_EQ(kept.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].empty()) continue;

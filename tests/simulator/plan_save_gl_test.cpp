@@ -16,7 +16,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,26 +29,20 @@
 #include <utility>
 #include <vector>
 
-#include <kvo/bytes.h>
 #include <kvo/files.h>
 #include <kvo/process.h>
 #include <scene/SceneFileFit.h>
 #include <scene/StreetNameCodec.h>
 #include "hostile_files.h"
+#include "scripted_rename.h"
 
 #include "editor_run.h"
+#include "saved_scene.h"
 #include <scene/SignCodec.h>
 
 namespace {
 
 using kvotest::sleepFor;
-
-// The segment count of a network file.
-int segmentsOf(const std::string& network) {
-  kvo::ByteReader r(network);
-  r.skip(24);
-  return r.i32();
-}
 
 // A post as the drive builds it: where it stands and what it carries.
 using Post = std::tuple<float, float, int, int, int>;
@@ -60,15 +53,12 @@ std::vector<Post> postsOf(const kvo1make::SignFile& f) {
   return out;
 }
 
-// The names the first `count` segments show, in a street-name file the
-// editor saved for `segments` segments (its per-segment parts, 34 bytes
-// each, end the file).
-std::vector<std::int16_t> shownNames(const std::string& names, int segments, int count) {
-  kvo::ByteReader r(names);
-  const std::size_t at = names.size() - 34 * static_cast<std::size_t>(segments);
-  std::vector<std::int16_t> out;
-  for (int j = 0; j < count; ++j) out.push_back(r.i16At(at + 2 * static_cast<std::size_t>(j)));
-  return out;
+// The names the first `count` segments show in a street-name file saved
+// with a network of `segments` segments; empty when the file is refused.
+std::vector<std::string> shownNames(const std::string& names, int segments, int count) {
+  std::vector<std::string> shown = simtest::namesShown(names, segments);
+  if (static_cast<int>(shown.size()) > count) shown.resize(static_cast<std::size_t>(count));
+  return shown;
 }
 
 class PlanSaveRun : public simtest::EditorRun {
@@ -83,30 +73,38 @@ class PlanSaveRun : public simtest::EditorRun {
     EditorRun::TearDown();
   }
 
-  // Window pixels of a plan point in the plan's home view, which spans
-  // 525 x the window's aspect each way from the middle.
-  int px(double x) const {
+  // Window pixels of plan points in the plan's home view, which spans 525
+  // x the window's aspect each way from the middle, for a window w x h.
+  struct PlanView {
     int w = 0, h = 0;
-    editor.size(w, h);
-    const double r = 525.0 * w / h;
-    return static_cast<int>((x + r) * w / (2 * r));
-  }
-  int py(double y) const {
-    int w = 0, h = 0;
-    editor.size(w, h);
-    const double r = 525.0 * w / h;
-    return static_cast<int>((0.75 * r - y) * h / (1.5 * r));
+    int x(double px) const {
+      const double r = 525.0 * w / h;
+      return static_cast<int>((px + r) * w / (2 * r));
+    }
+    int y(double py) const {
+      const double r = 525.0 * w / h;
+      return static_cast<int>((0.75 * r - py) * h / (1.5 * r));
+    }
+  };
+
+  // Starts the city's editing run; inNamespace: as root of a user namespace
+  // that maps only root, so files of other accounts are no longer its own.
+  bool launchEditing(bool inNamespace) {
+    if (!inNamespace) return launch("_kvo01con", "", {"1"});
+    return launch("/usr/bin/unshare", "", {"--user", "--map-root-user", simtest::binDir() + "/_kvo01con", "1"});
   }
 
   // A street along the town's north rim, clear of the tool bars; the
   // clicks are checked against the editor's drawing log.
   void drawStreet() {
+    PlanView at;
+    ASSERT_TRUE(editor.size(at.w, at.h));
     const std::vector<std::vector<double>> pieces = drawUntilLogged([&] {
       press("F5");
-      click(px(-300), py(460));
-      click(px(300), py(460));
-      editor.keys("mousemove --window " + editor.id() + " " + std::to_string(px(300)) + " " +
-                  std::to_string(py(460)) + " click 3");
+      click(at.x(-300), at.y(460));
+      click(at.x(300), at.y(460));
+      editor.keys("mousemove --window " + editor.id() + " " + std::to_string(at.x(300)) + " " +
+                  std::to_string(at.y(460)) + " click 3");
       frames(3);
     });
     ASSERT_FALSE(pieces.empty()) << "the editor logged no street";
@@ -174,12 +172,12 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   const std::string network0 = kvotest::readText(file("Scene000.kvo1"));
   const std::string signs0 = kvotest::readText(file("Scene000.kvo4"));
   const std::string names0 = kvotest::readText(file("Scene000.kvo5"));
-  const int segments0 = segmentsOf(network0);
+  const int segments0 = simtest::segmentCount(network0);
   const kvo1make::Parsed<kvo1make::SignFile> town0 = kvo1make::parseSignFile(signs0, segments0);
   ASSERT_TRUE(town0.ok()) << town0.refusal.detail;
   const kvo1make::SignFile& town = town0.file;
   ASSERT_FALSE(town.posts.empty());
-  const std::vector<std::int16_t> shown0 = shownNames(names0, segments0, segments0);
+  const std::vector<std::string> shown0 = shownNames(names0, segments0, segments0);
 
   // The town's dead end: F11 asks whether to keep the free ends; yes.
   presetRunMode(3);
@@ -190,13 +188,11 @@ TEST_F(PlanSaveRun, AnEditingRunKilledBetweenF11AndF9KeepsEverySignAndName) {
   press("F12", 3);
   editor.key("F11");
   ASSERT_TRUE(waitForChange("Scene000.kvo1", network0)) << "F11 wrote no network";
-  const int segments1 = segmentsOf(kvotest::readText(file("Scene000.kvo1")));
+  const int segments1 = simtest::segmentCount(kvotest::readText(file("Scene000.kvo1")));
   ASSERT_GT(segments1, segments0) << "the drawn street is in the network";
   frames(5);
   // The run is killed before F9.
-  ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(kvotest::killChild(pid), 128 + SIGKILL);
   pid = -1;
 
   // The files beside the network fit it, every sign and name as it was.
@@ -263,11 +259,7 @@ TEST_F(PlanSaveRun, ASignFileTheAuthorMayNotReadIsReportedAndKeptThroughTheSaves
   // over the unread file is left to its safe answer, no.
   presetRunMode(3);
   kvotest::writeText(answers(), "0 1\n");
-  const std::string program = simtest::binDir() + "/_kvo01con";
-  if (root)
-    ASSERT_TRUE(launch("/usr/bin/unshare", "", {"--user", "--map-root-user", program, "1"}));
-  else
-    ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_TRUE(launchEditing(root));
   ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
   EXPECT_NE(logText().find("message 5: "), std::string::npos) << "not reported at opening: " << logText();
   EXPECT_NE(logText().find("Scene000.kvo4"), std::string::npos) << logText();
@@ -303,7 +295,7 @@ TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
   const std::vector<std::string> set = {"Scene000.kvo1", "Scene000.kvo4", "Scene000.kvo5", "Scene000.kvo3"};
   std::vector<std::string> old;
   for (const std::string& n : set) old.push_back(kvotest::readText(file(n)));
-  const int segments0 = segmentsOf(old[0]);
+  const int segments0 = simtest::segmentCount(old[0]);
   const kvo1make::Parsed<kvo1make::SignFile> town0 = kvo1make::parseSignFile(old[1], segments0);
   ASSERT_TRUE(town0.ok()) << town0.refusal.detail;
   const kvo1make::Parsed<kvo1make::StreetNameFile> names0 = kvo1make::parseStreetNameFile(old[2], segments0);
@@ -325,11 +317,7 @@ TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
   }
   presetRunMode(3);
   kvotest::writeText(answers(), "0 1\n");  // F11's question about the dead end: yes
-  const std::string program = simtest::binDir() + "/_kvo01con";
-  if (shared)
-    ASSERT_TRUE(launch("/usr/bin/unshare", "", {"--user", "--map-root-user", program, "1"}));
-  else
-    ASSERT_TRUE(launch("_kvo01con", "", {"1"}));
+  ASSERT_TRUE(launchEditing(shared));
   ASSERT_NO_FATAL_FAILURE(waitForEditor("_kvo01con", tmp() + "/plan0.png"));
   ASSERT_NO_FATAL_FAILURE(drawStreet());
   press("F12", 3);
@@ -350,14 +338,13 @@ TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
   }
   // Allowed, F11 writes the set.
   ASSERT_NO_FATAL_FAILURE(pressUntilWritten("F11", "Scene000.kvo1", "F11 wrote no network"));
-  ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  ASSERT_EQ(kvotest::killChild(pid), 128 + SIGKILL);
   pid = -1;
   ASSERT_EQ(::chown(demo().c_str(), folder.st_uid, folder.st_gid), 0);
   ASSERT_EQ(::chmod(demo().c_str(), folder.st_mode & 07777), 0);
   std::vector<kvo::FileContent> fresh;
   for (const std::string& n : set) fresh.push_back({file(n), kvotest::readText(file(n))});
-  const int segments1 = segmentsOf(fresh[0].bytes);
+  const int segments1 = simtest::segmentCount(fresh[0].bytes);
   ASSERT_GT(segments1, segments0);
 
   // The old set back; a run replaces it by the new one and is killed once
@@ -367,17 +354,11 @@ TEST_F(PlanSaveRun, F11ReplacesItsFilesTogetherThroughAFailedRenameAndAKill) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    int calls = 0;
-    kvo::replaceFileSet(fresh, [&](const char* from, const char* to) {
-      const int r = ::rename(from, to);
-      if (++calls == 5) ::kill(::getpid(), SIGKILL);
-      return r;
-    });
+    kvotest::RenameScript script{{}, 5};
+    kvo::replaceFileSet(fresh, kvotest::scriptedRename(script));
     ::_exit(0);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
   ASSERT_EQ(kvotest::readText(file("Scene000.kvo1")), fresh[0].bytes);
   ASSERT_FALSE(kvo::fileExists(file("Scene000.kvo5"))) << "half replaced";
 
@@ -459,10 +440,13 @@ TEST_F(PlanSaveRun, AfterF10F5DrawsAStreetWithItsToolBars) {
   // The zone round the new street, then the houses.
   press("F12", 3);
   press("F10", 3);
-  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(px(-320)) + " " + std::to_string(py(485)) +
-              " mousedown 1 sleep 0.3 mousemove --window " + editor.id() + " " + std::to_string(px(0)) + " " +
-              std::to_string(py(460)) + " sleep 0.3 mousemove --window " + editor.id() + " " +
-              std::to_string(px(320)) + " " + std::to_string(py(435)) + " sleep 0.3 mouseup 1");
+  PlanView at;
+  ASSERT_TRUE(editor.size(at.w, at.h));
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(at.x(-320)) + " " +
+              std::to_string(at.y(485)) + " mousedown 1 sleep 0.3 mousemove --window " + editor.id() + " " +
+              std::to_string(at.x(0)) + " " + std::to_string(at.y(460)) + " sleep 0.3 mousemove --window " +
+              editor.id() + " " + std::to_string(at.x(320)) + " " + std::to_string(at.y(435)) +
+              " sleep 0.3 mouseup 1");
   frames(3);
   press("F10", 5);
   ASSERT_TRUE(editor.picture(taken));
@@ -478,10 +462,10 @@ TEST_F(PlanSaveRun, AfterF10F5DrawsAStreetWithItsToolBars) {
   clickButton(891, 200);
   clickButton(300, 45);
   const std::size_t drawn = loggedPieces().size();
-  click(px(-200), py(430));
-  click(px(200), py(430));
-  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(px(200)) + " " + std::to_string(py(430)) +
-              " click 3");
+  click(at.x(-200), at.y(430));
+  click(at.x(200), at.y(430));
+  editor.keys("mousemove --window " + editor.id() + " " + std::to_string(at.x(200)) + " " +
+              std::to_string(at.y(430)) + " click 3");
   ASSERT_TRUE(kvotest::waitUntil(
       [&] {
         if (loggedPieces().size() > drawn) return true;
@@ -496,20 +480,16 @@ TEST_F(PlanSaveRun, AfterF10F5DrawsAStreetWithItsToolBars) {
   EXPECT_EQ(endEditing(editor), 0) << kvotest::readText(tmp() + "/stdout.txt");
 
   // The segments along y 430: lanes right (t1st) 3, left (t2st) 2, class 1.
-  const std::string network = kvotest::readText(file("Scene000.kvo1"));
-  kvo::ByteReader r(network);
-  r.skip(24);
-  const std::int32_t segments = r.i32();
-  r.skip(8);
+  const std::vector<kvo1make::NetworkSegment> segments =
+      simtest::networkSegments(kvotest::readText(file("Scene000.kvo1")));
   int found = 0;
-  for (std::int32_t k = 0; k < segments && r.ok(); ++k) {
-    kvo::ByteReader seg = r.sub(23);
-    const float y1 = seg.f32At(4), y2 = seg.f32At(12);
-    if (std::abs(y1 - 430) > 15 || std::abs(y2 - 430) > 15) continue;
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const kvo1make::NetworkSegment& seg = segments[k];
+    if (std::abs(seg.y1 - 430) > 15 || std::abs(seg.y2 - 430) > 15) continue;
     ++found;
-    EXPECT_EQ(seg.u8At(16), 3) << "segment " << k + 1;
-    EXPECT_EQ(seg.i8At(17), 2) << "segment " << k + 1;
-    EXPECT_EQ(seg.u8At(18), 1) << "segment " << k + 1;
+    EXPECT_EQ(int{seg.lanes}, 3) << "segment " << k + 1;
+    EXPECT_EQ(int{seg.t2}, 2) << "segment " << k + 1;
+    EXPECT_EQ(int{seg.t3}, 1) << "segment " << k + 1;
   }
   EXPECT_GE(found, 1) << "the street drawn after F5 is not in the network";
 }

@@ -19,6 +19,7 @@
 #include <vorncar/GlobalCarSimState.h>
 #include "hostile_files.h"
 #include "program_util.h"
+#include "scripted_rename.h"
 #include "sim_test_util.h"
 #include "startup/SimGlobals.h"
 #include "startup/StartFiles.h"
@@ -509,17 +510,11 @@ TEST_F(FolderLock, AStartAfterAKillFinishesAHalfReplacedSet) {
         }
         ::kill(::getpid(), SIGKILL);
       }
-      int calls = 0;
-      kvo::replaceFileSet(fresh, [&](const char* from, const char* to) {
-        const int r = ::rename(from, to);
-        if (++calls == killAfter) ::kill(::getpid(), SIGKILL);
-        return r;
-      });
+      kvotest::RenameScript script{{}, killAfter};
+      kvo::replaceFileSet(fresh, kvotest::scriptedRename(script));
       ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
     if (killAfter == 5) {
       ASSERT_STREQ(state(), "mixed");
     }

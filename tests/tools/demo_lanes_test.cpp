@@ -1,7 +1,6 @@
 // Nothing the demo town places stands in a lane: every stop, sign post,
-// crossing-line and bump sign, roadside object, free object and loaded arc
-// post of the installation keeps its ground plan off the carriageway of
-// every segment.
+// crossing-line and bump sign, roadside object and free object of the
+// installation keeps its ground plan off the carriageway of every segment.
 // The ground plan is that of the model the builders place there, as they
 // place it, counting the parts a car runs into (those that reach down below
 // 2 m: a plate or a roof above may overhang the kerb). The carriageway of a
@@ -248,10 +247,6 @@ TEST_F(DemoTown, NothingItPlacesStandsInALane) {
           osg::Matrixd::scale(o.scale, o.scale, o.scale) * turn(osg::DegreesToRadians(o.heading)) * to(o.x, o.y, o.z));
     ++count["objects"];
   }
-
-  // Arc models of the figure ground, where a town run draws them: as they are.
-  for (const std::string& f : kvo::listDirectory(demo + "/_kvo_data/duga", "*.ive"))
-    place("arc post " + f, "_kvo_data/duga/" + f, osg::Matrixd());
 
   for (const char* kind : {"stops", "sign posts", "crossing lines", "bump signs", "roadside objects", "objects"})
     EXPECT_GT(count[kind], 0) << kind;

@@ -2,11 +2,18 @@
 #include <manipulators/PlanAreas.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include <kvo/bytes.h>
 #include <scene/AreaCodec.h>
 
 #include "planedit_fixture.h"
+
+namespace kvo1make {
+void PrintTo(const AreaRecord& r, std::ostream* os) {
+  *os << "(" << r.xmin << ", " << r.ymin << ") to (" << r.xmax << ", " << r.ymax << ")";
+}
+}  // namespace kvo1make
 
 namespace {
 
@@ -15,8 +22,6 @@ using plantest::PlanTest;
 
 using kvo1make::AreaRecord;
 using PlanAreas = PlanTest;
-
-bool sameArea(const AreaRecord& a, const AreaRecord& b) { return a == b; }
 
 TEST_F(PlanAreas, OppositeCornersGiveOneRectangle) {
   for (int kind : {3, 4}) {
@@ -28,7 +33,8 @@ TEST_F(PlanAreas, OppositeCornersGiveOneRectangle) {
     ASSERT_TRUE(f.add(-30.5, 5, 10, 20));
     const AreaRecord r{-30.5, 5, 10, 20};
     ASSERT_EQ(f.records().size(), 2u);
-    EXPECT_TRUE(sameArea(f.records()[0], r) && sameArea(f.records()[1], r)) << file;
+    EXPECT_EQ(f.records()[0], r) << file;
+    EXPECT_EQ(f.records()[1], r) << file;
     const std::string bytes = folder.read(file);
     ASSERT_EQ(bytes.size(), 64u) << file;
     kvo::ByteReader in(bytes);
@@ -36,7 +42,7 @@ TEST_F(PlanAreas, OppositeCornersGiveOneRectangle) {
     EXPECT_EQ(in.f64At(56), 20);
     const std::vector<AreaRecord> back = kvo1make::parseAreaFile(bytes).file.records;
     ASSERT_EQ(back.size(), 2u);
-    EXPECT_TRUE(sameArea(back[1], r));
+    EXPECT_EQ(back[1], r);
     f.close();
     EXPECT_FALSE(f.isOpen());
     EXPECT_FALSE(f.add(0, 0, 1, 1));

@@ -15,7 +15,6 @@
 
 #include <hud/VornHUD.h>
 #include <kvo/files.h>
-#include <kvo/process.h>
 #include <manipulators/PlanAreas.h>
 #include <manipulators/PlanBuildings.h>
 #include <manipulators/PlanCars.h>
@@ -34,6 +33,7 @@
 #include "editor_fixture.h"
 #include <scene/SignCodec.h>
 #include "scene_network.h"
+#include "test_util.h"
 
 using namespace plantest;
 using GA = osgGA::GUIEventAdapter;
@@ -259,9 +259,6 @@ TEST_F(PlanSaving, F11WritesAllItsFilesOrNone) {
   const std::vector<std::string> names = {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5"};
   std::vector<std::string> before;
   for (const std::string& n : names) before.push_back(file(n.c_str()));
-  const auto immutable = [](const std::string& path, bool on) {
-    return kvo::runProcess("chattr", {on ? "+i" : "-i", path}) == 0;
-  };
   for (const char* kept : {"Scene000.kvo1", "Scene000.kvo4", "Scene000.kvo5"}) {
     for (const bool asFolder : {true, false}) {
       SCOPED_TRACE(std::string(kept) + (asFolder ? " a folder" : " immutable"));
@@ -273,7 +270,7 @@ TEST_F(PlanSaving, F11WritesAllItsFilesOrNone) {
       if (asFolder) {
         ASSERT_EQ(std::remove(kept), 0);
         ASSERT_TRUE(kvo::makeDirs(kept));
-      } else if (::geteuid() != 0 || !immutable(kept, true)) {
+      } else if (::geteuid() != 0 || !kvotest::setImmutable(kept, true)) {
         continue;  // only root, on a file system that has the flag
       }
       key(GA::KEY_F11);
@@ -285,7 +282,7 @@ TEST_F(PlanSaving, F11WritesAllItsFilesOrNone) {
         ASSERT_EQ(::rmdir(kept), 0);
         ASSERT_TRUE(folder.write(kept, before[std::find(names.begin(), names.end(), kept) - names.begin()]));
       } else {
-        ASSERT_TRUE(immutable(kept, false));
+        ASSERT_TRUE(kvotest::setImmutable(kept, false));
       }
       for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(file(names[k].c_str()), before[k]) << names[k];
       for (const std::string& n : kvo::listDirectory(".", "*.tmp*")) ADD_FAILURE() << "left behind: " << n;

@@ -120,7 +120,15 @@ TEST_F(BoxProgram, ABoxEndedWithoutAnAnswerGivesTheSafeAnswer) {
        "exit code 5"},
       {"its display connection closed", [](kvotest::XWindow& box) { xdotool({"windowkill", box.id()}); },
        "exit code 1"},
-      {"a signal", [&](kvotest::XWindow&) { ::kill(boxProcess(), SIGTERM); }, "signal 15"},
+      {"a signal",
+       [&](kvotest::XWindow&) {
+         const pid_t pid = boxProcess();
+         if (pid > 0)
+           ::kill(pid, SIGTERM);
+         else
+           ADD_FAILURE() << "no box process";
+       },
+       "signal 15"},
       {"the display gone", [&](kvotest::XWindow&) { display->stop(); }, "exit code 1"},
   };
   for (const auto& c : cases) {

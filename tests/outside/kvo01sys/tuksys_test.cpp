@@ -11,6 +11,7 @@
 
 #include <kvo01sys/TukSysClass.h>
 #include "box/BoxExit.h"
+#include "hostile_files.h"
 #include "test_util.h"
 
 using kvotest::WorkFolder;
@@ -240,22 +241,29 @@ TEST_F(TukSys, AScriptedAnswerOutsideTheButtonsTakesTheSafeAnswer) {
 TEST_F(ScreenBoxes, ARefusedAnswersFileIsNamedInTheLog) {
   boxAnswers(kvobox::exitCodeOf(1));
   const std::string longText(70000, '\n');
+  const auto fifo = [](const std::string& p) { return kvotest::plant(p, kvotest::NotAFile::Fifo); };
+  const auto folder = [](const std::string& p) { return kvotest::plant(p, kvotest::NotAFile::Folder); };
   const struct {
     const char* what;
     std::string path;
     bool named;
-    std::function<void(const std::string&)> make;
+    std::function<bool(const std::string&)> make;  // false: could not be made
     int answer;
   } cases[] = {
-      {"a FIFO", dir / "fifo.txt", true, [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 0},
-      {"a device", "/dev/null", true, [](const std::string&) {}, 0},
-      {"a folder", dir / "folder.txt", true, [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, 0},
-      {"a file too long", dir / "long.txt", true, [&](const std::string& p) { writeText(p, longText + "39 1\n"); }, 0},
-      {"a FIFO here", "__answers.txt", false, [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 0},
-      {"a folder here", "__answers.txt", false, [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, 1},
+      {"a FIFO", dir / "fifo.txt", true, fifo, 0},
+      {"a device", "/dev/null", true, [](const std::string&) { return true; }, 0},
+      {"a folder", dir / "folder.txt", true, folder, 0},
+      {"a file too long", dir / "long.txt", true,
+       [&](const std::string& p) {
+         writeText(p, longText + "39 1\n");
+         return true;
+       },
+       0},
+      {"a FIFO here", "__answers.txt", false, fifo, 0},
+      {"a folder here", "__answers.txt", false, folder, 1},
   };
   for (const auto& c : cases) {
-    c.make(c.path);
+    ASSERT_TRUE(c.make(c.path)) << c.what;
     if (c.named)
       ::setenv("KVO_ANSWERS", c.path.c_str(), 1);
     else

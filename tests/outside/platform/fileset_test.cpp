@@ -6,11 +6,9 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <kvo/files.h>
-#include <kvo/process.h>
+#include "scripted_rename.h"
 #include "test_util.h"
 
+using kvotest::RenameScript;
 using kvotest::WorkFolder;
 using kvotest::readText;
+using kvotest::scriptedRename;
 using kvotest::writeText;
 
 namespace {
@@ -66,27 +66,6 @@ class SetFolder {
   WorkFolder dir;
 };
 
-// A rename that fails at the calls numbered in failAt (from 1) and ends the
-// process with SIGKILL after call killAfter (0: before the first).
-struct Script {
-  std::vector<int> failAt;
-  int killAfter = -1;
-  int calls = 0;
-};
-kvo::RenameFn scripted(Script& s) {
-  return [&s](const char* from, const char* to) {
-    if (s.killAfter == 0) ::kill(::getpid(), SIGKILL);
-    const int n = ++s.calls;
-    if (std::find(s.failAt.begin(), s.failAt.end(), n) != s.failAt.end()) {
-      errno = EIO;
-      return -1;
-    }
-    const int r = ::rename(from, to);
-    if (n == s.killAfter) ::kill(::getpid(), SIGKILL);
-    return r;
-  };
-}
-
 // The renames of a set of three that all had a file: 1-3 put the old files
 // aside, 4-6 put the new ones in place; the undo goes back through them.
 TEST(FileSet, AFailedRenameOfAnyFileLeavesAllOld) {
@@ -97,8 +76,8 @@ TEST(FileSet, AFailedRenameOfAnyFileLeavesAllOld) {
   for (const Case& c : cases) {
     SCOPED_TRACE("rename " + std::to_string(c.failAt.front()) + " fails");
     SetFolder f;
-    Script s{c.failAt};
-    const kvo::SetReplace r = kvo::replaceFileSet(f.fresh(), scripted(s));
+    RenameScript s{c.failAt};
+    const kvo::SetReplace r = kvo::replaceFileSet(f.fresh(), scriptedRename(s));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.settled);
     EXPECT_EQ(r.failed, c.failed);
@@ -117,7 +96,7 @@ TEST(FileSet, AFailedRenameOfAnyFileLeavesAllOld) {
 // set or, when a rename fails again, undoes it.
 TEST(FileSet, AKillAtAnyRenameIsFinishedOrUndoneAtTheNextStart) {
   struct Case {
-    Script live;
+    RenameScript live;
     std::vector<int> recoveryFailsAt;
     const char* before;  // after the kill: "old", "new" or "" (half)
     const char* after;
@@ -139,22 +118,21 @@ TEST(FileSet, AKillAtAnyRenameIsFinishedOrUndoneAtTheNextStart) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const kvo::SetReplace r = kvo::replaceFileSet(f.fresh(), scripted(c.live));
+      const kvo::SetReplace r = kvo::replaceFileSet(f.fresh(), scriptedRename(c.live));
       ::_exit(r.ok ? 0 : r.settled ? 1 : 2);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int ended = kvotest::waitForExit(child);
     if (c.live.killAfter >= 0) {
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      ASSERT_EQ(ended, 128 + SIGKILL);
     } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "an undo failed: " << status;
+      ASSERT_EQ(ended, 2) << "an undo failed";
     }
     const std::string before = f.state();
     if (*c.before) EXPECT_EQ(before, c.before);
     else EXPECT_TRUE(before != "old" && before != "new") << before;
 
-    Script again{c.recoveryFailsAt};
-    const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), scripted(again));
+    RenameScript again{c.recoveryFailsAt};
+    const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), scriptedRename(again));
     const std::vector<std::string> journal{"Scene000.kvo1.kvoset"};
     EXPECT_EQ(std::string(c.after) == "new" ? r.finished : r.undone, journal);
     EXPECT_TRUE(r.left.empty());
@@ -172,10 +150,6 @@ TEST(FileSet, AKillAtAnyRenameIsFinishedOrUndoneAtTheNextStart) {
 // account, which a process privileged only in its own user namespace can
 // move no more than any other account (the rename aside finds out).
 class KeptTarget : public ::testing::TestWithParam<std::size_t> {};
-
-bool setImmutable(const std::string& path, bool on) {
-  return kvo::runProcess("chattr", {on ? "+i" : "-i", path}) == 0;
-}
 
 // Becomes root of a new user namespace that maps only this process's
 // account; false when the system allows none.
@@ -212,9 +186,9 @@ TEST_P(KeptTarget, IsRefusedAndEveryOldFileStays) {
   {
     SCOPED_TRACE("an immutable " + name);
     SetFolder f;
-    if (setImmutable(f.dir / name, true)) {
+    if (kvotest::setImmutable(f.dir / name, true)) {
       const kvo::SetReplace r = kvo::replaceFileSet(f.fresh());
-      EXPECT_TRUE(setImmutable(f.dir / name, false));
+      EXPECT_TRUE(kvotest::setImmutable(f.dir / name, false));
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(r.failed, k);
       EXPECT_EQ(f.state(), "old");
@@ -236,12 +210,11 @@ TEST_P(KeptTarget, IsRefusedAndEveryOldFileStays) {
       const kvo::SetReplace r = kvo::replaceFileSet(f.fresh());
       ::_exit(r.ok ? 98 : r.settled ? static_cast<int>(r.failed) : 97);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int ended = kvotest::waitForExit(child);
     ASSERT_EQ(::chown(f.dir.path().c_str(), 0, 0), 0);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no user namespaces here";
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(k));
+    ASSERT_TRUE(ended >= 0 && ended < 128) << "not exited: " << ended;
+    if (ended == 99) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(ended, static_cast<int>(k));
     EXPECT_EQ(f.state(), "old");
     EXPECT_EQ(f.leftovers(), std::vector<std::string>{});
   }
@@ -253,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(EachFile, KeptTarget, ::testing::Values(0, 1, 2));
 // that is no journal is left as it is, with every file it names.
 TEST(FileSet, AJournalTheFilesDoNotBearOutIsLeftAlone) {
   SetFolder f;
-  Script s{{}, 5};
+  RenameScript s{{}, 5};
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    kvo::replaceFileSet(f.fresh(), scripted(s));
+    kvo::replaceFileSet(f.fresh(), scriptedRename(s));
     ::_exit(0);
   }
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
   // The new .kvo1 put back by hand under its temporary name, while the
   // new .kvo4 stays in place.
   const std::string journal = readText(f.dir / "Scene000.kvo1.kvoset");

@@ -77,6 +77,26 @@ struct PlainSubscriber {
   }
 };
 
+// The master's first frame waits for its slave, not for rogue: rogue gets
+// nothing (else rogueCounted is said), then a slave of the master's joins
+// within the wait and gets frame 1. The first frame goes out on a thread
+// joined before any assertion can leave.
+void firstFrameWaitsForTheSlave(VornCluster& master, PlainSubscriber& rogue, const char* rogueCounted) {
+  master.joinTimeoutMs = 60000;
+  std::thread first([&] { master.publishFrame(0.0, nullptr); });
+  EXPECT_FALSE(rogue.receives(1500)) << rogueCounted;
+  VornCluster slave;
+  const bool configured = slave.configure(peerSettings(vorn::Role::Slave, master.settings().port, 1));
+  first.join();
+  ASSERT_TRUE(configured) << slave.lastReport();
+  EXPECT_EQ(slave.lastReport(), "") << "the slave found the key";
+  EXPECT_EQ(master.joinedPeers(), 1);
+  EXPECT_EQ(master.lastReport(), "") << "the slave joined within the wait";
+  EXPECT_EQ(slave.receiveFrame(nullptr, 30000), VornCluster::Receive::Frame) << slave.lastReport();
+  EXPECT_EQ(slave.frameNumber(), 1u) << "the slave did not join late";
+  slave.close();
+}
+
 // A subscriber that does not name itself, and a panel that this run does
 // not have, do not end the primary's wait for its slave: the slave it waits
 // for gets the first frame.
@@ -84,22 +104,12 @@ TEST(ClusterJoin, OnlyAPeerThatNamesAnExpectedRoleIsCounted) {
   VornCluster master;
   ASSERT_TRUE(master.configure(primarySettings(1))) << master.lastReport();
   const int port = master.settings().port;
-  master.joinTimeoutMs = 60000;
   PlainSubscriber rogue(port);
   VornCluster panel;
   ASSERT_TRUE(panel.configure(peerSettings(vorn::Role::Panel, port, 2))) << panel.lastReport();
 
-  std::thread first([&] { master.publishFrame(0.0, nullptr); });
   // Were either counted, the first frame would go out to them now.
-  EXPECT_FALSE(rogue.receives(1500)) << "the primary stopped waiting for its slave";
-  VornCluster slave;
-  ASSERT_TRUE(slave.configure(peerSettings(vorn::Role::Slave, port, 1))) << slave.lastReport();
-  first.join();
-  EXPECT_EQ(master.joinedPeers(), 1);
-  EXPECT_EQ(master.lastReport(), "") << "the slave joined within the wait";
-  EXPECT_EQ(slave.receiveFrame(nullptr, 30000), VornCluster::Receive::Frame) << slave.lastReport();
-  EXPECT_EQ(slave.frameNumber(), 1u);
-  slave.close();
+  firstFrameWaitsForTheSlave(master, rogue, "the primary stopped waiting for its slave");
   panel.close();
   master.close();
 }
@@ -232,19 +242,8 @@ TEST_F(KeyFolders, AnUnusableRunFolderIsSaidAndTheKeyStillGuardsTheJoin) {
     ASSERT_EQ(keysInRuntime().size(), 1u) << "the key in the account's own folder";
     EXPECT_NE(boxes[0].text.find(keysInRuntime()[0]), std::string::npos) << boxes[0].text;
 
-    master.joinTimeoutMs = 60000;
     NamingSubscriber rogue(port, std::string(16, '\0'));
-    std::thread first([&] { master.publishFrame(0.0, nullptr); });
-    EXPECT_FALSE(rogue.receives(1500)) << "the all-zero key was counted";
-    VornCluster slave;
-    ASSERT_TRUE(slave.configure(peerSettings(vorn::Role::Slave, port, 1))) << slave.lastReport();
-    EXPECT_EQ(slave.lastReport(), "") << "the slave found the key";
-    first.join();
-    EXPECT_EQ(master.joinedPeers(), 1);
-    EXPECT_EQ(master.lastReport(), "");
-    EXPECT_EQ(slave.receiveFrame(nullptr, 30000), VornCluster::Receive::Frame) << slave.lastReport();
-    EXPECT_EQ(slave.frameNumber(), 1u) << "the slave did not join late";
-    slave.close();
+    firstFrameWaitsForTheSlave(master, rogue, "the all-zero key was counted");
     master.close();
     EXPECT_TRUE(keysInRuntime().empty()) << "the key goes with the run";
   }
