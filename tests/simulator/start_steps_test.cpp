@@ -478,7 +478,7 @@ TEST_F(FolderLock, PartialFilesOfAKilledRunGoAtTheNextStart) {
 // files it kept, before its cleanup could take them. Killed before the
 // set's journal, only temporary files are left: the old set stands.
 TEST_F(FolderLock, AStartAfterAKillFinishesAHalfReplacedSet) {
-  const std::vector<std::string> set = {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5"};
+  const std::vector<std::string> set = {"Scene000.kvo1", "Scene000.kvo4", "Scene000.kvo5", "Scene000.kvo3"};
   WorkingFolderLock lock;
   ASSERT_EQ(lock.take(root() + "/_kvo_run.lck"), WorkingFolderLock::TAKEN);
   const auto state = [&] {
@@ -548,10 +548,83 @@ TEST_F(FolderLock, ASetTheStartCannotSettleIsSaidAndKept) {
   removePartialFiles(lock, "_kvo01con");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(kvotest::saysMessage(err, 303, "Scene000.kvo1.kvoset")) << err;
+  EXPECT_TRUE(kvotest::saysMessage(err, 303, "Scene000.kvo1.tmp.kvoBBBBBB, Scene000.kvo4.tmp.kvoCCCCCC")) << err;
   for (const char* n : {"Scene000.kvo1.kvoset", "Scene000.kvo1", "Scene000.kvo1.tmp.kvoBBBBBB", "Scene000.kvo4",
                         "Scene000.kvo4.tmp.kvoCCCCCC"})
     EXPECT_TRUE(has(n)) << n;
   EXPECT_FALSE(has("Scene000.kvo6.tmp.kvoEEEEEE"));
+}
+
+// Another account that can write into a shared working folder plants a
+// journal and the files it names: the author's next start replaces and
+// removes nothing for it, says it, and leaves that account's files alone.
+TEST_F(FolderLock, AJournalAnotherAccountPlantsIsSaidAndNotCarriedOut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another account";
+  WorkingFolderLock lock;
+  ASSERT_EQ(lock.take(root() + "/_kvo_run.lck"), WorkingFolderLock::TAKEN);
+  const char* mine[] = {"vibor.exe", "Scene000.kvo6", "db1.out", "Scene000.kvo1"};
+  for (const char* n : mine) put(n, std::string("author's ") + n);
+  const std::vector<std::string> planted = {"Scene000.kvo1.kvoset", "vibor.exe.tmp.kvoAAAAAA",
+                                            "Scene000.kvo6.tmp.kvoAAAAAA", "db1.out.tmp.kvoAAAAAA"};
+  for (const std::string& name : {"Scene000.kvo1.kvoset", "vibor.exe.kvoset"}) {
+    SCOPED_TRACE(name);
+    put(name,
+        "kvo file set 1\n"
+        "1\tvibor.exe\tvibor.exe.tmp.kvoAAAAAA\tvibor.exe.tmp.kvoBBBBBB\n"
+        "1\tScene000.kvo6\tScene000.kvo6.tmp.kvoAAAAAA\tScene000.kvo6.tmp.kvoBBBBBB\n"
+        "1\tdb1.out\tdb1.out.tmp.kvoAAAAAA\tdb1.out.tmp.kvoBBBBBB\n"
+        "end\n");
+    for (std::size_t k = 1; k < planted.size(); ++k) put(planted[k], "planted");
+    for (const std::string& n : planted)
+      if (has(n)) ASSERT_EQ(::chown((root() + "/" + n).c_str(), 12345, 12345), 0) << n;
+    put("kvo01parm.bin.tmp.kvoXXXXXX", "half");  // this user's own
+    testing::internal::CaptureStderr();
+    removePartialFiles(lock, "_kvo01con");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kvotest::saysMessage(err, 303, name + " (")) << err;
+    for (const char* n : mine) EXPECT_EQ(get(n), std::string("author's ") + n);
+    for (std::size_t k = 1; k < planted.size(); ++k) EXPECT_EQ(get(planted[k]), "planted") << planted[k];
+    EXPECT_TRUE(has(name));
+    EXPECT_FALSE(has("kvo01parm.bin.tmp.kvoXXXXXX"));
+    std::remove((root() + "/" + name).c_str());
+  }
+}
+
+// A journal that lost its last line after a save stopped in its renames:
+// the start cannot read it, and keeps every temporary file of the set,
+// the only copies of part of it, naming them.
+TEST_F(FolderLock, AnUnreadableJournalKeepsAndNamesEveryTemporaryFileOfTheSet) {
+  WorkingFolderLock lock;
+  ASSERT_EQ(lock.take(root() + "/_kvo_run.lck"), WorkingFolderLock::TAKEN);
+  std::vector<kvo::FileContent> fresh;
+  for (const char* n : {"Scene000.kvo1", "Scene000.kvo4"}) {
+    put(n, std::string("old ") + n);
+    fresh.push_back({root() + "/" + n, std::string("new ") + n});
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kvotest::RenameScript script{{}, 3};  // both old files aside, the new network in place
+    kvo::replaceFileSet(fresh, kvotest::scriptedRename(script));
+    ::_exit(0);
+  }
+  ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
+  const std::string journal = get("Scene000.kvo1.kvoset");
+  put("Scene000.kvo1.kvoset", journal.substr(0, journal.rfind("end")));
+  const std::vector<std::string> temporary = kvo::listDirectory(root(), "*.tmp.kvo*");
+  ASSERT_EQ(temporary.size(), 3u);
+  put("kvo01parm.bin.tmp.kvoXXXXXX", "half");
+
+  testing::internal::CaptureStderr();
+  removePartialFiles(lock, "_kvo01con");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(kvotest::saysMessage(err, 303, "Scene000.kvo1.kvoset (")) << err;
+  for (const std::string& n : temporary) {
+    EXPECT_TRUE(has(n)) << n;
+    EXPECT_TRUE(kvotest::saysMessage(err, 303, n)) << n << "\n" << err;
+  }
+  EXPECT_EQ(err.find("список файлов"), std::string::npos) << "an unreadable journal lists nothing";
+  EXPECT_FALSE(has("kvo01parm.bin.tmp.kvoXXXXXX"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <manipulators/PlanTables.h>
 
@@ -41,6 +42,12 @@ bool mayWriteOver(PlanTables& t, SceneFile f, const std::string& path);
 // The paths of the step's files, as the scene names them.
 struct NetworkFiles {
   std::string network, signs, names, lights;
+  // The scene's: <scene>.kvo1, .kvo4, .kvo5 and .kvo3.
+  static NetworkFiles of(const std::string& scene);
+  // The order the step replaces them in (some may be left out), the one
+  // set a start finishes or undoes after a save was cut off
+  // (kvo::recoverFileSets).
+  std::vector<std::string> inOrder() const { return {network, signs, names, lights}; }
 };
 
 // F11: the network (checked as PLwriteST checks it), the sign file with

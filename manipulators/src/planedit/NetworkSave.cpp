@@ -12,6 +12,10 @@
 
 namespace planedit {
 
+NetworkFiles NetworkFiles::of(const std::string& scene) {
+  return {scene + ".kvo1", scene + ".kvo4", scene + ".kvo5", scene + ".kvo3"};
+}
+
 bool mayWriteOver(PlanTables& t, SceneFile f, const std::string& path) {
   if (!t.unread(f)) return true;
   return authorAllowsWriteOver(path);

@@ -34,7 +34,11 @@ bool writeTogether(const std::vector<FileBytes>& files) {
   const kvo::SetReplace r = kvo::replaceFileSet(set);
   if (r.ok) return true;
   std::string text = files[r.failed].path;
-  if (!r.settled) text += " (при следующем запуске файлы будут записаны до конца или возвращены к прежним)";
+  if (!r.blockedBy.empty())
+    text += " (не записан: в папке остался журнал прерванного сохранения " + r.blockedBy +
+            ", который запуск не смог выполнить. Проверьте файлы сцены, удалите журнал и сохраните снова)";
+  else if (!r.settled)
+    text += " (при следующем запуске файлы будут записаны до конца или возвращены к прежним)";
   TukSysClass::tukBox(4, 0, 1, text.c_str());
   return false;
 }

@@ -37,7 +37,9 @@ bool writeWhole(const std::string& path, const std::string& bytes);
 
 // Files that belong together, replaced all or none (kvo::replaceFileSet):
 // a failure (message 4 with its path, false) leaves all the old files, a
-// kill leaves a set the next start finishes or undoes.
+// kill leaves a set the next start finishes or undoes. A journal a start
+// could not settle refuses every replace until it is mended: message 4
+// names it and says so.
 struct FileBytes {
   std::string path, bytes;
 };

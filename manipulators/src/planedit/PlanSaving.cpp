@@ -68,7 +68,7 @@ void KVO_pl_MAN::keyF11() {
   }
   // The sign and street-name files list the network's segments: they go
   // with it, or an editing run ended before F9 would leave them unfit.
-  if (!planedit::plSaveNetwork(t, {sceneFile(".kvo1"), sceneFile(".kvo4"), sceneFile(".kvo5"), sceneFile(".kvo3")})) {
+  if (!planedit::plSaveNetwork(t, planedit::NetworkFiles::of(sceneFile("")))) {
     showFKeys("F11 Failed");
     return;
   }

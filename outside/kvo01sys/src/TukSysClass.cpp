@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct State {
   std::string boxProgram;
   bool answersLoaded = false;
   bool scripted = false;
+  std::string answersFile;  // the file a scripted run's answers come from
   std::map<int, std::vector<int>> answers;
   std::map<int, size_t> used;
 };
@@ -57,13 +59,39 @@ void note(const std::string& line) {
   TukSysClass::log(line);
 }
 
+// Why the working folder's answers file may not answer this user's
+// questions, or null when it may: only a regular file of this user that
+// nobody else may change. Anybody who can write into a shared folder could
+// otherwise answer yes to a question that writes over the author's work.
+const char* untrusted(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) return "is no regular file";
+  if (st.st_uid != ::geteuid()) return "belongs to another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by other users";
+  return nullptr;
+}
+
 void loadAnswers(State& s) {
   s.answers.clear();
   s.used.clear();
   s.answersLoaded = true;
+  s.answersFile.clear();
   const char* env = std::getenv("KVO_ANSWERS");
   const bool named = env && *env;
   const std::string path = named ? env : "__answers.txt";
+  if (!named) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      s.scripted = false;
+      return;
+    }
+    if (const char* why = untrusted(path)) {
+      s.scripted = false;
+      note("answers file " + path + " refused: it " + why + "; the run is not scripted");
+      return;
+    }
+  }
   // A few answers a line: a FIFO or a device in the file's place is read
   // as no file (the box asking would otherwise never return).
   constexpr std::size_t kAnswersLimit = std::size_t{64} << 10;
@@ -72,11 +100,14 @@ void loadAnswers(State& s) {
   (void)kvo::readFile(path, text, kAnswersLimit, &fault);
   // A run is scripted when it names an answers file, even one that does not
   // exist or is refused (every question then takes its safe answer), or
-  // when the working folder holds one; a folder of that name is none.
-  s.scripted = named || (fault != kvo::ReadFault::Missing && !kvo::isDirectory(path));
+  // when the working folder holds one of this user's own.
+  s.scripted = true;
+  s.answersFile = path;
   if (kvo::refused(fault))
     note("answers file " + path + " refused: it " + kvo::readFaultText(fault) +
-         (s.scripted ? "; its questions take their safe answers" : "; the run is not scripted"));
+         "; its questions take their safe answers");
+  else
+    note("questions are answered by the answers file " + path);
   kvo::LineReader lines(text);
   std::string line;
   while (lines.next(line)) {
@@ -89,10 +120,11 @@ void loadAnswers(State& s) {
 // What the answers file says of this run: whether it is scripted, and
 // whether it gives an answer to the question (which may be none of the
 // question's buttons).
-bool scriptedRun(int number, bool& given, int& answer) {
+bool scriptedRun(int number, bool& given, int& answer, std::string& file) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.answersLoaded) loadAnswers(s);
+  file = s.answersFile;
   auto it = s.answers.find(number);
   given = it != s.answers.end() && !it->second.empty();
   if (given) {
@@ -194,13 +226,17 @@ int show(const TukSysClass::Box& box) {
   int answer = -1;
   bool given = false;
   std::string how;
-  if (scriptedRun(question ? box.number : -1, given, answer)) {
+  std::string file;
+  if (scriptedRun(question ? box.number : -1, given, answer, file)) {
     if (!question) return 0;
     if (!given) {
-      how = " (no answer scripted: the safe answer)";
+      how = " (no answer scripted: the safe answer), answers file " + file;
     } else if (!answerFits(box, answer)) {
-      how = " (the answers file's " + std::to_string(answer) + " is none of its buttons: the safe answer)";
+      how = " (the answers file's " + std::to_string(answer) + " is none of its buttons: the safe answer), answers file " +
+            file;
       answer = -1;
+    } else {
+      how = ", answers file " + file;
     }
   } else {
     std::string program;

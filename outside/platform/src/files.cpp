@@ -126,6 +126,11 @@ bool isTemporaryName(const std::string& name) {
   return true;
 }
 
+bool ownedFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+}
+
 bool isTemporaryOf(const std::string& name, const std::string& target) {
   return isTemporaryName(name) && name.size() == target.size() + sizeof kTemporaryMark - 1 + kTemporaryLetters &&
          name.compare(0, target.size(), target) == 0;

@@ -80,6 +80,26 @@ class SetJournal {
 
   bool parse(const std::string& text);
 
+  // Whether the members are the set's first file and then some of the
+  // others, in the set's order.
+  bool ofSet(const std::vector<std::string>& set) const {
+    if (members.empty() || set.empty() || members.front().target != set.front()) return false;
+    std::size_t next = 1;
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      while (next < set.size() && set[next] != members[i].target) ++next;
+      if (next++ >= set.size()) return false;
+    }
+    return true;
+  }
+
+  // Whether every new and kept file still there is one the start may act on.
+  bool filesOurs() const {
+    for (const Member& m : members)
+      for (const std::string* n : {&m.fresh, &m.kept})
+        if (there(at(*n)) && !ownedFile(at(*n))) return false;
+    return true;
+  }
+
   bool write() {
     if (!writeFileAtomic(at(name_), text())) return false;
     syncFolder(dir_);
@@ -144,15 +164,6 @@ class SetJournal {
     syncFolder(dir_);
     removeJournal();
     for (const Member& m : members) std::remove(at(m.fresh).c_str());
-  }
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> n{name_};
-    for (const Member& m : members) {
-      n.push_back(m.fresh);
-      n.push_back(m.kept);
-    }
-    return n;
   }
 
  private:
@@ -261,6 +272,7 @@ SetReplace replaceFileSet(const std::vector<FileContent>& files, const RenameFn&
   // whoever mends it.
   if (there(journal.at(journal.name()))) {
     r.failed = 0;
+    r.blockedBy = journal.name();
     return r;
   }
   const auto fail = [&](std::size_t k) {
@@ -298,36 +310,55 @@ SetReplace replaceFileSet(const std::vector<FileContent>& files, const RenameFn&
   return r;
 }
 
-SetRecovery recoverFileSets(const std::string& dir, const RenameFn& rename) {
+namespace {
+
+// Settles one journal of the set, or says why it is left.
+bool settle(SetJournal& journal, const std::vector<std::string>& set, SetRecovery& out) {
+  const auto leave = [&](JournalLeft why) {
+    out.left.push_back({journal.name(), why});
+    return false;
+  };
+  if (set.empty() || journal.name() != set.front() + kJournalExtension) return leave(JournalLeft::OtherSet);
+  const std::string path = journal.at(journal.name());
+  if (!ownedFile(path)) return leave(JournalLeft::NotOwned);
+  std::string text;
+  if (!readFile(path, text, kJournalLimit) || !journal.parse(text)) return leave(JournalLeft::Unreadable);
+  if (!journal.ofSet(set)) return leave(JournalLeft::OtherSet);
+  if (!journal.filesOurs()) return leave(JournalLeft::NotOwned);
+  // The steps done, as the files show them: some first ones.
+  std::size_t done = 0;
+  while (done < journal.steps() && journal.done(done)) ++done;
+  bool prefix = true;
+  for (std::size_t k = done; k < journal.steps(); ++k) prefix = prefix && !journal.done(k);
+  const bool allIn = std::all_of(journal.members.begin(), journal.members.end(),
+                                 [&](const Member& m) { return !there(journal.at(m.fresh)); });
+  std::size_t stopped = 0;
+  if (allIn || (prefix && journal.forward(done, stopped))) {
+    journal.finish();
+    out.finished.push_back(journal.name());
+    return true;
+  }
+  if (prefix && journal.back(stopped)) {
+    journal.dropNew();
+    out.undone.push_back(journal.name());
+    return true;
+  }
+  return leave(JournalLeft::Unsettled);
+}
+
+}  // namespace
+
+SetRecovery recoverFileSets(const std::string& dir, const std::vector<std::string>& set, const RenameFn& rename) {
   SetRecovery out;
   const std::string folder = dir.empty() ? "." : dir;
   for (const std::string& name : listDirectory(folder, std::string("*") + kJournalExtension, ListKind::Files)) {
     SetJournal journal(folder, name, rename);
-    std::string text;
-    if (!readFile(journal.at(name), text, kJournalLimit) || !journal.parse(text)) {
-      out.left.push_back(name);
-      out.held.push_back(name);
-      continue;
-    }
-    // The steps done, as the files show them: some first ones.
-    std::size_t done = 0;
-    while (done < journal.steps() && journal.done(done)) ++done;
-    bool prefix = true;
-    for (std::size_t k = done; k < journal.steps(); ++k) prefix = prefix && !journal.done(k);
-    const bool allIn = std::all_of(journal.members.begin(), journal.members.end(),
-                                   [&](const Member& m) { return !there(journal.at(m.fresh)); });
-    std::size_t stopped = 0;
-    if (allIn || (prefix && journal.forward(done, stopped))) {
-      journal.finish();
-      out.finished.push_back(name);
-    } else if (prefix && journal.back(stopped)) {
-      journal.dropNew();
-      out.undone.push_back(name);
-    } else {
-      out.left.push_back(name);
-      for (const std::string& n : journal.names()) out.held.push_back(n);
-    }
+    settle(journal, set, out);
   }
+  if (out.left.empty()) return out;
+  for (const std::string& name : listDirectory(folder, "*", ListKind::Files))
+    for (const std::string& target : set)
+      if (isTemporaryOf(name, target)) out.held.push_back(name);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <kvo/files.h>
 #include <kvo/paths.h>
 #include <kvo/process.h>
+#include <manipulators/PlanSaves.h>
 #include "startup/RoleConfig.h"
 #include "startup/ScreenConfig.h"
 #include "startup/SimGlobals.h"
@@ -91,18 +92,60 @@ bool isPartialFile(const std::string& name) {
   return kvo::isTemporaryName(name);
 }
 
+namespace {
+
+const char* whyLeft(kvo::JournalLeft why) {
+  switch (why) {
+    case kvo::JournalLeft::OtherSet:
+      return "это не журнал сохранения сети улиц этой сцены или он называет файлы вне её набора";
+    case kvo::JournalLeft::NotOwned:
+      return "журнал или названный в нём файл принадлежит другому пользователю, не является обычным файлом "
+             "или имеет вторую ссылку";
+    case kvo::JournalLeft::Unreadable:
+      return "журнал не читается: он повреждён или обрезан";
+    case kvo::JournalLeft::Unsettled:
+      break;
+  }
+  return "файлы не удалось ни дописать, ни вернуть к прежним; список файлов - в журнале";
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+std::string nameIn(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The network save's files as the working folder spells them.
+std::vector<std::string> networkSet() {
+  std::vector<std::string> set;
+  for (const std::string& f : planedit::NetworkFiles::of(kvo1Parm.sceneName).inOrder())
+    set.push_back(nameIn(kvo::nativePath(f)));
+  return set;
+}
+
+}  // namespace
+
 void removePartialFiles(const WorkingFolderLock& lock, const std::string& argv0) {
   if (!lock.held() || !roleConfigDir(argv0).empty()) return;
   // A set of files replaced together first: its temporary files may be the
   // only whole set there is.
-  const kvo::SetRecovery sets = kvo::recoverFileSets(".");
+  const kvo::SetRecovery sets = kvo::recoverFileSets(".", networkSet());
   for (const std::string& j : sets.finished)
     TukSysClass::log("file set " + j + ": completed after an interrupted save");
   for (const std::string& j : sets.undone)
     TukSysClass::log("file set " + j + ": put back as before an interrupted save");
-  for (const std::string& j : sets.left) TukSysClass::tukBox(303, 0, 1, j.c_str());
+  for (const kvo::LeftJournal& j : sets.left) {
+    std::string text = j.name + " (" + whyLeft(j.why) + ")";
+    if (!sets.held.empty()) text += ". Временные файлы сохранены: " + joined(sets.held);
+    TukSysClass::tukBox(303, 0, 1, text.c_str());
+  }
+  // Only this user's own partial copies: another account's file in a
+  // shared folder is not ours to remove.
   for (const std::string& name : kvo::listDirectory("", "*", kvo::ListKind::Files))
-    if (isPartialFile(name) && std::find(sets.held.begin(), sets.held.end(), name) == sets.held.end())
+    if (isPartialFile(name) && std::find(sets.held.begin(), sets.held.end(), name) == sets.held.end() &&
+        kvo::ownedFile(kvo::nativePath(name)))
       std::remove(kvo::nativePath(name).c_str());
 }
 

@@ -35,8 +35,10 @@ void lockWorkingFolder(WorkingFolderLock& lock, const std::string& argv0);
 // The process that owns the working folder (no role configuration folder),
 // once it holds the folder's lock and before it writes anything or starts
 // the processes that share the folder, finishes or undoes each such set
-// (one it cannot is left with its files, message 303 naming its journal),
-// then removes the partial copies: those exact names, no other.
+// (the one set the plan editor's network save writes, and only from a
+// journal and files of this user; any other journal is left as it is,
+// message 303 naming it, why, and the set's temporary files it keeps),
+// then removes this user's partial copies: those exact names, no other.
 void removePartialFiles(const WorkingFolderLock& lock, const std::string& argv0);
 // Whether name is such a partial copy.
 bool isPartialFile(const std::string& name);

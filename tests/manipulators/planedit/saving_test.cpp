@@ -252,8 +252,9 @@ TEST_F(PlanSaving, AnEditingRunEndedAfterF11KeepsEverySignAndName) {
 }
 
 // The files of F11 are replaced together or not at all: a target the
-// system keeps (a folder in its place, an immutable file) stops F11 with
-// message 4 naming it, every old file as it was, nothing left beside them.
+// system keeps (a folder in its place, an immutable file) or a journal
+// left from an earlier save stops F11 with message 4 naming it, every old
+// file as it was, nothing left beside them.
 TEST_F(PlanSaving, F11WritesAllItsFilesOrNone) {
   sceneOnDisk();
   const std::vector<std::string> names = {"Scene000.kvo1", "Scene000.kvo3", "Scene000.kvo4", "Scene000.kvo5"};
@@ -291,6 +292,20 @@ TEST_F(PlanSaving, F11WritesAllItsFilesOrNone) {
       EXPECT_EQ(takeBoxes(), std::vector<int>{83}) << "F9 follows only a written network";
     }
   }
+  // A journal an earlier start could not settle (here one that is no
+  // journal at all) blocks every F11 until it is mended; the box says so.
+  ASSERT_TRUE(folder.write("Scene000.kvo1.kvoset", "garbage"));
+  open(1);
+  addFarStreet();
+  key(GA::KEY_F12);
+  takeBoxes();
+  key(GA::KEY_F11);
+  EXPECT_EQ(hudText("FKeys"), "F11 Failed");
+  EXPECT_EQ(takeBoxes(), std::vector<int>{4});
+  for (const char* said : {"Scene000.kvo1 (", "журнал прерванного сохранения Scene000.kvo1.kvoset", "удалите журнал"})
+    EXPECT_NE(lastBoxText().find(said), std::string::npos) << said << ": " << lastBoxText();
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(file(names[k].c_str()), before[k]) << names[k];
+  EXPECT_EQ(file("Scene000.kvo1.kvoset"), "garbage");
 }
 
 // A file that was there at opening but was refused (or could not be read)

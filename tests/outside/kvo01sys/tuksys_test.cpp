@@ -236,8 +236,8 @@ TEST_F(TukSys, AScriptedAnswerOutsideTheButtonsTakesTheSafeAnswer) {
 
 // An answers file refused unread is named in the log. One named by the
 // environment still scripts the run (its questions take their safe
-// answers); in the working folder a folder of that name is no answers file,
-// and the user answers on screen.
+// answers); in the working folder anything but a regular file of that name
+// is no answers file, and the user answers on screen.
 TEST_F(ScreenBoxes, ARefusedAnswersFileIsNamedInTheLog) {
   boxAnswers(kvobox::exitCodeOf(1));
   const std::string longText(70000, '\n');
@@ -259,7 +259,7 @@ TEST_F(ScreenBoxes, ARefusedAnswersFileIsNamedInTheLog) {
          return true;
        },
        0},
-      {"a FIFO here", "__answers.txt", false, fifo, 0},
+      {"a FIFO here", "__answers.txt", false, fifo, 1},
       {"a folder here", "__answers.txt", false, folder, 1},
   };
   for (const auto& c : cases) {
@@ -276,6 +276,63 @@ TEST_F(ScreenBoxes, ARefusedAnswersFileIsNamedInTheLog) {
     EXPECT_NE(readText(dir / "test.log").find("answers file " + c.path + " refused"), std::string::npos)
         << c.what << ": " << readText(dir / "test.log");
     if (!c.named) std::remove(c.path.c_str());  // a FIFO or an empty folder
+  }
+}
+
+// The working folder's answers file answers only for its owner, and only
+// while nobody else may change it: any other is said once and answers
+// nothing, so the user is asked on screen (with nobody to ask, the safe
+// answer). The file that answers is named once, and in every answer.
+TEST_F(ScreenBoxes, OnlyTheUsersOwnAnswersFileAnswersHisQuestions) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool otherOwner;
+    const char* why;  // empty: the file answers
+  } cases[] = {
+      {"this user's own", 0644, false, ""},
+      {"writable by all", 0666, false, "may be written by other users"},
+      {"writable by the group", 0664, false, "may be written by other users"},
+      {"of another account", 0644, true, "belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherOwner && !root) continue;
+    const std::string file = dir / "__answers.txt";
+    writeText(file, "320 1\n");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.otherOwner) ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
+    for (const bool display : {true, false}) {
+      if (display) ::setenv("DISPLAY", ":kvo-test", 1);
+      else ::unsetenv("DISPLAY");
+      std::remove((dir / "shown").c_str());
+      boxAnswers(kvobox::exitCodeOf(0));
+      ::testing::internal::CaptureStderr();
+      TukSysClass::reloadAnswers();
+      const int first = TukSysClass::tukBox(320, 1, 3, "Scene000.kvo4");
+      const int second = TukSysClass::tukBox(320, 1, 3, "Scene000.kvo5");
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+        return n;
+      };
+      if (!*c.why) {
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 1);
+        EXPECT_FALSE(dir.has("shown"));
+        EXPECT_EQ(count("questions are answered by the answers file __answers.txt"), 1) << err;
+        EXPECT_EQ(count("answer 1, answers file __answers.txt\n"), 2) << err;
+      } else {
+        EXPECT_EQ(first, 0) << "never the file's yes";
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(dir.has("shown"), display) << "the box is shown where there is a display";
+        EXPECT_EQ(count("answers file __answers.txt refused: it " + std::string(c.why)), 1) << err;
+        EXPECT_EQ(count(", answers file __answers.txt"), 0) << err;
+      }
+    }
+    std::remove(file.c_str());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ TEST(FileSet, AKillAtAnyRenameIsFinishedOrUndoneAtTheNextStart) {
     else EXPECT_TRUE(before != "old" && before != "new") << before;
 
     RenameScript again{c.recoveryFailsAt};
-    const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), scriptedRename(again));
+    const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), kSet, scriptedRename(again));
     const std::vector<std::string> journal{"Scene000.kvo1.kvoset"};
     EXPECT_EQ(std::string(c.after) == "new" ? r.finished : r.undone, journal);
     EXPECT_TRUE(r.left.empty());
@@ -244,12 +245,139 @@ TEST(FileSet, AJournalTheFilesDoNotBearOutIsLeftAlone) {
   writeText(f.dir / "other.kvoset", "kvo file set 1\n1\t../x\t../x.tmp.kvoabcdef\t../x.tmp.kvoabcdeg\nend\n");
   const std::vector<std::string> before = kvo::listDirectory(f.dir.path());
 
-  const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path());
-  EXPECT_EQ(r.left, (std::vector<std::string>{"other.kvoset", "Scene000.kvo1.kvoset"}));
+  const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), kSet);
+  EXPECT_EQ(r.left, (std::vector<kvo::LeftJournal>{{"other.kvoset", kvo::JournalLeft::OtherSet},
+                                                   {"Scene000.kvo1.kvoset", kvo::JournalLeft::Unsettled}}));
   EXPECT_TRUE(r.finished.empty() && r.undone.empty());
   EXPECT_EQ(kvo::listDirectory(f.dir.path()), before) << "nothing touched";
-  EXPECT_NE(std::find(r.held.begin(), r.held.end(), fresh), r.held.end());
-  EXPECT_EQ(r.held.size(), 1u + 1 + 2 * kSet.size());
+  // Every temporary file of the set stays for whoever mends it: the old
+  // files aside and the new ones not in place.
+  std::vector<std::string> temporary;
+  for (const std::string& n : before)
+    if (kvo::isTemporaryName(n)) temporary.push_back(n);
+  EXPECT_EQ(temporary.size(), kSet.size() + 2);
+  EXPECT_EQ(r.held, temporary);
+}
+
+// What another account sharing the folder can leave, and what a journal
+// cut short leaves: no journal the start did not write for this set, of
+// files that are not all this user's own, is carried out. Nothing is
+// renamed or removed for it, and while it is left, no temporary file of
+// the set goes.
+TEST(FileSet, AJournalNotWhollyThisSetsAndThisUsersIsLeftAlone) {
+  const std::string journal = "Scene000.kvo1.kvoset";
+  const std::string line1 = "1\tScene000.kvo1\tScene000.kvo1.tmp.kvoAAAAAA\tScene000.kvo1.tmp.kvoBBBBBB\n";
+  const std::string line4 = "1\tScene000.kvo4\tScene000.kvo4.tmp.kvoCCCCCC\tScene000.kvo4.tmp.kvoDDDDDD\n";
+  const std::string line5 = "1\tScene000.kvo5\tScene000.kvo5.tmp.kvoGGGGGG\tScene000.kvo5.tmp.kvoHHHHHH\n";
+  const std::string lineVibor = "1\tvibor.exe\tvibor.exe.tmp.kvoEEEEEE\tvibor.exe.tmp.kvoFFFFFF\n";
+  const auto text = [](const std::string& lines) { return "kvo file set 1\n" + lines + "end\n"; };
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::string name, text;
+    // Done to the folder after the journal and the new files are in place.
+    std::function<bool(const WorkFolder&)> spoil;
+    kvo::JournalLeft why;
+  };
+  const auto none = [](const WorkFolder&) { return true; };
+  const auto give = [](const std::string& name) {
+    return [name](const WorkFolder& d) { return ::chown((d / name).c_str(), 12345, 12345) == 0; };
+  };
+  const std::vector<Case> cases = {
+      {"a journal of another account", journal, text(line1 + line4), give(journal), kvo::JournalLeft::NotOwned},
+      {"a new file of another account", journal, text(line1 + line4), give("Scene000.kvo4.tmp.kvoCCCCCC"),
+       kvo::JournalLeft::NotOwned},
+      {"a new file with a second link", journal, text(line1 + line4),
+       [](const WorkFolder& d) {
+         return ::link((d / "Scene000.kvo1.tmp.kvoAAAAAA").c_str(), (d / "elsewhere").c_str()) == 0;
+       },
+       kvo::JournalLeft::NotOwned},
+      {"a journal that is a link", journal, text(line1 + line4),
+       [&](const WorkFolder& d) {
+         return ::rename((d / journal).c_str(), (d / "real").c_str()) == 0 &&
+                ::symlink("real", (d / journal).c_str()) == 0;
+       },
+       kvo::JournalLeft::NotOwned},
+      {"a file outside the set", journal, text(line1 + lineVibor), none, kvo::JournalLeft::OtherSet},
+      {"the set out of its order", journal, text(line1 + line5 + line4), none, kvo::JournalLeft::OtherSet},
+      {"another set's name", "vibor.exe.kvoset", text(lineVibor), none, kvo::JournalLeft::OtherSet},
+      {"a journal cut short", journal, text(line1 + line4).substr(0, text(line1 + line4).size() - 4), none,
+       kvo::JournalLeft::Unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool needsRoot = c.what == std::string("a journal of another account") ||
+                           c.what == std::string("a new file of another account");
+    if (needsRoot && !root) continue;
+    SetFolder f;
+    writeText(f.dir / "vibor.exe", "old vibor.exe");
+    // The new files the journal names; no step done yet, so a journal
+    // carried out would rename every old file aside and put these in place.
+    for (const char* n : {"Scene000.kvo1.tmp.kvoAAAAAA", "Scene000.kvo4.tmp.kvoCCCCCC", "vibor.exe.tmp.kvoEEEEEE"})
+      writeText(f.dir / n, "planted");
+    writeText(f.dir / c.name, c.text);
+    ASSERT_TRUE(c.spoil(f.dir));
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& n : kvo::listDirectory(f.dir.path())) before.push_back({n, readText(f.dir / n)});
+
+    const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), kSet);
+    EXPECT_EQ(r.left, (std::vector<kvo::LeftJournal>{{c.name, c.why}}));
+    EXPECT_TRUE(r.finished.empty() && r.undone.empty());
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const std::string& n : kvo::listDirectory(f.dir.path())) after.push_back({n, readText(f.dir / n)});
+    EXPECT_EQ(after, before) << "nothing renamed or removed";
+    EXPECT_EQ(f.state(), "old");
+    EXPECT_EQ(r.held, (std::vector<std::string>{"Scene000.kvo1.tmp.kvoAAAAAA", "Scene000.kvo4.tmp.kvoCCCCCC"}));
+  }
+  // The same journal wholly this user's and this set's is carried out.
+  SetFolder f;
+  writeText(f.dir / "Scene000.kvo1.tmp.kvoAAAAAA", "new Scene000.kvo1");
+  writeText(f.dir / "Scene000.kvo4.tmp.kvoCCCCCC", "new Scene000.kvo4");
+  writeText(f.dir / journal, text(line1 + line4));
+  const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), kSet);
+  EXPECT_EQ(r.finished, std::vector<std::string>{journal});
+  EXPECT_TRUE(r.left.empty() && r.held.empty());
+  EXPECT_EQ(readText(f.dir / "Scene000.kvo1"), "new Scene000.kvo1");
+  EXPECT_EQ(readText(f.dir / "Scene000.kvo4"), "new Scene000.kvo4");
+  EXPECT_EQ(f.leftovers(), std::vector<std::string>{});
+}
+
+// A journal that lost its last line after a stop in the rename phase: the
+// old files are aside and some new ones in place, and the temporary files
+// are the only copies of the rest. All of them stay.
+TEST(FileSet, AJournalCutAfterAStopInTheRenamesKeepsEveryTemporaryFile) {
+  SetFolder f;
+  RenameScript s{{}, 4};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kvo::replaceFileSet(f.fresh(), scriptedRename(s));
+    ::_exit(0);
+  }
+  ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
+  const std::string journal = readText(f.dir / "Scene000.kvo1.kvoset");
+  writeText(f.dir / "Scene000.kvo1.kvoset", journal.substr(0, journal.size() - 4));
+  std::vector<std::string> temporary;
+  for (const std::string& n : kvo::listDirectory(f.dir.path()))
+    if (kvo::isTemporaryName(n)) temporary.push_back(n);
+  ASSERT_EQ(temporary.size(), kSet.size() + 2) << "three old files aside, two new ones not in place";
+
+  const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), kSet);
+  EXPECT_EQ(r.left, (std::vector<kvo::LeftJournal>{{"Scene000.kvo1.kvoset", kvo::JournalLeft::Unreadable}}));
+  EXPECT_EQ(r.held, temporary);
+  for (const std::string& n : temporary) EXPECT_TRUE(kvo::fileExists(f.dir / n)) << n;
+}
+
+// A journal left from before refuses a replace, before anything is
+// written, and names itself.
+TEST(FileSet, ALeftJournalRefusesAReplaceAndIsNamed) {
+  SetFolder f;
+  writeText(f.dir / "Scene000.kvo1.kvoset", "garbage");
+  const kvo::SetReplace r = kvo::replaceFileSet(f.fresh());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.blockedBy, "Scene000.kvo1.kvoset");
+  EXPECT_EQ(f.state(), "old");
+  EXPECT_EQ(f.leftovers(), std::vector<std::string>{"Scene000.kvo1.kvoset"});
 }
 
 // The exact temporary names of the writers: a start removes these, and

@@ -70,10 +70,13 @@ class TukSysClass {
   static int safeAnswer(const Box& box);
 
   // The answers file of a scripted run: $KVO_ANSWERS when set, else
-  // "__answers.txt" when the working folder holds one (a folder of that
-  // name is none). One answer per line, "<number> <answer>"; answers for
-  // one number are used in order, the last one again when they run out. A
-  // file refused unread (no regular file, too long) is named in the log.
+  // "__answers.txt" when the working folder holds one that is a regular
+  // file of this user and writable by nobody else; any other file of that
+  // name is said once and answers nothing (the boxes are shown). One answer
+  // per line, "<number> <answer>"; answers for one number are used in
+  // order, the last one again when they run out. A scripted run says once
+  // which file answers it, and every answer's log line names it; a file
+  // refused unread (no regular file, too long) is named in the log.
   // Read once; reloadAnswers reads it again.
   static void reloadAnswers();
 

@@ -65,6 +65,11 @@ bool writeFileAtomic(const std::string& path, const std::string& data);
 // start may remove them without touching "notes.tmpbackup".
 bool isTemporaryName(const std::string& name);
 
+// Whether path is a regular file of this process's (effective) user with
+// one link, a symbolic link being none: a file found in a folder another
+// account may share counts for what a program does only then.
+bool ownedFile(const std::string& path);
+
 // Files that belong together (each one's content made for the others),
 // replaced all or none, a kill at any point included. All lie in one folder.
 //
@@ -85,16 +90,22 @@ bool isTemporaryName(const std::string& name);
 // leaves (during the undo too) is always a first part of that order, which
 // the files show: an old file renamed aside is there under its kept name; a
 // new one put in place is no longer under its temporary name.
-// recoverFileSets, at the next start, reads each journal of a folder:
+// recoverFileSets, at the next start, settles the one set it is given: the
+// journal named "<first of the set>.kvoset" whose members are the set's
+// first file followed by some of the others, in the set's order. It acts
+// only when the journal and every new and kept file it names is a regular
+// file of this (effective) user with one link: another account sharing the
+// folder can make it neither replace nor remove a file. Then
 // - killed in 1 or 2 there is none; the old files are all in place and the
 //   temporary files are left for the start's cleanup;
 // - killed in 3 before the last new file was in place, it does the
 //   remaining renames (the new files are whole: the journal came after
 //   them), or, when one fails, undoes all as above;
 // - killed after that, it removes the kept files and the journal.
-// A journal whose files show no such state (changed by hand since) is left
-// as it is, with every file it names, for the caller to report; one it
-// cannot read is left too, but names no file to keep.
+// Any other journal of the folder, one it cannot read, and one whose files
+// show no such state (changed by hand since) is left as it is, with why;
+// while one is left, every temporary file of the set's files stays too (in
+// the rename phase they may be the only copies there are).
 struct FileContent {
   std::string path, bytes;
 };
@@ -109,17 +120,36 @@ struct SetReplace {
   // False only when an undo failed too: the journal stays for the next
   // start to finish or undo.
   bool settled = true;
+  // On failure: the journal of an earlier replace, still there, that
+  // refused this one before anything was written (its name in the folder).
+  std::string blockedBy;
 };
 SetReplace replaceFileSet(const std::vector<FileContent>& files, const RenameFn& rename = {});
 
+// Why a start left a journal as it found it.
+enum class JournalLeft {
+  OtherSet,    // not the set's: another name, or a file outside the set or out of its order
+  NotOwned,    // it or a file it names is no regular file of this user with one link
+  Unreadable,  // no journal of this format, or cut short
+  Unsettled,   // its files show no state a replace leaves, or a rename failed both ways
+};
+struct LeftJournal {
+  std::string name;
+  JournalLeft why;
+  bool operator==(const LeftJournal& o) const { return name == o.name && why == o.why; }
+};
 struct SetRecovery {
   std::vector<std::string> finished;  // journals whose set is now all new
   std::vector<std::string> undone;    // ... all old
-  std::vector<std::string> left;      // ... left as found (reported by the caller)
-  // Every file the journals left still name: not the start's to remove.
+  std::vector<LeftJournal> left;      // ... left as found (reported by the caller)
+  // Every temporary file of the set's files while a journal is left: not
+  // the start's to remove.
   std::vector<std::string> held;
 };
-SetRecovery recoverFileSets(const std::string& dir, const RenameFn& rename = {});
+// set: the names of the set's files in the folder, in the order a replace
+// lists them.
+SetRecovery recoverFileSets(const std::string& dir, const std::vector<std::string>& set,
+                            const RenameFn& rename = {});
 
 // Bounds for readFile by the kind of file: any file, and the text and
 // configuration files, which are small.
