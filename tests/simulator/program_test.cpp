@@ -205,11 +205,11 @@ TEST_F(ProgramWithoutWindow, SaysWhichDisplayAndFails) {
     if (c.runMode) presetRunMode(c.runMode);
     std::string folder;
     if (c.role) {
-      // Its master's port: nobody listens there, the window fails first.
+      // No master runs: the window is opened before the first frame is
+      // awaited.
       folder = demo() + "/role";
-      const bool slave = std::string(c.role) == "slave";
-      roleFolder(folder, simtest::loopCluster(c.role, simtest::candidatePort(), slave ? 1 : 2, slave ? 1 : 0,
-                                              slave ? 0 : 1));
+      const int id = std::string(c.role) == "slave" ? 1 : 2;
+      roleFolder(folder, simtest::loopCluster(c.role, simtest::candidatePort(), id, 1, 1));
     }
     const std::vector<std::string> args = c.runMode ? std::vector<std::string>{"1"} : std::vector<std::string>{};
     for (const Display& d : displays) {
