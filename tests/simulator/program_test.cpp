@@ -1,4 +1,5 @@
-// Start-up failures of the program itself: each ends before any window.
+// Start-up failures of the program itself: each ends before it shows a
+// window.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <kvo/files.h>
 #include <kvo1parm/Kvo1ParmFile.h>
@@ -126,4 +129,102 @@ TEST_F(ProgramStart, ParameterDialogThatFailsRefusesTheRun) {
   ::chmod(file("kwb01.exe").c_str(), 0755);
   EXPECT_EQ(run("", {"1"}), 1);
   EXPECT_NE(logText().find("kwb01.exe ended with status 3"), std::string::npos) << logText();
+}
+
+namespace {
+
+// A display number nobody serves: no server's lock and no socket of it.
+std::string unservedDisplay() {
+  for (int n = 9093;; ++n) {
+    const std::string number = std::to_string(n);
+    if (::access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0 &&
+        ::access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0)
+      return ":" + number;
+  }
+}
+
+// DISPLAY as a case wants it (nullptr: unset) while it lives, then as it was.
+class DisplaySetting {
+ public:
+  explicit DisplaySetting(const char* display) {
+    if (const char* before = std::getenv("DISPLAY")) before_ = before;
+    had_ = std::getenv("DISPLAY") != nullptr;
+    if (display)
+      ::setenv("DISPLAY", display, 1);
+    else
+      ::unsetenv("DISPLAY");
+  }
+  ~DisplaySetting() {
+    if (had_)
+      ::setenv("DISPLAY", before_.c_str(), 1);
+    else
+      ::unsetenv("DISPLAY");
+  }
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
+}  // namespace
+
+class ProgramWithoutWindow : public simtest::DemoInstall {};
+
+// A run that cannot open its window says so, naming the display, and ends
+// as a fatal message does, never as a normal end: each edition, the
+// editing run mode, a slave and the panel, with no display set and with
+// one nobody serves.
+TEST_F(ProgramWithoutWindow, SaysWhichDisplayAndFails) {
+  const std::string unserved = unservedDisplay();
+  struct Display {
+    const char* name;
+    const char* value;  // nullptr: unset
+    std::string named;  // how message 342 names it
+  } displays[] = {
+      {"no DISPLAY", nullptr, "Дисплей: не задан (переменная DISPLAY не установлена)"},
+      {"a display nobody serves", unserved.c_str(), "Дисплей: <" + unserved + ">"},
+  };
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* role;  // a role folder's cluster role; nullptr: the installation's single master
+    int runMode;       // preset and started with a switch; 0: the installation's start
+  } cases[] = {
+      {"city", "_kvo01con", nullptr, 0},
+      {"exam ground", "perak_1", nullptr, 0},
+      {"island", "pelgan01", nullptr, 0},
+      {"city, editing the scene", "_kvo01con", nullptr, 3},
+      {"slave", "_kvo01con", "slave", 0},
+      {"panel", "_kvo01con", "panel", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();  // a fresh installation per case
+    // The exam ground refuses the installation's city exercise.
+    if (std::string(c.program) == "perak_1") kvotest::writeText(file("tkrmode1.out"), "1\n11111\n");
+    if (c.runMode) presetRunMode(c.runMode);
+    std::string folder;
+    if (c.role) {
+      // No master runs: the window is opened before the first frame is
+      // awaited.
+      folder = demo() + "/role";
+      const int id = std::string(c.role) == "slave" ? 1 : 2;
+      roleFolder(folder, simtest::loopCluster(c.role, simtest::candidatePort(), id, 1, 1));
+    }
+    const std::vector<std::string> args = c.runMode ? std::vector<std::string>{"1"} : std::vector<std::string>{};
+    for (const Display& d : displays) {
+      SCOPED_TRACE(d.name);
+      std::remove(log().c_str());
+      int rc = -1;
+      {
+        DisplaySetting display(d.value);
+        rc = run(folder, args, c.program);
+      }
+      const std::string text = logText();
+      EXPECT_EQ(rc, 2) << text << stderrText();
+      EXPECT_THAT(text, ::testing::HasSubstr("message 342: Не удалось открыть окно программы"));
+      EXPECT_THAT(text, ::testing::HasSubstr(d.named));
+      EXPECT_THAT(stderrText(), ::testing::HasSubstr("message 342: "));
+    }
+  }
 }

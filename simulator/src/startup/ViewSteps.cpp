@@ -23,6 +23,7 @@
 #include <kvo/display.h>
 #include <kvo/files.h>
 #include <kvo/paths.h>
+#include <kvo01sys/TukSysClass.h>
 #include <osgAudio/SoundManager.h>
 #include <osgAudio/SoundRoot.h>
 #include <roadnet/StateRecorder.h>
@@ -35,6 +36,8 @@
 #include "world/ModeFiles.h"
 
 namespace {
+
+constexpr int kNoWindowMessage = 342;
 
 void applyLayout(osgViewer::View& view, const StartState& s, bool threeCameras) {
   layoutMainView(view, s, kvo2Parm.KVO2monX(), kvo2Parm.KVO2monY(), threeCameras);
@@ -290,6 +293,24 @@ class ViewLog : public osg::Camera::DrawCallback {
   mutable std::string text_;
 };
 
+// The display the windows were asked of, as message 342 names it.
+std::string displayName() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "не задан (переменная DISPLAY не установлена)";
+  return std::string("<") + display + ">";
+}
+
+// Ends the process when realize() left it without a window: the scene
+// graph library only warns and leaves the viewer unrealized, and the frame
+// loop would then end at once as after a normal run.
+void requireWindow(osgViewer::ViewerBase& viewer) {
+  osgViewer::ViewerBase::Contexts contexts;
+  viewer.getContexts(contexts, true);
+  for (osg::GraphicsContext* gc : contexts)
+    if (gc->valid() && gc->isRealized()) return;
+  TukSysClass::fatal(kNoWindowMessage, displayName().c_str());
+}
+
 bool hasUndecoratedWindow(osgViewer::ViewerBase& viewer) {
   osgViewer::ViewerBase::Windows windows;
   viewer.getWindows(windows, false);
@@ -351,6 +372,7 @@ int runPanel(StartState& s, int argc, char** argv) {
   panel.viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   panel.viewer->setUpThreading();
   panel.viewer->realize();
+  requireWindow(*panel.viewer);
   osg::ref_ptr<ViewLog> viewLog;
   if (ViewLog::wanted()) {
     viewLog = new ViewLog(*VornCluster::instance());
@@ -446,6 +468,7 @@ void openWindows(SceneState& scene, const StartState& s) {
   viewer.setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
   viewer.setUpThreading();
   viewer.realize();
+  requireWindow(viewer);
   osgViewer::ViewerBase::Windows windows;
   viewer.getWindows(windows, true);
   for (osgViewer::GraphicsWindow* window : windows) window->setWindowName(s.edition->programWord);

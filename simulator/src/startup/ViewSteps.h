@@ -42,7 +42,8 @@ struct SceneState {
 };
 
 // The instrument panel: its screen configuration, its own view and loop.
-// Answers the exit code: 0 when the master ended the run, else 1.
+// Answers the exit code: 0 when the master ended the run, else 1. Without
+// its window the process ends with message 342 naming the display.
 int runPanel(StartState& s, int argc, char** argv);
 
 // A new viewer with the scene roots, the head-up display and the main view
@@ -59,7 +60,8 @@ bool layoutByRunMode(SceneState& scene, const StartState& s);
 void finishMainView(SceneState& scene, const StartState& s);
 
 // The windows, named after the edition's program ("_kvo01con",
-// "perak_1"); the first owns the message boxes.
+// "perak_1"); the first owns the message boxes. When none could be opened
+// the process ends with message 342 naming the display.
 void openWindows(SceneState& scene, const StartState& s);
 
 // The main camera's clear colour: black without the scene's ground colour,
