@@ -1,6 +1,7 @@
 // fuzz-libs: _kvo1make_internal kvoSceneGen
 // The crossing-line step: the crossing lines it keeps are records of the
-// file on segments of the network; a short file keeps its whole records.
+// file on segments of the network; a short file keeps its whole records
+// and ends the build.
 #include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   osg::ref_ptr<osg::MatrixTransform> group = new osg::MatrixTransform;
   bool done = true;
   const bool goOn = m.KVOmakeCMS(&done, group.get());
-  if (goOn != parsed || done != parsed) std::abort();
+  const bool whole = parsed && fault.box == 0;
+  if (goOn != whole || done != whole) std::abort();
   if (m.l_mms + 1 > static_cast<int>(records.size())) std::abort();
   for (int i = 0; i <= m.l_mms; ++i)
     if (!marksfuzz::segmentOk(m, m.mms_s[i])) std::abort();

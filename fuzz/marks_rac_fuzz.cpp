@@ -1,7 +1,7 @@
 // fuzz-libs: _kvo1make_internal kvoSceneGen
 // The road-arrow step: a file it takes fills no more lane arrows than its
-// lane-bound records, all on segments of the network; a short one keeps
-// its whole records and the build goes on.
+// lane-bound records, all on segments of the network; a short one lays
+// none and ends the build.
 #include "marks/MarkFiles.h"
 #include "marks_fuzz_env.h"
 
@@ -17,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   osg::ref_ptr<osg::MatrixTransform> group = new osg::MatrixTransform;
   bool done = true;
   const bool goOn = m.KVOmakeRAC(&done, group.get());
-  if (goOn != parsed || done != parsed) std::abort();
+  const bool whole = parsed && fault.box == 0;
+  if (goOn != whole || done != whole) std::abort();
   int bound = 0;
   for (const kvo1make::RacRecord& r : records) bound += r.laneBound();
-  if (m.l_mac + 1 > bound) std::abort();
+  if (m.l_mac + 1 > (whole ? bound : 0)) std::abort();
   for (int i = 0; i <= m.l_mac; ++i)
     if (!marksfuzz::segmentOk(m, m.mac_s[i]) || m.mac_b[i] < 1 || m.mac_b[i] > 8) std::abort();
   if (group->getNumChildren() > records.size()) std::abort();

@@ -7,15 +7,23 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <kvo/files.h>
 #include <kvo/process.h>
 #include <kvo1parm/Kvo1ParmFile.h>
+#include <scene/BuildingCodec.h>
+#include <scene/ObjectCodec.h>
+#include <scene/SignCodec.h>
+#include <scene/StreetNameCodec.h>
 #include "hostile_files.h"
 #include "program_util.h"
+#include "saved_scene.h"
 #include "startup/StartFiles.h"
 
 class ProgramRun : public simtest::DemoInstall {};
@@ -62,6 +70,69 @@ TEST_F(ProgramRun, AStartFileCutInsideItsLastRecordStartsTheDrive) {
   kvotest::writeText(file("Scene000.kvo0"), one + one.substr(0, 9));
   EXPECT_EQ(run(), 0) << logText();
   EXPECT_EQ(logText().find("Scene000.kvo0"), std::string::npos) << logText();
+}
+
+// A scene group's file cut inside its last record: the drive shows the
+// file's message, leaves that group empty and runs on to Esc Esc with the
+// other groups built. One run a file; the groups are read from the nodes
+// the run lists at its end.
+TEST_F(ProgramRun, AGroupFileCutInsideItsLastRecordDropsThatGroupAlone) {
+  const int segments = simtest::segmentCount(kvotest::readText(file("Scene000.kvo1")));
+  ASSERT_GT(segments, 0);
+  using Cut = std::function<std::string(const std::string&)>;
+  using IsCut = std::function<bool(const std::string&)>;
+  // Each file cut halfway into its last record, found as its codec reads
+  // the file; the codec must call the result cut.
+  const Cut atEnd12 = [](const std::string& b) { return b.substr(0, b.size() - 12); };
+  const Cut atEnd16 = [](const std::string& b) { return b.substr(0, b.size() - 16); };
+  const Cut signs = [segments](const std::string& b) {
+    const kvo1make::SignFile f = kvo1make::parseSignFile(b, segments).file;
+    // The last beam, or the last post before a beam count of none.
+    const std::size_t end = f.beamPart && f.beams.empty() ? b.size() - 4 : b.size();
+    return b.substr(0, end - 10);
+  };
+  const Cut names = [segments](const std::string& b) {
+    const kvo1make::StreetNameFile f = kvo1make::parseStreetNameFile(b, segments).file;
+    const std::size_t plates = 20 + 2 * f.ends.size() + f.chars.size() + 32 * (f.overhead.size() + f.standing.size());
+    return b.substr(0, plates - 16);
+  };
+  const struct {
+    const char* file;
+    int box;
+    const char* group;
+    Cut cut;
+    IsCut isCut;
+  } kinds[] = {
+      {"Scene000.kvo2", 5, "BuildingsGroup", atEnd12,
+       [](const std::string& b) { return kvo1make::parseBuildingFile(b).cut(); }},
+      {"Scene000.kvo4", 30, "ZnaksGroup", signs,
+       [segments](const std::string& b) { return kvo1make::parseSignFile(b, segments).cut(); }},
+      {"Scene000.kvo5", 41, "StreetNamesGroup", names,
+       [segments](const std::string& b) { return kvo1make::parseStreetNameFile(b, segments).cut(); }},
+      {"Scene000.kvo6", 96, "_NOB_Group", atEnd16,
+       [](const std::string& b) { return kvo1make::parseObjects(b).cut(); }},
+  };
+  ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
+  ::setenv("KVO_TEST_NODES", "BuildingsGroup ZnaksGroup StreetNamesGroup _NOB_Group", 1);
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.file);
+    const std::string whole = kvotest::readText(file(k.file));
+    const std::string cut = k.cut(whole);
+    ASSERT_TRUE(k.isCut(cut));
+    kvotest::writeText(file(k.file), cut);
+    std::remove(file("views.txt.nodes").c_str());
+    EXPECT_EQ(run(), 0) << stderrText();
+    EXPECT_TRUE(kvotest::saysMessage(stderrText(), k.box, k.file)) << stderrText();
+    // A group that was built lists its builder's transform.
+    const std::string nodes = "\n" + kvotest::readText(file("views.txt.nodes"));
+    for (const auto& other : kinds) {
+      const bool listed = nodes.find("\n" + std::string(other.group) + " ") != std::string::npos;
+      EXPECT_EQ(listed, &other != &k) << other.group << " in\n" << nodes.substr(0, 2000);
+    }
+    kvotest::writeText(file(k.file), whole);
+  }
+  ::unsetenv("KVO_TEST_NODES");
+  ::unsetenv("KVO_TEST_VIEW_LOG");
 }
 
 // A negative screen number in the single-screen layout is reported and the

@@ -2,9 +2,10 @@
 // What the parse of a scene-file codec answers: the file's plain records,
 // or its refusal, the numbered message with what the message adds after
 // the file's name. Every reader of the file, the simulator's and the
-// editors', shows that message; from a file cut short it takes the whole
-// records before the cut, from any other refusal nothing (TaggedFile.h),
-// so the same bytes give the same answer everywhere.
+// editors', shows that message; a file cut short gives the whole records
+// before the cut, any other refusal nothing, so the same bytes give the
+// same answer everywhere (what each reader does with a cut file:
+// TaggedFile.h).
 #include <cmath>
 #include <cstdint>
 #include <string>

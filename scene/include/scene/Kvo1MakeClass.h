@@ -117,7 +117,9 @@ class Kvo1MakeClass {
 
   // ---- Scene objects -------------------------------------------------
   // Each builder reports in *done whether it built its part and always
-  // answers a node; the caller attaches it only when done.
+  // answers a node; the caller attaches it only when done. A group's file
+  // cut short (".kvo2", ".kvo4", ".kvo5", ".kvo6", and the signs group's
+  // ".rac", ".cms", ".idn") shows its message and reports not done.
   osg::Node* KVOmakeGr001(bool* done);              // ground
   osg::Node* KVOmakeGr003(bool* done);              // outland strips
   osg::Node* KVOmakeGr004(bool* done);              // sky sphere
@@ -589,9 +591,11 @@ class Kvo1MakeClass {
   // working folder ("Scene000.rac", "Scene000.cms", "Scene000.idn"; a missing
   // file is no error), adds its nodes to group (arrows and crossing-line
   // markings go into the scene grid when there is one) and refills its
-  // arrays (mac_, mms_, mdn_). A file cut short gives its whole records
-  // after message 5; a foreign tag or a count beyond the tables ends the
-  // process. True: the build goes on (*done is left as it is).
+  // arrays (mac_, mms_, mdn_). A foreign tag or a count beyond the tables
+  // ends the process. A file cut short ends the signs build: false after
+  // message 5, *done false (the road arrows lay none of its records, the
+  // other two those before the cut). True: the build goes on (*done is
+  // left as it is).
   bool KVOmakeRAC(bool* done, osg::MatrixTransform* group);
   bool KVOmakeCMS(bool* done, osg::MatrixTransform* group);
   bool KVOmakeIDN(bool* done, osg::MatrixTransform* group);

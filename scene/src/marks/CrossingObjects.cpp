@@ -23,15 +23,22 @@ namespace {
 
 // Reads and parses one of the two files: false when it is missing. A
 // wrong tag or count ends the process; a file cut short gives its whole
-// records after message 5.
+// records, and in fault the message to show once they are laid.
 template <class Record, class Parse>
-bool loadMarks(const char* name, Parse parse, std::vector<Record>& records) {
+bool loadMarks(const char* name, Parse parse, std::vector<Record>& records, FileFault& fault) {
   std::string bytes;
   if (!readCompanionFile(name, bytes)) return false;
-  FileFault fault;
   if (!parse(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
-  fault.showCut();
   return true;
+}
+
+// A file cut short (fault holding its message) ends the signs build after
+// its whole records: its message, and the group is not done.
+bool goOn(const FileFault& fault, bool* done) {
+  if (fault.box == 0) return true;
+  fault.showCut();
+  *done = false;
+  return false;
 }
 
 // Five fresh arrays of n entries; the old ones go when they were there.
@@ -65,13 +72,14 @@ const char* const kMdnAllocTexts[5] = {
 
 }  // namespace
 
-bool Kvo1MakeClass::KVOmakeCMS(bool*, osg::MatrixTransform* group) {
+bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
   // The arrays follow the file of this build, so the road network sees the
   // crossing lines where the editor last put them.
   l_mms = -1;
   std::vector<CmsRecord> objects;
-  if (!loadMarks<CmsRecord>("Scene000.cms", parseCmsObjects, objects)) return true;
-  if (objects.empty()) return true;
+  FileFault fault;
+  if (!loadMarks<CmsRecord>("Scene000.cms", parseCmsObjects, objects, fault)) return true;
+  if (objects.empty()) return goOn(fault, done);
   renewArrays(objects.size() + 2, modelState.mmsAllocated, mms_s, mms_x1, mms_y1, mms_x2, mms_y2,
         kMmsAllocTexts);
   modelState.mmsFileRead = true;
@@ -133,18 +141,19 @@ bool Kvo1MakeClass::KVOmakeCMS(bool*, osg::MatrixTransform* group) {
       addWithLod(group, signs, p.lodSign1, p.distSign1, lodScene);
     }
   }
-  return true;
+  return goOn(fault, done);
 }
 
-bool Kvo1MakeClass::KVOmakeIDN(bool*, osg::MatrixTransform* group) {
+bool Kvo1MakeClass::KVOmakeIDN(bool* done, osg::MatrixTransform* group) {
   l_mdn = -1;
   std::vector<IdnRecord> bumps;
+  FileFault fault;
   if (!loadMarks<IdnRecord>(
           "Scene000.idn",
           [](const std::string& b, std::vector<IdnRecord>& out, FileFault& f) { return parseIdn(b, out, f); },
-          bumps))
+          bumps, fault))
     return true;
-  if (bumps.empty()) return true;
+  if (bumps.empty()) return goOn(fault, done);
   // Sized from this file: a rebuild with more bumps gets new arrays.
   renewArrays(bumps.size() + 2, modelState.mdnAllocated, mdn_s, mdn_x1, mdn_y1, mdn_x2, mdn_y2,
         kMdnAllocTexts);
@@ -180,5 +189,5 @@ bool Kvo1MakeClass::KVOmakeIDN(bool*, osg::MatrixTransform* group) {
                lodScene);
     group->addChild(bump);
   }
-  return true;
+  return goOn(fault, done);
 }

@@ -4,7 +4,8 @@
 // the scene model. A parse answers false with the message that refuses the
 // file: 7 for a tag of another family or kind or more records than the
 // tables hold (the builder then ends). A file cut short answers true with
-// its whole records and message 5 in fault, for the builder to show.
+// its whole records and message 5 in fault (box 0 for a whole file), for
+// the builder to show before it ends the signs build.
 #include <string>
 #include <vector>
 

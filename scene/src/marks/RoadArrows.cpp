@@ -146,7 +146,7 @@ osg::Geode* Kvo1MakeClass::KVOcreateRAC(int type, float x, float y, float headin
   return geode.release();
 }
 
-bool Kvo1MakeClass::KVOmakeRAC(bool*, osg::MatrixTransform* group) {
+bool Kvo1MakeClass::KVOmakeRAC(bool* done, osg::MatrixTransform* group) {
   // The lane arrows of the previous build go even when the file went.
   l_mac = -1;
   std::string bytes;
@@ -154,7 +154,13 @@ bool Kvo1MakeClass::KVOmakeRAC(bool*, osg::MatrixTransform* group) {
   std::vector<RacRecord> records;
   FileFault fault;
   if (!parseRac(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
-  fault.showCut();
+  // The records are counted before any is laid: a file cut short lays
+  // none and ends the signs build with its message.
+  if (fault.box != 0) {
+    fault.showCut();
+    *done = false;
+    return false;
+  }
   if (records.empty()) return true;
 
   // Sized from this file: a rebuild with more lane arrows gets new arrays.

@@ -159,8 +159,7 @@ class BuildingsBuilder {
   Prototypes proto_;
 };
 
-// The whole file through its codec: a refused file builds no building, one
-// cut short those before the cut.
+// The whole file through its codec: a refused file builds no building.
 Outcome BuildingsBuilder::readHeader() {
   std::string texFolder;
   dataFolders(texFolder, modelFolder_);
@@ -169,11 +168,17 @@ Outcome BuildingsBuilder::readHeader() {
   std::string bytes;
   kvo::readStream(file_, kvo::kReadLimit, bytes);
   kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(bytes);
-  // A file cut short gives the buildings before the cut, after its message
-  // (none when not one record was whole).
-  if (parsed.cut() && parsed.refusal.box != 0)
-    TukSysClass::tukBox(parsed.refusal.box, 0, 1, (messageName_ + parsed.refusal.detail).c_str());
-  switch (parsed.taken() ? 0 : parsed.refusal.box) {
+  // A file cut short is not built: its head's margins are taken, its
+  // message shown (none when not one record was whole), and the group is
+  // dropped with nothing placed, not even in the scene grid's batches.
+  if (parsed.cut()) {
+    rp_.sta_len = parsed.file.plotLength;
+    rp_.sta_wid = parsed.file.plotWidth;
+    if (parsed.refusal.box != 0)
+      TukSysClass::tukBox(parsed.refusal.box, 0, 1, (messageName_ + parsed.refusal.detail).c_str());
+    return refuse(Outcome::Bare);
+  }
+  switch (parsed.refusal.box) {
     case 0: break;
     case 112: TukSysClass::fatal(112, "Scene000.kvo2");
     case 7:

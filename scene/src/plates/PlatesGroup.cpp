@@ -173,9 +173,9 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
   if (!readStreetNameFile(file, bytes)) return failRead();
   const kvo1make::Parsed<kvo1make::StreetNameFile> parsed =
       kvo1make::parseStreetNameFile(bytes, l_st);
-  // A file cut short shows its message and gives the plates before the cut.
-  if (parsed.cut()) TukSysClass::tukBox(parsed.refusal.box, 0, 1, "Scene000.kvo5");
-  switch (parsed.taken() ? 0 : parsed.refusal.box) {
+  // A file cut short is a failed read: the group is dropped.
+  if (parsed.cut()) return failRead();
+  switch (parsed.refusal.box) {
     case 0: break;
     case 112: TukSysClass::fatal(112, "Scene000.kvo5");
     default:
@@ -184,9 +184,8 @@ osg::Node* Kvo1MakeClass::KVOmakeGr010(bool* done, std::FILE* file) {
       return group.release();
   }
   const kvo1make::StreetNameFile& f = parsed.file;
-  // No names, no characters or no standing plates (in a file cut short, no
-  // plates at all): nothing to show.
-  if (f.ends.empty() || f.chars.empty() || (f.standing.empty() && (!parsed.cut() || f.overhead.empty()))) {
+  // No names, no characters or no standing plates: nothing to show.
+  if (f.ends.empty() || f.chars.empty() || f.standing.empty()) {
     *done = false;
     return group.release();
   }

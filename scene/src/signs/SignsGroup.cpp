@@ -17,6 +17,7 @@
 #include <params/Kvo2ParmClass.h>
 #include <scene/CrossingFile.h>
 #include <scene/Kvo1MakeClass.h>
+#include <scene/SignCodec.h>
 #include "model/ModelAlloc.h"
 #include "model/ParmLink.h"
 #include "roadbuild/CrossingRecords.h"
@@ -208,6 +209,22 @@ bool addRoadCrossings(Kvo1MakeClass& m, osg::MatrixTransform* group) {
   return true;
 }
 
+// Whether a sign file ends inside the overhead part's count, after every
+// post: read as the builder reads it, such a file has no overhead signs
+// and nothing missing.
+bool endsInBeamCount(const std::string& bytes, int segments) {
+  const Parsed<SignFileHead> head = parseSignFileHead(bytes);
+  if (!head.ok()) return false;
+  const auto entries = [](std::int32_t last) {
+    return last < 0 ? std::size_t{0} : static_cast<std::size_t>(last) + 1;
+  };
+  const SignFileHead& h = head.file;
+  const std::size_t postsEnd = SignFileHead::kSize + 2 * entries(h.lastPair) +
+                               4 * static_cast<std::size_t>(segments) + 2 * entries(h.lastRef) +
+                               SignPostRecord::kSize * entries(h.lastPost);
+  return bytes.size() > postsEnd && bytes.size() < postsEnd + 4;
+}
+
 bool endCheckClass(const Kvo1MakeClass& m, int i) {
   const int c = static_cast<std::uint8_t>(m.t3st[i]);
   return c >= 100 && c < 120;
@@ -249,25 +266,37 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
   l_z1arr = -1;
   roadParm().KVOflagParm();
 
-  // The arrays are sized from the very file this build reads.
-  const Parsed<SignFile> parsed = parseSignFile(readRest(file), l_st > 0 ? l_st : 0);
+  // The arrays are sized from the very file this build reads. A file
+  // shorter than its head holds no signs, as one of no bytes: no message,
+  // and the rest of the group is built.
+  const std::string bytes = readRest(file);
+  const int segments = l_st > 0 ? l_st : 0;
+  const Parsed<SignFile> parsed =
+      bytes.size() < SignFileHead::kSize ? Parsed<SignFile>{} : parseSignFile(bytes, segments);
   ensureSignArrays(*this, -1, -1, -1);
   for (std::int32_t i = 0; i < signCapacity.ranges; ++i) {
     zbeg[i] = 1;
     zend[i] = 0;
   }
   const std::string refused = "Scene000.kvo4" + parsed.refusal.detail;
-  // A file cut short shows its message and gives the posts before the cut.
-  if (parsed.cut()) TukSysClass::tukBox(parsed.refusal.box, 0, 1, refused.c_str());
   switch (parsed.taken() ? 0 : parsed.refusal.box) {
     case 0: {
       // Without posts there is nothing to build or to list.
       const SignFile& f = parsed.file;
-      if (f.posts.empty()) break;
-      const auto last = [](std::size_t n) { return static_cast<int>(n) - 1; };
-      ensureSignArrays(*this, last(f.posts.size()), last(f.refs.size()), last(f.pairs.size()));
-      storeLists(*this, f);
-      buildSignPosts(*this, f, root.get());
+      if (!f.posts.empty()) {
+        const auto last = [](std::size_t n) { return static_cast<int>(n) - 1; };
+        ensureSignArrays(*this, last(f.posts.size()), last(f.refs.size()), last(f.pairs.size()));
+        storeLists(*this, f);
+        buildSignPosts(*this, f, root.get());
+      }
+      // A file cut short ends the build after the posts before the cut
+      // (the road network still reads them): its message, and the group
+      // is dropped.
+      if (parsed.cut() && !endsInBeamCount(bytes, segments)) {
+        TukSysClass::tukBox(parsed.refusal.box, 0, 1, refused.c_str());
+        *done = false;
+        return root.release();
+      }
       break;
     }
     case 7:
@@ -288,10 +317,9 @@ osg::Node* Kvo1MakeClass::KVOmakeGr008(bool* done, std::FILE* file) {
     *done = false;
     return root.release();
   }
-  // Each lays its file's whole records or ends the process itself.
-  KVOmakeRAC(done, root.get());
-  KVOmakeCMS(done, root.get());
-  KVOmakeIDN(done, root.get());
+  // Each ends the build on a file of its own cut short.
+  if (!KVOmakeRAC(done, root.get()) || !KVOmakeCMS(done, root.get()) || !KVOmakeIDN(done, root.get()))
+    return root.release();
   KVOprintZref();
   return root.release();
 }

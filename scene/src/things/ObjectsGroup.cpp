@@ -312,11 +312,11 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
   kioskFolder = nobDataFolder("kvo_dat06\\");
   posterFolder = nobDataFolder("kvo_dat07\\");
 
-  // A file cut short gives the objects before the cut, after its message.
+  // A file cut short is refused as one of no scene: its message (96), and
+  // the group is dropped with nothing placed, not even in the grid's cells.
   const ParsedRecords<ObjectRecord> f = parseObjects(readNobFile(file));
   switch (f.refusal) {
     case RecordRefusal::None: break;
-    case RecordRefusal::Cut: TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6"); break;
     case RecordRefusal::OtherKind: TukSysClass::fatal(112, "Scene000.kvo6"); break;
     default:
       TukSysClass::tukBox(objectRefusalBox(f.refusal), 0, 1, "Scene000.kvo6");
@@ -379,7 +379,6 @@ osg::Node* Kvo1MakeClass::KVOmakeGr012(bool* done, std::FILE* file) {
     }
     group->addChild(t.get());
   }
-  // Cells begun are finished even when the file ended early.
   if (grid) grid->finishInitAfsKio();
   return group.release();
 }

@@ -1,8 +1,9 @@
 // Every reader of a scene file, the simulator's and the editors', gives the
 // same bytes the same answer: the same records (those before the cut of a
-// file cut short, with its message), or the same refusal. Each kind has a
-// table of byte cases read by its codec and by every reader, and a round
-// trip through the codec.
+// file cut short, with its message), or the same refusal. The drive's
+// builder of a scene group shows the same message but drops its group
+// when the file is cut short. Each kind has a table of byte cases read by
+// its codec and by every reader, and a round trip through the codec.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,8 @@ Refusal asShown(Refusal r) {
   return r;
 }
 constexpr bool kCut = true;
+// What the drive does with a scene group built from a file.
+constexpr bool kKept = true, kDropped = false;
 
 std::string withI32(std::string b, std::size_t at, std::int32_t v) {
   kvo::ByteWriter(&b[at], 4).i32(v);
@@ -89,12 +92,13 @@ class BuildingCodecTable : public ObjectsTest {
     for (std::size_t i = 0; i < n; ++i) f.records.push_back(house(60.0f * static_cast<float>(i)));
     return kvo1make::encodeBuildingFile(f);
   }
-  // The simulator's buildings group: the refusal shown and the buildings
-  // placed.
-  Refusal simulator(const std::string& bytes, std::size_t& placed) {
+  // The drive's buildings group: the refusal shown, whether the group is
+  // kept and the buildings placed.
+  Refusal simulator(const std::string& bytes, bool& kept, std::size_t& placed) {
     Boxes boxes;
     bool done = true;
     osg::ref_ptr<osg::Node> root = build(bytes, &done);
+    kept = done;
     placed = root && root->asGroup() ? root->asGroup()->getNumChildren() : 0;
     return boxes.refusal("Scene000.kvo2");
   }
@@ -107,17 +111,22 @@ class BuildingCodecTable : public ObjectsTest {
     read = plBldTables().records.size();
     return boxes.refusal("Scene000.kvo2");
   }
-  // The plan editor: its refusal and the entries its table holds.
-  Refusal editor(const std::string& bytes, std::size_t& read) {
+  // The plan editor: its refusal, the entries its table holds and whether
+  // it counts the file as read (a save then writes over it unasked).
+  Refusal editor(const std::string& bytes, std::size_t& read, bool& whole) {
     put("Scene000.kvo2", bytes);
     Boxes boxes;
     auto t = std::make_unique<planedit::PlanTables>();
     Kvo1ParmClass parm;
     parm.bldKind[7].bld_len = 30;
     parm.bldKind[7].bld_wid = 10;
-    planedit::PLreadBld(*t, parm, nullptr, path("Scene000.kvo2"));
+    whole = planedit::PLreadBld(*t, parm, nullptr, path("Scene000.kvo2")) == 0;
     read = static_cast<std::size_t>(t->l_bld + 1);
     return boxes.refusal("Scene000.kvo2");
+  }
+  Refusal editor(const std::string& bytes, std::size_t& read) {
+    bool whole = false;
+    return editor(bytes, read, whole);
   }
 };
 
@@ -130,32 +139,41 @@ TEST_F(BuildingCodecTable, EveryReaderGivesTheSameRecordsOrTheSameRefusal) {
   struct Case {
     const char* what;
     std::string bytes;
-    Refusal refusal;
-    std::size_t records;
+    Refusal refusal;      // the codec's; every reader shows its message
+    std::size_t records;  // the street network's and the editor's
+    bool drive;           // the drive's group kept (with every building)
   } cases[] = {
-      {"good", good, {}, 3},
-      {"no records", file(0), {}, 0},
-      {"short head", good.substr(0, 20), {5, ""}, 0},
-      {"no tag", good.substr(0, 3), {5, ""}, 0},
-      // Cut short: the buildings before the cut, with message 5 once one
-      // was whole.
-      {"cut record", good.substr(0, 24 + 2 * 24 + 10), {5, "", kCut}, 2},
-      {"cut before the first record", good.substr(0, 30), {0, "", kCut}, 0},
-      {"count beyond the records", withI32(good, 20, 3), {5, "", kCut}, 3},
-      {"foreign tag", withI32(good, 0, 42), {7, ""}, 0},
-      {"margins no length", badMargins, {7, " (margins)"}, 0},
+      {"good", good, {}, 3, kKept},
+      {"no records", file(0), {}, 0, kDropped},
+      {"short head", good.substr(0, 20), {5, ""}, 0, kDropped},
+      {"no tag", good.substr(0, 3), {5, ""}, 0, kDropped},
+      // Cut short: the street network and the editor take the buildings
+      // before the cut, with message 5 once one was whole; the drive shows
+      // the same message and drops its group.
+      {"cut record", good.substr(0, 24 + 2 * 24 + 10), {5, "", kCut}, 2, kDropped},
+      {"cut before the first record", good.substr(0, 30), {0, "", kCut}, 0, kDropped},
+      {"count beyond the records", withI32(good, 20, 3), {5, "", kCut}, 3, kDropped},
+      {"foreign tag", withI32(good, 0, 42), {7, ""}, 0, kDropped},
+      {"margins no length", badMargins, {7, " (margins)"}, 0, kDropped},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const kvo1make::Parsed<kvo1make::BuildingFile> parsed = kvo1make::parseBuildingFile(c.bytes);
-    EXPECT_EQ(parsed.refusal, c.refusal) << c.what;
-    EXPECT_EQ(parsed.file.records.size(), c.records) << c.what;
+    EXPECT_EQ(parsed.refusal, c.refusal);
+    EXPECT_EQ(parsed.file.records.size(), c.records);
     std::size_t placed = 0, networkRead = 0, editorRead = 0;
-    EXPECT_EQ(simulator(c.bytes, placed), asShown(c.refusal)) << c.what;
-    EXPECT_EQ(placed, c.records) << c.what;
-    EXPECT_EQ(network(c.bytes, networkRead), asShown(c.refusal)) << c.what;
-    EXPECT_EQ(networkRead, c.records) << c.what;
-    EXPECT_EQ(editor(c.bytes, editorRead), asShown(c.refusal)) << c.what;
-    EXPECT_EQ(editorRead, c.records) << c.what;
+    bool kept = false, editorWhole = false;
+    EXPECT_EQ(simulator(c.bytes, kept, placed), asShown(c.refusal));
+    EXPECT_EQ(kept, c.drive);
+    EXPECT_EQ(placed, c.drive ? c.records : 0);
+    EXPECT_EQ(network(c.bytes, networkRead), asShown(c.refusal));
+    EXPECT_EQ(networkRead, c.records);
+    EXPECT_EQ(editor(c.bytes, editorRead, editorWhole), asShown(c.refusal));
+    EXPECT_EQ(editorRead, c.records);
+    // A file the editor read in part counts as not read.
+    if (parsed.cut() || c.records > 0) {
+      EXPECT_EQ(editorWhole, parsed.ok());
+    }
   }
 }
 
@@ -320,9 +338,10 @@ class SignCodecTable : public SignsTest {
     s.beams = {{7, 0, 5, 100, 5}};
     return s;
   }
-  // The simulator's signs group: the refusal shown and the numbers of the
-  // posts it took, in order.
-  Refusal simulator(const std::string* bytes, std::vector<int>& taken, bool cut = false) {
+  // The drive's signs group: the refusal shown, the numbers of the posts
+  // in the arrays the street network reads, in order, and whether the
+  // group is kept.
+  Refusal simulator(const std::string* bytes, std::vector<int>& taken, bool& kept) {
     Boxes shown;
     bool done = true;
     if (bytes) {
@@ -330,10 +349,9 @@ class SignCodecTable : public SignsTest {
     } else {
       model.KVOmakeGr008(&done, nullptr);
     }
+    kept = done;
     taken.clear();
     for (int i = 0; i <= model.l_z1arr; ++i) taken.push_back(model.z1_n[i]);
-    // A file cut short still gives a group to show.
-    EXPECT_EQ(done, shown.shown.empty() || cut);
     return shown.refusal("Scene000.kvo4");
   }
   // The plan editor: its refusal and the numbers of the posts its table
@@ -345,11 +363,13 @@ class SignCodecTable : public SignsTest {
     auto t = std::make_unique<planedit::PlanTables>();
     t->fileSegments = kSegments;
     t->l_st = kSegments;
-    planedit::PLreadZnaki(*t, 1, path("Scene000.kvo4"));
+    editorAnswer = planedit::PLreadZnaki(*t, 1, path("Scene000.kvo4"));
     taken.clear();
     for (int i = 0; i <= t->l_znak1; ++i) taken.push_back(t->znak1[i].nom);
     return shown.refusal("Scene000.kvo4");
   }
+  // The editor reader's answer: 0 read whole.
+  int editorAnswer = 0;
 };
 
 TEST_F(SignCodecTable, TheSimulatorAndTheEditorTakeTheSamePostsOrGiveTheSameRefusal) {
@@ -360,30 +380,39 @@ TEST_F(SignCodecTable, TheSimulatorAndTheEditorTakeTheSamePostsOrGiveTheSameRefu
   struct Case {
     const char* what;
     std::string bytes;
-    int box;
+    int box;  // the codec's and the editor's
     const char* why;  // within the detail; "" for none
-    std::vector<int> posts;
+    std::vector<int> posts;  // taken by the editor and in the drive's arrays
     bool cut;
     std::size_t beams;
+    int driveBox;  // the message the drive shows: the codec's or none
+    bool drive;    // the drive's group kept
   } cases[] = {
-      {"good", good, 0, "", {40, 41, 42}, false, 1},
-      {"no beam part", good.substr(0, beams), 0, "", {40, 41, 42}, false, 0},
-      {"no posts", scenegen::emptySignFile(kSegments), 0, "", {}, false, 0},
-      {"empty", "", 0, "", {}, false, 0},
-      {"short head", good.substr(0, 10), 30, "", {}, false, 0},
-      {"no tag", good.substr(0, 3), 30, "", {}, false, 0},
+      {"good", good, 0, "", {40, 41, 42}, false, 1, 0, kKept},
+      {"no beam part", good.substr(0, beams), 0, "", {40, 41, 42}, false, 0, 0, kKept},
+      {"no posts", scenegen::emptySignFile(kSegments), 0, "", {}, false, 0, 0, kKept},
+      {"empty", "", 0, "", {}, false, 0, 0, kKept},
+      // Shorter than its head: the editor refuses it; the drive builds its
+      // group without signs and without a message, as from a file of no
+      // bytes.
+      {"short head", good.substr(0, 10), 30, "", {}, false, 0, 0, kKept},
+      {"no tag", good.substr(0, 3), 30, "", {}, false, 0, 0, kKept},
       // Cut short: the lists whole or not at all, then the whole posts and
-      // beams before the cut.
-      {"cut list part", good.substr(0, 24), 30, "", {}, kCut, 0},
-      {"cut post part", good.substr(0, posts + 32 + 10), 30, "", {40}, kCut, 0},
-      {"cut beam count", good.substr(0, beams + 2), 30, "", {40, 41, 42}, kCut, 0},
-      {"cut beam part", good.substr(0, good.size() - 10), 30, "", {40, 41, 42}, kCut, 0},
-      {"foreign tag", withI32(good, 0, 42), 7, "", {}, false, 0},
-      {"count beyond the tables", withI32(good, 4, 1599), 30, " (count beyond its table)", {}, false, 0},
+      // beams before the cut, which the editor takes; the drive shows the
+      // same message and drops its group, its arrays holding the posts.
+      {"cut list part", good.substr(0, 24), 30, "", {}, kCut, 0, 30, kDropped},
+      {"cut post part", good.substr(0, posts + 32 + 10), 30, "", {40}, kCut, 0, 30, kDropped},
+      {"cut beam part", good.substr(0, good.size() - 10), 30, "", {40, 41, 42}, kCut, 0, 30, kDropped},
+      // Ending inside the overhead part's count: the drive finds no
+      // overhead part, and nothing missing.
+      {"cut beam count", good.substr(0, beams + 2), 30, "", {40, 41, 42}, kCut, 0, 0, kKept},
+      {"foreign tag", withI32(good, 0, 42), 7, "", {}, false, 0, 7, kDropped},
+      {"count beyond the tables", withI32(good, 4, 1599), 30, " (count beyond its table)", {}, false, 0, 30,
+       kDropped},
       {"count beyond the tables, cut", withI32(good, 4, 1599).substr(0, posts + 32), 30, " (count beyond its table)",
-       {}, false, 0},
+       {}, false, 0, 30, kDropped},
       {"misfit to the network", scenegen::signFile(kSegments + 1, set()), 30, " (its lists do not fit", {}, false,
-       0},
+       0, 30, kDropped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -400,14 +429,25 @@ TEST_F(SignCodecTable, TheSimulatorAndTheEditorTakeTheSamePostsOrGiveTheSameRefu
       EXPECT_EQ(kvo1make::encodeSignFile(parsed.file), c.bytes);
     }
     std::vector<int> simulated, edited;
-    EXPECT_EQ(simulator(&c.bytes, simulated, c.cut), asShown(parsed.refusal));
+    bool kept = false;
+    EXPECT_EQ(simulator(&c.bytes, simulated, kept), c.driveBox ? asShown(parsed.refusal) : Refusal{});
+    if (c.driveBox) {
+      EXPECT_EQ(c.driveBox, c.box);
+    }
+    EXPECT_EQ(kept, c.drive);
     EXPECT_EQ(simulated, c.posts);
     EXPECT_EQ(editor(&c.bytes, edited), asShown(parsed.refusal));
     EXPECT_EQ(edited, c.posts);
+    // Read in part: not read, for a save to ask before it writes over it.
+    if (c.cut) {
+      EXPECT_NE(editorAnswer, 0);
+    }
   }
   // No file: no signs and no message in either; the editor keeps its table.
   std::vector<int> simulated{-1}, edited{-1};
-  EXPECT_EQ(simulator(nullptr, simulated), Refusal{});
+  bool kept = false;
+  EXPECT_EQ(simulator(nullptr, simulated, kept), Refusal{});
+  EXPECT_TRUE(kept);
   EXPECT_TRUE(simulated.empty());
   EXPECT_EQ(editor(nullptr, edited), Refusal{});
   EXPECT_TRUE(edited.empty());
@@ -472,12 +512,13 @@ class StreetNameCodecTable : public PlatesTest {
     }
     return kvo1make::encodeStreetNameFile(f);
   }
-  // The simulator's plates group over the fixture's network of two
-  // segments: the refusal it showed.
-  Refusal simulator(const std::string& bytes) {
+  // The drive's plates group over the fixture's network of two segments:
+  // the refusal it showed and whether the group is kept.
+  Refusal simulator(const std::string& bytes, bool& kept) {
     Boxes boxes;
     bool done = true;
     build(bytes, &done);
+    kept = done;
     return boxes.refusal("Scene000.kvo5");
   }
   // The street network's reader: its refusal and the names it holds.
@@ -495,10 +536,12 @@ class StreetNameCodecTable : public PlatesTest {
     Boxes boxes;
     auto t = std::make_unique<planedit::PlanTables>();
     t->fileSegments = kSegments;
-    planedit::PLreadStnm(*t, 1, path("Scene000.kvo5"));
+    editorAnswer = planedit::PLreadStnm(*t, 1, path("Scene000.kvo5"));
     read = static_cast<std::size_t>(t->l_stn + 1);
     return boxes.refusal("Scene000.kvo5");
   }
+  // The editor reader's answer: 0 read whole.
+  int editorAnswer = 0;
 };
 
 TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
@@ -512,36 +555,45 @@ TEST_F(StreetNameCodecTable, EveryReaderGivesTheSameNamesOrTheSameRefusal) {
     int box;
     std::size_t names, plates;  // plates: overhead and standing
     bool cut;
+    bool drive;  // the drive's group kept
   } cases[] = {
-      {"good", good, 0, 2, 3, false},
-      {"without second labels", good.substr(0, good.size() - 16 * kSegments), 0, 2, 3, false},
-      {"short head", good.substr(0, 12), 41, 0, 0, false},
-      {"no tag", good.substr(0, 3), 41, 0, 0, false},
+      {"good", good, 0, 2, 3, false, kKept},
+      {"without second labels", good.substr(0, good.size() - 16 * kSegments), 0, 2, 3, false, kKept},
+      {"short head", good.substr(0, 12), 41, 0, 0, false, kDropped},
+      {"no tag", good.substr(0, 3), 41, 0, 0, false, kDropped},
       // Cut short: the names whole or not at all, then each part's whole
-      // entries before the cut.
-      {"cut names", good.substr(0, plates - 3), 41, 0, 0, kCut},
-      {"cut record", good.substr(0, plates + 32 + 10), 41, 2, 1, kCut},
-      {"cut inside a first label", good.substr(0, good.size() - 16 * kSegments - 3), 41, 2, 3, kCut},
-      {"foreign tag", withI32(good, 0, 42), 7, 0, 0, false},
-      {"count beyond the tables", withI32(good, 4, 1000), 41, 0, 0, false},
-      {"count beyond the tables, cut", withI32(good, 4, 1000).substr(0, plates), 41, 0, 0, false},
-      {"misfit to the network", file(kSegments + 1), 41, 0, 0, false},
+      // entries before the cut, which the street network and the editor
+      // take; the drive shows the same message and drops its group.
+      {"cut names", good.substr(0, plates - 3), 41, 0, 0, kCut, kDropped},
+      {"cut record", good.substr(0, plates + 32 + 10), 41, 2, 1, kCut, kDropped},
+      {"cut inside a first label", good.substr(0, good.size() - 16 * kSegments - 3), 41, 2, 3, kCut, kDropped},
+      {"foreign tag", withI32(good, 0, 42), 7, 0, 0, false, kDropped},
+      {"count beyond the tables", withI32(good, 4, 1000), 41, 0, 0, false, kDropped},
+      {"count beyond the tables, cut", withI32(good, 4, 1000).substr(0, plates), 41, 0, 0, false, kDropped},
+      {"misfit to the network", file(kSegments + 1), 41, 0, 0, false, kDropped},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const auto parsed = kvo1make::parseStreetNameFile(c.bytes, kSegments);
-    EXPECT_EQ(parsed.refusal.box, c.box) << c.what;
-    EXPECT_EQ(parsed.cut(), c.cut) << c.what;
-    EXPECT_EQ(parsed.file.ends.size(), c.names) << c.what;
-    EXPECT_EQ(parsed.file.overhead.size() + parsed.file.standing.size(), c.plates) << c.what;
+    EXPECT_EQ(parsed.refusal.box, c.box);
+    EXPECT_EQ(parsed.cut(), c.cut);
+    EXPECT_EQ(parsed.file.ends.size(), c.names);
+    EXPECT_EQ(parsed.file.overhead.size() + parsed.file.standing.size(), c.plates);
     if (c.box == 0) {
-      EXPECT_EQ(kvo1make::encodeStreetNameFile(parsed.file), c.bytes) << c.what;
+      EXPECT_EQ(kvo1make::encodeStreetNameFile(parsed.file), c.bytes);
     }
     std::size_t networkRead = 0, editorRead = 0;
-    EXPECT_EQ(network(c.bytes, networkRead), asShown(parsed.refusal)) << c.what;
-    EXPECT_EQ(networkRead, c.names) << c.what;
-    EXPECT_EQ(editor(c.bytes, editorRead), asShown(parsed.refusal)) << c.what;
-    EXPECT_EQ(editorRead, c.names) << c.what;
-    EXPECT_EQ(simulator(c.bytes), asShown(parsed.refusal)) << c.what;
+    EXPECT_EQ(network(c.bytes, networkRead), asShown(parsed.refusal));
+    EXPECT_EQ(networkRead, c.names);
+    EXPECT_EQ(editor(c.bytes, editorRead), asShown(parsed.refusal));
+    EXPECT_EQ(editorRead, c.names);
+    // Read in part: not read, for a save to ask before it writes over it.
+    if (c.cut) {
+      EXPECT_NE(editorAnswer, 0);
+    }
+    bool kept = false;
+    EXPECT_EQ(simulator(c.bytes, kept), asShown(parsed.refusal));
+    EXPECT_EQ(kept, c.drive);
   }
 }
 

@@ -1,9 +1,12 @@
 // Per scene file: a good file, a head cut short, a cut record, a foreign
-// tag, a count beyond the tables. The simulator's reader and the editor's
-// reader take the same records (compared as the codec writes them back),
-// those before the cut of a file cut short with its message, or refuse
-// with the same message; a refused file leaves the editor's table as it
-// was. And every codec reads back what it wrote.
+// tag, a count beyond the tables. The simulator's parse of the file and
+// the editor's reader take the same records (compared as the codec writes
+// them back), those before the cut of a file cut short with its message,
+// or refuse with the same message; a refused file leaves the editor's
+// table as it was, and one read in part counts as not read. In the drive,
+// a group's builder (the signs group's arrows, crossing-line objects and
+// speed bumps, the objects group) shows the same message for a file cut
+// short and drops its group. And every codec reads back what it wrote.
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +36,7 @@
 #include "model/SceneFiles.h"
 #include "things/ThingFiles.h"
 #include "test_util.h"
+#include "things_fixture.h"
 
 namespace {
 
@@ -51,11 +55,14 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os << "message " << o.box << ", " << o.records.size() << " bytes of records";
 }
 
+// The drive's builder of a group from the file, as the table runs it.
+enum class DriveStep { None, Arrows, CrossingLines, Bumps, Objects };
+
 struct Kind {
   const char* file;
   std::size_t recordSize, most;
   std::string good;  // two records
-  // The simulator's reader of the bytes.
+  // The simulator's parse of the bytes.
   std::function<Outcome(const std::string&)> simulator;
   // The editor's reader of the file in the working folder, into t.
   std::function<int(PlanTables&)> editorRead;
@@ -68,6 +75,11 @@ struct Kind {
   // Whether the editor empties its table before it reads (else a refused
   // file leaves it as it was).
   bool emptiedFirst = false;
+  // The drive's group builder of the file; None where the drive goes on
+  // with the records its parse took.
+  DriveStep drive = DriveStep::None;
+  // Whether a whole file of no records keeps the drive's group.
+  bool noRecordsKept = true;
 };
 
 template <class Record, class Parse>
@@ -101,6 +113,7 @@ std::vector<Kind> kinds() {
                          bytes, [](auto& b, auto& o, auto& f) { return k::parseRac(b, o, f); }, k::encodeRac);
                    },
                    planedit::PLreadRAC, planedit::makeRacFile});
+    all.back().drive = DriveStep::Arrows;
   }
   {
     k::IdnRecord a{2, 5, 30, 1, 0.5f, 31, 4, 0.5f, 0};
@@ -111,6 +124,7 @@ std::vector<Kind> kinds() {
                          bytes, [](auto& b, auto& o, auto& f) { return k::parseIdn(b, o, f); }, k::encodeIdn);
                    },
                    planedit::PLreadIDN, planedit::makeIdnFile});
+    all.back().drive = DriveStep::Bumps;
   }
   {
     k::CmsRecord a;
@@ -144,6 +158,7 @@ std::vector<Kind> kinds() {
                      return o;
                    },
                    planedit::PLreadCMS, planedit::makeCmsFile});
+    all.back().drive = DriveStep::CrossingLines;
   }
   {
     k::TasRecord a{3, 0, 2, 5, 6, 7, 8};
@@ -178,6 +193,8 @@ std::vector<Kind> kinds() {
     objects.cutBox = 96;
     objects.otherKindBox = 112;
     objects.emptiedFirst = true;
+    objects.drive = DriveStep::Objects;
+    objects.noRecordsKept = false;
     all.push_back(objects);
   }
   return all;
@@ -232,46 +249,119 @@ class CodecTable : public ::testing::Test {
   std::unique_ptr<PlanTables> t;
 };
 
+struct Case {
+  const char* name;
+  std::string bytes;
+  Outcome want;  // records "" for a file refused whole
+  bool cut;      // cut short: the drive drops a group built from it
+};
+
+// The byte cases of a kind.
+std::vector<Case> cases(const Kind& kind) {
+  const std::string& good = kind.good;
+  const auto retagged = [&good](std::int32_t tag) {
+    std::string head;
+    kvo::ByteWriter(head).i32(tag);
+    return head + good.substr(4);
+  };
+  const std::string otherKind = retagged(k::kSignFileTag), notFamily = retagged(1234567);
+  const int cut = kind.cutBox, other = kind.otherKindBox;
+  std::string full = fileOf(kind.tag, kind.most, 0);
+  for (std::size_t n = 0; n < kind.most; ++n) full += good.substr(8, kind.recordSize);
+  // The records before a cut, as the codec writes them.
+  const std::string none = fileOf(kind.tag, 0, 0), first = fileOf(kind.tag, 1, 0) + good.substr(8, kind.recordSize);
+  std::string largest = good;
+  kvo::ByteWriter(&largest[4], 4).i32(0x7fffffff);
+  return {
+      {"good", good, {0, good}, false},
+      {"no records", fileOf(kind.tag, 0, kind.recordSize), {0, none}, false},
+      {"tag cut short", good.substr(0, 3), {cut, none}, true},
+      {"head cut short", good.substr(0, 6), {cut, none}, true},
+      {"record cut", good.substr(0, good.size() - 1), {cut, first}, true},
+      {"a record missing", good.substr(0, 8 + kind.recordSize), {cut, first}, true},
+      {"cut before the first record", good.substr(0, 8 + kind.recordSize - 1), {cut, none}, true},
+      {"tag of another file", otherKind, {other, ""}, false},
+      {"no tag of the scene", notFamily, {7, ""}, false},
+      {"count beyond the table", fileOf(kind.tag, kind.most + 1, kind.recordSize), {7, ""}, false},
+      {"count beyond the table, cut", fileOf(kind.tag, kind.most + 1, 0), {7, ""}, false},
+      {"the largest count, cut", largest, {7, ""}, false},
+      {"a full table", full, {0, full}, false},
+  };
+}
+
 TEST_F(CodecTable, TheSimulatorAndTheEditorReadTheSameBytesAlike) {
   for (const Kind& kind : kinds()) {
-    const std::string& good = kind.good;
-    const auto retagged = [&good](std::int32_t tag) {
-      std::string head;
-      kvo::ByteWriter(head).i32(tag);
-      return head + good.substr(4);
-    };
-    const std::string otherKind = retagged(k::kSignFileTag), notFamily = retagged(1234567);
-    const int cut = kind.cutBox, other = kind.otherKindBox;
-    std::string full = fileOf(kind.tag, kind.most, 0);
-    for (std::size_t n = 0; n < kind.most; ++n) full += good.substr(8, kind.recordSize);
-    // The records before a cut, as the codec writes them.
-    const std::string none = fileOf(kind.tag, 0, 0), first = fileOf(kind.tag, 1, 0) + good.substr(8, kind.recordSize);
-    std::string largest = good;
-    kvo::ByteWriter(&largest[4], 4).i32(0x7fffffff);
-    const struct {
-      const char* name;
-      std::string bytes;
-      Outcome want;  // records "" for a file refused whole
-    } cases[] = {
-        {"good", good, {0, good}},
-        {"no records", fileOf(kind.tag, 0, kind.recordSize), {0, none}},
-        {"tag cut short", good.substr(0, 3), {cut, none}},
-        {"head cut short", good.substr(0, 6), {cut, none}},
-        {"record cut", good.substr(0, good.size() - 1), {cut, first}},
-        {"a record missing", good.substr(0, 8 + kind.recordSize), {cut, first}},
-        {"cut before the first record", good.substr(0, 8 + kind.recordSize - 1), {cut, none}},
-        {"tag of another file", otherKind, {other, ""}},
-        {"no tag of the scene", notFamily, {7, ""}},
-        {"count beyond the table", fileOf(kind.tag, kind.most + 1, kind.recordSize), {7, ""}},
-        {"count beyond the table, cut", fileOf(kind.tag, kind.most + 1, 0), {7, ""}},
-        {"the largest count, cut", largest, {7, ""}},
-        {"a full table", full, {0, full}},
-    };
-    for (const auto& c : cases) {
+    for (const Case& c : cases(kind)) {
       SCOPED_TRACE(std::string(kind.file) + ": " + c.name);
       const Outcome sim = kind.simulator(c.bytes);
       EXPECT_EQ(sim, c.want);
       EXPECT_EQ(editorOutcome(kind, c.bytes, c.want.records.empty()), sim);
+    }
+  }
+}
+
+// The drive's group builders over the same cases: a file cut short shows
+// the message the editor shows, and the group is dropped (its builder
+// reports it not built); a whole file builds it. Files refused whole end
+// the process or drop the group as each builder's own tests show.
+class DriveTable : public ThingsTest {
+ protected:
+  // Whether the group was kept, and the message shown (0 none).
+  struct Drive {
+    int box = 0;
+    bool kept = false;
+    bool operator==(const Drive& o) const { return box == o.box && kept == o.kept; }
+  };
+  friend std::ostream& operator<<(std::ostream& os, const Drive& d) {
+    return os << "message " << d.box << (d.kept ? ", group kept" : ", group dropped");
+  }
+
+  void SetUp() override {
+    ThingsTest::SetUp();
+    ASSERT_EQ(read(model, scenegen::straightRoad(6)), 0);
+    for (const char* name : {"rac6", "cms_znak", "idn_znak", "idn_tip1", "idn_tip2"})
+      writeModel(std::string("_kvo_data/") + name + ".ive", name);
+    writeModel(nobFolder(3) + "00045.ive", "object");
+    TukSysClass::setPresenter([this](const TukSysClass::Box& b) {
+      boxes.push_back(b.number);
+      return 0;
+    });
+  }
+  void TearDown() override {
+    TukSysClass::setPresenter({});
+    ThingsTest::TearDown();
+  }
+
+  Drive drive(const Kind& kind, const std::string& bytes) {
+    boxes.clear();
+    bool done = true;
+    if (kind.drive == DriveStep::Objects) {
+      objects(bytes, &done);
+    } else {
+      put(kind.file, bytes);
+      osg::ref_ptr<osg::MatrixTransform> group = new osg::MatrixTransform;
+      const bool goOn = kind.drive == DriveStep::Arrows          ? model.KVOmakeRAC(&done, group.get())
+                        : kind.drive == DriveStep::CrossingLines ? model.KVOmakeCMS(&done, group.get())
+                                                                 : model.KVOmakeIDN(&done, group.get());
+      // A step that reports the group not built ends the signs build.
+      EXPECT_EQ(goOn, done);
+      std::remove(path(kind.file).c_str());
+    }
+    EXPECT_LE(boxes.size(), 1u);
+    return {boxes.empty() ? 0 : boxes.front(), done};
+  }
+
+  std::vector<int> boxes;
+};
+
+TEST_F(DriveTable, AFileCutShortDropsTheDrivesGroupWithTheEditorsMessage) {
+  for (const Kind& kind : kinds()) {
+    if (kind.drive == DriveStep::None) continue;
+    for (const Case& c : cases(kind)) {
+      if (c.want.records.empty()) continue;  // refused whole
+      SCOPED_TRACE(std::string(kind.file) + ": " + c.name);
+      const bool kept = !c.cut && (kind.noRecordsKept || std::string(c.name) != "no records");
+      EXPECT_EQ(drive(kind, c.bytes), (Drive{c.want.box, kept}));
     }
   }
 }

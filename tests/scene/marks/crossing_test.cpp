@@ -253,22 +253,26 @@ TEST_F(CrossingTest, BumpRebuildsAndBadSegments) {
   EXPECT_EQ(model.l_mdn, -1);
 }
 
-// Files cut short give their whole records after message 5 and the build
-// goes on; a foreign or other kind's tag ends the process.
+// A file cut short ends the signs build with message 5 and the group not
+// done; the crossing lines and bumps before the cut still fill their
+// arrays, the arrows (counted before any is laid) none. A foreign or other
+// kind's tag ends the process.
 TEST_F(CrossingTest, CutAndRefusedFiles) {
   struct Case {
     const char* name;
     Step step;
     std::string good;  // two records
     int Kvo1MakeClass::*last;
+    bool laysBeforeTheCut;
   };
   scenegen::RacRecord bound;
   bound.lane = 1;
   bound.seg = 1;
   const Case cases[] = {
-      {"Scene000.rac", kRac, scenegen::racFile({bound, bound}), &Kvo1MakeClass::l_mac},
-      {"Scene000.cms", kCms, scenegen::cmsFile({crossing(100), crossing(150)}), &Kvo1MakeClass::l_mms},
-      {"Scene000.idn", kIdn, scenegen::idnFile({bump(1, 5, 0, 0), bump(1, 15, 0, 0)}), &Kvo1MakeClass::l_mdn},
+      {"Scene000.rac", kRac, scenegen::racFile({bound, bound}), &Kvo1MakeClass::l_mac, false},
+      {"Scene000.cms", kCms, scenegen::cmsFile({crossing(100), crossing(150)}), &Kvo1MakeClass::l_mms, true},
+      {"Scene000.idn", kIdn, scenegen::idnFile({bump(1, 5, 0, 0), bump(1, 15, 0, 0)}), &Kvo1MakeClass::l_mdn,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,16 +281,20 @@ TEST_F(CrossingTest, CutAndRefusedFiles) {
       put(c.name, bytes);
       bool done, goOn;
       const std::string err = stderrOf([&] { run(c.step, &done, &goOn); });
-      EXPECT_TRUE(done);
-      EXPECT_TRUE(goOn);
+      EXPECT_FALSE(done);
+      EXPECT_FALSE(goOn);
       EXPECT_NE(err.find("message 5:"), std::string::npos) << err;
       EXPECT_NE(err.find(c.name), std::string::npos) << err;
-      EXPECT_EQ(model.*c.last, records - 1);
+      EXPECT_EQ(model.*c.last, c.laysBeforeTheCut ? records - 1 : -1);
     }
+    put(c.name, c.good);
+    bool done, goOn;
+    run(c.step, &done, &goOn);
+    EXPECT_TRUE(done && goOn);
+    EXPECT_EQ(model.*c.last, 1);
     std::string other = c.good;
     patchI32(other, 0, 3516035);
     put(c.name, other);
-    bool done;
     EXPECT_EXIT(run(c.step, &done), testing::ExitedWithCode(2),
                 std::string("message 7:.*") + c.name + " \\(2\\)");
     patchI32(other, 0, 1234567);

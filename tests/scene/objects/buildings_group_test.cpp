@@ -154,17 +154,18 @@ TEST_F(ObjectsTest, EmptyAndDeletedFiles) {
 TEST_F(ObjectsTest, HeaderRecordFailuresAndCutFiles) {
   writeKindModels(7);
   const std::string good = bldFile(0, 0, {rec(7, 0, 0, 40, 0), rec(7, 0, 50, 40, 50)});
-  // A file cut short places the buildings before the cut: after message 5
-  // once one record was whole, silently (and none) before.
+  // A file cut short places no building and the group is not done: after
+  // message 5 once one record was whole, silently before.
   struct Case {
     std::string bytes;
     const char* message;  // on standard error, "" for none
     unsigned buildings = 0;
   } cases[] = {
+      {good, "", 2},
       {good.substr(0, 4), "message 5:.*Scene000.kvo2"},
       {good.substr(0, 20), "message 5:.*Scene000.kvo2"},
       {good.substr(0, 24 + 10), ""},
-      {good.substr(0, 24 + 24 + 10), "message 5:.*Scene000.kvo2", 1},
+      {good.substr(0, 24 + 24 + 10), "message 5:.*Scene000.kvo2"},
       {[&] {
          std::string b = good;
          patchI32(b, 0, 1234567);
@@ -328,6 +329,12 @@ TEST_F(ObjectsTest, DrawnKindsAsPrototypesOrInTheGrid) {
   for (auto& cell : sg->buildingCells)
     if (cell->sideVerts[0]) walls += cell->sideVerts[0]->size();
   EXPECT_EQ(walls, 32u);
+
+  // A file cut short puts none of its buildings into the grid either.
+  sg = useGrid();
+  root = build(file.substr(0, file.size() - 1), &done);
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(sg->buildingCells.empty());
 }
 
 // A building whose placement is no number is left out with message 7

@@ -248,7 +248,7 @@ TEST_F(PlatesTest, EmptyPlateTableGivesAnEmptyGroupEvenWithGantries) {
   EXPECT_EQ(root->asGroup()->getNumChildren(), 0u);
 }
 
-TEST_F(PlatesTest, RefusedFilesLeaveTheGroupNotDoneCutOnesBuildWhatLiesBeforeTheCut) {
+TEST_F(PlatesTest, RefusedAndCutFilesLeaveTheGroupNotDone) {
   readNetwork();
   writePlateModels();
   scenegen::StreetNames n = namesOf({"Mira", "Lenina"});
@@ -278,10 +278,11 @@ TEST_F(PlatesTest, RefusedFilesLeaveTheGroupNotDoneCutOnesBuildWhatLiesBeforeThe
       {"name count short of the file", withI32(4, -1), "message 41: .*Scene000.kvo5 \\(its lists", 0},
       {"name count past the table", withI32(4, 100000), "message 41: .*Scene000.kvo5", 0},
       {"character count past the table", withI32(8, 0x7fffffff), "message 41: .*Scene000.kvo5", 0},
-      // A file cut short builds the gantries and plates before the cut.
+      // A file cut short builds nothing.
       {"names cut", good.substr(0, names - 2), "message 41: .*Scene000.kvo5", 0},
-      {"short gantry table", good.substr(0, names + 40), "message 41: .*Scene000.kvo5", 1, true},
-      {"short plate table", good.substr(0, gantries + 40), "message 41: .*Scene000.kvo5", 3, true},
+      {"short gantry table", good.substr(0, names + 40), "message 41: .*Scene000.kvo5", 0},
+      {"short plate table", good.substr(0, gantries + 40), "message 41: .*Scene000.kvo5", 0},
+      {"whole", good, nullptr, 4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

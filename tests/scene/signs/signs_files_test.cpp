@@ -86,35 +86,47 @@ TEST_F(SignFiles, RefusedAndDamagedFiles) {
     std::string bytes;
     bool done;
     const char* box;  // part of the box text, "" none
-    int posts;        // built
+    int posts;        // in the arrays the road network reads
+    bool rest;        // the steps after the posts ran (the road arrow drawn)
   };
   std::string otherFamily = good, cut = good, cutBeams = good;
   patchI32(otherFamily, 0, 1234567);
   cut.resize(good.size() - 30);  // into the last post record
   cutBeams += std::string(10, '\0');
   patchI32(cutBeams, static_cast<std::size_t>(good.size() - 4), 0);  // one beam announced, half there
-  // A file cut short builds the posts before the cut, after its message.
+  // A file cut short ends the build after the posts before the cut, with
+  // its message: the group is not done. One shorter than its head holds no
+  // signs and one ending inside the beams' count no beams, as whole files.
   const Case cases[] = {
-      {"empty", "", true, "", 0},
-      {"head cut short", good.substr(0, 10), false, "прочитан не полностью Scene000.kvo4", 0},
-      {"tag of no scene file", otherFamily, false, "Scene000.kvo4", 0},
-      {"posts cut short", cut, true, "прочитан не полностью Scene000.kvo4", 1},
-      {"beams cut short", cutBeams, true, "прочитан не полностью Scene000.kvo4", 2},
+      {"empty", "", true, "", 0, true},
+      {"shorter than its head", good.substr(0, 10), true, "", 0, true},
+      {"tag of no scene file", otherFamily, false, "Scene000.kvo4", 0, true},
+      {"lists cut short", good.substr(0, 20), false, "прочитан не полностью Scene000.kvo4", 0, false},
+      {"posts cut short", cut, false, "прочитан не полностью Scene000.kvo4", 1, false},
+      {"beam count cut short", good.substr(0, good.size() - 2), true, "", 2, true},
+      {"beams cut short", cutBeams, false, "прочитан не полностью Scene000.kvo4", 2, false},
   };
+  scenegen::RacRecord arrow;
+  arrow.seg = 1;
+  arrow.lane = 1;
+  arrow.nom = 7;
+  ASSERT_TRUE(kvo::writeFileAtomic(path("Scene000.rac"), scenegen::racFile({arrow})));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes.clear();
     bool done = !c.done;
-    build(c.bytes, &done);
+    osg::ref_ptr<osg::Node> root = build(c.bytes, &done);
     EXPECT_EQ(done, c.done);
     if (*c.box) {
-      ASSERT_FALSE(boxes.empty());
+      ASSERT_EQ(boxes.size(), 1u);
       EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
     } else {
       EXPECT_TRUE(boxes.empty()) << boxes[0];
     }
     EXPECT_EQ(model.l_z1arr, c.posts - 1);
+    EXPECT_EQ(findAllNamed(root.get(), "v~RAC00007").size(), c.rest ? 1u : 0u);
   }
+  std::remove(path("Scene000.rac").c_str());
 
   std::string otherKind = good;
   patchI32(otherKind, 0, 3516034);

@@ -150,17 +150,21 @@ TEST_F(ThingsTest, EmptySwitchedOffOrShortFiles) {
   EXPECT_FALSE(done);
   model.objectGroupFlag = true;
 
-  // A file that ends among its records gives the objects before the cut,
-  // after message 96, with their billboard cells finished.
+  // A file that ends among its records builds nothing, after message 96:
+  // the group is not done and no billboard cell is begun.
   writeModel(nobFolder(1) + "00002.ive", "kiosk");
   SceneGrid* sg = useGrid();
   std::string bytes = scenegen::objectFile({sceneObject(1, 2, 100, 50), sceneObject(1, 2, 300, 50)});
   CaptureStderr();
   root = objects(bytes.substr(0, bytes.size() - 4), &done);
   const std::string err = GetCapturedStderr();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(root->asGroup()->getNumChildren(), 1u);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(root->asGroup()->getNumChildren(), 0u);
   EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 96: .*Scene000.kvo6")) << err;
+  EXPECT_TRUE(sg->afishaCells.empty());
+  root = objects(bytes, &done);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(root->asGroup()->getNumChildren(), 2u);
   EXPECT_EQ(sg->afishaCells.size(), 1u);
 
   struct Case {
