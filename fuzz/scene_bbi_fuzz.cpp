@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<kvo1make::BbiRecord> out;
   kvo1make::FileFault fault;
   if (!kvo1make::parseBbi(bytes, out, fault)) {
-    if (fault.box != 5 && fault.box != 7) std::abort();
+    if ((fault.box != 5 && fault.box != 7) || !out.empty()) std::abort();
     return 0;
   }
-  if (8 + out.size() * 24 > size && !out.empty()) std::abort();
+  if (fault.box != 0 || (8 + out.size() * 24 > size && !out.empty())) std::abort();
   for (const kvo1make::BbiRecord& r : out) {
     if (r.range == 2) continue;
     std::string path;

@@ -1,6 +1,6 @@
 // fuzz-libs: _kvo1make_internal
 // The crossing-line file parser: records lie in the file and name segments
-// of the network.
+// of the network; a file cut short is refused with message 5.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<kvo1make::CmsLine> out;
   kvo1make::FileFault fault;
   if (kvo1make::parseCms(bytes, 100, out, fault)) {
-    if (!out.empty() && 8 + out.size() * 76 > size) std::abort();
+    if (fault.box != 0 || (!out.empty() && 8 + out.size() * 76 > size)) std::abort();
     for (const kvo1make::CmsLine& c : out)
       if (c.seg < 1 || c.seg > 100) std::abort();
   } else if (fault.box != 5 && fault.box != 7) {

@@ -1,6 +1,6 @@
 // fuzz-libs: _kvo1make_internal
-// The stop file parser: refuses or answers records that lie in the file
-// (those before the cut of one cut short, with message 5).
+// The stop file parser: answers every record the file announces, all of
+// them in the file, or refuses it (message 5 cut short, 7) with none.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<kvo1make::TasRecord> out;
   kvo1make::FileFault fault;
   if (kvo1make::parseTas(bytes, out, fault)) {
-    if ((fault.box != 0 && fault.box != 5) || (!out.empty() && 8 + out.size() * 20 > size)) std::abort();
-  } else if (fault.box != 5 && fault.box != 7) {
+    if (fault.box != 0 || (!out.empty() && 8 + out.size() * 20 > size)) std::abort();
+  } else if ((fault.box != 5 && fault.box != 7) || !out.empty()) {
     std::abort();
   }
   return 0;

@@ -135,6 +135,23 @@ TEST_F(ProgramRun, AGroupFileCutInsideItsLastRecordDropsThatGroupAlone) {
   ::unsetenv("KVO_TEST_VIEW_LOG");
 }
 
+// The stop file cut inside its last record: the drive ends with message 5
+// naming the file alone and exit code 2, not with a fault of a segment
+// whose stop went missing.
+TEST_F(ProgramRun, AStopFileCutShortEndsTheDrive) {
+  const std::string stops = kvotest::readText(file("Scene000.tas"));
+  ASSERT_GE(stops.size(), 8u + 20);
+  kvotest::writeText(file("Scene000.tas"), stops.substr(0, stops.size() - 1));
+  EXPECT_EQ(run(), 2) << stderrText();
+  const std::string err = stderrText();
+  const std::size_t at = err.find("Scene000.tas\n");
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::size_t line = at == 0 ? 0 : err.rfind('\n', at - 1) + 1;
+  EXPECT_EQ(err.compare(line, 11, "message 5: "), 0) << err;
+  EXPECT_TRUE(kvotest::saysMessage(logText(), 5, "Scene000.tas")) << logText();
+  EXPECT_EQ(err.find("message 55"), std::string::npos) << err;
+}
+
 // A negative screen number in the single-screen layout is reported and the
 // run goes on (on screen 0).
 TEST_F(ProgramRun, NegativeScreenNumber) {

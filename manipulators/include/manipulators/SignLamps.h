@@ -26,10 +26,11 @@ struct LampState {
   bool lampMarksShown = false;
 };
 
-// Reads "Scene000.fnr" into s. A missing file (message 1), a short or
-// wrong header (5, 7) or a count outside 1..15999 (7) is refused with its
-// message and false; s keeps what it held. A file with fewer records than
-// the count gives the whole lamps before the cut, after message 5.
+// Reads "Scene000.fnr" into s. A missing file (message 1), a wrong tag
+// (7) or a count outside 1..15999 (7) is refused with its message and
+// false; s keeps what it held. A file cut short (in its tag, its count or
+// its records: message 5 with "Scene000.fnr-1", "-2" or "-3") ends the
+// process, here and in reWriteFonari.
 bool readFinari(LampState& s);
 
 // Moves lamp `lamp` (0-based) to (x, y) in "Scene000.fnr": only the first

@@ -42,16 +42,17 @@ bool readLampFile(std::string& bytes, bool whole) {
   return refuse(1, kLampFile);
 }
 
-// The lamps of a file the codec takes (those before the cut of one cut
-// short, after its message); none after the message that refuses it.
+// The lamps of a file the codec takes whole; none after the message that
+// refuses it. A file cut short ends the process: the editor would move a
+// lamp of a part of the file, or write the part back.
 std::vector<LampRecord> checkedLamps(const std::string& bytes) {
   kvo1make::ParsedRecords<LampRecord> p = kvo1make::parseLamps(bytes);
   switch (p.refusal) {
     case kvo1make::RecordRefusal::None: break;
     case kvo1make::RecordRefusal::Cut:
-      // The lamps before the cut are kept.
-      refuse(5, bytes.size() < 4 ? "Scene000.fnr-1" : bytes.size() < 8 ? "Scene000.fnr-2" : "Scene000.fnr-3");
-      break;
+      TukSysClass::fatal(5, bytes.size() < 4   ? "Scene000.fnr-1"
+                            : bytes.size() < 8 ? "Scene000.fnr-2"
+                                               : "Scene000.fnr-3");
     case kvo1make::RecordRefusal::Empty: refuse(7, "Scene000.fnr (l_fnr<=0)"); break;
     case kvo1make::RecordRefusal::TooMany: refuse(7, "Scene000.fnr (l_fnr>=16000)"); break;
     default: refuse(7, kLampFile);

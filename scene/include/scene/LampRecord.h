@@ -9,7 +9,8 @@
 // The policy of TaggedFile.h holds: a file with fewer records than it
 // counts gives the whole lamps before the cut (Cut, message 5). A count
 // beyond the table is refused whole; so is a file of no lamps (Empty), by
-// every reader that needs lamps.
+// every reader that needs lamps. The street network places the lamps of a
+// cut file; the span wires and the sign editor end the process on it.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -22,7 +22,9 @@
 //        checkNetwork refuses (" (" its reason ")");
 //   112  the tag of another scene file.
 // A file cut inside its attribute part (the chain heads or the pool) is cut
-// (TaggedFile.h), with message 5: the network is taken without codes.
+// (TaggedFile.h), with message 5: the answer holds the network without
+// codes. The plan editor takes it so, read in part; the scene model does
+// not read it (message 5, result 1), as a file cut earlier.
 // A network that parses is one every reader takes whole.
 #include <cstddef>
 #include <cstdint>

@@ -26,7 +26,8 @@ struct ObjectRecord {
   // The editor's object table.
   static constexpr std::size_t kMost = 1503;
   // A town lies within 100 km of its origin; no heading (degrees) or view
-  // range is larger, and no model is scaled beyond a thousandfold.
+  // range is larger, and no model is scaled beyond a thousandfold, nor
+  // mirrored by a negative scale.
   static constexpr float kMostValue = 100000.0f, kMostScale = 1000.0f;
   std::uint8_t state = 0;
   std::int8_t folder = 0;
@@ -37,7 +38,8 @@ struct ObjectRecord {
 
 ParsedRecords<ObjectRecord> parseObjects(std::string_view bytes);
 std::string encodeObjects(const std::vector<ObjectRecord>& records);
-// Whether r's numbers are numbers within the town's bounds.
+// Whether r's numbers are numbers within the town's bounds, its scale not
+// negative.
 bool usableObject(const ObjectRecord& r);
 // The message of a refused or cut object file: 96 cut short, 7 no tag of
 // the scene or beyond the tables, 112 the tag of another file.

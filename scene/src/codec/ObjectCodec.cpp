@@ -60,7 +60,8 @@ bool usableObject(const ObjectRecord& r) {
   const auto within = [](float v, float most) { return std::isfinite(v) && std::fabs(v) <= most; };
   return within(r.x, ObjectRecord::kMostValue) && within(r.y, ObjectRecord::kMostValue) &&
          within(r.z, ObjectRecord::kMostValue) && within(r.heading, ObjectRecord::kMostValue) &&
-         within(r.range, ObjectRecord::kMostValue) && within(r.scale, ObjectRecord::kMostScale);
+         within(r.range, ObjectRecord::kMostValue) && within(r.scale, ObjectRecord::kMostScale) &&
+         r.scale >= 0;
 }
 
 int objectRefusalBox(RecordRefusal r) {

@@ -11,13 +11,13 @@ namespace kvo1make {
 
 namespace {
 // The message of a parse named as the scene model names it; whether the
-// file is refused whole (a cut file keeps its records, fault holding the
-// message to show).
+// file is refused. The road builder cannot go on with a part of these
+// files (a segment's code promises its record), so a cut one is refused
+// as well.
 bool refused(RecordRefusal r, const std::string& name, FileFault& fault) {
   fault.box = refusalBox(r);
   switch (r) {
     case RecordRefusal::None: return false;
-    case RecordRefusal::Cut: fault.text = name; return false;
     case RecordRefusal::NotFamily: fault.text = name + " (1-1)"; break;
     case RecordRefusal::OtherKind: fault.text = name + " (1-2)"; break;
     case RecordRefusal::TooMany: fault.text = name + " (count)"; break;
@@ -50,8 +50,10 @@ bool readFirstLine(const char* name, std::string& line) {
 
 bool parseTas(const std::string& b, std::vector<TasRecord>& out, FileFault& fault) {
   ParsedRecords<TasRecord> p = parseTas(b);
+  out.clear();
+  if (refused(p.refusal, "Scene000.tas", fault)) return false;
   out = std::move(p.records);
-  return !refused(p.refusal, "Scene000.tas", fault);
+  return true;
 }
 
 bool parseCms(const std::string& b, int segments, std::vector<CmsLine>& out, FileFault& fault) {

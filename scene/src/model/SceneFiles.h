@@ -1,9 +1,9 @@
 #pragma once
 // The small companion files of a street network, parsed from their bytes.
 // A parse answers false with the numbered message and text that refuse the
-// file; the scene model's readers show it and end the process. A file cut
-// short is taken: true, its whole records, and the message in fault for
-// the reader to show (box 0 when there is none).
+// file, and no records; the scene model's readers show it and end the
+// process. A file cut short is refused so too (message 5 and the file's
+// name): the road builder never works from a part of it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +21,8 @@ struct FileFault {
     text = t;
     return false;
   }
-  // Shows the message of a file taken cut short, when it has one.
+  // Shows the message of a file another reader takes cut short, when it
+  // has one.
   void showCut() const;
 };
 

@@ -2,8 +2,8 @@
 // text dump.
 //
 // The file is read and parsed whole by its codec (NetworkCodec.h) before
-// anything of the model changes: a refused file leaves the model as it was;
-// one cut inside its codes gives the network without them.
+// anything of the model changes: a refused file, one cut inside its codes
+// among them, leaves the model as it was.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,9 +51,9 @@ int Kvo1MakeClass::KVOreadScene(int mode, const char* name, std::FILE* file) {
   std::string bytes;
   kvo::readRest(file, bytes, networkFileBytes(kSceneNetworkLimits));
   const Parsed<NetworkFile> parsed = parseNetworkFile(bytes, kSceneNetworkLimits);
-  // Cut inside its codes: the network without them, after the message.
-  if (parsed.cut()) refuse(parsed.refusal.box, name, parsed.refusal.detail);
-  switch (parsed.taken() ? 0 : parsed.refusal.box) {
+  // A network cut inside its codes is not read either: the road builder
+  // would draw its streets without their stops, lanes and tracks.
+  switch (parsed.ok() ? 0 : parsed.refusal.box) {
     case 0: break;
     // The tag's refusals name the scene's file, whatever the caller named.
     case 112: TukSysClass::fatal(112, "Scene000.kvo1"); return 1;
@@ -185,15 +185,14 @@ int Kvo1MakeClass::KVOalloSt() {
 }
 
 // "Scene000.cms": the crossing lines of the central-partition lawns. A
-// damaged file ends the process, as the builders cannot do without it; one
-// cut short gives the whole lines before the cut.
+// damaged file, a cut one among them, ends the process, as the builders
+// cannot do without it.
 void Kvo1MakeClass::readLawnFile() {
   std::string bytes;
   if (!readCompanionFile("Scene000.cms", bytes)) return;
   std::vector<CmsLine> lines;
   FileFault fault;
   if (!parseCms(bytes, l_st, lines, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
-  fault.showCut();
   if (!lines.empty()) {
     if (modelState.mmsAllocated) {
       release(mms_s);

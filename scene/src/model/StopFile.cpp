@@ -25,8 +25,9 @@ void Kvo1MakeClass::KVOreadTAS() {
   }
   std::vector<TasRecord> records;
   FileFault fault;
+  // A damaged stop file, a cut one among them, ends the process: a segment
+  // coded for a stop would find no record.
   if (!parseTas(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
-  fault.showCut();
   if (records.empty()) {
     KVOprintTAS();
     return;

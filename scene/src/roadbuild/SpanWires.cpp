@@ -65,11 +65,10 @@ void Kvo1MakeClass::KVOputTMVfonarPodves(osg::MatrixTransform* transform) {
     }
     return;
   }
-  // The file is checked before any lamp is used.
+  // The file is checked before any lamp is used: any fault of it, a cut
+  // among them, ends the process rather than leaving spans out.
   const ParsedRecords<LampRecord> lamps = parseLamps(bytes);
-  if (!lamps.taken()) TukSysClass::fatal(lamps.box(), refusalText(lamps.refusal, bytes.size()));
-  // A file cut short gives the spans of the lamps before the cut.
-  if (lamps.cut()) TukSysClass::tukBox(lamps.box(), 0, 1, refusalText(lamps.refusal, bytes.size()));
+  if (!lamps.ok()) TukSysClass::fatal(lamps.box(), refusalText(lamps.refusal, bytes.size()));
 
   const Kvo2ParmClass& p = moduleParm();
   if (!(p.lodOn && p.lodTramLamp && lodScene)) return;

@@ -24,8 +24,9 @@ osg::Node* Kvo1MakeClass::KVOreadBBI() {
   if (!readCompanionFile("Scene000.bbi", bytes)) return nullptr;
   std::vector<BbiRecord> records;
   FileFault fault;
+  // Every fault of a file that is there, a cut among them, ends the
+  // process: no part of the objects is placed.
   if (!parseBbi(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
-  fault.showCut();
 
   Kvo2ParmClass& p = parm();
   const bool winter = p.isZima(), night = env_->nightScene;

@@ -13,10 +13,10 @@ namespace kvo1make {
 
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault) {
   ParsedRecords<BbiRecord> p = parseBbi(bytes);
-  out = std::move(p.records);
+  out.clear();
   switch (p.refusal) {
-    case RecordRefusal::None: return true;
-    case RecordRefusal::Cut: fault.refuse(5, "Scene000.bbi (kvomake04)"); return true;
+    case RecordRefusal::None: out = std::move(p.records); return true;
+    case RecordRefusal::Cut: return fault.refuse(5, "Scene000.bbi (kvomake04)");
     case RecordRefusal::TooMany: return fault.refuse(7, "Scene000.bbi (count)");
     default: return fault.refuse(7, "Scene000.bbi");
   }

@@ -13,9 +13,8 @@
 
 namespace kvo1make {
 
-// "Scene000.bbi" by its codec: a tag or a count beyond the table refuses
-// the whole file (message 7); a file cut short gives its whole records and
-// message 5 in fault.
+// "Scene000.bbi" by its codec: a tag or a count beyond the table (message
+// 7) or a cut (message 5) refuses the whole file; no record is given.
 bool parseBbi(const std::string& bytes, std::vector<BbiRecord>& out, FileFault& fault);
 // The model path of a record by season and time of day; false with
 // message 55 and its text when the model number, kind or class is not valid.

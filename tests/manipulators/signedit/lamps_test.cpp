@@ -85,29 +85,21 @@ class SignLamps : public PlanTest {
   }
 };
 
-// A file with fewer records than its count gives the whole lamps before
-// the cut, after message 5.
 TEST_F(SignLamps, ReadingTakesPositionsAndSegments) {
   const struct Case {
     const char* what;
     std::string bytes;
     int lamps;
-    std::vector<int> boxes;
   } cases[] = {
-      {"three", lampFile(3, 3), 3, {}},
-      {"bytes after the counted records", lampFile(2, 3) + "xyz", 2, {}},
-      {"the most the file may hold", lampFile(kMaxLamps, kMaxLamps), kMaxLamps, {}},
-      {"count beyond the records", lampFile(4, 3), 3, {5}},
-      {"last record cut short", lampFile(3, 3).substr(0, 8 + 3 * 20 - 1), 2, {5}},
+      {"three", lampFile(3, 3), 3},
+      {"bytes after the counted records", lampFile(2, 3) + "xyz", 2},
+      {"the most the file may hold", lampFile(kMaxLamps, kMaxLamps), kMaxLamps},
   };
   for (const Case& c : cases) {
     put(c.bytes);
     LampState s;
     ASSERT_TRUE(readFinari(s)) << c.what;
-    EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
-    if (!c.boxes.empty()) {
-      EXPECT_TRUE(endsWith(lastBoxText(), "Scene000.fnr-3")) << c.what << ": " << lastBoxText();
-    }
+    EXPECT_TRUE(takeBoxes().empty()) << c.what;
     ASSERT_EQ(s.l_fnr, c.lamps) << c.what;
     ASSERT_EQ(s.xfnr.size(), static_cast<std::size_t>(c.lamps)) << c.what;
     EXPECT_TRUE(s.lampsRead);
@@ -133,15 +125,11 @@ TEST_F(SignLamps, ABadFileIsRefusedAndTheArraysStay) {
     const char* text;
   } cases[] = {
       {"no file", "-", 1, "Scene000.fnr"},
-      {"empty", "", 5, "Scene000.fnr-1"},
-      {"tag cut short", std::string("\x82\xa6", 2), 5, "Scene000.fnr-1"},
       {"wrong tag", lampFile(3, 3, 3516035), 7, "Scene000.fnr"},
-      {"count cut short", header(kvo1make::kSceneFileTag, 3).substr(0, 6), 5, "Scene000.fnr-2"},
       {"no lamps", lampFile(0, 0), 7, "Scene000.fnr (l_fnr<=0)"},
       {"negative count", lampFile(-4, 3), 7, "Scene000.fnr (l_fnr<=0)"},
       {"one past the most", lampFile(kMaxLamps + 1, kMaxLamps + 1), 7, "Scene000.fnr (l_fnr>=16000)"},
       {"a huge count", lampFile(0x7fffffff, 3), 7, "Scene000.fnr (l_fnr>=16000)"},
-      {"cut before the first lamp", lampFile(3, 0) + "abc", 5, "Scene000.fnr-3"},
   };
   for (const Case& c : cases) {
     LampState s;
@@ -154,6 +142,32 @@ TEST_F(SignLamps, ABadFileIsRefusedAndTheArraysStay) {
     EXPECT_EQ(takeBoxes(), std::vector<int>{c.box}) << c.what;
     EXPECT_TRUE(endsWith(lastBoxText(), c.text)) << c.what << ": " << lastBoxText();
     expectThree(s, c.what);
+  }
+}
+
+// A file cut short, in its tag, its count or its lamps, ends the process
+// with message 5, whether it is read for the marks or for a move.
+TEST_F(SignLamps, ACutFileEndsTheProcess) {
+  const struct Case {
+    const char* what;
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"empty", "", "Scene000\\.fnr-1"},
+      {"tag cut short", std::string("\x82\xa6", 2), "Scene000\\.fnr-1"},
+      {"count cut short", header(kvo1make::kSceneFileTag, 3).substr(0, 6), "Scene000\\.fnr-2"},
+      {"cut before the first lamp", lampFile(3, 0) + "abc", "Scene000\\.fnr-3"},
+      {"count beyond the records", lampFile(4, 3), "Scene000\\.fnr-3"},
+      {"last lamp cut short", lampFile(3, 3).substr(0, 8 + 3 * 20 - 1), "Scene000\\.fnr-3"},
+  };
+  for (const Case& c : cases) {
+    LampState s;
+    readThree(s);
+    put(c.bytes);
+    const std::string message = std::string("message 5:[^\n]*") + c.text + "\n";
+    EXPECT_EXIT(readFinari(s), testing::ExitedWithCode(2), message) << c.what;
+    EXPECT_EXIT(reWriteFonari(s, 0, 500, 500), testing::ExitedWithCode(2), message) << c.what;
+    EXPECT_EXIT(znShowFnrMarks(s), testing::ExitedWithCode(2), message) << c.what;
   }
 }
 
@@ -205,8 +219,6 @@ TEST_F(SignLamps, ARefusedMoveKeepsTheLampWhereItWas) {
   } cases[] = {
       {"lamp past the count", lampFile(3, 3), 3, {55}},
       {"lamp before the first", lampFile(3, 3), -1, {55}},
-      // The count the records fall short of: the lamps before the cut.
-      {"lamp past the records of a count they fall short of", lampFile(5, 3), 4, {5, 55}},
       {"wrong tag", lampFile(3, 3, 1), 0, {7}},
       {"count beyond the most", lampFile(kMaxLamps + 1, 3), 0, {7}},
       {"no file", "-", 0, {1}},
@@ -286,12 +298,10 @@ TEST_F(SignLamps, LampMarksStandAtTheLamps) {
     EXPECT_EQ(c.centre, osg::Vec3(lamp(k).x, lamp(k).y, 0)) << k;
     EXPECT_EQ(c.colour, osg::Vec4(1, 1, 1, 1)) << k;
   }
-  // A file cut short shows the lamps before the cut; a refused one leaves
-  // the lamps read before.
-  put(lampFile(4, 2));
+  // A refused file leaves the lamps read before.
+  put(lampFile(2, 2));
   s.lampMarksShown = false;
   marks = znShowFnrMarks(s);
-  EXPECT_EQ(takeBoxes(), std::vector<int>{5});
   EXPECT_EQ(marks->getNumChildren(), 2u);
   EXPECT_TRUE(s.lampMarksShown);
   put(lampFile(0, 0));

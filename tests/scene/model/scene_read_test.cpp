@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include <kvo/files.h>
@@ -255,6 +254,10 @@ TEST_F(SceneRead, CorruptFilesAreRefusedWithTheirMessage) {
       {"negative node entry", [&net](std::string& b) { patchI16(b, nodeOff(net, 2), -1); }, 7},
       {"node entry beyond the segments", [&net](std::string& b) { patchI16(b, nodeOff(net, 4), 4); }, 7},
       {"code count beyond int16 links", [&net](std::string& b) { patchI32(b, stipCountOff(net), 40000); }, 7},
+      // Cut inside the codes: not read, as a file cut before them.
+      {"code pool beyond the file", [&net](std::string& b) { patchI32(b, stipCountOff(net), 30); }, 5},
+      {"cut inside the first code indexes", [&net](std::string& b) { b.resize(firstOff(net, 2) + 1); }, 5},
+      {"cut inside the code pool", [](std::string& b) { b.pop_back(); }, 5},
       {"first code index beyond the pool", [&net](std::string& b) { patchI16(b, firstOff(net, 2), 3); }, 7},
       {"first code index -2", [&net](std::string& b) { patchI16(b, firstOff(net, 2), -2); }, 7},
       {"code link beyond the pool", [&net](std::string& b) { patchI16(b, poolOff(net, 0), 3); }, 7},
@@ -275,22 +278,13 @@ TEST_F(SceneRead, CorruptFilesAreRefusedWithTheirMessage) {
     const std::string err = GetCapturedStderr();
     EXPECT_NE(err.find("message " + std::to_string(c.box) + ":"), std::string::npos)
         << c.what << ": " << err;
+    // A file cut short is named as the caller names it.
+    if (c.box == 5) {
+      EXPECT_NE(err.find("Scene000.kvo1\n"), std::string::npos) << c.what << ": " << err;
+    }
     expectEmpty(m);
     EXPECT_EQ(tramFlag(), -1) << c.what;
   }
-  // A code pool beyond the file is a file cut inside its codes: the network
-  // is taken without them, after message 5.
-  std::string codesCut = good;
-  patchI32(codesCut, stipCountOff(net), 30);
-  Kvo1MakeClass m;
-  CaptureStderr();
-  EXPECT_EQ(read(m, codesCut), 0);
-  const std::string err = GetCapturedStderr();
-  EXPECT_NE(err.find("message 5:"), std::string::npos) << err;
-  ASSERT_EQ(m.l_st, net.count());
-  EXPECT_EQ(m.x2st[2], net.at(2).x2);
-  EXPECT_EQ(m.l_stip, -1);
-  m.KVOfreeSt();
 }
 
 TEST_F(SceneRead, WrongVersionTagEndsTheProcess) {
@@ -328,56 +322,36 @@ TEST_F(SceneRead, LawnFileFillsTheCrossingLines) {
   m.KVOfreeSt();
 }
 
-// A lawn file refused (a foreign tag, a count beyond the table, a line
-// across no segment) ends the process; one cut short gives the whole
-// lines before the cut, after message 5.
-TEST_F(SceneRead, DamagedLawnFileEndsTheProcessACutOneKeepsItsWholeLines) {
+// A damaged lawn file ends the process: a foreign tag, a count beyond the
+// table, a line across no segment, and a file cut short anywhere (message
+// 5 and the file's name alone).
+TEST_F(SceneRead, DamagedOrCutLawnFileEndsTheProcess) {
   const std::string net = codedTJunction().bytes();
-  struct Case {
-    const char* what;
-    std::string bytes;
-    const char* message;
-  };
   std::string badTag = scenegen::cmsFile({});
   patchI32(badTag, 0, 42);
   std::string otherTag = scenegen::cmsFile({});
   patchI32(otherTag, 0, 3516036);
   std::string tooMany = scenegen::cmsFile({{1, 0, 0, 1, 1}});
   patchI32(tooMany, 4, 1000000000);
-  const std::vector<Case> refused = {
-      {"tag of no scene file", badTag, "message 7:.*Scene000.cms \\(1-1\\)"},
-      {"tag of another file", otherTag, "message 7:.*Scene000.cms \\(1-2\\)"},
-      {"records beyond the table", tooMany, "message 7:.*Scene000.cms \\(count\\)"},
-      {"line across no segment", scenegen::cmsFile({{4, 0, 0, 1, 1}}), "message 7:.*Scene000.cms"},
-  };
-  for (const Case& c : refused) {
-    put("Scene000.cms", c.bytes);
-    Kvo1MakeClass m;
-    EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), c.message) << c.what;
-  }
   const std::string two = scenegen::cmsFile({{3, 90, 50, 110, 50}, {1, 50, -10, 50, 10}});
   const struct {
     const char* what;
     std::string bytes;
-    int lines;
-  } cut[] = {
-      {"cut tag", std::string("\x82\xa6", 2), 0},
-      {"no count", scenegen::cmsFile({}).substr(0, 6), 0},
-      {"second line cut", two.substr(0, two.size() - 1), 1},
+    const char* message;
+  } cases[] = {
+      {"tag of no scene file", badTag, "message 7:.*Scene000.cms \\(1-1\\)"},
+      {"tag of another file", otherTag, "message 7:.*Scene000.cms \\(1-2\\)"},
+      {"records beyond the table", tooMany, "message 7:.*Scene000.cms \\(count\\)"},
+      {"line across no segment", scenegen::cmsFile({{4, 0, 0, 1, 1}}), "message 7:.*Scene000.cms"},
+      {"cut tag", std::string("\x82\xa6", 2), "message 5:[^\n]*Scene000\\.cms\n"},
+      {"no count", scenegen::cmsFile({}).substr(0, 6), "message 5:[^\n]*Scene000\\.cms\n"},
+      {"second line cut", two.substr(0, two.size() - 1), "message 5:[^\n]*Scene000\\.cms\n"},
+      {"second line missing", two.substr(0, 8 + 76), "message 5:[^\n]*Scene000\\.cms\n"},
   };
-  for (const auto& c : cut) {
-    SCOPED_TRACE(c.what);
+  for (const auto& c : cases) {
     put("Scene000.cms", c.bytes);
     Kvo1MakeClass m;
-    CaptureStderr();
-    ASSERT_EQ(read(m, net), 0);
-    const std::string err = GetCapturedStderr();
-    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.cms")) << err;
-    EXPECT_EQ(m.l_mms, c.lines - 1);
-    if (c.lines > 0) {
-      EXPECT_EQ(m.mms_s[0], 3);
-    }
-    m.KVOfreeSt();
+    EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), c.message) << c.what;
   }
 }
 
@@ -428,10 +402,10 @@ TEST_F(SceneRead, StopFileIsReadAndReplacedOnTheNextRead) {
   m.KVOfreeSt();
 }
 
-// A stop file refused (a foreign tag, a count beyond the table) ends the
-// process; one cut short gives the whole stops before the cut, after
-// message 5.
-TEST_F(SceneRead, DamagedStopFileEndsTheProcessACutOneKeepsItsWholeStops) {
+// A damaged stop file ends the process: a foreign tag, a count beyond the
+// table, and a file cut short anywhere (message 5 and the file's name
+// alone), whose cut record a segment's code would ask for.
+TEST_F(SceneRead, DamagedOrCutStopFileEndsTheProcess) {
   const std::string net = codedTJunction().bytes();
   std::string badTag = scenegen::tasFile({});
   patchI32(badTag, 0, 77);
@@ -439,30 +413,26 @@ TEST_F(SceneRead, DamagedStopFileEndsTheProcessACutOneKeepsItsWholeStops) {
   patchI32(otherTag, 0, 3516035);
   std::string tooMany = scenegen::tasFile({{1, 0, 1, 0, 0, 0, 0}});
   patchI32(tooMany, 4, 0x7ffffffe);
-  struct Case {
+  const std::string two = scenegen::tasFile({{1, 0, 1, 30, 10, 0, 0}, {20, 1, 3, 95, 60, 105, 60}});
+  const char* const cut = "message 5:[^\n]*Scene000\\.tas\n";
+  const struct {
+    const char* what;
     std::string bytes;
     const char* message;
+  } cases[] = {
+      {"tag of no scene file", badTag, "message 7:.*Scene000.tas \\(1-1\\)"},
+      {"tag of another file", otherTag, "message 7:.*Scene000.tas \\(1-2\\)"},
+      {"records beyond the table", tooMany, "message 7:.*Scene000.tas \\(count\\)"},
+      {"empty file", "", cut},
+      {"tag cut short", two.substr(0, 3), cut},
+      {"no last index", two.substr(0, 6), cut},
+      {"second stop cut", two.substr(0, two.size() - 3), cut},
+      {"second stop missing", two.substr(0, 8 + 20), cut},
   };
-  for (const Case& c : std::vector<Case>{{badTag, "message 7:.*Scene000.tas \\(1-1\\)"},
-                                         {otherTag, "message 7:.*Scene000.tas \\(1-2\\)"},
-                                         {tooMany, "message 7:.*Scene000.tas \\(count\\)"}}) {
+  for (const auto& c : cases) {
     put("Scene000.tas", c.bytes);
     Kvo1MakeClass m;
-    EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), c.message);
-  }
-  const std::string two = scenegen::tasFile({{1, 0, 1, 30, 10, 0, 0}, {20, 1, 3, 95, 60, 105, 60}});
-  for (const auto& [bytes, stops] : std::vector<std::pair<std::string, int>>{{"", 0}, {two.substr(0, two.size() - 3), 1}}) {
-    put("Scene000.tas", bytes);
-    Kvo1MakeClass m;
-    CaptureStderr();
-    ASSERT_EQ(read(m, net), 0);
-    const std::string err = GetCapturedStderr();
-    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.tas")) << err;
-    EXPECT_EQ(m.l_tas, stops - 1);
-    if (stops > 0) {
-      EXPECT_EQ(m.tas_x1[0], 30);
-    }
-    m.KVOfreeSt();
+    EXPECT_EXIT(read(m, net), testing::ExitedWithCode(2), c.message) << c.what;
   }
 }
 

@@ -422,12 +422,13 @@ TEST_F(Spans, PairsCrossingTheirTramSegmentSteeplyCarryASpan) {
   EXPECT_EQ(spansUnder(transform_.get()), 0);
 }
 
-// A foreign tag or a count outside 1..15999 ends the process; a file cut
-// short gives the spans of the lamps before the cut, after message 5.
-TEST_F(Spans, BrokenLampFilesEndTheProcessCutOnesKeepTheirWholeLamps) {
+// A foreign tag, a count outside 1..15999 and a file cut short anywhere
+// end the process before any span is drawn.
+TEST_F(Spans, BrokenOrCutLampFilesEndTheProcess) {
   const std::vector<scenegen::Lamp> two = pair(50, 0, 90, 1, 1);
   std::string wrongTag = scenegen::lampFile(two);
   wrongTag[0] = 1;
+  const std::string twoPairs = scenegen::lampFile({two[0], two[1], two[0], two[1]});
   const struct {
     std::string bytes;
     const char* message;
@@ -435,32 +436,16 @@ TEST_F(Spans, BrokenLampFilesEndTheProcessCutOnesKeepTheirWholeLamps) {
       {wrongTag, "message 7: .*Scene000.fnr \\(kvomake05\\)"},
       {scenegen::lampFile({}), "Scene000.fnr \\(l_fnr<=0\\)"},
       {scenegen::lampFile(two, 16000), "Scene000.fnr \\(l_fnr>=16000\\)"},
+      {"\x01\x02", "message 5: .*Scene000.fnr-1 \\(kvomake05\\)"},
+      {scenegen::lampFile({}).substr(0, 4), "message 5: .*Scene000.fnr-2 \\(kvomake05\\)"},
+      // More lamps counted than the file holds, or the last one cut.
+      {scenegen::lampFile(two, 3), "message 5: .*Scene000.fnr-4 \\(kvomake05\\)"},
+      {twoPairs.substr(0, twoPairs.size() - 1), "message 5: .*Scene000.fnr-4 \\(kvomake05\\)"},
   };
   for (const auto& c : cases) {
     put("Scene000.fnr", c.bytes);
     EXPECT_EXIT(model_.KVOputTMVfonarPodves(transform_.get()), ::testing::ExitedWithCode(2),
                 c.message);
-  }
-  const std::string twoPairs = scenegen::lampFile({two[0], two[1], two[0], two[1]});
-  const struct {
-    std::string bytes;
-    const char* message;
-    int spans;
-  } cut[] = {
-      {"\x01\x02", "message 5: .*Scene000.fnr-1 \\(kvomake05\\)", 0},
-      {scenegen::lampFile({}).substr(0, 4), "message 5: .*Scene000.fnr-2 \\(kvomake05\\)", 0},
-      // More lamps counted than the file holds: the pair it holds.
-      {scenegen::lampFile(two, 3), "message 5: .*Scene000.fnr-4 \\(kvomake05\\)", 1},
-      {twoPairs.substr(0, twoPairs.size() - 1), "message 5: .*Scene000.fnr-4 \\(kvomake05\\)", 1},
-  };
-  for (const auto& c : cut) {
-    put("Scene000.fnr", c.bytes);
-    transform_ = new osg::MatrixTransform;
-    testing::internal::CaptureStderr();
-    model_.KVOputTMVfonarPodves(transform_.get());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, c.message)) << err;
-    EXPECT_EQ(spansUnder(transform_.get()), c.spans) << c.message;
   }
 }
 

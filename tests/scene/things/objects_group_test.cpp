@@ -218,8 +218,8 @@ TEST_F(ThingsTest, AmbiguousAndMissingModelsAreLeftOutWithTheirMessage) {
 }
 
 // Numbers that cannot place an object (no number, infinite, beyond the
-// town or a thousandfold scale) leave that object out with message 7; the
-// editor's reader judges them by the same check.
+// town, a thousandfold or a negative scale) leave that object out with
+// message 7; the editor's reader judges them by the same check.
 TEST_F(ThingsTest, ObjectsThatCannotBePlacedAreLeftOutWithMessage7) {
   writeModel(nobFolder(3) + "00045.ive", "m45");
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -231,6 +231,7 @@ TEST_F(ThingsTest, ObjectsThatCannotBePlacedAreLeftOutWithMessage7) {
       {"x no number", &SceneObject::x, nan},       {"y infinite", &SceneObject::y, -inf},
       {"z beyond the town", &SceneObject::z, 1e6f}, {"heading no number", &SceneObject::heading, nan},
       {"huge heading", &SceneObject::heading, 1e30f}, {"huge scale", &SceneObject::scale, 1e4f},
+      {"negative scale", &SceneObject::scale, -1.0f},
       {"range infinite", &SceneObject::range, inf},
   };
   for (const auto& c : cases) {

@@ -5,7 +5,6 @@
 #include <osg/LOD>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <params/Kvo2ParmClass.h>
@@ -115,19 +114,30 @@ TEST_F(RoadsideTest, BadRecordsEndTheRun) {
     EXPECT_EXIT(bbi({roadsideObject('a', 0, 20, 1, 0, 0), c.o}), testing::ExitedWithCode(2), c.message);
 }
 
-// A file cut short places the objects before the cut, after message 5.
-TEST_F(RoadsideTest, ACutFilePlacesTheObjectsBeforeTheCut) {
+// Every fault of a file that is there ends the run, a cut anywhere too
+// (message 5, "Scene000.bbi (kvomake04)"): no part of the objects is
+// placed.
+TEST_F(RoadsideTest, ADamagedOrCutFileEndsTheRun) {
   writeModel("_kvo_data/bbi/d/a/20/001.ive", "a1");
   const std::string two =
       scenegen::bbiFile({roadsideObject('a', 0, 20, 1, 0, 0), roadsideObject('a', 0, 20, 1, 10, 0)});
-  for (const auto& [bytes, placed] : std::vector<std::pair<std::string, unsigned>>{{two.substr(0, 20), 0},
-                                                                                    {two.substr(0, two.size() - 1), 1}}) {
-    put("Scene000.bbi", bytes);
-    testing::internal::CaptureStderr();
-    osg::ref_ptr<osg::Node> g = model.KVOreadBBI();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, "message 5:.*Scene000.bbi \\(kvomake04\\)")) << err;
-    ASSERT_TRUE(g.valid());
-    EXPECT_EQ(g->asGroup()->getNumChildren(), placed) << bytes.size();
+  std::string otherTag = two;
+  otherTag[0] = 0x23;
+  const char* const cut = "message 5:[^\n]*Scene000\\.bbi \\(kvomake04\\)\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"tag of no scene file", otherTag, "message 7:[^\n]*Scene000\\.bbi\n"},
+      {"empty file", "", cut},
+      {"no last index", two.substr(0, 6), cut},
+      {"cut inside the first object", two.substr(0, 20), cut},
+      {"second object cut", two.substr(0, two.size() - 1), cut},
+      {"second object missing", two.substr(0, 8 + 24), cut},
+  };
+  for (const auto& c : cases) {
+    put("Scene000.bbi", c.bytes);
+    EXPECT_EXIT(model.KVOreadBBI(), testing::ExitedWithCode(2), c.message) << c.what;
   }
 }

@@ -113,20 +113,17 @@ TEST(ThingFiles, BbiFileIsReadWholeOrRefused) {
   std::string other = scenegen::bbiFile({o});
   other[0] = 0x23;
   const std::string full = scenegen::bbiFile({o, o});
-  // Refused whole (false), or cut short: the whole records before the cut
-  // and message 5 (true).
+  // Refused whole, no record given: a foreign tag (7), or a file cut short
+  // anywhere (5).
   struct Case {
     std::string bytes;
     int box;
-    bool taken;
-    std::size_t records;
-  } cases[] = {{"", 5, true, 0}, {"\x01\x02", 5, true, 0}, {other, 7, false, 0}, {full.substr(0, 6), 5, true, 0},
-               {full.substr(0, full.size() - 1), 5, true, 1}};
+  } cases[] = {{"", 5}, {"\x01\x02", 5}, {other, 7}, {full.substr(0, 6), 5}, {full.substr(0, full.size() - 1), 5}};
   for (const Case& c : cases) {
     fault = k::FileFault();
-    EXPECT_EQ(k::parseBbi(c.bytes, out, fault), c.taken) << c.bytes.size();
+    EXPECT_FALSE(k::parseBbi(c.bytes, out, fault)) << c.bytes.size();
     EXPECT_EQ(fault.box, c.box) << c.bytes.size();
-    EXPECT_EQ(out.size(), c.records) << c.bytes.size();
+    EXPECT_TRUE(out.empty()) << c.bytes.size();
   }
 }
 
