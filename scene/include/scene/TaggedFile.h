@@ -10,9 +10,10 @@
 // announces, or a later part missing) gives the whole records before the
 // cut, and its message is shown (5 unless the file's reader names another
 // or drops a short tail silently); the cut tail is dropped, and the reader
-// goes on as with a file of those records, except that in the drive the
+// goes on as with a file of those records, except in the drive: there the
 // builder of a scene group reports its group not built (the group's loader
-// then returns it empty; docs/architecture.md names them). Refused whole,
+// then returns it empty), and a reader whose records feed the road build
+// ends the run (docs/architecture.md names them). Refused whole,
 // with nothing taken: a foreign tag, a count beyond the reader's tables (a
 // count the bytes do not hold is the cut), and per-segment lists laid out
 // for another network. An editor writes over a file it refused or read

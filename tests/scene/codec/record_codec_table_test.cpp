@@ -1,12 +1,14 @@
 // Per scene file: a good file, a head cut short, a cut record, a foreign
 // tag, a count beyond the tables. The simulator's parse of the file and
 // the editor's reader take the same records (compared as the codec writes
-// them back), those before the cut of a file cut short with its message,
-// or refuse with the same message; a refused file leaves the editor's
-// table as it was, and one read in part counts as not read. In the drive,
-// a group's builder (the signs group's arrows, crossing-line objects and
-// speed bumps, the objects group) shows the same message for a file cut
-// short and drops its group. And every codec reads back what it wrote.
+// them back) or refuse with the same message; a refused file leaves the
+// editor's table as it was. A file cut short: the editor takes the records
+// before the cut with its message, and counts the file as not read. In the
+// drive, a group's builder (the signs group's arrows, crossing-line objects
+// and speed bumps, the objects group) shows the same message and drops its
+// group; the stops, the roadside objects and the road builder's lawn lines
+// take nothing and the run ends with the message (their readers' own tests
+// show the end). And every codec reads back what it wrote.
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +82,8 @@ struct Kind {
   DriveStep drive = DriveStep::None;
   // Whether a whole file of no records keeps the drive's group.
   bool noRecordsKept = true;
+  // Whether the drive refuses a file cut short whole (and ends the run).
+  bool driveEndsOnCut = false;
 };
 
 template <class Record, class Parse>
@@ -148,13 +152,14 @@ std::vector<Kind> kinds() {
     all.push_back({"Scene000.cms", k::CmsRecord::kSize, k::CmsRecord::kMost, k::encodeCms({a, b}),
                    [](const std::string& bytes) {
                      // The signs group's reader; the road builder's reader of
-                     // the lines refuses the same bytes alike.
+                     // the lines shows the same message, and takes a file
+                     // only whole (a cut one ends the run).
                      const Outcome o = simulatorOutcome<k::CmsRecord>(bytes, k::parseCmsObjects, k::encodeCms);
                      std::vector<k::CmsLine> lines;
                      k::FileFault fault;
                      const bool read = k::parseCms(bytes, 10, lines, fault);
                      EXPECT_EQ(fault.box, o.box);
-                     EXPECT_EQ(read, !o.records.empty());
+                     EXPECT_EQ(read, o.box == 0);
                      return o;
                    },
                    planedit::PLreadCMS, planedit::makeCmsFile});
@@ -169,6 +174,7 @@ std::vector<Kind> kinds() {
                          bytes, [](auto& b, auto& o, auto& f) { return k::parseTas(b, o, f); }, k::encodeTas);
                    },
                    planedit::znReadTAS, planedit::makeTasFile});
+    all.back().driveEndsOnCut = true;
   }
   {
     const k::BbiRecord a{'a', 0, 20, 3, 1, 2, 0.5f, 1.5f};
@@ -179,6 +185,7 @@ std::vector<Kind> kinds() {
                          bytes, [](auto& b, auto& o, auto& f) { return k::parseBbi(b, o, f); }, k::encodeBbi);
                    },
                    planedit::PLreadBBI, planedit::makeBbiFile});
+    all.back().driveEndsOnCut = true;
   }
   {
     const k::ObjectRecord a{1, 3, 1, 2, 3, 0.5f, 1, 150, 12, 45};
@@ -294,8 +301,9 @@ TEST_F(CodecTable, TheSimulatorAndTheEditorReadTheSameBytesAlike) {
     for (const Case& c : cases(kind)) {
       SCOPED_TRACE(std::string(kind.file) + ": " + c.name);
       const Outcome sim = kind.simulator(c.bytes);
-      EXPECT_EQ(sim, c.want);
-      EXPECT_EQ(editorOutcome(kind, c.bytes, c.want.records.empty()), sim);
+      const bool simRefuses = kind.driveEndsOnCut && c.cut;
+      EXPECT_EQ(sim, (simRefuses ? Outcome{c.want.box, ""} : c.want));
+      EXPECT_EQ(editorOutcome(kind, c.bytes, c.want.records.empty()), c.want);
     }
   }
 }
@@ -367,8 +375,9 @@ TEST_F(DriveTable, AFileCutShortDropsTheDrivesGroupWithTheEditorsMessage) {
 }
 
 // The lamp file counts its lamps (1..15999). The street network's reader
-// and the sign editor's take the same lamps (those before the cut of a
-// file cut short), or none; the editor's message is the road builder's.
+// and the sign editor's take the same lamps from a whole file, or none,
+// with the road builder's message. A file cut short: the street network
+// takes the lamps before the cut, the sign editor ends the run.
 TEST_F(CodecTable, TheStreetNetworkAndTheEditorTakeTheSameLamps) {
   std::vector<k::LampRecord> lamps;
   for (int i = 0; i < 3; ++i) lamps.push_back({10.0f * i, -5, 0.25f, static_cast<std::int16_t>(i + 1), 0});
@@ -387,18 +396,19 @@ TEST_F(CodecTable, TheStreetNetworkAndTheEditorTakeTheSameLamps) {
     std::string bytes;
     std::size_t lamps;
     int box;
+    bool cut;
   } cases[] = {
-      {"good", good, 3, 0},
-      {"more bytes than lamps", good + "xyz", 3, 0},
-      {"tag cut short", good.substr(0, 3), 0, 5},
-      {"count cut short", good.substr(0, 6), 0, 5},
-      {"record cut", good.substr(0, good.size() - 1), 2, 5},
-      {"count beyond the records", counted(4), 3, 5},
-      {"count beyond the table", counted(16000), 0, 7},
-      {"count beyond the table, cut", counted(0x7fffffff), 0, 7},
-      {"no lamps", counted(0), 0, 7},
-      {"negative count", counted(-1), 0, 7},
-      {"tag of another file", otherKind, 0, 7},
+      {"good", good, 3, 0, false},
+      {"more bytes than lamps", good + "xyz", 3, 0, false},
+      {"tag cut short", good.substr(0, 3), 0, 5, true},
+      {"count cut short", good.substr(0, 6), 0, 5, true},
+      {"record cut", good.substr(0, good.size() - 1), 2, 5, true},
+      {"count beyond the records", counted(4), 3, 5, true},
+      {"count beyond the table", counted(16000), 0, 7, false},
+      {"count beyond the table, cut", counted(0x7fffffff), 0, 7, false},
+      {"no lamps", counted(0), 0, 7, false},
+      {"negative count", counted(-1), 0, 7, false},
+      {"tag of another file", otherKind, 0, 7, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,12 +418,16 @@ TEST_F(CodecTable, TheStreetNetworkAndTheEditorTakeTheSameLamps) {
     network->addLampsPositionsFromSceneFile("Scene000.fnr");
     testing::internal::GetCapturedStderr();
     signedit::LampState editor;
+    ASSERT_EQ(network->positions().size(), c.lamps);
+    EXPECT_EQ(k::parseLamps(c.bytes).box(), c.box);
+    if (c.cut) {
+      EXPECT_EXIT(signedit::readFinari(editor), testing::ExitedWithCode(2), "message 5: ");
+      continue;
+    }
     boxes.clear();
     const bool read = signedit::readFinari(editor);
-    ASSERT_EQ(network->positions().size(), c.lamps);
     EXPECT_EQ(read, c.lamps > 0);
     EXPECT_EQ(boxes, c.box ? std::vector<int>{c.box} : std::vector<int>{});
-    EXPECT_EQ(k::parseLamps(c.bytes).box(), c.box);
     for (std::size_t i = 0; i < c.lamps; ++i) {
       EXPECT_EQ(network->positions()[i].x, lamps[i].x);
       EXPECT_EQ(editor.xfnr[i], lamps[i].x);
