@@ -64,8 +64,27 @@ class SetFolder {
     return out;
   }
 
+  std::vector<std::string> temporary() const {
+    std::vector<std::string> out;
+    for (const std::string& n : kvo::listDirectory(dir.path()))
+      if (kvo::isTemporaryName(n)) out.push_back(n);
+    return out;
+  }
+
   WorkFolder dir;
 };
+
+// A child replaces the folder's set and is killed after its n-th rename.
+bool killedAfterRename(const SetFolder& f, int n) {
+  RenameScript s{{}, n};
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    kvo::replaceFileSet(f.fresh(), scriptedRename(s));
+    ::_exit(0);
+  }
+  return kvotest::waitForExit(child) == 128 + SIGKILL;
+}
 
 // The renames of a set of three that all had a file: 1-3 put the old files
 // aside, 4-6 put the new ones in place; the undo goes back through them.
@@ -227,14 +246,7 @@ INSTANTIATE_TEST_SUITE_P(EachFile, KeptTarget, ::testing::Values(0, 1, 2));
 // that is no journal is left as it is, with every file it names.
 TEST(FileSet, AJournalTheFilesDoNotBearOutIsLeftAlone) {
   SetFolder f;
-  RenameScript s{{}, 5};
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    kvo::replaceFileSet(f.fresh(), scriptedRename(s));
-    ::_exit(0);
-  }
-  ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
+  ASSERT_TRUE(killedAfterRename(f, 5));
   // The new .kvo1 put back by hand under its temporary name, while the
   // new .kvo4 stays in place.
   const std::string journal = readText(f.dir / "Scene000.kvo1.kvoset");
@@ -252,9 +264,7 @@ TEST(FileSet, AJournalTheFilesDoNotBearOutIsLeftAlone) {
   EXPECT_EQ(kvo::listDirectory(f.dir.path()), before) << "nothing touched";
   // Every temporary file of the set stays for whoever mends it: the old
   // files aside and the new ones not in place.
-  std::vector<std::string> temporary;
-  for (const std::string& n : before)
-    if (kvo::isTemporaryName(n)) temporary.push_back(n);
+  const std::vector<std::string> temporary = f.temporary();
   EXPECT_EQ(temporary.size(), kSet.size() + 2);
   EXPECT_EQ(r.held, temporary);
 }
@@ -347,19 +357,10 @@ TEST(FileSet, AJournalNotWhollyThisSetsAndThisUsersIsLeftAlone) {
 // are the only copies of the rest. All of them stay.
 TEST(FileSet, AJournalCutAfterAStopInTheRenamesKeepsEveryTemporaryFile) {
   SetFolder f;
-  RenameScript s{{}, 4};
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    kvo::replaceFileSet(f.fresh(), scriptedRename(s));
-    ::_exit(0);
-  }
-  ASSERT_EQ(kvotest::waitForExit(child), 128 + SIGKILL);
+  ASSERT_TRUE(killedAfterRename(f, 4));
   const std::string journal = readText(f.dir / "Scene000.kvo1.kvoset");
   writeText(f.dir / "Scene000.kvo1.kvoset", journal.substr(0, journal.size() - 4));
-  std::vector<std::string> temporary;
-  for (const std::string& n : kvo::listDirectory(f.dir.path()))
-    if (kvo::isTemporaryName(n)) temporary.push_back(n);
+  const std::vector<std::string> temporary = f.temporary();
   ASSERT_EQ(temporary.size(), kSet.size() + 2) << "three old files aside, two new ones not in place";
 
   const kvo::SetRecovery r = kvo::recoverFileSets(f.dir.path(), kSet);
