@@ -1,8 +1,9 @@
 // fuzz-libs: vornCar vornCar_internal vornMake kvoPlatform _kvo1make
 // The start-position files: the city's records through the car manager's
 // reader, and the exam ground's seven numbers. Every position taken lies
-// within the town, every rotation is a unit one, a file of more than nine
-// records is refused whole, and a short last record is dropped.
+// within the town, every rotation is a unit one, every whole record is
+// taken up to the readers' bound and a longer file is refused whole, and a
+// short last record is dropped.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -30,16 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool taken = size / kvo1make::StartRecord::kSize <= kvo1make::StartFile::kMaxRecords;
   const bool whole = taken && size % kvo1make::StartRecord::kSize == 0;
   if (parsed.ok() != whole || parsed.taken() != taken) std::abort();
-  for (const kvo1make::StartRecord& r : parsed.file.records)
-    if (kvo1make::usableStart(r) &&
-        !(std::fabs(r.x) <= kMax && std::fabs(r.y) <= kMax && std::isfinite(r.heading)))
-      std::abort();
+  std::size_t usable = 0;
+  for (const kvo1make::StartRecord& r : parsed.file.records) {
+    if (!kvo1make::usableStart(r)) continue;
+    if (!(std::fabs(r.x) <= kMax && std::fabs(r.y) <= kMax && std::isfinite(r.heading))) std::abort();
+    ++usable;
+  }
 
   fuzzfolder::put("start.kvo0", bytes);
   osg::ref_ptr<VornCarManager> manager = new VornCarManager();
   const bool read = manager->readCarPosition("start.kvo0");
   if (read != taken) std::abort();
-  if (manager->getNumHomePositions() > kvo1make::StartFile::kMaxRecords) std::abort();
+  if (manager->getNumHomePositions() != (read ? usable : 0)) std::abort();
   for (std::size_t i = 0; i < manager->getNumHomePositions(); ++i) {
     const osg::Vec3f p = manager->getHomePositions()[i];
     const osg::Quat q = manager->getHomeRotations()[i];

@@ -26,10 +26,11 @@ void addCarPosMarker(osg::Group* group, float size, float x, float y, float head
 std::string packCarPositions(const PlanTables& t);
 // Queues the save of the positions (the primary master writes them).
 bool writeCarPositions(const PlanTables& t);
-// Replaces the positions by those of the file (at most nine whole
-// records): 0 read; 1 missing (message 1) or refused (message 7), with no
-// positions; 1 also for a file whose short last record was dropped (read
-// in part: a save asks before writing over it), with its whole records.
+// Replaces the positions by those of the file, its whole records up to
+// the ninth position taken: 0 read; 1 missing (message 1) or refused
+// (message 5), with no positions; 1 also for a file read in part, with the
+// positions taken: its short last record dropped or records after the
+// ninth position left unread (a save asks before writing over it).
 int readCarPositions(PlanTables& t, const std::string& path);
 
 }  // namespace planedit

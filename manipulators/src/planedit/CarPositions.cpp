@@ -3,6 +3,7 @@
 #include <manipulators/PlanCars.h>
 
 #include <cmath>
+#include <vector>
 
 #include <osg/Geode>
 #include <osg/MatrixTransform>
@@ -14,10 +15,8 @@
 namespace planedit {
 
 namespace {
-// Up to a record short of a tenth: a longer file is refused, as the car
-// manager of a drive refuses it.
-constexpr std::size_t kCarFileLimit = (kMaxCars + 1) * kvo1make::StartRecord::kSize - 1;
 constexpr float kPiF = 3.14159265358979f;
+static_assert(kMaxCars == kvo1make::StartFile::kPlacedRecords, "the tables hold the positions placed");
 }  // namespace
 
 bool calcCarPosition(const PlanTables& t, double laneWidth, double& x, double& y, double& heading) {
@@ -98,18 +97,22 @@ bool writeCarPositions(const PlanTables& t) {
 int readCarPositions(PlanTables& t, const std::string& path) {
   t.l_car = -1;
   std::string bytes;
-  switch (readWhole(path, bytes, kCarFileLimit, false)) {
+  // Read as a drive reads it: a file no drive would take is refused here
+  // too.
+  switch (readWhole(path, bytes, kvo1make::StartFile::kReadLimit, false)) {
     case FileRead::Missing: return refuseFile(1, path);
     case FileRead::Refused: return 1;
     case FileRead::Read: break;
   }
-  // A short last record is dropped silently; the whole ones are taken, and
-  // the file counts as read only in part.
   const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
   if (!parsed.taken()) return refuseFile(parsed.refusal.box, path + parsed.refusal.detail);
+  const std::vector<kvo1make::StartRecord>& records = parsed.file.records;
   int kept = 0;
-  for (std::size_t k = 0; k < parsed.file.records.size(); ++k) {
-    const kvo1make::StartRecord& r = parsed.file.records[k];
+  std::size_t k = 0;
+  // Records are taken until the tables hold the nine positions the editor
+  // places; those after are not read.
+  for (; k < records.size() && kept < kMaxCars; ++k) {
+    const kvo1make::StartRecord& r = records[k];
     // As the car manager takes them: a record that is no place to start
     // from is left out with its message, the others stay.
     if (!kvo1make::usableStart(r)) {
@@ -123,7 +126,11 @@ int readCarPositions(PlanTables& t, const std::string& path) {
   }
   t.l_car = kept > 0 ? kept : -1;
   if (kept > 0) t.carPosDirty = true;
-  return parsed.cut() ? 1 : 0;
+  // A short last record is dropped silently, and positions after the
+  // ninth are left unread, without a message: either way the file is read
+  // only in part, and a save asks before writing the editor's positions
+  // over it.
+  return parsed.cut() || k < records.size() ? 1 : 0;
 }
 
 }  // namespace planedit

@@ -526,9 +526,11 @@ void ActionHandler::onReloadBuildings(osgViewer::CompositeViewer*, ClusterAction
 
 void ActionHandler::onSaveCarPositions(osgViewer::CompositeViewer*, ClusterAction& a) {
   // A plan saved without a start position sends no record: its file is
-  // left empty.
-  const bool whole =
-      a.size >= 0 && kvo1make::parseStartFile(std::string_view(a.data, static_cast<std::size_t>(a.size))).ok();
+  // left empty. The plan editor sends at most the nine it places.
+  using kvo1make::StartFile;
+  const kvo1make::Parsed<StartFile> parsed =
+      kvo1make::parseStartFile(std::string_view(a.data, a.size >= 0 ? static_cast<std::size_t>(a.size) : 0));
+  const bool whole = a.size >= 0 && parsed.ok() && parsed.file.records.size() <= StartFile::kPlacedRecords;
   if (payloadRefused(a, whole, "0 to 9 records of 16 bytes")) return;
   saveCarPositions(w, a);
 }

@@ -117,10 +117,13 @@ TEST_F(PlanCars, TheSaveQueuesThePositionsPacked) {
   EXPECT_EQ(packCarPositions(t), q[0].payload);
 }
 
-// Whole records up to nine; more than the nine the editor places refuses
-// the file whole with no position kept. A short last record is dropped
-// without a message, and the file counts as read in part (1).
+// Whole records up to the ninth position; the records after it are not
+// read, without a message (a record left out as no place, with its
+// message, holds no position). A short last record is dropped without a
+// message. Either way the file counts as read in part (1).
 TEST_F(PlanCars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
+  std::string secondNowhere = records(11);
+  kvo::ByteWriter(&secondNowhere[16], 4).f32(std::nanf(""));
   struct Case {
     std::string bytes;
     int last;
@@ -131,7 +134,9 @@ TEST_F(PlanCars, TheFileGivesWholeRecordsUpToNineAndReplacesWhatWasThere) {
       {records(2), 2, {}, 0},
       {std::string(), -1, {}, 0},
       {records(2) + std::string(8, '\0'), 2, {}, 1},  // 40 bytes
-      {records(11), -1, {5}, 1},                       // its first 159 bytes read
+      {records(11), 9, {}, 1},
+      {secondNowhere, 9, {7}, 1},
+      {records(9) + std::string(8, '\0'), 9, {}, 1},
       {std::string(15, '\0'), -1, {}, 1},
   };
   for (const Case& c : cases) {

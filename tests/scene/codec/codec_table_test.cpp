@@ -285,18 +285,39 @@ TEST_F(StartCodecTable, TheDriveAndTheEditorGiveTheSamePositionsOrTheSameRefusal
   }
 }
 
-// Beyond the nine records the editor places: the codec refuses; both
-// readers read no more than a record short of a tenth, and refuse with
-// message 5 (the drive's read layer names the size).
-TEST_F(StartCodecTable, MoreThanNineRecordsAreRefusedByBoth) {
-  EXPECT_EQ(kvo1make::parseStartFile(file(10)).refusal, (Refusal{7, " (count beyond its table)"}));
-  for (std::size_t n : {10u, 11u}) {
-    std::size_t read = 0;
-    EXPECT_EQ(simulator(file(n), read).box, 5) << n;
-    EXPECT_EQ(read, 0u);
-    EXPECT_EQ(editor(file(n), read).box, 5) << n;
-    EXPECT_EQ(read, 0u);
+// Beyond the nine positions the editor places: the drive takes every whole
+// record, the editor the first nine and no more, neither with a message.
+// A file beyond the readers' bound is refused by both, unread, with
+// message 5 (the drive's read layer names the size); the codec, given
+// such bytes, refuses them with 7.
+TEST_F(StartCodecTable, TheDriveTakesEveryRecordTheEditorNine) {
+  constexpr std::size_t kMax = kvo1make::StartFile::kMaxRecords;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int box;  // what both readers show, 0 for nothing
+    std::size_t drive, edited;
+  } cases[] = {
+      {"ten", file(10), 0, 10, 9},
+      {"eleven", file(11), 0, 11, 9},
+      {"eleven and a cut record", file(11) + std::string(15, '\0'), 0, 11, 9},
+      {"the bound and a cut record", file(kMax) + std::string(15, '\0'), 0, kMax, 9},
+      {"beyond the bound", file(kMax + 1), 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t drive = 0, edited = 0;
+    EXPECT_EQ(simulator(c.bytes, drive).box, c.box) << c.what;
+    EXPECT_EQ(drive, c.drive) << c.what;
+    EXPECT_EQ(editor(c.bytes, edited).box, c.box) << c.what;
+    EXPECT_EQ(edited, c.edited) << c.what;
   }
+  // The editor's nine are the file's first nine.
+  put("Scene000.kvo0", file(11));
+  auto t = std::make_unique<planedit::PlanTables>();
+  planedit::readCarPositions(*t, path("Scene000.kvo0"));
+  ASSERT_EQ(t->l_car, 9);
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(t->carX[i], 10.0f * static_cast<float>(i - 1)) << i;
+  EXPECT_EQ(kvo1make::parseStartFile(file(kMax + 1)).refusal, (Refusal{7, " (count beyond its table)"}));
 }
 
 TEST(StartCodec, RoundTripKeepsEveryRecordAsItWas) {

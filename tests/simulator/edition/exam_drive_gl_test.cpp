@@ -6,7 +6,9 @@
 // press of the gas key gives varies from run to run; so the test drives as
 // an instructor watching the car would: in short steps, reading where the
 // car stands after each with the start-position key "=", which writes the
-// car's place to "perakpos.txt".
+// car's place to "perakpos.txt". What the judge makes of the car it reads
+// from the exam log, and it counts the run's frames in its frame log: a
+// loaded machine draws few frames, and keys must span some to act.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -43,6 +46,8 @@ std::vector<float> waveAt(const std::string& path, int rate) { return kvotest::r
 
 // ---- the run ---------------------------------------------------------------------
 
+using Clock = std::chrono::steady_clock;
+
 struct Pose {
   bool ok = false;
   double x = 0, y = 0, heading = 0;  // heading in degrees, 0 east, counter-clockwise
@@ -52,6 +57,15 @@ struct Pose {
 // lane (y 31..39), the finish line across x -4 in the northern lane
 // (y 41..49). The car starts west of the start line, heading east.
 constexpr double kStartX = -4.5, kLaneY = 35;
+// The judge takes a car on a line when the line lies within half the car's
+// length (1.5 to 1.8 for the demo's cars) of the car's middle, once the car
+// has stood there for its seconds. The U-turn is begun from the east half
+// of the start line, so that the car comes round well east of the finish
+// line; the finish is aimed at the finish line's middle.
+constexpr double kTurnFromX = 0.2, kTurnAimX = 0.7, kTurnToX = 1.2, kFinishAimX = -3.5;
+// The turn ahead ends facing nearly west; it is squared in reverse.
+constexpr double kRoundHeading = 160, kSquareDegrees = 6;
+constexpr double kStartSeconds = 2, kFinishSeconds = 4;
 
 class ExamGroundDrive : public simtest::WindowDrive {
  protected:
@@ -67,6 +81,7 @@ class ExamGroundDrive : public simtest::WindowDrive {
     kvotest::writeText(tmp() + "/alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + wave_ + "\n");
     ::setenv("ALSOFT_CONF", (tmp() + "/alsoft.conf").c_str(), 1);
     ::setenv("ALSOFT_DRIVERS", "wave", 1);
+    ::setenv("KVO_TEST_VIEW_LOG", "views.txt", 1);
     // The instructor's choice: the exam ground, all exercises; a trainee's
     // run, so the exam log is kept; the stored start position before the
     // U-turn.
@@ -81,9 +96,46 @@ class ExamGroundDrive : public simtest::WindowDrive {
     ::setenv("KVO_NO_AUDIO", "1", 1);
     ::unsetenv("ALSOFT_CONF");
     ::unsetenv("ALSOFT_DRIVERS");
+    ::unsetenv("KVO_TEST_VIEW_LOG");
   }
 
-  // Where the car is: "=" writes its place, read once the file is whole.
+  // What the judge said so far: the exam log takes each prompt as it is
+  // spoken.
+  std::vector<std::int32_t> logged() const { return loggedIds(kvotest::readText(file("db3a.out"))); }
+  bool said(std::int32_t id) const {
+    const std::vector<std::int32_t> ids = logged();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
+  std::string saidText() const {
+    std::string text = "logged:";
+    for (std::int32_t id : logged()) text += " " + std::to_string(id);
+    return text;
+  }
+
+  // The number of the last frame the run drew.
+  long lastFrame() const { return std::atol(kvotest::readText(file("views.txt.frame")).c_str()); }
+  // Waits until the run has drawn n frames more: a key sent before has
+  // been taken, and the frames after it have acted on it.
+  void frames(long n) {
+    const long until = lastFrame() + n;
+    kvotest::waitUntil(
+        [&] {
+          if (lastFrame() >= until) return true;
+          sleepFor(0.05);
+          return false;
+        },
+        runEvidence(), kvotest::Limits{60, 120});
+  }
+  // Waits s seconds, then two frames: what the program does by its clock
+  // in that time (the wheels turning) has been done.
+  void settle(double s) {
+    sleepFor(s);
+    frames(2);
+  }
+
+  // Where the car is: "=" writes the place the judge last saw it at, read
+  // once the file is whole. The key is handled in a frame before that
+  // frame's judge, so an answer also says that the judge is at that frame.
   Pose probe() {
     const std::string path = file("perakpos.txt");
     std::remove(path.c_str());
@@ -112,47 +164,102 @@ class ExamGroundDrive : public simtest::WindowDrive {
         {path}, answer);
     return p;
   }
-  // The place once the car stands.
-  Pose standing() {
+  // The place once the car stands; since: when it was first seen there,
+  // which is no earlier than the judge began counting it as standing.
+  // Notes how long a frame takes meanwhile.
+  Pose standing(Clock::time_point* since = nullptr) {
+    const Clock::time_point from = Clock::now();
+    const long firstFrame = lastFrame();
     Pose last = probe();
+    Clock::time_point seen = Clock::now();
     for (int i = 0; i < 20; ++i) {
       sleepFor(0.4);
       const Pose p = probe();
-      if (p.ok && last.ok && std::hypot(p.x - last.x, p.y - last.y) < 0.01) return p;
+      if (p.ok && last.ok && std::hypot(p.x - last.x, p.y - last.y) < 0.01) break;
       last = p;
+      seen = Clock::now();
     }
+    if (since) *since = seen;
+    const std::chrono::duration<double> took = Clock::now() - from;
+    frameSeconds_ = took.count() / static_cast<double>(std::max(1L, lastFrame() - firstFrame));
     return last;
   }
-  // A push of about `want` units, gas then the brake, and the place where
-  // the car then stands. How far a press of the gas takes the car depends
-  // on the frame rate, and on a loaded machine on how the press falls
-  // between two slow frames, so the next press is scaled by how far this
-  // one went against what was wanted.
-  // release: the hand brake (F6) is on and let go first; brakeAfter: it is
-  // put on once the car is braked. F6 toggles, so each toggle stands a
-  // pause apart from the other keys: the viewer may take a release and a
-  // press of one time stamp for a held key's repeat and drop them.
-  // The push is one call of the key tool: on a loaded machine each start of
-  // the tool can take a second, and the judge takes a car that stands on
-  // the finish line for four seconds as it finds it, hand brake or none.
-  Pose nudge(const Pose& from, double want, bool release = false, bool brakeAfter = false) {
+  // The judge takes a car that has stood on a line of the exercise for its
+  // seconds, counted by its own clock. Those seconds are waited out from
+  // when the car was seen standing, then two answers more: the frame of the
+  // first judged the car after them, the second comes once that judge is
+  // done. A car on the line has then been taken, its prompt logged.
+  void judgeHadItsTime(Clock::time_point since, double seconds) {
+    std::this_thread::sleep_until(since + std::chrono::milliseconds(static_cast<long>(seconds * 1000) + 500));
+    probe();
+    probe();
+  }
+  // A push of about `want` units (ahead; back, in reverse, when negative),
+  // gas then the brake, and the place where the car then stands. How far a
+  // press of the gas takes the car depends on the frame rate, and on a
+  // loaded machine on how the press falls between slow frames, so the next
+  // press with that gas is scaled by how far this one went against what
+  // was wanted (the phases of the drive keep gases of their own).
+  // The gas is held for its time, and for a frame and a half at least: a
+  // press and its release taken in one frame give no gas at all, and a
+  // longer hold gives a loaded machine's slow frames pushes far too long
+  // (the gas pedal goes down as long as the key is held). It is one call
+  // of the key tool, which keeps the time it is held (each start of the
+  // tool can take a second on a loaded machine). Even so a frame that
+  // stalls while the gas is held now and then makes a push several times
+  // too long: the drive takes its corrections in reverse where a push too
+  // long could bring the car onto the finish line. The brake is held
+  // until the car stands. handBrake: the hand brake (F6, a toggle) is put
+  // on as the car brakes, after the brake pedal (a pedal pressed with the
+  // hand brake on stalls the engine), so that it is on before the car
+  // stands still; the next push lets it go first (release).
+  Pose nudge(const Pose& from, double want, double& gas, bool release = false, bool handBrake = false,
+             Clock::time_point* since = nullptr) {
+    if (release) window.key("F6");
+    if ((want < 0) != reverse_) {
+      reverse_ = want < 0;
+      window.key(reverse_ ? "B" : "F");
+    }
+    want = std::fabs(want);
     char push[200];
-    std::snprintf(push, sizeof push, "%skeydown Up sleep %.2f keyup Up sleep 0.3 keydown Down sleep 0.8 keyup Down%s",
-                  release ? "key F6 sleep 0.2 " : "", gas_, brakeAfter ? " sleep 0.2 key F6" : "");
+    std::snprintf(push, sizeof push, "keydown Up sleep %.2f keyup Up sleep 0.3 keydown Down%s",
+                  std::max(gas, 1.5 * frameSeconds_), handBrake ? " sleep 0.3 key F6" : "");
     window.keys(push);
-    const Pose p = standing();
+    const Pose p = standing(since);
+    window.keys("keyup Down");
     const double moved = std::hypot(p.x - from.x, p.y - from.y);
-    // A push that moved nothing at all was lost between two slow frames,
-    // not too weak: growing the gas for it would send the next press that
-    // lands far past the mark.
-    if (moved > 0.05 && moved < 0.5 * want) gas_ = std::min(1.2, gas_ * 1.25);
-    if (moved > 1.5 * want) gas_ = std::max(0.1, gas_ * std::max(0.5, want / moved));
-    std::printf("pushed to x %.2f y %.2f heading %.1f\n", p.x, p.y, p.heading);
+    // A push that moved nothing at all was lost, not too weak: growing the
+    // gas for it would send the next press that lands far past the mark.
+    if (moved > 0.05 && moved < 0.5 * want) gas = std::min(1.2, gas * 1.25);
+    if (moved > 1.5 * want) gas = std::max(0.1, gas * std::max(0.5, want / moved));
+    std::printf("pushed %s to x %.2f y %.2f heading %.1f (a frame %.2f s)\n", reverse_ ? "back" : "ahead", p.x,
+                p.y, p.heading, frameSeconds_);
     return p;
+  }
+  // A push's length for a distance to go: at least `least`, at most `most`,
+  // its sign kept.
+  static double toward(double distance, double least, double most) {
+    return std::copysign(std::min(most, std::max(least, std::fabs(distance))), distance);
+  }
+
+  // The seconds of sound the device has mixed: its wave writer writes as
+  // it mixes, in real time.
+  double mixedSeconds() const {
+    std::ifstream in(wave_, std::ios::binary);
+    char head[32] = {};
+    in.read(head, sizeof head);
+    std::uint32_t bytesPerSecond = 0;
+    std::memcpy(&bytesPerSecond, head + 28, 4);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(wave_, error);
+    if (!in || error || bytesPerSecond == 0 || size < 44) return 0;
+    return static_cast<double>(size - 44) / bytesPerSecond;
   }
 
   std::string wave_;
-  double gas_ = 0.4;
+  double approachGas_ = 0.4, turnGas_ = 0.4, squareGas_ = 0.4, finishGas_ = 0.4;
+  bool reverse_ = false;
+  double frameSeconds_ = 0;
 };
 
 }  // namespace
@@ -171,64 +278,82 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
       },
       runEvidence());
   ASSERT_TRUE(shown) << "the exam ground never showed";
-  sleepFor(3);
-  Pose p = probe();
+  Pose p = standing();
   ASSERT_NEAR(p.x, kStartX, 0.5) << "the car does not stand at the start position";
   ASSERT_NEAR(p.y, kLaneY, 0.5);
 
   // The cabin view, ignition, the starter held.
   window.key("2");
-  sleepFor(0.5);
+  frames(2);
   window.key("grave");
+  frames(2);
   window.hold("grave", 1.5);
-  sleepFor(0.5);
+  frames(2);
 
-  // Up to the start line and stand on it: the U-turn begins (27).
-  for (int i = 0; i < 40 && p.x < -1.5; ++i) p = nudge(p, p.x < -3.0 ? 1.2 : 0.5);
-  ASSERT_GT(p.x, -2.0) << "short of the start line";
-  ASSERT_LT(p.x, 2.0) << "past the start line";
-  sleepFor(3);
+  // Up to the start line, onto its east half (back onto it after a push
+  // too long). The judge begins the U-turn (27) once the car has stood on
+  // the line for its seconds, maybe already between two pushes of the way
+  // there.
+  Clock::time_point since;
+  for (int i = 0; i < 40 && !said(27); ++i) {
+    if (p.x >= kTurnFromX && p.x <= kTurnToX)
+      judgeHadItsTime(since, kStartSeconds);
+    else
+      p = nudge(p, toward(kTurnAimX - p.x, 0.3, p.x < -1.5 ? 1.2 : 0.8), approachGas_, false, false, &since);
+  }
+  ASSERT_TRUE(said(27)) << saidText() << ", the car at x " << p.x << ": never stood on the start line";
 
   // Full lock to the left while standing, then round in pushes until the
-  // car faces west: the finish wants it square to the line (within about
-  // ten degrees), so the last pushes are short. At full lock the car turns
-  // about 14 degrees a unit. A push that a slow frame stretched past the
-  // square is taken back at full lock the other way, as a driver would.
+  // car faces nearly west, about 14 degrees a unit. The finish wants it
+  // square to the line (within about ten degrees): that is made in short
+  // pushes in reverse, the wheels to the right to turn further left, to
+  // the left to turn back, so that the car, which stands between pushes
+  // for as long as finding its place takes, keeps off the finish line: the
+  // judge would take a car standing there, skew or without the hand brake.
   std::string lock;
   auto steer = [&](const std::string& side) {
     if (side == lock) return;
     if (!lock.empty()) window.keys("keyup " + lock);
     window.keys("keydown " + side);
     lock = side;
-    sleepFor(4);
+    settle(4);  // the wheels turn to full lock
   };
-  for (int i = 0; i < 60 && (p.heading < 174 || p.heading > 186); ++i) {
-    steer(p.heading < 174 ? "Left" : "Right");
-    p = nudge(p, p.heading < 135 ? 1.2 : p.heading < 160 || p.heading > 200 ? 0.35 : 0.2);
+  steer("Left");
+  for (int i = 0; i < 40 && p.heading < kRoundHeading; ++i)
+    p = nudge(p, p.heading < 135 ? 1.2 : 0.5, turnGas_);
+  for (int i = 0; i < 40 && std::fabs(p.heading - 180) > kSquareDegrees; ++i) {
+    steer(p.heading < 180 ? "Right" : "Left");
+    p = nudge(p, -toward(std::fabs(p.heading - 180) / 14, 0.2, 0.6), squareGas_);
   }
   window.keys("keyup " + lock);
-  ASSERT_GT(p.heading, 170) << "x " << p.x << " y " << p.y;
-  ASSERT_LT(p.heading, 190) << "x " << p.x << " y " << p.y;
-  sleepFor(1.5);  // the wheels come straight
+  ASSERT_LT(std::fabs(p.heading - 180), kSquareDegrees) << "x " << p.x << " y " << p.y;
+  ASSERT_EQ((std::vector<std::int32_t>{-101, 27}), logged()) << "the turn was judged before its end";
+  settle(1.5);  // the wheels come straight
 
   // West onto the finish line, the hand brake on: the U-turn is done (28).
-  // The turn keeps clear of the finish line, so only from here does the car
-  // stand between pushes with the hand brake on: the judge takes a car that
-  // stands on the line for four seconds as finished, and on a loaded
-  // machine finding where the car stands may take longer than that. After
-  // every push the car stands braked until the judge would have taken it
-  // (the line is reached by the car's front, well before its middle
-  // crosses it), before a further push lets the brake go: a release within
-  // the judge's four seconds has it take a car without the brake.
-  for (int i = 0; i < 40 && p.x > -3.0; ++i) {
-    p = nudge(p, p.x > -0.5 ? 1.2 : 0.5, i > 0, true);
-    sleepFor(5);
+  // Every push here ends with the hand brake on, and the brake is let go
+  // for the next push only once the judge has had its seconds on the car
+  // standing braked: a car it did not take then is off the line, where
+  // standing without the brake as the push begins does no harm. A push too
+  // long is taken back in reverse.
+  for (int i = 0; i < 30 && logged().size() == 2; ++i) {
+    p = nudge(p, toward(p.x - kFinishAimX, 0.3, 1.2), finishGas_, i > 0, true, &since);
+    judgeHadItsTime(since, kFinishSeconds);
   }
+  ASSERT_TRUE(said(28)) << saidText() << ", the car at x " << p.x << " y " << p.y << " heading " << p.heading;
   EXPECT_LT(p.x, -2.0);
   EXPECT_GT(p.x, -6.0);
   EXPECT_GT(p.y, 41.0);
   EXPECT_LT(p.y, 49.0);
-  sleepFor(6);
+  // The prompt is heard: the device mixes it in the next seconds.
+  const double heard = mixedSeconds() + 2.5;
+  EXPECT_TRUE(kvotest::waitUntil(
+      [&] {
+        sleepFor(0.2);
+        return mixedSeconds() >= heard;
+      },
+      {wave_}))
+      << "the sound device stopped mixing at " << mixedSeconds() << " s";
 
   const std::string shot = tmp() + "/exam-uturn.png";
   window.picture(shot);
@@ -238,7 +363,7 @@ TEST_F(ExamGroundDrive, UTurnByKeysIsLoggedAndHeard) {
   EXPECT_EQ(end(), 0) << kvotest::readText(tmp() + "/stdout.txt");
 
   // The exam log: the start event, the U-turn's start and end, the end event.
-  const std::vector<std::int32_t> ids = loggedIds(kvotest::readText(file("db3a.out")));
+  const std::vector<std::int32_t> ids = logged();
   ASSERT_GE(ids.size(), 2u);
   EXPECT_EQ(ids.front(), -101);
   EXPECT_EQ(ids.back(), -102);

@@ -20,6 +20,7 @@
 #include <manipulators/KVO_vm_MAN.h>
 #include <roadnet/StateRecorder.h>
 #include <roadnet/VornStreetManager.h>
+#include <scene/StartCodec.h>
 #include <vorncar/CarInputHandler.h>
 #include <vorncar/CarKeyboardEventHandler.h>
 #include <vorncar/G25UserDriver.h>
@@ -315,6 +316,23 @@ TEST_F(Cars, ThePrimaryPlacesTheCarAndTiesTheCamerasToIt) {
 
   linkInfoPanel(w);
   EXPECT_EQ(panel.get(), drive->getInfoPanelHUD());
+}
+
+// More start positions than the nine the plan editor places: the drive
+// takes every one, in the file's order, and a restart reaches the last.
+TEST_F(Cars, EveryStartPositionOfTheFileIsOneToStartFrom) {
+  kvo1make::StartFile f;
+  for (int i = 0; i < 11; ++i) f.records.push_back({-150.0f + 10.0f * static_cast<float>(i), -8.5f, 0.0});
+  put("Scene000.kvo0", kvo1make::encodeStartFile(f));
+  create(0);
+  VornCarManager* manager = VornCarManager::instance();
+  ASSERT_EQ(manager->getNumHomePositions(), 11u);
+  for (std::size_t i = 0; i < 11; ++i) EXPECT_NEAR(f.records[i].x, manager->getHomePositions()[i].x(), 1e-4) << i;
+  manager->reInit(10);
+  EXPECT_EQ(manager->getPositionNum(), 10u);
+  const osg::Vec3f p = car()->getPhysics()->getPosition();
+  EXPECT_NEAR(manager->getHomePositions()[10].x(), p.x(), 1e-3);
+  EXPECT_NEAR(manager->getHomePositions()[10].y(), p.y(), 1e-3);
 }
 
 TEST_F(Cars, ANightRunLightsTheUserCarAndTheTraffic) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <scene/StartCodec.h>
+
 #include "hostile_files.h"
 #include "manager_fixture.h"
 
@@ -72,6 +74,8 @@ class StartFilesTest : public ManagerTest {
 
 TEST_F(StartFilesTest, CityFileOfSixteenByteRecords) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string eleven;
+  for (int i = 0; i < 11; ++i) eleven += record(static_cast<float>(i), 1, 0.1);
   const struct {
     const char* name;
     std::string bytes;
@@ -79,6 +83,8 @@ TEST_F(StartFilesTest, CityFileOfSixteenByteRecords) {
     std::vector<float> xs;  // the x of each position read
   } cases[] = {
       {"32 bytes", record(1, 2, 0.5) + record(3, 4, -1), true, true, {1, 3}},
+      // Every record, more than the nine the plan editor places.
+      {"eleven records", eleven, true, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {"40 bytes: a record cut short, dropped", record(1, 2, 0.5) + record(3, 4, -1) + std::string(8, '\x01'), true,
        true, {1, 3}},
       {"empty", "", true, true, {}},
@@ -105,15 +111,15 @@ TEST_F(StartFilesTest, CityFileOfSixteenByteRecords) {
   EXPECT_NEAR(headingOf(manager_->getHomeRotations()[2]), -1.0, 1e-6);
 }
 
-// A city file that is no regular file or holds more than the nine
-// positions the plan editor places is refused whole: the caller ends the
-// run with its message. A short last record is dropped without a message.
-// Records whose numbers are no place in the town are left out with
-// message 7.
+// A city file that is no regular file or holds more than the readers'
+// bound of records is refused whole: the caller ends the run with its
+// message. A short last record is dropped without a message. Records whose
+// numbers are no place in the town are left out with message 7.
 TEST_F(StartFilesTest, HostileCityFiles) {
-  auto records = [](int n) {
+  constexpr std::size_t kMax = kvo1make::StartFile::kMaxRecords;
+  auto records = [](std::size_t n) {
     std::string b;
-    for (int i = 0; i < n; ++i) b += record(static_cast<float>(i), 1, 0.1);
+    for (std::size_t i = 0; i < n; ++i) b += record(static_cast<float>(i), 1, 0.1);
     return b;
   };
   const std::string kvo0 = "start.kvo0";
@@ -130,8 +136,9 @@ TEST_F(StartFilesTest, HostileCityFiles) {
       {"empty", bytes(""), true, 0, 0},
       {"one byte short", bytes(record(1, 2, 0).substr(0, 15)), true, 0, 0},
       {"nine positions and a tail", bytes(records(9) + std::string(15, '\x7f')), true, 9, 0},
-      {"one record too many", bytes(records(10)), false, 0, 0},
-      {"twice the limit", bytes(records(20)), false, 0, 0},
+      {"the bound and a tail", bytes(records(kMax) + std::string(15, '\x7f')), true, kMax, 0},
+      {"one record too many", bytes(records(kMax + 1)), false, 0, 0},
+      {"twice the bound", bytes(records(2 * kMax)), false, 0, 0},
       {"a link to /dev/zero", odd(kvotest::NotAFile::DevZero), false, 0, 0},
       {"a FIFO", odd(kvotest::NotAFile::Fifo), false, 0, 0},
       {"a folder", odd(kvotest::NotAFile::Folder), false, 0, 0},

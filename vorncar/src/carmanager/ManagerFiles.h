@@ -10,11 +10,6 @@
 
 namespace startpos {
 
-// The city's start-position file ("Scene000.kvo0", StartCodec.h) is read
-// up to a record short of a tenth record, so that a record cut short is
-// the codec's refusal, not a file too large.
-constexpr std::size_t kCityFileLimit = 10 * 16 - 1;
-
 // Seven numbers written "%f\n" (a float32 is at most 48 characters so) with
 // room for a carriage return each: the exam ground's and the truck's files.
 constexpr std::size_t kPoseTextLimit = 7 * 50;

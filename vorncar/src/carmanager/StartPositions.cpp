@@ -98,8 +98,9 @@ bool VornCarManager::readCityPositions(const char* path) {
   startFileFault_ = kvo::ReadFault::Missing;
   startFileRefusal_ = 0;
   startFileRefusalDetail_.clear();
-  if (!path || !readPositionFile(path, startpos::kCityFileLimit, bytes, false, &startFileFault_)) return false;
-  // A short last record is dropped silently; the whole ones are taken.
+  if (!path || !readPositionFile(path, kvo1make::StartFile::kReadLimit, bytes, false, &startFileFault_)) return false;
+  // Every whole record is a start position, however many the file holds;
+  // a short last record is dropped silently.
   const kvo1make::Parsed<kvo1make::StartFile> parsed = kvo1make::parseStartFile(bytes);
   if (!parsed.taken()) {
     startFileRefusal_ = parsed.refusal.box;
