@@ -566,7 +566,7 @@ TEST_F(FolderLock, AJournalAnotherAccountPlantsIsSaidAndNotCarriedOut) {
   for (const char* n : mine) put(n, std::string("author's ") + n);
   const std::vector<std::string> planted = {"Scene000.kvo1.kvoset", "vibor.exe.tmp.kvoAAAAAA",
                                             "Scene000.kvo6.tmp.kvoAAAAAA", "db1.out.tmp.kvoAAAAAA"};
-  for (const std::string& name : {"Scene000.kvo1.kvoset", "vibor.exe.kvoset"}) {
+  for (const std::string name : {"Scene000.kvo1.kvoset", "vibor.exe.kvoset"}) {
     SCOPED_TRACE(name);
     put(name,
         "kvo file set 1\n"
@@ -576,7 +576,9 @@ TEST_F(FolderLock, AJournalAnotherAccountPlantsIsSaidAndNotCarriedOut) {
         "end\n");
     for (std::size_t k = 1; k < planted.size(); ++k) put(planted[k], "planted");
     for (const std::string& n : planted)
-      if (has(n)) ASSERT_EQ(::chown((root() + "/" + n).c_str(), 12345, 12345), 0) << n;
+      if (has(n)) {
+        ASSERT_EQ(::chown((root() + "/" + n).c_str(), 12345, 12345), 0) << n;
+      }
     put("kvo01parm.bin.tmp.kvoXXXXXX", "half");  // this user's own
     testing::internal::CaptureStderr();
     removePartialFiles(lock, "_kvo01con");

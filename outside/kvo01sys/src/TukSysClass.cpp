@@ -59,13 +59,12 @@ void note(const std::string& line) {
   TukSysClass::log(line);
 }
 
-// Why the working folder's answers file may not answer this user's
-// questions, or null when it may: only a regular file of this user that
-// nobody else may change. Anybody who can write into a shared folder could
-// otherwise answer yes to a question that writes over the author's work.
-const char* untrusted(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return nullptr;
+// Why the working folder's answers file (its lstat) may not answer this
+// user's questions, or null when it may: only a regular file of this user
+// that nobody else may change. Anybody who can write into a shared folder
+// could otherwise answer yes to a question that writes over the author's
+// work.
+const char* untrusted(const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return "is no regular file";
   if (st.st_uid != ::geteuid()) return "belongs to another user";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by other users";
@@ -86,7 +85,7 @@ void loadAnswers(State& s) {
       s.scripted = false;
       return;
     }
-    if (const char* why = untrusted(path)) {
+    if (const char* why = untrusted(st)) {
       s.scripted = false;
       note("answers file " + path + " refused: it " + why + "; the run is not scripted");
       return;
@@ -230,14 +229,12 @@ int show(const TukSysClass::Box& box) {
   if (scriptedRun(question ? box.number : -1, given, answer, file)) {
     if (!question) return 0;
     if (!given) {
-      how = " (no answer scripted: the safe answer), answers file " + file;
+      how = " (no answer scripted: the safe answer)";
     } else if (!answerFits(box, answer)) {
-      how = " (the answers file's " + std::to_string(answer) + " is none of its buttons: the safe answer), answers file " +
-            file;
+      how = " (the answers file's " + std::to_string(answer) + " is none of its buttons: the safe answer)";
       answer = -1;
-    } else {
-      how = ", answers file " + file;
     }
+    how += ", answers file " + file;
   } else {
     std::string program;
     void* owner = nullptr;

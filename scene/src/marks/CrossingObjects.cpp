@@ -32,15 +32,6 @@ bool loadMarks(const char* name, Parse parse, std::vector<Record>& records, File
   return true;
 }
 
-// A file cut short (fault holding its message) ends the signs build after
-// its whole records: its message, and the group is not done.
-bool goOn(const FileFault& fault, bool* done) {
-  if (fault.box == 0) return true;
-  fault.showCut();
-  *done = false;
-  return false;
-}
-
 // Five fresh arrays of n entries; the old ones go when they were there.
 template <class Seg>
 void renewArrays(std::size_t n, bool& allocated, Seg*& s, float*& x1, float*& y1, float*& x2,
@@ -79,7 +70,7 @@ bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
   std::vector<CmsRecord> objects;
   FileFault fault;
   if (!loadMarks<CmsRecord>("Scene000.cms", parseCmsObjects, objects, fault)) return true;
-  if (objects.empty()) return goOn(fault, done);
+  if (objects.empty()) return goOnAfter(fault, done);
   renewArrays(objects.size() + 2, modelState.mmsAllocated, mms_s, mms_x1, mms_y1, mms_x2, mms_y2,
         kMmsAllocTexts);
   modelState.mmsFileRead = true;
@@ -141,7 +132,7 @@ bool Kvo1MakeClass::KVOmakeCMS(bool* done, osg::MatrixTransform* group) {
       addWithLod(group, signs, p.lodSign1, p.distSign1, lodScene);
     }
   }
-  return goOn(fault, done);
+  return goOnAfter(fault, done);
 }
 
 bool Kvo1MakeClass::KVOmakeIDN(bool* done, osg::MatrixTransform* group) {
@@ -153,7 +144,7 @@ bool Kvo1MakeClass::KVOmakeIDN(bool* done, osg::MatrixTransform* group) {
           [](const std::string& b, std::vector<IdnRecord>& out, FileFault& f) { return parseIdn(b, out, f); },
           bumps, fault))
     return true;
-  if (bumps.empty()) return goOn(fault, done);
+  if (bumps.empty()) return goOnAfter(fault, done);
   // Sized from this file: a rebuild with more bumps gets new arrays.
   renewArrays(bumps.size() + 2, modelState.mdnAllocated, mdn_s, mdn_x1, mdn_y1, mdn_x2, mdn_y2,
         kMdnAllocTexts);
@@ -189,5 +180,5 @@ bool Kvo1MakeClass::KVOmakeIDN(bool* done, osg::MatrixTransform* group) {
                lodScene);
     group->addChild(bump);
   }
-  return goOn(fault, done);
+  return goOnAfter(fault, done);
 }

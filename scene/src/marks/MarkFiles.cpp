@@ -33,4 +33,11 @@ bool parseIdn(const std::string& b, std::vector<IdnRecord>& out, FileFault& faul
   return markRecords(parseIdn(b), "Scene000.idn", out, fault);
 }
 
+bool goOnAfter(const FileFault& fault, bool* done) {
+  if (fault.box == 0) return true;
+  fault.showCut();
+  *done = false;
+  return false;
+}
+
 }  // namespace kvo1make

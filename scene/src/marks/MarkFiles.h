@@ -20,4 +20,9 @@ bool parseRac(const std::string& bytes, std::vector<RacRecord>& out, FileFault& 
 bool parseCmsObjects(const std::string& bytes, std::vector<CmsRecord>& out, FileFault& fault);
 bool parseIdn(const std::string& bytes, std::vector<IdnRecord>& out, FileFault& fault);
 
+// After a parse that answered true: true for a whole file; for one cut
+// short shows its message, sets *done false and answers false, which ends
+// the signs build.
+bool goOnAfter(const FileFault& fault, bool* done);
+
 }  // namespace kvo1make

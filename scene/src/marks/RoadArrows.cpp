@@ -156,11 +156,7 @@ bool Kvo1MakeClass::KVOmakeRAC(bool* done, osg::MatrixTransform* group) {
   if (!parseRac(bytes, records, fault)) TukSysClass::fatal(fault.box, fault.text.c_str());
   // The records are counted before any is laid: a file cut short lays
   // none and ends the signs build with its message.
-  if (fault.box != 0) {
-    fault.showCut();
-    *done = false;
-    return false;
-  }
+  if (!goOnAfter(fault, done)) return false;
   if (records.empty()) return true;
 
   // Sized from this file: a rebuild with more lane arrows gets new arrays.

@@ -302,7 +302,9 @@ TEST_F(ScreenBoxes, OnlyTheUsersOwnAnswersFileAnswersHisQuestions) {
     const std::string file = dir / "__answers.txt";
     writeText(file, "320 1\n");
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    if (c.otherOwner) ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
+    }
     for (const bool display : {true, false}) {
       if (display) ::setenv("DISPLAY", ":kvo-test", 1);
       else ::unsetenv("DISPLAY");
